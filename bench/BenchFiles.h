@@ -34,6 +34,5 @@ inline void MakeCachedFile(const std::string& path, long long size) {
     std::filesystem::resize_file((std::ofstream(path), path), std::uintmax_t(size));
     std::ifstream warm(path, std::ios::binary);
     std::vector<char> block(1 << 20);
-    while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {
-    }
+    while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {}
 }

@@ -46,8 +46,10 @@ const std::string& PagePath() {
         for (int r = 0; r < kRows; ++r) {
             out << "<tr>";
             for (int c = 0; c < kColumns; ++c) {
-                if (c == 0) out << "<td><a href=\"row" << r << ".html\">Row " << r << "</a>";
-                else out << "<td align=right>" << r * kColumns + c << " items";
+                if (c == 0)
+                    out << "<td><a href=\"row" << r << ".html\">Row " << r << "</a>";
+                else
+                    out << "<td align=right>" << r * kColumns + c << " items";
             }
             out << "\n";
         }
@@ -127,7 +129,8 @@ void BM_Peer_XmllintParse(benchmark::State& state) {
         }
         if (peer) pclose(peer);
         if (milliseconds < 0) {
-            state.SkipWithError("the peer (xmllint --html, Debian packages libxml2-utils and time) did not time its parse");
+            state.SkipWithError(
+                "the peer (xmllint --html, Debian packages libxml2-utils and time) did not time its parse");
             return;
         }
         state.SetIterationTime(milliseconds / 1000.0);

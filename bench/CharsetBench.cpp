@@ -30,8 +30,9 @@ std::vector<UniChar> Paragraph(bool latinOnly) {
     const std::u16string latin =
         u"<p class=\"text\">Caf\u00E9 cr\u00E8me, na\u00EFvet\u00E9 \u2014 \u201Cquoted\u201D text "
         u"costs \u20AC12 \u2026 \u00BFqu\u00E9 tal? M\u00FCller & S\u00F8ren.</p>\n";
-    const std::u16string wide = u"<p>\u041F\u0440\u0438\u0432\u0435\u0442 \u65E5\u672C\u8A9E\u306E\u6587\u7AE0 "
-                                u"\uD55C\uAD6D\uC5B4 \u4E2D\u6587</p>\n";
+    const std::u16string wide =
+        u"<p>\u041F\u0440\u0438\u0432\u0435\u0442 \u65E5\u672C\u8A9E\u306E\u6587\u7AE0 "
+        u"\uD55C\uAD6D\uC5B4 \u4E2D\u6587</p>\n";
     std::u16string text = latin;
     if (!latinOnly) {
         text += wide;
@@ -46,25 +47,29 @@ std::vector<UniChar> CJKParagraph(Script script) {
     std::u16string text;
     switch (script) {
         case Script::kJapanese:
-            text = u"<p class=\"ja\">\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002"
-                   u"\u6771\u4EAC\u90FD\u306E\u5929\u6C17\u306F\u6674\u308C\u3001\u6C17\u6E29\u306F"
-                   u"\uFF12\uFF15\u5EA6\u3067\u3057\u305F\u3002\u300C\u5F15\u7528\u300D\u3068\u6F22"
-                   u"\u5B57\u304B\u306A\u4EA4\u3058\u308A\u6587\u3002</p>\n";
+            text =
+                u"<p class=\"ja\">\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002"
+                u"\u6771\u4EAC\u90FD\u306E\u5929\u6C17\u306F\u6674\u308C\u3001\u6C17\u6E29\u306F"
+                u"\uFF12\uFF15\u5EA6\u3067\u3057\u305F\u3002\u300C\u5F15\u7528\u300D\u3068\u6F22"
+                u"\u5B57\u304B\u306A\u4EA4\u3058\u308A\u6587\u3002</p>\n";
             break;
         case Script::kSimplified:
-            text = u"<p>\u4E2D\u6587\u7B80\u4F53\u5B57\u7684\u7F51\u9875\u5185\u5BB9\uFF0C\u5317\u4EAC"
-                   u"\u4ECA\u5929\u5929\u6C14\u6674\u6717\uFF0C\u6C14\u6E29\u4E8C\u5341\u4E94\u5EA6"
-                   u"\u3002</p>\n";
+            text =
+                u"<p>\u4E2D\u6587\u7B80\u4F53\u5B57\u7684\u7F51\u9875\u5185\u5BB9\uFF0C\u5317\u4EAC"
+                u"\u4ECA\u5929\u5929\u6C14\u6674\u6717\uFF0C\u6C14\u6E29\u4E8C\u5341\u4E94\u5EA6"
+                u"\u3002</p>\n";
             break;
         case Script::kTraditional:
-            text = u"<p>\u4E2D\u6587\u7E41\u9AD4\u5B57\u7684\u7DB2\u9801\u5167\u5BB9\uFF0C\u53F0\u5317"
-                   u"\u4ECA\u5929\u5929\u6C23\u6674\u6717\uFF0C\u6C23\u6EAB\u4E8C\u5341\u4E94\u5EA6"
-                   u"\u3002</p>\n";
+            text =
+                u"<p>\u4E2D\u6587\u7E41\u9AD4\u5B57\u7684\u7DB2\u9801\u5167\u5BB9\uFF0C\u53F0\u5317"
+                u"\u4ECA\u5929\u5929\u6C23\u6674\u6717\uFF0C\u6C23\u6EAB\u4E8C\u5341\u4E94\u5EA6"
+                u"\u3002</p>\n";
             break;
         case Script::kKorean:
-            text = u"<p>\uD55C\uAD6D\uC5B4 \uC6F9 \uD398\uC774\uC9C0 \uB0B4\uC6A9\uC785\uB2C8\uB2E4. "
-                   u"\uC11C\uC6B8\uC758 \uB0A0\uC528\uB294 \uB9D1\uACE0 \uAE30\uC628\uC740 \uC774"
-                   u"\uC2ED\uC624 \uB3C4\uC785\uB2C8\uB2E4.</p>\n";
+            text =
+                u"<p>\uD55C\uAD6D\uC5B4 \uC6F9 \uD398\uC774\uC9C0 \uB0B4\uC6A9\uC785\uB2C8\uB2E4. "
+                u"\uC11C\uC6B8\uC758 \uB0A0\uC528\uB294 \uB9D1\uACE0 \uAE30\uC628\uC740 \uC774"
+                u"\uC2ED\uC624 \uB3C4\uC785\uB2C8\uB2E4.</p>\n";
             break;
     }
     return std::vector<UniChar>(text.begin(), text.end());
@@ -77,8 +82,8 @@ std::string MakeData(SInt32 encoding, SInt32 format, const std::vector<UniChar>&
     source.AddData(units.data(), long(units.size() * sizeof(UniChar)));
     source.DataFinished();
     std::string one(size_t(UnicodeText::CalcApproxBufferLength(0, long(units.size()) - 1, encoding, format, 0)), '\0');
-    one.resize(size_t(source.ConvertToSingleEncoding(0, long(units.size()) - 1, one.data(), long(one.size()), encoding,
-                                                    format, 0)));
+    one.resize(size_t(
+        source.ConvertToSingleEncoding(0, long(units.size()) - 1, one.data(), long(one.size()), encoding, format, 0)));
     std::string data;
     data.reserve(kDataBytes + one.size());
     while (data.size() < kDataBytes) {
@@ -90,7 +95,7 @@ std::string MakeData(SInt32 encoding, SInt32 format, const std::vector<UniChar>&
 struct Sample {
     const char* charset;  // for our decoder and for iconv
     std::string data;
-    bool ownOnly;         // decoded with the platform converter switched off
+    bool ownOnly;  // decoded with the platform converter switched off
 };
 
 constexpr int kSampleCount = 10;

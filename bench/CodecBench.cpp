@@ -29,8 +29,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kWidth = 4000, kHeight = 3000;
 
-std::string Folder()
-{
+std::string Folder() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolm-codec-bench-XXXXXX").string();
         return std::string(mkdtemp(pattern.data()));
@@ -38,34 +37,29 @@ std::string Folder()
     return folder;
 }
 
-bool Run(const std::vector<std::string>& inArgv, const std::string& inInput, const std::string& inOutput)
-{
+bool Run(const std::vector<std::string>& inArgv, const std::string& inInput, const std::string& inOutput) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inInput.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
-    for (const std::string& a : inArgv)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : inArgv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (ok)
-        waitpid(pid, &status, 0);
+    if (ok) waitpid(pid, &status, 0);
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Bytes ReadAll(const std::string& inPath)
-{
+Bytes ReadAll(const std::string& inPath) {
     std::ifstream in(inPath, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // A photograph-like picture: gradients with texture, so that neither format finds it trivial.
-const std::string& SourcePath()
-{
+const std::string& SourcePath() {
     static const std::string path = [] {
         std::string p = Folder() + "/source.ppm";
         FILE* out = std::fopen(p.c_str(), "wb");
@@ -88,8 +82,7 @@ const std::string& SourcePath()
     return path;
 }
 
-const std::string& Encoded(const char* inTool)
-{
+const std::string& Encoded(const char* inTool) {
     static std::map<std::string, std::string> paths;
     auto& path = paths[inTool];
     if (path.empty()) {
@@ -99,8 +92,7 @@ const std::string& Encoded(const char* inTool)
     return path;
 }
 
-void Decode(benchmark::State& state, const char* inTool)
-{
+void Decode(benchmark::State& state, const char* inTool) {
     Bytes file = ReadAll(Encoded(inTool));
     CI_init();
     // The client's destination is made and touched before the timing: djpeg and pngtopnm
@@ -140,8 +132,7 @@ void Decode(benchmark::State& state, const char* inTool)
             break;
         }
         int32_t rows = CI_decompress_image_bm_read(h, kHeight, pixels.data(), int32_t(bitmap.rowBytes));
-        if (rows != int32_t(kHeight))
-            state.SkipWithError("short decode");
+        if (rows != int32_t(kHeight)) state.SkipWithError("short decode");
         CI_mfree(h, bitmap.colorTable);
         CI_decompress_image_bm_end(h);
         CI_decompress_image_end(h);
@@ -149,12 +140,10 @@ void Decode(benchmark::State& state, const char* inTool)
     }
 }
 
-void Peer(benchmark::State& state, const char* inTool, std::vector<std::string> inArgv)
-{
+void Peer(benchmark::State& state, const char* inTool, std::vector<std::string> inArgv) {
     const std::string& input = Encoded(inTool);
     for (auto _ : state) {
-        if (!Run(inArgv, input, "/dev/null"))
-            state.SkipWithError("the peer failed");
+        if (!Run(inArgv, input, "/dev/null")) state.SkipWithError("the peer failed");
     }
 }
 
@@ -170,8 +159,7 @@ BENCHMARK(BM_PeerPngtopnm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int result = RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
         const char* goal = "the peer's time (goal at most 1.2x)";
         reporter.PrintRatio("JPEG 4000x3000 against djpeg", "BM_DecodeJPEG", "BM_PeerDjpeg", goal);

@@ -41,8 +41,7 @@ std::vector<UniChar> MakeSheet() {
     };
     std::string text;
     text.reserve(kSheetBytes + 256);
-    for (size_t i = 0; text.size() < kSheetBytes; ++i)
-        text += rules[i % 6];
+    for (size_t i = 0; text.size() < kSheetBytes; ++i) text += rules[i % 6];
     return std::vector<UniChar>(text.begin(), text.end());
 }
 

@@ -29,7 +29,8 @@ const char* const kCreate =
 const char* const kLookup =
     "var found = 0; for (var i = 0; i < 10000; i++) if (document.getElementById('e' + (i % 1000))) found++; found";
 const char* const kLoop =
-    "var found = 0; var g = function (x) { return x; }; for (var i = 0; i < 10000; i++) if (g('e' + (i % 1000))) found++;"
+    "var found = 0; var g = function (x) { return x; }; for (var i = 0; i < 10000; i++) if (g('e' + (i % 1000))) "
+    "found++;"
     " found";
 
 const char* const kRemove = "var b = document.body, n = 0; while (b.lastChild) { b.removeChild(b.lastChild); n++; } n";
@@ -41,15 +42,16 @@ enum class Page { kParagraphs, kMaps };
 std::unique_ptr<HeadlessPage> LoadPage(Page inPage) {
     std::string html = "<html><body>";
     if (inPage == Page::kParagraphs) {
-        for (int i = 0; i < 1000; ++i) html += "<p id=\"e" + std::to_string(i) + "\">item " + std::to_string(i) + "</p>";
+        for (int i = 0; i < 1000; ++i)
+            html += "<p id=\"e" + std::to_string(i) + "\">item " + std::to_string(i) + "</p>";
     } else {
         for (int i = 0; i < kCalls; ++i) html += "<map name=\"m" + std::to_string(i) + "\"></map>";
     }
     html += "</body></html>";
     auto page = std::make_unique<HeadlessPage>(800, 600);
     std::string failure;
-    if (!page->LoadBytes("http://bench.test/page.html", "text/html", "utf-8", std::vector<char>(html.begin(), html.end()),
-                         60, failure))
+    if (!page->LoadBytes("http://bench.test/page.html", "text/html", "utf-8",
+                         std::vector<char>(html.begin(), html.end()), 60, failure))
         return nullptr;
     return page;
 }

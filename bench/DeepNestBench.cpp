@@ -39,8 +39,10 @@ int gSpanSiblings = 20000;
 
 std::string Markup(Kind kind, int levels) {
     std::string html;
-    if (kind == Kind::kTables) html = "<html><head><style>div { display: table }</style></head><body>";
-    else html = "<html><body>";
+    if (kind == Kind::kTables)
+        html = "<html><head><style>div { display: table }</style></head><body>";
+    else
+        html = "<html><body>";
     if (kind == Kind::kSpans) {
         for (int i = 0; i < levels; ++i) html += "<span>a ";
         for (int i = 0; i < gSpanSiblings; ++i) html += "<span>b</span> ";
@@ -86,7 +88,10 @@ void Ours(benchmark::State& state, Kind kind, int levels) {
 
 void Peer(benchmark::State& state, Kind kind, int levels) {
     const std::string file = "/tmp/tolm-deep-nest-bench-" + std::to_string(levels) +
-                             (kind == Kind::kTables ? "-tables" : kind == Kind::kSpans ? "-spans" : "-divs") + ".html";
+                             (kind == Kind::kTables  ? "-tables"
+                              : kind == Kind::kSpans ? "-spans"
+                                                     : "-divs") +
+                             ".html";
     std::ofstream(file) << Markup(kind, levels);
     const std::string command = "/usr/bin/python3 " TOLM_BENCH_DIR "/layout-peer.py " + file;
     TimeSelfTimingPeer(state, command, "the peer (bench/layout-peer.py, Debian package weasyprint) did not run");
@@ -104,8 +109,10 @@ void BM_Spans512(benchmark::State& state) { Ours(state, Kind::kSpans, 512); }
 // The peer takes minutes over a deep span nest: it and we lay out 2,000 words 64 deep.
 void Spans64Small(benchmark::State& state, bool peer) {
     gSpanSiblings = 2000;
-    if (peer) Peer(state, Kind::kSpans, 64);
-    else Ours(state, Kind::kSpans, 64);
+    if (peer)
+        Peer(state, Kind::kSpans, 64);
+    else
+        Ours(state, Kind::kSpans, 64);
     gSpanSiblings = 20000;
 }
 void BM_SmallSpans64(benchmark::State& state) { Spans64Small(state, false); }

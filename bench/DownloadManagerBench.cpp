@@ -43,7 +43,6 @@ namespace {
 
 constexpr long long kDLBenchSize = 1LL << 30;
 
-
 // Files compare by content in 1 MB blocks.
 bool SameFiles(const std::string& inA, const std::string& inB) {
     std::ifstream a(inA, std::ios::binary), b(inB, std::ios::binary);
@@ -51,8 +50,7 @@ bool SameFiles(const std::string& inA, const std::string& inB) {
     while (a && b) {
         a.read(x.data(), std::streamsize(x.size()));
         b.read(y.data(), std::streamsize(y.size()));
-        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin()))
-            return false;
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin())) return false;
     }
     return !a && !b;
 }
@@ -72,15 +70,15 @@ struct DLBenchServer {
         {
             std::mt19937 random(11);
             std::vector<char> block(1 << 20);
-            for (char& c : block)
-                c = char(random());
+            for (char& c : block) c = char(random());
             std::ofstream file(root + "/html/1g.bin", std::ios::binary);
             for (long long at = 0; at < kDLBenchSize; at += static_cast<long long>(block.size()))
                 file.write(block.data(), std::streamsize(block.size()));
         }
         port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log "
+            << root
             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  log_format brief '$request_uri $status';\n"
             << "  access_log " << root << "/access.log brief;\n  sendfile on;\n"
             << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
@@ -90,8 +88,7 @@ struct DLBenchServer {
         const std::string conf = root + "/nginx.conf";
         const std::string log = root + "/error.log";
         const char* argv[] = {"nginx", "-p", root.c_str(), "-e", log.c_str(), "-c", conf.c_str(), nullptr};
-        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = 0;
+        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     ~DLBenchServer() {
@@ -131,9 +128,7 @@ void PumpItem(DLItem* inItem, const std::function<bool()>& inStop = {}) {
 
 // Each client starts with the disk idle: the bytes the last one left unwritten (or the server's
 // file) would otherwise be written out while the next one runs and slow it, whichever it is.
-void StartClean() {
-    sync();
-}
+void StartClean() { sync(); }
 
 // The whole file in one transfer, or (inStopAtHalf) stopped when half of it is there and
 // started again, going on with a range request from where the partial file ends.
@@ -196,7 +191,8 @@ int main(int argc, char** argv) {
     // The download list is saved a minute after a change: into this run's own folder.
     setenv("TOLM_PROFILE", (server.root + "/profile").c_str(), 1);
     const int result = RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
-        reporter.PrintRatio("1 GB into a file over loopback HTTP, download manager to curl -o", "DownloadManager/whole", "Curl");
+        reporter.PrintRatio("1 GB into a file over loopback HTTP, download manager to curl -o", "DownloadManager/whole",
+                            "Curl");
     });
     sDLServer = nullptr;
     return result;

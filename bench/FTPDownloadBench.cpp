@@ -38,8 +38,7 @@ struct Server {
         root = mkdtemp(folder);
         MakeCachedFile(root + "/1g.bin", kSize);
         int out[2];
-        if (pipe(out) != 0)
-            return;
+        if (pipe(out) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
@@ -52,8 +51,7 @@ struct Server {
         close(out[1]);
         std::string line;
         char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
         close(out[0]);
         port = UInt16(std::atoi(line.c_str()));
     }
@@ -74,8 +72,7 @@ class Drain : public LListener {
 public:
     explicit Drain(LDynamicBuffer& inBuffer) : mBuffer(inBuffer) {}
     void ListenToMessage(MessageT inMessage, void*) override {
-        if (inMessage != msg_FTPReceiving)
-            return;
+        if (inMessage != msg_FTPReceiving) return;
         bytes += mBuffer.GetBytes().size();
         mBuffer.ResetBuffer();
     }
@@ -95,8 +92,7 @@ void Tolm(benchmark::State& state, bool inPassive) {
         connection.Connect("127.0.0.1", "anonymous", "bench@tolm.invalid", "", sServer->port);
         connection.GetFile("1g.bin", buffer, inPassive, 'I', 0);
         connection.Disconnect();
-        if (drain.bytes != kSize)
-            state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
+        if (drain.bytes != kSize) state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
         sSeconds[inPassive ? "tolm passive" : "tolm active"] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

@@ -98,14 +98,14 @@ void BM_FindInFiles(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        SearchProgressWindow* window = FindTargets::NewSearchWindow(results, SearchProgressWindow::kSourceFolders, nullptr);
+        SearchProgressWindow* window =
+            FindTargets::NewSearchWindow(results, SearchProgressWindow::kSourceFolders, nullptr);
         if (!window) {
             state.SkipWithError("the window did not open");
             return;
         }
         window->StopIdling();
-        while (!window->SearchPath()) {
-        }
+        while (!window->SearchPath()) {}
         benchmark::DoNotOptimize(window->HasHits());
         delete window;  // finishes the result page
     }

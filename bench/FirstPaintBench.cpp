@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
         const double whole = reporter.TimeOf("BM_Ours_LoadToFirstPaint");
         const double phases = reporter.TimeOf("BM_Phase_Decode") + reporter.TimeOf("BM_Phase_Style") +
-                               reporter.TimeOf("BM_Phase_Layout") + reporter.TimeOf("BM_Phase_Draw");
+                              reporter.TimeOf("BM_Phase_Layout") + reporter.TimeOf("BM_Phase_Draw");
         if (whole > 0 && phases > 0)
             std::printf("parsing and the document's own work (the whole less the other phases): %.1f ms\n",
                         whole - phases);

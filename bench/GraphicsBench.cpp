@@ -16,9 +16,9 @@ namespace {
 // About 100 kB of UTF-16 text: words of varied length, from a fixed generator.
 const std::u16string& Paragraph() {
     static const std::u16string text = [] {
-        static const char* const words[] = {"the", "browser", "lays", "out", "inline", "text", "in", "lines",
-                                            "measuring", "each", "run", "of", "styled", "characters", "quickly",
-                                            "and", "breaks", "where", "Unicode", "allows"};
+        static const char* const words[] = {
+            "the", "browser", "lays",   "out",        "inline",  "text", "in",     "lines", "measuring", "each",
+            "run", "of",      "styled", "characters", "quickly", "and",  "breaks", "where", "Unicode",   "allows"};
         std::u16string t;
         uint32_t seed = 12345;
         while (t.size() < 50000) {  // 50,000 UTF-16 units: 100 kB

@@ -36,7 +36,6 @@ namespace {
 
 constexpr long long kSize = 1LL << 30;
 
-
 struct Server {
     std::string root;
     UInt16 http = 0;
@@ -50,7 +49,9 @@ struct Server {
         std::filesystem::create_directories(root + "/tmp");
         MakeCachedFile(root + "/html/1g.bin", kSize);
         std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost "
-                     "-keyout " + root + "/key.pem -out " + root + "/cert.pem 2>/dev/null").c_str());
+                     "-keyout " +
+                     root + "/key.pem -out " + root + "/cert.pem 2>/dev/null")
+                        .c_str());
         // The client trusts the server's own certificate as a root the user added.
         {
             std::ifstream in(root + "/cert.pem");
@@ -60,8 +61,8 @@ struct Server {
         http = FreeLoopbackPort();
         https = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log "
+            << root << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
             << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
             << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
             << root << "/tmp/s;\n  default_type application/octet-stream;\n"
@@ -71,8 +72,7 @@ struct Server {
         const std::string conf = root + "/nginx.conf";
         const std::string log = root + "/error.log";
         const char* argv[] = {"nginx", "-p", root.c_str(), "-e", log.c_str(), "-c", conf.c_str(), nullptr};
-        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = 0;
+        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     ~Server() {
@@ -92,8 +92,7 @@ class Drain : public LListener {
 public:
     explicit Drain(LHTTPResponse& inResponse) : mResponse(inResponse) {}
     void ListenToMessage(MessageT inMessage, void*) override {
-        if (inMessage != msg_HTTPReceiving)
-            return;
+        if (inMessage != msg_HTTPReceiving) return;
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
         std::string spilled;
         bytes += body.ViewBytes(spilled).size();
@@ -114,8 +113,7 @@ void Tolm(benchmark::State& state, bool inTLS) {
         Drain drain(response);
         CHTTPConnection connection;
         connection.AddListener(&drain);
-        if (inTLS)
-            connection.UseTLS("localhost");
+        if (inTLS) connection.UseTLS("localhost");
         try {
             connection.RequestResource("127.0.0.1", "/1g.bin", message, response, kHTTPGet,
                                        inTLS ? sServer->https : sServer->http, true);
@@ -123,8 +121,7 @@ void Tolm(benchmark::State& state, bool inTLS) {
             state.SkipWithError(("the request failed: " + std::to_string(e.GetErrorCode())).c_str());
             return;
         }
-        if (drain.bytes != kSize)
-            state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
+        if (drain.bytes != kSize) state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
         sSeconds[inTLS ? "tolm https" : "tolm http"] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -136,8 +133,7 @@ void Curl(benchmark::State& state, bool inTLS) {
                                   : "http://127.0.0.1:" + std::to_string(sServer->http) + "/1g.bin";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(("curl -s -k -o /dev/null " + url).c_str()) != 0)
-            state.SkipWithError("curl failed");
+        if (std::system(("curl -s -k -o /dev/null " + url).c_str()) != 0) state.SkipWithError("curl failed");
         sSeconds[inTLS ? "curl https" : "curl http"] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -160,7 +156,8 @@ int main(int argc, char** argv) {
         const double tolm = sSeconds[std::string("tolm ") + scheme];
         const double curl = sSeconds[std::string("curl ") + scheme];
         if (tolm > 0 && curl > 0)
-            std::printf("1 GB over %s: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", scheme, tolm, curl, curl / tolm);
+            std::printf("1 GB over %s: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", scheme, tolm, curl,
+                        curl / tolm);
     }
     sServer = nullptr;
     return 0;

@@ -176,8 +176,8 @@ BENCHMARK(BM_Peer_HoverWithFullLayout)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv) {
     return RunAndPrintRatios(argc, argv, [](const RatioReporter&) {
-        for (const auto& [name, f] : {std::pair{"restyled by change class", sOurs},
-                                      std::pair{"the peer, the whole page laid out", sPeer}}) {
+        for (const auto& [name, f] :
+             {std::pair{"restyled by change class", sOurs}, std::pair{"the peer, the whole page laid out", sPeer}}) {
             if (f.perHover > 0)
                 std::printf("%s: %.1f us per hover change, %.2f layouts per change, %.1f%% of the time laying out\n",
                             name, f.perHover, f.layoutsPerHover, f.layoutShare * 100);

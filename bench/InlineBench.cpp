@@ -27,7 +27,8 @@
 
 namespace {
 
-const size_t kSize = std::getenv("TOLM_INLINE_BENCH_KB") ? size_t(std::atoi(std::getenv("TOLM_INLINE_BENCH_KB"))) << 10 : size_t(1) << 20;
+const size_t kSize = std::getenv("TOLM_INLINE_BENCH_KB") ? size_t(std::atoi(std::getenv("TOLM_INLINE_BENCH_KB"))) << 10
+                                                         : size_t(1) << 20;
 
 // Milliseconds per pass of each benchmark, for the ratios printed at the end.
 std::map<std::string, double>& Timings() {
@@ -52,8 +53,8 @@ private:
 };
 
 std::u16string Paragraph() {
-    static const char16_t* words[] = {u"inline", u"formatting", u"context", u"of", u"a", u"block", u"breaks",
-                                      u"lines", u"around", u"floats", u"and", u"aligns", u"them"};
+    static const char16_t* words[] = {u"inline", u"formatting", u"context", u"of",  u"a",      u"block", u"breaks",
+                                      u"lines",  u"around",     u"floats",  u"and", u"aligns", u"them"};
     std::u16string text;
     for (size_t i = 0; text.size() < kSize; ++i) {
         text += words[(i * 7) % 13];

@@ -84,11 +84,13 @@ bool PreparePeer() {
 
 // The peer run, timed from outside: "seconds peak-kilobytes".
 std::string PeerCommand() {
-    return std::string("python3 -c \"import resource,subprocess,sys,time; t=time.monotonic(); "
-                       "r=subprocess.run(['java','-XX:+UseSerialGC','-cp','") +
-           kPeerFolder + "','MaxProbe']); d=time.monotonic()-t; "
-                         "print('%.6f %d' % (d, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)) "
-                         "if r.returncode == 0 else sys.exit(1)\"";
+    return std::string(
+               "python3 -c \"import resource,subprocess,sys,time; t=time.monotonic(); "
+               "r=subprocess.run(['java','-XX:+UseSerialGC','-cp','") +
+           kPeerFolder +
+           "','MaxProbe']); d=time.monotonic()-t; "
+           "print('%.6f %d' % (d, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)) "
+           "if r.returncode == 0 else sys.exit(1)\"";
 }
 
 // The figures a command prints: seconds and peak kilobytes; false when it failed.
@@ -116,7 +118,8 @@ BENCHMARK(BM_PeerJavaCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]).rfind("--probe=", 0) == 0) return Probe(std::string(argv[1]) == "--probe=java");
+    if (argc == 2 && std::string(argv[1]).rfind("--probe=", 0) == 0)
+        return Probe(std::string(argv[1]) == "--probe=java");
     return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.PrintRatio("first Java call", "BM_FirstJavaCall", "BM_PeerJavaCall",
                             "the time of `java` running the same call in a fresh VM");
@@ -125,9 +128,10 @@ int main(int argc, char** argv) {
         if (ReadFigures(SelfPath() + " --probe=plain", seconds, plain) &&
             ReadFigures(SelfPath() + " --probe=java", seconds, java) && PreparePeer() &&
             ReadFigures(PeerCommand(), seconds, peer)) {
-            std::printf("memory (peak resident): a page without Java %.1f MB, with the Java call %.1f MB "
-                        "(+%.1f MB); the peer's java process %.1f MB\n",
-                        plain / 1024.0, java / 1024.0, (java - plain) / 1024.0, peer / 1024.0);
+            std::printf(
+                "memory (peak resident): a page without Java %.1f MB, with the Java call %.1f MB "
+                "(+%.1f MB); the peer's java process %.1f MB\n",
+                plain / 1024.0, java / 1024.0, (java - plain) / 1024.0, peer / 1024.0);
             std::printf("memory with Java: %.3fx without\n", double(java) / double(plain));
         }
     });

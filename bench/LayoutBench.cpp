@@ -76,28 +76,28 @@ Page MakePage(int count, Kind kind) {
         style->SetPosition(kCSSValueAbsolute);
         style->SetLeft(&left);
         style->SetTop(&top);
-        made.html += "<div style=\"position:absolute;left:" + std::to_string(i % 40 * 20) + "px;top:" +
-                     std::to_string(i / 40 * 10) + "px;width:20px;height:10px\"></div>";
+        made.html += "<div style=\"position:absolute;left:" + std::to_string(i % 40 * 20) +
+                     "px;top:" + std::to_string(i / 40 * 10) + "px;width:20px;height:10px\"></div>";
         div->RenderLayoutProperties(true);
     };
     for (int i = 0; i < count; ++i) {
         switch (kind) {
-        case Kind::kFloats: addFloat(); break;
-        case Kind::kAbsolutes: addAbsolute(i); break;
-        case Kind::kMixed:
-            addFloat();
-            addAbsolute(i);
-            break;
-        case Kind::kBlocks: {
-            Node* div = element(kTagDiv, body);
-            LayoutProperties* style = div->GetLayoutProperties();
-            style->SetHeight(&ten);
-            style->SetMarginTop(&five);
-            style->SetMarginBottom(&five, true);
-            made.html += "<div style=\"height:10px;margin:5px 0\"></div>";
-            div->RenderLayoutProperties(true);
-            break;
-        }
+            case Kind::kFloats: addFloat(); break;
+            case Kind::kAbsolutes: addAbsolute(i); break;
+            case Kind::kMixed:
+                addFloat();
+                addAbsolute(i);
+                break;
+            case Kind::kBlocks: {
+                Node* div = element(kTagDiv, body);
+                LayoutProperties* style = div->GetLayoutProperties();
+                style->SetHeight(&ten);
+                style->SetMarginTop(&five);
+                style->SetMarginBottom(&five, true);
+                made.html += "<div style=\"height:10px;margin:5px 0\"></div>";
+                div->RenderLayoutProperties(true);
+                break;
+            }
         }
     }
     made.html += "</body></html>";
@@ -117,10 +117,10 @@ void Ours(benchmark::State& state, int count, Kind kind) {
 
 const char* Suffix(Kind kind) {
     switch (kind) {
-    case Kind::kFloats: return "-floats";
-    case Kind::kAbsolutes: return "-absolutes";
-    case Kind::kMixed: return "-mixed";
-    default: return "";
+        case Kind::kFloats: return "-floats";
+        case Kind::kAbsolutes: return "-absolutes";
+        case Kind::kMixed: return "-mixed";
+        default: return "";
     }
 }
 

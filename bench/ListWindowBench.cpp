@@ -104,9 +104,7 @@ void FillHistory() {
     (void)done;
 }
 
-CListWindow* OpenList(SInt16 inID) {
-    return dynamic_cast<CListWindow*>(UReanimator::CreateWindow(inID, nullptr));
-}
+CListWindow* OpenList(SInt16 inID) { return dynamic_cast<CListWindow*>(UReanimator::CreateWindow(inID, nullptr)); }
 
 void SetSearch(const char* inWords) {
     const size_t n = std::strlen(inWords);
@@ -215,19 +213,21 @@ std::string BukuCommand(const std::string& inWork) {
 
 void BM_PeerBukuImport(benchmark::State& state) {
     const std::string file = BookmarkFile();
-    const std::string work = "t=time.time();subprocess.run(['buku','--nostdin','--import','" + file +
-                             "'],input=b'n\\\\n'*8,env=e,stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL,check=True);"
-                             "print(time.time()-t)";
+    const std::string work =
+        "t=time.time();subprocess.run(['buku','--nostdin','--import','" + file +
+        "'],input=b'n\\\\n'*8,env=e,stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL,check=True);"
+        "print(time.time()-t)";
     TimeSelfTimingPeer(state, BukuCommand(work), "buku did not run");
 }
 BENCHMARK(BM_PeerBukuImport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PeerBukuSearch(benchmark::State& state) {
     const std::string file = BookmarkFile();
-    const std::string work = "subprocess.run(['buku','--nostdin','--import','" + file +
-                             "'],input=b'n\\\\n'*8,env=e,stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL,check=True);"
-                             "t=time.time();subprocess.run(['buku','--nostdin','-s','site1.example','-j'],env=e,"
-                             "stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);print(time.time()-t)";
+    const std::string work =
+        "subprocess.run(['buku','--nostdin','--import','" + file +
+        "'],input=b'n\\\\n'*8,env=e,stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL,check=True);"
+        "t=time.time();subprocess.run(['buku','--nostdin','-s','site1.example','-j'],env=e,"
+        "stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);print(time.time()-t)";
     TimeSelfTimingPeer(state, BukuCommand(work), "buku did not run");
 }
 BENCHMARK(BM_PeerBukuSearch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,8 @@ void BM_Cache10000WrittenLookedUpEvicted(benchmark::State& state) {
         GlobalCache::Initialize();
         GlobalCache::SetPath(FSSpec(Scratch() + "/cache"), true, true);
         for (int i = 0; i < kCount; ++i) {
-            const std::string url = "http://host" + std::to_string(i % 97) + ".example/page" + std::to_string(i) + ".html";
+            const std::string url =
+                "http://host" + std::to_string(i % 97) + ".example/page" + std::to_string(i) + ".html";
             unsigned char needsData = false;
             void* entry = GlobalCache::OpenFile(url.c_str(), nullptr, true, needsData, false, true);
             GlobalCache::SetFileData(entry, 0, body.data(), long(body.size()));
@@ -58,7 +59,8 @@ void BM_Cache10000WrittenLookedUpEvicted(benchmark::State& state) {
         GlobalCache::Save();
         long found = 0;
         for (int i = 0; i < kCount; ++i) {
-            const std::string url = "http://host" + std::to_string(i % 97) + ".example/page" + std::to_string(i) + ".html";
+            const std::string url =
+                "http://host" + std::to_string(i % 97) + ".example/page" + std::to_string(i) + ".html";
             found += GlobalCache::Find(url.c_str(), nullptr) != nullptr;
         }
         GlobalCache::SetSize(0);
@@ -98,8 +100,7 @@ for url, name in list(index.items()):
         std::filesystem::remove_all(Scratch() + "/peer");
         const auto start = std::chrono::steady_clock::now();
         const std::string command = "/usr/bin/python3 " + script + " " + Scratch() + "/peer";
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("python3 failed");
+        if (std::system(command.c_str()) != 0) state.SkipWithError("python3 failed");
         sCachePeerSeconds = Since(start);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -119,7 +120,8 @@ void BM_Cookies10000SetAndMatched(benchmark::State& state) {
         for (int i = 0; i < kCount; ++i) {
             CURL url(CookieURL(i).c_str());
             const std::string header = "c" + std::to_string(i) + "=v" + std::to_string(i) + "; path=/p" +
-                                       std::to_string(i % 7) + (i % 3 ? "" : "; domain=site" + std::to_string(i % 500) + ".example");
+                                       std::to_string(i % 7) +
+                                       (i % 3 ? "" : "; domain=site" + std::to_string(i % 500) + ".example");
             Cookie::Add(&url, header.c_str(), nullptr);
         }
         long sent = 0;
@@ -155,8 +157,7 @@ for i in range(10000):
 )";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(("/usr/bin/python3 " + script).c_str()) != 0)
-            state.SkipWithError("python3 failed");
+        if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) state.SkipWithError("python3 failed");
         sCookiePeerSeconds = Since(start);
     }
     state.SetItemsProcessed(state.iterations() * kCount);

@@ -84,7 +84,8 @@ void BM_Peer_XmllintParseAndFree(benchmark::State& state) {
         }
         if (peer) pclose(peer);
         if (timed != 2) {
-            state.SkipWithError("the peer (xmllint --html, Debian package libxml2-utils) did not time its parse and free");
+            state.SkipWithError(
+                "the peer (xmllint --html, Debian package libxml2-utils) did not time its parse and free");
             return;
         }
         state.SetIterationTime(milliseconds / 1000.0);

@@ -43,7 +43,6 @@ namespace {
 
 constexpr long long kSize = 100LL << 20;
 
-
 // nginx serving one 100 MB file of the test plug-in's type, and a profile with the plug-in.
 struct Server {
     std::string root;
@@ -58,8 +57,8 @@ struct Server {
         MakeCachedFile(root + "/html/100m.ttst", kSize);
         port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log "
+            << root << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
             << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
             << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
             << root << "/tmp/s;\n  default_type application/x-tolm-test;\n"
@@ -109,7 +108,8 @@ void Tolm(benchmark::State& state) {
             break;
         }
         sSeconds["tolm"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        PluginObject* instance = PluginHandler::sModules.empty() ? nullptr : PluginHandler::sModules.front()->FindInstance(1);
+        PluginObject* instance =
+            PluginHandler::sModules.empty() ? nullptr : PluginHandler::sModules.front()->FindInstance(1);
         PluginProtocol::Value bytes;
         if (!instance || !instance->GetModule()->Invoke(instance, "bytes", {}, bytes) || bytes.real != double(kSize))
             state.SkipWithError(("the plug-in got " + std::to_string(bytes.real) + " bytes").c_str());
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const double tolm = sSeconds["tolm"], curl = sSeconds["curl"];
     if (tolm > 0 && curl > 0)
-        std::printf("100 MB into the plug-in: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", tolm, curl, curl / tolm);
+        std::printf("100 MB into the plug-in: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", tolm, curl,
+                    curl / tolm);
     sServer = nullptr;
     return 0;
 }

@@ -23,8 +23,7 @@ const std::string& FullFile() {
         char pattern[] = "/tmp/tolm-bench-prefs-XXXXXX";
         static const std::string profile = mkdtemp(pattern) ? pattern : "/tmp";
         std::atexit([] {
-            if (profile != "/tmp")
-                std::filesystem::remove_all(profile);
+            if (profile != "/tmp") std::filesystem::remove_all(profile);
         });
         setenv("TOLM_PROFILE", profile.c_str(), 1);
         Keychain::SetFilePath(profile + "/keychain");
@@ -44,15 +43,12 @@ const std::string& FullFile() {
             Preferences::sInternetAuth.Add(("user\npassword" + std::to_string(i) + "\n").c_str());
             Preferences::sInternetAuth.Add("Realm");
         }
-        for (int i = 0; i < 50; ++i)
-            Preferences::sSearchEngineKeywords.Add(("keyword " + std::to_string(i)).c_str());
-        for (int i = 0; i < 40; ++i)
-            Preferences::sPlugins.Add(("Plugin" + std::to_string(i) + ".so1101").c_str());
+        for (int i = 0; i < 50; ++i) Preferences::sSearchEngineKeywords.Add(("keyword " + std::to_string(i)).c_str());
+        for (int i = 0; i < 40; ++i) Preferences::sPlugins.Add(("Plugin" + std::to_string(i) + ".so1101").c_str());
         Preferences::sBuiltInRootCertTrust.assign(150, 1);
         std::filesystem::create_directories(profile + "/sheets");
         FSSpec sheets(profile + "/sheets");
-        for (int i = 0; i < 10; ++i)
-            Preferences::sCSSPaths.Add(&sheets);
+        for (int i = 0; i < 10; ++i) Preferences::sCSSPaths.Add(&sheets);
         return Preferences::SaveToBytes();
     }();
     return bytes;
@@ -72,8 +68,7 @@ BENCHMARK(BM_LoadFullSettingsFile)->Unit(benchmark::kMillisecond);
 void BM_SaveFullSettingsFile(benchmark::State& state) {
     Preferences::Finalize();
     Preferences::LoadFromBytes(FullFile());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Preferences::SaveToBytes());
+    for (auto _ : state) benchmark::DoNotOptimize(Preferences::SaveToBytes());
 }
 BENCHMARK(BM_SaveFullSettingsFile)->Unit(benchmark::kMillisecond);
 

@@ -33,8 +33,7 @@ std::string WritePage(const char* name, const std::string& body) {
 const std::string& InlineScriptsPage() {
     static const std::string path = [] {
         std::string body;
-        for (int i = 0; i < kInlineScripts; ++i)
-            body += "<script>document.write('" + Row(i) + "')</script>\n";
+        for (int i = 0; i < kInlineScripts; ++i) body += "<script>document.write('" + Row(i) + "')</script>\n";
         return WritePage("inline", body);
     }();
     return path;
@@ -50,9 +49,9 @@ const std::string& InlinePlainPage() {
 }
 
 const std::string& LoopScriptPage() {
-    static const std::string path = WritePage(
-        "loop", "<script>for (var i = 0; i < " + std::to_string(kLoopRows) +
-                    "; i++) document.write('<tr><td>' + i + '</td><td>row ' + i + '</td></tr>')</script>\n");
+    static const std::string path =
+        WritePage("loop", "<script>for (var i = 0; i < " + std::to_string(kLoopRows) +
+                              "; i++) document.write('<tr><td>' + i + '</td><td>row ' + i + '</td></tr>')</script>\n");
     return path;
 }
 

@@ -17,17 +17,18 @@ namespace {
 void BuildStore() {
     GlobalFilterManager::Finalize();
     for (int c = 0; c < 10; ++c) {
-        Configuration* config = GlobalFilterManager::AddConfig(("set " + std::to_string(c)).c_str(), nullptr, nullptr,
-                                                               256, 2, 0, 1);
+        Configuration* config =
+            GlobalFilterManager::AddConfig(("set " + std::to_string(c)).c_str(), nullptr, nullptr, 256, 2, 0, 1);
         GlobalFilterManager::SetPrefsPanelEnabled(config, GlobalFilterManager::kScript, true);
         for (int r = 0; r < 100; ++r) {
             const int n = c * 100 + r;
             std::string pattern;
             switch (n % 4) {
-            case 0: pattern = "http*://www.site" + std::to_string(n) + ".example"; break;
-            case 1: pattern = "http://*.net" + std::to_string(n) + ".org/news"; break;
-            case 2: pattern = "https://shop" + std::to_string(n) + ".example/cart/*"; break;
-            default: pattern = GlobalFilterManager::CookieHostPattern(("host" + std::to_string(n) + ".example").c_str());
+                case 0: pattern = "http*://www.site" + std::to_string(n) + ".example"; break;
+                case 1: pattern = "http://*.net" + std::to_string(n) + ".org/news"; break;
+                case 2: pattern = "https://shop" + std::to_string(n) + ".example/cart/*"; break;
+                default:
+                    pattern = GlobalFilterManager::CookieHostPattern(("host" + std::to_string(n) + ".example").c_str());
             }
             GlobalFilterManager::AddURLRef(config, GlobalFilterManager::kScript, pattern.c_str(), true);
         }
@@ -42,11 +43,11 @@ std::vector<std::string> MakeURLs(size_t count) {
         seed = seed * 1664525 + 1013904223;
         const int n = int((seed >> 8) % 1000);
         switch ((seed >> 4) % 8) {
-        case 0: urls.push_back("http://www.site" + std::to_string(n) + ".example/index.html"); break;
-        case 1: urls.push_back("http://a.net" + std::to_string(n) + ".org/news/today?x=1"); break;
-        case 2: urls.push_back("https://shop" + std::to_string(n) + ".example/cart/item/42"); break;
-        case 3: urls.push_back("https://www.host" + std::to_string(n) + ".example/login"); break;
-        default: urls.push_back("https://unknown" + std::to_string(n) + ".example/some/long/path/page.html");
+            case 0: urls.push_back("http://www.site" + std::to_string(n) + ".example/index.html"); break;
+            case 1: urls.push_back("http://a.net" + std::to_string(n) + ".org/news/today?x=1"); break;
+            case 2: urls.push_back("https://shop" + std::to_string(n) + ".example/cart/item/42"); break;
+            case 3: urls.push_back("https://www.host" + std::to_string(n) + ".example/login"); break;
+            default: urls.push_back("https://unknown" + std::to_string(n) + ".example/some/long/path/page.html");
         }
     }
     return urls;
@@ -65,8 +66,8 @@ void BM_ScriptAnswers(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(noScripts);
     state.counters["urls"] = double(urls.size());
-    state.counters["per_url"] = benchmark::Counter(double(urls.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                            benchmark::Counter::kInvert);
+    state.counters["per_url"] = benchmark::Counter(
+        double(urls.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     GlobalFilterManager::Finalize();
 }
 

@@ -19,8 +19,7 @@ std::string MixedUTF8() {
                                   "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ", "\xF0\x9F\x98\x80 ", "</p>\n"};
     std::string text;
     text.reserve(kInputBytes + 64);
-    for (size_t i = 0; text.size() < kInputBytes; ++i)
-        text += pieces[i % 5];
+    for (size_t i = 0; text.size() < kInputBytes; ++i) text += pieces[i % 5];
     text.resize(kInputBytes);
     return text;
 }
@@ -55,16 +54,14 @@ BENCHMARK(UTF16ToUTF8)->Unit(benchmark::kMillisecond);
 // retries along the whole text. Patterns: a suffix test, several stars, and a set near the end.
 void WildcardMatch(benchmark::State& state) {
     std::string text(kInputBytes, 'a');
-    for (size_t i = 3; i < text.size(); i += 7)
-        text[i] = 'b';
+    for (size_t i = 3; i < text.size(); i += 7) text[i] = 'b';
     text += ".html";
     const char* patterns[] = {"*.html", "a*b*a*b*.htm?", "*[xyz.]html", "*b*b*c"};
     const char* pattern = patterns[state.range(0)];
     const bool expected = state.range(0) != 3;
     for (auto _ : state) {
         const bool matched = strwildmatch(text.c_str(), pattern);
-        if (matched != expected)
-            state.SkipWithError("wrong match result");
+        if (matched != expected) state.SkipWithError("wrong match result");
         benchmark::DoNotOptimize(matched);
     }
     state.SetLabel(pattern);

@@ -100,11 +100,15 @@ std::string MakeSheet() {
     for (int i = 0; i < 500; ++i) {
         const std::string n = std::to_string(i % 100);
         switch (i % 5) {
-        case 0: css += ".c" + n + " { color: #" + std::to_string(100 + i % 800) + "; margin-left: " + n + "px }\n"; break;
-        case 1: css += "div.section p.c" + n + " span { font-weight: bold; padding: 1px 2px }\n"; break;
-        case 2: css += "#s" + std::to_string(i) + " h2 { font-size: 1." + n + "em; border-bottom: 1px solid #ccc }\n"; break;
-        case 3: css += "ul > li.c" + n + " { list-style-type: square; text-indent: " + n + "px }\n"; break;
-        default: css += "div em, p a.c" + n + " { text-decoration: underline; background-color: #eee }\n"; break;
+            case 0:
+                css += ".c" + n + " { color: #" + std::to_string(100 + i % 800) + "; margin-left: " + n + "px }\n";
+                break;
+            case 1: css += "div.section p.c" + n + " span { font-weight: bold; padding: 1px 2px }\n"; break;
+            case 2:
+                css += "#s" + std::to_string(i) + " h2 { font-size: 1." + n + "em; border-bottom: 1px solid #ccc }\n";
+                break;
+            case 3: css += "ul > li.c" + n + " { list-style-type: square; text-indent: " + n + "px }\n"; break;
+            default: css += "div em, p a.c" + n + " { text-decoration: underline; background-color: #eee }\n"; break;
         }
     }
     return css;

@@ -97,8 +97,10 @@ void Ours(benchmark::State& state, bool relayout) {
     bool narrowNext = true;
     for (auto _ : state) {
         // A relayout changes the width every time: columns and lines are worked out anew.
-        if (relayout) body->SetWidth(narrowNext ? &narrow : &wide);
-        else body->SetWidth(&wide);
+        if (relayout)
+            body->SetWidth(narrowNext ? &narrow : &wide);
+        else
+            body->SetWidth(&wide);
         narrowNext = !narrowNext;
         root->SetLayoutedChilds(false, true);
         page.page->LayoutAll();

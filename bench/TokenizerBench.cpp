@@ -86,7 +86,8 @@ BENCHMARK(TokenizePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void XmllintHTMLNoout(benchmark::State& state) {
     const std::string& page = Page();
-    const std::string path = "/tmp/tolm-tokenizer-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".html";
+    const std::string path = "/tmp/tolm-tokenizer-bench-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".html";
     {
         std::ofstream out(path, std::ios::binary);
         out << page;

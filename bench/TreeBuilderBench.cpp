@@ -38,8 +38,9 @@ const std::string& Page() {
             "<p>Another paragraph<ul><li>one<li>two <em>three</em></ul>\n"
             "<table><tr><td>cell<td>cell &lt; two<tr>stray text<td><p>para</table></p></font>\n"
             "<dl><dt>term<dd>definition</dl><!-- a comment --><img src=a.png alt=\"\"><br></div>\n";
-        std::string out = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-                          "<html><head><title>Bench</title></head><body>\n";
+        std::string out =
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+            "<html><head><title>Bench</title></head><body>\n";
         while (out.size() < kPageBytes) out += chunk;
         return out + "</body></html>\n";
     }();

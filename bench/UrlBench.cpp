@@ -20,8 +20,14 @@ std::vector<std::string> Addresses() {
 }
 
 std::vector<std::string> Links() {
-    const char* forms[] = {"../img/pic.png", "/root/file.css", "?q=1", "#top", "other.html",
-                           "//cdn.example.net/lib.js", "https://secure.example.org/a/./b/../c", "./x/y/z"};
+    const char* forms[] = {"../img/pic.png",
+                           "/root/file.css",
+                           "?q=1",
+                           "#top",
+                           "other.html",
+                           "//cdn.example.net/lib.js",
+                           "https://secure.example.org/a/./b/../c",
+                           "./x/y/z"};
     std::vector<std::string> out;
     for (int i = 0; i < 1000; ++i) out.push_back(forms[i % std::size(forms)]);
     return out;

@@ -43,17 +43,17 @@ const std::string& BookmarkFile() {
         Profile();
         Preferences::sHotlistCheck = 3;
         for (int f = 0; f < 100; ++f) {
-            HotlistEntry* folder =
-                GlobalHotlist::Add(nullptr, -1, nullptr, urltext::FromUTF8("Folder " + std::to_string(f)), nullptr, false);
+            HotlistEntry* folder = GlobalHotlist::Add(nullptr, -1, nullptr,
+                                                      urltext::FromUTF8("Folder " + std::to_string(f)), nullptr, false);
             for (int b = 0; b < 100; ++b) {
                 const std::string n = std::to_string(f * 100 + b);
-                HotlistEntry* item = GlobalHotlist::Add(folder, -1, ("https://site" + n + ".example/path/page?id=" + n).c_str(),
-                                                        urltext::FromUTF8("Page number " + n + " & more"), nullptr, false);
+                HotlistEntry* item =
+                    GlobalHotlist::Add(folder, -1, ("https://site" + n + ".example/path/page?id=" + n).c_str(),
+                                       urltext::FromUTF8("Page number " + n + " & more"), nullptr, false);
                 item->addDate = GetDateTime64() - 86400 * b;
                 item->lastModified = GetDateTime64() - 3600 * b;
                 item->flags = 0x34000007;
-                if (b % 5 == 0)
-                    item->comment = u"A description of the page, long enough to be typical.";
+                if (b % 5 == 0) item->comment = u"A description of the page, long enough to be typical.";
             }
         }
         std::string file = GlobalHotlist::Write(nullptr);
@@ -94,8 +94,7 @@ void XmllintReadBookmarks10000(benchmark::State& state) {
     WriteBytes(path, BookmarkFile());
     const std::string command = "xmllint --html --noout " + path + " 2>/dev/null";
     for (auto _ : state)
-        if (std::system(command.c_str()) == -1)
-            state.SkipWithError("xmllint could not be started");
+        if (std::system(command.c_str()) == -1) state.SkipWithError("xmllint could not be started");
 }
 BENCHMARK(XmllintReadBookmarks10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -104,8 +103,7 @@ void XmllintReadAndWriteBookmarks10000(benchmark::State& state) {
     WriteBytes(path, BookmarkFile());
     const std::string command = "xmllint --html --output " + Profile() + "/peer-out.html " + path + " 2>/dev/null";
     for (auto _ : state)
-        if (std::system(command.c_str()) == -1)
-            state.SkipWithError("xmllint could not be started");
+        if (std::system(command.c_str()) == -1) state.SkipWithError("xmllint could not be started");
 }
 BENCHMARK(XmllintReadAndWriteBookmarks10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -146,8 +144,7 @@ void SaveHistory30000(benchmark::State& state) {
     GlobalHistory::Read(file);
     for (auto _ : state) {
         GlobalHistory::sModified = true;
-        if (GlobalHistory::Save() != noErr)
-            state.SkipWithError("the history file could not be written");
+        if (GlobalHistory::Save() != noErr) state.SkipWithError("the history file could not be written");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
@@ -165,8 +162,7 @@ void PythonReadHistory30000(benchmark::State& state) {
                " (k,)=struct.unpack_from('>I',d,i);i+=4;s=d[i:i+k].decode('utf-8','replace');i+=k;n+=1\n");
     const std::string command = "python3 " + script + " " + path;
     for (auto _ : state)
-        if (std::system(command.c_str()) == -1)
-            state.SkipWithError("python3 could not be started");
+        if (std::system(command.c_str()) == -1) state.SkipWithError("python3 could not be started");
 }
 BENCHMARK(PythonReadHistory30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

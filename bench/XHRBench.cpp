@@ -57,8 +57,8 @@ struct SmallFileServer {
         std::ofstream(root + "/html/small.txt") << "a small reply of a few dozen bytes, as scripts fetch\n";
         port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log "
+            << root << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
             << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
             << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
             << root << "/tmp/s;\n  default_type text/plain;\n  keepalive_requests 100000;\n"
@@ -96,7 +96,8 @@ struct XServer {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "800x600x24", "-nolisten",  "tcp",      nullptr};
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -199,7 +200,8 @@ void Curl(benchmark::State& state) {
     const std::string list = sServer->root + "/urls.txt";
     {
         std::ofstream out(list);
-        for (int i = 0; i < kRequests; ++i) out << "url = \"" << sServer->Base() << "/small.txt?" << i << "\"\noutput = \"/dev/null\"\n";
+        for (int i = 0; i < kRequests; ++i)
+            out << "url = \"" << sServer->Base() << "/small.txt?" << i << "\"\noutput = \"/dev/null\"\n";
     }
     for (auto _ : state) {
         if (std::system(("curl -s -K " + list).c_str()) != 0) state.SkipWithError("curl failed");

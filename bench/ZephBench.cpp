@@ -17,15 +17,13 @@ namespace {
 
 constexpr int kPropertiesPerObject = 10;
 
-void ZephObjectsCreateReadCollect(benchmark::State& state)
-{
+void ZephObjectsCreateReadCollect(benchmark::State& state) {
     const int64_t count = state.range(0);
     ZephControl::init(nullptr);
     Zeph* engine = ZephControl::openWindow(1, nullptr, nullptr, nullptr, nullptr, 0, 65536);
     Zeph* previous = ZephControl::setActiveDocument(engine);
     std::vector<std::string> names;
-    for (int k = 0; k < kPropertiesPerObject; ++k)
-        names.push_back("property" + std::to_string(k));
+    for (int k = 0; k < kPropertiesPerObject; ++k) names.push_back("property" + std::to_string(k));
 
     double sum = 0;
     for (auto _ : state) {

@@ -34,8 +34,7 @@ public:
     ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return ZephGlobals::globalUndefined; }
 };
 
-std::string Script(const char* name)
-{
+std::string Script(const char* name) {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "zeph-scripts" / name;
     std::ifstream in(path);
     std::ostringstream text;
@@ -43,8 +42,7 @@ std::string Script(const char* name)
     return text.str();
 }
 
-void RunScript(benchmark::State& state, const char* name)
-{
+void RunScript(benchmark::State& state, const char* name) {
     const std::string text = Script(name);
     if (text.empty()) {
         state.SkipWithError("script file missing");
@@ -58,8 +56,7 @@ void RunScript(benchmark::State& state, const char* name)
     ZephWorld::createGlobalProperties(*engine);
     engine->getGlobalPredefObject()->Put("print", new DiscardFunction(engine), prDontEnum, false);
     ZephControl::setActiveDocument(previous);
-    for (auto _ : state)
-        engine->Call(text.c_str(), 1, 0, nullptr);
+    for (auto _ : state) engine->Call(text.c_str(), 1, 0, nullptr);
     ZephControl::shutdown();
 }
 

@@ -13,9 +13,7 @@ constexpr bool kDeviceIsColor = true;
 
 }  // namespace
 
-void AppearanceThemes::Init() {
-    sThemesSupported = ::GetThemeVersion() > 0x10F;
-}
+void AppearanceThemes::Init() { sThemesSupported = ::GetThemeVersion() > 0x10F; }
 
 bool AppearanceThemes::DrawThemeEditTextFrame(const Rect& inRect, unsigned long inState) {
     return sThemesSupported && ::DrawThemeEditTextFrame(&inRect, ThemeDrawState(inState)) == noErr;
@@ -57,9 +55,8 @@ bool AppearanceThemes::GetThemeFont(unsigned short inFontID, short inScript, uns
 }
 
 bool AppearanceThemes::ApplyThemeBackground(unsigned long inKind, const Rect& inRect, unsigned long inState) {
-    return sThemesSupported &&
-           ::ApplyThemeBackground(ThemeBackgroundKind(inKind), &inRect, ThemeDrawState(inState), kDeviceDepth,
-                                  kDeviceIsColor) == noErr;
+    return sThemesSupported && ::ApplyThemeBackground(ThemeBackgroundKind(inKind), &inRect, ThemeDrawState(inState),
+                                                      kDeviceDepth, kDeviceIsColor) == noErr;
 }
 
 bool AppearanceThemes::SetThemeBackground(short inBrush) {

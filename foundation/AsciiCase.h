@@ -14,8 +14,7 @@ constexpr int CompareNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         const unsigned char x = static_cast<unsigned char>(AsciiLower(*a));
         const unsigned char y = static_cast<unsigned char>(AsciiLower(*b));
-        if (x != y || x == 0)
-            return int(x) - int(y);
+        if (x != y || x == 0) return int(x) - int(y);
     }
 }
 

@@ -16,18 +16,15 @@ CHandleStream::CHandleStream() = default;
 
 CHandleStream::CHandleStream(const FSSpec& inFile) {
     TempMemoryPtr buffer(kLoadBufferSize);
-    if (buffer.GetSize() == 0)
-        return;
+    if (buffer.GetSize() == 0) return;
     try {
         LFileStream file(inFile);
         file.OpenDataFork(fsRdPerm);
         for (;;) {
             SInt64 count = buffer.GetSize();
             const ExceptionCode err = file.GetBytes(buffer.GetPtr(), count);
-            if (count > 0)
-                WriteData(buffer.GetPtr(), count);
-            if (err != noErr || count == 0)
-                break;  // the end of the file (eofErr) or a read that failed
+            if (count > 0) WriteData(buffer.GetPtr(), count);
+            if (err != noErr || count == 0) break;  // the end of the file (eofErr) or a read that failed
         }
     } catch (const LException&) {
         // Missing, unreadable or too big for memory: the stream keeps what was read.
@@ -41,8 +38,7 @@ void CHandleStream::SetLength(SInt64 inLength) {
     if (mDataH == nullptr) {
         OSErr err = noErr;
         mDataH = TempNewHandle(inLength, &err);
-        if (mDataH == nullptr)
-            ThrowOSErr(err != noErr ? err : OSErr(memFullErr));
+        if (mDataH == nullptr) ThrowOSErr(err != noErr ? err : OSErr(memFullErr));
     } else {
         SetHandleSize(mDataH, inLength);
         ThrowIfOSErr(MemError());

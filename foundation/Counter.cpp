@@ -17,8 +17,7 @@ Counter::~Counter() {
 
 Counter::Entry* Counter::FindCounter(const UniChar* name) const {
     for (Entry* entry = mHead; entry; entry = entry->next)
-        if (UnicodeText::UniCharStringCompare(entry->name, name) == 0)
-            return entry;
+        if (UnicodeText::UniCharStringCompare(entry->name, name) == 0) return entry;
     return nullptr;
 }
 

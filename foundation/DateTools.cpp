@@ -13,8 +13,7 @@
 #include "platform/toolbox/PString.h"
 
 const char kRFC822Days[7][33] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char kRFC822Months[12][33] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char kRFC822Months[12][33] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
 
@@ -30,13 +29,10 @@ SInt64 DaysFromCivil(SInt64 y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
@@ -50,24 +46,16 @@ int MonthFromLetters(const char* p) {
     const char c1 = c0 ? char(std::toupper(static_cast<unsigned char>(p[1]))) : 0;
     const char c2 = c1 ? char(std::toupper(static_cast<unsigned char>(p[2]))) : 0;
     switch (c0) {
-    case 'A':
-        return c1 == 'P' ? 4 : 8;
-    case 'F':
-        return 2;
-    case 'J':
-        if (c1 == 'A')
-            return 1;
-        return c2 == 'N' ? 6 : 7;
-    case 'M':
-        return c2 == 'R' ? 3 : 5;
-    case 'N':
-        return 11;
-    case 'O':
-        return 10;
-    case 'S':
-        return 9;
-    default:
-        return 12;
+        case 'A': return c1 == 'P' ? 4 : 8;
+        case 'F': return 2;
+        case 'J':
+            if (c1 == 'A') return 1;
+            return c2 == 'N' ? 6 : 7;
+        case 'M': return c2 == 'R' ? 3 : 5;
+        case 'N': return 11;
+        case 'O': return 10;
+        case 'S': return 9;
+        default: return 12;
     }
 }
 
@@ -113,8 +101,7 @@ std::string FormatLocal(SInt64 inDate, const char* inFormat) {
 bool ZoneOffset(std::string_view inZone, SInt64& outSeconds) {
     if (inZone.size() == 5 && (inZone[0] == '+' || inZone[0] == '-')) {
         for (size_t i = 1; i < 5; ++i)
-            if (!IsDigit(inZone[i]))
-                return false;
+            if (!IsDigit(inZone[i])) return false;
         const int hours = (inZone[1] - '0') * 10 + (inZone[2] - '0');
         const int minutes = (inZone[3] - '0') * 10 + (inZone[4] - '0');
         outSeconds = (hours * 3600 + minutes * 60) * (inZone[0] == '-' ? -1 : 1);
@@ -123,7 +110,7 @@ bool ZoneOffset(std::string_view inZone, SInt64& outSeconds) {
     static const struct {
         const char* name;
         int hours;
-    } kZones[] = {{"UT", 0},  {"UTC", 0}, {"GMT", 0}, {"Z", 0},   {"EST", -5}, {"EDT", -4},
+    } kZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},    {"EST", -5}, {"EDT", -4},
                   {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
     for (const auto& zone : kZones) {
         if (EqualsIgnoringCase(inZone, zone.name)) {
@@ -136,32 +123,28 @@ bool ZoneOffset(std::string_view inZone, SInt64& outSeconds) {
 
 // Reads a decimal number of at most inMaxDigits digits; false when none is there.
 bool ReadNumber(const char*& p, int inMaxDigits, SInt64& outValue) {
-    if (!IsDigit(*p))
-        return false;
+    if (!IsDigit(*p)) return false;
     outValue = 0;
-    for (int n = 0; n < inMaxDigits && IsDigit(*p); ++n, ++p)
-        outValue = outValue * 10 + (*p - '0');
+    for (int n = 0; n < inMaxDigits && IsDigit(*p); ++n, ++p) outValue = outValue * 10 + (*p - '0');
     return true;
 }
 
 void SkipSet(const char*& p, const char* inSet) {
-    while (*p != 0 && std::strchr(inSet, *p) != nullptr)
-        ++p;
+    while (*p != 0 && std::strchr(inSet, *p) != nullptr) ++p;
 }
 
 std::string_view TakeToken(const char*& p, const char* inDelimiters) {
     SkipSet(p, inDelimiters);
     const char* start = p;
-    while (*p != 0 && std::strchr(inDelimiters, *p) == nullptr)
-        ++p;
+    while (*p != 0 && std::strchr(inDelimiters, *p) == nullptr) ++p;
     return std::string_view(start, size_t(p - start));
 }
 
 }  // namespace
 
 SInt64 DateFieldsToSeconds(const DateFields& inFields) {
-    return DaysFromCivil(inFields.year, inFields.month, inFields.day) * kSecondsPerDay +
-           SInt64(inFields.hour) * 3600 + SInt64(inFields.minute) * 60 + inFields.second;
+    return DaysFromCivil(inFields.year, inFields.month, inFields.day) * kSecondsPerDay + SInt64(inFields.hour) * 3600 +
+           SInt64(inFields.minute) * 60 + inFields.second;
 }
 
 DateFields SecondsToDateFields(SInt64 inSeconds) {
@@ -203,31 +186,23 @@ void MacDate2GMTDate(SInt64 inDate, unsigned char* outText) {
 }
 
 SInt64 GMTDate2MacDate(const char* inText) {
-    if (inText == nullptr || *inText == 0)
-        return 0;
+    if (inText == nullptr || *inText == 0) return 0;
     const char* p = std::strchr(inText, ',');
-    if (p == nullptr)
-        return 0;
+    if (p == nullptr) return 0;
     ++p;
-    while (*p == ' ')
-        ++p;
-    if (*p == 0)
-        return 0;
+    while (*p == ' ') ++p;
+    if (*p == 0) return 0;
 
     DateFields f;
     SInt64 day = 0;
-    if (!ReadNumber(p, 2, day))
-        day = 0;
+    if (!ReadNumber(p, 2, day)) day = 0;
     f.day = int(day);
     SkipSet(p, " -");
     f.month = MonthFromLetters(p);
-    while (*p != 0 && *p != '-' && *p != ' ')
-        ++p;
-    if (*p == 0)
-        return 0;
+    while (*p != 0 && *p != '-' && *p != ' ') ++p;
+    if (*p == 0) return 0;
     SkipSet(p, " -");
-    if (*p == 0)
-        return 0;
+    if (*p == 0) return 0;
 
     // Four digits at most: the value stops growing once it passes 999.
     SInt64 year = 0;
@@ -236,8 +211,7 @@ SInt64 GMTDate2MacDate(const char* inText) {
         year = year * 10 + (*p++ - '0');
         ++digits;
     }
-    if (digits <= 2)
-        year = year + 1900 <= 1969 ? year + 2000 : year + 1900;
+    if (digits <= 2) year = year + 1900 <= 1969 ? year + 2000 : year + 1900;
     f.year = year;
 
     if (const char* colon = std::strchr(p, ':'); colon != nullptr) {
@@ -247,20 +221,17 @@ SInt64 GMTDate2MacDate(const char* inText) {
         f.hour = (IsDigit(tens) ? tens - '0' : 0) * 10 + (IsDigit(units) ? units - '0' : 0);
         const char* q = colon + 1;
         SInt64 value = 0;
-        if (ReadNumber(q, 2, value))
-            f.minute = int(value);
+        if (ReadNumber(q, 2, value)) f.minute = int(value);
         if (*q == ':') {
             ++q;
-            if (ReadNumber(q, 2, value))
-                f.second = int(value);
+            if (ReadNumber(q, 2, value)) f.second = int(value);
         }
     }
     return GMTFieldsToMacDate(f);
 }
 
 SInt64 RFC822Date2MacDate(const char* inText) {
-    if (inText == nullptr || *inText == 0)
-        return 0;
+    if (inText == nullptr || *inText == 0) return 0;
     const char* p = inText;
     std::string_view token = TakeToken(p, ", ");
     // The day name is optional in RFC 822; a first token of digits is already the day.
@@ -269,26 +240,20 @@ SInt64 RFC822Date2MacDate(const char* inText) {
         token = TakeToken(p, "- ");
     }
     DateFields f;
-    if (token.empty() || !IsDigit(token[0]))
-        return 0;
+    if (token.empty() || !IsDigit(token[0])) return 0;
     f.day = std::atoi(std::string(token).c_str());
 
     token = TakeToken(p, "- ");
     f.month = 0;
     for (int m = 0; m < 12; ++m)
-        if (EqualsIgnoringCase(token, kRFC822Months[m]))
-            f.month = m + 1;
-    if (f.month == 0)
-        return 0;
+        if (EqualsIgnoringCase(token, kRFC822Months[m])) f.month = m + 1;
+    if (f.month == 0) return 0;
 
     token = TakeToken(p, " ");
-    if (token.empty() || !IsDigit(token[0]))
-        return 0;
+    if (token.empty() || !IsDigit(token[0])) return 0;
     SInt64 year = std::atoll(std::string(token).c_str());
-    if (year < 70)
-        year += 2000;
-    if (year <= 99)
-        year += 1900;
+    if (year < 70) year += 2000;
+    if (year <= 99) year += 1900;
     f.year = year;
 
     // hh:mm[:ss], each part as far as it goes.
@@ -296,15 +261,12 @@ SInt64 RFC822Date2MacDate(const char* inText) {
     SInt64 value = 0;
     if (ReadNumber(p, 2, value)) {
         f.hour = int(value);
-        if (*p == ':' && (++p, ReadNumber(p, 2, value)))
-            f.minute = int(value);
-        if (*p == ':' && (++p, ReadNumber(p, 2, value)))
-            f.second = int(value);
+        if (*p == ':' && (++p, ReadNumber(p, 2, value))) f.minute = int(value);
+        if (*p == ':' && (++p, ReadNumber(p, 2, value))) f.second = int(value);
     }
     SInt64 zone = 0;
     token = TakeToken(p, " ");
-    if (!ZoneOffset(token, zone))
-        zone = 0;
+    if (!ZoneOffset(token, zone)) zone = 0;
     return UnixTimeToPlatformSeconds(DateFieldsToSeconds(f) - zone);
 }
 
@@ -318,41 +280,35 @@ SInt64 Mac2UnixDate(SInt64 inDate) {
     return unixTime < 0 ? 0 : unixTime;
 }
 
-SInt64 Unix2MacDate(SInt64 inUnixTime) {
-    return inUnixTime == 0 ? 0 : UnixTimeToPlatformSeconds(inUnixTime);
-}
+SInt64 Unix2MacDate(SInt64 inUnixTime) { return inUnixTime == 0 ? 0 : UnixTimeToPlatformSeconds(inUnixTime); }
 
 void DateTimeString(SInt64 inDate, unsigned char* outText, Boolean inLong) {
-    const std::string text = FormatLocal(inDate, inLong ? "%A, %d %B %Y" : "%x") + ", " +
-                             FormatLocal(inDate, inLong ? "%X" : "%H:%M");
+    const std::string text =
+        FormatLocal(inDate, inLong ? "%A, %d %B %Y" : "%x") + ", " + FormatLocal(inDate, inLong ? "%X" : "%H:%M");
     SetPString(outText, text);
 }
 
 void MacDateToString(SInt64 inDate, unsigned char* outText, Boolean inWithTime) {
     std::string text = FormatLocal(inDate, "%x");
-    if (inWithTime)
-        text += ", " + FormatLocal(inDate, "%H:%M");
+    if (inWithTime) text += ", " + FormatLocal(inDate, "%H:%M");
     SetPString(outText, text);
 }
 
 bool StringToMacDate(const unsigned char* inText, SInt64& outDate) {
     outDate = 0;
     const std::string text(PStringView(inText));
-    if (text.find_first_not_of(' ') == std::string::npos)
-        return true;
+    if (text.find_first_not_of(' ') == std::string::npos) return true;
     for (const char* format : {"%x", "%Y-%m-%d"}) {
         std::tm tm{};
         std::istringstream in(text);
         in.imbue(format[1] == 'x' ? UserLocale() : std::locale::classic());
         in >> std::get_time(&tm, format);
-        if (in.fail())
-            continue;
+        if (in.fail()) continue;
         DateFields f;
         f.year = tm.tm_year + 1900;
         f.month = tm.tm_mon + 1;
         f.day = tm.tm_mday;
-        if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31)
-            continue;
+        if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31) continue;
         outDate = DateFieldsToSeconds(f) + kSeconds1904To1970;
         return true;
     }

@@ -51,8 +51,8 @@ bool StringToMacDate(const unsigned char* inText, SInt64& outDate);
 // date and time taken in GMT, and the calendar fields of such a count.
 struct DateFields {
     SInt64 year = 1970;
-    int month = 1;   // 1 to 12
-    int day = 1;     // 1 to 31
+    int month = 1;  // 1 to 12
+    int day = 1;    // 1 to 31
     int hour = 0;
     int minute = 0;
     int second = 0;

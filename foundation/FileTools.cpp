@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 255;   // what the file systems here allow in one name
+constexpr size_t kMaxNameBytes = 255;  // what the file systems here allow in one name
 constexpr size_t kMaxExtensionBytes = 10;
 constexpr SInt64 kStreamBlock = 4096;
 
@@ -35,8 +35,7 @@ size_t UTF8SequenceLength(std::string_view inText) {
     size_t n = 0;
     UInt32 minimum = 0;
     UInt32 value = 0;
-    if (b < 0x80)
-        return 1;
+    if (b < 0x80) return 1;
     if ((b & 0xE0) == 0xC0) {
         n = 2, minimum = 0x80, value = b & 0x1F;
     } else if ((b & 0xF0) == 0xE0) {
@@ -46,24 +45,20 @@ size_t UTF8SequenceLength(std::string_view inText) {
     } else {
         return 0;
     }
-    if (inText.size() < n)
-        return 0;
+    if (inText.size() < n) return 0;
     for (size_t i = 1; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(inText[i]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
+        if ((c & 0xC0) != 0x80) return 0;
         value = (value << 6) | (c & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
     return n;
 }
 
 // Shortens a name to inMaximum bytes, moving an extension of up to kMaxExtensionBytes (dot
 // included) to the end of the shortened name.
 std::string ShortenKeepingExtension(std::string_view inName, size_t inMaximum) {
-    if (inName.size() <= inMaximum)
-        return std::string(inName);
+    if (inName.size() <= inMaximum) return std::string(inName);
     const size_t dot = inName.rfind('.');
     // A dot too near the front leaves no room for a stem: cut plainly.
     if (dot == std::string_view::npos || dot + 1 <= inMaximum - std::min<size_t>(inMaximum, 3))
@@ -75,17 +70,14 @@ std::string ShortenKeepingExtension(std::string_view inName, size_t inMaximum) {
 }
 
 bool IsPartialDownloadType(OSType inType) {
-    return inType == FOUR_CHAR_CODE("abrt") ||
-           (inType >= FOUR_CHAR_CODE("bzy0") && inType <= FOUR_CHAR_CODE("bzy5"));
+    return inType == FOUR_CHAR_CODE("abrt") || (inType >= FOUR_CHAR_CODE("bzy0") && inType <= FOUR_CHAR_CODE("bzy5"));
 }
 
 // The codes of an application bundle, from Contents/PkgInfo ("APPLTOLM").
 bool ReadPkgInfo(const FSSpec& inItem, OSType& outType, OSType& outCreator) {
-    if (!FSpIsFolder(inItem))
-        return false;
+    if (!FSpIsFolder(inItem)) return false;
     std::string bytes;
-    if (ReadWholeFile(inItem.MakeChild("Contents/PkgInfo"), bytes) != noErr || bytes.size() < 8)
-        return false;
+    if (ReadWholeFile(inItem.MakeChild("Contents/PkgInfo"), bytes) != noErr || bytes.size() < 8) return false;
     outType = ReadBigEndian32(bytes.data());
     outCreator = ReadBigEndian32(bytes.data() + 4);
     return true;
@@ -108,9 +100,7 @@ std::map<SInt16, RecordFile>& RecordFiles() {
 }
 SInt16 sNextRecordRef = 1;
 
-FSSpec RecordSidecar(const FSSpec& inFile) {
-    return inFile.GetParent().MakeChild("." + inFile.GetName() + ".records");
-}
+FSSpec RecordSidecar(const FSSpec& inFile) { return inFile.GetParent().MakeChild("." + inFile.GetName() + ".records"); }
 
 // Stored form: per record a 16-bit id, a 16-bit name length, the name, a 32-bit text length
 // and the text, all big-endian.
@@ -134,20 +124,17 @@ std::string PackRecords(const RecordFile& inFile) {
 bool UnpackRecords(std::string_view inBytes, RecordFile& outFile) {
     size_t at = 0;
     auto get = [&](int bytes, UInt32& value) {
-        if (inBytes.size() - at < size_t(bytes))
-            return false;
+        if (inBytes.size() - at < size_t(bytes)) return false;
         value = bytes == 2 ? ReadBigEndian16(inBytes.data() + at) : ReadBigEndian32(inBytes.data() + at);
         at += size_t(bytes);
         return true;
     };
     while (at < inBytes.size()) {
         UInt32 id = 0, nameLength = 0, textLength = 0;
-        if (!get(2, id) || !get(2, nameLength) || inBytes.size() - at < nameLength)
-            return false;
+        if (!get(2, id) || !get(2, nameLength) || inBytes.size() - at < nameLength) return false;
         std::string name(inBytes.substr(at, nameLength));
         at += nameLength;
-        if (!get(4, textLength) || inBytes.size() - at < textLength)
-            return false;
+        if (!get(4, textLength) || inBytes.size() - at < textLength) return false;
         outFile.records[SInt16(id)] = {std::move(name), std::string(inBytes.substr(at, textLength))};
         at += textLength;
     }
@@ -162,16 +149,14 @@ bool KeepDamagedRecords(const FSSpec& inFile, std::string_view inBytes) {
     for (int n = 0; n < 100; ++n) {
         const std::string suffix = n == 0 ? ".damaged" : ".damaged." + std::to_string(n);
         const FSSpec kept = sidecar.GetParent().MakeChild(sidecar.GetName() + suffix);
-        if (!FSpExists(kept))
-            return WriteFileAtomically(kept, inBytes) == noErr;
+        if (!FSpExists(kept)) return WriteFileAtomically(kept, inBytes) == noErr;
     }
     return false;
 }
 
 void StoreRecords(const RecordFile& inFile) {
     const std::string bytes = PackRecords(inFile);
-    if (SetNamedAttribute(inFile.file, kRecordsAttribute, bytes) == noErr)
-        return;
+    if (SetNamedAttribute(inFile.file, kRecordsAttribute, bytes) == noErr) return;
     if (WriteFileAtomically(RecordSidecar(inFile.file), bytes) != noErr)
         DebugMessage("The records of a partial download could not be kept.\n");
 }
@@ -180,41 +165,34 @@ FurtherFileHandler sFurtherFileHandler = nullptr;
 
 FileChooser* ChooserOrNote() {
     FileChooser* chooser = GetFileChooser();
-    if (chooser == nullptr)
-        DebugMessage("No file chooser is installed: the dialog is answered as cancelled.");
+    if (chooser == nullptr) DebugMessage("No file chooser is installed: the dialog is answered as cancelled.");
     return chooser;
 }
 
 // The name a save dialog suggests: a leading dot would make a hidden file the user never sees.
 std::string OfferedName(std::string inName) {
-    if (!inName.empty() && inName[0] == '.')
-        inName[0] = '+';
+    if (!inName.empty() && inName[0] == '.') inName[0] = '+';
     return inName;
 }
 
 Boolean RunPutFile(const unsigned char* inPrompt, const std::string& inName, FSSpec* outFile, Boolean inFormatChoice,
                    bool inCreate) {
     FileChooser* chooser = ChooserOrNote();
-    if (chooser == nullptr || outFile == nullptr)
-        return false;
+    if (chooser == nullptr || outFile == nullptr) return false;
     SaveFileRequest request;
     request.prompt = std::string(PStringView(inPrompt));
     request.suggestedName = OfferedName(inName);
     request.offerFormats = inFormatChoice != 0;
     request.format = Preferences::sSavePageFormat;
     SaveFileAnswer answer;
-    if (!chooser->ChooseFileToSave(request, answer))
-        return false;
+    if (!chooser->ChooseFileToSave(request, answer)) return false;
     FSSpec file;
-    if (MakeFileSpecInFolder(answer.folder, answer.name, file) != noErr)
-        return false;
+    if (MakeFileSpecInFolder(answer.folder, answer.name, file) != noErr) return false;
     if (inCreate && !FSpExists(file)) {
         const OSErr err = FSpCreate(&file, kTolmCreator, FOUR_CHAR_CODE("TEXT"), smSystemScript);
-        if (err != noErr && err != dupFNErr)
-            return false;
+        if (err != noErr && err != dupFNErr) return false;
     }
-    if (inFormatChoice)
-        Preferences::sSavePageFormat = answer.format;
+    if (inFormatChoice) Preferences::sSavePageFormat = answer.format;
     *outFile = file;
     return true;
 }
@@ -228,8 +206,7 @@ void GetExtension(const unsigned char* inName, unsigned char* outExtension) {
     outExtension[0] = 0;
     for (size_t i = name.size(); i-- > 0;) {
         const char c = name[i];
-        if (c == '/' || c == '\\' || c == ':')
-            return;
+        if (c == '/' || c == '\\' || c == ':') return;
         if (c == '.') {
             SetPString(outExtension, name.substr(i + 1));
             return;
@@ -273,13 +250,10 @@ bool SanitizeFileName(std::string_view inName, std::string& outName) {
 
 OSErr MakeFileSpecInFolder(const FSSpec& inFolder, std::string_view inName, FSSpec& outFile) {
     std::string name;
-    if (inFolder.IsEmpty() || !SanitizeFileName(inName, name))
-        return bdNamErr;
+    if (inFolder.IsEmpty() || !SanitizeFileName(inName, name)) return bdNamErr;
     FSSpec file = inFolder.MakeChild(name);
-    if (file.GetParent() != inFolder)
-        return bdNamErr;
-    if (IsAliasFile(file))
-        return permErr;
+    if (file.GetParent() != inFolder) return bdNamErr;
+    if (IsAliasFile(file)) return permErr;
     outFile = file;
     return noErr;
 }
@@ -288,8 +262,7 @@ void GetFileName(const unsigned char* inURL, unsigned char* outName, Boolean inD
     std::string_view url = PStringView(inURL);
     url = url.substr(0, url.find_first_of("#?"));
     const size_t slash = url.find_last_of("/\\:");
-    if (slash != std::string_view::npos)
-        url = url.substr(slash + 1);
+    if (slash != std::string_view::npos) url = url.substr(slash + 1);
     std::string name;
     for (size_t i = 0; i < url.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
@@ -340,42 +313,35 @@ void GetPath(const FSSpec* inFile, unsigned char* outPath, Boolean inOldStyle) {
 }
 
 void GetPath(const FSSpec* inFile, char* outPath, long inSize, Boolean /*inOldStyle*/) {
-    if (outPath == nullptr || inSize <= 0)
-        return;
+    if (outPath == nullptr || inSize <= 0) return;
     std::string path = inFile != nullptr ? inFile->GetPath() : std::string();
-    for (char& c : path)
-        c = c == '/' ? ':' : c == ':' ? '/' : c;
+    for (char& c : path) c = c == '/' ? ':' : c == ':' ? '/' : c;
     const size_t length = FitUTF8(path, size_t(inSize - 1));
     std::memcpy(outPath, path.data(), length);
     outPath[length] = 0;
 }
 
-Boolean FSSpecIsEqual(const FSSpec* inA, const FSSpec* inB) {
-    return inA != nullptr && inB != nullptr && *inA == *inB;
-}
+Boolean FSSpecIsEqual(const FSSpec* inA, const FSSpec* inB) { return inA != nullptr && inB != nullptr && *inA == *inB; }
 
 // ---- File information ----
 
 OSType GetFileType(const FSSpec& inFile) {
     OSType type = 0, creator = 0;
-    if (ReadPkgInfo(inFile, type, creator))
-        return type;
+    if (ReadPkgInfo(inFile, type, creator)) return type;
     FInfo info;
     return FSpGetFInfo(&inFile, &info) == noErr ? info.fdType : 0;
 }
 
 OSType GetFileCreator(const FSSpec& inFile) {
     OSType type = 0, creator = 0;
-    if (ReadPkgInfo(inFile, type, creator))
-        return creator;
+    if (ReadPkgInfo(inFile, type, creator)) return creator;
     FInfo info;
     return FSpGetFInfo(&inFile, &info) == noErr ? info.fdCreator : 0;
 }
 
 OSErr SetFileTypeCreator(const FSSpec& inFile, OSType inType, OSType inCreator) {
     FInfo info;
-    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr)
-        return err;
+    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr) return err;
     info.fdType = inType;
     info.fdCreator = inCreator;
     return FSpSetFInfo(&inFile, &info);
@@ -383,8 +349,7 @@ OSErr SetFileTypeCreator(const FSSpec& inFile, OSType inType, OSType inCreator) 
 
 OSErr SetFileType(const FSSpec& inFile, OSType inType) {
     FInfo info;
-    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr)
-        return err;
+    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr) return err;
     info.fdType = inType;
     const OSErr err = FSpSetFInfo(&inFile, &info);
     NotifyFinderAboutChanges(inFile);
@@ -398,8 +363,7 @@ SInt64 GetFileSize(const FSSpec& inFile) {
 
 SInt64 GetModificationDate(const FSSpec& inFile) {
     SInt64 unixTime = 0;
-    if (GetModificationUnixTime(inFile, &unixTime) != noErr)
-        return 0;
+    if (GetModificationUnixTime(inFile, &unixTime) != noErr) return 0;
     return UnixTimeToPlatformSeconds(unixTime);
 }
 
@@ -412,48 +376,40 @@ OSErr ResolveAliasFile(FSSpec& ioFile, Boolean inResolveChains, Boolean& outTarg
 Boolean ResolveAliasFile(FSSpec& ioFile) {
     Boolean isFolder = false;
     Boolean wasAlias = false;
-    if (ResolveAliasFile(&ioFile, true, &isFolder, &wasAlias) != noErr)
-        return false;
+    if (ResolveAliasFile(&ioFile, true, &isFolder, &wasAlias) != noErr) return false;
     return wasAlias;
 }
 
 std::string RemoveURLCredentials(std::string_view inURL) {
     const size_t scheme = inURL.find("://");
-    if (scheme == std::string_view::npos)
-        return std::string(inURL);
+    if (scheme == std::string_view::npos) return std::string(inURL);
     const size_t hostStart = scheme + 3;
     const size_t hostEnd = std::min(inURL.find_first_of("/?#", hostStart), inURL.size());
     const size_t at = inURL.substr(0, hostEnd).rfind('@');
-    if (at == std::string_view::npos || at < hostStart)
-        return std::string(inURL);
+    if (at == std::string_view::npos || at < hostStart) return std::string(inURL);
     return std::string(inURL.substr(0, hostStart)) + std::string(inURL.substr(at + 1));
 }
 
 void SetURLasComment(const FSSpec& inFile, const char* inURL) {
-    if (inURL == nullptr)
-        return;
+    if (inURL == nullptr) return;
     // Where the file system keeps no attributes there is nowhere to keep the origin: not an
     // error worth a message per download.
     (void)SetNamedAttribute(inFile, "user.xdg.origin.url", RemoveURLCredentials(inURL));
 }
 
 void RevealInFinder(const FSSpec& inFile) {
-    if (OpenWithDesktop(inFile.GetParent().GetPath()) != noErr)
-        DebugMessage("The file manager could not be started.");
+    if (OpenWithDesktop(inFile.GetParent().GetPath()) != noErr) DebugMessage("The file manager could not be started.");
 }
 
 // ---- Copying and moving ----
 
 Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTruncated) {
-    if (inSource == nullptr || inDestination == nullptr)
-        return false;
-    if (outTruncated != nullptr)
-        *outTruncated = false;
+    if (inSource == nullptr || inDestination == nullptr) return false;
+    if (outTruncated != nullptr) *outTruncated = false;
     // An empty source empties the destination too.
     inDestination->SetLength(0);
     inDestination->SetMarker(0, streamFrom_Start);
-    if (inSource->GetLength() == 0)
-        return true;
+    if (inSource->GetLength() == 0) return true;
     const SInt64 marker = inSource->GetMarker();
     inSource->SetMarker(0, streamFrom_Start);
     char block[kStreamBlock];
@@ -464,23 +420,19 @@ Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTrunc
             SInt64 written = count;
             (void)inDestination->PutBytes(block, written);
             if (written < count) {
-                if (outTruncated != nullptr)
-                    *outTruncated = true;
+                if (outTruncated != nullptr) *outTruncated = true;
                 break;
             }
         }
-        if (count < kStreamBlock)
-            break;
+        if (count < kStreamBlock) break;
     }
     inSource->SetMarker(marker, streamFrom_Start);
     return true;
 }
 
 Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Boolean* outTruncated) {
-    if (outTruncated != nullptr)
-        *outTruncated = false;
-    if (inSource == nullptr || inDestination == nullptr || inSource->GetLength() == 0)
-        return true;
+    if (outTruncated != nullptr) *outTruncated = false;
+    if (inSource == nullptr || inDestination == nullptr || inSource->GetLength() == 0) return true;
     const SInt64 sourceMarker = inSource->GetMarker();
     const SInt64 destinationMarker = inDestination->GetMarker();
     inSource->SetMarker(0, streamFrom_Start);
@@ -490,13 +442,11 @@ Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Bo
     while (left > 0) {
         SInt64 count = std::min(left, kStreamBlock);
         (void)inSource->GetBytes(block, count);
-        if (count <= 0)
-            break;
+        if (count <= 0) break;
         SInt64 written = count;
         (void)inDestination->PutBytes(block, written);
         if (written < count) {
-            if (outTruncated != nullptr)
-                *outTruncated = true;
+            if (outTruncated != nullptr) *outTruncated = true;
             break;
         }
         left -= count;
@@ -507,8 +457,7 @@ Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Bo
 }
 
 OSErr CopyFile(LStream* inSource, const FSSpec& inDestination) {
-    if (inSource == nullptr)
-        return 1;
+    if (inSource == nullptr) return 1;
     AtomicFileWriter destination(inDestination, FOUR_CHAR_CODE("TEXT"));
     const SInt64 marker = inSource->GetMarker();
     inSource->SetMarker(0, streamFrom_Start);
@@ -516,14 +465,12 @@ OSErr CopyFile(LStream* inSource, const FSSpec& inDestination) {
     for (SInt64 left = inSource->GetLength(); left > 0 && destination.GetError() == noErr;) {
         SInt64 count = std::min<SInt64>(left, kStreamBlock);
         (void)inSource->GetBytes(block, count);
-        if (count <= 0)
-            break;
+        if (count <= 0) break;
         (void)destination.Write(std::string_view(block, size_t(count)));
         left -= count;
     }
     inSource->SetMarker(marker, streamFrom_Start);
-    if (destination.Commit() != noErr)
-        return 1;
+    if (destination.Commit() != noErr) return 1;
     FSSpec file = inDestination;
     IConfigSetFileType(file, nullptr);
     return noErr;
@@ -538,21 +485,18 @@ OSErr CopyFile(const FSSpec& inSource, const FSSpec& inDestination) {
         AtomicFileWriter destination(inDestination, FOUR_CHAR_CODE("TEXT"));
         const SInt64 length = source.GetLength();
         TempMemoryPtr buffer(long(std::min<SInt64>(length, 512 * 1024)));
-        if (length > 0 && buffer.GetSize() == 0)
-            return memFullErr;
+        if (length > 0 && buffer.GetSize() == 0) return memFullErr;
         for (SInt64 left = length; left > 0;) {
             SInt64 count = std::min<SInt64>(left, buffer.GetSize());
             if (const ExceptionCode err = source.GetBytes(buffer.GetPtr(), count); err != noErr && err != eofErr)
                 return OSErr(err);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             if (const OSErr err = destination.Write(std::string_view(buffer.GetPtr(), size_t(count))); err != noErr)
                 return err;
             left -= count;
         }
         source.CloseDataFork();
-        if (const OSErr err = destination.Commit(); err != noErr)
-            return err;
+        if (const OSErr err = destination.Commit(); err != noErr) return err;
         FInfo info;
         if (FSpGetFInfo(&inSource, &info) == noErr && info.fdType != 0)
             (void)SetFileTypeCreator(inDestination, info.fdType, info.fdCreator);
@@ -563,13 +507,10 @@ OSErr CopyFile(const FSSpec& inSource, const FSSpec& inDestination) {
 }
 
 OSErr MoveFile(const FSSpec& inSource, const FSSpec& inDestination) {
-    if (!FSpExists(inSource))
-        return fnfErr;
+    if (!FSpExists(inSource)) return fnfErr;
     const OSErr err = MoveItem(inSource, inDestination);
-    if (err != diffVolErr)
-        return err;
-    if (FSpExists(inDestination))
-        return dupFNErr;
+    if (err != diffVolErr) return err;
+    if (FSpExists(inDestination)) return dupFNErr;
     if (const OSErr copyErr = CopyFile(inSource, inDestination); copyErr != noErr) {
         (void)FSpDelete(&inDestination);  // a half copy is worth nothing; the source stays
         return copyErr;
@@ -580,8 +521,7 @@ OSErr MoveFile(const FSSpec& inSource, const FSSpec& inDestination) {
 // ---- Opening with other programs ----
 
 OSErr LaunchTheDocument(const FSSpec& inDocument, UInt32& ioCreator, const FSSpec* inApplication) {
-    if (inApplication == nullptr && ioCreator == 0)
-        ioCreator = GetFileCreator(inDocument);
+    if (inApplication == nullptr && ioCreator == 0) ioCreator = GetFileCreator(inDocument);
     if (inApplication != nullptr && !inApplication->IsEmpty())
         return LaunchProgram({inApplication->GetPath(), inDocument.GetPath()});
     return OpenWithDesktop(inDocument.GetPath());
@@ -594,47 +534,39 @@ OSErr LaunchTheDocument(const FSSpec& inDocument, const FSSpec& inApplication) {
 
 OSErr GetApplicationFSSpec(UInt32 inCreator, FSSpec& outApplication) {
     outApplication = FSSpec();
-    if (inCreator == 0 || inCreator == FOUR_CHAR_CODE("????"))
-        return noErr;
+    if (inCreator == 0 || inCreator == FOUR_CHAR_CODE("????")) return noErr;
     return fnfErr;
 }
 
 OSErr LaunchApplication(const FSSpec& inApplication, AppParameters*) {
-    if (inApplication.IsEmpty())
-        return paramErr;
+    if (inApplication.IsEmpty()) return paramErr;
     return LaunchProgram({inApplication.GetPath()});
 }
 
 OSErr LaunchApplication(UInt32 inCreator, AppParameters* inParameters) {
     FSSpec application;
-    if (const OSErr err = GetApplicationFSSpec(inCreator, application); err != noErr)
-        return err;
-    if (application.IsEmpty())
-        return fnfErr;
+    if (const OSErr err = GetApplicationFSSpec(inCreator, application); err != noErr) return err;
+    if (application.IsEmpty()) return fnfErr;
     return LaunchApplication(application, inParameters);
 }
 
 bool IsUnsafeToOpenAutomatically(const FSSpec& inFile) {
     static const char* const kRunnable[] = {
-        "desktop", "directory", "kdelnk", "sh",   "bash", "zsh",   "csh",     "ksh",    "fish", "command",
-        "py",      "pyc",       "pyw",    "pl",   "pm",   "rb",    "php",     "js",     "mjs",  "jar",
-        "exe",     "msi",       "bat",    "cmd",  "com",  "scr",   "ps1",     "vbs",    "wsf",  "appimage",
-        "run",     "bin",       "deb",    "rpm",  "snap", "flatpakref", "flatpak", "so", "elf",  "out",
-        "apk",     "lnk",       "url",    "tcl",  "lua",  "awk",   "ps",      "x86_64", "sfx",
+        "desktop", "directory", "kdelnk", "sh",  "bash", "zsh",        "csh",     "ksh",    "fish", "command",
+        "py",      "pyc",       "pyw",    "pl",  "pm",   "rb",         "php",     "js",     "mjs",  "jar",
+        "exe",     "msi",       "bat",    "cmd", "com",  "scr",        "ps1",     "vbs",    "wsf",  "appimage",
+        "run",     "bin",       "deb",    "rpm", "snap", "flatpakref", "flatpak", "so",     "elf",  "out",
+        "apk",     "lnk",       "url",    "tcl", "lua",  "awk",        "ps",      "x86_64", "sfx",
     };
-    if (FSpIsFolder(inFile))
-        return true;  // a folder of unknown content is for the user to look into
+    if (FSpIsFolder(inFile)) return true;  // a folder of unknown content is for the user to look into
     const std::string name = inFile.GetName();
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) {
         std::string extension = name.substr(dot + 1);
-        for (char& c : extension)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
         for (const char* runnable : kRunnable)
-            if (extension == runnable)
-                return true;
+            if (extension == runnable) return true;
     }
-    if (IsExecutableFile(inFile))
-        return true;
+    if (IsExecutableFile(inFile)) return true;
     try {
         LFileStream file(inFile);
         file.OpenDataFork(fsRdPerm);
@@ -642,7 +574,11 @@ bool IsUnsafeToOpenAutomatically(const FSSpec& inFile) {
         SInt64 count = sizeof start;
         (void)file.GetBytes(start, count);
         const std::string_view head(start, size_t(count));
-        return head.starts_with("#!") || head.starts_with("\x7F" "ELF") || head.starts_with("MZ");
+        return head.starts_with("#!") ||
+               head.starts_with(
+                   "\x7F"
+                   "ELF") ||
+               head.starts_with("MZ");
     } catch (const LException&) {
         return true;  // what cannot be read cannot be checked
     }
@@ -651,14 +587,11 @@ bool IsUnsafeToOpenAutomatically(const FSSpec& inFile) {
 // ---- Text records of partial downloads ----
 
 SInt16 OpenResource(const FSSpec* inFile, SInt16 inPermission) {
-    if (inFile == nullptr || inFile->IsEmpty())
-        return 0;
+    if (inFile == nullptr || inFile->IsEmpty()) return 0;
     const bool writable = inPermission != fsRdPerm;
     if (!FSpExists(*inFile)) {
-        if (!writable)
-            return 0;
-        if (FSpCreate(inFile, kTolmCreator, FOUR_CHAR_CODE("TEXT"), smSystemScript) != noErr)
-            return 0;
+        if (!writable) return 0;
+        if (FSpCreate(inFile, kTolmCreator, FOUR_CHAR_CODE("TEXT"), smSystemScript) != noErr) return 0;
     }
     RecordFile file;
     file.file = *inFile;
@@ -673,37 +606,31 @@ SInt16 OpenResource(const FSSpec* inFile, SInt16 inPermission) {
     std::lock_guard<std::mutex> guard(sRecordLock);
     auto& files = RecordFiles();
     SInt16 ref = sNextRecordRef;
-    while (ref == 0 || files.count(ref) != 0)
-        ref = SInt16(ref + 1);
+    while (ref == 0 || files.count(ref) != 0) ref = SInt16(ref + 1);
     sNextRecordRef = SInt16(ref + 1);
     files.emplace(ref, std::move(file));
     return ref;
 }
 
 void WriteResource(SInt16 inRef, SInt16 inID, const unsigned char* inName, const char* inText) {
-    if (inRef == 0 || inText == nullptr || *inText == 0)
-        return;
+    if (inRef == 0 || inText == nullptr || *inText == 0) return;
     std::string_view text(inText);
     const size_t start = text.find_first_not_of(' ');
     text = start == std::string_view::npos ? std::string_view("text/html") : text.substr(start);
     std::lock_guard<std::mutex> guard(sRecordLock);
     auto it = RecordFiles().find(inRef);
-    if (it == RecordFiles().end() || !it->second.writable)
-        return;
+    if (it == RecordFiles().end() || !it->second.writable) return;
     it->second.records[inID] = {std::string(PStringView(inName)), std::string(text)};
     StoreRecords(it->second);
 }
 
 char* ReadResource(SInt16 inRef, SInt16 inID) {
-    if (inRef == 0)
-        return nullptr;
+    if (inRef == 0) return nullptr;
     std::lock_guard<std::mutex> guard(sRecordLock);
     auto it = RecordFiles().find(inRef);
-    if (it == RecordFiles().end())
-        return nullptr;
+    if (it == RecordFiles().end()) return nullptr;
     auto record = it->second.records.find(inID);
-    if (record == it->second.records.end())
-        return nullptr;
+    if (record == it->second.records.end()) return nullptr;
     const std::string& text = record->second.second;
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy != nullptr) {
@@ -714,32 +641,26 @@ char* ReadResource(SInt16 inRef, SInt16 inID) {
 }
 
 void RemoveResource(SInt16 inRef, SInt16 inID) {
-    if (inRef == 0)
-        return;
+    if (inRef == 0) return;
     std::lock_guard<std::mutex> guard(sRecordLock);
     auto it = RecordFiles().find(inRef);
-    if (it == RecordFiles().end() || !it->second.writable || it->second.records.erase(inID) == 0)
-        return;
+    if (it == RecordFiles().end() || !it->second.writable || it->second.records.erase(inID) == 0) return;
     StoreRecords(it->second);
 }
 
 void CloseResource(SInt16 inRef) {
-    if (inRef == 0)
-        return;
+    if (inRef == 0) return;
     std::lock_guard<std::mutex> guard(sRecordLock);
     RecordFiles().erase(inRef);
 }
 
 // ---- File choosers ----
 
-void SetFurtherFileHandler(FurtherFileHandler inHandler) {
-    sFurtherFileHandler = inHandler;
-}
+void SetFurtherFileHandler(FurtherFileHandler inHandler) { sFurtherFileHandler = inHandler; }
 
 Boolean GetFile(FSSpec* outFirstFile, Boolean inImport) {
     FileChooser* chooser = ChooserOrNote();
-    if (chooser == nullptr || outFirstFile == nullptr)
-        return false;
+    if (chooser == nullptr || outFirstFile == nullptr) return false;
     OpenFileRequest request;
     if (inImport) {
         GetIndexedString(129, 38, request.windowTitle);
@@ -747,10 +668,8 @@ Boolean GetFile(FSSpec* outFirstFile, Boolean inImport) {
         GetIndexedString(129, 16, request.message);
     }
     std::vector<FSSpec> files;
-    if (!chooser->ChooseFilesToOpen(request, files) || files.empty())
-        return false;
-    for (FSSpec& file : files)
-        ResolveAliasFile(file);
+    if (!chooser->ChooseFilesToOpen(request, files) || files.empty()) return false;
+    for (FSSpec& file : files) ResolveAliasFile(file);
     *outFirstFile = files[0];
     for (size_t i = 1; i < files.size(); ++i) {
         if (sFurtherFileHandler != nullptr)
@@ -783,11 +702,9 @@ Boolean PutFile(const unsigned char* inPrompt, const unsigned char* inSuggestedN
 
 Boolean GetDirectory(FSSpec* outFolder, short) {
     FileChooser* chooser = ChooserOrNote();
-    if (chooser == nullptr || outFolder == nullptr)
-        return false;
+    if (chooser == nullptr || outFolder == nullptr) return false;
     FSSpec folder;
-    if (!chooser->ChooseFolder(std::string(), folder) || folder.IsEmpty())
-        return false;
+    if (!chooser->ChooseFolder(std::string(), folder) || folder.IsEmpty()) return false;
     *outFolder = folder;
     return true;
 }

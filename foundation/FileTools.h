@@ -137,8 +137,7 @@ void SetFurtherFileHandler(FurtherFileHandler inHandler);
 // Asks where to save. A suggested name starting with "." is offered with "+" in its place.
 // The UTF-16 form makes the file (an existing one is reused); both answer the chosen file.
 // With inFormatChoice the page formats are offered and the choice kept in the settings.
-Boolean PutFile(const unsigned char* inPrompt, const UniChar* inSuggestedName, FSSpec* outFile,
-                Boolean inFormatChoice);
+Boolean PutFile(const unsigned char* inPrompt, const UniChar* inSuggestedName, FSSpec* outFile, Boolean inFormatChoice);
 Boolean PutFile(const unsigned char* inPrompt, const unsigned char* inSuggestedName, FSSpec* outFile,
                 Boolean inFormatChoice);
 Boolean GetDirectory(FSSpec* outFolder, short inUnused);

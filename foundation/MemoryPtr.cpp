@@ -15,13 +15,11 @@ constexpr long kSlack = 4;
 }  // namespace
 
 MemoryPtr::MemoryPtr(long inSize, bool inThrow) {
-    if (SetSize(inSize) != inSize && inThrow)
-        ThrowOSErr(mFulErr);
+    if (SetSize(inSize) != inSize && inThrow) ThrowOSErr(mFulErr);
 }
 
 MemoryPtr::~MemoryPtr() {
-    if (mOwner)
-        std::free(mPtr);
+    if (mOwner) std::free(mPtr);
 }
 
 long MemoryPtr::SetSize(long inSize) {
@@ -36,11 +34,9 @@ long MemoryPtr::SetSize(long inSize) {
         mSize = 0;
         return 0;
     }
-    if (inSize < 0)
-        return mSize;
+    if (inSize < 0) return mSize;
     void* block = PlatformReallocBlock(mPtr, size_t(inSize) + kSlack);
-    if (block == nullptr)
-        return mSize;  // the old block stays as it was
+    if (block == nullptr) return mSize;  // the old block stays as it was
     mPtr = static_cast<char*>(block);
     mSize = inSize;
     return mSize;
@@ -54,10 +50,8 @@ char* MemoryPtr::Detach() {
 TempMemoryPtr::TempMemoryPtr(long inSize) : MemoryPtr(0, false) {
     long trySize = inSize;
     while (trySize > 0) {
-        if (SetSize(trySize) == trySize)
-            break;
-        if (trySize / 2 < 256)
-            break;
+        if (SetSize(trySize) == trySize) break;
+        if (trySize / 2 < 256) break;
         trySize /= 2;
     }
 }

@@ -31,19 +31,16 @@ struct IdentityTables {
 
 std::string Lower(std::string_view inText) {
     std::string out(inText);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 // A proxy variable, lower case first as most programs read them.
 const char* ProxyVariable(const char* inLowerName) {
-    if (const char* value = std::getenv(inLowerName); value != nullptr && *value != 0)
-        return value;
+    if (const char* value = std::getenv(inLowerName); value != nullptr && *value != 0) return value;
     const std::string upper = [&] {
         std::string name(inLowerName);
-        for (char& c : name)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         return name;
     }();
     const char* value = std::getenv(upper.c_str());
@@ -52,19 +49,17 @@ const char* ProxyVariable(const char* inLowerName) {
 
 bool ProxyFor(const char* inVariable, unsigned char* outHost, UInt16& outPort, const char* inTargetHost) {
     const char* value = ProxyVariable(inVariable);
-    if (value == nullptr)
-        return false;
+    if (value == nullptr) return false;
     if (inTargetHost != nullptr) {
-        if (const char* noProxy = ProxyVariable("no_proxy"); noProxy != nullptr && HostMatchesNoProxy(inTargetHost, noProxy))
+        if (const char* noProxy = ProxyVariable("no_proxy");
+            noProxy != nullptr && HostMatchesNoProxy(inTargetHost, noProxy))
             return false;
     }
     Str255 host;
     UInt16 port = 0;
     IConfigGetHost(value, host, port);
-    if (host[0] == 0)
-        return false;
-    if (outHost != nullptr)
-        std::memcpy(outHost, host, size_t(host[0]) + 1);
+    if (host[0] == 0) return false;
+    if (outHost != nullptr) std::memcpy(outHost, host, size_t(host[0]) + 1);
     outPort = port;
     return true;
 }
@@ -84,28 +79,25 @@ void ReadMimeTypes(std::string_view inText, std::vector<ICMapEntry>& ioEntries) 
         const size_t end = inText.find('\n');
         std::string_view line = inText.substr(0, end);
         inText = end == std::string_view::npos ? std::string_view() : inText.substr(end + 1);
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         std::vector<std::string> words;
         size_t at = 0;
         while (at < line.size()) {
             const size_t start = line.find_first_not_of(" \t\r", at);
-            if (start == std::string_view::npos)
-                break;
+            if (start == std::string_view::npos) break;
             const size_t stop = std::min(line.find_first_of(" \t\r", start), line.size());
             words.emplace_back(line.substr(start, stop - start));
             at = stop;
         }
-        if (words.size() < 2 || words[0].find('/') == std::string::npos)
-            continue;
+        if (words.size() < 2 || words[0].find('/') == std::string::npos) continue;
         const std::string type = Lower(words[0]);
         for (size_t i = 1; i < words.size(); ++i) {
             ICMapEntry entry;
             entry.extension = "." + Lower(words[i]);
             entry.MIMEType = type;
             entry.fileType = FileTypeOf(type);
-            entry.fileCreator = type == "text/html" || type == "application/xhtml+xml" ? kTolmCreator
-                                                                                        : FOUR_CHAR_CODE("????");
+            entry.fileCreator =
+                type == "text/html" || type == "application/xhtml+xml" ? kTolmCreator : FOUR_CHAR_CODE("????");
             ioEntries.push_back(std::move(entry));
         }
     }
@@ -121,8 +113,7 @@ const Mappings& GetMappings() {
             if (ReadWholeFile(FSSpec(std::string(home) + "/.mime.types"), bytes) == noErr)
                 ReadMimeTypes(bytes, mappings->entries);
         }
-        if (ReadWholeFile(FSSpec("/etc/mime.types"), bytes) == noErr)
-            ReadMimeTypes(bytes, mappings->entries);
+        if (ReadWholeFile(FSSpec("/etc/mime.types"), bytes) == noErr) ReadMimeTypes(bytes, mappings->entries);
     });
     return *mappings;
 }
@@ -131,8 +122,7 @@ const Mappings& GetMappings() {
 
 bool ConfigFile(const char* inName, FSSpec& outFile, bool inCreateFolder = false) {
     FSSpec folder;
-    if (FindProfileFolder(ProfileFolder::Preferences, inCreateFolder, &folder) != noErr)
-        return false;
+    if (FindProfileFolder(ProfileFolder::Preferences, inCreateFolder, &folder) != noErr) return false;
     outFile = folder.MakeChild(inName);
     return true;
 }
@@ -141,8 +131,7 @@ bool ConfigFile(const char* inName, FSSpec& outFile, bool inCreateFolder = false
 std::string DefaultApplication(const std::string& inKey) {
     FSSpec file;
     std::string bytes;
-    if (!ConfigFile("mimeapps.list", file) || ReadWholeFile(file, bytes) != noErr)
-        return {};
+    if (!ConfigFile("mimeapps.list", file) || ReadWholeFile(file, bytes) != noErr) return {};
     bool inDefaults = false;
     std::string_view text(bytes);
     while (!text.empty()) {
@@ -181,12 +170,9 @@ std::string PercentEncode(std::string_view inText) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return -1;
 }
 
@@ -194,8 +180,7 @@ bool IsUTF8(std::string_view inText) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
     for (size_t i = 0; i < inText.size();) {
         const UTF8Char ch = ReadUTF8Char(bytes + i, inText.size() - i);
-        if (ch.kind != UTF8Char::kValid)
-            return false;
+        if (ch.kind != UTF8Char::kValid) return false;
         i += ch.length;
     }
     return true;
@@ -224,8 +209,7 @@ const IdentityTables sIdentityTables;
 }
 
 void IConfigGetCharTable() {
-    for (int i = 0; i < 256; ++i)
-        Mac_ISO[i] = ISO_Mac[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i) Mac_ISO[i] = ISO_Mac[i] = static_cast<unsigned char>(i);
 }
 
 // ---- Proxies ----
@@ -233,8 +217,7 @@ void IConfigGetCharTable() {
 Boolean IConfigUsePassiveFTP() {
     // Passive unless FTP_PASSIVE says no: passive works through firewalls and NAT.
     const char* value = std::getenv("FTP_PASSIVE");
-    if (value == nullptr || *value == 0)
-        return true;
+    if (value == nullptr || *value == 0) return true;
     const std::string text = Lower(value);
     return text != "0" && text != "no" && text != "false" && text != "off";
 }
@@ -264,8 +247,7 @@ Boolean IConfigUseFTPProxy(unsigned char* outHost, UInt16& outPort, const char* 
 Boolean IConfigUseSocksFirewall(unsigned char* outHost, UInt16& outPort, const char* inTargetHost) {
     for (const char* variable : {"socks_proxy", "all_proxy"}) {
         const char* value = ProxyVariable(variable);
-        if (value == nullptr || !Lower(value).starts_with("socks"))
-            continue;
+        if (value == nullptr || !Lower(value).starts_with("socks")) continue;
         return ProxyFor(variable, outHost, outPort, inTargetHost);
     }
     return false;
@@ -273,15 +255,12 @@ Boolean IConfigUseSocksFirewall(unsigned char* outHost, UInt16& outPort, const c
 
 Boolean IConfigGetHost(const char* inValue, unsigned char* outHost, UInt16& ioPort) {
     outHost[0] = 0;
-    if (inValue == nullptr)
-        return false;
+    if (inValue == nullptr) return false;
     std::string_view text(inValue);
-    if (const size_t scheme = text.find("://"); scheme != std::string_view::npos)
-        text = text.substr(scheme + 3);
+    if (const size_t scheme = text.find("://"); scheme != std::string_view::npos) text = text.substr(scheme + 3);
     // Credentials in the variable are not ours to use or show.
     const size_t end = std::min(text.find_first_of("/ "), text.size());
-    if (const size_t at = text.substr(0, end).rfind('@'); at != std::string_view::npos)
-        text = text.substr(at + 1);
+    if (const size_t at = text.substr(0, end).rfind('@'); at != std::string_view::npos) text = text.substr(at + 1);
     text = text.substr(0, std::min(text.find_first_of("/ "), text.size()));
     std::string_view host = text;
     std::string_view port;
@@ -298,25 +277,21 @@ Boolean IConfigGetHost(const char* inValue, unsigned char* outHost, UInt16& ioPo
     if (!port.empty()) {
         UInt32 value = 0;
         for (const char c : port) {
-            if (c < '0' || c > '9' || value > 65535)
-                break;
+            if (c < '0' || c > '9' || value > 65535) break;
             value = value * 10 + UInt32(c - '0');
         }
-        if (value <= 65535)
-            ioPort = UInt16(value);
+        if (value <= 65535) ioPort = UInt16(value);
     }
     return true;
 }
 
 bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy) {
     const std::string host = Lower(inHost);
-    if (host.empty())
-        return false;
+    if (host.empty()) return false;
     size_t at = 0;
     while (at < inNoProxy.size()) {
         const size_t start = inNoProxy.find_first_not_of(", \t", at);
-        if (start == std::string_view::npos)
-            break;
+        if (start == std::string_view::npos) break;
         const size_t stop = std::min(inNoProxy.find_first_of(", \t", start), inNoProxy.size());
         std::string entry = Lower(inNoProxy.substr(start, stop - start));
         at = stop;
@@ -324,19 +299,15 @@ bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy) {
         entry = entry.substr(0, size_t(std::find_if(entry.begin(), entry.end(),
                                                     [](char c) { return static_cast<unsigned char>(c) < 32; }) -
                                        entry.begin()));
-        if (entry.empty())
-            continue;
+        if (entry.empty()) continue;
         if (entry.find_first_of("*?[") != std::string::npos) {
-            if (strwildmatch(host.c_str(), entry.c_str()))
-                return true;
+            if (strwildmatch(host.c_str(), entry.c_str())) return true;
             continue;
         }
-        if (entry[0] == '.')
-            entry.erase(0, 1);
-        if (entry.empty())
-            continue;
-        if (host == entry || (host.size() > entry.size() && host.ends_with(entry) &&
-                              host[host.size() - entry.size() - 1] == '.'))
+        if (entry[0] == '.') entry.erase(0, 1);
+        if (entry.empty()) continue;
+        if (host == entry ||
+            (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.'))
             return true;
     }
     return false;
@@ -352,49 +323,38 @@ long IConfigCountMappings() {
 Boolean IConfigGetMapping(long inIndex, unsigned char* outExtension, unsigned char* outMIMEType,
                           unsigned char* outApplication) {
     const auto& entries = GetMappings().entries;
-    if (inIndex < 1 || size_t(inIndex) > entries.size())
-        return false;
+    if (inIndex < 1 || size_t(inIndex) > entries.size()) return false;
     const ICMapEntry& entry = entries[size_t(inIndex - 1)];
-    if (outExtension != nullptr)
-        SetPString(outExtension, entry.extension);
-    if (outMIMEType != nullptr)
-        SetPString(outMIMEType, entry.MIMEType);
-    if (outApplication != nullptr)
-        SetPString(outApplication, entry.entryName);
+    if (outExtension != nullptr) SetPString(outExtension, entry.extension);
+    if (outMIMEType != nullptr) SetPString(outMIMEType, entry.MIMEType);
+    if (outApplication != nullptr) SetPString(outApplication, entry.entryName);
     return true;
 }
 
 OSErr IConfigMapContentType(const char* inMIMEType, ICMapEntry& outEntry, const char* inExtension) {
-    if (inMIMEType == nullptr)
-        return -1;
+    if (inMIMEType == nullptr) return -1;
     const std::string type = Lower(inMIMEType);
-    if (type.starts_with("application/octet-stream"))
-        return fnfErr;
+    if (type.starts_with("application/octet-stream")) return fnfErr;
     const auto& entries = GetMappings().entries;
-    if (entries.empty())
-        return icConfigNotFoundErr;
+    if (entries.empty()) return icConfigNotFoundErr;
     const std::string extension = inExtension != nullptr ? Lower(inExtension) : std::string();
     const ICMapEntry* first = nullptr;
     for (const ICMapEntry& entry : entries) {
-        if (entry.MIMEType.empty() || !type.starts_with(entry.MIMEType))
-            continue;
+        if (entry.MIMEType.empty() || !type.starts_with(entry.MIMEType)) continue;
         if (extension.empty() || entry.extension == extension) {
             outEntry = entry;
             return noErr;
         }
-        if (first == nullptr)
-            first = &entry;
+        if (first == nullptr) first = &entry;
     }
-    if (first == nullptr)
-        return -1;
+    if (first == nullptr) return -1;
     outEntry = *first;
     return noErr;
 }
 
 bool IConfigMapFileName(std::string_view inFileName, ICMapEntry& outEntry) {
     const size_t dot = inFileName.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == inFileName.size())
-        return false;
+    if (dot == std::string_view::npos || dot + 1 == inFileName.size()) return false;
     const std::string extension = Lower(inFileName.substr(dot));
     for (const ICMapEntry& entry : GetMappings().entries) {
         if (entry.extension == extension) {
@@ -407,15 +367,12 @@ bool IConfigMapFileName(std::string_view inFileName, ICMapEntry& outEntry) {
 
 Boolean IConfigGetMimeType(const char* inURL, unsigned char* outMIMEType) {
     outMIMEType[0] = 0;
-    if (inURL == nullptr)
-        return false;
+    if (inURL == nullptr) return false;
     std::string_view name(inURL);
     name = name.substr(0, name.find_first_of("?#"));
-    if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos)
-        name = name.substr(slash + 1);
+    if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
     ICMapEntry entry;
-    if (!IConfigMapFileName(name, entry))
-        return false;
+    if (!IConfigMapFileName(name, entry)) return false;
     SetPString(outMIMEType, entry.MIMEType);
     return true;
 }
@@ -430,8 +387,7 @@ Boolean IConfigSetFileType(FSSpec& ioFile, const char* inMIMEType) {
 
     ICMapEntry entry;
     bool mapped = inMIMEType != nullptr && IConfigMapContentType(inMIMEType, entry, nullptr) == noErr;
-    if (!mapped)
-        mapped = IConfigMapFileName(PStringView(realName), entry);
+    if (!mapped) mapped = IConfigMapFileName(PStringView(realName), entry);
     OSType type = entry.fileType;
     OSType creator = entry.fileCreator;
     if (!mapped) {
@@ -454,9 +410,7 @@ Boolean IConfigSetFileType(FSSpec& ioFile, const char* inMIMEType) {
 
 OnlineToolsHost::~OnlineToolsHost() = default;
 
-bool OnlineToolsHost::IsKioskMode() {
-    return false;
-}
+bool OnlineToolsHost::IsKioskMode() { return false; }
 
 bool OnlineToolsHost::AskBeforeOpening(const char* inURL) {
     std::string note = "No one to ask whether to open a URL of an unknown kind; refused: ";
@@ -471,39 +425,32 @@ void OnlineToolsHost::ReportOpenFailure(const char* inURL) {
     DebugMessage(note.c_str());
 }
 
-OnlineToolsHost& GetOnlineToolsHost() {
-    return *sHost;
-}
+OnlineToolsHost& GetOnlineToolsHost() { return *sHost; }
 
-void SetOnlineToolsHost(OnlineToolsHost* inHost) {
-    sHost = inHost != nullptr ? inHost : &sDefaultHost;
-}
+void SetOnlineToolsHost(OnlineToolsHost* inHost) { sHost = inHost != nullptr ? inHost : &sDefaultHost; }
 
 SchemePolicy GetExternalSchemePolicy(std::string_view inScheme) {
     // Schemes whose handlers are mail, news, chat, telephony and terminal programs.
     static const char* const kExternal[] = {
-        "mailto", "news", "nntp", "snews", "telnet", "tn3270", "rlogin", "ssh", "sftp", "irc", "ircs",
-        "xmpp",   "sip",  "sips", "tel",   "callto", "webcal", "magnet", "git", "svn", "ldap", "ldaps",
+        "mailto", "news", "nntp", "snews", "telnet", "tn3270", "rlogin", "ssh", "sftp", "irc",  "ircs",
+        "xmpp",   "sip",  "sips", "tel",   "callto", "webcal", "magnet", "git", "svn",  "ldap", "ldaps",
     };
     // Schemes that run code, reach local files or carry their own content: never handed over.
     static const char* const kRefused[] = {
-        "applescript", "javascript", "vbscript", "jscript", "livescript", "mocha", "data", "file",
-        "about",       "zeph",       "help",     "jar",     "view-source", "shell", "x-exec", "vnd.ms-excel",
-        "ms-msdt",     "search-ms",  "ms-officecmd", "res",  "intent",     "blob",
+        "applescript", "javascript", "vbscript",     "jscript", "livescript",  "mocha", "data",   "file",
+        "about",       "zeph",       "help",         "jar",     "view-source", "shell", "x-exec", "vnd.ms-excel",
+        "ms-msdt",     "search-ms",  "ms-officecmd", "res",     "intent",      "blob",
     };
     const std::string scheme = Lower(inScheme);
     for (const char* name : kRefused)
-        if (scheme == name)
-            return SchemePolicy::Refused;
+        if (scheme == name) return SchemePolicy::Refused;
     for (const char* name : kExternal)
-        if (scheme == name)
-            return SchemePolicy::External;
+        if (scheme == name) return SchemePolicy::External;
     return SchemePolicy::Ask;
 }
 
 Boolean IConfigStartHelper(FSSpec& inFile, Boolean inFallback, const char* inMIMEType) {
-    if (GetOnlineToolsHost().IsKioskMode())
-        return true;
+    if (GetOnlineToolsHost().IsKioskMode()) return true;
     if (IsUnsafeToOpenAutomatically(inFile)) {
         DebugMessage("A downloaded program, script or desktop entry is not opened on its own.");
         return false;
@@ -516,48 +463,36 @@ Boolean IConfigStartHelper(FSSpec& inFile, Boolean inFallback, const char* inMIM
 
     ICMapEntry entry;
     bool mapped = inMIMEType != nullptr && IConfigMapContentType(inMIMEType, entry, ext.c_str()) == noErr;
-    if (!mapped)
-        mapped = IConfigMapFileName(PStringView(realName), entry);
+    if (!mapped) mapped = IConfigMapFileName(PStringView(realName), entry);
     if (!mapped) {
-        if (!inFallback || GetFileCreator(inFile) == kTolmCreator)
-            return false;
+        if (!inFallback || GetFileCreator(inFile) == kTolmCreator) return false;
         return OpenWithDesktop(inFile.GetPath()) == noErr;
     }
-    if (!inFallback && (entry.flags & kICMapPostMask) == 0)
-        return true;
+    if (!inFallback && (entry.flags & kICMapPostMask) == 0) return true;
     const OSType helper =
         entry.postCreator != 0 && entry.postCreator != FOUR_CHAR_CODE("????") ? entry.postCreator : entry.fileCreator;
-    if (helper == kTolmCreator)
-        return false;
+    if (helper == kTolmCreator) return false;
     return OpenWithDesktop(inFile.GetPath()) == noErr;
 }
 
-Boolean IConfigStartEditor(FSSpec&, short, short) {
-    return GetOnlineToolsHost().IsKioskMode();
-}
+Boolean IConfigStartEditor(FSSpec&, short, short) { return GetOnlineToolsHost().IsKioskMode(); }
 
 UInt32 IConfigGetDefaultApp(const char* inScheme) {
-    if (inScheme == nullptr || *inScheme == 0)
-        return 0;
+    if (inScheme == nullptr || *inScheme == 0) return 0;
     const std::string handler = DefaultApplication("x-scheme-handler/" + Lower(inScheme));
-    if (handler.empty())
-        return 0;
+    if (handler.empty()) return 0;
     return handler == kOwnDesktopEntry ? kTolmCreator : FOUR_CHAR_CODE("????");
 }
 
 Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char* inSecondScheme) {
-    if (inCreator != kTolmCreator || inScheme == nullptr || *inScheme == 0)
-        return false;
+    if (inCreator != kTolmCreator || inScheme == nullptr || *inScheme == 0) return false;
     FSSpec file;
-    if (!ConfigFile("mimeapps.list", file, true))
-        return false;
+    if (!ConfigFile("mimeapps.list", file, true)) return false;
     std::string bytes;
-    if (const OSErr err = ReadWholeFile(file, bytes); err != noErr && err != fnfErr)
-        return false;
+    if (const OSErr err = ReadWholeFile(file, bytes); err != noErr && err != fnfErr) return false;
     std::vector<std::string> keys;
     for (const char* scheme : {inScheme, inSecondScheme})
-        if (scheme != nullptr && *scheme != 0)
-            keys.push_back("x-scheme-handler/" + Lower(scheme));
+        if (scheme != nullptr && *scheme != 0) keys.push_back("x-scheme-handler/" + Lower(scheme));
     // Rewrite the file line by line: old lines for these keys go, the new ones join the
     // defaults section (made when missing).
     std::string out;
@@ -565,8 +500,7 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
     std::string_view text(bytes);
     bool inDefaults = false;
     auto addKeys = [&] {
-        for (const std::string& key : keys)
-            out += key + "=" + kOwnDesktopEntry + ";\n";
+        for (const std::string& key : keys) out += key + "=" + kOwnDesktopEntry + ";\n";
         placed = true;
     };
     while (!text.empty()) {
@@ -576,15 +510,12 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
         if (line.starts_with('[')) {
             inDefaults = line.starts_with("[Default Applications]");
             out += std::string(line) + "\n";
-            if (inDefaults && !placed)
-                addKeys();
+            if (inDefaults && !placed) addKeys();
             continue;
         }
         bool replaced = false;
-        for (const std::string& key : keys)
-            replaced = replaced || (inDefaults && line.starts_with(key + "="));
-        if (!replaced)
-            out += std::string(line) + "\n";
+        for (const std::string& key : keys) replaced = replaced || (inDefaults && line.starts_with(key + "="));
+        if (!replaced) out += std::string(line) + "\n";
     }
     if (!placed) {
         out += "[Default Applications]\n";
@@ -603,8 +534,7 @@ void GetApplicationNameForType(UInt32 inCreator, unsigned char* outName) {
 
 std::string AttachMailBody(std::string_view inURL, std::string_view inFormData) {
     std::string url(inURL);
-    if (inFormData.empty())
-        return url;
+    if (inFormData.empty()) return url;
     url += url.find('?') == std::string::npos ? "?body=" : "&body=";
     url += PercentEncode(inFormData);
     return url;
@@ -612,35 +542,25 @@ std::string AttachMailBody(std::string_view inURL, std::string_view inFormData) 
 
 Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean inRefuseSelf) {
     OnlineToolsHost& host = GetOnlineToolsHost();
-    if (host.IsKioskMode())
-        return true;
-    if (inURL == nullptr || *inURL == 0)
-        return false;
+    if (host.IsKioskMode()) return true;
+    if (inURL == nullptr || *inURL == 0) return false;
     const std::string_view url(inURL);
     const size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
+    if (colon == std::string_view::npos || colon == 0) return false;
     const std::string scheme = Lower(url.substr(0, colon));
-    if (!std::isalpha(static_cast<unsigned char>(scheme[0])))
-        return false;
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
     for (const char c : scheme)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-            return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     switch (GetExternalSchemePolicy(scheme)) {
-    case SchemePolicy::Refused:
-        return false;
-    case SchemePolicy::Ask:
-        if (!host.AskBeforeOpening(inURL))
-            return false;
-        break;
-    case SchemePolicy::External:
-        break;
+        case SchemePolicy::Refused: return false;
+        case SchemePolicy::Ask:
+            if (!host.AskBeforeOpening(inURL)) return false;
+            break;
+        case SchemePolicy::External: break;
     }
-    if (inRefuseSelf && IConfigGetDefaultApp(scheme.c_str()) == kTolmCreator)
-        return false;
+    if (inRefuseSelf && IConfigGetDefaultApp(scheme.c_str()) == kTolmCreator) return false;
     std::string text(url);
-    if (scheme == "mailto" && inFormData != nullptr)
-        text = AttachMailBody(url, inFormData);
+    if (scheme == "mailto" && inFormData != nullptr) text = AttachMailBody(url, inFormData);
     // A mail link goes to the desktop's mail program, which xdg-email finds.
     const OSErr opened = scheme == "mailto" ? LaunchProgram({"xdg-email", text}) : OpenWithDesktop(text);
     if (opened != noErr) {
@@ -656,8 +576,7 @@ OSErr IConfigGetDownloadFolder(FSSpec* outFolder) {
         folder = FSSpec(std::string(std::getenv("TOLM_PROFILE")) + "/Downloads");
     } else {
         const char* home = std::getenv("HOME");
-        if (home == nullptr || *home != '/')
-            return fnfErr;
+        if (home == nullptr || *home != '/') return fnfErr;
         folder = FSSpec(std::string(home) + "/Downloads");
         FSSpec dirs;
         std::string bytes;
@@ -668,15 +587,13 @@ OSErr IConfigGetDownloadFolder(FSSpec* outFolder) {
                 const size_t start = key + 18;
                 const size_t end = bytes.find('"', start);
                 std::string value = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                if (value.starts_with("$HOME/"))
-                    value = std::string(home) + value.substr(5);
+                if (value.starts_with("$HOME/")) value = std::string(home) + value.substr(5);
                 if (value.starts_with('/') && value != std::string(home) && value != std::string(home) + "/")
                     folder = FSSpec(value);
             }
         }
     }
-    if (const OSErr err = CreateFolderPath(folder); err != noErr)
-        return err;
+    if (const OSErr err = CreateFolderPath(folder); err != noErr) return err;
     *outFolder = folder;
     return noErr;
 }
@@ -691,8 +608,7 @@ void SMTPEncode(std::string& ioBody) {
         const unsigned char c = static_cast<unsigned char>(ioBody[i]);
         const char next = i + 1 < ioBody.size() ? ioBody[i + 1] : 0;
         // A blank at a line's end would be lost on the way anyway; "-- " marks a signature.
-        if (c == ' ' && (next == '\r' || next == '\n') && !(i > 0 && ioBody[i - 1] == '-'))
-            continue;
+        if (c == ' ' && (next == '\r' || next == '\n') && !(i > 0 && ioBody[i - 1] == '-')) continue;
         const unsigned char mapped = Mac_ISO[c];
         if (mapped >= 128 || mapped == '=') {
             out.push_back('=');
@@ -713,14 +629,16 @@ void SMTPEncode(std::string& ioBody) {
 
 void HeaderToQuotedPrintable(unsigned char* ioText) {
     const std::string text(PStringView(ioText));
-    if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; }))
-        return;
+    if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) return;
     std::string out = "=?UTF-8?Q?";
     for (size_t i = 0; i < text.size();) {
         // One character at a time, so none is split between what fits and what does not.
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t length =
-            std::min<size_t>(lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1, text.size() - i);
+        const size_t length = std::min<size_t>(lead >= 0xF0   ? 4
+                                               : lead >= 0xE0 ? 3
+                                               : lead >= 0xC0 ? 2
+                                                              : 1,
+                                               text.size() - i);
         std::string encoded;
         for (size_t k = 0; k < length; ++k) {
             const unsigned char c = static_cast<unsigned char>(text[i + k]);
@@ -734,8 +652,7 @@ void HeaderToQuotedPrintable(unsigned char* ioText) {
                 encoded.push_back(char(c));
             }
         }
-        if (out.size() + encoded.size() + 2 > 255)
-            break;
+        if (out.size() + encoded.size() + 2 > 255) break;
         out += encoded;
         i += length;
     }
@@ -745,8 +662,7 @@ void HeaderToQuotedPrintable(unsigned char* ioText) {
 
 long ReadURLCodedString(const char* inText, std::string& outText) {
     outText.clear();
-    if (inText == nullptr)
-        return 0;
+    if (inText == nullptr) return 0;
     std::string bytes;
     long read = 0;
     while (inText[read] != 0 && inText[read] != '&') {
@@ -754,8 +670,7 @@ long ReadURLCodedString(const char* inText, std::string& outText) {
         // HexDigit answers -1 for the terminator, so the second digit is read only after a first.
         if (c == '%' && HexDigit(inText[read + 1]) >= 0 && HexDigit(inText[read + 2]) >= 0) {
             char decoded = char(HexDigit(inText[read + 1]) * 16 + HexDigit(inText[read + 2]));
-            if (decoded == '\n')
-                decoded = '\r';
+            if (decoded == '\n') decoded = '\r';
             bytes.push_back(decoded);
             read += 3;
         } else {
@@ -811,30 +726,29 @@ void GetUserAgentName(unsigned char* outText, signed char inIdentity, PrefsNetwo
 
     std::string text;
     switch (identity) {
-    case 0: text = "Tolm/" + version + " (" + system + ")"; break;
-    case 1: text = "Lynx/2.8 (Macintosh; U; PPC)"; break;
-    case 2: text = "Mozilla/5.0 (compatible; Tolm " + version + "; " + system + ")"; break;
-    case 3: text = "Mozilla/4.0 (compatible; MSIE 5.22; Mac_PowerPC)"; break;
-    case 4: text = "Mozilla/4.79 (Macintosh; U; PPC)"; break;
-    case 6: text = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2)"; break;
-    case 7:
-        text = "Mozilla/5.0 (" + system + "; " + lang + "-" + lang +
-               ") AppleWebKit/418.9 (KHTML, like Gecko) Safari/419.3";
-        break;
-    case 8:
-        text = "Mozilla/5.0 (" + system + "; " + lang + "-" + lang + "; rv:1.8.0.5) Gecko/20060723 Firefox/1.5.0.5";
-        break;
-    case 9: text = "Mozilla/5.0 (compatible; Konqueror/3)"; break;
-    case 10: text = "Opera/9.0 (" + system + "; " + lang + ")"; break;
-    case 42: text = "Mozilla/5.0 (" + system + "; " + lang + ")"; break;
-    case 43: text = "Mozilla/5.0 (" + system + "; " + lang + ") Tolm 3"; break;
-    default:
-        // A custom text goes into a header line: nothing below 32 may end it early.
-        if (network.mUserAgent != nullptr)
-            for (const char* p = network.mUserAgent; *p != 0; ++p)
-                if (static_cast<unsigned char>(*p) >= 32)
-                    text.push_back(*p);
-        break;
+        case 0: text = "Tolm/" + version + " (" + system + ")"; break;
+        case 1: text = "Lynx/2.8 (Macintosh; U; PPC)"; break;
+        case 2: text = "Mozilla/5.0 (compatible; Tolm " + version + "; " + system + ")"; break;
+        case 3: text = "Mozilla/4.0 (compatible; MSIE 5.22; Mac_PowerPC)"; break;
+        case 4: text = "Mozilla/4.79 (Macintosh; U; PPC)"; break;
+        case 6: text = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2)"; break;
+        case 7:
+            text = "Mozilla/5.0 (" + system + "; " + lang + "-" + lang +
+                   ") AppleWebKit/418.9 (KHTML, like Gecko) Safari/419.3";
+            break;
+        case 8:
+            text = "Mozilla/5.0 (" + system + "; " + lang + "-" + lang + "; rv:1.8.0.5) Gecko/20060723 Firefox/1.5.0.5";
+            break;
+        case 9: text = "Mozilla/5.0 (compatible; Konqueror/3)"; break;
+        case 10: text = "Opera/9.0 (" + system + "; " + lang + ")"; break;
+        case 42: text = "Mozilla/5.0 (" + system + "; " + lang + ")"; break;
+        case 43: text = "Mozilla/5.0 (" + system + "; " + lang + ") Tolm 3"; break;
+        default:
+            // A custom text goes into a header line: nothing below 32 may end it early.
+            if (network.mUserAgent != nullptr)
+                for (const char* p = network.mUserAgent; *p != 0; ++p)
+                    if (static_cast<unsigned char>(*p) >= 32) text.push_back(*p);
+            break;
     }
     SetPString(outText, text);
 }
@@ -843,8 +757,7 @@ void GetUserAgentName(unsigned char* outText, signed char inIdentity, PrefsNetwo
 
 void UInternetConfig::PP_ICEmailAddress(unsigned char* outAddress) {
     const char* address = Preferences::sEmailAddress;
-    if (address == nullptr || *address == 0)
-        address = std::getenv("EMAIL");  // what mail and packaging tools read here
+    if (address == nullptr || *address == 0) address = std::getenv("EMAIL");  // what mail and packaging tools read here
     SetPString(outAddress, address != nullptr ? address : "");
 }
 

@@ -26,8 +26,7 @@ StoreReportHandler& Handler() {
 
 std::string Text(SInt16 inItem) {
     std::string text;
-    if (!GetIndexedString(kStoreReportTexts, inItem, text))
-        text.clear();
+    if (!GetIndexedString(kStoreReportTexts, inItem, text)) text.clear();
     return text;
 }
 
@@ -60,13 +59,10 @@ std::string Why(OSErr inError) {
 
 }  // namespace
 
-void SetStoreReportHandler(StoreReportHandler inHandler) {
-    Handler() = std::move(inHandler);
-}
+void SetStoreReportHandler(StoreReportHandler inHandler) { Handler() = std::move(inHandler); }
 
 StoreReportAnswer ReportStoreProblem(const StoreReport& inReport) {
-    if (Handler())
-        return Handler()(inReport);
+    if (Handler()) return Handler()(inReport);
     DebugMessage(DescribeStoreReport(inReport).c_str());
     return StoreReportAnswer::kGiveUp;
 }
@@ -74,10 +70,8 @@ StoreReportAnswer ReportStoreProblem(const StoreReport& inReport) {
 std::string DescribeStoreReport(const StoreReport& inReport) {
     const std::string store = Text(inReport.store);
     switch (inReport.kind) {
-        case StoreReport::Kind::kKeptUnreadable:
-            return Fill(Text(kKeptUnreadableText), {store, inReport.keptPath});
-        case StoreReport::Kind::kKeptDamaged:
-            return Fill(Text(kKeptDamagedText), {store, inReport.keptPath});
+        case StoreReport::Kind::kKeptUnreadable: return Fill(Text(kKeptUnreadableText), {store, inReport.keptPath});
+        case StoreReport::Kind::kKeptDamaged: return Fill(Text(kKeptDamagedText), {store, inReport.keptPath});
         case StoreReport::Kind::kSaveFailed:
             return Fill(Text(kSaveFailedText), {store, inReport.path, Why(inReport.error)});
     }
@@ -106,8 +100,7 @@ void StoreFileGuard::Forget() {
 }
 
 OSErr StoreFileGuard::KeepAsideBeforeSave(const FSSpec& inFile) {
-    if (mPending.empty() || mPending != inFile.GetPath())
-        return noErr;
+    if (mPending.empty() || mPending != inFile.GetPath()) return noErr;
     FSSpec kept;
     const OSErr err = mPendingUnreadable ? KeepAside(inFile, ".unreadable", &kept, KeepAsideMode::kMove)
                                          : KeepAside(inFile, ".damaged", &kept, KeepAsideMode::kKeepInPlace);
@@ -115,8 +108,7 @@ OSErr StoreFileGuard::KeepAsideBeforeSave(const FSSpec& inFile) {
         Forget();
         return noErr;
     }
-    if (err != noErr)
-        return err;  // the save must wait: it would replace the only copy
+    if (err != noErr) return err;  // the save must wait: it would replace the only copy
     StoreReport report;
     report.kind = mPendingUnreadable ? StoreReport::Kind::kKeptUnreadable : StoreReport::Kind::kKeptDamaged;
     report.store = mStore;
@@ -130,14 +122,12 @@ OSErr StoreFileGuard::KeepAsideBeforeSave(const FSSpec& inFile) {
 OSErr StoreFileGuard::Write(const FSSpec& inFile, std::string_view inBytes, OSType inFileType) {
     for (;;) {
         OSErr err = KeepAsideBeforeSave(inFile);
-        if (err == noErr)
-            err = WriteFileAtomically(inFile, inBytes, inFileType);
+        if (err == noErr) err = WriteFileAtomically(inFile, inBytes, inFileType);
         if (err == noErr) {
             NoteSaved();
             return noErr;
         }
-        if (!ShouldTryAgain(inFile, err))
-            return err;
+        if (!ShouldTryAgain(inFile, err)) return err;
     }
 }
 
@@ -148,16 +138,14 @@ OSErr StoreFileGuard::ReportFailure(const FSSpec& inFile, OSErr inError) {
 
 bool StoreFileGuard::ShouldTryAgain(const FSSpec& inFile, OSErr inError) {
     // The same failure again (a store saved after every change) is told once.
-    if (inError == mReportedError)
-        return false;
+    if (inError == mReportedError) return false;
     mReportedError = inError;
     StoreReport report;
     report.kind = StoreReport::Kind::kSaveFailed;
     report.store = mStore;
     report.path = inFile.GetPath();
     report.error = inError;
-    if (ReportStoreProblem(report) != StoreReportAnswer::kTryAgain)
-        return false;
+    if (ReportStoreProblem(report) != StoreReportAnswer::kTryAgain) return false;
     mReportedError = noErr;  // asked to try again: a repeat is told again
     return true;
 }

@@ -87,7 +87,6 @@ public:
     void NoteSaved() { mReportedError = noErr; }
 
 private:
-
     SInt16 mStore;
     std::string mPending;  // the path of a file that did not load cleanly, until kept
     bool mPendingUnreadable = false;

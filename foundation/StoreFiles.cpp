@@ -16,22 +16,19 @@ bool IsPlainName(std::string_view inName) {
 
 // A dot and four characters at the end ("x.html") make a text file whatever was asked.
 OSType FileTypeFor(std::string_view inName, OSType inAskedType) {
-    if (inName.size() > 5 && inName[inName.size() - 5] == '.')
-        return FOUR_CHAR_CODE("TEXT");
+    if (inName.size() > 5 && inName[inName.size() - 5] == '.') return FOUR_CHAR_CODE("TEXT");
     return inAskedType;
 }
 
 // Follows an alias; a failure leaves the file as it was.
 void ResolveQuietly(FSSpec& ioFile) {
     FSSpec resolved = ioFile;
-    if (ResolveAliasFile(&resolved, true, nullptr, nullptr) == noErr)
-        ioFile = resolved;
+    if (ResolveAliasFile(&resolved, true, nullptr, nullptr) == noErr) ioFile = resolved;
 }
 
 std::string StoreItem(SInt16 inItem) {
     std::string text;
-    if (!GetIndexedString(kStoreFileNames, inItem, text))
-        text.clear();
+    if (!GetIndexedString(kStoreFileNames, inItem, text)) text.clear();
     return text;
 }
 
@@ -40,8 +37,7 @@ std::string StoreItem(SInt16 inItem) {
 OSErr GetPrefsFile(ConstStr255Param inName, FSSpec* outFile, OSType inFileType, bool inCreate) {
     const std::string name(PStringView(inName));
     const std::string folderName = StoreItem(kStoreFolderItem);
-    if (!IsPlainName(name) || !IsPlainName(folderName))
-        return bdNamErr;
+    if (!IsPlainName(name) || !IsPlainName(folderName)) return bdNamErr;
 
     // Beside the program first (a portable installation), then in the Preferences folder.
     FSSpec parent;
@@ -49,8 +45,7 @@ OSErr GetPrefsFile(ConstStr255Param inName, FSSpec* outFile, OSType inFileType, 
     if (!UsesSingleProfileFolder() && GetApplicationFolder(&parent) == noErr)
         found = FSpIsFolder(parent.MakeChild(folderName));
     if (!found) {
-        if (const OSErr err = FindProfileFolder(ProfileFolder::Preferences, true, &parent); err != noErr)
-            return err;
+        if (const OSErr err = FindProfileFolder(ProfileFolder::Preferences, true, &parent); err != noErr) return err;
         found = FSpExists(parent.MakeChild(folderName));
     }
     FSSpec folder = parent.MakeChild(folderName);
@@ -66,15 +61,13 @@ OSErr GetPrefsFile(ConstStr255Param inName, FSSpec* outFile, OSType inFileType, 
     }
 
     // Make the store folder (an existing one is no error), then the file when asked to.
-    if (const OSErr err = FSpDirCreate(&folder, smSystemScript, nullptr); err != noErr && err != dupFNErr)
-        return err;
+    if (const OSErr err = FSpDirCreate(&folder, smSystemScript, nullptr); err != noErr && err != dupFNErr) return err;
     const OSErr err = FSMakeFSSpec(folder, name, outFile);
     if (err == noErr) {
         ResolveQuietly(*outFile);
         return noErr;
     }
-    if (err != fnfErr || !inCreate)
-        return err;
+    if (err != fnfErr || !inCreate) return err;
     return FSpCreate(outFile, kTolmCreator, FileTypeFor(name, inFileType), smSystemScript);
 }
 
@@ -87,25 +80,20 @@ OSErr GetPrefsFile(FSSpec* outFile, SInt16 inItem, bool inCreate) {
 OSErr GetCacheFolder(FSSpec* outFolder) {
     const std::string folderName = StoreItem(kStoreFolderItem);
     const std::string cacheName = StoreItem(kCacheFolderItem);
-    if (!IsPlainName(folderName) || !IsPlainName(cacheName))
-        return bdNamErr;
+    if (!IsPlainName(folderName) || !IsPlainName(cacheName)) return bdNamErr;
     FSSpec cacheHome;
-    if (const OSErr err = FindProfileFolder(ProfileFolder::Cache, true, &cacheHome); err != noErr)
-        return err;
+    if (const OSErr err = FindProfileFolder(ProfileFolder::Cache, true, &cacheHome); err != noErr) return err;
     const FSSpec store = cacheHome.MakeChild(folderName);
-    if (const OSErr err = FSpDirCreate(&store, smSystemScript, nullptr); err != noErr && err != dupFNErr)
-        return err;
+    if (const OSErr err = FSpDirCreate(&store, smSystemScript, nullptr); err != noErr && err != dupFNErr) return err;
     *outFolder = store.MakeChild(cacheName);
     const OSErr err = FSpDirCreate(outFolder, smSystemScript, nullptr);
-    if (err == dupFNErr)
-        return FSpIsFolder(*outFolder) ? noErr : dupFNErr;
+    if (err == dupFNErr) return FSpIsFolder(*outFolder) ? noErr : dupFNErr;
     return err;
 }
 
 OSErr GetFSSpecInTolmFolder(ConstStr255Param inName, FSSpec& outFile) {
     const std::string name(PStringView(inName));
-    if (!IsPlainName(name))
-        return bdNamErr;
+    if (!IsPlainName(name)) return bdNamErr;
     FSSpec support;
     if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) == noErr) {
         const FSSpec folder = support.MakeChild("Tolm");

@@ -17,22 +17,17 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 // How many of `available` bytes fit in `limit` without cutting a UTF-8 sequence. Bytes that
 // are not well-formed UTF-8 are cut at the limit as they are.
 long CutLength(const unsigned char* bytes, long available, long limit) {
-    if (available <= limit)
-        return available;
-    if (limit <= 0)
-        return 0;
+    if (available <= limit) return available;
+    if (limit <= 0) return 0;
     long n = limit;
-    while (n > 0 && limit - n < 3 && IsContinuation(bytes[n]))
-        --n;
-    if (n < limit && bytes[n] >= 0xC0)
-        return n;
+    while (n > 0 && limit - n < 3 && IsContinuation(bytes[n])) --n;
+    if (n < limit && bytes[n] >= 0xC0) return n;
     return limit;
 }
 
 // Appends bytes to a length-prefixed string, cut at 255 on a character boundary.
 void AppendBytes(unsigned char* text, const unsigned char* bytes, long n) {
-    if (!bytes || n <= 0)
-        return;
+    if (!bytes || n <= 0) return;
     const long room = kMaxPString - text[0];
     const long count = CutLength(bytes, n, room);
     std::memmove(text + 1 + text[0], bytes, static_cast<size_t>(count));
@@ -50,9 +45,7 @@ unsigned long NextCharacter(const unsigned char*& p, const unsigned char* end) {
     return ch.codePoint;
 }
 
-unsigned long FoldCharacter(unsigned long c) {
-    return c <= 0xFFFF ? UnicodeText::ToUpper(static_cast<UniChar>(c)) : c;
-}
+unsigned long FoldCharacter(unsigned long c) { return c <= 0xFFFF ? UnicodeText::ToUpper(static_cast<UniChar>(c)) : c; }
 
 short ComparePStrings(const unsigned char* a, const unsigned char* b, bool ignoreCase) {
     const unsigned char* pa = a + 1;
@@ -66,11 +59,9 @@ short ComparePStrings(const unsigned char* a, const unsigned char* b, bool ignor
             ca = FoldCharacter(ca);
             cb = FoldCharacter(cb);
         }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
     }
-    if (pa < endA)
-        return 1;
+    if (pa < endA) return 1;
     return pb < endB ? -1 : 0;
 }
 
@@ -79,9 +70,7 @@ long NumberText(long number, char* out, size_t size) {
     return result.ptr - out;
 }
 
-int Sign(int difference) {
-    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
-}
+int Sign(int difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
 int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 int Upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
@@ -96,11 +85,11 @@ void PStrCopy(unsigned char* destination, const unsigned char* source) {
 
 void PStrCopy(unsigned char* destination, const char* source, short maximum) {
     destination[0] = 0;
-    if (!source || maximum <= 0)
-        return;
+    if (!source || maximum <= 0) return;
     const long limit = maximum > kMaxPString ? kMaxPString : maximum;
     const long length = static_cast<long>(strnlen(source, static_cast<size_t>(limit) + 4));
-    AppendBytes(destination, reinterpret_cast<const unsigned char*>(source), CutLength(reinterpret_cast<const unsigned char*>(source), length, limit));
+    AppendBytes(destination, reinterpret_cast<const unsigned char*>(source),
+                CutLength(reinterpret_cast<const unsigned char*>(source), length, limit));
 }
 
 void PStrCopy(unsigned char* destination, char character) {
@@ -109,23 +98,20 @@ void PStrCopy(unsigned char* destination, char character) {
 }
 
 void PStrCopy(unsigned char* destination, const unsigned char* source, short start, short count) {
-    if (start < 1)
-        start = 1;
+    if (start < 1) start = 1;
     const long length = source[0];
     long n = count;
     if (start > length || n < 1) {
         destination[0] = 0;
         return;
     }
-    if (start + n - 1 > length)
-        n = length - start + 1;
+    if (start + n - 1 > length) n = length - start + 1;
     std::memmove(destination + 1, source + start, static_cast<size_t>(n));
     destination[0] = static_cast<unsigned char>(n);
 }
 
 void PStrAppend(unsigned char* text, const unsigned char* addition) {
-    if (addition)
-        AppendBytes(text, addition + 1, addition[0]);
+    if (addition) AppendBytes(text, addition + 1, addition[0]);
 }
 
 void PStrAppend(unsigned char* text, char character) {
@@ -135,18 +121,14 @@ void PStrAppend(unsigned char* text, char character) {
     }
 }
 
-void PStrAppend(unsigned char* text, const char* addition) {
-    PStrAppend(text, addition, -1);
-}
+void PStrAppend(unsigned char* text, const char* addition) { PStrAppend(text, addition, -1); }
 
 void PStrAppend(unsigned char* text, const char* addition, long n) {
-    if (!addition || n == 0)
-        return;
+    if (!addition || n == 0) return;
     // Measure no further than can be used: a cut needs to see at most three bytes beyond.
     const long window = kMaxPString - text[0] + 4;
     long length = static_cast<long>(strnlen(addition, static_cast<size_t>(window)));
-    if (n > 0 && n < length)
-        length = n;
+    if (n > 0 && n < length) length = n;
     AppendBytes(text, reinterpret_cast<const unsigned char*>(addition), length);
 }
 
@@ -155,13 +137,9 @@ void PStrAppendNum(unsigned char* text, long number) {
     AppendBytes(text, reinterpret_cast<const unsigned char*>(digits), NumberText(number, digits, sizeof digits));
 }
 
-short PStrCompare(const unsigned char* a, const unsigned char* b) {
-    return ComparePStrings(a, b, false);
-}
+short PStrCompare(const unsigned char* a, const unsigned char* b) { return ComparePStrings(a, b, false); }
 
-short PStrCompareIC(const unsigned char* a, const unsigned char* b) {
-    return ComparePStrings(a, b, true);
-}
+short PStrCompareIC(const unsigned char* a, const unsigned char* b) { return ComparePStrings(a, b, true); }
 
 Boolean PStrStartsWithIC(const unsigned char* text, const unsigned char* prefix) {
     const unsigned char* pt = text + 1;
@@ -169,29 +147,25 @@ Boolean PStrStartsWithIC(const unsigned char* text, const unsigned char* prefix)
     const unsigned char* endT = pt + text[0];
     const unsigned char* endP = pp + prefix[0];
     while (pp < endP) {
-        if (pt >= endT)
-            return false;
-        if (FoldCharacter(NextCharacter(pt, endT)) != FoldCharacter(NextCharacter(pp, endP)))
-            return false;
+        if (pt >= endT) return false;
+        if (FoldCharacter(NextCharacter(pt, endT)) != FoldCharacter(NextCharacter(pp, endP))) return false;
     }
     return true;
 }
 
 short PStrFirstPos(const unsigned char* text, char character) {
     for (short i = 1; i <= text[0]; ++i)
-        if (text[i] == static_cast<unsigned char>(character))
-            return i;
+        if (text[i] == static_cast<unsigned char>(character)) return i;
     return 0;
 }
 
-void PStrReplace(const unsigned char* source, unsigned char* destination, char marker,
-                 const unsigned char* first, const unsigned char* second) {
+void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, const unsigned char* first,
+                 const unsigned char* second) {
     Str255 result;
     result[0] = 0;
     bool full = false;  // once something was cut, everything after it is dropped
     auto append = [&](const unsigned char* bytes, long n) {
-        if (full || n <= 0)
-            return;
+        if (full || n <= 0) return;
         const long before = result[0];
         AppendBytes(result, bytes, n);
         full = result[0] - before < n;
@@ -199,12 +173,10 @@ void PStrReplace(const unsigned char* source, unsigned char* destination, char m
     bool seen = false;
     long runStart = 1;
     for (long i = 1; i <= source[0]; ++i) {
-        if (source[i] != static_cast<unsigned char>(marker))
-            continue;
+        if (source[i] != static_cast<unsigned char>(marker)) continue;
         append(source + runStart, i - runStart);
         const unsigned char* replacement = seen ? second : first;
-        if (replacement)
-            append(replacement + 1, replacement[0]);
+        if (replacement) append(replacement + 1, replacement[0]);
         seen = true;
         runStart = i + 1;
     }
@@ -223,8 +195,7 @@ void PStrReplace(const unsigned char* source, unsigned char* destination, char m
 }
 
 void PStrAddSpaceIfStartWithMinus(unsigned char* text) {
-    if (text[0] == 0 || text[1] != '-')
-        return;
+    if (text[0] == 0 || text[1] != '-') return;
     const long kept = CutLength(text + 1, text[0], kMaxPString - 1);
     std::memmove(text + 2, text + 1, static_cast<size_t>(kept));
     text[1] = ' ';
@@ -232,8 +203,7 @@ void PStrAddSpaceIfStartWithMinus(unsigned char* text) {
 }
 
 char* PStr2CStr(unsigned char* text) {
-    if (text[0] == kMaxPString)
-        text[0] = static_cast<unsigned char>(CutLength(text + 1, kMaxPString, kMaxPString - 1));
+    if (text[0] == kMaxPString) text[0] = static_cast<unsigned char>(CutLength(text + 1, kMaxPString, kMaxPString - 1));
     text[text[0] + 1] = 0;
     return reinterpret_cast<char*>(text + 1);
 }
@@ -246,38 +216,30 @@ long CopyP2CStr(const unsigned char* text, char* out) {
 }
 
 char* NewString(const unsigned char* text) {
-    if (!text || text[0] == 0)
-        return nullptr;
+    if (!text || text[0] == 0) return nullptr;
     return NewString(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 void Hex8(unsigned long value, unsigned char* out) {
     static const char kDigits[] = "0123456789ABCDEF";
     out[0] = 8;
-    for (int i = 0; i < 8; ++i)
-        out[1 + i] = static_cast<unsigned char>(kDigits[(value >> (28 - 4 * i)) & 0xF]);
+    for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<unsigned char>(kDigits[(value >> (28 - 4 * i)) & 0xF]);
 }
 
 long Dec(const unsigned char* text, signed char mode) {
-    if (text[0] == 0)
-        return 0;
+    if (text[0] == 0) return 0;
     return Dec(reinterpret_cast<const char*>(text + 1), text[0], mode);
 }
 
 // ---- Zero-terminated strings ----
 
-char* NewString(const char* text) {
-    return NewString(text, -1);
-}
+char* NewString(const char* text) { return NewString(text, -1); }
 
 char* NewString(const char* text, long n) {
-    if (!text || text[0] == 0)
-        return nullptr;
-    if (n < 1)
-        n = static_cast<long>(std::strlen(text));
+    if (!text || text[0] == 0) return nullptr;
+    if (n < 1) n = static_cast<long>(std::strlen(text));
     char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-    if (!copy)
-        return nullptr;
+    if (!copy) return nullptr;
     std::memcpy(copy, text, static_cast<size_t>(n));
     copy[n] = 0;
     return copy;
@@ -286,33 +248,28 @@ char* NewString(const char* text, long n) {
 char* NewUppercaseString(const char* text) {
     char* copy = NewString(text);
     if (copy)
-        for (char* p = copy; *p; ++p)
-            *p = static_cast<char>(Upper(*p));
+        for (char* p = copy; *p; ++p) *p = static_cast<char>(Upper(*p));
     return copy;
 }
 
 char* AppendString(char* text, const char* addition, long n) {
-    if (!addition || addition[0] == 0 || n < 1)
-        return text;
+    if (!addition || addition[0] == 0 || n < 1) return text;
     n = static_cast<long>(strnlen(addition, static_cast<size_t>(n)));
     const size_t length = text ? std::strlen(text) : 0;
     char* grown = static_cast<char*>(std::realloc(text, length + static_cast<size_t>(n) + 1));
-    if (!grown)
-        return text;
+    if (!grown) return text;
     std::memcpy(grown + length, addition, static_cast<size_t>(n));
     grown[length + static_cast<size_t>(n)] = 0;
     return grown;
 }
 
 char* AppendString(char* text, const char* addition) {
-    if (!addition)
-        return text;
+    if (!addition) return text;
     return AppendString(text, addition, static_cast<long>(std::strlen(addition)));
 }
 
 char* AppendString(char* text, unsigned char* addition) {
-    if (!addition)
-        return text;
+    if (!addition) return text;
     return AppendString(text, PStr2CStr(addition));
 }
 
@@ -327,16 +284,12 @@ char* StringReplace(char* text, const unsigned char* replacement) {
 }
 
 char* AppendBuffer(char* buffer, long& count, const char* data, long n) {
-    if (!data)
-        return buffer;
-    if (n < 1)
-        n = static_cast<long>(std::strlen(data));
-    if (n < 1)
-        return buffer;
+    if (!data) return buffer;
+    if (n < 1) n = static_cast<long>(std::strlen(data));
+    if (n < 1) return buffer;
     const long held = buffer ? count : 0;
     char* grown = static_cast<char*>(std::realloc(buffer, static_cast<size_t>(held + n) + 1));
-    if (!grown)
-        return buffer;
+    if (!grown) return buffer;
     std::memcpy(grown + held, data, static_cast<size_t>(n));
     count = held + n;
     grown[count] = 0;
@@ -344,47 +297,41 @@ char* AppendBuffer(char* buffer, long& count, const char* data, long n) {
 }
 
 int _stricmp(const char* a, const char* b) {
-    if (!b)
-        return 1;
-    if (!a)
-        return -1;
+    if (!b) return 1;
+    if (!a) return -1;
     for (;; ++a, ++b) {
         const int difference = Lower(*a) - Lower(*b);
-        if (difference || *a == 0)
-            return Sign(difference);
+        if (difference || *a == 0) return Sign(difference);
     }
 }
 
 int _strnicmp(const char* a, const char* b, long n) {
-    if (a == b)
-        return 0;
-    if (!a)
-        return -1;
-    if (!b)
-        return 1;
+    if (a == b) return 0;
+    if (!a) return -1;
+    if (!b) return 1;
     for (long i = 0; i < n; ++i) {
         const int difference = Lower(a[i]) - Lower(b[i]);
-        if (difference || a[i] == 0)
-            return Sign(difference);
+        if (difference || a[i] == 0) return Sign(difference);
     }
     return 0;
 }
 
 long strmatch(const char* a, const char* b, long maximum) {
-    if (!a || !b)
-        return 0;
+    if (!a || !b) return 0;
     long n = 0;
-    while (a[n] && a[n] == b[n] && (maximum == 0 || n < maximum))
-        ++n;
+    while (a[n] && a[n] == b[n] && (maximum == 0 || n < maximum)) ++n;
     return n;
 }
 
 Boolean IsSpace(char character) {
     switch (character) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return true;
-    default:
-        return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r': return true;
+        default: return false;
     }
 }
 
@@ -393,16 +340,12 @@ namespace {
 template <typename FoldText, typename FoldNeedle>
 const char* FindIn(const char* text, long n, const char* needle, long needleLength, FoldText foldText,
                    FoldNeedle foldNeedle) {
-    if (!text || !needle || needleLength < 1 || needleLength > n)
-        return nullptr;
+    if (!text || !needle || needleLength < 1 || needleLength > n) return nullptr;
     for (long start = 0; start + needleLength <= n; ++start) {
-        if (text[start] == 0)
-            return nullptr;
+        if (text[start] == 0) return nullptr;
         long i = 0;
-        while (i < needleLength && foldText(text[start + i]) == foldNeedle(needle[i]))
-            ++i;
-        if (i == needleLength)
-            return text + start;
+        while (i < needleLength && foldText(text[start + i]) == foldNeedle(needle[i])) ++i;
+        if (i == needleLength) return text + start;
     }
     return nullptr;
 }
@@ -424,8 +367,7 @@ const char* strnistr(const char* text, long n, const char* upperNeedle, long nee
 }
 
 const char* stristr(const char* text, const char* needle) {
-    if (!text || !needle)
-        return nullptr;
+    if (!text || !needle) return nullptr;
     return strnistr(text, static_cast<long>(std::strlen(text)), needle);
 }
 
@@ -461,14 +403,10 @@ bool MatchToken(char c, const char* p, long& length) {
 // character, so only the last "*" ever needs retrying, and the match stays O(text × pattern)
 // instead of exponential in the number of stars.
 Boolean strwildmatch(const char* text, const char* pattern) {
-    if (!text || !pattern)
-        return false;
-    if (!*text && !*pattern)
-        return true;
-    if (std::strcmp(pattern, "*") == 0)
-        return true;
-    if (!*text || !*pattern)
-        return false;
+    if (!text || !pattern) return false;
+    if (!*text && !*pattern) return true;
+    if (std::strcmp(pattern, "*") == 0) return true;
+    if (!*text || !*pattern) return false;
     const char* t = text;
     const char* p = pattern;
     const char* starPattern = nullptr;
@@ -477,13 +415,10 @@ Boolean strwildmatch(const char* text, const char* pattern) {
         bool matched = false;
         if (*t == 0) {
             // Only an ended pattern or exactly one "*" may remain.
-            if (*p == 0 || (p[0] == '*' && p[1] == 0))
-                return true;
+            if (*p == 0 || (p[0] == '*' && p[1] == 0)) return true;
         } else if (*p == '*') {
-            while (*p == '*')
-                ++p;
-            if (*p == 0)
-                return true;
+            while (*p == '*') ++p;
+            if (*p == 0) return true;
             starPattern = p;
             starText = t;
             continue;
@@ -495,38 +430,29 @@ Boolean strwildmatch(const char* text, const char* pattern) {
                 matched = true;
             }
         }
-        if (matched)
-            continue;
+        if (matched) continue;
         // The rest of the pattern is never tried against the empty end of the text.
-        if (!starPattern || *++starText == 0)
-            return false;
+        if (!starPattern || *++starText == 0) return false;
         t = starText;
         p = starPattern;
     }
 }
 
 short Dec(char character, signed char mode) {
-    if (character >= '0' && character <= '9')
-        return static_cast<short>(character - '0');
-    if (character >= 'A' && character <= 'F')
-        return static_cast<short>(character - 'A' + 10);
-    if (character >= 'a' && character <= 'f')
-        return static_cast<short>(character - 'a' + 10);
-    if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z'))
-        return mode > 0 ? 0 : -1;
+    if (character >= '0' && character <= '9') return static_cast<short>(character - '0');
+    if (character >= 'A' && character <= 'F') return static_cast<short>(character - 'A' + 10);
+    if (character >= 'a' && character <= 'f') return static_cast<short>(character - 'a' + 10);
+    if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z')) return mode > 0 ? 0 : -1;
     return -1;
 }
 
 long Dec(const char* text, long n, signed char mode) {
-    if (!text)
-        return mode < 0 ? -1 : 0;
-    if (n < 1)
-        n = static_cast<long>(std::strlen(text));
+    if (!text) return mode < 0 ? -1 : 0;
+    if (n < 1) n = static_cast<long>(std::strlen(text));
     UInt32 value = 0;
     for (long i = 0; i < n; ++i) {
         const short digit = Dec(text[i], mode);
-        if (digit < 0)
-            return mode < 0 ? -1 : static_cast<long>(value);
+        if (digit < 0) return mode < 0 ? -1 : static_cast<long>(value);
         value = value * 16 + static_cast<UInt32>(digit);
     }
     return static_cast<long>(value);
@@ -535,32 +461,24 @@ long Dec(const char* text, long n, signed char mode) {
 // ---- Base64 ----
 
 short GetBase64Value(char character) {
-    if (character >= 'A' && character <= 'Z')
-        return static_cast<short>(character - 'A');
-    if (character >= 'a' && character <= 'z')
-        return static_cast<short>(character - 'a' + 26);
-    if (character >= '0' && character <= '9')
-        return static_cast<short>(character - '0' + 52);
-    if (character == '+')
-        return 62;
-    if (character == '/')
-        return 63;
-    if (character == '=' || character == 0)
-        return 0;
+    if (character >= 'A' && character <= 'Z') return static_cast<short>(character - 'A');
+    if (character >= 'a' && character <= 'z') return static_cast<short>(character - 'a' + 26);
+    if (character >= '0' && character <= '9') return static_cast<short>(character - '0' + 52);
+    if (character == '+') return 62;
+    if (character == '/') return 63;
+    if (character == '=' || character == 0) return 0;
     return -1;
 }
 
 char* Base64Encode(const char* data, long& count) {
     // The count decides what is encoded: binary data may well start with a zero byte.
-    if (!data || count < 1)
-        return nullptr;
+    if (!data || count < 1) return nullptr;
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
     const unsigned long n = static_cast<unsigned long>(count);
     const unsigned long characters = 4 * ((n + 2) / 3);
     char* out = static_cast<char*>(std::malloc(characters + 1 + (characters + 1) / 60 + 1));
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     unsigned long length = 0;
     unsigned long onLine = 0;
     auto put = [&](char c) {
@@ -581,36 +499,30 @@ char* Base64Encode(const char* data, long& count) {
         put(rest > 2 ? kAlphabet[group & 0x3F] : '=');
     }
     count = static_cast<long>(length);
-    if (out[length - 1] != '\n')
-        out[length++] = '\n';  // the closing line feed of a short last line is not counted
+    if (out[length - 1] != '\n') out[length++] = '\n';  // the closing line feed of a short last line is not counted
     out[length] = 0;
     return out;
 }
 
 char* Base64Decode(const char* text, long& count) {
     count = 0;
-    if (!text || text[0] == 0)
-        return nullptr;
+    if (!text || text[0] == 0) return nullptr;
     const size_t length = std::strlen(text);
     char* out = static_cast<char*>(std::malloc((length + 3) / 4 * 3 + 1));
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     long written = 0;
     const char* p = text;
     for (;;) {
-        if (*p == 0)
-            break;
+        if (*p == 0) break;
         unsigned long group = 0;
         int present = 0;  // values read from the text, "=" included
         int padding = 0;
         for (int k = 0; k < 4; ++k) {
-            while (*p && GetBase64Value(*p) < 0)
-                ++p;
+            while (*p && GetBase64Value(*p) < 0) ++p;
             short value = 0;
             if (*p) {
                 value = GetBase64Value(*p);
-                if (*p == '=' && k > 0)
-                    ++padding;
+                if (*p == '=' && k > 0) ++padding;
                 ++present;
                 ++p;
             }
@@ -619,12 +531,10 @@ char* Base64Decode(const char* text, long& count) {
         // A group cut short by the end of the text keeps only the bytes its values carry:
         // two values make one byte, three make two.
         const int kept = present == 4 ? 3 - padding : (present > 1 ? present - 1 - padding : 0);
-        const unsigned char bytes[3] = {static_cast<unsigned char>(group >> 16),
-                                        static_cast<unsigned char>(group >> 8), static_cast<unsigned char>(group)};
-        for (int k = 0; k < kept; ++k)
-            out[written++] = static_cast<char>(bytes[k]);
-        if (padding > 0 || present < 4)
-            break;
+        const unsigned char bytes[3] = {static_cast<unsigned char>(group >> 16), static_cast<unsigned char>(group >> 8),
+                                        static_cast<unsigned char>(group)};
+        for (int k = 0; k < kept; ++k) out[written++] = static_cast<char>(bytes[k]);
+        if (padding > 0 || present < 4) break;
     }
     out[written] = 0;
     count = written;
@@ -644,15 +554,12 @@ constexpr long kMaxScrambled = 188;           // 4 × ⌈(188 + 1) / 3⌉ = 252 
 
 Boolean Crypt(const char* text, unsigned char* out) {
     out[0] = 0;
-    if (!text || text[0] == 0)
-        return true;
+    if (!text || text[0] == 0) return true;
     const long n = static_cast<long>(strnlen(text, kMaxScrambled + 1));
-    if (n > kMaxScrambled)
-        return false;
+    if (n > kMaxScrambled) return false;
     unsigned char sequence[kMaxScrambled + 3] = {};
     sequence[0] = static_cast<unsigned char>(n);
-    for (long i = 0; i < n; ++i)
-        sequence[1 + i] = static_cast<unsigned char>(text[i] ^ kScrambleMask);
+    for (long i = 0; i < n; ++i) sequence[1 + i] = static_cast<unsigned char>(text[i] ^ kScrambleMask);
     const long groups = (n + 1 + 2) / 3;
     for (long g = 0; g < groups; ++g) {
         const unsigned long bits = (static_cast<unsigned long>(sequence[3 * g]) << 16) |
@@ -682,16 +589,13 @@ void DeCrypt(unsigned char* text) {
         sequence[3 * g + 2] = static_cast<unsigned char>(bits);
     }
     long length = groups > 0 ? sequence[0] : 0;
-    if (length > 3 * groups - 1)
-        length = 0;  // the length byte promises more than the text holds: malformed
-    for (long i = 0; i < length; ++i)
-        text[1 + i] = static_cast<unsigned char>(sequence[1 + i] ^ kScrambleMask);
+    if (length > 3 * groups - 1) length = 0;  // the length byte promises more than the text holds: malformed
+    for (long i = 0; i < length; ++i) text[1 + i] = static_cast<unsigned char>(sequence[1 + i] ^ kScrambleMask);
     text[0] = static_cast<unsigned char>(length);
 }
 
 char* DeCrypt(char* text) {
-    if (!text)
-        return text;
+    if (!text) return text;
     Str255 buffer;
     PStrCopy(buffer, text, 255);
     DeCrypt(buffer);

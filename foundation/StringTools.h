@@ -37,10 +37,9 @@ Boolean PStrStartsWithIC(const unsigned char* text, const unsigned char* prefix)
 short PStrFirstPos(const unsigned char* text, char character);
 // Copies source to destination, the first marker replaced by `first` and every later one by
 // `second` (message templates). Source and destination may be the same buffer.
-void PStrReplace(const unsigned char* source, unsigned char* destination, char marker,
-                 const unsigned char* first, const unsigned char* second);
-void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, long first,
-                 long second);
+void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, const unsigned char* first,
+                 const unsigned char* second);
+void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, long first, long second);
 // A negative number in a right-aligned column reads better with a space before the minus.
 void PStrAddSpaceIfStartWithMinus(unsigned char* text);
 // Converts in place: at most 254 characters, a zero byte after the last. The length byte stays

@@ -8,12 +8,10 @@ Timeout::Timeout(UInt32 inInterval, bool inRepeat)
 Timeout::~Timeout() = default;
 
 void Timeout::SpendTime(const EventRecord&) {
-    if (!OkToTimeout())
-        return;
+    if (!OkToTimeout()) return;
     // Compared as a signed distance, so a due time just past the 32-bit wrap of the tick
     // count still fires on time instead of some 800 days later.
-    if (SInt32(TickCount() - mDue) <= 0)
-        return;
+    if (SInt32(TickCount() - mDue) <= 0) return;
     if (mRepeat)
         Rearm();  // the period runs from this pass, not from the old due time
     else
@@ -21,10 +19,6 @@ void Timeout::SpendTime(const EventRecord&) {
     TimeoutAction();
 }
 
-bool Timeout::OkToTimeout() {
-    return true;
-}
+bool Timeout::OkToTimeout() { return true; }
 
-void Timeout::Rearm() {
-    mDue = TickCount() + mInterval;
-}
+void Timeout::Rearm() { mDue = TickCount() + mInterval; }

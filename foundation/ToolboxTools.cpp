@@ -27,9 +27,7 @@ std::atomic<bool> sAntiAliasing{false};
 std::atomic<bool> sKioskPresentation{false};
 XFrameworks::PresentationHandler sPresentationHandler = nullptr;
 
-void AppendNumber(std::string& ioText, unsigned value) {
-    ioText += std::to_string(value);
-}
+void AppendNumber(std::string& ioText, unsigned value) { ioText += std::to_string(value); }
 
 }  // namespace
 
@@ -43,8 +41,7 @@ void GetVersion(unsigned char& outMajor, unsigned char& outMinor, unsigned char&
             ++used;
         }
         text = text.substr(used);
-        if (!text.starts_with('.'))
-            break;
+        if (!text.starts_with('.')) break;
         text.remove_prefix(1);
     }
     outMajor = static_cast<unsigned char>(values[0]);
@@ -69,63 +66,52 @@ void GetVersionNumber(unsigned char* outText, unsigned char inWithBugFix) {
 
 const char* LanguageCodeForRegion(SInt16 inRegion) {
     switch (inRegion) {
-    case 1: return "fr";
-    case 3: return "de";
-    case 4: return "it";
-    case 5: return "nl";
-    case 7: return "sv";
-    case 8: return "es";
-    case 9: return "da";
-    case 13: return "iw";
-    case 14: return "ja";
-    case 16: return "ar";
-    case 49: return "ru";
-    case 52: return "zh";
-    case 53: return "tw";
-    default: return "en";
+        case 1: return "fr";
+        case 3: return "de";
+        case 4: return "it";
+        case 5: return "nl";
+        case 7: return "sv";
+        case 8: return "es";
+        case 9: return "da";
+        case 13: return "iw";
+        case 14: return "ja";
+        case 16: return "ar";
+        case 49: return "ru";
+        case 52: return "zh";
+        case 53: return "tw";
+        default: return "en";
     }
 }
 
-void GetApplLanguage(char* outCode) {
-    std::memcpy(outCode, LanguageCodeForRegion(kApplicationRegion), 3);
-}
+void GetApplLanguage(char* outCode) { std::memcpy(outCode, LanguageCodeForRegion(kApplicationRegion), 3); }
 
-void PlaySound(const unsigned char*) {
-    SysBeep(1);
-}
+void PlaySound(const unsigned char*) { SysBeep(1); }
 
-void PlaySound(const char*) {
-    SysBeep(1);
-}
+void PlaySound(const char*) { SysBeep(1); }
 
-UInt16 GetCharCode(const EventRecord& inEvent) {
-    return UInt16(inEvent.message & charCodeMask);
-}
+UInt16 GetCharCode(const EventRecord& inEvent) { return UInt16(inEvent.message & charCodeMask); }
 
-UInt16 EventToCharCode(const EventRecord& inEvent) {
-    return UInt16(inEvent.message & charCodeMask);
-}
+UInt16 EventToCharCode(const EventRecord& inEvent) { return UInt16(inEvent.message & charCodeMask); }
 
 UInt16 EventToKeyCode(const EventRecord& inEvent) {
     const UInt16 c = EventToCharCode(inEvent);
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' || c == ';' || c == 8 ||
-        c == 9 || c == 13 || c == 27)
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' || c == ';' || c == 8 || c == 9 ||
+        c == 13 || c == 27)
         return c;
-    if (c >= 'a' && c <= 'z')
-        return UInt16(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z') return UInt16(c - 'a' + 'A');
     switch (c) {
-    case 1: return 36;    // home
-    case 3: return 13;    // enter
-    case 4: return 35;    // end
-    case 5: return 6;     // help
-    case 11: return 33;   // page up
-    case 12: return 34;   // page down
-    case 28: return 37;   // left arrow
-    case 29: return 39;   // right arrow
-    case 30: return 38;   // up arrow
-    case 31: return 40;   // down arrow
-    case 127: return 46;  // forward delete
-    default: return 0;
+        case 1: return 36;    // home
+        case 3: return 13;    // enter
+        case 4: return 35;    // end
+        case 5: return 6;     // help
+        case 11: return 33;   // page up
+        case 12: return 34;   // page down
+        case 28: return 37;   // left arrow
+        case 29: return 39;   // right arrow
+        case 30: return 38;   // up arrow
+        case 31: return 40;   // down arrow
+        case 127: return 46;  // forward delete
+        default: return 0;
     }
 }
 
@@ -139,10 +125,8 @@ SInt16 ClassifyMousePress(Point inStart, UInt32 inHoldTicks, const std::function
     MouseSample sample{inStart, true};
     for (UInt64 samples = 0;; ++samples) {
         sample = inSample();
-        if (moved(sample))
-            return 1;
-        if (!sample.buttonDown || TickCount64() >= end || samples > inHoldTicks)
-            break;
+        if (moved(sample)) return 1;
+        if (!sample.buttonDown || TickCount64() >= end || samples > inHoldTicks) break;
     }
     return sample.buttonDown ? -1 : 0;
 }
@@ -171,24 +155,17 @@ bool LocalMouseStillDown(LPane* inPane, Point& outWhere) {
     outWhere = display.MouseLocation();
     if (inPane != nullptr) {
         inPane->FocusDraw();
-        if (const LWindow* window = inPane->GetWindow(); window != nullptr)
-            window->GlobalToPortPoint(outWhere);
+        if (const LWindow* window = inPane->GetWindow(); window != nullptr) window->GlobalToPortPoint(outWhere);
         inPane->PortToLocalPoint(outWhere);
     }
     return display.MouseButtonDown();
 }
 
-unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) {
-    return sAntiAliasing.exchange(inOn != 0) ? 1 : 0;
-}
+unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) { return sAntiAliasing.exchange(inOn != 0) ? 1 : 0; }
 
-bool XFrameworks::IsAntiAliasing() {
-    return sAntiAliasing.load();
-}
+bool XFrameworks::IsAntiAliasing() { return sAntiAliasing.load(); }
 
-void XFrameworks::SetPresentationHandler(PresentationHandler inHandler) {
-    sPresentationHandler = inHandler;
-}
+void XFrameworks::SetPresentationHandler(PresentationHandler inHandler) { sPresentationHandler = inHandler; }
 
 void XFrameworks::EnterKiosk() {
     sKioskPresentation.store(true);
@@ -200,10 +177,7 @@ void XFrameworks::EnterKiosk() {
 
 void XFrameworks::LeaveKiosk() {
     sKioskPresentation.store(false);
-    if (sPresentationHandler != nullptr)
-        sPresentationHandler(false);
+    if (sPresentationHandler != nullptr) sPresentationHandler(false);
 }
 
-bool XFrameworks::IsInKioskPresentation() {
-    return sKioskPresentation.load();
-}
+bool XFrameworks::IsInKioskPresentation() { return sKioskPresentation.load(); }

@@ -3,9 +3,7 @@
 #include "foundation/UnicodeListEntries.h"
 #include "foundation/UnicodeText.h"
 
-UnicodeList::~UnicodeList() {
-    UnicodeListEntries::RemoveAll(*this);
-}
+UnicodeList::~UnicodeList() { UnicodeListEntries::RemoveAll(*this); }
 
 Boolean UnicodeList::Get(UInt16 index, unsigned char* out) const {
     const UniChar* entry = Get(index);
@@ -15,8 +13,7 @@ Boolean UnicodeList::Get(UInt16 index, unsigned char* out) const {
 
 Boolean UnicodeList::Add(unsigned char* text) {
     UniChar* decoded = UnicodeText::Str255ToUnicode(text);
-    if (!decoded)
-        return false;
+    if (!decoded) return false;
     if (!List::Add(decoded)) {
         UnicodeText::FreeUniCharString(decoded);
         return false;
@@ -30,9 +27,7 @@ Boolean UnicodeList::Add(const char* text) {
     return Add(units, -1);
 }
 
-Boolean UnicodeList::Add(const UniChar* text, long n) {
-    return UnicodeListEntries::Add(*this, text, n);
-}
+Boolean UnicodeList::Add(const UniChar* text, long n) { return UnicodeListEntries::Add(*this, text, n); }
 
 Boolean UnicodeList::Set(UInt16 index, unsigned char* text) {
     return Set(index, UnicodeText::Str255ToUnicodeStatic(text));
@@ -44,27 +39,17 @@ Boolean UnicodeList::Set(UInt16 index, const char* text) {
     return Set(index, units);
 }
 
-Boolean UnicodeList::Set(UInt16 index, const UniChar* text) {
-    return UnicodeListEntries::Set(*this, index, text);
-}
+Boolean UnicodeList::Set(UInt16 index, const UniChar* text) { return UnicodeListEntries::Set(*this, index, text); }
 
 Boolean UnicodeList::Set(UnicodeList* other) {
     UnicodeListEntries::CopyFrom(*this, other);
     return true;
 }
 
-void UnicodeList::Remove(UInt16 index) {
-    UnicodeListEntries::Remove(*this, index);
-}
+void UnicodeList::Remove(UInt16 index) { UnicodeListEntries::Remove(*this, index); }
 
-void UnicodeList::RemoveAll() {
-    UnicodeListEntries::RemoveAll(*this);
-}
+void UnicodeList::RemoveAll() { UnicodeListEntries::RemoveAll(*this); }
 
-UInt16 UnicodeList::GetIndex(const UniChar* text) const {
-    return UnicodeListEntries::GetIndex(*this, text);
-}
+UInt16 UnicodeList::GetIndex(const UniChar* text) const { return UnicodeListEntries::GetIndex(*this, text); }
 
-Boolean UnicodeList::Contains(const UniChar* text) const {
-    return UnicodeListEntries::Contains(*this, text);
-}
+Boolean UnicodeList::Contains(const UniChar* text) const { return UnicodeListEntries::Contains(*this, text); }

@@ -2,13 +2,9 @@
 
 #include "foundation/UnicodeListEntries.h"
 
-UnicodeStringList::~UnicodeStringList() {
-    UnicodeListEntries::RemoveAll(*this);
-}
+UnicodeStringList::~UnicodeStringList() { UnicodeListEntries::RemoveAll(*this); }
 
-Boolean UnicodeStringList::Add(const UniChar* text, long n) {
-    return UnicodeListEntries::Add(*this, text, n);
-}
+Boolean UnicodeStringList::Add(const UniChar* text, long n) { return UnicodeListEntries::Add(*this, text, n); }
 
 Boolean UnicodeStringList::Set(UInt16 index, const UniChar* text) {
     return UnicodeListEntries::Set(*this, index, text);
@@ -19,18 +15,10 @@ Boolean UnicodeStringList::Set(UnicodeStringList* other) {
     return true;
 }
 
-void UnicodeStringList::Remove(UInt16 index) {
-    UnicodeListEntries::Remove(*this, index);
-}
+void UnicodeStringList::Remove(UInt16 index) { UnicodeListEntries::Remove(*this, index); }
 
-void UnicodeStringList::RemoveAll() {
-    UnicodeListEntries::RemoveAll(*this);
-}
+void UnicodeStringList::RemoveAll() { UnicodeListEntries::RemoveAll(*this); }
 
-UInt16 UnicodeStringList::GetIndex(const UniChar* text) const {
-    return UnicodeListEntries::GetIndex(*this, text);
-}
+UInt16 UnicodeStringList::GetIndex(const UniChar* text) const { return UnicodeListEntries::GetIndex(*this, text); }
 
-Boolean UnicodeStringList::Contains(const UniChar* text) const {
-    return UnicodeListEntries::Contains(*this, text);
-}
+Boolean UnicodeStringList::Contains(const UniChar* text) const { return UnicodeListEntries::Contains(*this, text); }

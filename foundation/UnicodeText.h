@@ -76,8 +76,8 @@ public:
     Boolean InsertTextAt(const UniChar* units, long count, long position);
 
     // Encodes the units first to last (inclusive) into the output; returns the bytes written.
-    long ConvertToSingleEncoding(long first, long last, void* output, long outputSize, long encoding,
-                                 long format, long variant);
+    long ConvertToSingleEncoding(long first, long last, void* output, long outputSize, long encoding, long format,
+                                 long variant);
     // The output size to allocate for ConvertToSingleEncoding.
     static long CalcApproxBufferLength(long first, long last, long encoding, long format, long variant);
 
@@ -112,30 +112,29 @@ public:
     // Decodes through the platform converter; false when there is none.
     Boolean ConvertInputTEC();
     // Encodes through the platform; -1 when the own encoders must run.
-    long ConvertToSingleEncodingTEC(long first, long last, void* output, long outputSize, long encoding,
-                                    long format, long variant);
+    long ConvertToSingleEncodingTEC(long first, long last, void* output, long outputSize, long encoding, long format,
+                                    long variant);
 
     // ---- The decoder's state; callers read it directly ----
 
     SInt32 mEncoding;
     SInt32 mVariant;
     SInt32 mFormat;
-    char* mCharsetName;           // the name last given, as given (at most 32 characters); owned
+    char* mCharsetName;  // the name last given, as given (at most 32 characters); owned
     Boolean mDecodeOnArrival;
     Boolean mDataFinished;
-    UInt32 mCarryState;           // state of the stateful decoders between chunks
-    UInt8* mInput;                // every byte added, zero-terminated; owned
-    long mReadPosition;           // the first byte not yet decoded
+    UInt32 mCarryState;  // state of the stateful decoders between chunks
+    UInt8* mInput;       // every byte added, zero-terminated; owned
+    long mReadPosition;  // the first byte not yet decoded
     long mInputLength;
     long mInputCapacity;
-    UniChar* mText;               // the decoded text; owned
+    UniChar* mText;  // the decoded text; owned
     long mTextLength;
     long mTextCapacity;
-    Boolean mLogicalHebrew;       // the encoding is ISO-8859-8-I
+    Boolean mLogicalHebrew;  // the encoding is ISO-8859-8-I
     Boolean mReplaced;
-    SInt8 mConverterState;        // -1 not decided, 0 none, 1 made
+    SInt8 mConverterState;                          // -1 not decided, 0 none, 1 made
     std::unique_ptr<PlatformConverter> mConverter;  // the decode converter, while one is made
-
 
     // ---- Allocation ----
 
@@ -206,10 +205,8 @@ public:
     static UniChar* AppendUniCharString(const UniChar* text, const UniChar* addition, long n = -1);
     static UniChar* AppendUniCharString(const UniChar* text, const char* addition, long n = -1);
     // Explicit lengths, no measuring: count is in units to add, out the new total length.
-    static UniChar* AppendUniCharString(const UniChar* text, long length, const UniChar* addition,
-                                        long& count);
-    static UniChar* InsertUniCharString(const UniChar* text, long position, const UniChar* insertion,
-                                        long n = -1);
+    static UniChar* AppendUniCharString(const UniChar* text, long length, const UniChar* addition, long& count);
+    static UniChar* InsertUniCharString(const UniChar* text, long position, const UniChar* insertion, long n = -1);
     static void DeleteUniCharString(UniChar* text, long position, long count);
     // Makes a menu item text in place (maximum below 0: 50).
     static void UniCharStringForMenuItem(UniChar* text, short maximum = -1);
@@ -229,8 +226,7 @@ public:
     static char* UnicodeToCString(const UniChar* text, long n = -1);
     // Encodes into the system script, at most size bytes; sets *replaced when some
     // character had no representation (a lone surrogate).
-    static long UnicodeToSystem(const UniChar* text, long n, char* buffer, long size,
-                                Boolean* replaced = nullptr);
+    static long UnicodeToSystem(const UniChar* text, long n, char* buffer, long size, Boolean* replaced = nullptr);
     static char* UnicodeToSystem(const UniChar* text, long n = -1);
     static void UnicodeToStr255(const UniChar* text, long n, unsigned char* out);
     static void UnicodeToStr255(const UniChar* text, unsigned char* out, Boolean* replaced = nullptr);

@@ -16,16 +16,13 @@ bool IsHighSurrogate(UniChar u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(UniChar u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-long MeasureBytes(const char* text, long n) {
-    return n < 0 ? static_cast<long>(std::strlen(text)) : n;
-}
+long MeasureBytes(const char* text, long n) { return n < 0 ? static_cast<long>(std::strlen(text)) : n; }
 
 // UTF-16 to UTF-8. Pairs become one 4-byte sequence; a lone surrogate has no UTF-8 form and
 // is written as "?" with *replaced set. Stops before a character that would leave no room
 // for the terminator, so the output is always cut on a character boundary.
 long EncodeUTF8(const UniChar* text, long n, char* buffer, long size, Boolean* replaced) {
-    if (!buffer || size < 1)
-        return 0;
+    if (!buffer || size < 1) return 0;
     long out = 0;
     if (text) {
         for (long i = 0; (n < 0 || i < n) && text[i]; ++i) {
@@ -36,13 +33,11 @@ long EncodeUTF8(const UniChar* text, long n, char* buffer, long size, Boolean* r
                 used = 2;
             } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
                 c = '?';
-                if (replaced)
-                    *replaced = true;
+                if (replaced) *replaced = true;
             }
             unsigned char bytes[4];
             const long length = UnicodeText::CodePointToUTF8(c, bytes);
-            if (out + length + 1 > size)
-                break;
+            if (out + length + 1 > size) break;
             std::memcpy(buffer + out, bytes, static_cast<size_t>(length));
             out += length;
             i += used - 1;
@@ -93,8 +88,7 @@ long UnicodeText::UniCharToUTF8(const UniChar* text, long n, char* buffer, long 
 }
 
 long UnicodeText::UTF8ToUniChar(const char* text, long n, UniChar* buffer, long maximum) {
-    if (!buffer)
-        return 0;
+    if (!buffer) return 0;
     long out = 0;
     if (text && maximum > 0) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -109,26 +103,25 @@ long UnicodeText::UTF8ToUniChar(const char* text, long n, UniChar* buffer, long 
             }
             // Sequence length from the lead byte. C0 and C1 only start over-long forms and
             // F5 and above would encode beyond U+10FFFF: invalid like a stray continuation.
-            long needed = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+            long needed = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
             if (needed == 0) {
                 ++i;
                 continue;
             }
             long k = 1;
-            while (k < needed && i + k < length && bytes[i + k] != 0 && IsContinuation(bytes[i + k]))
-                ++k;
+            while (k < needed && i + k < length && bytes[i + k] != 0 && IsContinuation(bytes[i + k])) ++k;
             if (k < needed) {
                 // The text ends inside the sequence: stop, the rest may still come. A broken
                 // sequence in the middle loses only its lead byte.
-                if (i + k >= length || bytes[i + k] == 0)
-                    break;
+                if (i + k >= length || bytes[i + k] == 0) break;
                 ++i;
                 continue;
             }
             unsigned long c = needed == 2 ? (lead & 0x1Fu) : needed == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
-            for (long j = 1; j < needed; ++j)
-                c = (c << 6) | (bytes[i + j] & 0x3Fu);
+            for (long j = 1; j < needed; ++j) c = (c << 6) | (bytes[i + j] & 0x3Fu);
             // Over-long forms are refused: they would smuggle "/" or "." past checks on the text.
             const bool overlong = (needed == 3 && c < 0x800) || (needed == 4 && c < 0x10000);
             if (overlong || c > 0x10FFFF) {
@@ -139,8 +132,7 @@ long UnicodeText::UTF8ToUniChar(const char* text, long n, UniChar* buffer, long 
             if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
                 continue;  // encoded surrogates and the two non-characters are dropped
             if (c >= 0x10000) {
-                if (out + 2 > maximum)
-                    break;
+                if (out + 2 > maximum) break;
                 c -= 0x10000;
                 buffer[out++] = static_cast<UniChar>(0xD800 + (c >> 10));
                 buffer[out++] = static_cast<UniChar>(0xDC00 + (c & 0x3FF));
@@ -154,24 +146,19 @@ long UnicodeText::UTF8ToUniChar(const char* text, long n, UniChar* buffer, long 
 }
 
 UniChar* UnicodeText::NewUniCharStringFromUTF8(const char* text, long n) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     const long length = MeasureBytes(text, n);
     UniChar* result = static_cast<UniChar*>(MAlloc(static_cast<unsigned long>(length + 1) * sizeof(UniChar)));
-    if (result)
-        UTF8ToUniChar(text, length, result, length);
+    if (result) UTF8ToUniChar(text, length, result, length);
     return result;
 }
 
 char* UnicodeText::UnicodeToUTF8(const UniChar* text, long n) {
-    if (!text)
-        return nullptr;
-    if (n < 0)
-        n = UniCharStringLength(text);
+    if (!text) return nullptr;
+    if (n < 0) n = UniCharStringLength(text);
     const long size = 3 * n + 8;
     char* result = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-    if (result)
-        EncodeUTF8(text, n, result, size, nullptr);
+    if (result) EncodeUTF8(text, n, result, size, nullptr);
     return result;
 }
 
@@ -183,16 +170,14 @@ char* UnicodeText::Str255ToUTF8(unsigned char* text) {
 // ---- ISO-8859-1 ----
 
 long UnicodeText::UniCharToLatin1(const UniChar* text, long n, char* buffer, long maximum) {
-    if (!buffer)
-        return 0;
+    if (!buffer) return 0;
     long out = 0;
     if (text) {
         for (long i = 0; (n < 0 || i < n) && text[i] && out < maximum; ++i) {
             UniChar u = text[i];
             if (u > 0xFF) {
                 // One "?" per character, so a surrogate pair counts once.
-                if (IsHighSurrogate(u) && (n < 0 || i + 1 < n) && IsLowSurrogate(text[i + 1]))
-                    ++i;
+                if (IsHighSurrogate(u) && (n < 0 || i + 1 < n) && IsLowSurrogate(text[i + 1])) ++i;
                 u = '?';
             }
             buffer[out++] = static_cast<char>(u);
@@ -203,43 +188,33 @@ long UnicodeText::UniCharToLatin1(const UniChar* text, long n, char* buffer, lon
 }
 
 char* UnicodeText::UnicodeToCString(const UniChar* text, long n) {
-    if (!text || n == 0)
-        return nullptr;
-    if (n < 0)
-        n = UniCharStringLength(text);
+    if (!text || n == 0) return nullptr;
+    if (n < 0) n = UniCharStringLength(text);
     char* result = static_cast<char*>(std::malloc(static_cast<size_t>(n + 1)));
-    if (result)
-        UniCharToLatin1(text, n, result, n);
+    if (result) UniCharToLatin1(text, n, result, n);
     return result;
 }
 
 // ---- The system script (UTF-8) ----
 
-const char* UnicodeText::GetSystemScript() {
-    return "UTF-8";
-}
+const char* UnicodeText::GetSystemScript() { return "UTF-8"; }
 
 long UnicodeText::UnicodeToSystem(const UniChar* text, long n, char* buffer, long size, Boolean* replaced) {
     return EncodeUTF8(text, n, buffer, size, replaced);
 }
 
 char* UnicodeText::UnicodeToSystem(const UniChar* text, long n) {
-    if (!text || n == 0)
-        return nullptr;
-    if (n < 0)
-        n = UniCharStringLength(text);
-    if (n == 0)
-        return nullptr;
+    if (!text || n == 0) return nullptr;
+    if (n < 0) n = UniCharStringLength(text);
+    if (n == 0) return nullptr;
     const long size = 3 * n + 1;  // a unit takes at most 3 bytes, a pair 4
     char* result = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-    if (result)
-        EncodeUTF8(text, n, result, size, nullptr);
+    if (result) EncodeUTF8(text, n, result, size, nullptr);
     return result;
 }
 
 void UnicodeText::UnicodeToStr255(const UniChar* text, long n, unsigned char* out) {
-    if (!out)
-        return;
+    if (!out) return;
     char bytes[256];
     const long length = EncodeUTF8(text, n, bytes, sizeof bytes, nullptr);
     out[0] = static_cast<unsigned char>(length);
@@ -247,8 +222,7 @@ void UnicodeText::UnicodeToStr255(const UniChar* text, long n, unsigned char* ou
 }
 
 void UnicodeText::UnicodeToStr255(const UniChar* text, unsigned char* out, Boolean* replaced) {
-    if (!out)
-        return;
+    if (!out) return;
     char bytes[256];
     const long length = EncodeUTF8(text, -1, bytes, sizeof bytes, replaced);
     out[0] = static_cast<unsigned char>(length);
@@ -263,14 +237,12 @@ UniChar* UnicodeText::SystemToUnicode(const char* text, long n) {
     const long length = text ? MeasureBytes(text, n) : 0;
     // UTF-8 never gives more units than bytes.
     UniChar* result = static_cast<UniChar*>(MAlloc(static_cast<unsigned long>(length + 8) * sizeof(UniChar)));
-    if (result)
-        UTF8ToUniChar(text, length, result, length + 7);
+    if (result) UTF8ToUniChar(text, length, result, length + 7);
     return result;
 }
 
 UniChar* UnicodeText::Str255ToUnicode(unsigned char* text) {
-    if (!text)
-        return SystemToUnicode(nullptr, 0);
+    if (!text) return SystemToUnicode(nullptr, 0);
     return SystemToUnicode(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
@@ -280,7 +252,6 @@ UniChar* UnicodeText::SystemToUnicodeStatic(const char* text, long n) {
 }
 
 UniChar* UnicodeText::Str255ToUnicodeStatic(unsigned char* text) {
-    if (!text)
-        return SystemToUnicodeStatic(nullptr, 0);
+    if (!text) return SystemToUnicodeStatic(nullptr, 0);
     return SystemToUnicodeStatic(reinterpret_cast<const char*>(text + 1), text[0]);
 }

@@ -1,6 +1,5 @@
 #include "foundation/ZipArchive.h"
 
-
 #include <zip.h>
 
 #include <array>
@@ -20,15 +19,13 @@ bool ShouldStore(std::string_view data) {
 struct Closer {
     zip_t* archive;
     ~Closer() {
-        if (archive)
-            zip_discard(archive);
+        if (archive) zip_discard(archive);
     }
 };
 
 OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
     zip_source_t* source = zip_source_buffer(inArchive, inEntry.data.data(), inEntry.data.size(), 0);
-    if (!source)
-        return ioErr;
+    if (!source) return ioErr;
     const zip_int64_t index = zip_file_add(inArchive, inEntry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -36,11 +33,9 @@ OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
     }
     if (ShouldStore(inEntry.data) && zip_set_file_compression(inArchive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
         return ioErr;
-    if (inEntry.modified)
-        zip_file_set_mtime(inArchive, zip_uint64_t(index), inEntry.modified, 0);
-    if (!inEntry.comment.empty() &&
-        zip_file_set_comment(inArchive, zip_uint64_t(index), inEntry.comment.data(), zip_uint16_t(inEntry.comment.size()),
-                             ZIP_FL_ENC_UTF_8) != 0)
+    if (inEntry.modified) zip_file_set_mtime(inArchive, zip_uint64_t(index), inEntry.modified, 0);
+    if (!inEntry.comment.empty() && zip_file_set_comment(inArchive, zip_uint64_t(index), inEntry.comment.data(),
+                                                         zip_uint16_t(inEntry.comment.size()), ZIP_FL_ENC_UTF_8) != 0)
         return ioErr;
     return noErr;
 }
@@ -69,16 +64,13 @@ std::optional<std::string> ReadEntry(zip_t* inArchive, zip_uint64_t inIndex, siz
     if (zip_stat_index(inArchive, inIndex, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > inLimit)
         return std::nullopt;
     zip_file_t* file = zip_fopen_index(inArchive, inIndex, 0);
-    if (!file)
-        return std::nullopt;
+    if (!file) return std::nullopt;
     std::string data(size_t(stat.size) + 1, '\0');
     const zip_int64_t got = zip_fread(file, data.data(), data.size());
     zip_fclose(file);
-    if (got < 0 || zip_uint64_t(got) != stat.size)
-        return std::nullopt;
+    if (got < 0 || zip_uint64_t(got) != stat.size) return std::nullopt;
     data.resize(size_t(stat.size));
-    if ((stat.valid & ZIP_STAT_CRC) && ZipChecksum(data) != stat.crc)
-        return std::nullopt;
+    if ((stat.valid & ZIP_STAT_CRC) && ZipChecksum(data) != stat.crc) return std::nullopt;
     return data;
 }
 
@@ -90,11 +82,9 @@ OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entr
     std::remove(temporary.c_str());
     int error = 0;
     Closer zip{zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
-    if (!zip.archive)
-        return ioErr;
+    if (!zip.archive) return ioErr;
     for (const Entry& entry : entries)
-        if (AddEntry(zip.archive, entry) != noErr)
-            return ioErr;
+        if (AddEntry(zip.archive, entry) != noErr) return ioErr;
     zip_t* archive = zip.archive;
     zip.archive = nullptr;
     if (zip_close(archive) != 0) {
@@ -112,19 +102,18 @@ OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entr
 OSErr ZipArchive::Add(const std::string& path, const Entry& entry) {
     int error = 0;
     Closer zip{zip_open(path.c_str(), 0, &error)};
-    if (!zip.archive)
-        return error == ZIP_ER_NOENT ? fnfErr : ioErr;
+    if (!zip.archive) return error == ZIP_ER_NOENT ? fnfErr : ioErr;
     // An entry of the same name and comment is there already: the archive stays as it is.
     const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(zip.archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         zip_uint32_t length = 0;
         const char* comment = zip_file_get_comment(zip.archive, zip_uint64_t(i), &length, ZIP_FL_ENC_GUESS);
-        if (name && entry.name == name && std::string_view(comment ? comment : "", comment ? length : 0) == entry.comment)
+        if (name && entry.name == name &&
+            std::string_view(comment ? comment : "", comment ? length : 0) == entry.comment)
             return dupFNErr;
     }
-    if (AddEntry(zip.archive, entry) != noErr)
-        return ioErr;
+    if (AddEntry(zip.archive, entry) != noErr) return ioErr;
     // libzip writes the whole archive beside the old one and moves it over it: the file is a
     // complete archive before and after.
     zip_t* archive = zip.archive;
@@ -139,8 +128,7 @@ OSErr ZipArchive::Add(const std::string& path, const Entry& entry) {
 std::optional<std::vector<std::string>> ZipArchive::List(const std::string& path) {
     int error = 0;
     Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
-    if (!zip.archive)
-        return std::nullopt;
+    if (!zip.archive) return std::nullopt;
     std::vector<std::string> names;
     const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -153,34 +141,29 @@ std::optional<std::vector<std::string>> ZipArchive::List(const std::string& path
 std::optional<std::string> ZipArchive::Read(const std::string& path, std::string_view name, size_t limit) {
     int error = 0;
     Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
-    if (!zip.archive)
-        return std::nullopt;
+    if (!zip.archive) return std::nullopt;
     const zip_int64_t index = zip_name_locate(zip.archive, std::string(name).c_str(), 0);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     return ReadEntry(zip.archive, zip_uint64_t(index), limit);
 }
 
 std::optional<std::string> ZipArchive::ReadAt(const std::string& path, size_t index, size_t limit) {
     int error = 0;
     Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
-    if (!zip.archive || zip_int64_t(index) >= zip_get_num_entries(zip.archive, 0))
-        return std::nullopt;
+    if (!zip.archive || zip_int64_t(index) >= zip_get_num_entries(zip.archive, 0)) return std::nullopt;
     return ReadEntry(zip.archive, zip_uint64_t(index), limit);
 }
 
 std::optional<std::vector<ZipArchive::Info>> ZipArchive::Directory(const std::string& path) {
     int error = 0;
     Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
-    if (!zip.archive)
-        return std::nullopt;
+    if (!zip.archive) return std::nullopt;
     std::vector<Info> entries;
     const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip.archive, zip_uint64_t(i), 0, &stat) != 0)
-            return std::nullopt;
+        if (zip_stat_index(zip.archive, zip_uint64_t(i), 0, &stat) != 0) return std::nullopt;
         Info info;
         info.name = stat.name ? stat.name : "";
         zip_uint32_t length = 0;
@@ -198,12 +181,10 @@ bool ZipArchive::StartsAsWebArchive(const void* data, size_t length) {
     // name's length at 26 and the name at 30, all little-endian.
     const auto* bytes = static_cast<const unsigned char*>(data);
     const size_t nameLength = sizeof kWebArchiveKind - 1;
-    if (bytes == nullptr || length < 30 + nameLength)
-        return false;
+    if (bytes == nullptr || length < 30 + nameLength) return false;
     auto number = [&](size_t at, size_t size) {
         UInt32 value = 0;
-        for (size_t i = size; i-- > 0;)
-            value = (value << 8) | bytes[at + i];
+        for (size_t i = size; i-- > 0;) value = (value << 8) | bytes[at + i];
         return value;
     };
     return number(8, 2) == 0 && number(18, 4) == 0 && number(22, 4) == 0 && number(26, 2) == nameLength &&

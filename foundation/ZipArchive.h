@@ -38,8 +38,7 @@ public:
     // The data of the named entry; nullopt when there is none or it cannot be read (its
     // data does not match its checksum, or its method is unknown). Entries larger than limit
     // are refused.
-    static std::optional<std::string> Read(const std::string& path, std::string_view name,
-                                           size_t limit = 16 << 20);
+    static std::optional<std::string> Read(const std::string& path, std::string_view name, size_t limit = 16 << 20);
 
     // One entry of the directory, without its data.
     struct Info {

@@ -34,15 +34,13 @@ public:
     const PrefsCompatibility& GetCompatibilityPrefs() override { return Preferences::sCompatibility; }
     const PrefsDisplay& GetDisplayPrefs() override { return Preferences::sDisplay; }
     const PrefsScript& GetScriptPrefs() override { return Preferences::sScript; }
-    void SetDoctypeKind(unsigned char kind) override
-    {
+    void SetDoctypeKind(unsigned char kind) override {
         mDoctypeKind = kind;
         UpdateDoctypeLevel();
     }
     void SetXHTMLDocument(bool on) override { mXHTML = on; }
     bool IsXHTMLDocument() const override { return mXHTML; }
-    void SetStrict(bool on) override
-    {
+    void SetStrict(bool on) override {
         mStrict = on;
         UpdateDoctypeLevel();
     }
@@ -63,8 +61,8 @@ public:
 // Parses the bytes as a page of that element type in that charset (sniffed when null) with
 // the document's sheets, and walks the tree it makes. Tree construction ends a parse on an
 // exception only for a fault of its own: that stops the run as a finding.
-inline void ParseMarkup(MarkupDocument& document, const char* bytes, size_t size, ElementType type, const char* charset)
-{
+inline void ParseMarkup(MarkupDocument& document, const char* bytes, size_t size, ElementType type,
+                        const char* charset) {
     UnicodeText text(false);
     text.AddData(bytes, long(size));
     text.DataFinished();
@@ -87,8 +85,7 @@ inline void ParseMarkup(MarkupDocument& document, const char* bytes, size_t size
         });
         parser.NewData();
         parser.DataFinished(0);
-        while (!parser.IsFinished() && failure.empty())
-            LThread::Yield();
+        while (!parser.IsFinished() && failure.empty()) LThread::Yield();
     }
     if (!failure.empty()) {
         std::fprintf(stderr, "tree construction failed: %s\n", failure.c_str());

@@ -10,10 +10,8 @@
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] & 1) {
         Cookie::LoadFromBytes(text);
@@ -24,14 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> lines;
     for (size_t at = 0; at <= text.size();) {
         size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         lines.emplace_back(text.substr(at, end - at));
         at = end + 1;
     }
     CURL page(lines[0].c_str(), long(lines[0].size()));
-    for (size_t i = 1; i < lines.size(); ++i)
-        Cookie::Add(&page, lines[i].c_str(), nullptr);
+    for (size_t i = 1; i < lines.size(); ++i) Cookie::Add(&page, lines[i].c_str(), nullptr);
     std::string address = page.GetURL() ? page.GetURL() : "";
     for (const char* other : {"", "/", "sub/", "../x"}) {
         CURL near(address.c_str(), other);

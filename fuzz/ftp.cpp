@@ -18,11 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
     try {
         while (at < input.size()) {
             size_t end = input.find('\n', at);
-            if (end == std::string_view::npos)
-                end = input.size();
+            if (end == std::string_view::npos) end = input.size();
             std::string_view line = input.substr(at, std::min(end - at, FTPReplyReader::kMaxLine));
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             at = end + 1;
             if (reader.AddLine(line)) {
                 const LFTPResponse& reply = reader.GetReply();
@@ -39,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
     }
     const std::string page = FTPDirectoryPage("ftp://example.org/pub/", input);
     // No text of the server may open an element of its own.
-    if (page.find("<script") != std::string::npos || page.find("<b>") != std::string::npos)
-        __builtin_trap();
+    if (page.find("<script") != std::string::npos || page.find("<b>") != std::string::npos) __builtin_trap();
     return 0;
 }

@@ -2,8 +2,7 @@
 
 #include "fuzz/CodecFuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::DecodeEverything(data, size, kCodecClassImage, CodecCode("gif "));
     return 0;
 }

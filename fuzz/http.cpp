@@ -38,10 +38,8 @@ public:
     void Disconnect() override {}
 
 protected:
-    UInt32 ReadSome(void* buffer, UInt32 length, UInt32) override
-    {
-        if (mAt >= mSize)
-            ThrowOSErr(kPeerClosedErr);
+    UInt32 ReadSome(void* buffer, UInt32 length, UInt32) override {
+        if (mAt >= mSize) ThrowOSErr(kPeerClosedErr);
         const size_t count = std::min({size_t(length), mPiece, mSize - mAt});
         std::memcpy(buffer, mData + mAt, count);
         mAt += count;
@@ -60,7 +58,9 @@ public:
     ReplyConnection(const char* data, size_t size, size_t piece) : mData(data), mSize(size), mPiece(piece) {}
 
 protected:
-    std::unique_ptr<LTCPEndpoint> CreateEndpoint() override { return std::make_unique<ReplyEndpoint>(mData, mSize, mPiece); }
+    std::unique_ptr<LTCPEndpoint> CreateEndpoint() override {
+        return std::make_unique<ReplyEndpoint>(mData, mSize, mPiece);
+    }
 
 private:
     const char* mData;
@@ -74,10 +74,8 @@ class BodyReader final : public LListener, private MultipartReader::Parts {
 public:
     explicit BodyReader(LHTTPResponse& response) : mResponse(response) {}
 
-    void ListenToMessage(MessageT message, void*) override
-    {
-        if (mFailed)
-            return;
+    void ListenToMessage(MessageT message, void*) override {
+        if (mFailed) return;
         try {
             if (message == msg_HTTPHeaderComplete)
                 HeaderComplete();
@@ -88,72 +86,56 @@ public:
         }
     }
 
-    void Finish()
-    {
-        if (mFailed)
-            return;
+    void Finish() {
+        if (mFailed) return;
         try {
             Take();
-            if (mGzip)
-                mGzip->Finish();
-            if (mParts)
-                mParts->Finish(*this);
-        } catch (const LException&) {
-        }
+            if (mGzip) mGzip->Finish();
+            if (mParts) mParts->Finish(*this);
+        } catch (const LException&) {}
     }
 
 private:
-    void HeaderComplete()
-    {
+    void HeaderComplete() {
         LInternetMessage& reply = mResponse.GetReturnMessage();
-        if (const auto date = reply.GetArbitraryField("Last-Modified"))
-            (void)GMTDate2MacDate(date->c_str());
+        if (const auto date = reply.GetArbitraryField("Last-Modified")) (void)GMTDate2MacDate(date->c_str());
         if (const auto disposition = reply.GetArbitraryField("Content-Disposition")) {
             unsigned char name[256];
-            if (Download::CreateLegalFilename(disposition->c_str(), name))
-                CheckFileName(name);
+            if (Download::CreateLegalFilename(disposition->c_str(), name)) CheckFileName(name);
         }
         GUnZip::EFormat format = GUnZip::kGzip;
-        if (const auto encoding = reply.GetArbitraryField("Content-Encoding"); encoding && GUnZip::FormatOf(encoding->c_str(), format))
+        if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
+            encoding && GUnZip::FormatOf(encoding->c_str(), format))
             mGzip = std::make_unique<GUnZip>(format);
         if (const auto type = reply.GetArbitraryField("Content-Type")) {
             const char* text = type->c_str();
-            while (*text && !std::isalpha(static_cast<unsigned char>(*text)))
-                ++text;
+            while (*text && !std::isalpha(static_cast<unsigned char>(*text))) ++text;
             std::string start(text, std::min<size_t>(std::strlen(text), 10));
-            for (char& c : start)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : start) c = char(std::tolower(static_cast<unsigned char>(c)));
             if (start == "multipart/") {
                 const std::string boundary = MultipartReader::BoundaryOf(type->c_str());
-                if (!boundary.empty())
-                    mParts = std::make_unique<MultipartReader>(boundary);
+                if (!boundary.empty()) mParts = std::make_unique<MultipartReader>(boundary);
             }
         }
         mBegan = true;
     }
 
-    void Take()
-    {
-        if (!mBegan)
-            return;
+    void Take() {
+        if (!mBegan) return;
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
         const std::string bytes = body.GetBytes();
         body.ResetBuffer();
         std::string decoded;
-        if (mGzip)
-            mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
+        if (mGzip) mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
         const std::string& plain = mGzip ? decoded : bytes;
-        if (mParts && !plain.empty())
-            mParts->Feed(plain.data(), plain.size(), *this);
+        if (mParts && !plain.empty()) mParts->Feed(plain.data(), plain.size(), *this);
     }
 
     // A name from a header may name a file in the download folder only as the folder's
     // file maker cleans it: never a path, never "." or "..", never hidden.
-    static void CheckFileName(const unsigned char* name)
-    {
+    static void CheckFileName(const unsigned char* name) {
         std::string clean;
-        if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(name + 1), name[0]), clean))
-            return;
+        if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(name + 1), name[0]), clean)) return;
         if (clean.find('/') != std::string::npos || clean.find('\0') != std::string::npos || clean[0] == '.' ||
             clean[0] == '-') {
             std::fprintf(stderr, "unsafe file name from Content-Disposition: %s\n", clean.c_str());
@@ -174,10 +156,8 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     // A campaign need not decode gigabytes to see the cap work.
     GUnZip::sMaxUncompressed = SInt64(16) << 20;
     const size_t piece = data[0] >> 1 == 0 ? size : size_t(data[0] >> 1);
@@ -188,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection.AddListener(&reader);
     LHTTPMessage request;
     try {
-        connection.RequestResource("fuzz.test", "/page", request, response, data[0] & 1 ? kHTTPHead : kHTTPGet, 80, true);
+        connection.RequestResource("fuzz.test", "/page", request, response, data[0] & 1 ? kHTTPHead : kHTTPGet, 80,
+                                   true);
     } catch (const LException&) {
         // a failed answer: an error for the download, which is the reader's to give
     }

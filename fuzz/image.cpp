@@ -15,35 +15,24 @@ namespace {
 // hears when the decoder is gone.
 class DecoderListener final : public LListener {
 public:
-    ~DecoderListener() override
-    {
-        if (mLastFrame)
-            DeleteBitmap(mLastFrame);
+    ~DecoderListener() override {
+        if (mLastFrame) DeleteBitmap(mLastFrame);
     }
-    void ListenToMessage(MessageT message, void* data) override
-    {
+    void ListenToMessage(MessageT message, void* data) override {
         switch (message) {
-        case msg_DecoderImage: {
-            auto* image = static_cast<DecodedImage*>(data);
-            if (image->type == DecodedImage::kFrame) {
-                if (mLastFrame)
-                    DeleteBitmap(mLastFrame);
-                mLastFrame = static_cast<BitmapBuf*>(image->object);
-                image->accepted = true;
+            case msg_DecoderImage: {
+                auto* image = static_cast<DecodedImage*>(data);
+                if (image->type == DecodedImage::kFrame) {
+                    if (mLastFrame) DeleteBitmap(mLastFrame);
+                    mLastFrame = static_cast<BitmapBuf*>(image->object);
+                    image->accepted = true;
+                }
+                break;
             }
-            break;
-        }
-        case msg_DecoderLastFrame:
-            *static_cast<BitmapBuf**>(data) = mLastFrame;
-            break;
-        case msg_DecoderImagesStarted:
-            *static_cast<long*>(data) = 1;
-            break;
-        case msg_DecoderGone:
-            mGone = true;
-            break;
-        default:
-            break;
+            case msg_DecoderLastFrame: *static_cast<BitmapBuf**>(data) = mLastFrame; break;
+            case msg_DecoderImagesStarted: *static_cast<long*>(data) = 1; break;
+            case msg_DecoderGone: mGone = true; break;
+            default: break;
         }
     }
     bool mGone = false;
@@ -54,10 +43,8 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     DecoderListener listener;
     auto* decoder = new ImageDecoder(data[0] & 1 ? "http://fuzz.test/favicon.ico" : "http://fuzz.test/picture");
     decoder->AddListener(&listener);
@@ -70,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decoder->AddData(reinterpret_cast<const char*>(data + 1 + first), first, length - first);
     decoder->Finished();
     // The thread ends with its run and deletes itself.
-    while (!listener.mGone)
-        LThread::Yield();
+    while (!listener.mGone) LThread::Yield();
     return 0;
 }

@@ -4,13 +4,11 @@
 
 #include "fuzz/MarkupFuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     static const ElementType kTypes[] = {kElementTypeHTML, kElementTypeXHTML, kElementTypeXML, kElementTypeText};
-    static const char* const kCharsets[] = {nullptr, "UTF-8", "windows-1252", "Shift_JIS",
-                                            "ISO-2022-JP", "UTF-16", "EUC-KR", "x-mac-roman"};
+    static const char* const kCharsets[] = {nullptr,       "UTF-8",  "windows-1252", "Shift_JIS",
+                                            "ISO-2022-JP", "UTF-16", "EUC-KR",       "x-mac-roman"};
     const ElementType type = kTypes[data[0] & 3];
     const char* charset = kCharsets[(data[0] >> 2) & 7];
     fuzz::MarkupDocument document;

@@ -23,8 +23,7 @@ constexpr size_t kHeapBytes = size_t(64) << 20;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The engine's text ends at NUL; every other byte is a Latin-1 character.
     std::string text(reinterpret_cast<const char*>(data), size);
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());

@@ -13,14 +13,12 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& text)
-{
+[[noreturn]] void Fail(const char* what, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", what, text.c_str());
     std::abort();
 }
 
-void CheckWireForms(CURL& url)
-{
+void CheckWireForms(CURL& url) {
     std::string wire, path;
     try {
         url.GetURLForOnline(wire, true);
@@ -29,17 +27,14 @@ void CheckWireForms(CURL& url)
         return;  // no host: nothing to request
     }
     for (unsigned char c : wire)
-        if (c <= 0x20 || c == 0x7F)
-            Fail("a request form carries a control byte or blank", wire);
+        if (c <= 0x20 || c == 0x7F) Fail("a request form carries a control byte or blank", wire);
     for (unsigned char c : path)
-        if (c >= 0x7F)
-            Fail("a request path carries a byte beyond ASCII", path);
+        if (c >= 0x7F) Fail("a request path carries a byte beyond ASCII", path);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CURL url(text.c_str(), long(text.size()));
     (void)url.GetURL();

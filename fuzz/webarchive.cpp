@@ -17,7 +17,8 @@ namespace {
 const std::string& ArchiveFile() {
     static const std::string path = [] {
         const char* folder = std::getenv("TMPDIR");
-        std::string name = std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") + "/fuzz-webarchive-XXXXXX";
+        std::string name =
+            std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") + "/fuzz-webarchive-XXXXXX";
         const int file = mkstemp(name.data());
         std::FILE* made = file >= 0 ? fdopen(file, "wb") : nullptr;
         if (made == nullptr) std::abort();
@@ -30,8 +31,7 @@ const std::string& ArchiveFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::ofstream out(ArchiveFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

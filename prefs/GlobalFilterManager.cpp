@@ -25,8 +25,13 @@ FilterManagerUI gSilentUI;
 FilterManagerUI* gUI = &gSilentUI;
 
 // Items of the interface texts (string list 129) of the default configurations.
-enum : SInt16 { kDefaultName = 58, kDefaultComment = 59, kCopySuffix = 60, kConvertedName = 61,
-                kConvertedComment = 62 };
+enum : SInt16 {
+    kDefaultName = 58,
+    kDefaultComment = 59,
+    kCopySuffix = 60,
+    kConvertedName = 61,
+    kConvertedComment = 62
+};
 
 std::string Text(SInt16 item) {
     Str255 text = {0};
@@ -39,8 +44,7 @@ bool TextFits(const char* text) { return !text || std::strlen(text) <= GlobalFil
 const char* Missing(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 PreferenceSet* Panel(const Configuration* config, UInt16 panel) {
-    if (!config || panel < 1 || panel > 6)
-        return nullptr;
+    if (!config || panel < 1 || panel > 6) return nullptr;
     return const_cast<PreferenceSet*>(&config->mPanels[panel - 1]);
 }
 
@@ -73,33 +77,31 @@ void InsertConfigAfter(Configuration* config, Configuration* after) {
 }
 
 // A record of a reference's panel kind, or the global record.
-template <class R> const R& RecordOrGlobal(const URLRef* ref) {
+template <class R>
+const R& RecordOrGlobal(const URLRef* ref) {
     constexpr UInt16 panel = RecordPanel<R>::kPanel;
-    if (ref && ref->mPanel == panel && ref->mHasRecord)
-        return RecordOf<R>(*ref);
+    if (ref && ref->mPanel == panel && ref->mHasRecord) return RecordOf<R>(*ref);
     return GlobalRecord<R>();
 }
 
-template <class R> void Answer(const char* url, R& out) {
+template <class R>
+void Answer(const char* url, R& out) {
     const URLRef* ref = nullptr;
-    if (url && Preferences::sFilterManager)
-        ref = GlobalFilterManager::MatchURL(url, RecordPanel<R>::kPanel);
+    if (url && Preferences::sFilterManager) ref = GlobalFilterManager::MatchURL(url, RecordPanel<R>::kPanel);
     out = RecordOrGlobal<R>(ref);
 }
 
-template <class R> bool SetRecord(URLRef* ref, const R& in) {
-    if (!ref || ref->mPanel != RecordPanel<R>::kPanel || !ref->mHasRecord)
-        return false;
+template <class R>
+bool SetRecord(URLRef* ref, const R& in) {
+    if (!ref || ref->mPanel != RecordPanel<R>::kPanel || !ref->mHasRecord) return false;
     RecordOf<R>(*ref) = in;
     GlobalFilterManager::sModified = true;
-    if (ref->mConfig)
-        ref->mConfig->mChanged = 1;
+    if (ref->mConfig) ref->mConfig->mChanged = 1;
     return true;
 }
 
 bool Blocked(const char* objectURL) {
-    if (!Preferences::sImageDisplayCache || !objectURL || !*objectURL)
-        return false;
+    if (!Preferences::sImageDisplayCache || !objectURL || !*objectURL) return false;
     return GetURLServices().CacheContains(objectURL, nullptr);
 }
 
@@ -131,8 +133,7 @@ void FreeEmbedRules(PrefsEmbed& record) {
 
 void AppendRuleCopies(PrefsEmbedURLRule*& to, const PrefsEmbedURLRule* from) {
     PrefsEmbedURLRule** tail = &to;
-    while (*tail)
-        tail = &(*tail)->mNext;
+    while (*tail) tail = &(*tail)->mNext;
     for (; from; from = from->mNext) {
         auto* rule = new PrefsEmbedURLRule(*from);
         rule->mPattern = from->mPattern ? strdup(from->mPattern) : nullptr;
@@ -144,8 +145,7 @@ void AppendRuleCopies(PrefsEmbedURLRule*& to, const PrefsEmbedURLRule* from) {
 
 void AppendRuleCopies(PrefsEmbedSizeRule*& to, const PrefsEmbedSizeRule* from) {
     PrefsEmbedSizeRule** tail = &to;
-    while (*tail)
-        tail = &(*tail)->mNext;
+    while (*tail) tail = &(*tail)->mNext;
     for (; from; from = from->mNext) {
         auto* rule = new PrefsEmbedSizeRule(*from);
         rule->mNext = nullptr;
@@ -181,8 +181,7 @@ void GlobalFilterManager::UpdateWindow() { gUI->UpdateWindow(); }
 
 URLRef* GlobalFilterManager::MatchURL(const char* url, UInt16 panel, Configuration** position) {
     if (!url || !*url) {
-        if (position)
-            *position = nullptr;
+        if (position) *position = nullptr;
         return nullptr;
     }
     return MatchURL(ParseSiteURL(url), panel, position);
@@ -190,27 +189,22 @@ URLRef* GlobalFilterManager::MatchURL(const char* url, UInt16 panel, Configurati
 
 URLRef* GlobalFilterManager::MatchURL(const SiteURL& url, UInt16 panel, Configuration** position) {
     if (url.text.empty() || panel < 1 || panel > 6) {
-        if (position)
-            *position = nullptr;
+        if (position) *position = nullptr;
         return nullptr;
     }
     for (Configuration* config = position ? *position : sFirst; config; config = config->mNext) {
         const PreferenceSet& set = config->mPanels[panel - 1];
-        if (!config->mEnabled || !set.mEnabled)
-            continue;
+        if (!config->mEnabled || !set.mEnabled) continue;
         for (URLRef* ref = set.mFirst; ref; ref = ref->mNext) {
-            if (!ref->mEnabled || ref->mPattern.empty() || !ref->mParsed.Matches(url))
-                continue;
+            if (!ref->mEnabled || ref->mPattern.empty() || !ref->mParsed.Matches(url)) continue;
             ++ref->mHits;
             ++config->mHits;
             sModified = true;
-            if (position)
-                *position = config->mNext;
+            if (position) *position = config->mNext;
             return ref;
         }
     }
-    if (position)
-        *position = nullptr;
+    if (position) *position = nullptr;
     return nullptr;
 }
 
@@ -221,8 +215,7 @@ void GlobalFilterManager::GetPreferences(const char* url, PrefsCompatibility& ou
 void GlobalFilterManager::GetPreferences(const char* url, PrefsScript& out) {
     const URLRef* ref = url && Preferences::sFilterManager ? MatchURL(url, kScript) : nullptr;
     out = RecordOrGlobal<PrefsScript>(ref);
-    if (ref && out.mRunScripts >= 2)
-        out.mRunScripts = Preferences::sScript.mRunScripts;
+    if (ref && out.mRunScripts >= 2) out.mRunScripts = Preferences::sScript.mRunScripts;
 }
 
 void GlobalFilterManager::GetPreferences(const char* url, PrefsNetwork& out) {
@@ -234,15 +227,13 @@ void GlobalFilterManager::GetPreferences(const char* url, PrefsEmbed& out) {
     out = Preferences::sEmbed;
     out.mURLRules = out.mNameRules = nullptr;
     out.mSizeRules = nullptr;
-    if (!url || !*url || !Preferences::sFilterManager)
-        return;
+    if (!url || !*url || !Preferences::sFilterManager) return;
     const SiteURL site = ParseSiteURL(url);
     Configuration* position = sFirst;
     bool first = true;
     while (position) {
         const URLRef* ref = MatchURL(site, kEmbed, &position);
-        if (!ref)
-            break;
+        if (!ref) break;
         const PrefsEmbed& in = RecordOrGlobal<PrefsEmbed>(ref);
         if (first) {
             out = in;
@@ -288,24 +279,22 @@ void GlobalFilterManager::FreePreferences(PrefsNetwork& record) { FreePrefsNetwo
 
 bool GlobalFilterManager::ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name,
                                      SInt16 width, SInt16 height, PrefsEmbed& embed) {
-    if (kind < PrefsEmbed::kImage || kind > PrefsEmbed::kJava)
-        return Blocked(objectURL);
+    if (kind < PrefsEmbed::kImage || kind > PrefsEmbed::kJava) return Blocked(objectURL);
     const bool java = kind == PrefsEmbed::kJava;
     const UInt8 sizeSwitch[4] = {embed.mSizeRulesImages, embed.mSizeRulesFrames, embed.mSizeRulesPlugins,
                                  embed.mSizeRulesJava};
     const UInt8 urlSwitch[4] = {embed.mURLRulesImages, embed.mURLRulesFrames, embed.mURLRulesPlugins,
                                 embed.mURLRulesJava};
     const UInt8 mainSwitch[4] = {embed.mShowImages, embed.mShowFrames, embed.mShowPlugins, embed.mShowJava};
-    const UInt8 domainSwitch[4] = {embed.mImagesOwnDomainOnly, embed.mFramesOwnDomainOnly,
-                                   embed.mPluginsOwnDomainOnly, embed.mJavaOwnDomainOnly};
+    const UInt8 domainSwitch[4] = {embed.mImagesOwnDomainOnly, embed.mFramesOwnDomainOnly, embed.mPluginsOwnDomainOnly,
+                                   embed.mJavaOwnDomainOnly};
     auto on = [&](UInt8 value) { return java ? Preferences::IsJavaEnabled(value) : value != 0; };
     bool shown = false;
     if (on(sizeSwitch[kind]))
         for (PrefsEmbedSizeRule* rule = embed.mSizeRules; rule; rule = rule->mNext)
             if (rule->mEnabled && rule->mWidth == width && rule->mHeight == height) {
                 ++rule->mHits;
-                if (!rule->mAllow)
-                    return Blocked(objectURL);
+                if (!rule->mAllow) return Blocked(objectURL);
                 shown = true;
                 break;
             }
@@ -314,8 +303,7 @@ bool GlobalFilterManager::ShowObject(SInt16 kind, const char* pageURL, const cha
         for (PrefsEmbedURLRule* rule = embed.mURLRules; rule; rule = rule->mNext)
             if (rule->mEnabled && rule->mPattern && SitePattern(rule->mPattern).Matches(site)) {
                 ++rule->mHits;
-                if (!rule->mAllow)
-                    return Blocked(objectURL);
+                if (!rule->mAllow) return Blocked(objectURL);
                 shown = true;
                 break;
             }
@@ -324,22 +312,17 @@ bool GlobalFilterManager::ShowObject(SInt16 kind, const char* pageURL, const cha
         for (PrefsEmbedURLRule* rule = embed.mNameRules; rule; rule = rule->mNext)
             if (rule->mEnabled && rule->mPattern && strwildmatch(name, rule->mPattern)) {
                 ++rule->mHits;
-                if (!rule->mAllow)
-                    return Blocked(objectURL);
+                if (!rule->mAllow) return Blocked(objectURL);
                 return true;
             }
-    if (shown)
-        return true;
-    if (!on(mainSwitch[kind]))
-        return Blocked(objectURL);
+    if (shown) return true;
+    if (!on(mainSwitch[kind])) return Blocked(objectURL);
     if (pageURL && *pageURL && objectURL && *objectURL && domainSwitch[kind] && CURL::IsComplete(objectURL)) {
         const SiteURL site = ParseSiteURL(objectURL);
-        if (site.scheme == "data" || site.scheme == "javascript")
-            return true;
+        if (site.scheme == "data" || site.scheme == "javascript") return true;
         CURL page(pageURL);
         CURL object(objectURL);
-        if (!CURL::IsSameDomain(page, object))
-            return Blocked(objectURL);
+        if (!CURL::IsSameDomain(page, object)) return Blocked(objectURL);
     }
     return true;
 }
@@ -365,18 +348,15 @@ bool GlobalFilterManager::GetPrefsPanelEnabled(const Configuration* c, UInt16 pa
 UInt16 GlobalFilterManager::CountURLRefs(const Configuration* c, UInt16 panel) {
     const PreferenceSet* set = Panel(c, panel);
     UInt16 n = 0;
-    for (URLRef* ref = set ? set->mFirst : nullptr; ref; ref = ref->mNext)
-        ++n;
+    for (URLRef* ref = set ? set->mFirst : nullptr; ref; ref = ref->mNext) ++n;
     return n;
 }
 
 URLRef* GlobalFilterManager::GetURLRef(const Configuration* c, UInt16 panel, UInt16 index) {
     const PreferenceSet* set = Panel(c, panel);
-    if (!set || index == 0)
-        return nullptr;
+    if (!set || index == 0) return nullptr;
     URLRef* ref = set->mFirst;
-    while (ref && --index)
-        ref = ref->mNext;
+    while (ref && --index) ref = ref->mNext;
     return ref;
 }
 
@@ -398,32 +378,25 @@ bool GlobalFilterManager::SetPrefs(URLRef* ref, const PrefsCookie& in) { return 
 bool GlobalFilterManager::SetPrefs(URLRef* ref, const PrefsCompatibility& in) { return SetRecord(ref, in); }
 
 bool GlobalFilterManager::SetPrefs(URLRef* ref, PrefsEmbed& in) {
-    if (!ref || ref->mPanel != kEmbed || !ref->mHasRecord)
-        return false;
+    if (!ref || ref->mPanel != kEmbed || !ref->mHasRecord) return false;
     for (const PrefsEmbedURLRule* list : {in.mURLRules, in.mNameRules})
         for (const PrefsEmbedURLRule* rule = list; rule; rule = rule->mNext)
-            if (!TextFits(rule->mPattern))
-                return false;
+            if (!TextFits(rule->mPattern)) return false;
     // The record may be the reference's own (the window hands back what GetPrefs shared).
     if (ref->mEmbed.mURLRules != in.mURLRules || ref->mEmbed.mNameRules != in.mNameRules ||
         ref->mEmbed.mSizeRules != in.mSizeRules) {
         PrefsEmbed old = ref->mEmbed;
-        if (old.mURLRules == in.mURLRules)
-            old.mURLRules = nullptr;
-        if (old.mNameRules == in.mNameRules)
-            old.mNameRules = nullptr;
-        if (old.mSizeRules == in.mSizeRules)
-            old.mSizeRules = nullptr;
+        if (old.mURLRules == in.mURLRules) old.mURLRules = nullptr;
+        if (old.mNameRules == in.mNameRules) old.mNameRules = nullptr;
+        if (old.mSizeRules == in.mSizeRules) old.mSizeRules = nullptr;
         FreeEmbedRules(old);
     }
     return SetRecord(ref, static_cast<const PrefsEmbed&>(in));
 }
 
 bool GlobalFilterManager::SetPrefs(URLRef* ref, PrefsNetwork& in) {
-    if (!ref || ref->mPanel != kNetwork || !ref->mHasRecord || !TextFits(in.mUserAgent))
-        return false;
-    if (ref->mNetwork.mUserAgent != in.mUserAgent)
-        FreePrefsNetwork(ref->mNetwork);
+    if (!ref || ref->mPanel != kNetwork || !ref->mHasRecord || !TextFits(in.mUserAgent)) return false;
+    if (ref->mNetwork.mUserAgent != in.mUserAgent) FreePrefsNetwork(ref->mNetwork);
     return SetRecord(ref, static_cast<const PrefsNetwork&>(in));
 }
 
@@ -438,8 +411,7 @@ void InsertByPriority(Configuration* config, UInt8 priority) {
         return;
     }
     Configuration* before = M::sFirst;
-    while (before && before->mPriority < priority)
-        before = before->mNext;
+    while (before && before->mPriority < priority) before = before->mNext;
     InsertConfigAfter(config, before ? before->mPrev : M::sLast);
 }
 
@@ -449,15 +421,13 @@ void InsertConfiguration(Configuration* config, UInt8 priority) { InsertByPriori
 
 Configuration* NewConfiguration() {
     auto* config = new Configuration;
-    for (UInt16 p = 0; p < 6; ++p)
-        config->mPanels[p].mPanel = UInt16(p + 1);
+    for (UInt16 p = 0; p < 6; ++p) config->mPanels[p].mPanel = UInt16(p + 1);
     return config;
 }
 
-Configuration* GlobalFilterManager::AddConfig(const char* name, const char* author, const char* web,
-                                              UInt16 version, UInt8 priority, UInt8 protect, UInt8 enabled) {
-    if (!TextFits(name) || !TextFits(author) || !TextFits(web))
-        return nullptr;
+Configuration* GlobalFilterManager::AddConfig(const char* name, const char* author, const char* web, UInt16 version,
+                                              UInt8 priority, UInt8 protect, UInt8 enabled) {
+    if (!TextFits(name) || !TextFits(author) || !TextFits(web)) return nullptr;
     Configuration* config = NewConfiguration();
     config->mName = name ? name : "";
     config->mAuthor = author ? author : "";
@@ -473,33 +443,28 @@ Configuration* GlobalFilterManager::AddConfig(const char* name, const char* auth
 
 UInt16 GlobalFilterManager::CountConfigs() {
     UInt16 n = 0;
-    for (Configuration* c = sFirst; c; c = c->mNext)
-        ++n;
+    for (Configuration* c = sFirst; c; c = c->mNext) ++n;
     return n;
 }
 
 Configuration* GlobalFilterManager::GetConfig(UInt16 index) {
-    if (index == 0)
-        return nullptr;
+    if (index == 0) return nullptr;
     Configuration* c = sFirst;
-    while (c && --index)
-        c = c->mNext;
+    while (c && --index) c = c->mNext;
     return c;
 }
 
 UInt16 GlobalFilterManager::GetConfigIndex(const Configuration* config) {
     UInt16 n = 1;
     for (Configuration* c = sFirst; c; c = c->mNext, ++n)
-        if (c == config)
-            return n;
+        if (c == config) return n;
     return 0;
 }
 
 namespace {
 
 bool SetText(Configuration* config, std::string Configuration::*field, const char* text) {
-    if (!config || !TextFits(text))
-        return false;
+    if (!config || !TextFits(text)) return false;
     config->*field = text ? text : "";
     GlobalFilterManager::sModified = true;
     return true;
@@ -508,25 +473,46 @@ bool SetText(Configuration* config, std::string Configuration::*field, const cha
 }  // namespace
 
 bool GlobalFilterManager::SetConfigName(Configuration* config, const char* text) {
-    if (!SetText(config, &Configuration::mName, text))
-        return false;
-    if (config->mDefaultKind && (!text || Text(kDefaultName) != text))
-        config->mDefaultKind = 0;
+    if (!SetText(config, &Configuration::mName, text)) return false;
+    if (config->mDefaultKind && (!text || Text(kDefaultName) != text)) config->mDefaultKind = 0;
     return true;
 }
-bool GlobalFilterManager::SetConfigAuthor(Configuration* c, const char* t) { return SetText(c, &Configuration::mAuthor, t); }
-bool GlobalFilterManager::SetConfigWebSite(Configuration* c, const char* t) { return SetText(c, &Configuration::mWeb, t); }
+bool GlobalFilterManager::SetConfigAuthor(Configuration* c, const char* t) {
+    return SetText(c, &Configuration::mAuthor, t);
+}
+bool GlobalFilterManager::SetConfigWebSite(Configuration* c, const char* t) {
+    return SetText(c, &Configuration::mWeb, t);
+}
 bool GlobalFilterManager::SetConfigComment(Configuration* config, SInt16 slot, const char* text) {
-    if (!config || slot < 0 || slot > 3 || !TextFits(text))
-        return false;
+    if (!config || slot < 0 || slot > 3 || !TextFits(text)) return false;
     config->mComments[slot] = text ? text : "";
     sModified = true;
     return true;
 }
-void GlobalFilterManager::SetConfigVersion(Configuration* c, UInt16 v) { if (c) { c->mVersion = v; sModified = true; } }
-void GlobalFilterManager::SetConfigPriority(Configuration* c, UInt8 p) { if (c) { c->mPriority = p; sModified = true; } }
-void GlobalFilterManager::SetConfigProtected(Configuration* c, UInt8 v) { if (c) { c->mProtected = v; sModified = true; } }
-void GlobalFilterManager::SetConfigEnabled(Configuration* c, bool e) { if (c) { c->mEnabled = e; sModified = true; } }
+void GlobalFilterManager::SetConfigVersion(Configuration* c, UInt16 v) {
+    if (c) {
+        c->mVersion = v;
+        sModified = true;
+    }
+}
+void GlobalFilterManager::SetConfigPriority(Configuration* c, UInt8 p) {
+    if (c) {
+        c->mPriority = p;
+        sModified = true;
+    }
+}
+void GlobalFilterManager::SetConfigProtected(Configuration* c, UInt8 v) {
+    if (c) {
+        c->mProtected = v;
+        sModified = true;
+    }
+}
+void GlobalFilterManager::SetConfigEnabled(Configuration* c, bool e) {
+    if (c) {
+        c->mEnabled = e;
+        sModified = true;
+    }
+}
 void GlobalFilterManager::SetPrefsPanelEnabled(Configuration* c, UInt16 panel, bool e) {
     if (PreferenceSet* set = Panel(c, panel)) {
         set->mEnabled = e;
@@ -537,25 +523,21 @@ void GlobalFilterManager::SetPrefsPanelEnabled(Configuration* c, UInt16 panel, b
 Configuration* GlobalFilterManager::DuplicateConfig(UInt16 index) {
     Configuration* source = GetConfig(index);
     std::string bytes;
-    if (!source || !Save(bytes, source))
-        return nullptr;
+    if (!source || !Save(bytes, source)) return nullptr;
     Configuration* last = sLast;
     Load(bytes, 255);
-    if (sLast == last)
-        return nullptr;
+    if (sLast == last) return nullptr;
     Configuration* copy = sLast;
     copy->mEnabled = 0;
     const std::string name = copy->mName + Text(kCopySuffix);
     // A name that no longer fits keeps the source's name rather than being cut.
-    if (name.size() <= kMaxText)
-        copy->mName = name;
+    if (name.size() <= kMaxText) copy->mName = name;
     sModified = true;
     return copy;
 }
 
 void GlobalFilterManager::Remove(PreferenceSet* set) {
-    if (!set)
-        return;
+    if (!set) return;
     while (URLRef* ref = set->mFirst) {
         Unlink(*set, ref);
         delete ref;
@@ -564,11 +546,9 @@ void GlobalFilterManager::Remove(PreferenceSet* set) {
 }
 
 void GlobalFilterManager::Remove(Configuration* config) {
-    if (!config || GetConfigIndex(config) == 0)
-        return;
+    if (!config || GetConfigIndex(config) == 0) return;
     UnlinkConfig(config);
-    for (PreferenceSet& set : config->mPanels)
-        Remove(&set);
+    for (PreferenceSet& set : config->mPanels) Remove(&set);
     delete config;
     sModified = true;
 }
@@ -581,17 +561,14 @@ void GlobalFilterManager::Initialize() {
 
 void GlobalFilterManager::Finalize() {
     SetSiteNetworkLookup(nullptr);
-    while (sFirst)
-        Remove(sFirst);
+    while (sFirst) Remove(sFirst);
 }
 
 void GlobalFilterManager::DoMoveConfig(UInt16 target) {
     const UInt16 source = sMoveConfig;
-    if (target == source || target + 1 == source)
-        return;
+    if (target == source || target + 1 == source) return;
     Configuration* moved = GetConfig(source);
-    if (!moved)
-        return;
+    if (!moved) return;
     Configuration* after = target ? GetConfig(target) : nullptr;
     UnlinkConfig(moved);
     InsertConfigAfter(moved, after);
@@ -600,8 +577,7 @@ void GlobalFilterManager::DoMoveConfig(UInt16 target) {
 
 URLRef* GlobalFilterManager::AddURLRef(Configuration* config, UInt16 panel, const char* pattern, bool enabled) {
     PreferenceSet* set = Panel(config, panel);
-    if (!set || !TextFits(pattern))
-        return nullptr;
+    if (!set || !TextFits(pattern)) return nullptr;
     auto* ref = new URLRef;
     ref->mPanel = panel;
     ref->mEnabled = enabled;
@@ -615,8 +591,7 @@ URLRef* GlobalFilterManager::AddURLRef(Configuration* config, UInt16 panel, cons
 }
 
 bool GlobalFilterManager::SetURLRefURL(URLRef* ref, const char* pattern) {
-    if (!ref || !TextFits(pattern))
-        return false;
+    if (!ref || !TextFits(pattern)) return false;
     ref->mPattern = pattern ? pattern : "";
     ref->mParsed = SitePattern(ref->mPattern);
     sModified = true;
@@ -632,8 +607,7 @@ void GlobalFilterManager::SetURLRefEnabled(URLRef* ref, bool enabled) {
 
 void GlobalFilterManager::RemoveURLRef(Configuration* config, URLRef* ref) {
     PreferenceSet* set = ref ? Panel(config, ref->mPanel) : nullptr;
-    if (!set || ref->mConfig != config)
-        return;
+    if (!set || ref->mConfig != config) return;
     Unlink(*set, ref);
     delete ref;
     sModified = true;
@@ -641,13 +615,11 @@ void GlobalFilterManager::RemoveURLRef(Configuration* config, URLRef* ref) {
 
 void GlobalFilterManager::DoMoveURL(UInt16 configIndex, UInt16 panel, UInt16 target) {
     const UInt16 source = sMoveURL;
-    if (target == source || target + 1 == source)
-        return;
+    if (target == source || target + 1 == source) return;
     Configuration* config = GetConfig(configIndex);
     PreferenceSet* set = Panel(config, panel);
     URLRef* moved = GetURLRef(config, panel, source);
-    if (!set || !moved)
-        return;
+    if (!set || !moved) return;
     URLRef* after = target ? GetURLRef(config, panel, target) : nullptr;
     Unlink(*set, moved);
     InsertAfter(*set, moved, after);
@@ -677,13 +649,10 @@ void GlobalFilterManager::CopyURLRef(UInt16 sourceConfig, UInt16 panel, UInt16 r
     Configuration* source = GetConfig(sourceConfig);
     URLRef* from = GetURLRef(source, panel, refIndex);
     Configuration* target = GetConfig(targetConfig);
-    if (!from || !target)
-        return;
-    if (source->mPanels[panel - 1].mEnabled)
-        target->mPanels[panel - 1].mEnabled = 1;
+    if (!from || !target) return;
+    if (source->mPanels[panel - 1].mEnabled) target->mPanels[panel - 1].mEnabled = 1;
     URLRef* ref = AddURLRef(target, panel, from->mPattern.c_str(), from->mEnabled);
-    if (!ref)
-        return;
+    if (!ref) return;
     CopyRecord(from, *ref);
     target->mChanged = 1;
 }
@@ -699,18 +668,15 @@ Configuration* GlobalFilterManager::CreateDefaultConfiguration(UInt8 kind) {
         }
     // The comment goes to the slot of the user's language.
     const char* lang = std::getenv("LC_ALL");
-    if (!lang || !*lang)
-        lang = std::getenv("LANG");
+    if (!lang || !*lang) lang = std::getenv("LANG");
     const std::string code = lang ? std::string(lang).substr(0, 2) : "";
     const SInt16 slot = code == "en" ? 0 : code == "de" ? 1 : code == "fr" ? 2 : 3;
     const char* user = std::getenv("USER");
     std::string author = user ? user : "";
-    if (author.size() > kMaxText)
-        author.clear();
+    if (author.size() > kMaxText) author.clear();
     const std::string name = Text(wanted == 1 ? kDefaultName : kConvertedName);
     Configuration* config = AddConfig(name.c_str(), author.c_str(), "", 256, 1, 0, 0);
-    if (!config)
-        return nullptr;
+    if (!config) return nullptr;
     config->mComments[slot] = Text(wanted == 1 ? kDefaultComment : kConvertedComment);
     config->mDefaultKind = wanted;
     sModified = true;
@@ -718,24 +684,17 @@ Configuration* GlobalFilterManager::CreateDefaultConfiguration(UInt8 kind) {
 }
 
 URLRef* GlobalFilterManager::CreateDefaultUrlRef(UInt16 panel, const char* pattern, UInt8 kind) {
-    if (!pattern || !*pattern || !TextFits(pattern))
-        return nullptr;
+    if (!pattern || !*pattern || !TextFits(pattern)) return nullptr;
     Configuration* config = CreateDefaultConfiguration(kind);
-    if (!config)
-        return nullptr;
-    if (kind)
-        config->mEnabled = 1;
+    if (!config) return nullptr;
+    if (kind) config->mEnabled = 1;
     PreferenceSet* set = Panel(config, panel);
-    if (!set)
-        return nullptr;
+    if (!set) return nullptr;
     set->mEnabled = 1;
     URLRef* ref = set->mFirst;
-    while (ref && ref->mPattern != pattern)
-        ref = ref->mNext;
-    if (!ref)
-        ref = AddURLRef(config, panel, pattern, true);
-    if (ref)
-        ref->mEnabled = 1;
+    while (ref && ref->mPattern != pattern) ref = ref->mNext;
+    if (!ref) ref = AddURLRef(config, panel, pattern, true);
+    if (ref) ref->mEnabled = 1;
     return ref;
 }
 
@@ -757,8 +716,7 @@ std::string GlobalFilterManager::CookieHostPattern(const char* host) {
 
 bool GlobalFilterManager::AddToDefaultConfig(const char* pattern, const PrefsScript& record, UInt8 kind) {
     URLRef* ref = CreateDefaultUrlRef(kScript, pattern, kind);
-    if (!ref)
-        return false;
+    if (!ref) return false;
     ref->mScript = record;
     ref->mHasRecord = true;
     ref->mConfig->mChanged = 1;
@@ -770,8 +728,7 @@ bool GlobalFilterManager::AddToDefaultConfig(const char* host, const PrefsCookie
     // A host too long for the store is refused, never cut into a pattern of another host.
     const std::string pattern = CookieHostPattern(host);
     URLRef* ref = CreateDefaultUrlRef(kCookie, pattern.c_str(), kind);
-    if (!ref)
-        return false;
+    if (!ref) return false;
     ref->mCookie = record;
     ref->mHasRecord = true;
     ref->mConfig->mChanged = 1;
@@ -782,18 +739,15 @@ bool GlobalFilterManager::AddToDefaultConfig(const char* host, const PrefsCookie
 bool GlobalFilterManager::AddToDefaultConfig(const char* pattern, UInt8 enabled, SInt16 width, SInt16 height,
                                              UInt8 allow, const PrefsEmbed& record, UInt8 kind) {
     URLRef* ref = CreateDefaultUrlRef(kEmbed, pattern, kind);
-    if (!ref || !ref->mHasRecord)
-        return false;
+    if (!ref || !ref->mHasRecord) return false;
     PrefsEmbed& embed = ref->mEmbed;
     embed.mSizeRulesJava |= record.mSizeRulesJava;
     embed.mSizeRulesPlugins |= record.mSizeRulesPlugins;
     embed.mSizeRulesFrames |= record.mSizeRulesFrames;
     embed.mSizeRulesImages |= record.mSizeRulesImages;
     PrefsEmbedSizeRule** tail = &embed.mSizeRules;
-    while (*tail && !((*tail)->mWidth == width && (*tail)->mHeight == height))
-        tail = &(*tail)->mNext;
-    if (!*tail)
-        *tail = new PrefsEmbedSizeRule{1, 0, width, height, 0, nullptr};
+    while (*tail && !((*tail)->mWidth == width && (*tail)->mHeight == height)) tail = &(*tail)->mNext;
+    if (!*tail) *tail = new PrefsEmbedSizeRule{1, 0, width, height, 0, nullptr};
     (*tail)->mAllow = allow;
     (*tail)->mEnabled = enabled;
     ref->mConfig->mChanged = 1;
@@ -805,11 +759,9 @@ bool GlobalFilterManager::AddToDefaultConfig(const char* pattern, UInt8 enabled,
 bool GlobalFilterManager::AddToDefaultConfig(const char* pattern, UInt8 enabled, UInt8 nameRule,
                                              const char* rulePattern, UInt8 allow, const PrefsEmbed& record,
                                              UInt8 kind) {
-    if (!rulePattern || !*rulePattern || !TextFits(rulePattern))
-        return false;
+    if (!rulePattern || !*rulePattern || !TextFits(rulePattern)) return false;
     URLRef* ref = CreateDefaultUrlRef(kEmbed, pattern, kind);
-    if (!ref || !ref->mHasRecord)
-        return false;
+    if (!ref || !ref->mHasRecord) return false;
     PrefsEmbed& embed = ref->mEmbed;
     if (nameRule) {
         embed.mNameRulesImages |= record.mNameRulesImages;
@@ -820,10 +772,8 @@ bool GlobalFilterManager::AddToDefaultConfig(const char* pattern, UInt8 enabled,
         embed.mURLRulesImages |= record.mURLRulesImages;
     }
     PrefsEmbedURLRule** tail = nameRule ? &embed.mNameRules : &embed.mURLRules;
-    while (*tail && !((*tail)->mPattern && std::strcmp((*tail)->mPattern, rulePattern) == 0))
-        tail = &(*tail)->mNext;
-    if (!*tail)
-        *tail = new PrefsEmbedURLRule{1, 0, strdup(rulePattern), 0, nullptr};
+    while (*tail && !((*tail)->mPattern && std::strcmp((*tail)->mPattern, rulePattern) == 0)) tail = &(*tail)->mNext;
+    if (!*tail) *tail = new PrefsEmbedURLRule{1, 0, strdup(rulePattern), 0, nullptr};
     (*tail)->mAllow = allow;
     (*tail)->mEnabled = enabled;
     ref->mConfig->mChanged = 1;

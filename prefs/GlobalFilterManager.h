@@ -34,7 +34,7 @@ struct URLRef {
     PrefsCompatibility mCompatibility;
     Configuration* mConfig = nullptr;
     UInt32 mHits = 0;
-    std::string mPattern;     // empty: no pattern, never matches
+    std::string mPattern;  // empty: no pattern, never matches
     SitePattern mParsed;
     URLRef* mPrev = nullptr;
     URLRef* mNext = nullptr;
@@ -59,8 +59,8 @@ struct Configuration {
     UInt8 mProtected = 0;              // bit 0 the user's switch; bits 0 to 3 protect
     UInt8 mPriority = 1;
     UInt32 mHits = 0;
-    UInt8 mDefaultKind = 0;            // 1 receives recorded choices, 2 converted older rules
-    UInt8 mChanged = 0;                // a record was replaced; never stored
+    UInt8 mDefaultKind = 0;  // 1 receives recorded choices, 2 converted older rules
+    UInt8 mChanged = 0;      // a record was replaced; never stored
     UInt8 mEnabled = 0;
     Configuration* mPrev = nullptr;
     Configuration* mNext = nullptr;
@@ -114,8 +114,8 @@ public:
     static void FreePreferences(PrefsNetwork& record);
     static void FreePreferences(PrefsCookie&) {}
     static void FreePreferences(PrefsCompatibility&) {}
-    static bool ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name,
-                           SInt16 width, SInt16 height, PrefsEmbed& embed);
+    static bool ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name, SInt16 width,
+                           SInt16 height, PrefsEmbed& embed);
     // The matched reference of the first configuration (from *position on) whose panel matches;
     // null when none. The position moves past the matching configuration.
     static URLRef* MatchURL(const char* url, UInt16 panel, Configuration** position = nullptr);

@@ -72,7 +72,8 @@ bool Kiosk::ContainsSite(std::string_view inURL) {
     bool allowed = Preferences::sKioskSite ? named : true;
     if (IsLocalScheme(url) && !named) allowed = false;
     if (sLog && (allowed || PStringView(Preferences::sKioskLogFormat).find("\\flag") != std::string_view::npos)) {
-        *sLog << LogLine(PStringView(Preferences::sKioskLogFormat), url, allowed, GetDateTime64(), sSessionStart) << '\r';
+        *sLog << LogLine(PStringView(Preferences::sKioskLogFormat), url, allowed, GetDateTime64(), sSessionStart)
+              << '\r';
         sLog->flush();
     }
     const char* home = Preferences::sKioskHomeURL;
@@ -142,14 +143,22 @@ std::string Kiosk::LogLine(std::string_view inFormat, std::string_view inURL, bo
     const DateFields session = SecondsToDateFields(inSession);
     // Token names in the order they are tried.
     const std::pair<const char*, std::string> tokens[] = {
-        {"year", std::to_string(now.year)},         {"month", TwoDigits(now.month)},
-        {"day", TwoDigits(now.day)},                {"hour", TwoDigits(now.hour)},
-        {"min", TwoDigits(now.minute)},             {"sec", TwoDigits(now.second)},
-        {"tab", "\t"},                              {"flag", inAllowed ? "OK" : "forbidden"},
-        {"url", std::string(inURL)},                {"syear", std::to_string(session.year)},
-        {"smonth", TwoDigits(session.month)},       {"sday", TwoDigits(session.day)},
-        {"shour", TwoDigits(session.hour)},         {"smin", TwoDigits(session.minute)},
-        {"ssec", TwoDigits(session.second)},        {"sid", std::to_string(inSession / 2)},
+        {"year", std::to_string(now.year)},
+        {"month", TwoDigits(now.month)},
+        {"day", TwoDigits(now.day)},
+        {"hour", TwoDigits(now.hour)},
+        {"min", TwoDigits(now.minute)},
+        {"sec", TwoDigits(now.second)},
+        {"tab", "\t"},
+        {"flag", inAllowed ? "OK" : "forbidden"},
+        {"url", std::string(inURL)},
+        {"syear", std::to_string(session.year)},
+        {"smonth", TwoDigits(session.month)},
+        {"sday", TwoDigits(session.day)},
+        {"shour", TwoDigits(session.hour)},
+        {"smin", TwoDigits(session.minute)},
+        {"ssec", TwoDigits(session.second)},
+        {"sid", std::to_string(inSession / 2)},
     };
     std::string line;
     for (size_t i = 0; i < inFormat.size(); ++i) {

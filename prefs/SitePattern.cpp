@@ -6,21 +6,14 @@
 
 namespace {
 
-bool IsSchemeChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
+bool IsSchemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
-bool HasWildcard(std::string_view text) {
-    return text.find_first_of("*?[") != std::string_view::npos;
-}
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?[") != std::string_view::npos; }
 
 std::string_view DefaultPort(std::string_view scheme) {
-    if (scheme == "http")
-        return "80";
-    if (scheme == "https")
-        return "443";
-    if (scheme == "ftp")
-        return "21";
+    if (scheme == "http") return "80";
+    if (scheme == "https") return "443";
+    if (scheme == "ftp") return "21";
     return {};
 }
 
@@ -30,8 +23,7 @@ SiteURL ParseSiteURL(std::string_view url) {
     SiteURL out;
     size_t colon = url.find(':');
     bool schemeOk = colon != std::string_view::npos && colon > 0;
-    for (size_t i = 0; schemeOk && i < colon; ++i)
-        schemeOk = IsSchemeChar(url[i]);
+    for (size_t i = 0; schemeOk && i < colon; ++i) schemeOk = IsSchemeChar(url[i]);
     if (!schemeOk) {
         out.path = std::string(url);
         out.text = out.path;
@@ -49,8 +41,7 @@ SiteURL ParseSiteURL(std::string_view url) {
     const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
     std::string_view authority = rest.substr(0, end);
     // The user name and password are never part of the host.
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     size_t portColon = authority.rfind(':');
     if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
         out.port = std::string(authority.substr(portColon + 1));
@@ -129,8 +120,7 @@ void SitePattern::CompileHost() {
                 mHostRun.clear();
                 return;
             }
-            for (size_t k = i + 1; k < close; ++k)
-                set.set(static_cast<unsigned char>(run[k]));
+            for (size_t k = i + 1; k < close; ++k) set.set(static_cast<unsigned char>(run[k]));
             i = close;
         } else {
             set.set(static_cast<unsigned char>(c));
@@ -141,63 +131,46 @@ void SitePattern::CompileHost() {
 
 bool SitePattern::HostMatches(const std::string& host) const {
     switch (mHostForm) {
-    case HostForm::kLiteral:
-        return host == mHost;
-    case HostForm::kGeneral:
-        return strwildmatch(host.c_str(), mHost.c_str());
-    case HostForm::kFixed:
-        if (host.size() != mHostRun.size())
-            return false;
-        break;
-    case HostForm::kStarThenFixed:
-        if (host.size() < mHostRun.size())
-            return false;
-        break;
+        case HostForm::kLiteral: return host == mHost;
+        case HostForm::kGeneral: return strwildmatch(host.c_str(), mHost.c_str());
+        case HostForm::kFixed:
+            if (host.size() != mHostRun.size()) return false;
+            break;
+        case HostForm::kStarThenFixed:
+            if (host.size() < mHostRun.size()) return false;
+            break;
     }
     const size_t start = host.size() - mHostRun.size();
     for (size_t i = mHostRun.size(); i-- > 0;)
-        if (!mHostRun[i].test(static_cast<unsigned char>(host[start + i])))
-            return false;
+        if (!mHostRun[i].test(static_cast<unsigned char>(host[start + i]))) return false;
     return true;
 }
 
 bool SitePattern::Matches(const SiteURL& url) const {
-    if (!mSplit)
-        return strwildmatch(url.text.c_str(), mWhole.c_str());
-    if (!url.hierarchical && !url.scheme.empty() && mHost != "*" && !mHost.empty())
-        return false;
-    if (!HostMatches(url.host))
-        return false;
-    if (!strwildmatch(url.scheme.c_str(), mScheme.c_str()))
-        return false;
+    if (!mSplit) return strwildmatch(url.text.c_str(), mWhole.c_str());
+    if (!url.hierarchical && !url.scheme.empty() && mHost != "*" && !mHost.empty()) return false;
+    if (!HostMatches(url.host)) return false;
+    if (!strwildmatch(url.scheme.c_str(), mScheme.c_str())) return false;
     if (!mTail.empty()) {
         std::string tail = (url.port.empty() ? "" : ":" + url.port) + url.path;
-        if (tail.empty())
-            tail = "/";
+        if (tail.empty()) tail = "/";
         return strwildmatch(tail.c_str(), mTail.c_str());
     }
     if (!mPort.empty()) {
         const std::string port = url.port.empty() ? std::string(DefaultPort(url.scheme)) : url.port;
-        if (!strwildmatch(port.c_str(), mPort.c_str()))
-            return false;
+        if (!strwildmatch(port.c_str(), mPort.c_str())) return false;
     }
-    if (mPath.empty())
-        return true;
+    if (mPath.empty()) return true;
     const std::string path = url.path.empty() ? "/" : url.path;
-    if (strwildmatch(path.c_str(), mPath.c_str()))
-        return true;
-    if (mPathOpen)
-        return false;
+    if (strwildmatch(path.c_str(), mPath.c_str())) return true;
+    if (mPathOpen) return false;
     // A path pattern covers what lies below it: "/dir" holds "/dir/page" and "/dir?q", never
     // "/directory".
     for (size_t b = 1; b < path.size(); ++b) {
         const char c = path[b];
-        if (c != '/' && c != '?' && c != '#')
-            continue;
-        if (strwildmatch(path.substr(0, b).c_str(), mPath.c_str()))
-            return true;
-        if (c == '/' && strwildmatch(path.substr(0, b + 1).c_str(), mPath.c_str()))
-            return true;
+        if (c != '/' && c != '?' && c != '#') continue;
+        if (strwildmatch(path.substr(0, b).c_str(), mPath.c_str())) return true;
+        if (c == '/' && strwildmatch(path.substr(0, b + 1).c_str(), mPath.c_str())) return true;
     }
     return false;
 }

@@ -16,9 +16,9 @@
 struct SiteURL {
     std::string scheme;
     std::string host;
-    std::string port;   // as written; empty when the URL gives none
-    std::string path;   // path, query and fragment; empty for "scheme://host"
-    std::string text;   // the URL without user name and password
+    std::string port;           // as written; empty when the URL gives none
+    std::string path;           // path, query and fragment; empty for "scheme://host"
+    std::string text;           // the URL without user name and password
     bool hierarchical = false;  // "scheme://authority..."
 };
 
@@ -36,8 +36,8 @@ private:
     void CompileHost();
     bool HostMatches(const std::string& host) const;
 
-    bool mSplit = false;          // the pattern names a scheme
-    std::string mWhole;           // pattern without "://": matched against the whole text
+    bool mSplit = false;  // the pattern names a scheme
+    std::string mWhole;   // pattern without "://": matched against the whole text
     std::string mScheme;
     std::string mHost;
     // How the host is tested: most hosts are literal, or one "*" followed by a run of fixed
@@ -45,8 +45,8 @@ private:
     enum class HostForm { kLiteral, kFixed, kStarThenFixed, kGeneral };
     HostForm mHostForm = HostForm::kGeneral;
     std::vector<std::bitset<256>> mHostRun;  // the characters each position takes
-    std::string mPort;            // empty: any port
-    std::string mTail;            // after a host that ends in a class holding ':' or '/'
-    std::string mPath;            // empty: any path
-    bool mPathOpen = false;       // the path ends in '*': one wildcard test is enough
+    std::string mPort;                       // empty: any port
+    std::string mTail;                       // after a host that ends in a class holding ':' or '/'
+    std::string mPath;                       // empty: any path
+    bool mPathOpen = false;                  // the path ends in '*': one wildcard test is enough
 };

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     for (std::string list = argv[2];;) {
         const size_t colon = list.find(':');
         roots.push_back(list.substr(0, colon) + "/");
-        if (colon == std::string::npos)
-            break;
+        if (colon == std::string::npos) break;
         list.erase(0, colon + 1);
     }
     std::string out =
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolm-embed: cannot read %s\n", argv[i]);
             return 1;
         }
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                               std::istreambuf_iterator<char>());
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string path = argv[i];
         for (const std::string& root : roots) {
             if (path.compare(0, root.size(), root) == 0) {
@@ -45,8 +43,7 @@ int main(int argc, char** argv) {
         const std::string var = "kFile" + std::to_string(i);
         out += "static const unsigned char " + var + "[] = {";
         for (size_t k = 0; k < bytes.size(); ++k) {
-            if (k % 24 == 0)
-                out += "\n";
+            if (k % 24 == 0) out += "\n";
             out += std::to_string(bytes[k]) + ",";
         }
         out += "0};\n";  // a trailing zero so texts can be read as C strings
@@ -54,7 +51,8 @@ int main(int argc, char** argv) {
     }
     table += "};\nconst size_t kEmbeddedFileCount = sizeof(kEmbeddedFiles) / sizeof(kEmbeddedFiles[0]);\n";
     if (argc == 3)
-        table = "const EmbeddedFile kEmbeddedFiles[1] = {{nullptr, nullptr, 0}};\nconst size_t kEmbeddedFileCount = 0;\n";
+        table =
+            "const EmbeddedFile kEmbeddedFiles[1] = {{nullptr, nullptr, 0}};\nconst size_t kEmbeddedFileCount = 0;\n";
     out += "\n" + table;
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out;

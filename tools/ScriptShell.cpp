@@ -32,8 +32,7 @@
 
 namespace {
 
-std::string ToUTF8(const char16_t* units, int32_t length)
-{
+std::string ToUTF8(const char16_t* units, int32_t length) {
     std::string out;
     for (int32_t i = 0; i < length; ++i) {
         uint32_t c = units[i];
@@ -45,8 +44,7 @@ std::string ToUTF8(const char16_t* units, int32_t length)
 }
 
 // UTF-8 to the engine's 8-bit form; a malformed byte is taken as Latin-1.
-std::string ToScriptText(const std::string& utf8)
-{
+std::string ToScriptText(const std::string& utf8) {
     std::string out;
     auto escape = [&](uint32_t unit) {
         char buffer[16];
@@ -68,8 +66,7 @@ std::string ToScriptText(const std::string& utf8)
             extra = 0;
         }
         i += size_t(extra) + 1;
-        if (c == 0)
-            continue;  // the engine's text ends at NUL
+        if (c == 0) continue;  // the engine's text ends at NUL
         if (c == 0x2028 || c == 0x2029) {
             out += '\n';  // a line terminator of the language, as a line feed
         } else if (c < 0x100) {
@@ -89,15 +86,12 @@ class PrintFunction final : public ZephFunction {
 public:
     explicit PrintFunction(Zeph* engine) : ZephFunction(engine, "print", nullptr, 1) {}
 
-    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
-    {
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override {
         std::string line;
         for (int32_t i = 0; arguments && i < arguments->getCount(); ++i) {
             ZephTypeString* text = arguments->getValue(i)->ToString();
-            if (!text || ZephErrors::isError())
-                return nullptr;
-            if (i)
-                line += ' ';
+            if (!text || ZephErrors::isError()) return nullptr;
+            if (i) line += ' ';
             line += ToUTF8(text->getUnicode(), text->getLength());
         }
         line += '\n';
@@ -109,24 +103,19 @@ public:
 // Answers the engine's questions as the browser does and reports its errors.
 class ShellListener final : public ScriptHelperListener {
 public:
-    void ListenToMessage(MessageT message, void* data) override
-    {
+    void ListenToMessage(MessageT message, void* data) override {
         switch (message) {
-        case kZephMsgResourceString: {
-            // Noted for the report of the error whose text this is.
-            const auto* block = static_cast<const ZephResourceStringMessage*>(data);
-            mListID = block->listID;
-            mIndex = block->index;
-            ScriptHelperListener::ListenToMessage(message, data);
-            break;
-        }
-        case kZephMsgParseError:
-        case kZephMsgRuntimeError:
-            Report(message, *static_cast<ZephErrorMessage*>(data));
-            break;
-        default:
-            ScriptHelperListener::ListenToMessage(message, data);
-            break;
+            case kZephMsgResourceString: {
+                // Noted for the report of the error whose text this is.
+                const auto* block = static_cast<const ZephResourceStringMessage*>(data);
+                mListID = block->listID;
+                mIndex = block->index;
+                ScriptHelperListener::ListenToMessage(message, data);
+                break;
+            }
+            case kZephMsgParseError:
+            case kZephMsgRuntimeError: Report(message, *static_cast<ZephErrorMessage*>(data)); break;
+            default: ScriptHelperListener::ListenToMessage(message, data); break;
         }
     }
 
@@ -134,12 +123,10 @@ public:
     bool failed = false;
 
 private:
-    void Report(MessageT message, const ZephErrorMessage& block)
-    {
+    void Report(MessageT message, const ZephErrorMessage& block) {
         std::ostringstream out;
         out << file << ':';
-        if (block.startLine >= 0)
-            out << block.endLine << ':';
+        if (block.startLine >= 0) out << block.endLine << ':';
         out << ' ';
         const bool warning = block.kind == 1;
         if (message == kZephMsgParseError && mListID == kZephParseErrorList)
@@ -151,8 +138,7 @@ private:
         out << ": " << ToUTF8(block.message, block.messageLength) << '\n';
         std::fflush(stdout);
         std::cerr << out.str();
-        if (!warning)
-            failed = true;
+        if (!warning) failed = true;
         mListID = 0;
         mIndex = 0;
     }
@@ -163,8 +149,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: tolm-js FILE.js...\n";
         return 2;
@@ -200,8 +185,7 @@ int main(int argc, char** argv)
         // Lines are reported from 1.
         engine->Call(text.c_str(), 1, 0, nullptr);
         std::fflush(stdout);
-        if (listener.failed)
-            status = 1;
+        if (listener.failed) status = 1;
     }
     ZephControl::shutdown();
     return status;

@@ -74,7 +74,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 // The document side of a dump: reports go to standard error; there is no page.
@@ -151,15 +150,17 @@ bool LoadPage(HeadlessPage& headless, const std::string& file, const std::vector
               const std::vector<std::string>& cssTexts) {
     Document& page = headless.GetDocument();
     std::error_code ignored;
-    const std::filesystem::path path = file == "-" ? std::filesystem::current_path(ignored) / "stdin"
-                                                   : std::filesystem::absolute(file, ignored);
+    const std::filesystem::path path =
+        file == "-" ? std::filesystem::current_path(ignored) / "stdin" : std::filesystem::absolute(file, ignored);
     const std::string url = "file://localhost" + path.string();
-    const char* mediaType = type == "xhtml" ? "application/xhtml+xml" : type == "xml" ? "text/xml"
-                            : type == "text" ? "text/plain" : "text/html";
+    const char* mediaType = type == "xhtml"  ? "application/xhtml+xml"
+                            : type == "xml"  ? "text/xml"
+                            : type == "text" ? "text/plain"
+                                             : "text/html";
     // The page's own sheets load as it parses.
     std::string error;
-    const bool loaded = headless.LoadBytes(url.c_str(), mediaType, charset.empty() ? nullptr : charset.c_str(), bytes,
-                                           60, error);
+    const bool loaded =
+        headless.LoadBytes(url.c_str(), mediaType, charset.empty() ? nullptr : charset.c_str(), bytes, 60, error);
     for (const std::string& report : headless.GetReports()) std::fprintf(stderr, "%s\n", report.c_str());
     if (!loaded) {
         std::fprintf(stderr, "tolm-dump: the page did not load: %s\n", error.c_str());
@@ -309,7 +310,8 @@ int main(int argc, char** argv) {
         (!cssFiles.empty() && !style && !boxes) || (scripts && tokens))
         return Usage();
     if ((tree || style || boxes) && !Parser::sDefaultTreeConstructionMaker) {
-        std::fprintf(stderr, "tolm-dump: --tree, --style and --boxes need tree construction, which this build does not have\n");
+        std::fprintf(stderr,
+                     "tolm-dump: --tree, --style and --boxes need tree construction, which this build does not have\n");
         return 2;
     }
 
@@ -323,10 +325,14 @@ int main(int argc, char** argv) {
     }
 
     ElementType elementType = kElementTypeHTML;
-    if (type == "xhtml") elementType = kElementTypeXHTML;
-    else if (type == "xml") elementType = kElementTypeXML;
-    else if (type == "text") elementType = kElementTypeText;
-    else if (type != "html") return Usage();
+    if (type == "xhtml")
+        elementType = kElementTypeXHTML;
+    else if (type == "xml")
+        elementType = kElementTypeXML;
+    else if (type == "text")
+        elementType = kElementTypeText;
+    else if (type != "html")
+        return Usage();
     std::optional<ScriptsOn> scriptsOn;
     if (scripts) scriptsOn.emplace();
     if (scripts && tree) return DumpTreeOfPage(file, bytes, charset, type);

@@ -41,9 +41,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] "
-                 "[--colours] FILE|file:URL OUT.png\n");
+    std::fprintf(
+        stderr,
+        "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] "
+        "[--colours] FILE|file:URL OUT.png\n");
     return 2;
 }
 
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
     if (scroll > 0) {
         SInt32 pageWidth = 0, pageHeight = 0;
         page.GetDocument().GetDocumentSize(pageWidth, pageHeight);
-        page.GetDocument().SetScrollPosition(0, int32_t(std::max<long>(0, std::min<long>(scroll, pageHeight - height))));
+        page.GetDocument().SetScrollPosition(0,
+                                             int32_t(std::max<long>(0, std::min<long>(scroll, pageHeight - height))));
     }
     GrafPort canvas{int32_t(width), int32_t(height)};
     {

@@ -27,24 +27,22 @@
 
 namespace {
 
-bool IsError(const Zeph& e)
-{
-    return e.errorFlag != 0;
-}
+bool IsError(const Zeph& e) { return e.errorFlag != 0; }
 
 // The engine's positions, saved around a nested run of other text (a body, eval code).
 struct SavedPositions {
     int32_t line, column, startLine, startColumn, prevLine, prevColumn, lineOffset;
 
     explicit SavedPositions(const Zeph& e)
-        : line(e.currentLine), column(e.currentColumn), startLine(e.tokenStartLine),
-          startColumn(e.tokenStartColumn), prevLine(e.prevTokenStartLine),
-          prevColumn(e.prevTokenStartColumn), lineOffset(e.lineOffset)
-    {
-    }
+        : line(e.currentLine),
+          column(e.currentColumn),
+          startLine(e.tokenStartLine),
+          startColumn(e.tokenStartColumn),
+          prevLine(e.prevTokenStartLine),
+          prevColumn(e.prevTokenStartColumn),
+          lineOffset(e.lineOffset) {}
 
-    void restore(Zeph& e) const
-    {
+    void restore(Zeph& e) const {
         e.currentLine = line;
         e.currentColumn = column;
         e.tokenStartLine = startLine;
@@ -57,13 +55,10 @@ struct SavedPositions {
 
 // A failed check or an exception nothing caught inside a body or eval code becomes a
 // SyntaxError thrown by the call; a fatal error stays.
-ZephTypeCompletion* SyntaxErrorRecord(Zeph& e)
-{
-    if (e.fatalFlag)
-        return nullptr;
+ZephTypeCompletion* SyntaxErrorRecord(Zeph& e) {
+    if (e.fatalFlag) return nullptr;
     ZephErrors::resetError();
-    ZephNativeError* error =
-        ZephNativeError::createException(&e, e.prototypes[kProtoSyntaxError], nullptr, nullptr);
+    ZephNativeError* error = ZephNativeError::createException(&e, e.prototypes[kProtoSyntaxError], nullptr, nullptr);
     if (!error) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
@@ -71,8 +66,7 @@ ZephTypeCompletion* SyntaxErrorRecord(Zeph& e)
     return new ZephTypeCompletion(&e, cpThrow, error);
 }
 
-ZephTypeCompletion* MakeRecord(Zeph& e, const ZeCompletion& c)
-{
+ZephTypeCompletion* MakeRecord(Zeph& e, const ZeCompletion& c) {
     return new ZephTypeCompletion(&e, c.type, c.value, c.label ? c.label->c_str() : nullptr);
 }
 
@@ -82,9 +76,9 @@ struct ZeEvaluator::Ref {
     bool isReference = false;
     ZephTypeObject* base = nullptr;
     const char* name = nullptr;
-    std::string computed;   // the name of an index reference
+    std::string computed;       // the name of an index reference
     ZephValue value = nullptr;  // a value that is not a reference
-    ZeSlots* slots = nullptr;  // a local in slots (base is then its activation)
+    ZeSlots* slots = nullptr;   // a local in slots (base is then its activation)
     int32_t slot = -1;
     bool hasIndex = false;  // name is the array index index
     uint32_t index = 0;
@@ -94,8 +88,7 @@ struct ZeEvaluator::Ref {
     uint64_t linkChanges = 0;
 
     // The name; an index reference gets its text only here, when a path needs it.
-    const char* text()
-    {
+    const char* text() {
         if (!name && hasIndex) {
             computed = std::to_string(index);
             name = computed.c_str();
@@ -108,45 +101,47 @@ namespace {
 
 // Scope objects whose HasProperty and Get are ZephTypeObject's: an own record is the answer
 // to both.
-bool PlainScope(const ZephTypeObject* object)
-{
+bool PlainScope(const ZephTypeObject* object) {
     return typeid(*object) == typeid(ZephTypeObject) || typeid(*object) == typeid(ZephActivation);
 }
 
 // Objects whose element reads and writes are the plain ones, so an array index needs no text.
-bool PlainElements(const ZephTypeObject* object)
-{
+bool PlainElements(const ZephTypeObject* object) {
     const std::type_info& type = typeid(*object);
     return type == typeid(ZephTypeObject) || type == typeid(ZephArray);
 }
 
 // A binary operator on two numbers, as ZephOperators computes it but without its conversions;
 // false for an operator it leaves to them.
-bool NumberBinary(int32_t op, double a, double b, ZephValue& result)
-{
+bool NumberBinary(int32_t op, double a, double b, ZephValue& result) {
     switch (op) {
-    case pPlus: case pPlusAssign: result = ZephGlobals::getNumber(nullptr, a + b); return true;
-    case pMinus: case pMinusAssign: result = ZephGlobals::getNumber(nullptr, a - b); return true;
-    case pMul: case pMulAssign: result = ZephGlobals::getNumber(nullptr, a * b); return true;
-    case pDiv: case pDivAssign: result = ZephGlobals::getNumber(nullptr, a / b); return true;
-    case pMod: case pModAssign: result = ZephGlobals::getNumber(nullptr, std::fmod(a, b)); return true;
-    // NaN makes every comparison false, as the general comparison's "undefined" answer does.
-    case pLess: result = ZephValue::boolean(a < b); return true;
-    case pGreater: result = ZephValue::boolean(a > b); return true;
-    case pLessEqual: result = ZephValue::boolean(a <= b); return true;
-    case pGreaterEqual: result = ZephValue::boolean(a >= b); return true;
-    case pEqual: case pStrictEqual: result = ZephValue::boolean(a == b); return true;
-    case pNotEqual: case pStrictNotEqual: result = ZephValue::boolean(!(a == b)); return true;
-    default: return false;
+        case pPlus:
+        case pPlusAssign: result = ZephGlobals::getNumber(nullptr, a + b); return true;
+        case pMinus:
+        case pMinusAssign: result = ZephGlobals::getNumber(nullptr, a - b); return true;
+        case pMul:
+        case pMulAssign: result = ZephGlobals::getNumber(nullptr, a * b); return true;
+        case pDiv:
+        case pDivAssign: result = ZephGlobals::getNumber(nullptr, a / b); return true;
+        case pMod:
+        case pModAssign: result = ZephGlobals::getNumber(nullptr, std::fmod(a, b)); return true;
+        // NaN makes every comparison false, as the general comparison's "undefined" answer does.
+        case pLess: result = ZephValue::boolean(a < b); return true;
+        case pGreater: result = ZephValue::boolean(a > b); return true;
+        case pLessEqual: result = ZephValue::boolean(a <= b); return true;
+        case pGreaterEqual: result = ZephValue::boolean(a >= b); return true;
+        case pEqual:
+        case pStrictEqual: result = ZephValue::boolean(a == b); return true;
+        case pNotEqual:
+        case pStrictNotEqual: result = ZephValue::boolean(!(a == b)); return true;
+        default: return false;
     }
 }
 
 }  // namespace
 
-inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n)
-{
-    if (n->kind == ZeNodeKind::Number && !IsError(mEngine))
-        return ZephGlobals::getNumber(&mEngine, n->number);
+inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
+    if (n->kind == ZeNodeKind::Number && !IsError(mEngine)) return ZephGlobals::getNumber(&mEngine, n->number);
     if (n->kind == ZeNodeKind::Identifier && n->slot >= 0 && n->depth == 0 && mSlots && !IsError(mEngine)) {
         at(n);
         return mSlots->get(n->slot);
@@ -154,25 +149,17 @@ inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n)
     return eval(n);
 }
 
-void ZeEvaluator::Install()
-{
-    SetZephParser(&ZeEvaluator::Parse);
-}
+void ZeEvaluator::Install() { SetZephParser(&ZeEvaluator::Parse); }
 
 ZeEvaluator::ZeEvaluator(Zeph& engine, const ZeTreeRef& tree, int32_t lineBase)
-    : mEngine(engine), mTree(tree), mLineBase(lineBase)
-{
-}
+    : mEngine(engine), mTree(tree), mLineBase(lineBase) {}
 
-ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startColumn, bool execute)
-{
+ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startColumn, bool execute) {
     ZephErrors::resetError();
     // Program text run inside a call (eval code) finds the call's locals by name.
-    if (!ZephNativeFunction::spillCurrentCall())
-        return nullptr;
+    if (!ZephNativeFunction::spillCurrentCall()) return nullptr;
     ZeTreeRef tree = ZeParser::getTree(e, text, startColumn, ZeParser::Mode::Program, !execute);
-    if (IsError(e) || tree->failed)
-        return nullptr;
+    if (IsError(e) || tree->failed) return nullptr;
     ZeEvaluator evaluator(e, tree, 0);
     if (!execute) {
         evaluator.hoist(tree->hoists);
@@ -180,23 +167,19 @@ ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startC
     }
     ZeCompletion c;
     c.type = -1;  // nothing kept yet
-    if (!evaluator.evalElements(tree->elements, c, true))
-        return nullptr;
-    if (c.type == -1)
-        return nullptr;
+    if (!evaluator.evalElements(tree->elements, c, true)) return nullptr;
+    if (c.type == -1) return nullptr;
     return MakeRecord(e, c);
 }
 
-void ZeEvaluator::at(const ZeNode* n)
-{
+void ZeEvaluator::at(const ZeNode* n) {
     mEngine.prevTokenStartLine = n->startLine - mLineBase;
     mEngine.prevTokenStartColumn = n->startColumn;
     mEngine.currentLine = n->endLine - mLineBase;
     mEngine.currentColumn = n->endColumn;
 }
 
-ZephNativeFunction* ZeEvaluator::makeFunction(const ZeFunctionInfo* info, bool isExpression)
-{
+ZephNativeFunction* ZeEvaluator::makeFunction(const ZeFunctionInfo* info, bool isExpression) {
     const int32_t line = mEngine.lineOffset == -1 ? -1 : mEngine.lineOffset + info->line - mLineBase;
     auto* f = new ZephNativeFunction(&mEngine, info->hasName ? info->name.c_str() : nullptr, info->parameters,
                                      info->bodyText.c_str(), false, line, info->column, ZephControl::callid,
@@ -210,201 +193,161 @@ ZephNativeFunction* ZeEvaluator::makeFunction(const ZeFunctionInfo* info, bool i
     return f;
 }
 
-void ZeEvaluator::hoist(const std::vector<ZeHoist>& hoists)
-{
+void ZeEvaluator::hoist(const std::vector<ZeHoist>& hoists) {
     ZephContext* context = ZephContexts::context;
-    if (!context)
-        return;
+    if (!context) return;
     if (mSlots) {
         // The variables are slots the call made; the functions go into theirs.
         for (const ZeHoist& item : hoists) {
-            if (item.node->kind != ZeNodeKind::FunctionDecl)
-                continue;
+            if (item.node->kind != ZeNodeKind::FunctionDecl) continue;
             ZephNativeFunction* f = makeFunction(item.node->function, false);
-            if (!f || !mSlots->set(item.node->slot, f))
-                return;
+            if (!f || !mSlots->set(item.node->slot, f)) return;
         }
         return;
     }
     for (const ZeHoist& item : hoists) {
-        if (IsError(mEngine))
-            return;
+        if (IsError(mEngine)) return;
         const ZeNode* n = item.node;
         if (n->kind == ZeNodeKind::VarDecl) {
             mEngine.createVariableDeclaration(n->text.c_str(), n->op);
             continue;
         }
         ZephNativeFunction* f = makeFunction(n->function, false);
-        if (!f)
-            return;
+        if (!f) return;
         // A function replaces whatever the name held, ReadOnly or not.
         context->getVariableObject()->Put(n->function->name.c_str(), f, context->getVariableAttribute(), false);
     }
 }
 
-bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& c, bool program)
-{
-    if (!program)
-        c = ZeCompletion{};
+bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& c, bool program) {
+    if (!program) c = ZeCompletion{};
     for (const ZeNode* element : elements) {
         if (element->kind == ZeNodeKind::FunctionDecl) {
-            if (program && c.type == -1)
-                c = ZeCompletion{};
+            if (program && c.type == -1) c = ZeCompletion{};
             continue;
         }
         ZeCompletion r;
-        if (!evalStatement(element, r, nullptr))
-            return false;
+        if (!evalStatement(element, r, nullptr)) return false;
         if (program) {
             // A normal record without value does not replace an earlier result.
-            if (!(r.type == cpNormal && !r.value && c.type != -1))
-                c = r;
-            if (r.type != cpNormal)
-                return true;
+            if (!(r.type == cpNormal && !r.value && c.type != -1)) c = r;
+            if (r.type != cpNormal) return true;
             continue;
         }
         if (!r.value && c.value)
             c = ZeCompletion{r.type, c.value, r.label};
         else
             c = r;
-        if (c.type != cpNormal)
-            return true;
+        if (c.type != cpNormal) return true;
     }
     return true;
 }
 
-bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
-    if (IsError(e) || ZephErrors::isStackTooLow())
-        return false;
-    if (e.checkTimeout())
-        return false;
+    if (IsError(e) || ZephErrors::isStackTooLow()) return false;
+    if (e.checkTimeout()) return false;
     ZephControl::safePoint();
     c = ZeCompletion{};
     const bool ok = evalStatementBody(n, c, labels);
-    if (ok && !IsError(e))
-        return true;
+    if (ok && !IsError(e)) return true;
     switch (n->kind) {
-    case ZeNodeKind::Block: case ZeNodeKind::Empty: case ZeNodeKind::Break: case ZeNodeKind::Continue:
-    case ZeNodeKind::Try: case ZeNodeKind::Debugger: case ZeNodeKind::Labelled:
-        return false;
-    default:
-        break;
+        case ZeNodeKind::Block:
+        case ZeNodeKind::Empty:
+        case ZeNodeKind::Break:
+        case ZeNodeKind::Continue:
+        case ZeNodeKind::Try:
+        case ZeNodeKind::Debugger:
+        case ZeNodeKind::Labelled: return false;
+        default: break;
     }
     // Exception recovery: an exception raised anywhere inside the statement becomes its
     // throw record.
     return takeException(c);
 }
 
-bool ZeEvaluator::takeException(ZeCompletion& c)
-{
+bool ZeEvaluator::takeException(ZeCompletion& c) {
     Zeph& e = mEngine;
-    if (!e.exception || e.fatalFlag)
-        return false;
+    if (!e.exception || e.fatalFlag) return false;
     c = ZeCompletion{cpThrow, e.exception, nullptr};
     ZephErrors::resetError();
     return true;
 }
 
-bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     switch (n->kind) {
-    case ZeNodeKind::Block:
-        return evalElements(n->list, c, false);
-    case ZeNodeKind::Empty:
-    case ZeNodeKind::Debugger:
-    case ZeNodeKind::FunctionDecl:
-        return true;
-    case ZeNodeKind::ExpressionStatement: {
-        ZephValue value = eval(n->a);
-        if (!value)
-            return false;
-        c.value = value;
-        return true;
-    }
-    case ZeNodeKind::VarList:
-        return evalVarList(n);
-    case ZeNodeKind::If: {
-        bool yes;
-        if (!evalCondition(n->a, yes))
-            return false;
-        const ZeNode* branch = yes ? n->b : n->c;
-        if (!branch)
+        case ZeNodeKind::Block: return evalElements(n->list, c, false);
+        case ZeNodeKind::Empty:
+        case ZeNodeKind::Debugger:
+        case ZeNodeKind::FunctionDecl: return true;
+        case ZeNodeKind::ExpressionStatement: {
+            ZephValue value = eval(n->a);
+            if (!value) return false;
+            c.value = value;
             return true;
-        return evalStatement(branch, c, nullptr);
-    }
-    case ZeNodeKind::With: {
-        ZephValue value = eval(n->a);
-        if (!value)
-            return false;
-        at(n);
-        ZephTypeObject* object = value->ToObject(&e);
-        if (!object || IsError(e))
-            return false;
-        ZephContext* context = ZephContexts::context;
-        context->pushScope(object);
-        const bool ok = evalStatement(n->b, c, nullptr);
-        context->popScope();
-        return ok;
-    }
-    case ZeNodeKind::Return: {
-        ZephValue value = ZephGlobals::globalUndefined;
-        if (n->a && !(value = evalOperand(n->a)))
-            return false;
-        c = ZeCompletion{cpReturn, value, nullptr};
-        return true;
-    }
-    case ZeNodeKind::Throw: {
-        ZephValue value = eval(n->a);
-        if (!value)
-            return false;
-        c = ZeCompletion{cpThrow, value, nullptr};
-        return true;
-    }
-    case ZeNodeKind::Break:
-    case ZeNodeKind::Continue:
-        c = ZeCompletion{n->kind == ZeNodeKind::Break ? cpBreak : cpContinue, nullptr, n->op ? &n->text : nullptr};
-        return true;
-    case ZeNodeKind::Try:
-        return evalTry(n, c);
-    case ZeNodeKind::Labelled: {
-        Labels set = labels ? *labels : Labels{};
-        set.push_back(&n->text);
-        if (!evalStatement(n->a, c, &set))
-            return false;
-        if (c.type == cpBreak && c.label && *c.label == n->text)
-            c = ZeCompletion{cpNormal, c.value, nullptr};
-        return true;
-    }
-    case ZeNodeKind::While:
-        return evalWhile(n, c, labels);
-    case ZeNodeKind::DoWhile:
-        return evalDoWhile(n, c, labels);
-    case ZeNodeKind::For:
-        return evalFor(n, c, labels);
-    case ZeNodeKind::ForIn:
-        return evalForIn(n, c, labels);
-    case ZeNodeKind::Switch:
-        return evalSwitch(n, c, labels);
-    default:
-        return false;
+        }
+        case ZeNodeKind::VarList: return evalVarList(n);
+        case ZeNodeKind::If: {
+            bool yes;
+            if (!evalCondition(n->a, yes)) return false;
+            const ZeNode* branch = yes ? n->b : n->c;
+            if (!branch) return true;
+            return evalStatement(branch, c, nullptr);
+        }
+        case ZeNodeKind::With: {
+            ZephValue value = eval(n->a);
+            if (!value) return false;
+            at(n);
+            ZephTypeObject* object = value->ToObject(&e);
+            if (!object || IsError(e)) return false;
+            ZephContext* context = ZephContexts::context;
+            context->pushScope(object);
+            const bool ok = evalStatement(n->b, c, nullptr);
+            context->popScope();
+            return ok;
+        }
+        case ZeNodeKind::Return: {
+            ZephValue value = ZephGlobals::globalUndefined;
+            if (n->a && !(value = evalOperand(n->a))) return false;
+            c = ZeCompletion{cpReturn, value, nullptr};
+            return true;
+        }
+        case ZeNodeKind::Throw: {
+            ZephValue value = eval(n->a);
+            if (!value) return false;
+            c = ZeCompletion{cpThrow, value, nullptr};
+            return true;
+        }
+        case ZeNodeKind::Break:
+        case ZeNodeKind::Continue:
+            c = ZeCompletion{n->kind == ZeNodeKind::Break ? cpBreak : cpContinue, nullptr, n->op ? &n->text : nullptr};
+            return true;
+        case ZeNodeKind::Try: return evalTry(n, c);
+        case ZeNodeKind::Labelled: {
+            Labels set = labels ? *labels : Labels{};
+            set.push_back(&n->text);
+            if (!evalStatement(n->a, c, &set)) return false;
+            if (c.type == cpBreak && c.label && *c.label == n->text) c = ZeCompletion{cpNormal, c.value, nullptr};
+            return true;
+        }
+        case ZeNodeKind::While: return evalWhile(n, c, labels);
+        case ZeNodeKind::DoWhile: return evalDoWhile(n, c, labels);
+        case ZeNodeKind::For: return evalFor(n, c, labels);
+        case ZeNodeKind::ForIn: return evalForIn(n, c, labels);
+        case ZeNodeKind::Switch: return evalSwitch(n, c, labels);
+        default: return false;
     }
 }
 
-bool ZeEvaluator::evalVarList(const ZeNode* n)
-{
+bool ZeEvaluator::evalVarList(const ZeNode* n) {
     Zeph& e = mEngine;
     for (const ZeNode* declaration : n->list) {
-        if (!declaration->a)
-            continue;
+        if (!declaration->a) continue;
         Ref ref;
-        if (!nameRef(declaration, ref))
-            return false;
+        if (!nameRef(declaration, ref)) return false;
         ZephValue value = eval(declaration->a);
-        if (!value)
-            return false;
+        if (!value) return false;
         at(declaration);
         if (declaration->op & prConst) {
             // A constant gets its value from its own declaration, past ReadOnly.
@@ -414,29 +357,26 @@ bool ZeEvaluator::evalVarList(const ZeNode* n)
                 continue;
             }
         }
-        if (!putValue(ref, value))
-            return false;
+        if (!putValue(ref, value)) return false;
     }
     return true;
 }
 
-bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
-{
+bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c) {
     Zeph& e = mEngine;
     ZeCompletion result;
-    if (!evalStatement(n->a, result, nullptr) && !takeException(result))
-        return false;
+    if (!evalStatement(n->a, result, nullptr) && !takeException(result)) return false;
     bool caught = result.type == cpThrow;
     for (const ZeNode* clause : n->list) {
-        if (!caught)
-            continue;
+        if (!caught) continue;
         at(clause);
         auto* scope = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
         if (!scope) {
             ZephErrors::messageRuntimeError(1);
             return false;
         }
-        scope->Put(clause->text.c_str(), result.value ? result.value : ZephGlobals::globalUndefined, prDontDelete, false);
+        scope->Put(clause->text.c_str(), result.value ? result.value : ZephGlobals::globalUndefined, prDontDelete,
+                   false);
         ZephContext* context = ZephContexts::context;
         context->pushScope(scope);
         bool runs = true;
@@ -458,10 +398,8 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
     }
     if (n->b) {
         ZeCompletion r;
-        if (!evalStatement(n->b, r, nullptr) && !takeException(r))
-            return false;
-        if (r.type != cpNormal)
-            result = r;
+        if (!evalStatement(n->b, r, nullptr) && !takeException(r)) return false;
+        if (r.type != cpNormal) result = r;
     }
     c = result;
     return true;
@@ -469,29 +407,22 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
 
 // Whether a break or continue with this label (none: the innermost) is aimed at the
 // statement carrying these labels.
-static bool LabelMatches(const std::string* label, const std::vector<const std::string*>* labels)
-{
-    if (!label)
-        return true;
-    if (!labels)
-        return false;
+static bool LabelMatches(const std::string* label, const std::vector<const std::string*>* labels) {
+    if (!label) return true;
+    if (!labels) return false;
     for (const std::string* own : *labels) {
-        if (*own == *label)
-            return true;
+        if (*own == *label) return true;
     }
     return false;
 }
 
-bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result)
-{
-    if (r.value)
-        v = ZeCompletion{cpNormal, r.value, nullptr};
+bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result) {
+    if (r.value) v = ZeCompletion{cpNormal, r.value, nullptr};
     if (r.type == cpBreak && LabelMatches(r.label, labels)) {
         result = v;
         return true;
     }
-    if (r.type == cpContinue && LabelMatches(r.label, labels))
-        return false;
+    if (r.type == cpContinue && LabelMatches(r.label, labels)) return false;
     if (r.type != cpNormal) {
         result = r;
         return true;
@@ -499,37 +430,29 @@ bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeComp
     return false;
 }
 
-bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZeCompletion v;
     for (;;) {
         bool yes;
-        if (!evalCondition(n->a, yes))
-            return false;
+        if (!evalCondition(n->a, yes)) return false;
         if (!yes) {
             c = v;
             return true;
         }
         ZeCompletion r;
-        if (!evalStatement(n->b, r, nullptr))
-            return false;
-        if (bodyRecord(r, labels, v, c))
-            return true;
+        if (!evalStatement(n->b, r, nullptr)) return false;
+        if (bodyRecord(r, labels, v, c)) return true;
     }
 }
 
-bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZeCompletion v;
     for (;;) {
         ZeCompletion r;
-        if (!evalStatement(n->a, r, nullptr))
-            return false;
-        if (bodyRecord(r, labels, v, c))
-            return true;
+        if (!evalStatement(n->a, r, nullptr)) return false;
+        if (bodyRecord(r, labels, v, c)) return true;
         bool yes;
-        if (!evalCondition(n->b, yes))
-            return false;
+        if (!evalCondition(n->b, yes)) return false;
         if (!yes) {
             c = v;
             return true;
@@ -537,12 +460,10 @@ bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* la
     }
 }
 
-bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     if (n->a) {
         if (n->flags & zfForVar) {
-            if (!evalVarList(n->a))
-                return false;
+            if (!evalVarList(n->a)) return false;
         } else if (!eval(n->a)) {
             return false;
         }
@@ -551,35 +472,28 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
     for (;;) {
         if (n->b) {
             bool yes;
-            if (!evalCondition(n->b, yes))
-                return false;
+            if (!evalCondition(n->b, yes)) return false;
             if (!yes) {
                 c = v;
                 return true;
             }
         }
         ZeCompletion r;
-        if (!evalStatement(n->d, r, nullptr))
-            return false;
-        if (bodyRecord(r, labels, v, c))
-            return true;
-        if (n->c && !eval(n->c))
-            return false;
+        if (!evalStatement(n->d, r, nullptr)) return false;
+        if (bodyRecord(r, labels, v, c)) return true;
+        if (n->c && !eval(n->c)) return false;
     }
 }
 
-bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     const ZeNode* declaration = nullptr;
     if (n->flags & zfForVar) {
         declaration = n->a->list.front();
-        if (!evalVarList(n->a))
-            return false;
+        if (!evalVarList(n->a)) return false;
     }
     ZephValue value = eval(n->b);
-    if (!value)
-        return false;
+    if (!value) return false;
     ZeCompletion v;
     if (value->getType() == zeUndefined || value->getType() == zeNull) {
         c = v;
@@ -587,20 +501,17 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
     }
     at(n);
     ZephTypeObject* object = value->ToObject(&e);
-    if (!object || IsError(e))
-        return false;
+    if (!object || IsError(e)) return false;
     ZephNameEnum names(object, true);
     names.initFirstName();
     const bool forEach = (n->flags & zfForEach) != 0;
     while (const char* name = names.getNextName()) {
         ZephProperty* record = object->getProperty(name, false);
-        if (!record || (record->getAttributes() & prDontEnum))
-            continue;
+        if (!record || (record->getAttributes() & prDontEnum)) continue;
         ZephValue item;
         if (forEach) {
             item = record->getValue();
-            if (!item || IsError(e))
-                return false;
+            if (!item || IsError(e)) return false;
         } else {
             item = ZephTypeString::fromName(&e, name);
         }
@@ -617,31 +528,25 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
                 }
             }
         } else {
-            if (!evalRef(n->a, ref))
-                return false;
+            if (!evalRef(n->a, ref)) return false;
             if (!ref.isReference) {
                 at(n);
                 ZephErrors::throwRuntimeError(16);
                 return false;
             }
         }
-        if (!putValue(ref, item))
-            return false;
+        if (!putValue(ref, item)) return false;
         ZeCompletion r;
-        if (!evalStatement(n->d, r, nullptr))
-            return false;
-        if (bodyRecord(r, labels, v, c))
-            return true;
+        if (!evalStatement(n->d, r, nullptr)) return false;
+        if (bodyRecord(r, labels, v, c)) return true;
     }
     c = v;
     return true;
 }
 
-bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels)
-{
+bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZephValue discriminant = eval(n->a);
-    if (!discriminant)
-        return false;
+    if (!discriminant) return false;
     if (n->flags & zfLeadingStatements) {
         // Only the run finds statements before the first clause.
         at(n->c);
@@ -656,19 +561,15 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
             const ZeNode* clause = n->list[i];
             if (clause->op == 0 && evaluateCases && state == Searching) {
                 ZephValue value = eval(clause->a);
-                if (!value)
-                    return false;
-                if (ZephOperators::doesXstrictlyequalY(value, discriminant))
-                    state = Running;
+                if (!value) return false;
+                if (ZephOperators::doesXstrictlyequalY(value, discriminant)) state = Running;
             } else if (clause->op == 1 && state == Searching && defaultIndex == n->list.size()) {
                 defaultIndex = i;
             }
-            if (state != Running)
-                continue;
+            if (state != Running) continue;
             for (const ZeNode* statement : clause->list) {
                 ZeCompletion r;
-                if (!evalStatement(statement, r, nullptr))
-                    return false;
+                if (!evalStatement(statement, r, nullptr)) return false;
                 if (r.type != cpNormal) {
                     result = r;
                     state = Stopped;
@@ -678,26 +579,21 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
         }
         return true;
     };
-    if (!runFrom(0, true))
-        return false;
+    if (!runFrom(0, true)) return false;
     if (state == Searching && defaultIndex < n->list.size()) {
         state = Running;
-        if (!runFrom(defaultIndex, false))
-            return false;
+        if (!runFrom(defaultIndex, false)) return false;
     }
     c = result;
-    if (c.type == cpBreak && LabelMatches(c.label, labels))
-        c = ZeCompletion{cpNormal, c.value, nullptr};
+    if (c.type == cpBreak && LabelMatches(c.label, labels)) c = ZeCompletion{cpNormal, c.value, nullptr};
     return true;
 }
 
 // Expressions.
 
-bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
-{
+bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref) {
     ZeSlots* slots = slotsOf(n);
-    if (!slots)
-        return resolveName(n->text.c_str(), ref, n);
+    if (!slots) return resolveName(n->text.c_str(), ref, n);
     ref.isReference = true;
     ref.name = n->text.c_str();
     ref.base = slots->activation;
@@ -706,10 +602,8 @@ bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
     return true;
 }
 
-ZephProperty* ZeEvaluator::findOwnName(const ZeNode* n, ZephTypeObject* object)
-{
-    if (n->foundIn == object && n->foundStamp == object->getRecordStamp())
-        return n->foundRecord;
+ZephProperty* ZeEvaluator::findOwnName(const ZeNode* n, ZephTypeObject* object) {
+    if (n->foundIn == object && n->foundStamp == object->getRecordStamp()) return n->foundRecord;
     ZephProperty* record = object->findProperty(n->text.c_str());
     if (record) {
         n->foundIn = object;
@@ -719,15 +613,13 @@ ZephProperty* ZeEvaluator::findOwnName(const ZeNode* n, ZephTypeObject* object)
     return record;
 }
 
-bool ZeEvaluator::resolveName(const char* name, Ref& ref, const ZeNode* n)
-{
+bool ZeEvaluator::resolveName(const char* name, Ref& ref, const ZeNode* n) {
     ref.isReference = true;
     ref.name = name;
     ref.base = nullptr;
     const ZephTypeObject* skip = emptyActivation();
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
-        if (scope->object == skip)
-            continue;
+        if (scope->object == skip) continue;
         // Where the identifier was found last, while no record has moved: a plain object then.
         if (n && scope->object == n->foundIn && n->foundStamp == scope->object->getRecordStamp()) {
             ref.base = scope->object;
@@ -743,22 +635,19 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref, const ZeNode* n)
                 ref.linkChanges = ZephProperty::linkChanges;
                 break;
             }
-            if (!scope->object->getPrototype())
-                continue;
+            if (!scope->object->getPrototype()) continue;
         }
         // Host objects answer for themselves: asked through the virtual HasProperty.
         if (scope->object->HasProperty(name, false)) {
             ref.base = scope->object;
             break;
         }
-        if (IsError(mEngine))
-            return false;
+        if (IsError(mEngine)) return false;
     }
     return true;
 }
 
-bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
-{
+bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value) {
     // Only plain objects, whose HasProperty and Get are the ones above: for them the own
     // record is both the answer to HasProperty and the value Get answers, so one lookup
     // does for two. Anything else, or a name not found this way, takes the general path.
@@ -770,95 +659,81 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
     const ZephTypeObject* skip = emptyActivation();
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
         ZephTypeObject* object = scope->object;
-        if (object == skip)
-            continue;
+        if (object == skip) continue;
         const bool foundHere = object == n->foundIn && n->foundStamp == object->getRecordStamp();
-        if (!foundHere && !PlainScope(object))
-            return false;
+        if (!foundHere && !PlainScope(object)) return false;
         if (ZephProperty* record = findOwnName(n, object)) {
             at(n);
             value = record->getValue();
-            if (IsError(mEngine))
-                value = nullptr;
+            if (IsError(mEngine)) value = nullptr;
             return true;
         }
-        if (object->getPrototype())
-            return false;
+        if (object->getPrototype()) return false;
     }
     return false;
 }
 
-bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
-{
+bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref) {
     Zeph& e = mEngine;
     switch (n->kind) {
-    case ZeNodeKind::Identifier:
-        return nameRef(n, ref) && !IsError(e);
-    case ZeNodeKind::Member: {
-        ZephValue object = eval(n->a);
-        return object && memberRef(n, object, ref);
-    }
-    case ZeNodeKind::Index: {
-        ZephValue object = eval(n->a);
-        if (!object)
-            return false;
-        ZephValue index = eval(n->b);
-        if (!index)
-            return false;
-        at(n);
-        ZephTypeObject* base = object->ToObject(&e);
-        if (!base || IsError(e))
-            return false;
-        if (index->getType() == zeNumber) {
-            // Most indices are small integers: their text without a string value.
-            const double d = index.getNumber();
-            if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
-                ref.isReference = true;
-                ref.base = base;
-                ref.hasIndex = true;
-                ref.index = uint32_t(d);
-                return true;
-            }
-            ref.computed = ZephTypeNumber::toText(d);
-        } else {
-            char* text = index->toPropertyName();
-            if (!text || IsError(e)) {
-                ZephMemory::freeChar(text);
-                return false;
-            }
-            ref.computed = text;
-            ZephMemory::freeChar(text);
+        case ZeNodeKind::Identifier: return nameRef(n, ref) && !IsError(e);
+        case ZeNodeKind::Member: {
+            ZephValue object = eval(n->a);
+            return object && memberRef(n, object, ref);
         }
-        ref.isReference = true;
-        ref.base = base;
-        ref.name = ref.computed.c_str();
-        return true;
-    }
-    default:
-        ref.isReference = false;
-        ref.value = eval(n);
-        return ref.value != nullptr;
+        case ZeNodeKind::Index: {
+            ZephValue object = eval(n->a);
+            if (!object) return false;
+            ZephValue index = eval(n->b);
+            if (!index) return false;
+            at(n);
+            ZephTypeObject* base = object->ToObject(&e);
+            if (!base || IsError(e)) return false;
+            if (index->getType() == zeNumber) {
+                // Most indices are small integers: their text without a string value.
+                const double d = index.getNumber();
+                if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
+                    ref.isReference = true;
+                    ref.base = base;
+                    ref.hasIndex = true;
+                    ref.index = uint32_t(d);
+                    return true;
+                }
+                ref.computed = ZephTypeNumber::toText(d);
+            } else {
+                char* text = index->toPropertyName();
+                if (!text || IsError(e)) {
+                    ZephMemory::freeChar(text);
+                    return false;
+                }
+                ref.computed = text;
+                ZephMemory::freeChar(text);
+            }
+            ref.isReference = true;
+            ref.base = base;
+            ref.name = ref.computed.c_str();
+            return true;
+        }
+        default:
+            ref.isReference = false;
+            ref.value = eval(n);
+            return ref.value != nullptr;
     }
 }
 
-bool ZeEvaluator::memberRef(const ZeNode* n, ZephValue object, Ref& ref)
-{
+bool ZeEvaluator::memberRef(const ZeNode* n, ZephValue object, Ref& ref) {
     at(n);
     ZephTypeObject* base = object->ToObject(&mEngine);
-    if (!base || IsError(mEngine))
-        return false;
+    if (!base || IsError(mEngine)) return false;
     ref.isReference = true;
     ref.base = base;
     ref.name = n->text.c_str();
     return true;
 }
 
-ZephValue ZeEvaluator::getValue(Ref& ref)
-{
-    if (!ref.isReference)
-        return ref.value;
-    if (ref.slots)
-        return ref.slots->get(ref.slot);
+ZephValue ZeEvaluator::getValue(Ref& ref) {
+    if (!ref.isReference) return ref.value;
+    if (ref.slots) return ref.slots->get(ref.slot);
     if (ref.record && ref.linkChanges == ZephProperty::linkChanges) {
         ZephValue value = ref.record->getValue();
         return IsError(mEngine) ? nullptr : value;
@@ -870,8 +745,7 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
     if (ref.hasIndex && typeid(*ref.base) == typeid(ZephArray)) {
         // An own element is the answer Get would give; anything else takes the general path.
         ZephValue value;
-        if (static_cast<ZephArray*>(ref.base)->getElement(ref.index, value))
-            return IsError(mEngine) ? nullptr : value;
+        if (static_cast<ZephArray*>(ref.base)->getElement(ref.index, value)) return IsError(mEngine) ? nullptr : value;
     } else if (ref.hasIndex && PlainElements(ref.base)) {
         if (ZephProperty* record = ref.base->findIndexProperty(ref.index)) {
             ZephValue value = record->getValue();
@@ -879,15 +753,12 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
         }
     }
     ZephValue value = ref.base->Get(ref.text());
-    if (IsError(mEngine))
-        return nullptr;
+    if (IsError(mEngine)) return nullptr;
     return value;
 }
 
-bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
-{
-    if (ref.slots)
-        return ref.slots->set(ref.slot, value);
+bool ZeEvaluator::putValue(Ref& ref, ZephValue value) {
+    if (ref.slots) return ref.slots->set(ref.slot, value);
     // An assignment to a name no scope object has creates a global property.
     ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
     if (target && ref.hasIndex && typeid(*target) == typeid(ZephArray))
@@ -897,125 +768,94 @@ bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
     return !IsError(mEngine);
 }
 
-bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes)
-{
+bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes) {
     ZephValue condition = eval(n);
-    if (!condition)
-        return false;
+    if (!condition) return false;
     yes = condition->toBoolValue();
     return !IsError(mEngine);
 }
 
-ZephValue ZeEvaluator::eval(const ZeNode* n)
-{
+ZephValue ZeEvaluator::eval(const ZeNode* n) {
     Zeph& e = mEngine;
     // The walk recurses once per level of the tree; a call already near the bottom of the
     // stack may still meet a deep expression.
-    if (IsError(e) || ZephErrors::isStackTooLow())
-        return nullptr;
+    if (IsError(e) || ZephErrors::isStackTooLow()) return nullptr;
     switch (n->kind) {
-    case ZeNodeKind::Identifier: {
-        // A local in slots, here or in an enclosing call: read at once.
-        if (ZeSlots* slots = slotsOf(n)) {
-            at(n);
-            return slots->get(n->slot);
+        case ZeNodeKind::Identifier: {
+            // A local in slots, here or in an enclosing call: read at once.
+            if (ZeSlots* slots = slotsOf(n)) {
+                at(n);
+                return slots->get(n->slot);
+            }
+            ZephValue value;
+            if (readOwnName(n, value)) return value;
+            [[fallthrough]];
         }
-        ZephValue value;
-        if (readOwnName(n, value))
+        case ZeNodeKind::Member:
+        case ZeNodeKind::Index: {
+            Ref ref;
+            if (!evalRef(n, ref)) return nullptr;
+            at(n);
+            return getValue(ref);
+        }
+        case ZeNodeKind::Number: return ZephGlobals::getNumber(&e, n->number);
+        case ZeNodeKind::String:
+            if (n->flags & 1) {
+                at(n);
+                return ZephTypeString::sourceString2Unicode(&e, n->text.c_str(), n->op);
+            }
+            if (n->units.empty()) return ZephGlobals::globalEmptyString;
+            return new ZephTypeString(&e, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
+        case ZeNodeKind::Null: return ZephGlobals::globalNull;
+        case ZeNodeKind::Boolean: return n->op ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
+        case ZeNodeKind::This: return ZephContexts::context->getThisObject();
+        case ZeNodeKind::Comma: {
+            ZephValue value = nullptr;
+            for (const ZeNode* item : n->list) {
+                if (!(value = eval(item))) return nullptr;
+            }
             return value;
-        [[fallthrough]];
-    }
-    case ZeNodeKind::Member:
-    case ZeNodeKind::Index: {
-        Ref ref;
-        if (!evalRef(n, ref))
-            return nullptr;
-        at(n);
-        return getValue(ref);
-    }
-    case ZeNodeKind::Number:
-        return ZephGlobals::getNumber(&e, n->number);
-    case ZeNodeKind::String:
-        if (n->flags & 1) {
-            at(n);
-            return ZephTypeString::sourceString2Unicode(&e, n->text.c_str(), n->op);
         }
-        if (n->units.empty())
-            return ZephGlobals::globalEmptyString;
-        return new ZephTypeString(&e, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
-    case ZeNodeKind::Null:
-        return ZephGlobals::globalNull;
-    case ZeNodeKind::Boolean:
-        return n->op ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
-    case ZeNodeKind::This:
-        return ZephContexts::context->getThisObject();
-    case ZeNodeKind::Comma: {
-        ZephValue value = nullptr;
-        for (const ZeNode* item : n->list) {
-            if (!(value = eval(item)))
-                return nullptr;
+        case ZeNodeKind::Assign: return evalAssign(n);
+        case ZeNodeKind::Conditional: {
+            bool yes;
+            if (!evalCondition(n->a, yes)) return nullptr;
+            return evalOperand(yes ? n->b : n->c);
         }
-        return value;
-    }
-    case ZeNodeKind::Assign:
-        return evalAssign(n);
-    case ZeNodeKind::Conditional: {
-        bool yes;
-        if (!evalCondition(n->a, yes))
-            return nullptr;
-        return evalOperand(yes ? n->b : n->c);
-    }
-    case ZeNodeKind::LogicalOr:
-    case ZeNodeKind::LogicalAnd: {
-        ZephValue left = eval(n->a);
-        if (!left)
-            return nullptr;
-        const bool yes = left->toBoolValue();
-        if (IsError(e))
-            return nullptr;
-        if (yes == (n->kind == ZeNodeKind::LogicalOr))
-            return left;
-        return eval(n->b);
-    }
-    case ZeNodeKind::Binary:
-        return evalBinary(n);
-    case ZeNodeKind::Unary:
-        return evalUnary(n);
-    case ZeNodeKind::Prefix:
-    case ZeNodeKind::Postfix:
-        return evalIncrement(n);
-    case ZeNodeKind::CommentClose:
-        return ZephGlobals::globalUndefined;
-    case ZeNodeKind::Call:
-        return evalCall(n);
-    case ZeNodeKind::New:
-        return evalNew(n);
-    case ZeNodeKind::ArrayLiteral:
-        return evalArrayLiteral(n);
-    case ZeNodeKind::ObjectLiteral:
-        return evalObjectLiteral(n);
-    case ZeNodeKind::RegExp:
-        return evalRegExpLiteral(n);
-    case ZeNodeKind::FunctionExpression:
-        return makeFunction(n->function, true);
-    default:
-        return nullptr;
+        case ZeNodeKind::LogicalOr:
+        case ZeNodeKind::LogicalAnd: {
+            ZephValue left = eval(n->a);
+            if (!left) return nullptr;
+            const bool yes = left->toBoolValue();
+            if (IsError(e)) return nullptr;
+            if (yes == (n->kind == ZeNodeKind::LogicalOr)) return left;
+            return eval(n->b);
+        }
+        case ZeNodeKind::Binary: return evalBinary(n);
+        case ZeNodeKind::Unary: return evalUnary(n);
+        case ZeNodeKind::Prefix:
+        case ZeNodeKind::Postfix: return evalIncrement(n);
+        case ZeNodeKind::CommentClose: return ZephGlobals::globalUndefined;
+        case ZeNodeKind::Call: return evalCall(n);
+        case ZeNodeKind::New: return evalNew(n);
+        case ZeNodeKind::ArrayLiteral: return evalArrayLiteral(n);
+        case ZeNodeKind::ObjectLiteral: return evalObjectLiteral(n);
+        case ZeNodeKind::RegExp: return evalRegExpLiteral(n);
+        case ZeNodeKind::FunctionExpression: return makeFunction(n->function, true);
+        default: return nullptr;
     }
 }
 
-bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list)
-{
+bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list) {
     for (const ZeNode* argument : nodes) {
         ZephValue value = evalOperand(argument);
-        if (!value)
-            return false;
+        if (!value) return false;
         list.addValue(value);
     }
     return true;
 }
 
-ZephValue ZeEvaluator::evalCall(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalCall(const ZeNode* n) {
     Zeph& e = mEngine;
     Ref callee;
     // A method of a string value ("abc".indexOf(...)): the built-in ones run on the string
@@ -1023,8 +863,7 @@ ZephValue ZeEvaluator::evalCall(const ZeNode* n)
     ZephTypeString* text = nullptr;
     if (n->a->kind == ZeNodeKind::Member) {
         ZephValue object = eval(n->a->a);
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
         if (object.isString() && n->a->text != "length") {
             text = object.asString();
             callee.isReference = true;
@@ -1036,58 +875,46 @@ ZephValue ZeEvaluator::evalCall(const ZeNode* n)
         return nullptr;
     }
     ZephList arguments(&e);
-    if (!evalArguments(n->list, arguments))
-        return nullptr;
+    if (!evalArguments(n->list, arguments)) return nullptr;
     at(n);
     ZephValue function;
     if (text) {
         // A wrapper finds a method that is not "length" on String.prototype and above.
         function = e.prototypes[kProtoString]->Get(callee.name);
-        if (IsError(e))
-            return nullptr;
+        if (IsError(e)) return nullptr;
         if (ZephStringFunction* method = ZephStringFunction::plainMethod(&e, function)) {
             ZephValue result = method->callOnString(text, &arguments);
-            if (IsError(e))
-                return nullptr;
+            if (IsError(e)) return nullptr;
             return result ? result : ZephGlobals::globalUndefined;
         }
-        if (!(callee.base = text->ToObject(&e)) || IsError(e))
-            return nullptr;
+        if (!(callee.base = text->ToObject(&e)) || IsError(e)) return nullptr;
     }
     ZephTypeObject* thisObject = nullptr;
-    if (callee.isReference && callee.base && !callee.base->isActivation())
-        thisObject = callee.base;
-    if (!text)
-        function = getValue(callee);
-    if (!function)
-        return nullptr;
+    if (callee.isReference && callee.base && !callee.base->isActivation()) thisObject = callee.base;
+    if (!text) function = getValue(callee);
+    if (!function) return nullptr;
     if (function->getType() != zeObject) {
         ZephErrors::throwRuntimeError(11, callee.isReference ? callee.text() : function->getTypeName());
         return nullptr;
     }
     ZephValue result = function.asObject()->Call(&arguments, thisObject, nullptr);
-    if (IsError(e))
-        return nullptr;
+    if (IsError(e)) return nullptr;
     return result ? result : ZephGlobals::globalUndefined;
 }
 
-ZephValue ZeEvaluator::evalNew(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalNew(const ZeNode* n) {
     Zeph& e = mEngine;
     ZephValue constructor = eval(n->a);
-    if (!constructor)
-        return nullptr;
+    if (!constructor) return nullptr;
     ZephList arguments(&e);
-    if (!evalArguments(n->list, arguments))
-        return nullptr;
+    if (!evalArguments(n->list, arguments)) return nullptr;
     at(n);
     if (constructor->getType() != zeObject) {
         ZephErrors::throwRuntimeError(7);
         return nullptr;
     }
     ZephValue result = constructor.asObject()->Construct(&arguments, nullptr);
-    if (IsError(e) || !result)
-        return nullptr;
+    if (IsError(e) || !result) return nullptr;
     if (result->getType() != zeObject) {
         ZephErrors::throwRuntimeError(8);
         return nullptr;
@@ -1095,12 +922,10 @@ ZephValue ZeEvaluator::evalNew(const ZeNode* n)
     return result;
 }
 
-ZephValue ZeEvaluator::evalAssign(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
     Zeph& e = mEngine;
     Ref ref;
-    if (!evalRef(n->a, ref))
-        return nullptr;
+    if (!evalRef(n->a, ref)) return nullptr;
     if (!ref.isReference) {
         at(n);
         ZephErrors::throwRuntimeError(13);
@@ -1108,171 +933,142 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n)
     }
     ZephValue value;
     if (n->op == pAssign) {
-        if (!(value = eval(n->b)))
-            return nullptr;
+        if (!(value = eval(n->b))) return nullptr;
     } else {
         at(n->a);
         ZephValue old = getValue(ref);
-        if (!old)
-            return nullptr;
+        if (!old) return nullptr;
         ZephValue right = eval(n->b);
-        if (!right)
-            return nullptr;
+        if (!right) return nullptr;
         at(n);
         if (!(old.isNumber() && right.isNumber() && NumberBinary(n->op, old.getNumber(), right.getNumber(), value)))
             value = ZephOperators::forToken(n->op)(&e, old, right);
-        if (!value || IsError(e))
-            return nullptr;
+        if (!value || IsError(e)) return nullptr;
     }
     at(n);
-    if (!putValue(ref, value))
-        return nullptr;
+    if (!putValue(ref, value)) return nullptr;
     return value;
 }
 
-ZephValue ZeEvaluator::evalBinary(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalBinary(const ZeNode* n) {
     Zeph& e = mEngine;
     ZephValue left = evalOperand(n->a);
-    if (!left)
-        return nullptr;
+    if (!left) return nullptr;
     ZephValue right = evalOperand(n->b);
-    if (!right)
-        return nullptr;
+    if (!right) return nullptr;
     at(n);
     ZephValue quick;
     if (left.isNumber() && right.isNumber() && NumberBinary(n->op, left.getNumber(), right.getNumber(), quick))
         return quick;
     bool truth;
     switch (n->op) {
-    case pEqual: truth = ZephOperators::doesXequalY(left, right); break;
-    case pNotEqual: truth = !ZephOperators::doesXequalY(left, right); break;
-    case pStrictEqual: truth = ZephOperators::doesXstrictlyequalY(left, right); break;
-    case pStrictNotEqual: truth = !ZephOperators::doesXstrictlyequalY(left, right); break;
-    case pLess: truth = ZephOperators::isXsmallerthanY(left, right) == 1; break;
-    case pGreater: truth = ZephOperators::isXsmallerthanY(right, left) == 1; break;
-    case pLessEqual: truth = ZephOperators::isXsmallerthanY(right, left) == 0; break;
-    case pGreaterEqual: truth = ZephOperators::isXsmallerthanY(left, right) == 0; break;
-    case -kwInstanceof:
-        if (right->getType() != zeObject) {
-            ZephErrors::throwRuntimeError(27);
-            return nullptr;
-        }
-        truth = right.asObject()->HasInstance(left);
-        break;
-    case -kwIn: {
-        if (right->getType() != zeObject) {
-            ZephErrors::throwRuntimeError(29);
-            return nullptr;
-        }
-        char* name = left->toPropertyName();
-        if (!name || IsError(e)) {
+        case pEqual: truth = ZephOperators::doesXequalY(left, right); break;
+        case pNotEqual: truth = !ZephOperators::doesXequalY(left, right); break;
+        case pStrictEqual: truth = ZephOperators::doesXstrictlyequalY(left, right); break;
+        case pStrictNotEqual: truth = !ZephOperators::doesXstrictlyequalY(left, right); break;
+        case pLess: truth = ZephOperators::isXsmallerthanY(left, right) == 1; break;
+        case pGreater: truth = ZephOperators::isXsmallerthanY(right, left) == 1; break;
+        case pLessEqual: truth = ZephOperators::isXsmallerthanY(right, left) == 0; break;
+        case pGreaterEqual: truth = ZephOperators::isXsmallerthanY(left, right) == 0; break;
+        case -kwInstanceof:
+            if (right->getType() != zeObject) {
+                ZephErrors::throwRuntimeError(27);
+                return nullptr;
+            }
+            truth = right.asObject()->HasInstance(left);
+            break;
+        case -kwIn: {
+            if (right->getType() != zeObject) {
+                ZephErrors::throwRuntimeError(29);
+                return nullptr;
+            }
+            char* name = left->toPropertyName();
+            if (!name || IsError(e)) {
+                ZephMemory::freeChar(name);
+                return nullptr;
+            }
+            truth = right.asObject()->HasProperty(name, false);
             ZephMemory::freeChar(name);
-            return nullptr;
+            break;
         }
-        truth = right.asObject()->HasProperty(name, false);
-        ZephMemory::freeChar(name);
-        break;
+        default: {
+            ZephValue value = ZephOperators::forToken(n->op)(&e, left, right);
+            return IsError(e) ? nullptr : value;
+        }
     }
-    default: {
-        ZephValue value = ZephOperators::forToken(n->op)(&e, left, right);
-        return IsError(e) ? nullptr : value;
-    }
-    }
-    if (IsError(e))
-        return nullptr;
+    if (IsError(e)) return nullptr;
     return truth ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
 }
 
-ZephValue ZeEvaluator::evalUnary(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalUnary(const ZeNode* n) {
     Zeph& e = mEngine;
     switch (n->op) {
-    case -kwDelete: {
-        Ref ref;
-        if (!evalRef(n->a, ref))
-            return nullptr;
-        if (ref.slots)
-            return ZephGlobals::globalFalse;  // locals are DontDelete
-        if (ref.isReference && ref.base)
-            return ref.base->Delete(ref.text());
-        return ZephGlobals::globalTrue;
-    }
-    case -kwVoid:
-        return eval(n->a) ? ZephGlobals::globalUndefined : nullptr;
-    case -kwTypeof: {
-        Ref ref;
-        if (!evalRef(n->a, ref))
-            return nullptr;
-        if (ref.isReference && !ref.base)
-            return ZephGlobals::getString(&e, "undefined");
-        ZephValue value = getValue(ref);
-        if (!value)
-            return nullptr;
-        return ZephGlobals::getString(&e, value->getTypeName());
-    }
-    default:
-        break;
+        case -kwDelete: {
+            Ref ref;
+            if (!evalRef(n->a, ref)) return nullptr;
+            if (ref.slots) return ZephGlobals::globalFalse;  // locals are DontDelete
+            if (ref.isReference && ref.base) return ref.base->Delete(ref.text());
+            return ZephGlobals::globalTrue;
+        }
+        case -kwVoid: return eval(n->a) ? ZephGlobals::globalUndefined : nullptr;
+        case -kwTypeof: {
+            Ref ref;
+            if (!evalRef(n->a, ref)) return nullptr;
+            if (ref.isReference && !ref.base) return ZephGlobals::getString(&e, "undefined");
+            ZephValue value = getValue(ref);
+            if (!value) return nullptr;
+            return ZephGlobals::getString(&e, value->getTypeName());
+        }
+        default: break;
     }
     ZephValue value = eval(n->a);
-    if (!value)
-        return nullptr;
+    if (!value) return nullptr;
     at(n);
     switch (n->op) {
-    case pPlus: {
-        ZephValue number = value->ToNumber();
-        return IsError(e) ? nullptr : number;
-    }
-    case pMinus: {
-        const double d = value->toNumValue();
-        if (IsError(e))
-            return nullptr;
-        // The sign flips even for zero: -0 is kept here, where getNumber would make it 0.
-        if (d == 0)
-            return ZephValue::number(-d);
-        return ZephGlobals::getNumber(&e, std::isnan(d) ? d : -d);
-    }
-    case pTilde: {
-        const int32_t i = value->ToInt32();
-        return IsError(e) ? nullptr : ZephGlobals::getInt(&e, ~i);
-    }
-    case pNot: {
-        const bool yes = value->toBoolValue();
-        if (IsError(e))
-            return nullptr;
-        return yes ? ZephGlobals::globalFalse : ZephGlobals::globalTrue;
-    }
-    default:
-        return nullptr;
+        case pPlus: {
+            ZephValue number = value->ToNumber();
+            return IsError(e) ? nullptr : number;
+        }
+        case pMinus: {
+            const double d = value->toNumValue();
+            if (IsError(e)) return nullptr;
+            // The sign flips even for zero: -0 is kept here, where getNumber would make it 0.
+            if (d == 0) return ZephValue::number(-d);
+            return ZephGlobals::getNumber(&e, std::isnan(d) ? d : -d);
+        }
+        case pTilde: {
+            const int32_t i = value->ToInt32();
+            return IsError(e) ? nullptr : ZephGlobals::getInt(&e, ~i);
+        }
+        case pNot: {
+            const bool yes = value->toBoolValue();
+            if (IsError(e)) return nullptr;
+            return yes ? ZephGlobals::globalFalse : ZephGlobals::globalTrue;
+        }
+        default: return nullptr;
     }
 }
 
-ZephValue ZeEvaluator::evalIncrement(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalIncrement(const ZeNode* n) {
     Zeph& e = mEngine;
     Ref ref;
-    if (!evalRef(n->a, ref))
-        return nullptr;
+    if (!evalRef(n->a, ref)) return nullptr;
     at(n);
     if (!ref.isReference) {
         ZephErrors::throwRuntimeError(12);
         return nullptr;
     }
     ZephValue old = getValue(ref);
-    if (!old)
-        return nullptr;
+    if (!old) return nullptr;
     const double d = old->toNumValue();
-    if (IsError(e))
-        return nullptr;
+    if (IsError(e)) return nullptr;
     const double step = n->op == pPlusPlus ? 1.0 : -1.0;
     ZephValue updated = ZephGlobals::getNumber(&e, d + step);
-    if (!putValue(ref, updated))
-        return nullptr;
+    if (!putValue(ref, updated)) return nullptr;
     return n->kind == ZeNodeKind::Prefix ? updated : ZephGlobals::getNumber(&e, d);
 }
 
-ZephValue ZeEvaluator::evalArrayLiteral(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalArrayLiteral(const ZeNode* n) {
     Zeph& e = mEngine;
     auto* array = new ZephArray(&e, e.prototypes[kProtoArray]);
     if (!array) {
@@ -1285,15 +1081,13 @@ ZephValue ZeEvaluator::evalArrayLiteral(const ZeNode* n)
             continue;
         }
         ZephValue value = eval(element);
-        if (!value)
-            return nullptr;
+        if (!value) return nullptr;
         array->addArrayElement(value);
     }
     return array;
 }
 
-ZephValue ZeEvaluator::evalObjectLiteral(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalObjectLiteral(const ZeNode* n) {
     Zeph& e = mEngine;
     auto* object = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
     if (!object) {
@@ -1302,17 +1096,14 @@ ZephValue ZeEvaluator::evalObjectLiteral(const ZeNode* n)
     }
     for (const ZeNode* property : n->list) {
         ZephValue value = eval(property->a);
-        if (!value)
-            return nullptr;
+        if (!value) return nullptr;
         object->Put(property->text.c_str(), value, 0, true);
-        if (IsError(e))
-            return nullptr;
+        if (IsError(e)) return nullptr;
     }
     return object;
 }
 
-ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
-{
+ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n) {
     // A literal makes a new RegExp object each time it is evaluated.
     Zeph& e = mEngine;
     at(n);
@@ -1321,16 +1112,14 @@ ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     return re;
 }
 
 // Bodies and eval code.
 
-bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots* slots,
-                                  ZephActivation* activation, ZephActivation* outer, int32_t& kind, ZephValue& value)
-{
+bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots* slots, ZephActivation* activation,
+                                  ZephActivation* outer, int32_t& kind, ZephValue& value) {
     const SavedPositions saved(e);
     e.lineOffset = function.getLine();
     e.currentLine = e.tokenStartLine = e.prevTokenStartLine = 0;
@@ -1344,8 +1133,7 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
     const ZeTreeRef* tree = &function.getTree();
     // Checking pass: the body's problems again, then its declarations.
     if (info) {
-        if (!info->warnings.empty())
-            ZeParser::replay(e, info->warnings, info->line);
+        if (!info->warnings.empty()) ZeParser::replay(e, info->warnings, info->line);
     } else {
         // A body given as text alone: read (or fetched from the cache) and checked on every
         // call, so its syntax errors are raised again each time.
@@ -1363,8 +1151,7 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
         evaluator.mSlots = info->slotted ? slots : nullptr;
         evaluator.mActivation = activation;
         evaluator.mOuter = outer;
-        if (!info->hoists.empty())
-            evaluator.hoist(info->hoists);
+        if (!info->hoists.empty()) evaluator.hoist(info->hoists);
         ok = !IsError(e);
         if (ok) {
             ZeCompletion c;
@@ -1374,16 +1161,14 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
                 // Break and continue records keep no label: the caller only rejects them.
                 kind = c.type;
                 value = c.value;
-                if (!value && (kind == cpReturn || kind == cpThrow))
-                    value = ZephGlobals::globalUndefined;
+                if (!value && (kind == cpReturn || kind == cpThrow)) value = ZephGlobals::globalUndefined;
                 made = true;
             }
         }
     }
     if (!ok && !e.fatalFlag) {
         // A body without a line of its own reports where its caller stands.
-        if (e.lineOffset == -1)
-            saved.restore(e);
+        if (e.lineOffset == -1) saved.restore(e);
         if (ZephTypeCompletion* record = SyntaxErrorRecord(e)) {
             kind = record->getKind();
             value = record->getValue();
@@ -1395,11 +1180,9 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
     return made;
 }
 
-ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code)
-{
+ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code) {
     char* text = code->getSourceChar();
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     const SavedPositions saved(e);
     e.lineOffset = -1;
     ZephTypeCompletion* record = Parse(e, text, 0, false);
@@ -1409,8 +1192,7 @@ ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code)
     } else {
         record = Parse(e, text, 0, true);
         saved.restore(e);
-        if (IsError(e))
-            record = SyntaxErrorRecord(e);
+        if (IsError(e)) record = SyntaxErrorRecord(e);
     }
     ZephMemory::freeChar(text);
     return record;

@@ -19,7 +19,7 @@ class ZephProperty;
 // A completion record while it travels through the statements; made into a
 // ZephTypeCompletion only where a run or a call ends.
 struct ZeCompletion {
-    int32_t type = 0;              // cpType
+    int32_t type = 0;  // cpType
     ZephValue value = nullptr;
     const std::string* label = nullptr;  // points into the tree
 };
@@ -36,8 +36,8 @@ public:
     // call's when functions made during the call link to it (null when its locals are on the
     // stack). outer: the activation of the call that made the function, where the locals of
     // enclosing functions are found by depth; null when they must be found by name.
-    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, ZeSlots* slots,
-                                ZephActivation* activation, ZephActivation* outer, int32_t& kind, ZephValue& value);
+    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, ZeSlots* slots, ZephActivation* activation,
+                                ZephActivation* outer, int32_t& kind, ZephValue& value);
     // Both passes over eval code in the current context; null after a fatal error.
     static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
 
@@ -87,20 +87,14 @@ private:
     bool nameRef(const ZeNode* n, Ref& ref);
     // The slots holding the local a resolved identifier or declaration names; null when
     // the name is found by name.
-    ZeSlots* slotsOf(const ZeNode* n) const
-    {
-        if (n->slot < 0)
-            return nullptr;
-        if (n->depth == 0)
-            return mSlots;
+    ZeSlots* slotsOf(const ZeNode* n) const {
+        if (n->slot < 0) return nullptr;
+        if (n->depth == 0) return mSlots;
         return mOuter ? mOuter->slotsAt(n->depth) : nullptr;
     }
     // The scope object the by-name path passes over: the activation while the slots hold
     // every local (nothing else is ever stored in it then).
-    ZephTypeObject* emptyActivation() const
-    {
-        return mSlots && !mSlots->spilled ? mSlots->activation : nullptr;
-    }
+    ZephTypeObject* emptyActivation() const { return mSlots && !mSlots->spilled ? mSlots->activation : nullptr; }
     // The value of a name that an own record of a plain scope object holds, found before
     // any other kind of scope object; false when the general path must answer.
     // An error is then pending when value is null.
@@ -123,7 +117,7 @@ private:
 
     Zeph& mEngine;
     const ZeTreeRef& mTree;  // shared with functions made here; no count taken per call
-    int32_t mLineBase;  // tree line of the text's first line (a body's `)`)
+    int32_t mLineBase;       // tree line of the text's first line (a body's `)`)
     ZeSlots* mSlots = nullptr;
     ZephActivation* mActivation = nullptr;  // what functions made here link to
     ZephActivation* mOuter = nullptr;

@@ -32,31 +32,34 @@ constexpr BinaryLevel kLevels[] = {
 };
 constexpr int kLevelCount = int(sizeof(kLevels) / sizeof(kLevels[0]));
 
-bool IsAssignmentOperator(int32_t code)
-{
+bool IsAssignmentOperator(int32_t code) {
     switch (code) {
-    case pAssign: case pMulAssign: case pDivAssign: case pModAssign: case pPlusAssign: case pMinusAssign:
-    case pShlAssign: case pShrAssign: case pUShrAssign: case pAndAssign: case pXorAssign: case pOrAssign:
-        return true;
-    default:
-        return false;
+        case pAssign:
+        case pMulAssign:
+        case pDivAssign:
+        case pModAssign:
+        case pPlusAssign:
+        case pMinusAssign:
+        case pShlAssign:
+        case pShrAssign:
+        case pUShrAssign:
+        case pAndAssign:
+        case pXorAssign:
+        case pOrAssign: return true;
+        default: return false;
     }
 }
 
 // The value of the current number token, read in its radix.
-double NumberTokenValue(const Zeph& e)
-{
-    if (e.tokenCode == nrOctal)
-        return ZephTypeNumber::octChar2Number(e.tokenText);
-    if (e.tokenCode == nrHexadecimal)
-        return ZephTypeNumber::hexChar2Number(e.tokenText);
+double NumberTokenValue(const Zeph& e) {
+    if (e.tokenCode == nrOctal) return ZephTypeNumber::octChar2Number(e.tokenText);
+    if (e.tokenCode == nrHexadecimal) return ZephTypeNumber::hexChar2Number(e.tokenText);
     return ZephTypeNumber::decChar2Number(e.tokenText);
 }
 
 }  // namespace
 
-const char* ZeParser::parseExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition)
-{
+const char* ZeParser::parseExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition) {
     out = nullptr;
     ZeNode* first = nullptr;
     p = parseAssignmentExpression(p, first, allowIn, inCondition);
@@ -72,26 +75,22 @@ const char* ZeParser::parseExpression(const char* p, ZeNode*& out, bool allowIn,
         p = parseAssignmentExpression(p, item, allowIn, false);
         comma->list.push_back(item);
     }
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(comma);
     out = comma;
     return p;
 }
 
-const char* ZeParser::parseAssignmentExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition)
-{
+const char* ZeParser::parseAssignmentExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition) {
     out = nullptr;
-    if (failed() || !enter())
-        return p;
+    if (failed() || !enter()) return p;
     ZeNode* left = nullptr;
     p = parseConditionalExpression(p, left, allowIn);
     if (!failed() && mEngine.tokenKind == tkPunctuator && IsAssignmentOperator(mEngine.tokenCode)) {
         ZeNode* n = node(ZeNodeKind::Assign);
         n->op = mEngine.tokenCode;
         n->a = left;
-        if (n->op == pAssign && inCondition)
-            mTokenizer.warning(8);
+        if (n->op == pAssign && inCondition) mTokenizer.warning(8);
         p = next(p, true);
         p = parseAssignmentExpression(p, n->b, allowIn, false);
         if (!failed()) {
@@ -105,49 +104,40 @@ const char* ZeParser::parseAssignmentExpression(const char* p, ZeNode*& out, boo
     return p;
 }
 
-const char* ZeParser::parseConditionalExpression(const char* p, ZeNode*& out, bool allowIn)
-{
+const char* ZeParser::parseConditionalExpression(const char* p, ZeNode*& out, bool allowIn) {
     p = parseBinary(p, out, 0, allowIn);
-    if (failed() || !isPunct(pQuestion))
-        return p;
+    if (failed() || !isPunct(pQuestion)) return p;
     ZeNode* n = node(ZeNodeKind::Conditional);
     n->a = out;
     p = next(p, true);
     p = parseAssignmentExpression(p, n->b, true, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (!isPunct(pColon)) {
         mTokenizer.parseError(14);
         return p;
     }
     p = next(p, true);
     p = parseAssignmentExpression(p, n->c, allowIn, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(n);
     out = n;
     return p;
 }
 
-const char* ZeParser::parseBinary(const char* p, ZeNode*& out, int level, bool allowIn)
-{
-    if (level == kLevelCount)
-        return parseUnaryExpression(p, out);
+const char* ZeParser::parseBinary(const char* p, ZeNode*& out, int level, bool allowIn) {
+    if (level == kLevelCount) return parseUnaryExpression(p, out);
     p = parseBinary(p, out, level + 1, allowIn);
     for (;;) {
-        if (failed())
-            return p;
+        if (failed()) return p;
         int32_t op = 0;
         for (int32_t candidate : kLevels[level].ops) {
-            if (candidate == 0)
-                break;
+            if (candidate == 0) break;
             if (candidate > 0 ? isPunct(candidate) : isKeyword(-candidate)) {
                 op = candidate;
                 break;
             }
         }
-        if (op == 0 || (op == -kwIn && !allowIn))
-            return p;
+        if (op == 0 || (op == -kwIn && !allowIn)) return p;
         ZeNodeKind kind = ZeNodeKind::Binary;
         if (op == pOrOr)
             kind = ZeNodeKind::LogicalOr;
@@ -158,26 +148,21 @@ const char* ZeParser::parseBinary(const char* p, ZeNode*& out, int level, bool a
         n->a = out;
         p = next(p, true);
         p = parseBinary(p, n->b, level + 1, allowIn);
-        if (failed())
-            return p;
+        if (failed()) return p;
         finish(n);
         out = n;
     }
 }
 
-const char* ZeParser::parseUnaryExpression(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseUnaryExpression(const char* p, ZeNode*& out) {
     out = nullptr;
-    if (failed() || !enter())
-        return p;
+    if (failed() || !enter()) return p;
     const int32_t kind = mEngine.tokenKind;
     const int32_t code = mEngine.tokenCode;
     bool unary = false;
-    if (kind == tkKeyword && (code == kwDelete || code == kwVoid || code == kwTypeof))
-        unary = true;
-    if (kind == tkPunctuator
-        && (code == pPlusPlus || code == pMinusMinus || code == pPlus || code == pMinus || code == pTilde
-            || code == pNot))
+    if (kind == tkKeyword && (code == kwDelete || code == kwVoid || code == kwTypeof)) unary = true;
+    if (kind == tkPunctuator &&
+        (code == pPlusPlus || code == pMinusMinus || code == pPlus || code == pMinus || code == pTilde || code == pNot))
         unary = true;
     if (kind == tkPunctuator && code == pMinusMinus && *p == '>') {
         // `-->` closes an HTML comment: the rest of the line is skipped and the statement ends.
@@ -204,11 +189,9 @@ const char* ZeParser::parseUnaryExpression(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parsePostfixExpression(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parsePostfixExpression(const char* p, ZeNode*& out) {
     p = parseLeftHandSideExpression(p, out);
-    if (failed())
-        return p;
+    if (failed()) return p;
     if ((isPunct(pPlusPlus) || isPunct(pMinusMinus)) && !mEngine.newlineBefore) {
         ZeNode* n = node(ZeNodeKind::Postfix);
         n->op = mEngine.tokenCode;
@@ -220,19 +203,15 @@ const char* ZeParser::parsePostfixExpression(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseLeftHandSideExpression(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseLeftHandSideExpression(const char* p, ZeNode*& out) {
     p = parseMemberExpression(p, out);
-    if (failed() || !isPunct(pLeftParen))
-        return p;
+    if (failed() || !isPunct(pLeftParen)) return p;
     return parseMemberChain(p, out, true);
 }
 
-const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls)
-{
+const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls) {
     for (;;) {
-        if (failed())
-            return p;
+        if (failed()) return p;
         if (isPunct(pDot)) {
             p = next(p, false);
             if (mEngine.tokenKind != tkIdentifier) {
@@ -250,8 +229,7 @@ const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls)
             n->a = out;
             p = next(p, true);
             p = parseExpression(p, n->b, true, false);
-            if (failed())
-                return p;
+            if (failed()) return p;
             if (!isPunct(pRightBracket)) {
                 mTokenizer.parseError(16);
                 return p;
@@ -263,8 +241,7 @@ const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls)
             ZeNode* n = node(ZeNodeKind::Call);
             n->a = out;
             p = parseArguments(p, n->list);
-            if (failed())
-                return p;
+            if (failed()) return p;
             finish(n);
             out = n;
         } else {
@@ -273,23 +250,19 @@ const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls)
     }
 }
 
-const char* ZeParser::parseArguments(const char* p, std::vector<ZeNode*>& arguments)
-{
+const char* ZeParser::parseArguments(const char* p, std::vector<ZeNode*>& arguments) {
     if (!isPunct(pLeftParen)) {
         mTokenizer.parseError(10);
         return p;
     }
     p = next(p, true);
-    if (isPunct(pRightParen))
-        return next(p, false);
+    if (isPunct(pRightParen)) return next(p, false);
     for (;;) {
         ZeNode* argument = nullptr;
         p = parseAssignmentExpression(p, argument, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         arguments.push_back(argument);
-        if (isPunct(pRightParen))
-            return next(p, false);
+        if (isPunct(pRightParen)) return next(p, false);
         if (!isPunct(pComma)) {
             mTokenizer.parseError(11);
             return p;
@@ -298,98 +271,92 @@ const char* ZeParser::parseArguments(const char* p, std::vector<ZeNode*>& argume
     }
 }
 
-const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out) {
     out = nullptr;
-    if (failed() || !enter())
-        return p;
+    if (failed() || !enter()) return p;
     Zeph& e = mEngine;
     ZeNode* n = nullptr;
     switch (e.tokenKind) {
-    case tkIdentifier:
-        n = node(ZeNodeKind::Identifier);
-        n->text = e.tokenText;
-        p = next(p, false);
-        break;
-    case tkNumber:
-        n = node(ZeNodeKind::Number);
-        n->number = NumberTokenValue(e);
-        p = next(p, false);
-        break;
-    case tkString: {
-        n = node(ZeNodeKind::String);
-        n->text = e.tokenText;
-        n->op = e.tokenStringLength;
-        if (ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength)) {
-            n->units.assign(s->getUnicode(), size_t(s->getLength()));
-        } else {
-            // The decoded length disagrees with the count: the literal raises runtime error 18
-            // each time it is evaluated, as reading it afresh would.
-            n->flags |= 1;
-            if (!e.fatalFlag)
-                e.errorFlag = 0, e.exception = nullptr;
-        }
-        p = next(p, false);
-        break;
-    }
-    case tkNull:
-        n = node(ZeNodeKind::Null);
-        p = next(p, false);
-        break;
-    case tkBoolean:
-        n = node(ZeNodeKind::Boolean);
-        n->op = e.tokenCode == kwTrue;
-        p = next(p, false);
-        break;
-    case tkRegExp:
-        n = node(ZeNodeKind::RegExp);
-        n->text = e.tokenText;
-        n->text2 = e.tokenText + e.tokenFlagsOffset;
-        p = next(p, false);
-        break;
-    case tkKeyword:
-        if (e.tokenCode == kwThis) {
-            n = node(ZeNodeKind::This);
+        case tkIdentifier:
+            n = node(ZeNodeKind::Identifier);
+            n->text = e.tokenText;
             p = next(p, false);
-        } else if (e.tokenCode == kwFunction) {
+            break;
+        case tkNumber:
+            n = node(ZeNodeKind::Number);
+            n->number = NumberTokenValue(e);
             p = next(p, false);
-            p = parseFunctionExpression(p, n);
-        } else if (e.tokenCode == kwNew) {
-            n = node(ZeNodeKind::New);
-            p = next(p, true);
-            p = parseMemberExpression(p, n->a);
-            if (!failed() && isPunct(pLeftParen)) {
-                n->op = 1;  // with an argument list
-                p = parseArguments(p, n->list);
-            }
-        } else {
-            mTokenizer.parseError(15, e.tokenText);
-        }
-        break;
-    case tkPunctuator:
-        if (e.tokenCode == pLeftBracket) {
-            p = next(p, true);
-            p = parseArrayLiteral(p, n);
-        } else if (e.tokenCode == pLeftBrace) {
-            p = next(p, false);
-            p = parseObjectLiteral(p, n);
-        } else if (e.tokenCode == pLeftParen) {
-            p = next(p, true);
-            p = parseExpression(p, n, true, false);
-            if (failed())
-                break;
-            if (!isPunct(pRightParen)) {
-                mTokenizer.parseError(11);
-                break;
+            break;
+        case tkString: {
+            n = node(ZeNodeKind::String);
+            n->text = e.tokenText;
+            n->op = e.tokenStringLength;
+            if (ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength)) {
+                n->units.assign(s->getUnicode(), size_t(s->getLength()));
+            } else {
+                // The decoded length disagrees with the count: the literal raises runtime error 18
+                // each time it is evaluated, as reading it afresh would.
+                n->flags |= 1;
+                if (!e.fatalFlag) e.errorFlag = 0, e.exception = nullptr;
             }
             p = next(p, false);
-        } else {
-            mTokenizer.parseError(15, e.tokenText);
+            break;
         }
-        break;
-    default:
-        mTokenizer.parseError(15, e.tokenText);
-        break;
+        case tkNull:
+            n = node(ZeNodeKind::Null);
+            p = next(p, false);
+            break;
+        case tkBoolean:
+            n = node(ZeNodeKind::Boolean);
+            n->op = e.tokenCode == kwTrue;
+            p = next(p, false);
+            break;
+        case tkRegExp:
+            n = node(ZeNodeKind::RegExp);
+            n->text = e.tokenText;
+            n->text2 = e.tokenText + e.tokenFlagsOffset;
+            p = next(p, false);
+            break;
+        case tkKeyword:
+            if (e.tokenCode == kwThis) {
+                n = node(ZeNodeKind::This);
+                p = next(p, false);
+            } else if (e.tokenCode == kwFunction) {
+                p = next(p, false);
+                p = parseFunctionExpression(p, n);
+            } else if (e.tokenCode == kwNew) {
+                n = node(ZeNodeKind::New);
+                p = next(p, true);
+                p = parseMemberExpression(p, n->a);
+                if (!failed() && isPunct(pLeftParen)) {
+                    n->op = 1;  // with an argument list
+                    p = parseArguments(p, n->list);
+                }
+            } else {
+                mTokenizer.parseError(15, e.tokenText);
+            }
+            break;
+        case tkPunctuator:
+            if (e.tokenCode == pLeftBracket) {
+                p = next(p, true);
+                p = parseArrayLiteral(p, n);
+            } else if (e.tokenCode == pLeftBrace) {
+                p = next(p, false);
+                p = parseObjectLiteral(p, n);
+            } else if (e.tokenCode == pLeftParen) {
+                p = next(p, true);
+                p = parseExpression(p, n, true, false);
+                if (failed()) break;
+                if (!isPunct(pRightParen)) {
+                    mTokenizer.parseError(11);
+                    break;
+                }
+                p = next(p, false);
+            } else {
+                mTokenizer.parseError(15, e.tokenText);
+            }
+            break;
+        default: mTokenizer.parseError(15, e.tokenText); break;
     }
     if (failed() || !n) {
         leave();
@@ -402,18 +369,14 @@ const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::ArrayLiteral);
     bool afterElement = false;
     for (;;) {
-        if (failed())
-            return p;
-        if (isPunct(pRightBracket))
-            break;
+        if (failed()) return p;
+        if (isPunct(pRightBracket)) break;
         if (isPunct(pComma)) {
-            if (!afterElement)
-                n->list.push_back(nullptr);  // a hole
+            if (!afterElement) n->list.push_back(nullptr);  // a hole
             afterElement = false;
             // A comma just before `]` closes the list and adds no hole: [1,2,] has length 2.
             p = next(p, true);
@@ -425,8 +388,7 @@ const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out)
         }
         ZeNode* element = nullptr;
         p = parseAssignmentExpression(p, element, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         n->list.push_back(element);
         afterElement = true;
         if (!isPunct(pComma) && !isPunct(pRightBracket)) {
@@ -439,16 +401,14 @@ const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::ObjectLiteral);
     if (isPunct(pRightBrace)) {
         out = n;
         return next(p, false);
     }
     for (;;) {
-        if (failed())
-            return p;
+        if (failed()) return p;
         Zeph& e = mEngine;
         ZeNode* property = node(ZeNodeKind::Empty);
         if (e.tokenKind == tkIdentifier) {
@@ -471,12 +431,10 @@ const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
         }
         p = next(p, true);
         p = parseAssignmentExpression(p, property->a, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         finish(property);
         n->list.push_back(property);
-        if (isPunct(pRightBrace))
-            break;
+        if (isPunct(pRightBrace)) break;
         if (!isPunct(pComma)) {
             mTokenizer.parseError(29);
             return p;
@@ -488,8 +446,7 @@ const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseFunctionExpression(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseFunctionExpression(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::FunctionExpression);
     ZeFunctionInfo* info = mTree.newFunction();
     n->function = info;
@@ -499,8 +456,7 @@ const char* ZeParser::parseFunctionExpression(const char* p, ZeNode*& out)
         p = next(p, false);
     }
     p = parseFunction(p, info);
-    if (failed())
-        return p;
+    if (failed()) return p;
     out = n;
     return p;
 }

@@ -16,8 +16,7 @@ namespace {
 // pages rarely run more than a few hundred kilobytes of distinct script.
 constexpr size_t kCacheTextLimit = 16 * 1024 * 1024;
 
-std::unordered_map<std::string, ZeTreeRef>& Cache()
-{
+std::unordered_map<std::string, ZeTreeRef>& Cache() {
     static std::unordered_map<std::string, ZeTreeRef> cache;
     return cache;
 }
@@ -32,15 +31,20 @@ struct SavedToken {
     uint8_t newlineBefore;
 
     explicit SavedToken(const Zeph& e)
-        : text(e.tokenText ? e.tokenText : ""), kind(e.tokenKind), code(e.tokenCode),
-          stringLength(e.tokenStringLength), flagsOffset(e.tokenFlagsOffset), line(e.currentLine),
-          column(e.currentColumn), startLine(e.tokenStartLine), startColumn(e.tokenStartColumn),
-          prevLine(e.prevTokenStartLine), prevColumn(e.prevTokenStartColumn), newlineBefore(e.newlineBefore)
-    {
-    }
+        : text(e.tokenText ? e.tokenText : ""),
+          kind(e.tokenKind),
+          code(e.tokenCode),
+          stringLength(e.tokenStringLength),
+          flagsOffset(e.tokenFlagsOffset),
+          line(e.currentLine),
+          column(e.currentColumn),
+          startLine(e.tokenStartLine),
+          startColumn(e.tokenStartColumn),
+          prevLine(e.prevTokenStartLine),
+          prevColumn(e.prevTokenStartColumn),
+          newlineBefore(e.newlineBefore) {}
 
-    void restore(Zeph& e) const
-    {
+    void restore(Zeph& e) const {
         if (e.tokenText && int32_t(text.size()) < e.tokenTextSize)
             std::memcpy(e.tokenText, text.c_str(), text.size() + 1);
         e.tokenKind = kind;
@@ -57,49 +61,38 @@ struct SavedToken {
     }
 };
 
-int32_t Height(const ZeNode* n)
-{
-    return n ? n->flags >> 8 : 0;
-}
+int32_t Height(const ZeNode* n) { return n ? n->flags >> 8 : 0; }
 
 // A body's warnings, kept to be reported again on each call: those from first on.
-void CollectWarnings(const std::vector<ZeDiagnostic>& diagnostics, size_t first, std::vector<ZeDiagnostic>& warnings)
-{
+void CollectWarnings(const std::vector<ZeDiagnostic>& diagnostics, size_t first, std::vector<ZeDiagnostic>& warnings) {
     for (size_t i = first; i < diagnostics.size(); ++i) {
-        if (diagnostics[i].warning)
-            warnings.push_back(diagnostics[i]);
+        if (diagnostics[i].warning) warnings.push_back(diagnostics[i]);
     }
 }
 
 }  // namespace
 
-ZeNode* ZeTree::newNode(ZeNodeKind kind)
-{
+ZeNode* ZeTree::newNode(ZeNodeKind kind) {
     mNodes.emplace_back();
     ZeNode* n = &mNodes.back();
     n->kind = kind;
     return n;
 }
 
-ZeFunctionInfo* ZeTree::newFunction()
-{
+ZeFunctionInfo* ZeTree::newFunction() {
     mFunctions.emplace_back();
     return &mFunctions.back();
 }
 
 ZeParser::ZeParser(Zeph& engine, ZeTree& tree, bool report)
-    : mEngine(engine), mTree(tree), mTokenizer(engine, &tree.diagnostics, report), mHoists(&tree.hoists)
-{
-}
+    : mEngine(engine), mTree(tree), mTokenizer(engine, &tree.diagnostics, report), mHoists(&tree.hoists) {}
 
-void ZeParser::clearCache()
-{
+void ZeParser::clearCache() {
     Cache().clear();
     sCacheBytes = 0;
 }
 
-void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase)
-{
+void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase) {
     for (const ZeDiagnostic& d : diagnostics) {
         engine.prevTokenStartLine = d.startLine - lineBase;
         engine.prevTokenStartColumn = d.startColumn;
@@ -113,8 +106,7 @@ void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics
     }
 }
 
-ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn, Mode mode, bool report)
-{
+ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn, Mode mode, bool report) {
     std::string key;
     key.reserve(std::strlen(text) + 16);
     key += char(mode);
@@ -153,28 +145,23 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
         parser.parseBlock(p, block, nullptr);
         // The body is one block and nothing after it: a body text of "}" or "}, x = {" made by
         // the Function constructor does not close the block early.
-        if (!parser.failed() && engine.tokenKind != tkEnd)
-            parser.mTokenizer.parseError(13);
+        if (!parser.failed() && engine.tokenKind != tkEnd) parser.mTokenizer.parseError(13);
         info->body = block;
         CollectWarnings(tree->diagnostics, 0, info->warnings);
-        if (block)
-            tree->elements.push_back(block);
+        if (block) tree->elements.push_back(block);
     }
     tree->failed = engine.errorFlag != 0;
-    if (!tree->failed && !ZeResolveNames(*tree))
-        tree->failed = true;
+    if (!tree->failed && !ZeResolveNames(*tree)) tree->failed = true;
     // A fatal error (memory, the stack guard) is not a property of the text: do not keep it.
     if (!engine.fatalFlag) {
-        if (sCacheBytes + key.size() > kCacheTextLimit)
-            clearCache();
+        if (sCacheBytes + key.size() > kCacheTextLimit) clearCache();
         sCacheBytes += key.size();
         cache.emplace(std::move(key), tree);
     }
     return tree;
 }
 
-bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names)
-{
+bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names) {
     ZeTree scratch;
     ZeParser parser(engine, scratch, true);
     const char* p = parser.next(text, false);
@@ -185,10 +172,8 @@ bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<st
         }
         names.emplace_back(engine.tokenText);
         p = parser.next(p, false);
-        if (engine.errorFlag)
-            return false;
-        if (engine.tokenKind == tkEnd)
-            return true;
+        if (engine.errorFlag) return false;
+        if (engine.tokenKind == tkEnd) return true;
         if (!parser.isPunct(pComma)) {
             parser.mTokenizer.parseError(28);
             return false;
@@ -197,77 +182,52 @@ bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<st
     }
 }
 
-const char* ZeParser::next(const char* p, bool regExpAllowed)
-{
-    return mTokenizer.getNextToken(p, regExpAllowed);
-}
+const char* ZeParser::next(const char* p, bool regExpAllowed) { return mTokenizer.getNextToken(p, regExpAllowed); }
 
-bool ZeParser::isPunct(int32_t code) const
-{
-    return mEngine.tokenKind == tkPunctuator && mEngine.tokenCode == code;
-}
+bool ZeParser::isPunct(int32_t code) const { return mEngine.tokenKind == tkPunctuator && mEngine.tokenCode == code; }
 
-bool ZeParser::isKeyword(int32_t code) const
-{
-    return mEngine.tokenKind == tkKeyword && mEngine.tokenCode == code;
-}
+bool ZeParser::isKeyword(int32_t code) const { return mEngine.tokenKind == tkKeyword && mEngine.tokenCode == code; }
 
-bool ZeParser::failed() const
-{
-    return mEngine.errorFlag != 0;
-}
+bool ZeParser::failed() const { return mEngine.errorFlag != 0; }
 
-ZeNode* ZeParser::node(ZeNodeKind kind)
-{
-    return mTree.newNode(kind);
-}
+ZeNode* ZeParser::node(ZeNodeKind kind) { return mTree.newNode(kind); }
 
-void ZeParser::finish(ZeNode* n)
-{
+void ZeParser::finish(ZeNode* n) {
     n->startLine = mEngine.prevTokenStartLine;
     n->startColumn = mEngine.prevTokenStartColumn;
     n->endLine = mEngine.currentLine;
     n->endColumn = mEngine.currentColumn;
     int32_t height = std::max({Height(n->a), Height(n->b), Height(n->c), Height(n->d)});
-    for (const ZeNode* item : n->list)
-        height = std::max(height, Height(item));
+    for (const ZeNode* item : n->list) height = std::max(height, Height(item));
     // The resolver walks into nested functions from the node that holds them, so a body
     // counts as part of the tree around it.
-    if (n->function)
-        height = std::max(height, Height(n->function->body));
+    if (n->function) height = std::max(height, Height(n->function->body));
     ++height;
     n->flags = (n->flags & 0xFF) | (height << 8);
-    if (height > kMaxHeight)
-        mTokenizer.parseError(37);
+    if (height > kMaxHeight) mTokenizer.parseError(37);
 }
 
-bool ZeParser::enter()
-{
+bool ZeParser::enter() {
     // The stack guard too: eval code and Function bodies are read inside a run, perhaps
     // near the bottom of the stack already.
-    if (++mDepth <= kMaxNesting)
-        return !ZephErrors::isStackTooLow();
+    if (++mDepth <= kMaxNesting) return !ZephErrors::isStackTooLow();
     mTokenizer.parseError(37);
     return false;
 }
 
-const char* ZeParser::parseProgram(const char* p)
-{
+const char* ZeParser::parseProgram(const char* p) {
     p = next(p, true);
     while (!failed() && mEngine.tokenKind != tkEnd) {
         ZeNode* element = nullptr;
         p = parseSourceElement(p, element);
-        if (element)
-            mTree.elements.push_back(element);
+        if (element) mTree.elements.push_back(element);
     }
     return p;
 }
 
-const char* ZeParser::parseSourceElement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseSourceElement(const char* p, ZeNode*& out) {
     out = nullptr;
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (isKeyword(kwFunction)) {
         p = next(p, false);
         return parseFunctionDeclaration(p, out);
@@ -275,11 +235,9 @@ const char* ZeParser::parseSourceElement(const char* p, ZeNode*& out)
     return parseStatement(p, out, nullptr);
 }
 
-const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels)
-{
+const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels) {
     out = nullptr;
-    if (failed() || !enter())
-        return p;
+    if (failed() || !enter()) return p;
     const int32_t kind = mEngine.tokenKind;
     const int32_t code = mEngine.tokenCode;
     if (kind == tkPunctuator && code == pLeftBrace) {
@@ -290,26 +248,26 @@ const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels
         finish(out);
     } else if (kind == tkKeyword) {
         switch (code) {
-        case kwVar: p = parseVariableStatement(p, out, 64); break;
-        case kwConst: p = parseVariableStatement(p, out, 129); break;
-        case kwIf: p = parseIfStatement(p, out); break;
-        case kwWith: p = parseWithStatement(p, out); break;
-        case kwReturn: p = parseReturnStatement(p, out); break;
-        case kwThrow: p = parseThrowStatement(p, out); break;
-        case kwWhile: p = parseWhileStatement(p, out); break;
-        case kwDo: p = parseDoStatement(p, out); break;
-        case kwFor: p = parseForStatement(p, out); break;
-        case kwSwitch: p = parseSwitchStatement(p, out); break;
-        case kwBreak: p = parseBreakStatement(p, out, ZeNodeKind::Break); break;
-        case kwContinue: p = parseBreakStatement(p, out, ZeNodeKind::Continue); break;
-        case kwTry: p = parseTryStatement(p, out); break;
-        case kwDebugger:
-            out = node(ZeNodeKind::Debugger);
-            p = next(p, true);
-            p = mTokenizer.parseAutomaticSemicolon(p, false);
-            finish(out);
-            break;
-        default: p = parseExpressionStatement(p, out); break;
+            case kwVar: p = parseVariableStatement(p, out, 64); break;
+            case kwConst: p = parseVariableStatement(p, out, 129); break;
+            case kwIf: p = parseIfStatement(p, out); break;
+            case kwWith: p = parseWithStatement(p, out); break;
+            case kwReturn: p = parseReturnStatement(p, out); break;
+            case kwThrow: p = parseThrowStatement(p, out); break;
+            case kwWhile: p = parseWhileStatement(p, out); break;
+            case kwDo: p = parseDoStatement(p, out); break;
+            case kwFor: p = parseForStatement(p, out); break;
+            case kwSwitch: p = parseSwitchStatement(p, out); break;
+            case kwBreak: p = parseBreakStatement(p, out, ZeNodeKind::Break); break;
+            case kwContinue: p = parseBreakStatement(p, out, ZeNodeKind::Continue); break;
+            case kwTry: p = parseTryStatement(p, out); break;
+            case kwDebugger:
+                out = node(ZeNodeKind::Debugger);
+                p = next(p, true);
+                p = mTokenizer.parseAutomaticSemicolon(p, false);
+                finish(out);
+                break;
+            default: p = parseExpressionStatement(p, out); break;
         }
     } else if (kind == tkIdentifier) {
         p = parseLabelledStatement(p, out, labels);
@@ -320,11 +278,9 @@ const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels
     return p;
 }
 
-const char* ZeParser::parseBlock(const char* p, ZeNode*& out, const char** endPosition)
-{
+const char* ZeParser::parseBlock(const char* p, ZeNode*& out, const char** endPosition) {
     out = nullptr;
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (!isPunct(pLeftBrace)) {
         mTokenizer.parseError(12);
         return p;
@@ -334,25 +290,20 @@ const char* ZeParser::parseBlock(const char* p, ZeNode*& out, const char** endPo
     while (!failed() && !isPunct(pRightBrace)) {
         ZeNode* element = nullptr;
         p = parseSourceElement(p, element);
-        if (element)
-            block->list.push_back(element);
+        if (element) block->list.push_back(element);
     }
-    if (failed())
-        return p;
-    if (endPosition)
-        *endPosition = p;
+    if (failed()) return p;
+    if (endPosition) *endPosition = p;
     p = next(p, true);
     finish(block);
     out = block;
     return p;
 }
 
-const char* ZeParser::parseExpressionStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseExpressionStatement(const char* p, ZeNode*& out) {
     ZeNode* expression = nullptr;
     p = parseExpression(p, expression, true, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     out = node(ZeNodeKind::ExpressionStatement);
     out->a = expression;
     p = mTokenizer.parseAutomaticSemicolon(p, false);
@@ -360,8 +311,7 @@ const char* ZeParser::parseExpressionStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_t attributes)
-{
+const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_t attributes) {
     if (!isKeyword(kwVar) && !isKeyword(kwConst)) {
         mTokenizer.parseError(17);
         return p;
@@ -371,11 +321,9 @@ const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_
     for (;;) {
         ZeNode* declaration = nullptr;
         p = parseVariableDeclaration(p, declaration, true, attributes);
-        if (failed())
-            return p;
+        if (failed()) return p;
         list->list.push_back(declaration);
-        if (!isPunct(pComma))
-            break;
+        if (!isPunct(pComma)) break;
         p = next(p, false);
     }
     p = mTokenizer.parseAutomaticSemicolon(p, false);
@@ -384,10 +332,8 @@ const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_
     return p;
 }
 
-const char* ZeParser::parseVariableDeclaration(const char* p, ZeNode*& out, bool allowIn, int32_t attributes)
-{
-    if (failed())
-        return p;
+const char* ZeParser::parseVariableDeclaration(const char* p, ZeNode*& out, bool allowIn, int32_t attributes) {
+    if (failed()) return p;
     if (mEngine.tokenKind != tkIdentifier) {
         mTokenizer.parseError(9);
         return p;
@@ -406,8 +352,7 @@ const char* ZeParser::parseVariableDeclaration(const char* p, ZeNode*& out, bool
     return p;
 }
 
-const char* ZeParser::parseParenthesized(const char* p, ZeNode*& out, bool inCondition)
-{
+const char* ZeParser::parseParenthesized(const char* p, ZeNode*& out, bool inCondition) {
     p = next(p, false);
     if (!isPunct(pLeftParen)) {
         mTokenizer.parseError(10);
@@ -415,17 +360,14 @@ const char* ZeParser::parseParenthesized(const char* p, ZeNode*& out, bool inCon
     }
     p = next(p, true);
     p = parseExpression(p, out, true, inCondition);
-    if (!failed() && !isPunct(pRightParen))
-        mTokenizer.parseError(11);
+    if (!failed() && !isPunct(pRightParen)) mTokenizer.parseError(11);
     return p;
 }
 
-const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::If);
     p = parseParenthesized(p, n->a, true);
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -437,12 +379,10 @@ const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseWithStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseWithStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::With);
     p = parseParenthesized(p, n->a, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -450,8 +390,7 @@ const char* ZeParser::parseWithStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseReturnStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseReturnStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::Return);
     p = next(p, true);
     if (mEngine.newlineBefore || isPunct(pRightBrace)) {
@@ -466,16 +405,14 @@ const char* ZeParser::parseReturnStatement(const char* p, ZeNode*& out)
         return p;
     }
     p = parseExpression(p, n->a, true, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(n);
     out = n;
     return p;
 }
 
-const char* ZeParser::parseThrowStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseThrowStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::Throw);
     p = next(p, true);
     if (mEngine.newlineBefore) {
@@ -483,16 +420,14 @@ const char* ZeParser::parseThrowStatement(const char* p, ZeNode*& out)
         return p;
     }
     p = parseExpression(p, n->a, true, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(n);
     out = n;
     return p;
 }
 
-const char* ZeParser::parseBreakStatement(const char* p, ZeNode*& out, ZeNodeKind kind)
-{
+const char* ZeParser::parseBreakStatement(const char* p, ZeNode*& out, ZeNodeKind kind) {
     ZeNode* n = node(kind);
     p = next(p, true);
     if (mEngine.tokenKind == tkIdentifier && !mEngine.newlineBefore) {
@@ -506,8 +441,7 @@ const char* ZeParser::parseBreakStatement(const char* p, ZeNode*& out, ZeNodeKin
     return p;
 }
 
-const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out) {
     if (!isKeyword(kwTry)) {
         mTokenizer.parseError(32);
         return p;
@@ -539,8 +473,7 @@ const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
         if (isKeyword(kwIf)) {
             p = next(p, true);
             p = parseExpression(p, clause->a, true, true);
-            if (failed())
-                return p;
+            if (failed()) return p;
         } else {
             unconditional = true;
         }
@@ -558,8 +491,7 @@ const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
         p = next(p, false);
         p = parseBlock(p, n->b, nullptr);
     }
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (!anyClause) {
         mTokenizer.parseError(33);
         return p;
@@ -569,25 +501,21 @@ const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info)
-{
+const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info) {
     // Declarations nest through source elements, which no statement limit sees.
-    if (failed() || !enter())
-        return p;
+    if (failed() || !enter()) return p;
     p = parseFunctionRest(p, info);
     leave();
     return p;
 }
 
-const char* ZeParser::parseFunctionRest(const char* p, ZeFunctionInfo* info)
-{
+const char* ZeParser::parseFunctionRest(const char* p, ZeFunctionInfo* info) {
     if (!isPunct(pLeftParen)) {
         mTokenizer.parseError(10);
         return p;
     }
     p = parseFormalParameterList(p, &info->parameters);
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (!isPunct(pRightParen)) {
         mTokenizer.parseError(11);
         return p;
@@ -602,15 +530,13 @@ const char* ZeParser::parseFunctionRest(const char* p, ZeFunctionInfo* info)
     const char* bodyEnd = nullptr;
     p = parseBlock(p, info->body, &bodyEnd);
     mHoists = outer;
-    if (failed())
-        return p;
+    if (failed()) return p;
     info->bodyText.assign(bodyStart, size_t(bodyEnd - bodyStart));
     CollectWarnings(mTree.diagnostics, firstDiagnostic, info->warnings);
     return p;
 }
 
-const char* ZeParser::parseFunctionDeclaration(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseFunctionDeclaration(const char* p, ZeNode*& out) {
     if (mEngine.tokenKind != tkIdentifier) {
         mTokenizer.parseError(9);
         return p;
@@ -622,37 +548,30 @@ const char* ZeParser::parseFunctionDeclaration(const char* p, ZeNode*& out)
     info->name = mEngine.tokenText;
     p = next(p, false);
     p = parseFunction(p, info);
-    if (failed())
-        return p;
+    if (failed()) return p;
     mHoists->push_back({n});
     finish(n);
     out = n;
     return p;
 }
 
-const char* ZeParser::parseFormalParameterList(const char* p, std::vector<std::string>* names)
-{
+const char* ZeParser::parseFormalParameterList(const char* p, std::vector<std::string>* names) {
     p = next(p, false);
-    if (isPunct(pRightParen))
-        return p;
+    if (isPunct(pRightParen)) return p;
     for (;;) {
-        if (failed())
-            return p;
+        if (failed()) return p;
         if (mEngine.tokenKind != tkIdentifier) {
             mTokenizer.parseError(9);
             return p;
         }
-        if (names)
-            names->emplace_back(mEngine.tokenText);
+        if (names) names->emplace_back(mEngine.tokenText);
         p = next(p, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         if (mEngine.tokenKind != tkPunctuator) {
             mTokenizer.parseError(28);
             return p;
         }
-        if (isPunct(pRightParen))
-            return p;
+        if (isPunct(pRightParen)) return p;
         if (!isPunct(pComma)) {
             mTokenizer.parseError(11);
             return p;
@@ -661,8 +580,7 @@ const char* ZeParser::parseFormalParameterList(const char* p, std::vector<std::s
     }
 }
 
-const char* ZeParser::parseLabelledStatement(const char* p, ZeNode*& out, Labels* labels)
-{
+const char* ZeParser::parseLabelledStatement(const char* p, ZeNode*& out, Labels* labels) {
     const SavedToken saved(mEngine);
     const char* start = p;
     std::string label = mEngine.tokenText;
@@ -683,18 +601,15 @@ const char* ZeParser::parseLabelledStatement(const char* p, ZeNode*& out, Labels
     n->text = label;
     finish(n);
     p = parseStatement(p, n->a, set);
-    if (failed())
-        return p;
+    if (failed()) return p;
     out = n;
     return p;
 }
 
-const char* ZeParser::parseWhileStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseWhileStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::While);
     p = parseParenthesized(p, n->a, true);
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -702,20 +617,17 @@ const char* ZeParser::parseWhileStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseDoStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseDoStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::DoWhile);
     p = next(p, true);
     p = parseStatement(p, n->a, nullptr);
-    if (failed())
-        return p;
+    if (failed()) return p;
     if (!isKeyword(kwWhile)) {
         mTokenizer.parseError(23);
         return p;
     }
     p = parseParenthesized(p, n->b, true);
-    if (failed())
-        return p;
+    if (failed()) return p;
     finish(n);
     p = next(p, true);
     p = mTokenizer.parseAutomaticSemicolon(p, true);
@@ -723,8 +635,7 @@ const char* ZeParser::parseDoStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseForStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::For);
     p = next(p, false);
     bool forEach = false;
@@ -745,33 +656,28 @@ const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
         for (;;) {
             ZeNode* declaration = nullptr;
             p = parseVariableDeclaration(p, declaration, false, 64);
-            if (failed())
-                return p;
+            if (failed()) return p;
             list->list.push_back(declaration);
             if (list->list.size() == 1 && isKeyword(kwIn)) {
                 inForm = true;
                 break;
             }
-            if (!isPunct(pComma))
-                break;
+            if (!isPunct(pComma)) break;
             p = next(p, false);
         }
         finish(list);
         n->a = list;
     } else if (!isPunct(pSemicolon)) {
         p = parseExpression(p, n->a, false, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         inForm = isKeyword(kwIn);
     }
     if (inForm) {
         n->kind = ZeNodeKind::ForIn;
-        if (forEach)
-            n->flags |= zfForEach;
+        if (forEach) n->flags |= zfForEach;
         p = next(p, true);
         p = parseExpression(p, n->b, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
         if (!isPunct(pRightParen)) {
             mTokenizer.parseError(11);
             return p;
@@ -793,8 +699,7 @@ const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
     p = next(p, true);
     if (!isPunct(pSemicolon)) {
         p = parseExpression(p, n->b, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
     }
     if (!isPunct(pSemicolon)) {
         mTokenizer.parseError(13);
@@ -803,8 +708,7 @@ const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
     p = next(p, true);
     if (!isPunct(pRightParen)) {
         p = parseExpression(p, n->c, true, false);
-        if (failed())
-            return p;
+        if (failed()) return p;
     }
     if (!isPunct(pRightParen)) {
         mTokenizer.parseError(11);
@@ -817,12 +721,10 @@ const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
     return p;
 }
 
-const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out)
-{
+const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out) {
     ZeNode* n = node(ZeNodeKind::Switch);
     p = parseParenthesized(p, n->a, false);
-    if (failed())
-        return p;
+    if (failed()) return p;
     p = next(p, false);
     if (!isPunct(pLeftBrace)) {
         mTokenizer.parseError(12);
@@ -839,8 +741,7 @@ const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out)
             clause = node(ZeNodeKind::Case);
             p = next(p, true);
             p = parseExpression(p, clause->a, true, false);
-            if (failed())
-                return p;
+            if (failed()) return p;
             if (!isPunct(pColon)) {
                 mTokenizer.parseError(14);
                 return p;
@@ -862,16 +763,14 @@ const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out)
         } else {
             ZeNode* statement = nullptr;
             p = parseStatement(p, statement, nullptr);
-            if (failed())
-                return p;
+            if (failed()) return p;
             if (!clause)
                 n->flags |= zfLeadingStatements;
             else if (statement)
                 clause->list.push_back(statement);
         }
     }
-    if (failed())
-        return p;
+    if (failed()) return p;
     p = next(p, true);
     finish(n);
     out = n;

@@ -47,8 +47,8 @@ struct ZeRegExpMatch {
 enum class ZeRegExpOutcome : uint8_t {
     kMatched,
     kNoMatch,
-    kStopped,      // the poll asked the match to stop (the run-time limit)
-    kTooComplex,   // the choice points outgrew the matcher's budget
+    kStopped,     // the poll asked the match to stop (the run-time limit)
+    kTooComplex,  // the choice points outgrew the matcher's budget
 };
 
 // Asked every few thousand steps; answers true when the match must stop now.

@@ -46,8 +46,7 @@ struct Node {
     bool greedy = true;
 };
 
-std::unique_ptr<Node> makeNode(NodeKind kind)
-{
+std::unique_ptr<Node> makeNode(NodeKind kind) {
     auto node = std::make_unique<Node>();
     node->kind = kind;
     return node;
@@ -66,8 +65,7 @@ class Parser {
 public:
     Parser(std::string_view text, std::vector<CharClass>& classes) : mText(text), mClasses(classes) {}
 
-    std::unique_ptr<Node> parsePattern()
-    {
+    std::unique_ptr<Node> parsePattern() {
         auto root = parseDisjunction(0);
         return root;
     }
@@ -80,11 +78,9 @@ private:
 
     [[noreturn]] void fail(bool hasArgument, size_t position) const { throw SyntaxFailure{hasArgument, position}; }
 
-    std::unique_ptr<Node> parseDisjunction(char16_t terminator)
-    {
+    std::unique_ptr<Node> parseDisjunction(char16_t terminator) {
         auto first = parseAlternative(terminator);
-        if (cur() != '|')
-            return first;
+        if (cur() != '|') return first;
         auto alternation = makeNode(NodeKind::kAlternation);
         alternation->children.push_back(std::move(first));
         while (cur() == '|') {
@@ -94,49 +90,36 @@ private:
         return alternation;
     }
 
-    std::unique_ptr<Node> parseAlternative(char16_t terminator)
-    {
-        if (cur() == 0 && terminator != 0)
-            fail(false, mPos);
-        if (cur() == terminator || cur() == '|')
-            return makeNode(NodeKind::kEmpty);
+    std::unique_ptr<Node> parseAlternative(char16_t terminator) {
+        if (cur() == 0 && terminator != 0) fail(false, mPos);
+        if (cur() == terminator || cur() == '|') return makeNode(NodeKind::kEmpty);
         auto sequence = makeNode(NodeKind::kSequence);
         for (;;) {
             sequence->children.push_back(parseTerm());
-            if (cur() == terminator || cur() == '|')
-                break;
-            if (cur() == 0)
-                fail(false, mPos);
+            if (cur() == terminator || cur() == '|') break;
+            if (cur() == 0) fail(false, mPos);
         }
-        if (sequence->children.size() == 1)
-            return std::move(sequence->children.front());
+        if (sequence->children.size() == 1) return std::move(sequence->children.front());
         return sequence;
     }
 
-    std::unique_ptr<Node> parseTerm()
-    {
+    std::unique_ptr<Node> parseTerm() {
         switch (cur()) {
-        case '^':
-            ++mPos;
-            return makeNode(NodeKind::kLineStart);
-        case '$':
-            ++mPos;
-            return makeNode(NodeKind::kLineEnd);
-        case '\\':
-            if (at(mPos + 1) == 'b' || at(mPos + 1) == 'B') {
-                const bool boundary = at(mPos + 1) == 'b';
-                mPos += 2;
-                return makeNode(boundary ? NodeKind::kWordBoundary : NodeKind::kNotWordBoundary);
-            }
-            break;
-        default:
-            break;
+            case '^': ++mPos; return makeNode(NodeKind::kLineStart);
+            case '$': ++mPos; return makeNode(NodeKind::kLineEnd);
+            case '\\':
+                if (at(mPos + 1) == 'b' || at(mPos + 1) == 'B') {
+                    const bool boundary = at(mPos + 1) == 'b';
+                    mPos += 2;
+                    return makeNode(boundary ? NodeKind::kWordBoundary : NodeKind::kNotWordBoundary);
+                }
+                break;
+            default: break;
         }
         const int32_t capturesBefore = mCaptureCount;
         auto atom = parseAtom();
         const char16_t next = cur();
-        if (next != '*' && next != '+' && next != '?' && next != '{')
-            return atom;
+        if (next != '*' && next != '+' && next != '?' && next != '{') return atom;
         auto quantified = makeNode(NodeKind::kQuantified);
         parseQuantifier(*quantified);
         quantified->firstCapture = capturesBefore;
@@ -146,8 +129,7 @@ private:
     }
 
     // Decimal digits; a count beyond the 32-bit range saturates.
-    int32_t readNumber()
-    {
+    int32_t readNumber() {
         int64_t value = 0;
         while (cur() >= '0' && cur() <= '9') {
             value = std::min<int64_t>(value * 10 + (cur() - '0'), INT32_MAX);
@@ -158,127 +140,107 @@ private:
 
     static bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
-    void parseQuantifier(Node& node)
-    {
+    void parseQuantifier(Node& node) {
         switch (cur()) {
-        case '*':
-            node.min = 0, node.max = -1;
-            ++mPos;
-            break;
-        case '+':
-            node.min = 1, node.max = -1;
-            ++mPos;
-            break;
-        case '?':
-            node.min = 0, node.max = 1;
-            ++mPos;
-            break;
-        default:  // '{'
-            ++mPos;
-            if (!isDigit(cur()))
-                fail(true, mPos);
-            node.min = readNumber();
-            if (cur() == '}') {
-                node.max = node.min;
-            } else if (cur() == ',') {
+            case '*':
+                node.min = 0, node.max = -1;
                 ++mPos;
+                break;
+            case '+':
+                node.min = 1, node.max = -1;
+                ++mPos;
+                break;
+            case '?':
+                node.min = 0, node.max = 1;
+                ++mPos;
+                break;
+            default:  // '{'
+                ++mPos;
+                if (!isDigit(cur())) fail(true, mPos);
+                node.min = readNumber();
                 if (cur() == '}') {
-                    node.max = -1;
-                } else if (isDigit(cur())) {
-                    node.max = readNumber();
-                    if (cur() != '}')
+                    node.max = node.min;
+                } else if (cur() == ',') {
+                    ++mPos;
+                    if (cur() == '}') {
+                        node.max = -1;
+                    } else if (isDigit(cur())) {
+                        node.max = readNumber();
+                        if (cur() != '}') fail(true, mPos);
+                    } else {
                         fail(true, mPos);
+                    }
                 } else {
                     fail(true, mPos);
                 }
-            } else {
-                fail(true, mPos);
-            }
-            ++mPos;
-            break;
+                ++mPos;
+                break;
         }
         if (cur() == '?') {
             node.greedy = false;
             ++mPos;
         }
-        if (node.max >= 0 && node.max < node.min)
-            fail(true, mPos);
+        if (node.max >= 0 && node.max < node.min) fail(true, mPos);
     }
 
-    std::unique_ptr<Node> classNode(CharClass&& cls)
-    {
+    std::unique_ptr<Node> classNode(CharClass&& cls) {
         auto node = makeNode(NodeKind::kClass);
         node->number = int32_t(mClasses.size());
         mClasses.push_back(std::move(cls));
         return node;
     }
 
-    std::unique_ptr<Node> singleMemberClass(ClassMember member)
-    {
+    std::unique_ptr<Node> singleMemberClass(ClassMember member) {
         CharClass cls;
         cls.members.push_back(member);
         return classNode(std::move(cls));
     }
 
-    std::unique_ptr<Node> charNode(char16_t unit)
-    {
+    std::unique_ptr<Node> charNode(char16_t unit) {
         auto node = makeNode(NodeKind::kChar);
         node->unit = unit;
         return node;
     }
 
-    std::unique_ptr<Node> parseAtom()
-    {
+    std::unique_ptr<Node> parseAtom() {
         const char16_t c = cur();
         switch (c) {
-        case '.': {
-            ClassMember member;
-            member.kind = ClassMember::kSet;
-            member.set = kDotExcluded;
-            member.inverted = true;
-            ++mPos;
-            return singleMemberClass(member);
-        }
-        case '\\':
-            ++mPos;
-            return parseAtomEscape();
-        case '[':
-            ++mPos;
-            return parseCharacterClass();
-        case '(':
-            return parseGroup();
-        case 0:
-        case '$':
-        case ')':
-        case '*':
-        case '+':
-        case '?':
-        case '^':
-        case '|':
-            fail(c != 0 || mPos < mText.size(), mPos);
-        default:
-            ++mPos;
-            return charNode(c);
+            case '.': {
+                ClassMember member;
+                member.kind = ClassMember::kSet;
+                member.set = kDotExcluded;
+                member.inverted = true;
+                ++mPos;
+                return singleMemberClass(member);
+            }
+            case '\\': ++mPos; return parseAtomEscape();
+            case '[': ++mPos; return parseCharacterClass();
+            case '(': return parseGroup();
+            case 0:
+            case '$':
+            case ')':
+            case '*':
+            case '+':
+            case '?':
+            case '^':
+            case '|': fail(c != 0 || mPos < mText.size(), mPos);
+            default: ++mPos; return charNode(c);
         }
     }
 
-    std::unique_ptr<Node> parseGroup()
-    {
+    std::unique_ptr<Node> parseGroup() {
         const size_t open = mPos;
-        if (++mNesting > kMaxNesting)
-            fail(true, open);
+        if (++mNesting > kMaxNesting) fail(true, open);
         // A pattern may be compiled near the bottom of the stack (a call deep in recursion):
         // the guard's fatal error then stands instead of a syntax error. Compiling and
         // freeing the tree take less stack per group than reading it.
-        if (ZephErrors::isStackTooLow())
-            fail(false, open);
+        if (ZephErrors::isStackTooLow()) fail(false, open);
         ++mPos;
         std::unique_ptr<Node> group;
         if (cur() == '?') {
             ++mPos;
             const char16_t kind = cur();
-            if (kind != ':' && kind != '=' && kind != '!')
-                fail(true, mPos);
+            if (kind != ':' && kind != '=' && kind != '!') fail(true, mPos);
             ++mPos;
             auto body = parseDisjunction(')');
             if (kind == ':') {
@@ -292,15 +254,13 @@ private:
             group->number = mCaptureCount++;
             group->children.push_back(parseDisjunction(')'));
         }
-        if (cur() != ')')
-            fail(true, mPos);
+        if (cur() != ')') fail(true, mPos);
         ++mPos;
         --mNesting;
         return group;
     }
 
-    int32_t readHex(int32_t digits)
-    {
+    int32_t readHex(int32_t digits) {
         int32_t value = 0;
         for (int32_t i = 0; i < digits; ++i) {
             const char16_t c = at(mPos + size_t(i));
@@ -319,81 +279,65 @@ private:
         return value;
     }
 
-    static std::optional<ClassMember> classEscapeMember(char16_t c)
-    {
+    static std::optional<ClassMember> classEscapeMember(char16_t c) {
         ClassMember member;
         switch (c) {
-        case 'd':
-        case 'D':
-            member.kind = ClassMember::kSpan;
-            member.from = '0';
-            member.to = '9';
-            break;
-        case 's':
-        case 'S':
-            member.kind = ClassMember::kSet;
-            member.set = kSpaceSet;
-            break;
-        case 'w':
-        case 'W':
-            member.kind = ClassMember::kSet;
-            member.set = kWordSet;
-            break;
-        default:
-            return std::nullopt;
+            case 'd':
+            case 'D':
+                member.kind = ClassMember::kSpan;
+                member.from = '0';
+                member.to = '9';
+                break;
+            case 's':
+            case 'S':
+                member.kind = ClassMember::kSet;
+                member.set = kSpaceSet;
+                break;
+            case 'w':
+            case 'W':
+                member.kind = ClassMember::kSet;
+                member.set = kWordSet;
+                break;
+            default: return std::nullopt;
         }
         member.inverted = c == 'D' || c == 'S' || c == 'W';
         return member;
     }
 
-    static int32_t controlEscape(char16_t c)
-    {
+    static int32_t controlEscape(char16_t c) {
         switch (c) {
-        case 't':
-            return 0x09;
-        case 'n':
-            return 0x0A;
-        case 'v':
-            return 0x0B;
-        case 'f':
-            return 0x0C;
-        case 'r':
-            return 0x0D;
-        default:
-            return -1;
+            case 't': return 0x09;
+            case 'n': return 0x0A;
+            case 'v': return 0x0B;
+            case 'f': return 0x0C;
+            case 'r': return 0x0D;
+            default: return -1;
         }
     }
 
     // After "\c": the letter's code modulo 32.
-    char16_t controlLetter()
-    {
+    char16_t controlLetter() {
         const char16_t letter = cur();
-        if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
-            fail(true, mPos);
+        if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'))) fail(true, mPos);
         ++mPos;
         return char16_t(letter % 32);
     }
 
     // After "\x" or "\u" (mPos on the letter).
-    char16_t hexEscape()
-    {
+    char16_t hexEscape() {
         const size_t letter = mPos;
         ++mPos;
         const int32_t value = readHex(at(letter) == 'x' ? 2 : 4);
-        if (value < 0)
-            fail(true, letter);
+        if (value < 0) fail(true, letter);
         return char16_t(value);
     }
 
-    std::unique_ptr<Node> parseAtomEscape()
-    {
+    std::unique_ptr<Node> parseAtomEscape() {
         const char16_t c = cur();
-        if (c == 0)
-            fail(false, mPos);
+        if (c == 0) fail(false, mPos);
         if (c == '0') {
             ++mPos;
-            if (isDigit(cur()))
-                fail(true, mPos);
+            if (isDigit(cur())) fail(true, mPos);
             return charNode(0);
         }
         if (isDigit(c)) {
@@ -413,31 +357,26 @@ private:
             ++mPos;
             return singleMemberClass(*member);
         }
-        if (c == 'x' || c == 'u')
-            return charNode(hexEscape());
+        if (c == 'x' || c == 'u') return charNode(hexEscape());
         ++mPos;
         return charNode(c);
     }
 
-    ClassMember parseClassAtom()
-    {
+    ClassMember parseClassAtom() {
         ClassMember member;
         member.kind = ClassMember::kSingle;
         const char16_t c = cur();
-        if (c == ']' || c == 0)
-            fail(c != 0 || mPos < mText.size(), mPos);
+        if (c == ']' || c == 0) fail(c != 0 || mPos < mText.size(), mPos);
         ++mPos;
         if (c != '\\') {
             member.from = c;
             return member;
         }
         const char16_t e = cur();
-        if (e == 0 || e == 'B')
-            fail(true, mPos);
+        if (e == 0 || e == 'B') fail(true, mPos);
         if (e >= '0' && e <= '7') {
             int32_t value = 0;
-            for (int32_t i = 0; i < 3 && cur() >= '0' && cur() <= '7'; ++i, ++mPos)
-                value = value * 8 + (cur() - '0');
+            for (int32_t i = 0; i < 3 && cur() >= '0' && cur() <= '7'; ++i, ++mPos) value = value * 8 + (cur() - '0');
             member.from = char16_t(value);
             return member;
         }
@@ -470,15 +409,13 @@ private:
         return member;
     }
 
-    std::unique_ptr<Node> parseCharacterClass()
-    {
+    std::unique_ptr<Node> parseCharacterClass() {
         CharClass cls;
         if (cur() == '^') {
             cls.inverted = true;
             ++mPos;
         }
-        if (cur() == 0)
-            fail(false, mPos);
+        if (cur() == 0) fail(false, mPos);
         if (cur() == ']') {
             ++mPos;
             cls.members.push_back(ClassMember{});
@@ -487,10 +424,8 @@ private:
         std::optional<ClassMember> pending;
         for (;;) {
             if (!pending) {
-                if (cur() == 0)
-                    fail(false, mPos);
-                if (cur() == ']')
-                    break;
+                if (cur() == 0) fail(false, mPos);
+                if (cur() == ']') break;
                 pending = parseClassAtom();
             }
             const ClassMember member = *pending;
@@ -505,12 +440,10 @@ private:
                 pending = next;
                 continue;
             }
-            if (cur() == 0)
-                fail(false, mPos);
+            if (cur() == 0) fail(false, mPos);
             const ClassMember last = parseClassAtom();
             if (last.kind == ClassMember::kSingle) {
-                if (member.from > last.from)
-                    fail(true, mPos);
+                if (member.from > last.from) fail(true, mPos);
                 ClassMember span;
                 span.kind = ClassMember::kSpan;
                 span.from = member.from;
@@ -535,13 +468,11 @@ private:
 
 class Compiler {
 public:
-    explicit Compiler(ZeRegExpProgram& program) : mProgram(program)
-    {
+    explicit Compiler(ZeRegExpProgram& program) : mProgram(program) {
         mNextRegister = 3 * program.captureCount;  // captures, then one open register per group
     }
 
-    void compile(const Node& root)
-    {
+    void compile(const Node& root) {
         emitNode(root);
         emit({kOpMatch});
         mProgram.registerCount = mNextRegister;
@@ -549,16 +480,14 @@ public:
 
 private:
     int32_t here() const { return int32_t(mProgram.code.size()); }
-    int32_t emit(Instruction instruction)
-    {
+    int32_t emit(Instruction instruction) {
         mProgram.code.push_back(instruction);
         return here() - 1;
     }
 
     static bool isUnitTest(const Node& node) { return node.kind == NodeKind::kChar || node.kind == NodeKind::kClass; }
 
-    void emitUnitTest(const Node& node)
-    {
+    void emitUnitTest(const Node& node) {
         if (node.kind == NodeKind::kClass)
             emit({kOpClass, false, node.number});
         else if (mProgram.ignoreCase)
@@ -567,82 +496,63 @@ private:
             emit({kOpChar, false, node.unit});
     }
 
-    void emitNode(const Node& node)
-    {
+    void emitNode(const Node& node) {
         switch (node.kind) {
-        case NodeKind::kAlternation: {
-            std::vector<int32_t> jumps;
-            for (size_t i = 0; i < node.children.size(); ++i) {
-                int32_t split = -1;
-                if (i + 1 < node.children.size())
-                    split = emit({kOpSplit});
-                emitNode(*node.children[i]);
-                if (split >= 0) {
-                    jumps.push_back(emit({kOpJump}));
-                    mProgram.code[size_t(split)].a = here();
+            case NodeKind::kAlternation: {
+                std::vector<int32_t> jumps;
+                for (size_t i = 0; i < node.children.size(); ++i) {
+                    int32_t split = -1;
+                    if (i + 1 < node.children.size()) split = emit({kOpSplit});
+                    emitNode(*node.children[i]);
+                    if (split >= 0) {
+                        jumps.push_back(emit({kOpJump}));
+                        mProgram.code[size_t(split)].a = here();
+                    }
                 }
+                for (int32_t jump : jumps) mProgram.code[size_t(jump)].a = here();
+                break;
             }
-            for (int32_t jump : jumps)
-                mProgram.code[size_t(jump)].a = here();
-            break;
-        }
-        case NodeKind::kEmpty:
-            break;
-        case NodeKind::kSequence:
-            for (const auto& child : node.children)
-                emitNode(*child);
-            break;
-        case NodeKind::kLineStart:
-            emit({mProgram.multiline ? kOpLineStartMulti : kOpLineStart});
-            break;
-        case NodeKind::kLineEnd:
-            emit({mProgram.multiline ? kOpLineEndMulti : kOpLineEnd});
-            break;
-        case NodeKind::kWordBoundary:
-            emit({kOpWordBoundary});
-            break;
-        case NodeKind::kNotWordBoundary:
-            emit({kOpNotWordBoundary});
-            break;
-        case NodeKind::kChar:
-        case NodeKind::kClass:
-            emitUnitTest(node);
-            break;
-        case NodeKind::kBackReference:
-            if (node.number > mProgram.captureCount)
-                emit({kOpFail});
-            else
-                emit({kOpBackReference, false, node.number});
-            break;
-        case NodeKind::kGroup: {
-            const int32_t open = 2 * mProgram.captureCount + node.number;
-            emit({kOpGroupOpen, false, open});
-            emitNode(*node.children[0]);
-            emit({kOpGroupClose, false, node.number, open});
-            break;
-        }
-        case NodeKind::kLookAhead:
-        case NodeKind::kNegativeLookAhead: {
-            const bool negative = node.kind == NodeKind::kNegativeLookAhead;
-            const int32_t reg = mNextRegister++;
-            const int32_t look = emit({kOpLook, negative, reg});
-            emitNode(*node.children[0]);
-            emit({kOpLookEnd, negative, reg});
-            mProgram.code[size_t(look)].b = here();
-            break;
-        }
-        case NodeKind::kQuantified:
-            emitQuantified(node);
-            break;
+            case NodeKind::kEmpty: break;
+            case NodeKind::kSequence:
+                for (const auto& child : node.children) emitNode(*child);
+                break;
+            case NodeKind::kLineStart: emit({mProgram.multiline ? kOpLineStartMulti : kOpLineStart}); break;
+            case NodeKind::kLineEnd: emit({mProgram.multiline ? kOpLineEndMulti : kOpLineEnd}); break;
+            case NodeKind::kWordBoundary: emit({kOpWordBoundary}); break;
+            case NodeKind::kNotWordBoundary: emit({kOpNotWordBoundary}); break;
+            case NodeKind::kChar:
+            case NodeKind::kClass: emitUnitTest(node); break;
+            case NodeKind::kBackReference:
+                if (node.number > mProgram.captureCount)
+                    emit({kOpFail});
+                else
+                    emit({kOpBackReference, false, node.number});
+                break;
+            case NodeKind::kGroup: {
+                const int32_t open = 2 * mProgram.captureCount + node.number;
+                emit({kOpGroupOpen, false, open});
+                emitNode(*node.children[0]);
+                emit({kOpGroupClose, false, node.number, open});
+                break;
+            }
+            case NodeKind::kLookAhead:
+            case NodeKind::kNegativeLookAhead: {
+                const bool negative = node.kind == NodeKind::kNegativeLookAhead;
+                const int32_t reg = mNextRegister++;
+                const int32_t look = emit({kOpLook, negative, reg});
+                emitNode(*node.children[0]);
+                emit({kOpLookEnd, negative, reg});
+                mProgram.code[size_t(look)].b = here();
+                break;
+            }
+            case NodeKind::kQuantified: emitQuantified(node); break;
         }
     }
 
     // Out of line: emitNode recurses once per nesting level, so its frame must stay small.
-    [[gnu::noinline]] void emitQuantified(const Node& node)
-    {
+    [[gnu::noinline]] void emitQuantified(const Node& node) {
         const Node& atom = *node.children[0];
-        if (node.max == 0)
-            return;  // the atom is never tried
+        if (node.max == 0) return;  // the atom is never tried
         if (isUnitTest(atom)) {
             // One unit per repetition: no captures to reset and no empty repetition to refuse.
             emit({kOpRepeatUnit, node.greedy, 0, node.min, node.max});
@@ -650,8 +560,7 @@ private:
             return;
         }
         if (node.min == 1 && node.max == 1) {
-            if (node.captureCount > 0)
-                emit({kOpResetCaptures, false, node.firstCapture, node.captureCount});
+            if (node.captureCount > 0) emit({kOpResetCaptures, false, node.firstCapture, node.captureCount});
             emitNode(atom);
             return;
         }
@@ -660,8 +569,7 @@ private:
         emit({kOpSetZero, false, counter});
         const int32_t loop = emit({kOpLoop, node.greedy, counter, node.min, node.max});
         emit({kOpSetPosition, false, start});
-        if (node.captureCount > 0)
-            emit({kOpResetCaptures, false, node.firstCapture, node.captureCount});
+        if (node.captureCount > 0) emit({kOpResetCaptures, false, node.firstCapture, node.captureCount});
         emitNode(atom);
         emit({kOpCheckAdvance, false, start, counter, node.min});
         emit({kOpIncrement, false, counter});
@@ -675,8 +583,7 @@ private:
 
 }  // namespace
 
-ZeRegExp::ZeRegExp(std::string_view pattern, bool ignoreCase, bool multiline)
-{
+ZeRegExp::ZeRegExp(std::string_view pattern, bool ignoreCase, bool multiline) {
     auto program = std::make_unique<ZeRegExpProgram>();
     program->ignoreCase = ignoreCase;
     program->multiline = multiline;
@@ -688,8 +595,7 @@ ZeRegExp::ZeRegExp(std::string_view pattern, bool ignoreCase, bool multiline)
     } catch (const SyntaxFailure& failure) {
         mError = std::make_unique<ZeRegExpSyntaxError>();
         mError->hasArgument = failure.hasArgument;
-        if (failure.hasArgument)
-            mError->rest = std::string(pattern.substr(std::min(failure.position, pattern.size())));
+        if (failure.hasArgument) mError->rest = std::string(pattern.substr(std::min(failure.position, pattern.size())));
         return;
     }
     for (CharClass& cls : program->classes) {

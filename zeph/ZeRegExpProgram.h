@@ -20,15 +20,12 @@ inline constexpr char16_t kSpaceSet[] = {0x0009, 0x000B, 0x000C, 0x0020, 0x00A0,
                                          0x205F, 0x3000, 0x000A, 0x000D, 0x2028, 0x2029, 0};
 inline constexpr char16_t kDotExcluded[] = {0x000A, 0x000D, 0x2028, 0x2029, 0};
 
-inline bool isLineTerminator(char16_t unit)
-{
+inline bool isLineTerminator(char16_t unit) {
     return unit == 0x000A || unit == 0x000D || unit == 0x2028 || unit == 0x2029;
 }
 
-inline bool isWordUnit(char16_t unit)
-{
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') ||
-           unit == '_';
+inline bool isWordUnit(char16_t unit) {
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') || unit == '_';
 }
 
 // The case-folding table and its inverse (every unit that folds to a given one), built once on
@@ -41,7 +38,6 @@ struct FoldTables {
 const FoldTables& foldTables();
 
 // ---- Character classes ----
-
 
 struct ClassMember {
     enum Kind : uint8_t { kNothing, kSingle, kSpan, kSet } kind = kNothing;
@@ -60,54 +56,46 @@ struct CharClass {
     bool ignoreCase = false;
     std::array<uint64_t, 4> low{};  // the answer for units below 256, worked out at compile time
 
-    bool memberContains(const ClassMember& member, char16_t c) const
-    {
+    bool memberContains(const ClassMember& member, char16_t c) const {
         bool in = false;
         switch (member.kind) {
-        case ClassMember::kNothing:
-            break;
-        case ClassMember::kSingle:
-            in = (ignoreCase ? ZeRegExp::canonicalize(member.from) : member.from) == c;
-            break;
-        case ClassMember::kSpan:
-            if (!ignoreCase) {
-                in = c >= member.from && c <= member.to;
-            } else {
-                const FoldTables& tables = foldTables();
-                for (uint32_t i = tables.inverseStart[c]; i < tables.inverseStart[c + 1u] && !in; ++i)
-                    in = tables.inverse[i] >= member.from && tables.inverse[i] <= member.to;
-            }
-            break;
-        case ClassMember::kSet:
-            for (const char16_t* k = member.set; *k && !in; ++k)
-                in = (ignoreCase ? ZeRegExp::canonicalize(*k) : *k) == c;
-            break;
+            case ClassMember::kNothing: break;
+            case ClassMember::kSingle:
+                in = (ignoreCase ? ZeRegExp::canonicalize(member.from) : member.from) == c;
+                break;
+            case ClassMember::kSpan:
+                if (!ignoreCase) {
+                    in = c >= member.from && c <= member.to;
+                } else {
+                    const FoldTables& tables = foldTables();
+                    for (uint32_t i = tables.inverseStart[c]; i < tables.inverseStart[c + 1u] && !in; ++i)
+                        in = tables.inverse[i] >= member.from && tables.inverse[i] <= member.to;
+                }
+                break;
+            case ClassMember::kSet:
+                for (const char16_t* k = member.set; *k && !in; ++k)
+                    in = (ignoreCase ? ZeRegExp::canonicalize(*k) : *k) == c;
+                break;
         }
         return in != member.inverted;
     }
 
-    bool slowMatches(char16_t unit) const
-    {
+    bool slowMatches(char16_t unit) const {
         const char16_t c = ignoreCase ? ZeRegExp::canonicalize(unit) : unit;
         for (const ClassMember& member : members) {
-            if (memberContains(member, c))
-                return !inverted;
+            if (memberContains(member, c)) return !inverted;
         }
         return inverted;
     }
 
-    void prepare()
-    {
+    void prepare() {
         for (uint32_t unit = 0; unit < 256; ++unit) {
-            if (slowMatches(char16_t(unit)))
-                low[unit >> 6] |= uint64_t(1) << (unit & 63);
+            if (slowMatches(char16_t(unit))) low[unit >> 6] |= uint64_t(1) << (unit & 63);
         }
     }
 
-    bool matches(char16_t unit) const
-    {
-        if (unit < 256)
-            return (low[unit >> 6] >> (unit & 63)) & 1;
+    bool matches(char16_t unit) const {
+        if (unit < 256) return (low[unit >> 6] >> (unit & 63)) & 1;
         return slowMatches(unit);
     }
 };
@@ -115,30 +103,30 @@ struct CharClass {
 // ---- The program ----
 
 enum Op : uint8_t {
-    kOpChar,            // a: unit
-    kOpCharFold,        // a: canonical unit
-    kOpClass,           // a: class index
+    kOpChar,      // a: unit
+    kOpCharFold,  // a: canonical unit
+    kOpClass,     // a: class index
     kOpLineStart,
     kOpLineEnd,
     kOpLineStartMulti,
     kOpLineEndMulti,
     kOpWordBoundary,
     kOpNotWordBoundary,
-    kOpSplit,           // try the next instruction, then a
-    kOpJump,            // a: target
-    kOpGroupOpen,       // a: open register, b: unused
-    kOpGroupClose,      // a: group index (0-based), b: open register
-    kOpResetCaptures,   // a: first group, b: count
-    kOpSetZero,         // a: register
-    kOpSetPosition,     // a: register
-    kOpIncrement,       // a: register
-    kOpLoop,            // a: counter, b: min, c: max (-1 none), d: exit; greedy in flag
-    kOpCheckAdvance,    // a: position register, b: counter, c: min
-    kOpRepeatUnit,      // a: unit test at pc + 1, b: min, c: max (-1 none); greedy in flag; continues at pc + 2
-    kOpBackReference,   // a: group number (1-based)
+    kOpSplit,          // try the next instruction, then a
+    kOpJump,           // a: target
+    kOpGroupOpen,      // a: open register, b: unused
+    kOpGroupClose,     // a: group index (0-based), b: open register
+    kOpResetCaptures,  // a: first group, b: count
+    kOpSetZero,        // a: register
+    kOpSetPosition,    // a: register
+    kOpIncrement,      // a: register
+    kOpLoop,           // a: counter, b: min, c: max (-1 none), d: exit; greedy in flag
+    kOpCheckAdvance,   // a: position register, b: counter, c: min
+    kOpRepeatUnit,     // a: unit test at pc + 1, b: min, c: max (-1 none); greedy in flag; continues at pc + 2
+    kOpBackReference,  // a: group number (1-based)
     kOpFail,
-    kOpLook,            // a: register for the barrier's place, b: end; negative in flag
-    kOpLookEnd,         // a: register; negative in flag
+    kOpLook,     // a: register for the barrier's place, b: end; negative in flag
+    kOpLookEnd,  // a: register; negative in flag
     kOpMatch,
 };
 

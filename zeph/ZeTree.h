@@ -18,12 +18,53 @@
 
 enum class ZeNodeKind : uint8_t {
     // statements
-    Block, Empty, VarList, VarDecl, If, With, Return, Throw, Break, Continue, Try, Catch,
-    FunctionDecl, Debugger, Labelled, ExpressionStatement, While, DoWhile, For, ForIn, Switch, Case,
+    Block,
+    Empty,
+    VarList,
+    VarDecl,
+    If,
+    With,
+    Return,
+    Throw,
+    Break,
+    Continue,
+    Try,
+    Catch,
+    FunctionDecl,
+    Debugger,
+    Labelled,
+    ExpressionStatement,
+    While,
+    DoWhile,
+    For,
+    ForIn,
+    Switch,
+    Case,
     // expressions
-    Comma, Assign, Conditional, LogicalOr, LogicalAnd, Binary, Unary, Prefix, Postfix,
-    CommentClose, Call, New, Member, Index, Identifier, This, Number, String, Null, Boolean, RegExp,
-    ArrayLiteral, ObjectLiteral, FunctionExpression,
+    Comma,
+    Assign,
+    Conditional,
+    LogicalOr,
+    LogicalAnd,
+    Binary,
+    Unary,
+    Prefix,
+    Postfix,
+    CommentClose,
+    Call,
+    New,
+    Member,
+    Index,
+    Identifier,
+    This,
+    Number,
+    String,
+    Null,
+    Boolean,
+    RegExp,
+    ArrayLiteral,
+    ObjectLiteral,
+    FunctionExpression,
 };
 
 struct ZeFunctionInfo;
@@ -32,7 +73,7 @@ class ZephTypeObject;
 
 struct ZeNode {
     ZeNodeKind kind;
-    int32_t op = 0;        // operator token code; var attributes; boolean value; flags
+    int32_t op = 0;  // operator token code; var attributes; boolean value; flags
     int32_t flags = 0;
     int32_t startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
     ZeNode* a = nullptr;
@@ -40,9 +81,9 @@ struct ZeNode {
     ZeNode* c = nullptr;
     ZeNode* d = nullptr;
     std::vector<ZeNode*> list;
-    std::string text;       // name, label, regexp pattern, property name
-    std::string text2;      // regexp flags
-    std::u16string units;   // decoded string literal
+    std::string text;      // name, label, regexp pattern, property name
+    std::string text2;     // regexp flags
+    std::u16string units;  // decoded string literal
     double number = 0;
     ZeFunctionInfo* function = nullptr;
     // An identifier, var or function declaration whose name is resolved when the tree is
@@ -60,8 +101,8 @@ struct ZeNode {
 
 // Node flags.
 enum : int32_t {
-    zfForEach = 1,         // for each (... in ...)
-    zfForVar = 2,          // for (var x in ...) / for (var ...; ...)
+    zfForEach = 1,            // for each (... in ...)
+    zfForVar = 2,             // for (var x in ...) / for (var ...; ...)
     zfLeadingStatements = 4,  // a switch body with statements before its first clause
 };
 
@@ -74,12 +115,12 @@ struct ZeFunctionInfo {
     bool hasName = false;
     std::string name;
     std::vector<std::string> parameters;
-    std::string bodyText;       // from after `)` to the closing `}`, verbatim
-    ZeNode* body = nullptr;     // the Block
-    int32_t line = 0;           // line and column just after `)`, in the tree's text
+    std::string bodyText;    // from after `)` to the closing `}`, verbatim
+    ZeNode* body = nullptr;  // the Block
+    int32_t line = 0;        // line and column just after `)`, in the tree's text
     int32_t column = 0;
-    std::vector<ZeHoist> hoists;           // declarations of the body, in source order
-    std::vector<ZeDiagnostic> warnings;    // warnings found while reading the body
+    std::vector<ZeHoist> hoists;         // declarations of the body, in source order
+    std::vector<ZeDiagnostic> warnings;  // warnings found while reading the body
     // Set when the body can keep its locals in slots rather than as named records of its
     // activation (ZeResolveNames says when). slotNames are the parameters, then the declared
     // variables, then the declared functions, each once. heapSlots: an inner function reads
@@ -100,10 +141,10 @@ public:
     std::vector<ZeDiagnostic> diagnostics;  // in the order they were reported
     std::vector<ZeNode*> elements;          // program: source elements; body mode: one Block
     std::vector<ZeHoist> hoists;
-    ZeFunctionInfo* bodyInfo = nullptr;     // body mode: the body's record
+    ZeFunctionInfo* bodyInfo = nullptr;  // body mode: the body's record
 
 private:
-    std::deque<ZeNode> mNodes;              // a deque keeps node addresses stable
+    std::deque<ZeNode> mNodes;  // a deque keeps node addresses stable
     std::deque<ZeFunctionInfo> mFunctions;
 };
 

@@ -23,18 +23,11 @@ constexpr uint64_t kTicksPerSecond = 60;
 
 }  // namespace
 
-void* Zeph::operator new(std::size_t size) noexcept
-{
-    return ZephMemory::allocBlock(size);
-}
+void* Zeph::operator new(std::size_t size) noexcept { return ZephMemory::allocBlock(size); }
 
-void Zeph::operator delete(void* block, std::size_t size) noexcept
-{
-    ZephMemory::freeBlock(block, size);
-}
+void Zeph::operator delete(void* block, std::size_t size) noexcept { ZephMemory::freeBlock(block, size); }
 
-void Zeph::initFields(int32_t id, uint32_t limitSeconds)
-{
+void Zeph::initFields(int32_t id, uint32_t limitSeconds) {
     documentID = id;
     timeoutSeconds = limitSeconds;
     gcReached = 1;
@@ -43,27 +36,22 @@ void Zeph::initFields(int32_t id, uint32_t limitSeconds)
     tokenTextSize = tokenText ? kTokenTextSize : 0;
 }
 
-void Zeph::buildGlobalObject(bool windowPrototype)
-{
+void Zeph::buildGlobalObject(bool windowPrototype) {
     // The browser's window classes when it has plugged them in; plain objects of class
     // Window otherwise (a tool's engine).
     ZephBrowserWorld* browser = ZephWorld::getBrowserWorld();
     ZephTypeObject* holder = nullptr;
     if (windowPrototype) {
         holder = browser ? browser->makeWindowPrototype(*this) : nullptr;
-        if (!holder)
-            holder = new ZephTypeObject(this, nullptr);
+        if (!holder) holder = new ZephTypeObject(this, nullptr);
     }
     globalObject = windowPrototype && browser ? browser->makeWindow(*this, holder) : nullptr;
-    if (!globalObject)
-        globalObject = new ZephTypeObject(this, holder);
-    if (globalObject)
-        globalObject->setClass(zcWindow);
+    if (!globalObject) globalObject = new ZephTypeObject(this, holder);
+    if (globalObject) globalObject->setClass(zcWindow);
 }
 
 Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* content, Zeph* openerEngine,
-           bool windowPrototype, uint32_t flags, bool createGlobals)
-{
+           bool windowPrototype, uint32_t flags, bool createGlobals) {
     parentEngine = parent;
     topEngine = top;
     contentEngine = content;
@@ -87,8 +75,7 @@ Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* con
     ZephControl::setActiveDocument(previous);
 }
 
-Zeph::Zeph(int32_t id, uint32_t limitSeconds)
-{
+Zeph::Zeph(int32_t id, uint32_t limitSeconds) {
     Zeph* previous = ZephControl::setActiveDocument(this);
     const char* previousCallID = ZephControl::setCallID(nullptr);
     initFields(id, limitSeconds);
@@ -100,11 +87,9 @@ Zeph::Zeph(int32_t id, uint32_t limitSeconds)
     ZephControl::setActiveDocument(previous);
 }
 
-Zeph::~Zeph()
-{
+Zeph::~Zeph() {
     ZephControl::removeFromCtrlList(this);
-    if (ZephControl::activeDocument == this)
-        ZephControl::activeDocument = nullptr;
+    if (ZephControl::activeDocument == this) ZephControl::activeDocument = nullptr;
     ZephMemory::freeChar(tokenText);
     tokenText = nullptr;
     deleteTimeouts();
@@ -117,14 +102,12 @@ Zeph::~Zeph()
     gcProcessed = 0;
 }
 
-bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunState& state)
-{
+bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunState& state) {
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, name);
         return false;
     }
-    if (!text)
-        return false;
+    if (!text) return false;
     state.previousEngine = ZephControl::setActiveDocument(this);
     state.previousCallID = ZephControl::setCallID(callID);
     state.engine = this;
@@ -134,38 +117,31 @@ bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunS
     return true;
 }
 
-void Zeph::endRun(RunState& state)
-{
-    if (state.engine != this)
-        return;
+void Zeph::endRun(RunState& state) {
+    if (state.engine != this) return;
     state.engine = nullptr;
-    if (state.context)
-        ZephContexts::removeContext(state.context);
+    if (state.context) ZephContexts::removeContext(state.context);
     --runDepth;
     --anyActive;
     --activeOnThisThread;
     ZephControl::setCallID(state.previousCallID);
     ZephControl::setActiveDocument(state.previousEngine);
-    if (state.restoresFlags)
-        ZephControl::uaCallFlags = state.previousFlags;
+    if (state.restoresFlags) ZephControl::uaCallFlags = state.previousFlags;
 }
 
-ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind, RunState& state)
-{
+ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind, RunState& state) {
     ZephContext* context;
     if (runKind == RunKind::Debug) {
         // Console input declares into its own activation object, not the global object.
         auto* activation = new ZephTypeObject(this, nullptr);
-        if (activation)
-            activation->setActivation(true);
+        if (activation) activation->setActivation(true);
         context = new ZephContext(this, globalObject, activation, prDontDelete);
         context->pushScope(globalObject);
         context->pushScope(activation);
     } else {
         context = new ZephContext(this, globalObject, globalObject, prDontDelete);
         context->pushScope(globalObject);
-        if (runKind == RunKind::Style && document)
-            context->pushScope(document);
+        if (runKind == RunKind::Style && document) context->pushScope(document);
     }
     ZephContexts::pushContext(context);
     state.context = context;
@@ -179,33 +155,27 @@ ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind
     ZephTypeCompletion* completion = Parse(text, startColumn, true);
     if (completion && !errorFlag) {
         const int32_t completionKind = completion->getKind();
-        if (completionKind != cpNormal && completionKind != cpThrow)
-            ZephErrors::throwRuntimeError(34);
+        if (completionKind != cpNormal && completionKind != cpThrow) ZephErrors::throwRuntimeError(34);
     }
     return completion;
 }
 
-void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
-{
+void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID) {
     runEntry("Call", text, lineOffsetArg, startColumn, callID, RunKind::Call);
 }
 
-void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
-{
+void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID) {
     runEntry("callStyle", text, lineOffsetArg, startColumn, callID, RunKind::Style);
 }
 
-void Zeph::callDebug(const char* text, const char* callID)
-{
+void Zeph::callDebug(const char* text, const char* callID) {
     runEntry("callDebug", text, -1, 0, callID, RunKind::Debug);
 }
 
-void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, int32_t startColumn,
-                    const char* callID, RunKind kind)
-{
+void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID,
+                    RunKind kind) {
     RunState state;
-    if (!beginRun(name, text, callID, state))
-        return;
+    if (!beginRun(name, text, callID, state)) return;
     lineOffset = lineOffsetArg;
     ZephTypeCompletion* completion = runText(text, startColumn, kind, state);
     ZephErrors::displayException(completion, true, true);
@@ -214,13 +184,11 @@ void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, i
 }
 
 int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffsetArg,
-                                   int32_t startColumn, int32_t uaFlags)
-{
+                                   int32_t startColumn, int32_t uaFlags) {
     *result = nullptr;
     RunState state;
     // No call id of its own: the current one stays.
-    if (!beginRun("resolveJavaScriptURL", text, ZephControl::callid, state))
-        return 0;
+    if (!beginRun("resolveJavaScriptURL", text, ZephControl::callid, state)) return 0;
     state.previousFlags = ZephControl::uaCallFlags;
     state.restoresFlags = true;
     ZephControl::uaCallFlags = uaFlags;
@@ -236,15 +204,13 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
         ZephValue value = completion->getValue();
         if (value && value->getType() != zeUndefined) {
             string = value->ToString();
-            if (errorFlag)
-                string = nullptr;
+            if (errorFlag) string = nullptr;
         }
         ZephErrors::displayException(completion, true, true);
     }
     endRun(state);
 
-    if (!string)
-        return 0;
+    if (!string) return 0;
     ZephControl::gcLock(string);
     ZephControl::collectAfterRun();
     ZephControl::gcUnlock(string);
@@ -252,13 +218,10 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     return string->getLength();
 }
 
-void Zeph::invokeObjectHandler(ZephTypeObject* object, const char* name)
-{
-    if (!object || !name)
-        return;
+void Zeph::invokeObjectHandler(ZephTypeObject* object, const char* name) {
+    if (!object || !name) return;
     RunState state;
-    if (!beginRun("invokeObjectHandler", name, nullptr, state))
-        return;
+    if (!beginRun("invokeObjectHandler", name, nullptr, state)) return;
     auto* context = new ZephContext(this, globalObject, globalObject, prDontDelete);
     context->pushScope(globalObject);
     ZephContexts::pushContext(context);
@@ -277,18 +240,25 @@ void Zeph::invokeObjectHandler(ZephTypeObject* object, const char* name)
     ZephControl::collectAfterRun();
 }
 
-Zeph::CompleteState Zeph::saveCompleteState()
-{
-    CompleteState state{lineOffset,         currentLine,          currentColumn,  tokenStartLine,
-                        tokenStartColumn,   prevTokenStartLine,   prevTokenStartColumn,
-                        statementCount,     runDepth,             startTime,      deadline,
-                        ZephControl::activeDocument, ZephControl::callid};
+Zeph::CompleteState Zeph::saveCompleteState() {
+    CompleteState state{lineOffset,
+                        currentLine,
+                        currentColumn,
+                        tokenStartLine,
+                        tokenStartColumn,
+                        prevTokenStartLine,
+                        prevTokenStartColumn,
+                        statementCount,
+                        runDepth,
+                        startTime,
+                        deadline,
+                        ZephControl::activeDocument,
+                        ZephControl::callid};
     runDepth = 0;
     return state;
 }
 
-void Zeph::restoreCompleteState(const CompleteState& state)
-{
+void Zeph::restoreCompleteState(const CompleteState& state) {
     lineOffset = state.lineOffset;
     currentLine = state.currentLine;
     currentColumn = state.currentColumn;
@@ -304,66 +274,46 @@ void Zeph::restoreCompleteState(const CompleteState& state)
     ZephControl::setCallID(state.callID);
 }
 
-bool Zeph::mayCloseItself()
-{
-    if (!opener)
-        return false;
-    if (opener->getType() == zeObject)
-        return true;
+bool Zeph::mayCloseItself() {
+    if (!opener) return false;
+    if (opener->getType() == zeObject) return true;
     int32_t length = 0;
     ZephInt32Message block{getDocumentID(), &length};
     BroadcastMessage(kZephMsgHistoryLength, &block);
     return length <= 1;
 }
 
-void Zeph::createVariableDeclaration(const char* name, int32_t attributes)
-{
+void Zeph::createVariableDeclaration(const char* name, int32_t attributes) {
     ZephContext* context = ZephContexts::context;
-    if (!context || !name)
-        return;
+    if (!context || !name) return;
     ZephTypeObject* variables = context->getVariableObject();
-    if (variables->findProperty(name))
-        return;
+    if (variables->findProperty(name)) return;
     variables->Put(name, ZephGlobals::globalUndefined, attributes | context->getVariableAttribute(), false);
 }
 
-void Zeph::setException(ZephValue value)
-{
+void Zeph::setException(ZephValue value) {
     exception = value;
-    if (value)
-        value->gcMark();
+    if (value) value->gcMark();
     errorFlag = value != nullptr;
     fatalFlag = 0;
 }
 
-int32_t Zeph::getDocumentID() const
-{
-    return document ? documentID : -1;
-}
+int32_t Zeph::getDocumentID() const { return document ? documentID : -1; }
 
-ZephValue Zeph::getDocument() const
-{
-    return document ? static_cast<ZephValue>(document) : ZephGlobals::globalNull;
-}
+ZephValue Zeph::getDocument() const { return document ? static_cast<ZephValue>(document) : ZephGlobals::globalNull; }
 
-ZephTypeObject* Zeph::getGlobalPredefObject() const
-{
-    if (globalObject && globalObject->getPrototype())
-        return globalObject->getPrototype();
+ZephTypeObject* Zeph::getGlobalPredefObject() const {
+    if (globalObject && globalObject->getPrototype()) return globalObject->getPrototype();
     return globalObject;
 }
 
-void Zeph::initTimeoutTime()
-{
+void Zeph::initTimeoutTime() {
     startTime = TickCount64();
     deadline = startTime + uint64_t(timeoutSeconds) * kTicksPerSecond;
     statementCount = 0;
 }
 
-bool Zeph::isPastDeadline() const
-{
-    return TickCount64() > deadline;
-}
+bool Zeph::isPastDeadline() const { return TickCount64() > deadline; }
 
 namespace {
 
@@ -376,27 +326,22 @@ bool sStopAsked = false;
 
 }  // namespace
 
-bool Zeph::isStopAsked()
-{
-    if (!ZephControl::userStopCheck)
-        return false;
+bool Zeph::isStopAsked() {
+    if (!ZephControl::userStopCheck) return false;
     const uint64_t now = TickCount64();
-    if (now < sNextStopCheck)
-        return false;
+    if (now < sNextStopCheck) return false;
     sNextStopCheck = now + kTicksPerStopCheck;
     sStopAsked = ZephControl::userStopCheck();
     return sStopAsked;
 }
 
-bool Zeph::askToStop()
-{
+bool Zeph::askToStop() {
     if (sStopAsked) {
         sStopAsked = false;
         ZephErrors::messageRuntimeError(19);
         return true;
     }
-    if (!isPastDeadline())
-        return false;
+    if (!isPastDeadline()) return false;
     ZephSlowScriptMessage block{getDocumentID(), 1};
     BroadcastMessage(kZephMsgSlowScript, &block);
     ZephControl::gcRequested = true;
@@ -408,29 +353,20 @@ bool Zeph::askToStop()
     return false;
 }
 
-void Zeph::gcProcess()
-{
-    if (gcProcessed)
-        return;
+void Zeph::gcProcess() {
+    if (gcProcessed) return;
     gcProcessed = 1;
     gcReached = 1;
-    if (globalObject)
-        globalObject->gcMark();
-    if (slotActivation)
-        slotActivation->gcMark();
-    if (opener)
-        opener->gcMark();
+    if (globalObject) globalObject->gcMark();
+    if (slotActivation) slotActivation->gcMark();
+    if (opener) opener->gcMark();
     for (Zeph* around : {parentEngine, topEngine, contentEngine}) {
-        if (around && around->globalObject)
-            around->globalObject->gcMark();
+        if (around && around->globalObject) around->globalObject->gcMark();
     }
-    if (document)
-        document->gcMark();
-    if (exception)
-        exception->gcMark();
+    if (document) document->gcMark();
+    if (exception) exception->gcMark();
     for (ZephTypeObject* prototype : prototypes) {
-        if (prototype)
-            prototype->gcMark();
+        if (prototype) prototype->gcMark();
     }
     markTimeouts();
     ZephDocumentMessage block{getDocumentID()};

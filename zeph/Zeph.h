@@ -60,8 +60,8 @@ public:
 
     // Window constructor. With windowPrototype the global object gets a prototype that holds
     // the predefined names; createGlobals builds the global property set.
-    Zeph(int32_t documentID, uint32_t timeoutSeconds, Zeph* parent, Zeph* top, Zeph* content,
-         Zeph* opener, bool windowPrototype, uint32_t compatFlags, bool createGlobals);
+    Zeph(int32_t documentID, uint32_t timeoutSeconds, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
+         bool windowPrototype, uint32_t compatFlags, bool createGlobals);
     // XML document constructor: never a collection root.
     Zeph(int32_t documentID, uint32_t timeoutSeconds);
     ~Zeph() override;
@@ -74,8 +74,8 @@ public:
     void callDebug(const char* text, const char* callID);
     // The result's characters belong to a string of this engine, valid until the next
     // collection; answers their count (0 and no text for undefined, no value or an error).
-    int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset,
-                                 int32_t startColumn, int32_t uaFlags);
+    int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset, int32_t startColumn,
+                                 int32_t uaFlags);
     // A window-level event handler from an ON... attribute of the page's body or frameset (or a
     // script element for the window): a function of one parameter, "event", with the text as
     // its body, stored on the global object under the handler name. Nothing for a null name or
@@ -175,10 +175,8 @@ public:
     void initTimeoutTime();
     // The clock is read once in this many statements; reading it is far dearer than counting.
     static constexpr int32_t kStatementsPerClockCheck = 5000;
-    bool isTimeout()
-    {
-        if (++statementCount <= kStatementsPerClockCheck)
-            return false;
+    bool isTimeout() {
+        if (++statementCount <= kStatementsPerClockCheck) return false;
         statementCount = 0;
         return isPastDeadline() || isStopAsked();
     }
@@ -252,9 +250,9 @@ public:
     int32_t statementCount = 0;
     int32_t kind = zkWindow;
     int32_t documentID = -1;
-    JNIEnv_* jniEnv = nullptr;   // the environment the document answered; set while connected
-    int32_t javaHostWord = 0;    // the document's word, handed back with 80101
-    int32_t javaRefCount = 0;    // global references the bridge's objects hold
+    JNIEnv_* jniEnv = nullptr;  // the environment the document answered; set while connected
+    int32_t javaHostWord = 0;   // the document's word, handed back with 80101
+    int32_t javaRefCount = 0;   // global references the bridge's objects hold
     int32_t runDepth = 0;
     uint32_t timeoutSeconds = 15;  // this engine's run-time limit
 
@@ -274,10 +272,8 @@ private:
         RunState() = default;
         RunState(const RunState&) = delete;
         RunState& operator=(const RunState&) = delete;
-        ~RunState()
-        {
-            if (engine)
-                engine->endRun(*this);
+        ~RunState() {
+            if (engine) engine->endRun(*this);
         }
     };
 

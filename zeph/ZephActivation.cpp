@@ -6,22 +6,18 @@
 
 #include <new>
 
-ZephValue ZeSlots::getSpilled(int32_t slot) const
-{
+ZephValue ZeSlots::getSpilled(int32_t slot) const {
     ZephValue value = records[size_t(slot)]->getValue();
     return ZephErrors::isError() ? nullptr : value;
 }
 
-bool ZeSlots::setSpilled(int32_t slot, ZephValue value)
-{
+bool ZeSlots::setSpilled(int32_t slot, ZephValue value) {
     records[size_t(slot)]->setValue(value);
     return !ZephErrors::isError();
 }
 
-bool ZeSlots::spill()
-{
-    if (spilled)
-        return true;
+bool ZeSlots::spill() {
+    if (spilled) return true;
     const std::vector<std::string>& names = info->slotNames;
     records.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
@@ -40,54 +36,41 @@ bool ZeSlots::spill()
 }
 
 ZephActivation::ZephActivation(Zeph* engine, ZephActivation* parent, const ZeFunctionInfo* heapInfo)
-    : ZephTypeObject(engine, nullptr), mParent(parent)
-{
+    : ZephTypeObject(engine, nullptr), mParent(parent) {
     setActivation(true);
-    if (!heapInfo)
-        return;
+    if (!heapInfo) return;
     const size_t count = heapInfo->slotNames.size();
     // From the script heap's budget, as the values they hold are.
     slots.values = static_cast<ZephValue*>(ZephMemory::allocBlock(sizeof(ZephValue) * (count ? count : 1)));
-    if (!slots.values)
-        return;
-    for (size_t i = 0; i < count; ++i)
-        new (&slots.values[i]) ZephValue();
+    if (!slots.values) return;
+    for (size_t i = 0; i < count; ++i) new (&slots.values[i]) ZephValue();
     slots.count = int32_t(count);
     slots.heap = true;
     slots.activation = this;
     slots.info = heapInfo;
 }
 
-ZephActivation::~ZephActivation()
-{
-    if (slots.heap)
-        ZephMemory::freeBlock(slots.values, sizeof(ZephValue) * size_t(slots.count ? slots.count : 1));
+ZephActivation::~ZephActivation() {
+    if (slots.heap) ZephMemory::freeBlock(slots.values, sizeof(ZephValue) * size_t(slots.count ? slots.count : 1));
 }
 
-ZeSlots* ZephActivation::slotsAt(int32_t depth)
-{
+ZeSlots* ZephActivation::slotsAt(int32_t depth) {
     ZephActivation* at = this;
-    for (int32_t d = 1; at && d < depth; ++d)
-        at = at->mParent;
+    for (int32_t d = 1; at && d < depth; ++d) at = at->mParent;
     return at && at->slots.heap ? &at->slots : nullptr;
 }
 
-bool ZephActivation::spillChain()
-{
+bool ZephActivation::spillChain() {
     for (ZephActivation* at = this; at; at = at->mParent) {
-        if (at->slots.heap && !at->slots.spill())
-            return false;
+        if (at->slots.heap && !at->slots.spill()) return false;
     }
     return true;
 }
 
-void ZephActivation::gcMarkReferences()
-{
+void ZephActivation::gcMarkReferences() {
     ZephTypeObject::gcMarkReferences();
-    if (mParent)
-        mParent->gcMark();
+    if (mParent) mParent->gcMark();
     if (slots.heap && !slots.spilled) {
-        for (int32_t i = 0; i < slots.count; ++i)
-            slots.values[i].gcMark();
+        for (int32_t i = 0; i < slots.count; ++i) slots.values[i].gcMark();
     }
 }

@@ -29,14 +29,11 @@ struct ZeSlots {
     // Every local read and write goes through these: the common case stays inline.
     ZephValue get(int32_t slot) const { return spilled ? getSpilled(slot) : values[slot]; }
     // False after an error (a setter of a shared arguments element).
-    bool set(int32_t slot, ZephValue value)
-    {
-        if (spilled)
-            return setSpilled(slot, value);
+    bool set(int32_t slot, ZephValue value) {
+        if (spilled) return setSpilled(slot, value);
         values[slot] = value;
         // A heap activation is a long-lived structure: the collector's write rule.
-        if (heap)
-            value.gcMark();
+        if (heap) value.gcMark();
         return true;
     }
     // Moves the values into new records of the activation; false (runtime error 1 raised)

@@ -19,88 +19,67 @@
 #include <string>
 #include <vector>
 
-ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) : ZephTypeObject(engine, prototype)
-{
+ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) : ZephTypeObject(engine, prototype) {
     setClass(zcArray);
     ZephTypeObject::Put("length", ZephGlobals::getNumber(engine, double(length)), prDontEnum | prDontDelete, false);
     mLengthRecord = findProperty("length");
     mDenseElements = true;
 }
 
-ZephArray::~ZephArray()
-{
+ZephArray::~ZephArray() {
     mDenseElements = false;
-    if (mDense)
-        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
+    if (mDense) ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
 }
 
 // The length held by the array's "length" record (0 when there is none or it cannot be read).
-static uint32_t LengthOf(ZephProperty* lengthRecord)
-{
+static uint32_t LengthOf(ZephProperty* lengthRecord) {
     ZephValue value = lengthRecord ? lengthRecord->getValue() : nullptr;
     return value ? value->ToUint32() : 0;
 }
 
-uint32_t ZephArray::getLength()
-{
-    return LengthOf(mLengthRecord);
+uint32_t ZephArray::getLength() { return LengthOf(mLengthRecord); }
+
+void ZephArray::setLength(uint32_t length) {
+    if (mLengthRecord) mLengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
 }
 
-void ZephArray::setLength(uint32_t length)
-{
-    if (mLengthRecord)
-        mLengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
-}
-
-bool ZephArray::getElement(uint32_t index, ZephValue& value)
-{
+bool ZephArray::getElement(uint32_t index, ZephValue& value) {
     if (mDenseElements) {
-        if (index >= mDenseSize || !mDense[index])
-            return false;
+        if (index >= mDenseSize || !mDense[index]) return false;
         value = mDense[index];
         return true;
     }
     ZephProperty* record = findIndexProperty(index);
-    if (!record)
-        return false;
+    if (!record) return false;
     value = record->getValue();
-    if (ZephErrors::isError())
-        value = nullptr;
+    if (ZephErrors::isError()) value = nullptr;
     return true;
 }
 
-bool ZephArray::growDense(uint32_t size)
-{
+bool ZephArray::growDense(uint32_t size) {
     const uint64_t wanted = std::max<uint64_t>({size, uint64_t(mDenseCapacity) * 2, 8});
     const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, 0xFFFFFFFFu));
     auto* values = static_cast<ZephValue*>(ZephMemory::allocBlock(sizeof(ZephValue) * capacity));
-    if (!values)
-        return false;
-    for (uint32_t i = 0; i < capacity; ++i)
-        new (&values[i]) ZephValue(i < mDenseSize ? mDense[i] : ZephValue());
-    if (mDense)
-        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
+    if (!values) return false;
+    for (uint32_t i = 0; i < capacity; ++i) new (&values[i]) ZephValue(i < mDenseSize ? mDense[i] : ZephValue());
+    if (mDense) ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
     mDense = values;
     mDenseCapacity = capacity;
     return true;
 }
 
-bool ZephArray::putDense(uint32_t index, ZephValue value, bool checkCanPut)
-{
+bool ZephArray::putDense(uint32_t index, ZephValue value, bool checkCanPut) {
     const bool present = index < mDenseSize && mDense[index];
     if (!present) {
         // A hole below the last element would come after it in the records' order; a long
         // run of holes is better kept as records.
-        if (index < mDenseSize || index - mDenseSize > std::max<uint32_t>(64, mDenseSize / 2))
-            return false;
+        if (index < mDenseSize || index - mDenseSize > std::max<uint32_t>(64, mDenseSize / 2)) return false;
         // CanPut: a prototype's element of that index decides (read-only or not) on the
         // records' path.
         for (ZephTypeObject* object = getPrototype(); checkCanPut && object; object = object->getPrototype()) {
-            if (object->findIndexProperty(index))
-                return false;
+            if (object->findIndexProperty(index)) return false;
         }
-        if (index >= mDenseCapacity && !growDense(index + 1))
-            return false;
+        if (index >= mDenseCapacity && !growDense(index + 1)) return false;
         mDenseSize = index + 1;
     }
     mDense[index] = value;
@@ -108,32 +87,25 @@ bool ZephArray::putDense(uint32_t index, ZephValue value, bool checkCanPut)
     return true;
 }
 
-void ZephArray::truncateDense(uint32_t length)
-{
-    for (uint32_t i = length; i < mDenseSize; ++i)
-        mDense[i] = ZephValue();
+void ZephArray::truncateDense(uint32_t length) {
+    for (uint32_t i = length; i < mDenseSize; ++i) mDense[i] = ZephValue();
     mDenseSize = std::min(mDenseSize, length);
-    while (mDenseSize && !mDense[mDenseSize - 1])
-        --mDenseSize;
+    while (mDenseSize && !mDense[mDenseSize - 1]) --mDenseSize;
 }
 
-ZephValue ZephArray::deleteDense(uint32_t index)
-{
+ZephValue ZephArray::deleteDense(uint32_t index) {
     if (index < mDenseSize) {
         mDense[index] = ZephValue();
-        while (mDenseSize && !mDense[mDenseSize - 1])
-            --mDenseSize;
+        while (mDenseSize && !mDense[mDenseSize - 1]) --mDenseSize;
     }
     return ZephGlobals::globalTrue;
 }
 
-void ZephArray::leaveDense()
-{
+void ZephArray::leaveDense() {
     mDenseElements = false;
     // The values stay in the vector, which the collector still reads, until all are records.
     for (uint32_t i = 0; i < mDenseSize; ++i) {
-        if (!mDense[i])
-            continue;
+        if (!mDense[i]) continue;
         auto* record = new ZephProperty(getEngine(), i, mDense[i], 0);
         if (!record) {
             ZephErrors::messageRuntimeError(1);
@@ -141,50 +113,41 @@ void ZephArray::leaveDense()
         }
         addProperty(record);
     }
-    if (mDense)
-        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
+    if (mDense) ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
     mDense = nullptr;
     mDenseSize = mDenseCapacity = 0;
 }
 
-void ZephArray::gcMarkReferences()
-{
+void ZephArray::gcMarkReferences() {
     ZephTypeObject::gcMarkReferences();
-    for (uint32_t i = 0; i < mDenseSize; ++i)
-        mDense[i].gcMark();
+    for (uint32_t i = 0; i < mDenseSize; ++i) mDense[i].gcMark();
 }
 
-ZephValue ZephArray::Get(const char* name)
-{
+ZephValue ZephArray::Get(const char* name) {
     uint32_t index;
     if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
-        if (index < mDenseSize && mDense[index])
-            return mDense[index];
+        if (index < mDenseSize && mDense[index]) return mDense[index];
         return getPrototype() ? getPrototype()->Get(name) : ZephGlobals::globalUndefined;
     }
     return ZephTypeObject::Get(name);
 }
 
-bool ZephArray::HasProperty(const char* name, bool ownOnly)
-{
+bool ZephArray::HasProperty(const char* name, bool ownOnly) {
     uint32_t index;
     if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
-        if (index < mDenseSize && mDense[index])
-            return true;
+        if (index < mDenseSize && mDense[index]) return true;
         return !ownOnly && getPrototype() && getPrototype()->getProperty(name, false);
     }
     return ZephTypeObject::HasProperty(name, ownOnly);
 }
 
-void ZephArray::putIndex(uint32_t index, ZephValue value)
-{
+void ZephArray::putIndex(uint32_t index, ZephValue value) {
     if (!value || hasWatches()) {
         Put(std::to_string(index).c_str(), value);
         return;
     }
     if (mDenseElements && putDense(index, value, true)) {
-        if (index >= getLength())
-            setLength(index + 1);
+        if (index >= getLength()) setLength(index + 1);
         return;
     }
     // CanPut: the first record of the name up the chain decides.
@@ -192,60 +155,47 @@ void ZephArray::putIndex(uint32_t index, ZephValue value)
     ZephProperty* first = own;
     for (ZephTypeObject* object = getPrototype(); !first && object; object = object->getPrototype())
         first = object->findIndexProperty(index);
-    if (first && (first->getAttributes() & prReadOnly))
-        return;
+    if (first && (first->getAttributes() & prReadOnly)) return;
     if (own) {
         own->setValue(value);
     } else if (auto* record = new ZephProperty(getEngine(), index, value, 0)) {
         addProperty(record);
     }
-    if (index >= getLength())
-        setLength(index + 1);
+    if (index >= getLength()) setLength(index + 1);
 }
 
-void ZephArray::addArrayElement(ZephValue value)
-{
+void ZephArray::addArrayElement(ZephValue value) {
     ZephProperty* lengthRecord = mLengthRecord;
-    if (!lengthRecord)
-        return;
+    if (!lengthRecord) return;
     const uint32_t length = LengthOf(lengthRecord);
     if (mDenseElements && putDense(length, value, false)) {
         lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
         return;
     }
-    if (auto* record = new ZephProperty(getEngine(), length, value, 0))
-        addProperty(record);
+    if (auto* record = new ZephProperty(getEngine(), length, value, 0)) addProperty(record);
     lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
 }
 
-void ZephArray::incArrayLength()
-{
-    if (mLengthRecord)
-        setLength(getLength() + 1);
+void ZephArray::incArrayLength() {
+    if (mLengthRecord) setLength(getLength() + 1);
 }
 
-void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut)
-{
-    if (!name || !value)
-        return;
+void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) {
+    if (!name || !value) return;
     uint32_t index;
     if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
         if (attributes == 0 && !hasWatches() && putDense(index, value, checkCanPut)) {
-            if (index >= getLength())
-                setLength(index + 1);
+            if (index >= getLength()) setLength(index + 1);
             return;
         }
         leaveDense();
     }
-    if (checkCanPut && !CanPut(name))
-        return;
+    if (checkCanPut && !CanPut(name)) return;
     if (std::strcmp(name, "length") == 0) {
         const uint32_t newLength = value->ToUint32();
-        if (ZephErrors::isError())
-            return;
+        if (ZephErrors::isError()) return;
         const double number = value->toNumValue();
-        if (ZephErrors::isError())
-            return;
+        if (ZephErrors::isError()) return;
         if (number != double(newLength)) {
             ZephErrors::throwRuntimeError(21);
             return;
@@ -256,27 +206,22 @@ void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool 
         } else if (newLength < oldLength) {
             std::vector<std::string> doomed;
             for (ZephProperty* record = getOldestProperty(); record; record = record->getNewer()) {
-                if (record->isIndex() && record->getIndex() >= newLength)
-                    doomed.emplace_back(record->getName());
+                if (record->isIndex() && record->getIndex() >= newLength) doomed.emplace_back(record->getName());
             }
-            for (const std::string& index : doomed)
-                Delete(index.c_str());
+            for (const std::string& index : doomed) Delete(index.c_str());
         }
         setLength(newLength);
         return;
     }
     ZephTypeObject::Put(name, value, attributes, checkCanPut);
-    if (ZephProperty::ParseArrayIndex(name, &index) && index >= getLength())
-        setLength(index + 1);
+    if (ZephProperty::ParseArrayIndex(name, &index) && index >= getLength()) setLength(index + 1);
 }
 
-ZephObjArray::ZephObjArray(Zeph* engine) : ZephFunction(engine, "Array", nullptr, 1)
-{
+ZephObjArray::ZephObjArray(Zeph* engine) : ZephFunction(engine, "Array", nullptr, 1) {
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoArray], prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephValue ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*)
-{
+ZephValue ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*) {
     Zeph* engine = getEngine();
     const int32_t count = arguments ? arguments->getCount() : 0;
     if (count == 1 && arguments->getValue(0)->getType() == zeNumber) {
@@ -293,23 +238,18 @@ ZephValue ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*)
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    for (int32_t i = 0; i < count; ++i)
-        array->Put(std::to_string(i).c_str(), arguments->getValue(i), 0, true);
+    for (int32_t i = 0; i < count; ++i) array->Put(std::to_string(i).c_str(), arguments->getValue(i), 0, true);
     return array;
 }
 
-ZephValue ZephObjArray::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
-{
+ZephValue ZephObjArray::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope) {
     return Construct(arguments, scope);
 }
 
 ZephArrayFunction::ZephArrayFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephWorldFamily ZephArrayFunction::family()
-{
+ZephWorldFamily ZephArrayFunction::family() {
     auto makePrototype = [](Zeph& e, ZephTypeObject* prototype) -> ZephTypeObject* {
         return new ZephArray(&e, prototype);
     };
@@ -327,34 +267,28 @@ namespace {
 
 constexpr double kMaxLength = 4294967295.0;
 
-ZephArray* NewArray(Zeph* engine)
-{
+ZephArray* NewArray(Zeph* engine) {
     auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
-    if (!array)
-        ZephErrors::messageRuntimeError(1);
+    if (!array) ZephErrors::messageRuntimeError(1);
     return array;
 }
 
-ZephValue RangeError()
-{
+ZephValue RangeError() {
     ZephErrors::throwRuntimeError(21);
     return nullptr;
 }
 
 // A relative position (slice, splice): ToInteger; negative counts from the end, raised to 0;
 // others lowered to length.
-bool RelativePosition(ZephValue value, double length, double& out)
-{
+bool RelativePosition(ZephValue value, double length, double& out) {
     ZephValue integer = value->ToInteger(0);
-    if (!integer || ZephErrors::isError())
-        return false;
+    if (!integer || ZephErrors::isError()) return false;
     const double x = integer.getNumber();
     out = x < 0 ? std::max(length + x, 0.0) : std::min(x, length);
     return true;
 }
 
-std::u16string& Append(std::u16string& text, ZephTypeString* s)
-{
+std::u16string& Append(std::u16string& text, ZephTypeString* s) {
     return text.append(s->getUnicode(), size_t(s->getLength()));
 }
 
@@ -370,28 +304,24 @@ public:
     explicit Elements(ZephTypeObject* object) : mObject(object), mArray(dynamic_cast<ZephArray*>(object)) {}
 
     // The element (undefined when missing); empty after an error. present tells holes apart.
-    ZephValue get(double index, bool* present = nullptr)
-    {
+    ZephValue get(double index, bool* present = nullptr) {
         if (mArray && index < kMaxLength) {
             ZephValue value;
             if (mArray->getElement(uint32_t(index), value)) {
-                if (present)
-                    *present = true;
+                if (present) *present = true;
                 return value;
             }
         }
         const IndexName name(index);
         if (present) {
             *present = mObject->HasProperty(name.text, false);
-            if (!*present)
-                return ZephGlobals::globalUndefined;
+            if (!*present) return ZephGlobals::globalUndefined;
         }
         ZephValue value = mObject->Get(name.text);
         return ZephErrors::isError() ? ZephValue() : value;
     }
 
-    bool put(double index, ZephValue value)
-    {
+    bool put(double index, ZephValue value) {
         if (mArray && index < kMaxLength)
             mArray->putIndex(uint32_t(index), value);
         else
@@ -399,24 +329,20 @@ public:
         return !ZephErrors::isError();
     }
 
-    bool remove(double index)
-    {
+    bool remove(double index) {
         mObject->Delete(IndexName(index).text);
         return !ZephErrors::isError();
     }
 
     // Moves element from to to: a hole deletes the target.
-    bool move(double from, double to)
-    {
+    bool move(double from, double to) {
         bool present = false;
         ZephValue value = get(from, &present);
-        if (!value)
-            return false;
+        if (!value) return false;
         return present ? put(to, value) : remove(to);
     }
 
-    bool setLength(double length)
-    {
+    bool setLength(double length) {
         mObject->Put("length", ZephValue::number(length), 0, true);
         return !ZephErrors::isError();
     }
@@ -431,10 +357,8 @@ private:
 class Poll {
 public:
     explicit Poll(Zeph* engine) : mEngine(engine) {}
-    bool stop()
-    {
-        if (++mSteps % 4096 != 0)
-            return false;
+    bool stop() {
+        if (++mSteps % 4096 != 0) return false;
         ZephControl::safePoint();
         return mEngine->checkTimeout() || ZephErrors::isError();
     }
@@ -456,86 +380,65 @@ struct ArrayCall {
     Poll& poll;
 
     // The argument at i; undefined past the last.
-    ZephValue argument(int32_t i) const
-    {
-        return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined;
-    }
+    ZephValue argument(int32_t i) const { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; }
 };
 
 using ArrayBuiltin = ZephValue (*)(ArrayCall&);
 
 enum class JoinKind { Join, ToString, ToLocaleString };
 
-ZephValue Join(ArrayCall& call, JoinKind kind)
-{
+ZephValue Join(ArrayCall& call, JoinKind kind) {
     Zeph* engine = call.engine;
     ZephTypeString* separator = ZephGlobals::globalCommaString;
     if (kind == JoinKind::ToLocaleString) {
         separator = ZephGlobals::getString(engine, ", ");
     } else if (kind == JoinKind::Join && call.argument(0).getType() != zeUndefined) {
         separator = call.arguments->getValue(0)->ToString();
-        if (!separator || ZephErrors::isError())
-            return nullptr;
+        if (!separator || ZephErrors::isError()) return nullptr;
     }
     std::u16string text;
     for (double i = 0; i < call.length; ++i) {
-        if (call.poll.stop())
-            return nullptr;
-        if (i > 0)
-            Append(text, separator);
+        if (call.poll.stop()) return nullptr;
+        if (i > 0) Append(text, separator);
         ZephValue element = call.elements.get(i);
-        if (!element)
-            return nullptr;
-        if (element.isUndefinedOrNull())
-            continue;
+        if (!element) return nullptr;
+        if (element.isUndefinedOrNull()) continue;
         if (kind == JoinKind::ToLocaleString) {
             ZephTypeObject* object = element->ToObject(engine);
-            if (!object || ZephErrors::isError())
-                return nullptr;
+            if (!object || ZephErrors::isError()) return nullptr;
             ZephList none(engine);
             ZephValue localized = object->invokeMethod("toLocaleString", &none);
-            if (ZephErrors::isError())
-                return nullptr;
-            if (localized)
-                element = localized;
+            if (ZephErrors::isError()) return nullptr;
+            if (localized) element = localized;
         }
         ZephTypeString* s = element->ToString();
-        if (!s || ZephErrors::isError())
-            return nullptr;
+        if (!s || ZephErrors::isError()) return nullptr;
         Append(text, s);
         if (text.size() > 0x7FFFFFFF) {
             ZephErrors::messageRuntimeError(1);
             return nullptr;
         }
     }
-    if (text.empty())
-        return ZephGlobals::globalEmptyString;
+    if (text.empty()) return ZephGlobals::globalEmptyString;
     auto* result = new ZephTypeString(engine, text.data(), int32_t(text.size()), true);
-    if (!result)
-        ZephErrors::messageRuntimeError(1);
+    if (!result) ZephErrors::messageRuntimeError(1);
     return result;
 }
 
-ZephValue Reverse(ArrayCall& call)
-{
+ZephValue Reverse(ArrayCall& call) {
     Elements& elements = call.elements;
     const double half = std::floor(call.length / 2);
     for (double lower = 0; lower < half; ++lower) {
-        if (call.poll.stop())
-            return nullptr;
+        if (call.poll.stop()) return nullptr;
         const double upper = call.length - 1 - lower;
         bool lowerPresent = false;
         bool upperPresent = false;
         ZephValue lowerValue = elements.get(lower, &lowerPresent);
-        if (!lowerValue)
-            return nullptr;
+        if (!lowerValue) return nullptr;
         ZephValue upperValue = elements.get(upper, &upperPresent);
-        if (!upperValue)
-            return nullptr;
-        if (!(upperPresent ? elements.put(lower, upperValue) : elements.remove(lower)))
-            return nullptr;
-        if (!(lowerPresent ? elements.put(upper, lowerValue) : elements.remove(upper)))
-            return nullptr;
+        if (!upperValue) return nullptr;
+        if (!(upperPresent ? elements.put(lower, upperValue) : elements.remove(lower))) return nullptr;
+        if (!(lowerPresent ? elements.put(upper, lowerValue) : elements.remove(upper))) return nullptr;
     }
     return call.thisObject;
 }
@@ -543,13 +446,11 @@ ZephValue Reverse(ArrayCall& call)
 // A stable merge sort of the defined values; undefined values follow them and holes go last.
 // The values are held in an argument list, which the collector sees, while the order is
 // worked out on their positions.
-ZephValue Sort(ArrayCall& call)
-{
+ZephValue Sort(ArrayCall& call) {
     Zeph* engine = call.engine;
     ZephTypeObject* thisObject = call.thisObject;
     const double length = call.length;
-    if (length < 2)
-        return thisObject;
+    if (length < 2) return thisObject;
     ZephTypeObject* comparator = call.argument(0).asObject();
     if (comparator && !(comparator->isFunction() && static_cast<ZephFunction*>(comparator)->isNative()))
         comparator = nullptr;
@@ -559,14 +460,11 @@ ZephValue Sort(ArrayCall& call)
     ZephList texts(engine);
     double undefinedCount = 0;
     for (double k = 0; k < length; ++k) {
-        if (poll.stop())
-            return nullptr;
+        if (poll.stop()) return nullptr;
         bool present = false;
         ZephValue value = elements.get(k, &present);
-        if (!value)
-            return nullptr;
-        if (!present)
-            continue;
+        if (!value) return nullptr;
+        if (!present) continue;
         if (value.getType() == zeUndefined) {
             ++undefinedCount;
             continue;
@@ -574,8 +472,7 @@ ZephValue Sort(ArrayCall& call)
         values.addValue(value);
         if (!comparator) {
             ZephTypeString* text = value->ToString();
-            if (!text || ZephErrors::isError())
-                return nullptr;
+            if (!text || ZephErrors::isError()) return nullptr;
             texts.addValue(text);
         }
     }
@@ -583,14 +480,12 @@ ZephValue Sort(ArrayCall& call)
     bool failed = false;
     // true when the value at a sorts before the value at b.
     auto before = [&](int32_t a, int32_t b) {
-        if (failed)
-            return false;
+        if (failed) return false;
         if (poll.stop()) {
             failed = true;
             return false;
         }
-        if (!comparator)
-            return texts.getValue(a).asString()->smallerThan(texts.getValue(b).asString());
+        if (!comparator) return texts.getValue(a).asString()->smallerThan(texts.getValue(b).asString());
         ZephList pair(engine);
         pair.addValue(values.getValue(a));
         pair.addValue(values.getValue(b));
@@ -608,8 +503,7 @@ ZephValue Sort(ArrayCall& call)
     };
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::vector<int32_t> scratch(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        order[size_t(i)] = i;
+    for (int32_t i = 0; i < n; ++i) order[size_t(i)] = i;
     for (int32_t width = 1; width < n && !failed; width *= 2) {
         for (int32_t low = 0; low < n; low += 2 * width) {
             const int32_t middle = std::min(low + width, n);
@@ -618,218 +512,168 @@ ZephValue Sort(ArrayCall& call)
             int32_t j = middle;
             int32_t out = low;
             while (i < middle && j < high)
-                scratch[size_t(out++)] = before(order[size_t(j)], order[size_t(i)]) ? order[size_t(j++)]
-                                                                                     : order[size_t(i++)];
-            while (i < middle)
-                scratch[size_t(out++)] = order[size_t(i++)];
-            while (j < high)
-                scratch[size_t(out++)] = order[size_t(j++)];
+                scratch[size_t(out++)] =
+                    before(order[size_t(j)], order[size_t(i)]) ? order[size_t(j++)] : order[size_t(i++)];
+            while (i < middle) scratch[size_t(out++)] = order[size_t(i++)];
+            while (j < high) scratch[size_t(out++)] = order[size_t(j++)];
         }
         order.swap(scratch);
     }
-    if (failed || ZephErrors::isError())
-        return nullptr;
+    if (failed || ZephErrors::isError()) return nullptr;
     double k = 0;
     for (int32_t i = 0; i < n; ++i, ++k) {
-        if (poll.stop() || !elements.put(k, values.getValue(order[size_t(i)])))
-            return nullptr;
+        if (poll.stop() || !elements.put(k, values.getValue(order[size_t(i)]))) return nullptr;
     }
     for (double u = 0; u < undefinedCount; ++u, ++k) {
-        if (!elements.put(k, ZephGlobals::globalUndefined))
-            return nullptr;
+        if (!elements.put(k, ZephGlobals::globalUndefined)) return nullptr;
     }
     for (; k < length; ++k) {
-        if (poll.stop() || !elements.remove(k))
-            return nullptr;
+        if (poll.stop() || !elements.remove(k)) return nullptr;
     }
     return thisObject;
 }
 
 // Copies the elements from to end of source into result from index at on; a hole stays a
 // hole. False after an error.
-bool CopyElements(Elements& source, double from, double end, ZephArray* result, double at, Poll& poll)
-{
+bool CopyElements(Elements& source, double from, double end, ZephArray* result, double at, Poll& poll) {
     for (double k = from; k < end; ++k, ++at) {
-        if (poll.stop())
-            return false;
+        if (poll.stop()) return false;
         bool present = false;
         ZephValue value = source.get(k, &present);
-        if (!value)
-            return false;
-        if (present)
-            result->putIndex(uint32_t(at), value);
+        if (!value) return false;
+        if (present) result->putIndex(uint32_t(at), value);
     }
     return true;
 }
 
-ZephValue Concat(ArrayCall& call)
-{
+ZephValue Concat(ArrayCall& call) {
     ZephArray* result = NewArray(call.engine);
-    if (!result)
-        return nullptr;
+    if (!result) return nullptr;
     double next = 0;
     for (int32_t k = -1; k < call.count; ++k) {
         ZephValue item = k < 0 ? ZephValue(call.thisObject) : call.arguments->getValue(k);
         ZephTypeObject* object = item.asObject();
         auto* array = object && object->getClass() == zcArray ? dynamic_cast<ZephArray*>(object) : nullptr;
         if (!array) {
-            if (next >= kMaxLength)
-                return RangeError();
+            if (next >= kMaxLength) return RangeError();
             result->putIndex(uint32_t(next++), item);
             continue;
         }
         const double itemLength = array->getLength();
-        if (next + itemLength > kMaxLength)
-            return RangeError();
+        if (next + itemLength > kMaxLength) return RangeError();
         Elements source(array);
-        if (!CopyElements(source, 0, itemLength, result, next, call.poll))
-            return nullptr;
+        if (!CopyElements(source, 0, itemLength, result, next, call.poll)) return nullptr;
         next += itemLength;
         result->setLength(uint32_t(next));
     }
     return result;
 }
 
-ZephValue Pop(ArrayCall& call)
-{
+ZephValue Pop(ArrayCall& call) {
     Elements& elements = call.elements;
     const double length = call.length;
-    if (length == 0)
-        return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
+    if (length == 0) return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
     ZephValue last = elements.get(length - 1);
-    if (!last || !elements.remove(length - 1) || !elements.setLength(length - 1))
-        return nullptr;
+    if (!last || !elements.remove(length - 1) || !elements.setLength(length - 1)) return nullptr;
     return last;
 }
 
-ZephValue Push(ArrayCall& call)
-{
+ZephValue Push(ArrayCall& call) {
     double next = call.length;
     for (int32_t i = 0; i < call.count; ++i, ++next) {
-        if (!call.elements.put(next, call.arguments->getValue(i)))
-            return nullptr;
+        if (!call.elements.put(next, call.arguments->getValue(i))) return nullptr;
     }
-    if (next > kMaxLength)
-        return RangeError();
+    if (next > kMaxLength) return RangeError();
     return call.elements.setLength(next) ? ZephValue::number(next) : ZephValue();
 }
 
-ZephValue Shift(ArrayCall& call)
-{
+ZephValue Shift(ArrayCall& call) {
     Elements& elements = call.elements;
     const double length = call.length;
-    if (length == 0)
-        return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
+    if (length == 0) return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
     ZephValue first = elements.get(0);
-    if (!first)
-        return nullptr;
+    if (!first) return nullptr;
     for (double k = 1; k < length; ++k) {
-        if (call.poll.stop() || !elements.move(k, k - 1))
-            return nullptr;
+        if (call.poll.stop() || !elements.move(k, k - 1)) return nullptr;
     }
-    if (!elements.remove(length - 1) || !elements.setLength(length - 1))
-        return nullptr;
+    if (!elements.remove(length - 1) || !elements.setLength(length - 1)) return nullptr;
     return first;
 }
 
-ZephValue Unshift(ArrayCall& call)
-{
+ZephValue Unshift(ArrayCall& call) {
     Elements& elements = call.elements;
     const double length = call.length;
     const int32_t count = call.count;
-    if (length + count > kMaxLength)
-        return RangeError();
+    if (length + count > kMaxLength) return RangeError();
     for (double k = length; k > 0; --k) {
-        if (call.poll.stop() || !elements.move(k - 1, k - 1 + count))
-            return nullptr;
+        if (call.poll.stop() || !elements.move(k - 1, k - 1 + count)) return nullptr;
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (!elements.put(i, call.arguments->getValue(i)))
-            return nullptr;
+        if (!elements.put(i, call.arguments->getValue(i))) return nullptr;
     }
     return elements.setLength(length + count) ? ZephValue::number(length + count) : ZephValue();
 }
 
-ZephValue Slice(ArrayCall& call)
-{
-    if (!call.arguments)
-        return call.thisObject;
+ZephValue Slice(ArrayCall& call) {
+    if (!call.arguments) return call.thisObject;
     const double length = call.length;
     double start = 0;
     double end = length;
-    if (!RelativePosition(call.argument(0), length, start))
-        return nullptr;
-    if (call.argument(1).getType() != zeUndefined && !RelativePosition(call.argument(1), length, end))
-        return nullptr;
+    if (!RelativePosition(call.argument(0), length, start)) return nullptr;
+    if (call.argument(1).getType() != zeUndefined && !RelativePosition(call.argument(1), length, end)) return nullptr;
     ZephArray* result = NewArray(call.engine);
-    if (!result)
-        return nullptr;
-    if (!CopyElements(call.elements, start, end, result, 0, call.poll))
-        return nullptr;
+    if (!result) return nullptr;
+    if (!CopyElements(call.elements, start, end, result, 0, call.poll)) return nullptr;
     result->setLength(uint32_t(std::max(end - start, 0.0)));
     return result;
 }
 
-ZephValue Splice(ArrayCall& call)
-{
+ZephValue Splice(ArrayCall& call) {
     Elements& elements = call.elements;
     Poll& poll = call.poll;
     const double length = call.length;
     const int32_t count = call.count;
-    if (count == 0)
-        return ZephGlobals::globalUndefined;
+    if (count == 0) return ZephGlobals::globalUndefined;
     double start = 0;
-    if (!RelativePosition(call.argument(0), length, start))
-        return nullptr;
+    if (!RelativePosition(call.argument(0), length, start)) return nullptr;
     double deleteCount = length - start;
     if (count > 1) {
         ZephValue integer = call.argument(1)->ToInteger(0);
-        if (!integer || ZephErrors::isError())
-            return nullptr;
+        if (!integer || ZephErrors::isError()) return nullptr;
         deleteCount = std::min(std::max(integer.getNumber(), 0.0), length - start);
     }
     const double itemCount = std::max(count - 2, 0);
-    if (length - deleteCount + itemCount > kMaxLength)
-        return RangeError();
+    if (length - deleteCount + itemCount > kMaxLength) return RangeError();
     ZephArray* removed = NewArray(call.engine);
-    if (!removed)
-        return nullptr;
+    if (!removed) return nullptr;
     for (double k = 0; k < deleteCount; ++k) {
         bool present = false;
         ZephValue value = elements.get(start + k, &present);
-        if (!value)
-            return nullptr;
-        if (present)
-            removed->putIndex(uint32_t(k), value);
+        if (!value) return nullptr;
+        if (present) removed->putIndex(uint32_t(k), value);
     }
     removed->setLength(uint32_t(deleteCount));
     if (itemCount < deleteCount) {
         for (double k = start; k < length - deleteCount; ++k) {
-            if (poll.stop() || !elements.move(k + deleteCount, k + itemCount))
-                return nullptr;
+            if (poll.stop() || !elements.move(k + deleteCount, k + itemCount)) return nullptr;
         }
         for (double k = length; k > length - deleteCount + itemCount; --k) {
-            if (poll.stop() || !elements.remove(k - 1))
-                return nullptr;
+            if (poll.stop() || !elements.remove(k - 1)) return nullptr;
         }
     } else if (itemCount > deleteCount) {
         for (double k = length - deleteCount; k > start; --k) {
-            if (poll.stop() || !elements.move(k + deleteCount - 1, k + itemCount - 1))
-                return nullptr;
+            if (poll.stop() || !elements.move(k + deleteCount - 1, k + itemCount - 1)) return nullptr;
         }
     }
     for (int32_t i = 0; i < itemCount; ++i) {
-        if (!elements.put(start + i, call.arguments->getValue(i + 2)))
-            return nullptr;
+        if (!elements.put(start + i, call.arguments->getValue(i + 2))) return nullptr;
     }
     return elements.setLength(length - deleteCount + itemCount) ? ZephValue(removed) : ZephValue();
 }
 
 // item(name) reads this[name]; item(name, subname) reads this[name][subname].
-ZephValue Item(ArrayCall& call)
-{
-    if (call.count == 0)
-        return ZephGlobals::globalUndefined;
+ZephValue Item(ArrayCall& call) {
+    if (call.count == 0) return ZephGlobals::globalUndefined;
     char* name = call.arguments->getValue(0)->toPropertyName();
     if (!name || ZephErrors::isError()) {
         ZephMemory::freeChar(name);
@@ -837,11 +681,9 @@ ZephValue Item(ArrayCall& call)
     }
     ZephValue value = call.thisObject->Get(name);
     ZephMemory::freeChar(name);
-    if (!value || ZephErrors::isError() || call.count == 1)
-        return ZephErrors::isError() ? ZephValue() : value;
+    if (!value || ZephErrors::isError() || call.count == 1) return ZephErrors::isError() ? ZephValue() : value;
     ZephTypeObject* object = value->ToObject(call.engine);
-    if (!object || ZephErrors::isError())
-        return nullptr;
+    if (!object || ZephErrors::isError()) return nullptr;
     char* subname = call.arguments->getValue(1)->toPropertyName();
     if (!subname || ZephErrors::isError()) {
         ZephMemory::freeChar(subname);
@@ -853,16 +695,13 @@ ZephValue Item(ArrayCall& call)
 }
 
 // indexOf (forward) and lastIndexOf: the position of the first strictly equal element.
-ZephValue Search(ArrayCall& call, bool forward)
-{
+ZephValue Search(ArrayCall& call, bool forward) {
     const double length = call.length;
-    if (call.count == 0 || length == 0)
-        return ZephValue::number(-1);
+    if (call.count == 0 || length == 0) return ZephValue::number(-1);
     double from = forward ? 0 : length - 1;
     if (call.count > 1) {
         ZephValue integer = call.argument(1)->ToInteger(0);
-        if (!integer || ZephErrors::isError())
-            return nullptr;
+        if (!integer || ZephErrors::isError()) return nullptr;
         const double x = integer.getNumber();
         from = x < 0 ? length + x : x;
         if (!forward)
@@ -872,14 +711,11 @@ ZephValue Search(ArrayCall& call, bool forward)
     }
     ZephValue wanted = call.arguments->getValue(0);
     for (double k = from; forward ? k < length : k >= 0; k += forward ? 1 : -1) {
-        if (call.poll.stop())
-            return nullptr;
+        if (call.poll.stop()) return nullptr;
         bool present = false;
         ZephValue value = call.elements.get(k, &present);
-        if (!value)
-            return nullptr;
-        if (present && ZephOperators::doesXstrictlyequalY(value, wanted))
-            return ZephValue::number(k);
+        if (!value) return nullptr;
+        if (present && ZephOperators::doesXstrictlyequalY(value, wanted)) return ZephValue::number(k);
     }
     return ZephValue::number(-1);
 }
@@ -888,70 +724,52 @@ enum class Iteration { Every, Filter, ForEach, Map, Some };
 
 // The callback methods: the callback gets each element, its index and this, with the second
 // argument as its this.
-ZephValue Iterate(ArrayCall& call, Iteration kind)
-{
+ZephValue Iterate(ArrayCall& call, Iteration kind) {
     Zeph* engine = call.engine;
     const bool collects = kind == Iteration::Map || kind == Iteration::Filter;
     if (call.count == 0) {
-        if (kind == Iteration::ForEach)
-            return ZephGlobals::globalUndefined;
+        if (kind == Iteration::ForEach) return ZephGlobals::globalUndefined;
         return collects ? ZephValue(NewArray(engine)) : ZephValue(ZephGlobals::globalFalse);
     }
     ZephTypeObject* callback = call.arguments->getValue(0)->ToObject(engine);
-    if (!callback || ZephErrors::isError())
-        return nullptr;
+    if (!callback || ZephErrors::isError()) return nullptr;
     ZephTypeObject* thisArgument = nullptr;
     if (call.count > 1) {
         thisArgument = call.arguments->getValue(1)->ToObject(engine);
-        if (!thisArgument || ZephErrors::isError())
-            return nullptr;
+        if (!thisArgument || ZephErrors::isError()) return nullptr;
     }
     ZephArray* result = collects ? NewArray(engine) : nullptr;
-    if (collects && !result)
-        return nullptr;
+    if (collects && !result) return nullptr;
     for (double k = 0; k < call.length; ++k) {
-        if (call.poll.stop())
-            return nullptr;
+        if (call.poll.stop()) return nullptr;
         ZephValue element = call.elements.get(k);
-        if (!element)
-            return nullptr;
+        if (!element) return nullptr;
         ZephList callArguments(engine);
         callArguments.addValue(element);
         callArguments.addValue(ZephValue::number(k));
         callArguments.addValue(call.thisObject);
         ZephValue answer = callback->Call(&callArguments, thisArgument, nullptr);
-        if (!answer || ZephErrors::isError())
-            return nullptr;
+        if (!answer || ZephErrors::isError()) return nullptr;
         switch (kind) {
-        case Iteration::Map:
-            result->addArrayElement(answer);
-            break;
-        case Iteration::Filter:
-            if (answer->toBoolValue())
-                result->addArrayElement(element);
-            break;
-        case Iteration::Some:
-            if (answer->toBoolValue())
-                return ZephGlobals::globalTrue;
-            break;
-        case Iteration::Every:
-            if (!answer->toBoolValue())
-                return ZephGlobals::globalFalse;
-            break;
-        case Iteration::ForEach:
-            break;
+            case Iteration::Map: result->addArrayElement(answer); break;
+            case Iteration::Filter:
+                if (answer->toBoolValue()) result->addArrayElement(element);
+                break;
+            case Iteration::Some:
+                if (answer->toBoolValue()) return ZephGlobals::globalTrue;
+                break;
+            case Iteration::Every:
+                if (!answer->toBoolValue()) return ZephGlobals::globalFalse;
+                break;
+            case Iteration::ForEach: break;
         }
     }
     switch (kind) {
-    case Iteration::Map:
-    case Iteration::Filter:
-        return result;
-    case Iteration::Some:
-        return ZephGlobals::globalFalse;
-    case Iteration::Every:
-        return ZephGlobals::globalTrue;
-    case Iteration::ForEach:
-        break;
+        case Iteration::Map:
+        case Iteration::Filter: return result;
+        case Iteration::Some: return ZephGlobals::globalFalse;
+        case Iteration::Every: return ZephGlobals::globalTrue;
+        case Iteration::ForEach: break;
     }
     return ZephGlobals::globalUndefined;
 }
@@ -991,41 +809,34 @@ constexpr ArrayMember kMembers[] = {
 // The built-ins by id, for Call.
 constexpr auto kBuiltins = [] {
     std::array<ArrayBuiltin, F::kIdCount> table{};
-    for (const ArrayMember& member : kMembers)
-        table[size_t(member.id)] = member.run;
+    for (const ArrayMember& member : kMembers) table[size_t(member.id)] = member.run;
     return table;
 }();
 
 }  // namespace
 
-void ZephArrayFunction::AddArrayMembers(Zeph& e)
-{
+void ZephArrayFunction::AddArrayMembers(Zeph& e) {
     ZephTypeObject* prototype = e.prototypes[kProtoArray];
     for (const ArrayMember& m : kMembers)
         prototype->Put(m.name, new ZephArrayFunction(&e, m.name, m.id, m.length), prDontEnum, false);
 }
 
-ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
+    if (!thisObject) thisObject = engine->globalObject;
     // toString and toLocaleString are not generic: they work on arrays only (and on the
     // arguments object, which is built on the Array prototype).
     if ((mFunctionId == kToString || mFunctionId == kToLocaleString) && thisObject->getClass() != zcArray &&
         thisObject->getPrototype() != engine->prototypes[kProtoArray]) {
-        ZephErrors::throwRuntimeError(42, mFunctionId == kToString ? "Array.prototype.toString"
-                                                                   : "Array.prototype.toLocaleString");
+        ZephErrors::throwRuntimeError(
+            42, mFunctionId == kToString ? "Array.prototype.toString" : "Array.prototype.toLocaleString");
         return nullptr;
     }
     ZephValue lengthValue = thisObject->Get("length");
-    if (!lengthValue || ZephErrors::isError())
-        return nullptr;
+    if (!lengthValue || ZephErrors::isError()) return nullptr;
     const double length = lengthValue->ToUint32();
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     const ArrayBuiltin run = mFunctionId >= 0 && mFunctionId < kIdCount ? kBuiltins[size_t(mFunctionId)] : nullptr;
     if (!run) {
         ZephErrors::messageRuntimeWarning(7, "Unknown Array function");

@@ -46,8 +46,8 @@ private:
     void truncateDense(uint32_t length);
 
     ZephProperty* mLengthRecord = nullptr;  // "length" is DontDelete: it stays for the array's life
-    ZephValue* mDense = nullptr;  // from the script heap; empty values are holes
-    uint32_t mDenseSize = 0;      // one past the last element present
+    ZephValue* mDense = nullptr;            // from the script heap; empty values are holes
+    uint32_t mDenseSize = 0;                // one past the last element present
     uint32_t mDenseCapacity = 0;
 };
 

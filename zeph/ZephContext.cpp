@@ -14,17 +14,14 @@ namespace {
 class Recycler {
 public:
     explicit Recycler(std::size_t size) : mSize(size) {}
-    void* take()
-    {
-        if (!mFree)
-            return ::operator new(mSize);
+    void* take() {
+        if (!mFree) return ::operator new(mSize);
         Block* block = mFree;
         mFree = block->next;
         --mCount;
         return block;
     }
-    void give(void* memory)
-    {
+    void give(void* memory) {
         if (mCount == kKept) {
             ::operator delete(memory);
             return;
@@ -48,70 +45,52 @@ Recycler sScopeNodes(sizeof(ZephContext::ScopeNode));
 
 }  // namespace
 
-void* ZephContext::operator new(std::size_t)
-{
-    return sContexts.take();
-}
+void* ZephContext::operator new(std::size_t) { return sContexts.take(); }
 
-void ZephContext::operator delete(void* block)
-{
-    sContexts.give(block);
-}
+void ZephContext::operator delete(void* block) { sContexts.give(block); }
 
-ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
-                         int32_t declaredBits)
-    : mEngine(engine), mThisObject(thisObject ? thisObject : engine->globalObject),
-      mVariableObject(variableObject), mDeclaredBits(declaredBits)
-{
-    if (!mVariableObject)
-        mVariableObject = new ZephTypeObject(engine, nullptr);
+ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject, int32_t declaredBits)
+    : mEngine(engine),
+      mThisObject(thisObject ? thisObject : engine->globalObject),
+      mVariableObject(variableObject),
+      mDeclaredBits(declaredBits) {
+    if (!mVariableObject) mVariableObject = new ZephTypeObject(engine, nullptr);
     mEngine->gcReached = 1;
-    if (mThisObject)
-        mThisObject->gcMark();
-    if (mVariableObject)
-        mVariableObject->gcMark();
+    if (mThisObject) mThisObject->gcMark();
+    if (mVariableObject) mVariableObject->gcMark();
 }
 
-void ZephContext::releaseScopeNodes()
-{
+void ZephContext::releaseScopeNodes() {
     for (ScopeNode* node = mScopeChain; node;) {
         ScopeNode* next = node->next;
         bool inlineNode = false;
-        for (const ScopeNode& own : mInlineScopes)
-            inlineNode = inlineNode || node == &own;
-        if (!inlineNode)
-            sScopeNodes.give(node);
+        for (const ScopeNode& own : mInlineScopes) inlineNode = inlineNode || node == &own;
+        if (!inlineNode) sScopeNodes.give(node);
         node = next;
     }
 }
 
-ZephTypeObject* ZephContext::setVariableObject(ZephTypeObject* object)
-{
-    if (!object)
-        return mVariableObject;
+ZephTypeObject* ZephContext::setVariableObject(ZephTypeObject* object) {
+    if (!object) return mVariableObject;
     ZephTypeObject* previous = mVariableObject;
     mVariableObject = object;
     object->gcMark();
     return previous;
 }
 
-int32_t ZephContext::setVariableAttribute(int32_t bits)
-{
+int32_t ZephContext::setVariableAttribute(int32_t bits) {
     const int32_t previous = mDeclaredBits;
     mDeclaredBits = bits;
     return previous;
 }
 
-void ZephContext::pushScopeNode(ZephTypeObject* object)
-{
+void ZephContext::pushScopeNode(ZephTypeObject* object) {
     mScopeChain = new (sScopeNodes.take()) ScopeNode{object, mScopeChain};
     object->gcMark();
 }
 
-void ZephContext::popScope()
-{
-    if (!mScopeChain)
-        return;
+void ZephContext::popScope() {
+    if (!mScopeChain) return;
     ScopeNode* node = mScopeChain;
     mScopeChain = node->next;
     // Nodes are popped in the reverse order of their pushes: the inline ones go last.
@@ -121,8 +100,7 @@ void ZephContext::popScope()
         sScopeNodes.give(node);
 }
 
-void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to)
-{
+void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to) {
     for (ScopeNode* node = mScopeChain; node; node = node->next) {
         if (node->object == from) {
             node->object = to;
@@ -131,13 +109,9 @@ void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to)
     }
 }
 
-ZephTypeObject* ZephContext::getInnermostScope() const
-{
-    return mScopeChain ? mScopeChain->object : nullptr;
-}
+ZephTypeObject* ZephContext::getInnermostScope() const { return mScopeChain ? mScopeChain->object : nullptr; }
 
-ZephTypeReference* ZephContext::resolveIdentifier(const char* name)
-{
+ZephTypeReference* ZephContext::resolveIdentifier(const char* name) {
     if (!name) {
         ZephErrors::throwRuntimeError(14);
         return nullptr;
@@ -149,25 +123,18 @@ ZephTypeReference* ZephContext::resolveIdentifier(const char* name)
             base = node->object;
             break;
         }
-        if (ZephErrors::isError())
-            return nullptr;
+        if (ZephErrors::isError()) return nullptr;
     }
     return new ZephTypeReference(mEngine, base, name);
 }
 
-void ZephContext::gcMark()
-{
+void ZephContext::gcMark() {
     mEngine->gcReached = 1;
-    if (mThisObject)
-        mThisObject->gcMark();
-    if (mVariableObject)
-        mVariableObject->gcMark();
-    for (ScopeNode* node = mScopeChain; node; node = node->next)
-        node->object->gcMark();
+    if (mThisObject) mThisObject->gcMark();
+    if (mVariableObject) mVariableObject->gcMark();
+    for (ScopeNode* node = mScopeChain; node; node = node->next) node->object->gcMark();
 }
 
-void ZephContexts::gcMark()
-{
-    for (ZephContext* c = context; c; c = c->mNext)
-        c->gcMark();
+void ZephContexts::gcMark() {
+    for (ZephContext* c = context; c; c = c->mNext) c->gcMark();
 }

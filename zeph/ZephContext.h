@@ -17,13 +17,10 @@ public:
 
     // A null this object means the engine's global object; a null variable object is replaced
     // by a new plain object without prototype. declaredBits are ORed into every declaration.
-    ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
-                int32_t declaredBits);
-    ~ZephContext()
-    {
+    ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject, int32_t declaredBits);
+    ~ZephContext() {
         // Nodes of the recycler lie above the inline ones, which are then all in use.
-        if (mInlineUsed == kInlineScopes && mScopeChain != &mInlineScopes[kInlineScopes - 1])
-            releaseScopeNodes();
+        if (mInlineUsed == kInlineScopes && mScopeChain != &mInlineScopes[kInlineScopes - 1]) releaseScopeNodes();
     }
     // A context that lives in its caller's stack frame (a script call's): popping it takes it
     // off the stack of contexts without deleting it.
@@ -35,10 +32,8 @@ public:
     ZephTypeObject* setVariableObject(ZephTypeObject* object);
     int32_t setVariableAttribute(int32_t bits);
     // Every call pushes its scopes: the inline nodes are taken here.
-    void pushScope(ZephTypeObject* object)
-    {
-        if (!object)
-            return;
+    void pushScope(ZephTypeObject* object) {
+        if (!object) return;
         if (mInlineUsed == kInlineScopes) {
             pushScopeNode(object);
             return;
@@ -96,32 +91,25 @@ class ZephContexts {
 public:
     static inline ZephContext* context = nullptr;  // the top of the stack; null when no code runs
 
-    static void pushContext(ZephContext* newContext)
-    {
-        if (!newContext)
-            return;
+    static void pushContext(ZephContext* newContext) {
+        if (!newContext) return;
         newContext->mNext = context;
         context = newContext;
     }
     // Removes the top context and deletes it (unless it lives on the stack).
-    static void popContext()
-    {
+    static void popContext() {
         ZephContext* top = context;
-        if (!top)
-            return;
+        if (!top) return;
         context = top->mNext;
-        if (!top->mOnStack)
-            delete top;
+        if (!top->mOnStack) delete top;
     }
     // Removes one context wherever it stands (a run of another cooperative thread may have
     // left its own above it) and deletes it (unless it lives on the stack).
-    static void removeContext(ZephContext* target)
-    {
+    static void removeContext(ZephContext* target) {
         for (ZephContext** link = &context; *link; link = &(*link)->mNext) {
             if (*link == target) {
                 *link = target->mNext;
-                if (!target->mOnStack)
-                    delete target;
+                if (!target->mOnStack) delete target;
                 return;
             }
         }

@@ -22,12 +22,9 @@ bool (*ZephControl::userStopCheck)() = nullptr;
 LBroadcaster* ZephControl::globalBroadcaster = nullptr;
 Zeph* ZephControl::ctrlList = nullptr;
 
-bool ZephControl::init(LListener* listener)
-{
-    if (!globalBroadcaster)
-        globalBroadcaster = new LBroadcaster;
-    if (globalBroadcaster && listener)
-        globalBroadcaster->AddListener(listener);
+bool ZephControl::init(LListener* listener) {
+    if (!globalBroadcaster) globalBroadcaster = new LBroadcaster;
+    if (globalBroadcaster && listener) globalBroadcaster->AddListener(listener);
     ZephGlobals::init(listener);
     gcStress = std::getenv("TOLM_ZEPH_GC_STRESS") != nullptr;
     scheduleRunCollection();
@@ -35,21 +32,15 @@ bool ZephControl::init(LListener* listener)
 }
 
 Zeph* ZephControl::openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
-                              uint32_t compatFlags, uint32_t timeoutSeconds)
-{
+                              uint32_t compatFlags, uint32_t timeoutSeconds) {
     return new Zeph(documentID, timeoutSeconds, parent, top, content, opener, true, compatFlags, true);
 }
 
-Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds)
-{
-    return new Zeph(documentID, timeoutSeconds);
-}
+Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds) { return new Zeph(documentID, timeoutSeconds); }
 
 void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top, Zeph* content,
-                                       uint32_t compatFlags)
-{
-    if (!engine)
-        return;
+                                       uint32_t compatFlags) {
+    if (!engine) return;
     Zeph* previous = setActiveDocument(engine);
     const char* previousCallID = setCallID(nullptr);
     // The old page's timers end with it (the document forgets its table on its own).
@@ -70,17 +61,14 @@ void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph* p
     GC(true);
 }
 
-void ZephControl::closeWindow(Zeph* engine)
-{
-    if (!engine)
-        return;
+void ZephControl::closeWindow(Zeph* engine) {
+    if (!engine) return;
     Zeph* previous = setActiveDocument(engine);
     const char* previousCallID = setCallID(nullptr);
     engine->closing = 1;
     engine->gcRoot = 0;
     engine->deleteTimeouts();
-    if (ZephJavaBridge* java = ZephJavaBridge::get())
-        java->windowClosed(*engine);
+    if (ZephJavaBridge* java = ZephJavaBridge::get()) java->windowClosed(*engine);
     ZephWorld::emptyGlobalObject(*engine);
     // Scripts that still hold this window find the library, no document, closed true, and
     // the window itself as its parent and top.
@@ -92,29 +80,24 @@ void ZephControl::closeWindow(Zeph* engine)
     ZephWorld::createGlobalProperties(*engine, options);
     setCallID(previousCallID);
     setActiveDocument(previous);
-    if (gcRequested)
-        GC(false);
+    if (gcRequested) GC(false);
 }
 
-Zeph* ZephControl::setActiveDocument(Zeph* engine)
-{
+Zeph* ZephControl::setActiveDocument(Zeph* engine) {
     Zeph* previous = activeDocument;
     activeDocument = engine;
     return previous;
 }
 
-int32_t ZephControl::getActiveDocumentID(int32_t defaultID)
-{
+int32_t ZephControl::getActiveDocumentID(int32_t defaultID) {
     return activeDocument ? activeDocument->documentID : defaultID;
 }
 
-void ZephControl::getDOMDocument(ZephTypeObject** document, Zeph* engine)
-{
+void ZephControl::getDOMDocument(ZephTypeObject** document, Zeph* engine) {
     *document = engine ? engine->document : nullptr;
 }
 
-bool ZephControl::BroadcastMessage(int32_t message, void* data)
-{
+bool ZephControl::BroadcastMessage(int32_t message, void* data) {
     LBroadcaster* broadcaster = globalBroadcaster;
     if (!broadcaster) {
         for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
@@ -124,25 +107,20 @@ bool ZephControl::BroadcastMessage(int32_t message, void* data)
             }
         }
     }
-    if (!broadcaster)
-        broadcaster = ctrlList;
-    if (!broadcaster)
-        return false;
+    if (!broadcaster) broadcaster = ctrlList;
+    if (!broadcaster) return false;
     broadcaster->BroadcastMessage(message, data);
     return true;
 }
 
-bool ZephControl::enableConsoleOutput(bool on)
-{
+bool ZephControl::enableConsoleOutput(bool on) {
     ZephConsoleSwitchMessage block{-1, uint8_t(on ? 1 : 0)};
     return BroadcastMessage(kZephMsgConsoleSwitch, &block);
 }
 
-int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units)
-{
+int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units) {
     *units = nullptr;
-    if (!text || !*text)
-        return 0;
+    if (!text || !*text) return 0;
     ZephConvertTextMessage block{-1, text, 0, nullptr};
     BroadcastMessage(kZephMsgConvertText, &block);
     if (!block.units || block.length < 1) {
@@ -153,8 +131,7 @@ int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units)
     return block.length;
 }
 
-int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t** units)
-{
+int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t** units) {
     *units = nullptr;
     ZephResourceStringMessage block{-1, listID, index, 0, nullptr};
     BroadcastMessage(kZephMsgResourceString, &block);
@@ -166,22 +143,18 @@ int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t
     return block.length;
 }
 
-void ZephControl::addToCtrlList(Zeph* engine)
-{
+void ZephControl::addToCtrlList(Zeph* engine) {
     engine->prevEngine = nullptr;
     engine->nextEngine = ctrlList;
-    if (ctrlList)
-        ctrlList->prevEngine = engine;
+    if (ctrlList) ctrlList->prevEngine = engine;
     ctrlList = engine;
 }
 
-void ZephControl::removeFromCtrlList(Zeph* engine)
-{
+void ZephControl::removeFromCtrlList(Zeph* engine) {
     if (engine->prevEngine)
         engine->prevEngine->nextEngine = engine->nextEngine;
     else if (ctrlList == engine)
         ctrlList = engine->nextEngine;
-    if (engine->nextEngine)
-        engine->nextEngine->prevEngine = engine->prevEngine;
+    if (engine->nextEngine) engine->nextEngine->prevEngine = engine->prevEngine;
     engine->prevEngine = engine->nextEngine = nullptr;
 }

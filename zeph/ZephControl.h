@@ -25,14 +25,13 @@ public:
     static Zeph* openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
                             uint32_t compatFlags, uint32_t timeoutSeconds);
     static Zeph* openXML(int32_t documentID, uint32_t timeoutSeconds);
-    static void changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top,
-                                     Zeph* content, uint32_t compatFlags);
+    static void changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top, Zeph* content,
+                                     uint32_t compatFlags);
     static void closeWindow(Zeph* engine);
 
     static Zeph* setActiveDocument(Zeph* engine);
     // Answers the previous one; every script call sets and restores it.
-    static const char* setCallID(const char* callID)
-    {
+    static const char* setCallID(const char* callID) {
         const char* previous = callid;
         callid = callID;
         return previous;
@@ -65,10 +64,8 @@ public:
     // statement): it collects when the heap has grown past the mark the last collection set,
     // and at every call in stress mode. Values held by the running code are found on the
     // thread's stack, in argument lists and in the context stack.
-    static void safePoint()
-    {
-        if (gcStress || ZephMemory::getUsed() > sNextRunCollection)
-            collectInRun();
+    static void safePoint() {
+        if (gcStress || ZephMemory::getUsed() > sNextRunCollection) collectInRun();
     }
     // Stress mode (environment variable TOLM_ZEPH_GC_STRESS, read by init): a collection at
     // every safe point, so that a value in use but not reachable from a root fails at once.

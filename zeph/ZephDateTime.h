@@ -19,9 +19,9 @@ public:
     static constexpr double kMsPerSecond = 1000.0;
     static constexpr double kMaxTime = 8.64e15;  // 100,000,000 days either side of 1970
 
-    static const char* const kDayNames[7];          // "Sun" first
-    static const char* const kMonthNames[12];       // "Jan" first
-    static const char* const kMonthLongNames[12];   // "January" first
+    static const char* const kDayNames[7];         // "Sun" first
+    static const char* const kMonthNames[12];      // "Jan" first
+    static const char* const kMonthLongNames[12];  // "January" first
 
     // Decomposition of a finite time value.
     static double day(double t);

@@ -35,14 +35,11 @@ bool sReporting = false;
 
 }  // namespace
 
-ZephErrorPositions ZephErrors::currentPositions()
-{
+ZephErrorPositions ZephErrors::currentPositions() {
     ZephErrorPositions p;
     Zeph* active = ZephControl::activeDocument;
-    if (!active)
-        return p;
-    if (!ZephControl::callid)
-        p.documentID = active->getDocumentID();
+    if (!active) return p;
+    if (!ZephControl::callid) p.documentID = active->getDocumentID();
     if (active->lineOffset != -1) {
         p.startLine = active->lineOffset + active->prevTokenStartLine;
         p.startColumn = active->prevTokenStartColumn;
@@ -56,8 +53,7 @@ namespace {
 
 // Sends 80000 or 80001 with the text of the code from the list; on the active engine's
 // broadcaster, or the application's for warnings.
-void Report(int32_t message, int32_t kind, uint16_t listID, int32_t code, const char* name, bool application)
-{
+void Report(int32_t message, int32_t kind, uint16_t listID, int32_t code, const char* name, bool application) {
     const ZephErrorPositions p = ZephErrors::currentPositions();
     char16_t* text = nullptr;
     int32_t length = 0;
@@ -66,7 +62,7 @@ void Report(int32_t message, int32_t kind, uint16_t listID, int32_t code, const 
         length = ZephErrors::constructMessage(listID, code, name, &text);
         sReporting = false;
     }
-    ZephErrorMessage block{p.documentID, kind, p.startLine, p.startColumn, p.endLine, p.endColumn,
+    ZephErrorMessage block{p.documentID,        kind, p.startLine, p.startColumn, p.endLine, p.endColumn,
                            ZephControl::callid, text, length};
     if (application || !ZephControl::activeDocument)
         ZephControl::BroadcastMessage(message, &block);
@@ -77,26 +73,22 @@ void Report(int32_t message, int32_t kind, uint16_t listID, int32_t code, const 
 
 }  // namespace
 
-bool ZephErrors::isError()
-{
+bool ZephErrors::isError() {
     Zeph* active = ZephControl::activeDocument;
     return active ? active->errorFlag != 0 : true;
 }
 
-bool ZephErrors::isFatalError()
-{
+bool ZephErrors::isFatalError() {
     Zeph* active = ZephControl::activeDocument;
     return active ? active->fatalFlag != 0 : false;
 }
 
-bool ZephErrors::isException()
-{
+bool ZephErrors::isException() {
     Zeph* active = ZephControl::activeDocument;
     return active && active->exception != nullptr;
 }
 
-void ZephErrors::resetError()
-{
+void ZephErrors::resetError() {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -107,8 +99,7 @@ void ZephErrors::resetError()
     active->exception = nullptr;
 }
 
-void ZephErrors::throwException(ZephValue value)
-{
+void ZephErrors::throwException(ZephValue value) {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -117,21 +108,18 @@ void ZephErrors::throwException(ZephValue value)
     active->setException(value);
 }
 
-void ZephErrors::checkException(ZephTypeCompletion*& completion)
-{
+void ZephErrors::checkException(ZephTypeCompletion*& completion) {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
         return;
     }
-    if (!active->exception)
-        return;
+    if (!active->exception) return;
     completion = new ZephTypeCompletion(active, cpThrow, active->exception);
     resetError();
 }
 
-void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCode)
-{
+void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCode) {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -143,37 +131,48 @@ void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCo
 
     int32_t slot = -1;
     switch (code) {
-    case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 11: case 22: case 27: case 28:
-    case 29: case 37: case 38: case 39: case 40: case 41: case 42:
-        slot = kProtoTypeError;
-        break;
-    case 6: case 12: case 13: case 16:
-        slot = kProtoReferenceError;
-        break;
-    case 21:
-        slot = kProtoRangeError;
-        break;
-    case 33: case 34:
-        slot = kProtoSyntaxError;
-        break;
-    case 31:
-    case 32:
-        // DOM errors are DOMException objects with the DOM's code, where the engine has the DOM.
-        if (ZephTypeObject* prototype = active->prototypes[kProtoDOMException]) {
-            auto* exception = new ZephTypeObject(active, prototype);
-            exception->setClass(kClassDOMException);
-            exception->Put("code", ZephValue::number(domCode), prDontEnum, false);
-            exception->Put("message", message, prDontEnum, false);
-            active->setException(exception);
-            return;
-        }
-        break;
-    default:
-        break;
+        case 2:
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 22:
+        case 27:
+        case 28:
+        case 29:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+        case 42: slot = kProtoTypeError; break;
+        case 6:
+        case 12:
+        case 13:
+        case 16: slot = kProtoReferenceError; break;
+        case 21: slot = kProtoRangeError; break;
+        case 33:
+        case 34: slot = kProtoSyntaxError; break;
+        case 31:
+        case 32:
+            // DOM errors are DOMException objects with the DOM's code, where the engine has the DOM.
+            if (ZephTypeObject* prototype = active->prototypes[kProtoDOMException]) {
+                auto* exception = new ZephTypeObject(active, prototype);
+                exception->setClass(kClassDOMException);
+                exception->Put("code", ZephValue::number(domCode), prDontEnum, false);
+                exception->Put("message", message, prDontEnum, false);
+                active->setException(exception);
+                return;
+            }
+            break;
+        default: break;
     }
-    ZephNativeError* error = slot >= 0
-        ? ZephNativeError::createException(active, active->prototypes[size_t(slot)], message, nullptr)
-        : ZephNativeError::createException(active, nullptr, message, "RuntimeError");
+    ZephNativeError* error =
+        slot >= 0 ? ZephNativeError::createException(active, active->prototypes[size_t(slot)], message, nullptr)
+                  : ZephNativeError::createException(active, nullptr, message, "RuntimeError");
     if (!error) {
         messageRuntimeError(1);
         return;
@@ -181,8 +180,7 @@ void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCo
     active->setException(error);
 }
 
-void ZephErrors::messageRuntimeError(int32_t code)
-{
+void ZephErrors::messageRuntimeError(int32_t code) {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -193,8 +191,7 @@ void ZephErrors::messageRuntimeError(int32_t code)
     Report(kZephMsgRuntimeError, 0, kZephRuntimeErrorList, code, nullptr, false);
 }
 
-void ZephErrors::messageParseError(int32_t code, const char* name)
-{
+void ZephErrors::messageParseError(int32_t code, const char* name) {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -205,18 +202,13 @@ void ZephErrors::messageParseError(int32_t code, const char* name)
     Report(kZephMsgParseError, 0, kZephParseErrorList, code, name, false);
 }
 
-void ZephErrors::messageRuntimeWarning(int32_t code, const char* name)
-{
+void ZephErrors::messageRuntimeWarning(int32_t code, const char* name) {
     Report(kZephMsgRuntimeError, 1, kZephWarningList, code, name, true);
 }
 
-void ZephErrors::noActiveDocumentError()
-{
-    messageRuntimeWarning(7, "No active document");
-}
+void ZephErrors::noActiveDocumentError() { messageRuntimeWarning(7, "No active document"); }
 
-int32_t ZephErrors::constructMessage(uint16_t listID, int32_t code, const char* name, char16_t** text)
-{
+int32_t ZephErrors::constructMessage(uint16_t listID, int32_t code, const char* name, char16_t** text) {
     *text = nullptr;
     char16_t* entry = nullptr;
     const int32_t entryLength =
@@ -234,43 +226,34 @@ int32_t ZephErrors::constructMessage(uint16_t listID, int32_t code, const char* 
     }
     int32_t n = 0;
     units[n++] = u'"';
-    for (int32_t i = 0; i < nameLength; ++i)
-        units[n++] = static_cast<unsigned char>(name[i]);
+    for (int32_t i = 0; i < nameLength; ++i) units[n++] = static_cast<unsigned char>(name[i]);
     units[n++] = u'"';
     units[n++] = u':';
     units[n++] = u' ';
-    for (int32_t i = 0; i < entryLength; ++i)
-        units[n++] = entry[i];
+    for (int32_t i = 0; i < entryLength; ++i) units[n++] = entry[i];
     ZephMemory::freeUnicode(entry);
     *text = units;
     return n;
 }
 
-void ZephErrors::handleSyntaxError(Zeph* engine)
-{
-    if (isFatalError())
-        return;
+void ZephErrors::handleSyntaxError(Zeph* engine) {
+    if (isFatalError()) return;
     resetError();
     ZephNativeError* error =
         ZephNativeError::createException(engine, engine->prototypes[kProtoSyntaxError], nullptr, nullptr);
-    if (error)
-        callOnError(engine, error);
+    if (error) callOnError(engine, error);
 }
 
-bool ZephErrors::callOnError(Zeph* engine, ZephValue value)
-{
-    if (isError())
-        return false;
+bool ZephErrors::callOnError(Zeph* engine, ZephValue value) {
+    if (isError()) return false;
     ZephTypeObject* global = engine->globalObject;
-    if (!global)
-        return false;
+    if (!global) return false;
     ZephValue handler = global->getPropertyValue("onerror");
     if (isError()) {
         resetError();
         return false;
     }
-    if (!handler || handler->getType() != zeObject || !handler.asObject()->canCall())
-        return false;
+    if (!handler || handler->getType() != zeObject || !handler.asObject()->canCall()) return false;
 
     auto* context = new ZephContext(engine, global, global, prDontDelete);
     context->pushScope(global);
@@ -295,20 +278,16 @@ bool ZephErrors::callOnError(Zeph* engine, ZephValue value)
     ZephValue result = handler.asObject()->Call(&arguments, global, nullptr);
     if (!isError() && result) {
         taken = result->toBoolValue();
-        if (isError())
-            taken = false;
+        if (isError()) taken = false;
     }
-    if (isError())
-        resetError();
+    if (isError()) resetError();
     ZephContexts::popContext();
     return taken;
 }
 
-void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError)
-{
+void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError) {
     Zeph* active = ZephControl::activeDocument;
-    if (active && active->exception)
-        checkException(completion);
+    if (active && active->exception) checkException(completion);
     if (completion && completion->getKind() == cpThrow && active) {
         ZephValue value = completion->getValue();
         if (!(useOnError && callOnError(active, value))) {
@@ -330,35 +309,26 @@ void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, b
             active->BroadcastMessage(kZephMsgRuntimeError, &block);
         }
     }
-    if (clear)
-        completion = nullptr;
+    if (clear) completion = nullptr;
 }
 
-bool ZephErrors::checkStackFloor()
-{
+bool ZephErrors::checkStackFloor() {
     if (!tStackFloorKnown) {
         tStackFloorKnown = true;
         uintptr_t low = 0, high = 0;
         tStackFloor = GetCurrentStackBounds(&low, &high) ? low + kStackMargin : 0;
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor)
-            return false;
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor) return false;
     }
     messageRuntimeError(30);
     return true;
 }
 
-void ZephSecurity::checkAccess(Zeph* caller, Zeph* target)
-{
-    if (!(activePolicies & 1) || !target)
-        return;
-    if (!caller)
-        caller = ZephControl::activeDocument;
-    if (!caller)
-        return;
-    if (caller == target || caller->kind == zkInspector || target->kind == zkShared)
-        return;
+void ZephSecurity::checkAccess(Zeph* caller, Zeph* target) {
+    if (!(activePolicies & 1) || !target) return;
+    if (!caller) caller = ZephControl::activeDocument;
+    if (!caller) return;
+    if (caller == target || caller->kind == zkInspector || target->kind == zkShared) return;
     ZephAccessMessage block{caller->getDocumentID(), target->getDocumentID(), 0};
     caller->BroadcastMessage(kZephMsgCrossDocumentAccess, &block);
-    if (!block.allowed)
-        ZephErrors::throwRuntimeError(25);
+    if (!block.allowed) ZephErrors::throwRuntimeError(25);
 }

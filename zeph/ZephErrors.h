@@ -56,10 +56,8 @@ public:
     static void displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError);
     // The stack guard: true (after fatal runtime error 30) when too little stack is left.
     // Every call asks, so the common answer is one comparison with this thread's floor.
-    static bool isStackTooLow()
-    {
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor)
-            return false;
+    static bool isStackTooLow() {
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor) return false;
         return checkStackFloor();
     }
 

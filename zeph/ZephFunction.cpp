@@ -9,8 +9,8 @@
 
 ZephFunction::ZephFunction(Zeph* engine, const char* name, ZephTypeObject* prototype, int32_t arity)
     : ZephTypeObject(engine, prototype ? prototype : engine->prototypes[kProtoFunction]),
-      mName(name ? name : ""), mHasName(name != nullptr)
-{
+      mName(name ? name : ""),
+      mHasName(name != nullptr) {
     setClass(zcFunction);
     Put("name", ZephGlobals::getString(engine, name), kConstantAttributes, false);
     if (arity >= 0) {
@@ -20,25 +20,18 @@ ZephFunction::ZephFunction(Zeph* engine, const char* name, ZephTypeObject* proto
     }
 }
 
-ZephValue ZephFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
-{
-    return ZephGlobals::globalUndefined;
-}
+ZephValue ZephFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*) { return ZephGlobals::globalUndefined; }
 
-bool ZephFunction::HasInstance(ZephValue value)
-{
-    if (!value || value->getType() != zeObject)
-        return false;
+bool ZephFunction::HasInstance(ZephValue value) {
+    if (!value || value->getType() != zeObject) return false;
     ZephValue prototype = Get("prototype");
-    if (!prototype || ZephErrors::isError())
-        return false;
+    if (!prototype || ZephErrors::isError()) return false;
     if (prototype->getType() != zeObject) {
         ZephErrors::throwRuntimeError(28);
         return false;
     }
     for (ZephTypeObject* o = value.asObject()->getPrototype(); o; o = o->getPrototype()) {
-        if (o == prototype)
-            return true;
+        if (o == prototype) return true;
     }
     return false;
 }

@@ -44,17 +44,13 @@ namespace {
 std::vector<ZephType*> sMarkStack;
 bool sTracing = false;
 
-std::size_t NextRunCollection(std::size_t used)
-{
-    return std::max(used + used / 2, used + ZephControl::runGrowth);
-}
+std::size_t NextRunCollection(std::size_t used) { return std::max(used + used / 2, used + ZephControl::runGrowth); }
 
 // Reads every word of the stack from this function's frame up to high and marks the values
 // they point into (code may hold a value through a pointer a little inside it; a false match
 // keeps garbage one collection longer, nothing worse). It reads slots the sanitizer poisons,
 // so it goes unchecked.
-__attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high)
-{
+__attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high) {
     uintptr_t at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t(sizeof(uintptr_t) - 1);
     for (; at + sizeof(uintptr_t) <= high; at += sizeof(uintptr_t)) {
         if (void* value = ZephMemory::findValue(*reinterpret_cast<const uintptr_t*>(at)))
@@ -63,8 +59,7 @@ __attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high)
 }
 
 // Spills the registers that may hold values onto the stack, then scans it.
-__attribute__((noinline)) void MarkFromStack(uintptr_t high)
-{
+__attribute__((noinline)) void MarkFromStack(uintptr_t high) {
     __builtin_unwind_init();
     std::jmp_buf registers;
     setjmp(registers);
@@ -74,33 +69,27 @@ __attribute__((noinline)) void MarkFromStack(uintptr_t high)
 
 }  // namespace
 
-void ZephControl::addToGCList(ZephType* value)
-{
+void ZephControl::addToGCList(ZephType* value) {
     value->mGCPrev = nullptr;
     value->mGCNext = gcList;
-    if (gcList)
-        gcList->mGCPrev = value;
+    if (gcList) gcList->mGCPrev = value;
     gcList = value;
     ++sValueCount;
 }
 
-void ZephControl::removeFromGCList(ZephType* value)
-{
+void ZephControl::removeFromGCList(ZephType* value) {
     if (value->mGCPrev)
         value->mGCPrev->mGCNext = value->mGCNext;
     else if (gcList == value)
         gcList = value->mGCNext;
-    if (value->mGCNext)
-        value->mGCNext->mGCPrev = value->mGCPrev;
+    if (value->mGCNext) value->mGCNext->mGCPrev = value->mGCPrev;
     value->mGCPrev = value->mGCNext = nullptr;
     --sValueCount;
 }
 
-void ZephControl::gcPushMark(ZephType* value)
-{
+void ZephControl::gcPushMark(ZephType* value) {
     sMarkStack.push_back(value);
-    if (sTracing)
-        return;  // an outer call is draining the stack
+    if (sTracing) return;  // an outer call is draining the stack
     sTracing = true;
     while (!sMarkStack.empty()) {
         ZephType* next = sMarkStack.back();
@@ -110,62 +99,48 @@ void ZephControl::gcPushMark(ZephType* value)
     sTracing = false;
 }
 
-void ZephControl::gcLock(ZephType* value)
-{
-    if (!value)
-        return;
+void ZephControl::gcLock(ZephType* value) {
+    if (!value) return;
     auto* record = new LockRecord{nullptr, lockList, value};
-    if (lockList)
-        lockList->prev = record;
+    if (lockList) lockList->prev = record;
     lockList = record;
     value->gcMark();
 }
 
-void ZephControl::gcUnlock(ZephType* value)
-{
-    if (!value)
-        return;
+void ZephControl::gcUnlock(ZephType* value) {
+    if (!value) return;
     for (LockRecord* record = lockList; record; record = record->next) {
-        if (record->value != value)
-            continue;
+        if (record->value != value) continue;
         if (record->prev)
             record->prev->next = record->next;
         else
             lockList = record->next;
-        if (record->next)
-            record->next->prev = record->prev;
+        if (record->next) record->next->prev = record->prev;
         delete record;
         return;
     }
 }
 
-void ZephControl::resolveRef(ZephValue& value)
-{
+void ZephControl::resolveRef(ZephValue& value) {
     ZephTypeReference* reference = value.asReference();
-    if (!reference)
-        return;
+    if (!reference) return;
     ZephValue result = reference->GetValue();
     delete reference;
     value = ZephErrors::isError() ? nullptr : result;
 }
 
-void ZephControl::markEngineRoots()
-{
+void ZephControl::markEngineRoots() {
     // The roots every engine shares: the globals, the running contexts and the locked values. (A
     // proxy auto-config evaluator keeps its engine a root while it lives.)
     ZephGlobals::gcMark();
     ZephContexts::gcMark();
-    for (LockRecord* record = lockList; record; record = record->next)
-        record->value->gcMark();
-    if (ZephJavaBridge* java = ZephJavaBridge::get())
-        java->gcMarkJavaRoots();
+    for (LockRecord* record = lockList; record; record = record->next) record->value->gcMark();
+    if (ZephJavaBridge* java = ZephJavaBridge::get()) java->gcMarkJavaRoots();
 }
 
-void ZephControl::sweep()
-{
+void ZephControl::sweep() {
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
-        if (!engine->gcReached)
-            engine->closing = 1;
+        if (!engine->gcReached) engine->closing = 1;
     }
     ZephType* value = gcList;
     while (value) {
@@ -193,21 +168,17 @@ void ZephControl::sweep()
     scheduleRunCollection();
 }
 
-void ZephControl::scheduleRunCollection()
-{
+void ZephControl::scheduleRunCollection() {
     const std::size_t used = ZephMemory::getUsed();
     sNextRunCollection = NextRunCollection(used);
     sNextCollectionAfterRun = used + std::max(used / 4, betweenRunsGrowth);
 }
 
-void ZephControl::collectAfterRun()
-{
-    if (gcRequested || gcStress || ZephType::gcCycleOpen || ZephMemory::getUsed() > sNextCollectionAfterRun)
-        GC(false);
+void ZephControl::collectAfterRun() {
+    if (gcRequested || gcStress || ZephType::gcCycleOpen || ZephMemory::getUsed() > sNextCollectionAfterRun) GC(false);
 }
 
-void ZephControl::collectInRun()
-{
+void ZephControl::collectInRun() {
     // Only this thread's stack is scanned. A run suspended on another cooperative thread
     // holds values in its frames and in registers its thread never spilled, which no scan
     // from here can see: the collection waits until that run ends.
@@ -223,33 +194,26 @@ void ZephControl::collectInRun()
         return;
     }
     // A full collection: marks of an incremental cycle under way are dropped and made again.
-    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
-        engine->gcReached = engine->gcProcessed = 0;
-    for (ZephType* value = gcList; value; value = value->mGCNext)
-        value->mMark = 0;
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) engine->gcReached = engine->gcProcessed = 0;
+    for (ZephType* value = gcList; value; value = value->mGCNext) value->mMark = 0;
     ZephType::gcCycleOpen = true;
     MarkFromStack(high);
     ZephList::gcMarkAll();
     // Every engine's roots, reached or not: no engine is deleted while code may still use it.
-    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
-        engine->gcProcess();
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) engine->gcProcess();
     markEngineRoots();
     sweep();
 }
 
-void ZephControl::GC(bool full)
-{
-    if (Zeph::anyActive > 0)
-        return;
+void ZephControl::GC(bool full) {
+    if (Zeph::anyActive > 0) return;
     if (gcRequested) {
         gcRequested = false;
         full = true;
     }
     if (full) {
-        for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
-            engine->gcReached = engine->gcProcessed = 0;
-        for (ZephType* value = gcList; value; value = value->mGCNext)
-            value->mMark = 0;
+        for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) engine->gcReached = engine->gcProcessed = 0;
+        for (ZephType* value = gcList; value; value = value->mGCNext) value->mMark = 0;
     }
     ZephType::gcCycleOpen = true;
     // Incremental calls mark the roots of one window engine each; the marks stay until the
@@ -257,8 +221,7 @@ void ZephControl::GC(bool full)
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
         if (engine->gcRoot && !engine->gcProcessed) {
             engine->gcProcess();
-            if (!full)
-                return;
+            if (!full) return;
         }
     }
     markEngineRoots();
@@ -277,10 +240,8 @@ void ZephControl::GC(bool full)
     sweep();
 }
 
-void ZephControl::shutdown()
-{
-    while (ZephContexts::context)
-        ZephContexts::popContext();
+void ZephControl::shutdown() {
+    while (ZephContexts::context) ZephContexts::popContext();
     while (lockList) {
         LockRecord* next = lockList->next;
         delete lockList;
@@ -292,8 +253,7 @@ void ZephControl::shutdown()
         delete value;
         value = next;
     }
-    while (ctrlList)
-        delete ctrlList;
+    while (ctrlList) delete ctrlList;
     ZephGlobals::shutdown();
     delete globalBroadcaster;
     globalBroadcaster = nullptr;

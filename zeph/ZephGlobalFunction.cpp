@@ -30,45 +30,32 @@ const char16_t kEncodeComponentSet[] = u"0123456789-_.!~*'()abcdefghijklmnopqrst
 const char16_t kEncodeSet[] = u"#;/?:@&=+$,0123456789-_.!~*'()abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char16_t kDecodeReservedSet[] = u"#;/?:@&=+$,";
 
-bool InSet(const char16_t* set, char16_t unit)
-{
+bool InSet(const char16_t* set, char16_t unit) {
     for (; *set; ++set) {
-        if (*set == unit)
-            return true;
+        if (*set == unit) return true;
     }
     return false;
 }
 
-bool IsHex(char16_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-int HexValue(char16_t c)
-{
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+int HexValue(char16_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-void AppendHexByte(std::u16string& out, unsigned byte)
-{
+void AppendHexByte(std::u16string& out, unsigned byte) {
     static const char kDigits[] = "0123456789ABCDEF";
     out += u'%';
     out += char16_t(kDigits[(byte >> 4) & 15]);
     out += char16_t(kDigits[byte & 15]);
 }
 
-ZephValue MakeString(Zeph* engine, const std::u16string& text)
-{
-    if (text.empty())
-        return ZephGlobals::globalEmptyString;
+ZephValue MakeString(Zeph* engine, const std::u16string& text) {
+    if (text.empty()) return ZephGlobals::globalEmptyString;
     auto* string = new ZephTypeString(engine, const_cast<char16_t*>(text.data()), int32_t(text.size()), true);
-    if (!string)
-        ZephErrors::messageRuntimeError(1);
+    if (!string) ZephErrors::messageRuntimeError(1);
     return string;
 }
 
-ZephValue ThrowError(Zeph* engine, int32_t slot, const char* name, const char* message)
-{
+ZephValue ThrowError(Zeph* engine, int32_t slot, const char* name, const char* message) {
     ZephValue text = message ? ZephValue(ZephGlobals::getString(engine, message)) : ZephValue();
     ZephNativeError* error = ZephNativeError::createException(engine, engine->prototypes[size_t(slot)], text, name);
     if (error)
@@ -79,8 +66,7 @@ ZephValue ThrowError(Zeph* engine, int32_t slot, const char* name, const char* m
 }
 
 // The first argument's string (undefined when there is none); null after an error.
-ZephTypeString* StringArgument(ZephList* arguments)
-{
+ZephTypeString* StringArgument(ZephList* arguments) {
     ZephValue value = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
     ZephTypeString* text = value->ToString();
     return ZephErrors::isError() ? nullptr : text;
@@ -88,41 +74,31 @@ ZephTypeString* StringArgument(ZephList* arguments)
 
 // The text of a value for parseInt and parseFloat, from its first unit that is no white space
 // or line terminator on.
-std::string LeadingNumberText(ZephValue input)
-{
+std::string LeadingNumberText(ZephValue input) {
     ZephTypeString* string = input->ToString();
-    if (!string || ZephErrors::isError())
-        return {};
+    if (!string || ZephErrors::isError()) return {};
     const char16_t* units = string->getUnicode();
     int32_t from = 0;
-    while (from < string->getLength() && ZephTypeNumber::isSpaceUnit(units[from]))
-        ++from;
+    while (from < string->getLength() && ZephTypeNumber::isSpaceUnit(units[from])) ++from;
     return ZephTypeNumber::unitsToNumberText(units, from, string->getLength());
 }
 
-ZephValue ParseInt(ZephList* arguments)
-{
+ZephValue ParseInt(ZephList* arguments) {
     int32_t radix = 0;
     if (arguments && arguments->getCount() > 1) {
         radix = arguments->getValue(1)->ToInt32();
-        if (ZephErrors::isError())
-            return nullptr;
-        if (radix != 0 && (radix < 2 || radix > 36))
-            return ZephGlobals::globalNAN;
+        if (ZephErrors::isError()) return nullptr;
+        if (radix != 0 && (radix < 2 || radix > 36)) return ZephGlobals::globalNAN;
     }
     ZephValue input = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
     const std::string text = LeadingNumberText(input);
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     const char* p = text.c_str();
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
     const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-    if (radix == 0)
-        radix = p[0] != '0' ? 10 : hexPrefix ? 16 : 8;
-    if (radix == 16 && hexPrefix)
-        p += 2;
+    if (radix == 0) radix = p[0] != '0' ? 10 : hexPrefix ? 16 : 8;
+    if (radix == 16 && hexPrefix) p += 2;
     double value = 0;
     bool any = false;
     const char* digitsStart = p;
@@ -135,72 +111,60 @@ ZephValue ParseInt(ZephList* arguments)
             digit = c - 'a' + 10;
         else if (c >= 'A' && c <= 'Z')
             digit = c - 'A' + 10;
-        if (digit >= radix)
-            break;
+        if (digit >= radix) break;
         value = value * radix + digit;
         any = true;
     }
-    if (!any)
-        return ZephGlobals::globalNAN;
+    if (!any) return ZephGlobals::globalNAN;
     // Decimal digits are read again as one literal, correctly rounded; summing them rounds at
     // every step past 2^53.
-    if (radix == 10)
-        value = ZephTypeNumber::textToNumber(digitsStart, std::size_t(p - digitsStart));
+    if (radix == 10) value = ZephTypeNumber::textToNumber(digitsStart, std::size_t(p - digitsStart));
     return ZephValue::number(negative ? -value : value);
 }
 
-ZephValue ParseFloat(ZephList* arguments)
-{
+ZephValue ParseFloat(ZephList* arguments) {
     ZephValue input = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
     const std::string text = LeadingNumberText(input);
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     return ZephValue::number(ZephTypeNumber::parseFloatPrefix(text.c_str()));
 }
 
-ZephValue Escape(Zeph* engine, ZephList* arguments)
-{
+ZephValue Escape(Zeph* engine, ZephList* arguments) {
     ZephTypeString* input = StringArgument(arguments);
-    if (!input)
-        return nullptr;
-    if (input->getLength() == 0)
-        return input;
+    if (!input) return nullptr;
+    if (input->getLength() == 0) return input;
     const char16_t* units = input->getUnicode();
     std::u16string out;
     static const char kDigits[] = "0123456789ABCDEF";
     for (int32_t i = 0; i < input->getLength(); ++i) {
         const char16_t c = units[i];
-        if ((c >= 0x40 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A) || (c >= 0x2D && c <= 0x39) || c == '*' || c == '+'
-            || c == '_') {
+        if ((c >= 0x40 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A) || (c >= 0x2D && c <= 0x39) || c == '*' || c == '+' ||
+            c == '_') {
             out += c;
         } else if (c < 256) {
             AppendHexByte(out, c);
         } else {
             out += u"%u";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += char16_t(kDigits[(c >> shift) & 15]);
+            for (int shift = 12; shift >= 0; shift -= 4) out += char16_t(kDigits[(c >> shift) & 15]);
         }
     }
     return MakeString(engine, out);
 }
 
-ZephValue Unescape(Zeph* engine, ZephList* arguments)
-{
+ZephValue Unescape(Zeph* engine, ZephList* arguments) {
     ZephTypeString* input = StringArgument(arguments);
-    if (!input)
-        return nullptr;
+    if (!input) return nullptr;
     const int32_t length = input->getLength();
-    if (length == 0)
-        return input;
+    if (length == 0) return input;
     const char16_t* u = input->getUnicode();
     std::u16string out;
     for (int32_t k = 0; k < length; ++k) {
         char16_t c = u[k];
         if (c == '%') {
-            if (k <= length - 6 && u[k + 1] == 'u' && IsHex(u[k + 2]) && IsHex(u[k + 3]) && IsHex(u[k + 4])
-                && IsHex(u[k + 5])) {
-                c = char16_t((HexValue(u[k + 2]) << 12) | (HexValue(u[k + 3]) << 8) | (HexValue(u[k + 4]) << 4)
-                             | HexValue(u[k + 5]));
+            if (k <= length - 6 && u[k + 1] == 'u' && IsHex(u[k + 2]) && IsHex(u[k + 3]) && IsHex(u[k + 4]) &&
+                IsHex(u[k + 5])) {
+                c = char16_t((HexValue(u[k + 2]) << 12) | (HexValue(u[k + 3]) << 8) | (HexValue(u[k + 4]) << 4) |
+                             HexValue(u[k + 5]));
                 k += 5;
             } else if (k <= length - 3 && IsHex(u[k + 1]) && IsHex(u[k + 2])) {
                 c = char16_t((HexValue(u[k + 1]) << 4) | HexValue(u[k + 2]));
@@ -212,11 +176,9 @@ ZephValue Unescape(Zeph* engine, ZephList* arguments)
     return MakeString(engine, out);
 }
 
-ZephValue EncodeURI(Zeph* engine, ZephList* arguments, const char16_t* unescaped)
-{
+ZephValue EncodeURI(Zeph* engine, ZephList* arguments, const char16_t* unescaped) {
     ZephTypeString* input = StringArgument(arguments);
-    if (!input)
-        return nullptr;
+    if (!input) return nullptr;
     const int32_t length = input->getLength();
     const char16_t* u = input->getUnicode();
     std::u16string out;
@@ -227,8 +189,7 @@ ZephValue EncodeURI(Zeph* engine, ZephList* arguments, const char16_t* unescaped
             continue;
         }
         uint32_t point = c;
-        if (c >= 0xDC00 && c <= 0xDFFF)
-            return ThrowError(engine, kProtoURIError, nullptr, nullptr);
+        if (c >= 0xDC00 && c <= 0xDFFF) return ThrowError(engine, kProtoURIError, nullptr, nullptr);
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (k + 1 >= length || u[k + 1] < 0xDC00 || u[k + 1] > 0xDFFF)
                 return ThrowError(engine, kProtoURIError, nullptr, nullptr);
@@ -253,19 +214,15 @@ ZephValue EncodeURI(Zeph* engine, ZephList* arguments, const char16_t* unescaped
     return MakeString(engine, out);
 }
 
-ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved)
-{
+ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved) {
     ZephTypeString* input = StringArgument(arguments);
-    if (!input)
-        return nullptr;
+    if (!input) return nullptr;
     const int32_t length = input->getLength();
     const char16_t* u = input->getUnicode();
     std::u16string out;
     auto byteAt = [&](int32_t k, int& byte) {
-        if (k + 2 >= length)
-            return false;
-        if (u[k] != '%' || !IsHex(u[k + 1]) || !IsHex(u[k + 2]))
-            return false;
+        if (k + 2 >= length) return false;
+        if (u[k] != '%' || !IsHex(u[k + 1]) || !IsHex(u[k + 2])) return false;
         byte = (HexValue(u[k + 1]) << 4) | HexValue(u[k + 2]);
         return true;
     };
@@ -276,8 +233,7 @@ ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved)
         }
         const int32_t start = k;
         int b = 0;
-        if (!byteAt(k, b))
-            return ThrowError(engine, kProtoURIError, nullptr, nullptr);
+        if (!byteAt(k, b)) return ThrowError(engine, kProtoURIError, nullptr, nullptr);
         k += 2;
         if (b < 0x80) {
             if (reserved && InSet(reserved, char16_t(b)))
@@ -287,10 +243,8 @@ ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved)
             continue;
         }
         int n = 0;
-        while (n < 8 && (b & (0x80 >> n)))
-            ++n;
-        if (n == 1 || n > 4)
-            return ThrowError(engine, kProtoURIError, nullptr, nullptr);
+        while (n < 8 && (b & (0x80 >> n))) ++n;
+        if (n == 1 || n > 4) return ThrowError(engine, kProtoURIError, nullptr, nullptr);
         uint32_t point = uint32_t(b) & ((1u << (7 - n)) - 1);
         for (int j = 1; j < n; ++j) {
             int next = 0;
@@ -319,8 +273,7 @@ ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved)
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Each unit is taken by its low 8 bits; no line breaks.
-ZephValue Btoa(Zeph* engine, ZephTypeString* input)
-{
+ZephValue Btoa(Zeph* engine, ZephTypeString* input) {
     const char16_t* u = input->getUnicode();
     const int32_t length = input->getLength();
     std::u16string out;
@@ -340,33 +293,28 @@ ZephValue Btoa(Zeph* engine, ZephTypeString* input)
 
 // Blanks are skipped and the padding may be left out; any other character outside the
 // alphabet, misplaced padding or a length that cannot be Base64 is an error.
-ZephValue Atob(Zeph* engine, ZephTypeString* input)
-{
+ZephValue Atob(Zeph* engine, ZephTypeString* input) {
     const char16_t* u = input->getUnicode();
     std::u16string text;
     for (int32_t i = 0; i < input->getLength(); ++i) {
         const char16_t c = u[i];
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r')
-            text += c;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r') text += c;
     }
     if (text.size() % 4 == 0 && !text.empty() && text.back() == '=') {
         text.pop_back();
-        if (text.back() == '=')
-            text.pop_back();
+        if (text.back() == '=') text.pop_back();
     }
     auto invalid = [&] {
         return ThrowError(engine, kProtoError, "InvalidCharacterError",
                           "The string to be decoded is not correctly encoded.");
     };
-    if (text.size() % 4 == 1)
-        return invalid();
+    if (text.size() % 4 == 1) return invalid();
     std::u16string out;
     uint32_t bits = 0;
     int count = 0;
     for (char16_t c : text) {
         const char* at = c < 128 && c ? std::strchr(kBase64, char(c)) : nullptr;
-        if (!at)
-            return invalid();
+        if (!at) return invalid();
         bits = (bits << 6) | uint32_t(at - kBase64);
         count += 6;
         if (count >= 8) {
@@ -379,11 +327,9 @@ ZephValue Atob(Zeph* engine, ZephTypeString* input)
 
 // Runs the text as eval code in the current context; abrupt endings other than a throw are
 // runtime error 34.
-bool RunScriptText(Zeph* engine, ZephTypeString* code)
-{
+bool RunScriptText(Zeph* engine, ZephTypeString* code) {
     ZephTypeCompletion* record = ZeEvaluator::runEvalCode(*engine, code);
-    if (ZephErrors::isError() || !record)
-        return false;
+    if (ZephErrors::isError() || !record) return false;
     if (record->getKind() == cpThrow) {
         ZephErrors::throwException(record->getValue());
         return false;
@@ -395,8 +341,7 @@ bool RunScriptText(Zeph* engine, ZephTypeString* code)
     return true;
 }
 
-void AddGlobalNames(Zeph& e, ZephTypeObject* holder)
-{
+void AddGlobalNames(Zeph& e, ZephTypeObject* holder) {
     constexpr ZephMethodRow kFunctions[] = {
         {"parseInt", ZephGlobalFunction::kParseInt, 2},
         {"parseFloat", ZephGlobalFunction::kParseFloat, 1},
@@ -416,17 +361,11 @@ void AddGlobalNames(Zeph& e, ZephTypeObject* holder)
 }  // namespace
 
 ZephGlobalFunction::ZephGlobalFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephWorldFamily ZephGlobalFunction::family()
-{
-    return ZephWorldFamily{"Global", -1, nullptr, nullptr, AddGlobalNames};
-}
+ZephWorldFamily ZephGlobalFunction::family() { return ZephWorldFamily{"Global", -1, nullptr, nullptr, AddGlobalNames}; }
 
-void ZephGlobalFunction::createLibraryExtras(Zeph* engine, ZephTypeObject* holder)
-{
+void ZephGlobalFunction::createLibraryExtras(Zeph* engine, ZephTypeObject* holder) {
     holder->Put("execScript", new ZephGlobalFunction(engine, "execScript", kExecScript, 1), prDontEnum, false);
     holder->Put("atob", new ZephGlobalFunction(engine, "atob", kAtob, 1), prDontEnum, false);
     holder->Put("btoa", new ZephGlobalFunction(engine, "btoa", kBtoa, 1), prDontEnum, false);
@@ -450,170 +389,122 @@ void ZephGlobalFunction::createLibraryExtras(Zeph* engine, ZephTypeObject* holde
         holder->Put(f.name, new ZephGlobalFunction(engine, f.name, f.id, 0), kConstantAttributes, false);
 }
 
-ZephValue ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     const int32_t count = arguments ? arguments->getCount() : 0;
     switch (mFunctionId) {
-    case kEval:
-        return hostFnEval(engine, arguments, scope);
-    case kParseInt:
-        return ParseInt(arguments);
-    case kParseFloat:
-        return ParseFloat(arguments);
-    case kEscape:
-        return Escape(engine, arguments);
-    case kUnescape:
-        return Unescape(engine, arguments);
-    case kIsNaN:
-    case kIsFinite: {
-        ZephValue value = (count ? arguments->getValue(0) : ZephGlobals::globalUndefined)->ToNumber();
-        if (!value || ZephErrors::isError())
-            return nullptr;
-        const double x = value.getNumber();
-        const bool yes = mFunctionId == kIsNaN ? std::isnan(x) : std::isfinite(x);
-        return ZephValue::boolean(yes);
-    }
-    case kDecodeURI:
-        return DecodeURI(engine, arguments, kDecodeReservedSet);
-    case kDecodeURIComponent:
-        return DecodeURI(engine, arguments, nullptr);
-    case kEncodeURI:
-        return EncodeURI(engine, arguments, kEncodeSet);
-    case kEncodeURIComponent:
-        return EncodeURI(engine, arguments, kEncodeComponentSet);
-    case kAtob:
-    case kBtoa: {
-        if (count < 1)
-            return ZephGlobals::globalUndefined;
-        ZephTypeString* input = StringArgument(arguments);
-        if (!input)
-            return nullptr;
-        if (input->getLength() == 0)
-            return ZephGlobals::globalEmptyString;
-        return mFunctionId == kAtob ? Atob(engine, input) : Btoa(engine, input);
-    }
-    case kExecScript: {
-        if (count >= 2) {
-            char* language = arguments->getValue(1)->toCharArray();
-            if (!language || ZephErrors::isError()) {
+        case kEval: return hostFnEval(engine, arguments, scope);
+        case kParseInt: return ParseInt(arguments);
+        case kParseFloat: return ParseFloat(arguments);
+        case kEscape: return Escape(engine, arguments);
+        case kUnescape: return Unescape(engine, arguments);
+        case kIsNaN:
+        case kIsFinite: {
+            ZephValue value = (count ? arguments->getValue(0) : ZephGlobals::globalUndefined)->ToNumber();
+            if (!value || ZephErrors::isError()) return nullptr;
+            const double x = value.getNumber();
+            const bool yes = mFunctionId == kIsNaN ? std::isnan(x) : std::isfinite(x);
+            return ZephValue::boolean(yes);
+        }
+        case kDecodeURI: return DecodeURI(engine, arguments, kDecodeReservedSet);
+        case kDecodeURIComponent: return DecodeURI(engine, arguments, nullptr);
+        case kEncodeURI: return EncodeURI(engine, arguments, kEncodeSet);
+        case kEncodeURIComponent: return EncodeURI(engine, arguments, kEncodeComponentSet);
+        case kAtob:
+        case kBtoa: {
+            if (count < 1) return ZephGlobals::globalUndefined;
+            ZephTypeString* input = StringArgument(arguments);
+            if (!input) return nullptr;
+            if (input->getLength() == 0) return ZephGlobals::globalEmptyString;
+            return mFunctionId == kAtob ? Atob(engine, input) : Btoa(engine, input);
+        }
+        case kExecScript: {
+            if (count >= 2) {
+                char* language = arguments->getValue(1)->toCharArray();
+                if (!language || ZephErrors::isError()) {
+                    ZephMemory::freeChar(language);
+                    return nullptr;
+                }
+                const bool other = stricmp(language, "vbs") == 0 || stricmp(language, "vbscript") == 0;
                 ZephMemory::freeChar(language);
-                return nullptr;
+                if (other) return ZephGlobals::globalUndefined;
             }
-            const bool other = stricmp(language, "vbs") == 0 || stricmp(language, "vbscript") == 0;
-            ZephMemory::freeChar(language);
-            if (other)
-                return ZephGlobals::globalUndefined;
-        }
-        ZephTypeString* code = StringArgument(arguments);
-        if (!code || !RunScriptText(engine, code))
-            return nullptr;
-        return ZephGlobals::globalUndefined;
-    }
-    case kDebug: {
-        if (!arguments)
+            ZephTypeString* code = StringArgument(arguments);
+            if (!code || !RunScriptText(engine, code)) return nullptr;
             return ZephGlobals::globalUndefined;
-        std::string text = "[debug] ";
-        for (int32_t i = 0; i < count; ++i) {
-            char* part = arguments->getValue(i)->toCharArray();
-            if (!part || ZephErrors::isError()) {
-                ZephMemory::freeChar(part);
-                return nullptr;
-            }
-            text += part;
-            ZephMemory::freeChar(part);
         }
-        text += '\n';
-        ZephConsoleOutputMessage block{-1, text.c_str()};
-        ZephControl::BroadcastMessage(kZephMsgConsoleOutput, &block);
-        return ZephGlobals::globalUndefined;
-    }
-    case kScriptEngine:
-        return ZephGlobals::getString(engine, "Zeph");
-    case kScriptEngineBuildVersion:
-        return ZephGlobals::getString(engine, "Release 189 (2006-05-21)");
-    case kScriptEngineMajorVersion:
-        return ZephValue::number(3);
-    case kScriptEngineMinorVersion:
-        return ZephValue::number(23);
-    case kCollectGarbage:
-        ZephControl::gcRequested = true;
-        return ZephGlobals::globalUndefined;
-    case kFalse:
-        return ZephGlobals::globalFalse;
-    case kNothing:
-        return ZephGlobals::globalUndefined;
-    case kTrue:
-        return ZephGlobals::globalTrue;
-    case kZero:
-        return ZephValue::number(0);
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Global function");
-        return ZephGlobals::globalUndefined;
+        case kDebug: {
+            if (!arguments) return ZephGlobals::globalUndefined;
+            std::string text = "[debug] ";
+            for (int32_t i = 0; i < count; ++i) {
+                char* part = arguments->getValue(i)->toCharArray();
+                if (!part || ZephErrors::isError()) {
+                    ZephMemory::freeChar(part);
+                    return nullptr;
+                }
+                text += part;
+                ZephMemory::freeChar(part);
+            }
+            text += '\n';
+            ZephConsoleOutputMessage block{-1, text.c_str()};
+            ZephControl::BroadcastMessage(kZephMsgConsoleOutput, &block);
+            return ZephGlobals::globalUndefined;
+        }
+        case kScriptEngine: return ZephGlobals::getString(engine, "Zeph");
+        case kScriptEngineBuildVersion: return ZephGlobals::getString(engine, "Release 189 (2006-05-21)");
+        case kScriptEngineMajorVersion: return ZephValue::number(3);
+        case kScriptEngineMinorVersion: return ZephValue::number(23);
+        case kCollectGarbage: ZephControl::gcRequested = true; return ZephGlobals::globalUndefined;
+        case kFalse: return ZephGlobals::globalFalse;
+        case kNothing: return ZephGlobals::globalUndefined;
+        case kTrue: return ZephGlobals::globalTrue;
+        case kZero: return ZephValue::number(0);
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown Global function"); return ZephGlobals::globalUndefined;
     }
 }
 
 ZephCryptoFunction::ZephCryptoFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-void ZephCryptoFunction::addCryptoFunctions(ZephTypeObject* crypto)
-{
+void ZephCryptoFunction::addCryptoFunctions(ZephTypeObject* crypto) {
     Zeph* engine = crypto->getEngine();
     crypto->Put("random", new ZephCryptoFunction(engine, "random", kRandom, 1), prReadOnly | prDontEnum, false);
-    crypto->Put("signText", new ZephCryptoFunction(engine, "signText", kSignText, 0), prReadOnly | prDontEnum,
-                false);
+    crypto->Put("signText", new ZephCryptoFunction(engine, "signText", kSignText, 0), prReadOnly | prDontEnum, false);
 }
 
-ZephValue ZephCryptoFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephCryptoFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = ZephControl::activeDocument ? ZephControl::activeDocument : getEngine();
     switch (mFunctionId) {
-    case kRandom: {
-        if (!arguments || arguments->getCount() < 1)
-            return ZephGlobals::globalUndefined;
-        const int32_t count = arguments->getValue(0)->ToInt32();
-        if (ZephErrors::isError())
-            return nullptr;
-        if (count < 1)
-            return ZephGlobals::globalEmptyString;
-        std::vector<unsigned char> bytes(static_cast<size_t>(count));
-        char16_t* units = ZephMemory::allocUnicode(count);
-        if (!units || !CryptoRandomBytes(bytes.data(), bytes.size())) {
-            ZephMemory::freeUnicode(units);
-            ZephErrors::messageRuntimeError(1);
-            return nullptr;
+        case kRandom: {
+            if (!arguments || arguments->getCount() < 1) return ZephGlobals::globalUndefined;
+            const int32_t count = arguments->getValue(0)->ToInt32();
+            if (ZephErrors::isError()) return nullptr;
+            if (count < 1) return ZephGlobals::globalEmptyString;
+            std::vector<unsigned char> bytes(static_cast<size_t>(count));
+            char16_t* units = ZephMemory::allocUnicode(count);
+            if (!units || !CryptoRandomBytes(bytes.data(), bytes.size())) {
+                ZephMemory::freeUnicode(units);
+                ZephErrors::messageRuntimeError(1);
+                return nullptr;
+            }
+            for (int32_t i = 0; i < count; ++i) units[i] = bytes[size_t(i)];
+            return ZephGlobals::getString(engine, units, count);
         }
-        for (int32_t i = 0; i < count; ++i)
-            units[i] = bytes[size_t(i)];
-        return ZephGlobals::getString(engine, units, count);
-    }
-    case kSignText:
-        return ZephGlobals::getString(engine, "error:internalError");
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Crypto function");
-        return ZephGlobals::globalUndefined;
+        case kSignText: return ZephGlobals::getString(engine, "error:internalError");
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown Crypto function"); return ZephGlobals::globalUndefined;
     }
 }
 
-ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope)
-{
-    if (!arguments || arguments->getCount() < 1)
-        return ZephGlobals::globalUndefined;
+ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope) {
+    if (!arguments || arguments->getCount() < 1) return ZephGlobals::globalUndefined;
     ZephValue code = arguments->getValue(0);
-    if (code->getType() != zeString)
-        return code;
+    if (code->getType() != zeString) return code;
     ZephContext* context = ZephContexts::context;
-    if (!context)
-        return ZephGlobals::globalUndefined;
+    if (!context) return ZephGlobals::globalUndefined;
     // The calling function's locals, by name, before the variable object may change below.
-    if (!ZephNativeFunction::spillCurrentCall())
-        return nullptr;
+    if (!ZephNativeFunction::spillCurrentCall()) return nullptr;
     // Eval called on another window's function runs in that window's global scope.
     const bool foreign = context->getEngine() != engine;
     ZephTypeObject* previousVariables = nullptr;
@@ -621,29 +512,21 @@ ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, Zeph
         previousVariables = context->setVariableObject(engine->globalObject);
         context->pushScope(engine->globalObject);
     }
-    if (scope)
-        context->pushScope(scope);
+    if (scope) context->pushScope(scope);
     const int32_t previousBits = context->setVariableAttribute(0);
 
     ZephTypeCompletion* record = ZeEvaluator::runEvalCode(*engine, code.asString());
 
     context->setVariableAttribute(previousBits);
-    if (scope)
-        context->popScope();
+    if (scope) context->popScope();
     if (foreign) {
         context->popScope();
         context->setVariableObject(previousVariables);
     }
-    if (ZephErrors::isError() || !record)
-        return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
+    if (ZephErrors::isError() || !record) return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
     switch (record->getKind()) {
-    case cpNormal:
-        return record->getValue() ? record->getValue() : ZephGlobals::globalUndefined;
-    case cpThrow:
-        ZephErrors::throwException(record->getValue());
-        return nullptr;
-    default:
-        ZephErrors::throwRuntimeError(34);
-        return nullptr;
+        case cpNormal: return record->getValue() ? record->getValue() : ZephGlobals::globalUndefined;
+        case cpThrow: ZephErrors::throwException(record->getValue()); return nullptr;
+        default: ZephErrors::throwRuntimeError(34); return nullptr;
     }
 }

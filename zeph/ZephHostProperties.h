@@ -23,8 +23,8 @@ struct ZephHostCharSet {
 };
 struct ZephHostUnicodeGet {
     int32_t documentID;
-    int32_t length;    // out, 0 before
-    char16_t* units;   // out: allocated with ZephMemory::allocUnicode, null before
+    int32_t length;   // out, 0 before
+    char16_t* units;  // out: allocated with ZephMemory::allocUnicode, null before
 };
 struct ZephHostUnicodeSet {
     int32_t documentID;

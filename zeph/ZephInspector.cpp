@@ -90,40 +90,30 @@ return '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN" "http://www.w3.org/TR/
  '<\/script><p style="clear:both">'+String(new Date())+'<\/p></body></html>';
 })JS";
 
-
 }  // namespace
 
 ZephInspectorFunction::ZephInspectorFunction(Zeph* engine, const char* name, int32_t functionId)
-    : ZephFunction(engine, name, nullptr, 0), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, 0), mFunctionId(functionId) {}
 
-ZephValue ZephInspectorFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephInspectorFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     switch (mFunctionId) {
-    case kGetDocuments:
-        return ZephControl::getDocumentsArray(getEngine());
-    case kGetGCSummary:
-        return ZephControl::getGCSummaryArray(getEngine());
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Inspector function");
-        return ZephGlobals::globalUndefined;
+        case kGetDocuments: return ZephControl::getDocumentsArray(getEngine());
+        case kGetGCSummary: return ZephControl::getGCSummaryArray(getEngine());
+        default:
+            ZephErrors::messageRuntimeWarning(7, "Unknown Inspector function");
+            return ZephGlobals::globalUndefined;
     }
 }
 
-Zeph* ZephInspector::getEngine()
-{
+Zeph* ZephInspector::getEngine() {
     // The engine list goes whole when the engine shuts down (between tests): the inspector's
     // engine is the one still in it.
     for (Zeph* engine = ZephControl::ctrlList; zeph && engine; engine = engine->nextEngine) {
-        if (engine == zeph && engine->kind == zkInspector && !engine->closing)
-            return zeph;
+        if (engine == zeph && engine->kind == zkInspector && !engine->closing) return zeph;
     }
     Zeph* engine = ZephControl::openXML(-1, kTimeLimit);
-    if (!engine)
-        return nullptr;
+    if (!engine) return nullptr;
     engine->kind = zkInspector;
     // Kept for the rest of the run, with its global object and the generators on it.
     engine->gcRoot = 1;
@@ -135,13 +125,14 @@ Zeph* ZephInspector::getEngine()
     return zeph;
 }
 
-void ZephInspector::createInspectorEnvironment(Zeph& engine)
-{
+void ZephInspector::createInspectorEnvironment(Zeph& engine) {
     ZephTypeObject* global = engine.globalObject;
-    global->Put("getDocuments", new ZephInspectorFunction(&engine, "getDocuments", ZephInspectorFunction::kGetDocuments),
-                prDontEnum, false);
-    global->Put("getGCSummary", new ZephInspectorFunction(&engine, "getGCSummary", ZephInspectorFunction::kGetGCSummary),
-                prDontEnum, false);
+    global->Put("getDocuments",
+                new ZephInspectorFunction(&engine, "getDocuments", ZephInspectorFunction::kGetDocuments), prDontEnum,
+                false);
+    global->Put("getGCSummary",
+                new ZephInspectorFunction(&engine, "getGCSummary", ZephInspectorFunction::kGetGCSummary), prDontEnum,
+                false);
     for (const auto& [name, body] : {std::pair{"inspector", kInspectorBody}, std::pair{"settings", kSettingsBody}}) {
         if (ZephTypeObject* function = ZephWorld::makeScriptFunction(engine, name, body))
             global->Put(name, function, prDontEnum, false);
@@ -149,12 +140,10 @@ void ZephInspector::createInspectorEnvironment(Zeph& engine)
     ZephWorld::createGlobalConsoleOutput(engine);
 }
 
-bool ZephInspector::resolveZephURL(const char* text, std::u16string& result)
-{
+bool ZephInspector::resolveZephURL(const char* text, std::u16string& result) {
     result.clear();
     Zeph* engine = getEngine();
-    if (!engine)
-        return false;
+    if (!engine) return false;
     if (engine->runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "Zeph-Inspector");
         return false;
@@ -169,8 +158,8 @@ bool ZephInspector::resolveZephURL(const char* text, std::u16string& result)
         } else {
             engine->initTimeoutTime();
             ZephTypeCompletion* completion = engine->Parse(source, 0, true);
-            const bool normal = completion && !engine->errorFlag && !engine->exception &&
-                                completion->getKind() == cpNormal;
+            const bool normal =
+                completion && !engine->errorFlag && !engine->exception && completion->getKind() == cpNormal;
             if (normal) {
                 ZephValue value = completion->getValue();
                 const int32_t type = value ? value.getType() : 0;
@@ -190,8 +179,7 @@ bool ZephInspector::resolveZephURL(const char* text, std::u16string& result)
 
 // ---- The facade's lists for the inspector ----------------------------------------------------------
 
-ZephValue ZephControl::getGCSummaryArray(Zeph* engine)
-{
+ZephValue ZephControl::getGCSummaryArray(Zeph* engine) {
     std::size_t marked = 0, unmarked = 0;
     for (ZephType* value = gcList; value; value = value->mGCNext) {
         if (value->mMark)
@@ -205,12 +193,10 @@ ZephValue ZephControl::getGCSummaryArray(Zeph* engine)
     return array;
 }
 
-ZephValue ZephControl::getDocumentsArray(Zeph* engine)
-{
+ZephValue ZephControl::getDocumentsArray(Zeph* engine) {
     auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
     for (Zeph* listed = ctrlList; listed; listed = listed->nextEngine) {
-        if (listed->closing)
-            continue;
+        if (listed->closing) continue;
         array->addArrayElement(ZephGlobals::getNumber(engine, double(listed->getDocumentID())));
         array->addArrayElement(listed->globalObject ? ZephValue(listed->globalObject) : ZephGlobals::globalNull);
         array->addArrayElement(ZephGlobals::getNumber(engine, double(listed->kind)));

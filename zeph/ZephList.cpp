@@ -9,60 +9,44 @@
 
 #include <algorithm>
 
-void ZephList::gcMarkAll()
-{
-    for (ZephList* list = sLists; list; list = list->mNextList)
-        list->gcMark();
+void ZephList::gcMarkAll() {
+    for (ZephList* list = sLists; list; list = list->mNextList) list->gcMark();
 }
 
-void ZephList::addOther(ZephValue value)
-{
-    if (!value)
-        return;
+void ZephList::addOther(ZephValue value) {
+    if (!value) return;
     ZephControl::resolveRef(value);
-    if (!value)
-        return;
+    if (!value) return;
     value->gcMark();
     if (mCount == mCapacity) {
         auto* grown = new ZephValue[std::size_t(mCapacity) * 2];
         std::copy(mValues, mValues + mCount, grown);
-        if (mValues != mInline)
-            delete[] mValues;
+        if (mValues != mInline) delete[] mValues;
         mValues = grown;
         mCapacity *= 2;
     }
     mValues[mCount++] = value;
 }
 
-void ZephList::removeFirst()
-{
-    if (mCount == 0)
-        return;
+void ZephList::removeFirst() {
+    if (mCount == 0) return;
     std::copy(mValues + 1, mValues + mCount, mValues);
     --mCount;
 }
 
-void ZephList::gcMark()
-{
-    if (mEngine)
-        mEngine->gcReached = 1;
-    for (int32_t i = 0; i < mCount; ++i)
-        mValues[i].gcMark();
+void ZephList::gcMark() {
+    if (mEngine) mEngine->gcReached = 1;
+    for (int32_t i = 0; i < mCount; ++i) mValues[i].gcMark();
 }
 
-ZephNameEnum::ZephNameEnum(const ZephTypeObject* object, bool unique) : mUnique(unique)
-{
-    if (object)
-        object->addPropertyNames(this);
+ZephNameEnum::ZephNameEnum(const ZephTypeObject* object, bool unique) : mUnique(unique) {
+    if (object) object->addPropertyNames(this);
 }
 
-bool ZephNameEnum::addName(const char* name)
-{
-    if (!name)
-        return false;
+bool ZephNameEnum::addName(const char* name) {
+    if (!name) return false;
     if (mUnique) {
-        if (!mPresent.insert(name).second)
-            return false;
+        if (!mPresent.insert(name).second) return false;
         mNames.emplace_front(name);
     } else {
         mNames.emplace_back(name);
@@ -70,22 +54,16 @@ bool ZephNameEnum::addName(const char* name)
     return true;
 }
 
-bool ZephNameEnum::hasName(const char* name) const
-{
-    if (!name)
-        return true;
-    if (mUnique)
-        return mPresent.count(name) != 0;
+bool ZephNameEnum::hasName(const char* name) const {
+    if (!name) return true;
+    if (mUnique) return mPresent.count(name) != 0;
     for (const std::string& entry : mNames) {
-        if (entry == name)
-            return true;
+        if (entry == name) return true;
     }
     return false;
 }
 
-const char* ZephNameEnum::getNextName()
-{
-    if (mCursor >= mNames.size())
-        return nullptr;
+const char* ZephNameEnum::getNextName() {
+    if (mCursor >= mNames.size()) return nullptr;
     return mNames[mCursor++].c_str();
 }

@@ -14,29 +14,23 @@
 class ZephList {
 public:
     // Every call makes one: linking into the list of lists and the common adds stay inline.
-    explicit ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
-    {
-        if (sLists)
-            sLists->mPreviousList = this;
+    explicit ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists) {
+        if (sLists) sLists->mPreviousList = this;
         sLists = this;
     }
-    ~ZephList()
-    {
-        if (mValues != mInline)
-            delete[] mValues;
+    ~ZephList() {
+        if (mValues != mInline) delete[] mValues;
         if (mPreviousList)
             mPreviousList->mNextList = mNextList;
         else
             sLists = mNextList;
-        if (mNextList)
-            mNextList->mPreviousList = mPreviousList;
+        if (mNextList) mNextList->mPreviousList = mPreviousList;
     }
     ZephList(const ZephList&) = delete;
     ZephList& operator=(const ZephList&) = delete;
 
     // Ignores null; resolves a reference first and adds nothing when that raised an error.
-    void addValue(ZephValue value)
-    {
+    void addValue(ZephValue value) {
         if (value && !value.isInternal() && mCount < mCapacity) {
             value.gcMark();
             mValues[mCount++] = value;
@@ -46,10 +40,8 @@ public:
     }
     void removeFirst();
     // Undefined for an index outside 0 to count - 1.
-    ZephValue getValue(int32_t index) const
-    {
-        if (index < 0 || index >= mCount)
-            return ZephValue::undefined();
+    ZephValue getValue(int32_t index) const {
+        if (index < 0 || index >= mCount) return ZephValue::undefined();
         return mValues[std::size_t(index)];
     }
     int32_t getCount() const { return mCount; }

@@ -47,9 +47,9 @@ struct Arena;
 
 struct Chunk {
     Arena* arena;
-    Chunk* prev;      // the pool's chain of chunks that have a free slot
+    Chunk* prev;  // the pool's chain of chunks that have a free slot
     Chunk* next;
-    void* freeList;   // freed slots, linked through their first word
+    void* freeList;  // freed slots, linked through their first word
     uint32_t slotSize;
     uint32_t slotCount;
     uint32_t carved;  // slots handed out at least once; the rest were never touched
@@ -78,63 +78,52 @@ std::set<uintptr_t> sLargeValues;
 constexpr std::size_t kArenaChunks = 32;
 
 struct Arena {
-    void* raw;         // as malloc answered it
-    char* first;       // the first chunk, aligned
-    uint32_t carved;   // chunks handed out at least once
-    uint32_t inUse;    // chunks handed out and not spare
+    void* raw;        // as malloc answered it
+    char* first;      // the first chunk, aligned
+    uint32_t carved;  // chunks handed out at least once
+    uint32_t inUse;   // chunks handed out and not spare
 };
 
 std::vector<Arena*> sArenas;
-Arena* sCarving = nullptr;   // the arena new chunks are cut from
+Arena* sCarving = nullptr;  // the arena new chunks are cut from
 std::vector<Chunk*> sSpareChunks;
 constexpr std::size_t kKeptArenas = 2;
 
-bool Pooled(std::size_t size)
-{
-    return ZEPH_POOLS && size > 0 && size <= ZephMemory::kLargestPooled;
-}
+bool Pooled(std::size_t size) { return ZEPH_POOLS && size > 0 && size <= ZephMemory::kLargestPooled; }
 
-Chunk* ChunkOf(const void* slot)
-{
+Chunk* ChunkOf(const void* slot) {
     return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkSize - 1));
 }
 
-char* SlotAt(Chunk* chunk, uint32_t index)
-{
+char* SlotAt(Chunk* chunk, uint32_t index) {
     return reinterpret_cast<char*>(chunk) + kFirstSlot + std::size_t(index) * chunk->slotSize;
 }
 
 // The index of the slot holding the byte at offset from the first slot, without a division:
 // exact since offsets stay below 2^16 and slots are at most 512 bytes.
-std::size_t SlotIndex(const Chunk* chunk, std::size_t offset)
-{
+std::size_t SlotIndex(const Chunk* chunk, std::size_t offset) {
     return std::size_t((uint64_t(offset) * chunk->reciprocal) >> 32);
 }
 
-void Chain(Pool& pool, Chunk* chunk)
-{
+void Chain(Pool& pool, Chunk* chunk) {
     chunk->prev = nullptr;
     chunk->next = pool.available;
-    if (pool.available)
-        pool.available->prev = chunk;
+    if (pool.available) pool.available->prev = chunk;
     pool.available = chunk;
     chunk->chained = true;
 }
 
-void Unchain(Pool& pool, Chunk* chunk)
-{
+void Unchain(Pool& pool, Chunk* chunk) {
     if (chunk->prev)
         chunk->prev->next = chunk->next;
     else
         pool.available = chunk->next;
-    if (chunk->next)
-        chunk->next->prev = chunk->prev;
+    if (chunk->next) chunk->next->prev = chunk->prev;
     chunk->prev = chunk->next = nullptr;
     chunk->chained = false;
 }
 
-Chunk* NewChunk(PoolKind kind, std::size_t slotSize)
-{
+Chunk* NewChunk(PoolKind kind, std::size_t slotSize) {
     Chunk* chunk = nullptr;
     if (!sSpareChunks.empty()) {
         chunk = sSpareChunks.back();
@@ -172,26 +161,22 @@ Chunk* NewChunk(PoolKind kind, std::size_t slotSize)
     return chunk;
 }
 
-void ReleaseChunk(Chunk* chunk)
-{
+void ReleaseChunk(Chunk* chunk) {
     if (chunk->kind == kValues) {
         const auto address = reinterpret_cast<uintptr_t>(chunk);
         auto at = std::lower_bound(sValueChunks.begin(), sValueChunks.end(), address);
-        if (at != sValueChunks.end() && *at == address)
-            sValueChunks.erase(at);
+        if (at != sValueChunks.end() && *at == address) sValueChunks.erase(at);
     }
     --chunk->arena->inUse;
     sSpareChunks.push_back(chunk);
 }
 
-void* PoolAlloc(PoolKind kind, std::size_t size)
-{
+void* PoolAlloc(PoolKind kind, std::size_t size) {
     const std::size_t slotSize = (size + kGranule - 1) / kGranule * kGranule;
     Pool& pool = sPools[kind][slotSize / kGranule - 1];
     Chunk* chunk = pool.available;
     if (!chunk) {
-        if (!(chunk = NewChunk(kind, slotSize)))
-            return nullptr;
+        if (!(chunk = NewChunk(kind, slotSize))) return nullptr;
         Chain(pool, chunk);
     }
     char* slot;
@@ -204,13 +189,11 @@ void* PoolAlloc(PoolKind kind, std::size_t size)
     const std::size_t index = SlotIndex(chunk, std::size_t(slot - SlotAt(chunk, 0)));
     chunk->liveBits[index / 64] |= uint64_t(1) << (index % 64);
     ++chunk->live;
-    if (!chunk->freeList && chunk->carved == chunk->slotCount)
-        Unchain(pool, chunk);
+    if (!chunk->freeList && chunk->carved == chunk->slotCount) Unchain(pool, chunk);
     return slot;
 }
 
-void PoolFree(void* block)
-{
+void PoolFree(void* block) {
     Chunk* chunk = ChunkOf(block);
     Pool& pool = sPools[chunk->kind][chunk->slotSize / kGranule - 1];
     const std::size_t index = SlotIndex(chunk, std::size_t(static_cast<char*>(block) - SlotAt(chunk, 0)));
@@ -218,8 +201,7 @@ void PoolFree(void* block)
     *static_cast<void**>(block) = chunk->freeList;
     chunk->freeList = block;
     --chunk->live;
-    if (!chunk->chained)
-        Chain(pool, chunk);
+    if (!chunk->chained) Chain(pool, chunk);
     // An empty chunk goes back unless it is the pool's only one with room, so a collection
     // that frees most of a run's garbage also gives its memory back.
     if (chunk->live == 0 && (chunk->prev || chunk->next)) {
@@ -230,31 +212,24 @@ void PoolFree(void* block)
 
 }  // namespace
 
-bool ZephMemory::Reserve(std::size_t size)
-{
+bool ZephMemory::Reserve(std::size_t size) {
     const std::size_t hardLimit = sLimit + sLimit / 8;
-    if (sUsed + size > hardLimit)
-        return false;
+    if (sUsed + size > hardLimit) return false;
     sUsed += size;
     if (sUsed > sLimit && ZephControl::activeDocument && !ZephErrors::isFatalError())
         ZephErrors::messageRuntimeError(1);
     return true;
 }
 
-void* ZephMemory::allocBlock(std::size_t size)
-{
-    if (!Reserve(size))
-        return nullptr;
+void* ZephMemory::allocBlock(std::size_t size) {
+    if (!Reserve(size)) return nullptr;
     void* block = Pooled(size) ? PoolAlloc(kBlocks, size) : std::malloc(size);
-    if (!block)
-        sUsed -= size;
+    if (!block) sUsed -= size;
     return block;
 }
 
-void ZephMemory::freeBlock(void* block, std::size_t size)
-{
-    if (!block)
-        return;
+void ZephMemory::freeBlock(void* block, std::size_t size) {
+    if (!block) return;
     sUsed -= size;
     if (Pooled(size))
         PoolFree(block);
@@ -262,25 +237,20 @@ void ZephMemory::freeBlock(void* block, std::size_t size)
         std::free(block);
 }
 
-void* ZephMemory::allocValue(std::size_t size)
-{
-    if (!Reserve(size))
-        return nullptr;
+void* ZephMemory::allocValue(std::size_t size) {
+    if (!Reserve(size)) return nullptr;
     void* block = nullptr;
     if (Pooled(size)) {
         block = PoolAlloc(kValues, size);
     } else if ((block = std::malloc(size))) {
         sLargeValues.insert(reinterpret_cast<uintptr_t>(block));
     }
-    if (!block)
-        sUsed -= size;
+    if (!block) sUsed -= size;
     return block;
 }
 
-void ZephMemory::freeValue(void* block, std::size_t size)
-{
-    if (!block)
-        return;
+void ZephMemory::freeValue(void* block, std::size_t size) {
+    if (!block) return;
     sUsed -= size;
     if (Pooled(size)) {
         PoolFree(block);
@@ -290,71 +260,55 @@ void ZephMemory::freeValue(void* block, std::size_t size)
     std::free(block);
 }
 
-void* ZephMemory::findValue(uintptr_t word)
-{
+void* ZephMemory::findValue(uintptr_t word) {
     const uintptr_t chunkAddress = word & ~uintptr_t(kChunkSize - 1);
     if (std::binary_search(sValueChunks.begin(), sValueChunks.end(), chunkAddress)) {
         auto* chunk = reinterpret_cast<Chunk*>(chunkAddress);
         const uintptr_t first = reinterpret_cast<uintptr_t>(SlotAt(chunk, 0));
-        if (word < first)
-            return nullptr;
+        if (word < first) return nullptr;
         const std::size_t index = SlotIndex(chunk, word - first);
-        if (index >= chunk->carved || !(chunk->liveBits[index / 64] & (uint64_t(1) << (index % 64))))
-            return nullptr;
+        if (index >= chunk->carved || !(chunk->liveBits[index / 64] & (uint64_t(1) << (index % 64)))) return nullptr;
         return SlotAt(chunk, uint32_t(index));
     }
-    if (sLargeValues.empty())
-        return nullptr;
+    if (sLargeValues.empty()) return nullptr;
     auto next = sLargeValues.upper_bound(word);
-    if (next == sLargeValues.begin())
-        return nullptr;
+    if (next == sLargeValues.begin()) return nullptr;
     const uintptr_t start = *std::prev(next);
     return word - start < kValueSpan ? reinterpret_cast<void*>(start) : nullptr;
 }
 
-void* ZephMemory::allocCounted(std::size_t size)
-{
+void* ZephMemory::allocCounted(std::size_t size) {
     const std::size_t total = size + kHeader;
     void* block = nullptr;
-    if (Reserve(total) && !(block = std::malloc(total)))
-        sUsed -= total;
+    if (Reserve(total) && !(block = std::malloc(total))) sUsed -= total;
     if (!block) {
         // Reported on the active engine; outside runs there is nobody to stop.
-        if (ZephControl::activeDocument && !ZephErrors::isFatalError())
-            ZephErrors::messageRuntimeError(1);
+        if (ZephControl::activeDocument && !ZephErrors::isFatalError()) ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
     *static_cast<std::size_t*>(block) = total;
     return static_cast<char*>(block) + kHeader;
 }
 
-void ZephMemory::freeCounted(void* buffer)
-{
-    if (!buffer)
-        return;
+void ZephMemory::freeCounted(void* buffer) {
+    if (!buffer) return;
     char* block = static_cast<char*>(buffer) - kHeader;
     sUsed -= *reinterpret_cast<std::size_t*>(block);
     std::free(block);
 }
 
-char* ZephMemory::allocChar(int32_t count)
-{
-    if (count < 1)
-        return nullptr;
+char* ZephMemory::allocChar(int32_t count) {
+    if (count < 1) return nullptr;
     return static_cast<char*>(allocCounted(std::size_t(count)));
 }
 
-char16_t* ZephMemory::allocUnicode(int32_t count)
-{
-    if (count < 1)
-        return nullptr;
+char16_t* ZephMemory::allocUnicode(int32_t count) {
+    if (count < 1) return nullptr;
     return static_cast<char16_t*>(allocCounted(std::size_t(count) * sizeof(char16_t)));
 }
 
-DOMElementArray* ZephMemory::allocElements(int32_t count)
-{
-    if (count < 1)
-        return nullptr;
+DOMElementArray* ZephMemory::allocElements(int32_t count) {
+    if (count < 1) return nullptr;
     return static_cast<DOMElementArray*>(allocCounted(std::size_t(count) * sizeof(DOMElementArray)));
 }
 
@@ -362,23 +316,19 @@ void ZephMemory::freeChar(char* buffer) { freeCounted(buffer); }
 void ZephMemory::freeUnicode(char16_t* buffer) { freeCounted(buffer); }
 void ZephMemory::freeElements(DOMElementArray* buffer) { freeCounted(buffer); }
 
-void ZephMemory::trim()
-{
+void ZephMemory::trim() {
     std::size_t empty = 0;
-    for (Arena* arena : sArenas)
-        empty += arena->inUse == 0;
-    if (empty <= kKeptArenas)
-        return;
+    for (Arena* arena : sArenas) empty += arena->inUse == 0;
+    if (empty <= kKeptArenas) return;
     std::size_t toFree = empty - kKeptArenas;
     auto freed = [&](const Arena* arena) { return arena->inUse == 0 && arena != sCarving; };
     std::vector<Arena*> kept;
     std::vector<Arena*> gone;
-    for (Arena* arena : sArenas)
-        (toFree > 0 && freed(arena) ? (--toFree, gone) : kept).push_back(arena);
-    if (gone.empty())
-        return;
+    for (Arena* arena : sArenas) (toFree > 0 && freed(arena) ? (--toFree, gone) : kept).push_back(arena);
+    if (gone.empty()) return;
     std::sort(gone.begin(), gone.end());
-    std::erase_if(sSpareChunks, [&](const Chunk* chunk) { return std::binary_search(gone.begin(), gone.end(), chunk->arena); });
+    std::erase_if(sSpareChunks,
+                  [&](const Chunk* chunk) { return std::binary_search(gone.begin(), gone.end(), chunk->arena); });
     for (Arena* arena : gone) {
         std::free(arena->raw);
         delete arena;

@@ -19,20 +19,20 @@ class ZephTypeObject;
 // Message ids the engine core sends. Objects of later layers (wrappers, the window, the
 // library) define theirs beside the code that sends them, in the same range.
 enum ZephMessageID : int32_t {
-    kZephMsgParseError = 80000,     // ZephErrorMessage, kind 0
-    kZephMsgRuntimeError = 80001,   // ZephErrorMessage, kind 0 error, kind 1 warning
-    kZephMsgSlowScript = 80004,     // ZephSlowScriptMessage
-    kZephMsgDocumentURL = 80027,    // ZephDocumentURLMessage
-    kZephMsgHistoryLength = 80048,  // ZephInt32Message
-    kZephMsgJavaEnvironment = 80100, // ZephJavaEnvironmentMessage
-    kZephMsgJavaRelease = 80101,    // ZephJavaEnvironmentMessage
-    kZephMsgConsoleSwitch = 80102,  // ZephConsoleSwitchMessage
-    kZephMsgJavaWindow = 80103,     // ZephJavaWindowMessage
-    kZephMsgResourceString = 80130, // ZephResourceStringMessage
-    kZephMsgConvertText = 80131,    // ZephConvertTextMessage
-    kZephMsgCrossDocumentAccess = 80446, // ZephAccessMessage
-    kZephMsgMarkWrappers = 80600,   // ZephDocumentMessage
-    kZephMsgEngineDeleted = 80602,  // ZephDocumentMessage
+    kZephMsgParseError = 80000,           // ZephErrorMessage, kind 0
+    kZephMsgRuntimeError = 80001,         // ZephErrorMessage, kind 0 error, kind 1 warning
+    kZephMsgSlowScript = 80004,           // ZephSlowScriptMessage
+    kZephMsgDocumentURL = 80027,          // ZephDocumentURLMessage
+    kZephMsgHistoryLength = 80048,        // ZephInt32Message
+    kZephMsgJavaEnvironment = 80100,      // ZephJavaEnvironmentMessage
+    kZephMsgJavaRelease = 80101,          // ZephJavaEnvironmentMessage
+    kZephMsgConsoleSwitch = 80102,        // ZephConsoleSwitchMessage
+    kZephMsgJavaWindow = 80103,           // ZephJavaWindowMessage
+    kZephMsgResourceString = 80130,       // ZephResourceStringMessage
+    kZephMsgConvertText = 80131,          // ZephConvertTextMessage
+    kZephMsgCrossDocumentAccess = 80446,  // ZephAccessMessage
+    kZephMsgMarkWrappers = 80600,         // ZephDocumentMessage
+    kZephMsgEngineDeleted = 80602,        // ZephDocumentMessage
 };
 
 // Node references in the blocks below and in the blocks of the host objects are 32-bit
@@ -92,10 +92,10 @@ struct ZephJavaEnvironmentMessage {
 
 // 80103: the engine of the page whose applet element holds a Java applet object.
 struct ZephJavaWindowMessage {
-    int32_t documentID;         // -1
+    int32_t documentID;  // -1
     class _jobject* applet;
-    class Zeph* engine;         // out, preset null
-    uint8_t scriptingAllowed;   // out, preset 0: the element carries "mayscript"
+    class Zeph* engine;        // out, preset null
+    uint8_t scriptingAllowed;  // out, preset 0: the element carries "mayscript"
 };
 
 // 80102: console output on (1) or off (0).
@@ -108,17 +108,17 @@ struct ZephConsoleSwitchMessage {
 struct ZephResourceStringMessage {
     int32_t documentID;
     uint16_t listID;
-    uint16_t index;      // 1-based
-    int32_t length;      // out, preset 0
-    char16_t* text;      // out, preset null; from ZephMemory::allocUnicode
+    uint16_t index;  // 1-based
+    int32_t length;  // out, preset 0
+    char16_t* text;  // out, preset null; from ZephMemory::allocUnicode
 };
 
 // 80131: an 8-bit text of the system encoding converted to UTF-16.
 struct ZephConvertTextMessage {
     int32_t documentID;
-    const char* text;    // in, NUL-terminated
-    int32_t length;      // out, preset 0
-    char16_t* units;     // out, preset null; from ZephMemory::allocUnicode
+    const char* text;  // in, NUL-terminated
+    int32_t length;    // out, preset 0
+    char16_t* units;   // out, preset null; from ZephMemory::allocUnicode
 };
 
 // One record of a several-node answer (ZephMemory::allocElements).

@@ -12,8 +12,8 @@ public:
     // A new error instance whose positions and call id are the active engine's now. A null
     // prototype means the engine's Error prototype; message and name become DontEnum
     // properties when given.
-    static ZephNativeError* createException(Zeph* engine, ZephTypeObject* prototype,
-                                            ZephValue message, const char* name);
+    static ZephNativeError* createException(Zeph* engine, ZephTypeObject* prototype, ZephValue message,
+                                            const char* name);
 
     int32_t documentID = -1;
     int32_t startLine = -1;

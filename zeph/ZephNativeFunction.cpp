@@ -19,15 +19,15 @@ class ZephArgumentsRecord;
 // unless something needs that object.
 struct ZephCallFrame {
     ZephNativeFunction* function;
-    ZephList* arguments;                 // the caller's list: alive and marked for the whole call
+    ZephList* arguments;  // the caller's list: alive and marked for the whole call
     ZephTypeObject* activation;
-    ZephArgumentsRecord* activationRecord;   // the activation's `arguments`; null while slots hold the locals
-    ZephCallFrame* callerFrame;          // the call whose arguments object is arguments.caller
-    ZephValue callerArguments;           // arguments.caller when there is no such call
+    ZephArgumentsRecord* activationRecord;  // the activation's `arguments`; null while slots hold the locals
+    ZephCallFrame* callerFrame;             // the call whose arguments object is arguments.caller
+    ZephValue callerArguments;              // arguments.caller when there is no such call
     ZephTypeObject* argumentsObject = nullptr;
-    ZephCallFrame* below = nullptr;      // the frames of the calls under way, innermost first
-    ZeSlots* slots = nullptr;            // the locals of a slotted function's call
-    ZephContext* context = nullptr;      // the call's context
+    ZephCallFrame* below = nullptr;  // the frames of the calls under way, innermost first
+    ZeSlots* slots = nullptr;        // the locals of a slotted function's call
+    ZephContext* context = nullptr;  // the call's context
 
     // Moves slotted locals into records of the activation, with its `arguments`; false
     // (runtime error 1 raised) when memory is short.
@@ -53,29 +53,24 @@ class ZephArgumentsRecord final : public ZephProperty {
 public:
     ZephArgumentsRecord(Zeph* engine, ZephValue value) : ZephProperty(engine, "arguments", value, prDontDelete) {}
 
-    ZephValue getValue() override
-    {
+    ZephValue getValue() override {
         if (mFrame) {
             ZephTypeObject* object = mFrame->materialize();
-            if (!object)
-                return nullptr;
+            if (!object) return nullptr;
             setValue(object);
         }
         return mValue;
     }
-    void setValue(ZephValue value) override
-    {
+    void setValue(ZephValue value) override {
         mFrame = nullptr;
         ZephProperty::setValue(value);
     }
     ZephCallFrame* boundFrame() const { return mFrame; }
     // The stored value, without making a bound frame's object.
     // Binds a frame, or puts back a value and binding saved before.
-    void bind(ZephValue value, ZephCallFrame* frame)
-    {
+    void bind(ZephValue value, ZephCallFrame* frame) {
         // Calls rebind the same value again and again: a store only when it changes.
-        if (!(storedValue() == value) || getSharedProperty())
-            ZephProperty::setValue(value);
+        if (!(storedValue() == value) || getSharedProperty()) ZephProperty::setValue(value);
         mFrame = frame;
     }
 
@@ -84,11 +79,14 @@ private:
 };
 
 ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters,
-                                       const char* body, bool wrap, int32_t line, int32_t column,
-                                       const char* callID, const ZephContext* scopeFrom, bool isExpression)
-    : ZephFunction(engine, name, nullptr, int32_t(parameters.size())), mCallID(callID ? callID : ""),
-      mHasCallID(callID != nullptr), mParameters(parameters), mLine(line), mColumn(column)
-{
+                                       const char* body, bool wrap, int32_t line, int32_t column, const char* callID,
+                                       const ZephContext* scopeFrom, bool isExpression)
+    : ZephFunction(engine, name, nullptr, int32_t(parameters.size())),
+      mCallID(callID ? callID : ""),
+      mHasCallID(callID != nullptr),
+      mParameters(parameters),
+      mLine(line),
+      mColumn(column) {
     if (scopeFrom) {
         if (isExpression && name) {
             // A named function expression sees its own name, which it cannot change.
@@ -98,8 +96,7 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
                 pushReverseScope(own);
             }
         }
-        for (auto* scope = scopeFrom->getScopeChain(); scope; scope = scope->next)
-            pushReverseScope(scope->object);
+        for (auto* scope = scopeFrom->getScopeChain(); scope; scope = scope->next) pushReverseScope(scope->object);
     }
     replaceFunctionBody(body, wrap);
     auto* prototype = new ZephTypeObject(engine, engine->prototypes[kProtoObject]);
@@ -110,36 +107,29 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
     ++sFunctionsMade;
     // Both records stay for the function's life (DontDelete): calls reach them directly.
     mOwnArguments = new ZephArgumentsRecord(engine, ZephGlobals::globalNull);
-    if (mOwnArguments)
-        addProperty(mOwnArguments);
+    if (mOwnArguments) addProperty(mOwnArguments);
     Put("caller", ZephGlobals::globalNull, prDontDelete, false);
     mOwnCaller = findProperty("caller");
 }
 
 ZephNativeFunction::~ZephNativeFunction() = default;
 
-void ZephNativeFunction::setTree(ZeTreeRef tree, const ZeFunctionInfo* info)
-{
+void ZephNativeFunction::setTree(ZeTreeRef tree, const ZeFunctionInfo* info) {
     mTree = std::move(tree);
     mInfo = info;
 }
 
-void ZephNativeFunction::setEnclosing(ZephActivation* activation)
-{
+void ZephNativeFunction::setEnclosing(ZephActivation* activation) {
     mEnclosing = activation;
-    if (activation)
-        activation->gcMark();
+    if (activation) activation->gcMark();
 }
 
-void ZephNativeFunction::gcMarkReferences()
-{
+void ZephNativeFunction::gcMarkReferences() {
     ZephFunction::gcMarkReferences();
-    if (mEnclosing)
-        mEnclosing->gcMark();
+    if (mEnclosing) mEnclosing->gcMark();
 }
 
-void ZephNativeFunction::replaceFunctionBody(const char* text, bool wrap)
-{
+void ZephNativeFunction::replaceFunctionBody(const char* text, bool wrap) {
     mTree.reset();
     mInfo = nullptr;
     if (!text)
@@ -150,15 +140,12 @@ void ZephNativeFunction::replaceFunctionBody(const char* text, bool wrap)
         mBody = text;
 }
 
-ZephTypeString* ZephNativeFunction::buildFunctionSource()
-{
+ZephTypeString* ZephNativeFunction::buildFunctionSource() {
     std::string source = "function ";
-    if (const char* name = getName())
-        source += name;
+    if (const char* name = getName()) source += name;
     source += '(';
     for (size_t i = 0; i < mParameters.size(); ++i) {
-        if (i)
-            source += ',';
+        if (i) source += ',';
         source += mParameters[i];
     }
     source += ") ";
@@ -166,10 +153,8 @@ ZephTypeString* ZephNativeFunction::buildFunctionSource()
     return new ZephTypeString(getEngine(), source.c_str());
 }
 
-bool ZephCallFrame::spill()
-{
-    if (!slots || slots->spilled)
-        return true;
+bool ZephCallFrame::spill() {
+    if (!slots || slots->spilled) return true;
     Zeph* engine = function->getEngine();
     if (!slots->heap) {
         // The call gets an activation of its own in place of the shared empty one.
@@ -178,8 +163,7 @@ bool ZephCallFrame::spill()
             ZephErrors::messageRuntimeError(1);
             return false;
         }
-        if (context->getVariableObject() == activation)
-            context->setVariableObject(own);
+        if (context->getVariableObject() == activation) context->setVariableObject(own);
         context->replaceScope(activation, own);
         activation = own;
         slots->activation = own;
@@ -195,16 +179,13 @@ bool ZephCallFrame::spill()
     return slots->spill();
 }
 
-bool ZephNativeFunction::spillCurrentCall()
-{
+bool ZephNativeFunction::spillCurrentCall() {
     ZephContext* context = ZephContexts::context;
-    if (!context)
-        return true;
+    if (!context) return true;
     // The frame of the current context (the innermost one showing the shared activation,
     // if it does), and those of the activations its chain holds.
     for (ZephCallFrame* frame = sFrames; frame; frame = frame->below) {
-        if (frame->context == context && !frame->spill())
-            return false;
+        if (frame->context == context && !frame->spill()) return false;
     }
     // The enclosing functions' slots too: the text may name their locals.
     for (auto* scope = context->getScopeChain(); scope; scope = scope->next) {
@@ -215,12 +196,9 @@ bool ZephNativeFunction::spillCurrentCall()
     return true;
 }
 
-ZephTypeObject* ZephCallFrame::materialize()
-{
-    if (argumentsObject)
-        return argumentsObject;
-    if (!spill())
-        return nullptr;
+ZephTypeObject* ZephCallFrame::materialize() {
+    if (argumentsObject) return argumentsObject;
+    if (!spill()) return nullptr;
     Zeph* engine = function->getEngine();
     auto* object = new ZephTypeObject(engine, engine->prototypes[kProtoArray]);
     if (!object) {
@@ -241,46 +219,37 @@ ZephTypeObject* ZephCallFrame::materialize()
             return nullptr;
         }
         object->addProperty(indexRecord);
-        if (size_t(i) >= parameters.size())
-            continue;
+        if (size_t(i) >= parameters.size()) continue;
         // A parameter and its element share their value; of two parameters with one name the
         // later one holds the name, and the earlier element keeps the value it was given.
         const std::string& name = parameters[size_t(i)];
         bool later = false;
         for (size_t j = size_t(i) + 1; j < parameters.size() && j < size_t(count); ++j)
             later = later || parameters[j] == name;
-        if (later)
-            continue;
+        if (later) continue;
         if (ZephProperty* parameter = activation->findProperty(name.c_str())) {
             ZephValue current = parameter->getValue();
-            if (!current)
-                return nullptr;
+            if (!current) return nullptr;
             indexRecord->setValue(current);
             parameter->setSharedProperty(indexRecord);  // links both ways
         }
     }
     ZephValue caller = callerArguments;
-    if (callerFrame && !(caller = callerFrame->materialize()))
-        return nullptr;
-    if (!function->addRecord(object, "caller", caller, prDontEnum))
-        return nullptr;
+    if (callerFrame && !(caller = callerFrame->materialize())) return nullptr;
+    if (!function->addRecord(object, "caller", caller, prDontEnum)) return nullptr;
     return object;
 }
 
-ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
+    if (!thisObject) thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
     // A function called with a scope object of its own between its activation and the scopes
     // around it finds the locals of the functions around it by name, past that object.
     ZephActivation* outer = mEnclosing;
     if (scope && outer) {
-        if (!outer->spillChain())
-            return nullptr;
+        if (!outer->spillChain()) return nullptr;
         outer = nullptr;
     }
 
@@ -290,17 +259,16 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     const bool slotted = mInfo && mInfo->slotted;
     const bool heapSlots = slotted && mInfo->heapSlots;
     if (slotted && !heapSlots && !engine->slotActivation) {
-        if ((engine->slotActivation = new ZephTypeObject(engine, nullptr)))
-            engine->slotActivation->setActivation(true);
+        if ((engine->slotActivation = new ZephTypeObject(engine, nullptr))) engine->slotActivation->setActivation(true);
     }
     ZephActivation* own = nullptr;
     if (!slotted || heapSlots) {
         own = new ZephActivation(engine, mEnclosing, heapSlots ? mInfo : nullptr);
-        if (own && heapSlots && !own->slots.values)
-            own = nullptr;
+        if (own && heapSlots && !own->slots.values) own = nullptr;
     }
     ZephTypeObject* activation = slotted && !heapSlots ? engine->slotActivation : own;
-    auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
+    auto* argumentsRecord =
+        activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
     // The call's context lives in this frame; popping it leaves it to the frame.
     std::optional<ZephContext> callContext;
     ZephContext* context = nullptr;
@@ -313,8 +281,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    if (argumentsRecord)
-        activation->addProperty(argumentsRecord);
+    if (argumentsRecord) activation->addProperty(argumentsRecord);
     ZeSlots stackSlots;
     ZeSlots* slots = nullptr;
     if (heapSlots) {
@@ -322,15 +289,15 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     } else if (slotted) {
         slots = &stackSlots;
         slots->count = int32_t(mInfo->slotNames.size());
-        slots->values = static_cast<ZephValue*>(__builtin_alloca(sizeof(ZephValue) * size_t(slots->count ? slots->count : 1)));
+        slots->values =
+            static_cast<ZephValue*>(__builtin_alloca(sizeof(ZephValue) * size_t(slots->count ? slots->count : 1)));
         slots->activation = activation;
         slots->info = mInfo;
     }
     for (int32_t i = 0; slots && i < slots->count; ++i) {
         const bool given = size_t(i) < mParameters.size() && i < count;
         new (&slots->values[i]) ZephValue(given ? arguments->getValue(i) : ZephGlobals::globalUndefined);
-        if (heapSlots)
-            slots->values[i].gcMark();
+        if (heapSlots) slots->values[i].gcMark();
     }
     // The call that made this one, when it is a script function's: arguments.caller is its
     // arguments object and f.caller its function.
@@ -340,8 +307,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     if (ZephContext* current = ZephContexts::context) {
         ZephTypeObject* variables = current->getVariableObject();
         ZephCallFrame* frame = sFrames;
-        while (frame && frame->activation != variables)
-            frame = frame->below;
+        while (frame && frame->activation != variables) frame = frame->below;
         if (frame && (!frame->activationRecord || frame->activationRecord->boundFrame() == frame)) {
             callerFrame = frame;
             callerFunction = frame->function;
@@ -354,8 +320,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
                 callerArguments = a;
                 if (a->getType() == zeObject) {
                     ZephValue callee = a.asObject()->getPropertyValue("callee");
-                    if (callee && callee->getType() == zeObject)
-                        callerFunction = callee;
+                    if (callee && callee->getType() == zeObject) callerFunction = callee;
                 }
             }
         }
@@ -366,8 +331,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     frame.slots = slots;
     frame.context = context;
     sFrames = &frame;
-    if (argumentsRecord)
-        argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
+    if (argumentsRecord) argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
     const uint64_t functionsMade = sFunctionsMade;
 
     // f.arguments and f.caller describe the innermost running call. Under a watch every store
@@ -377,8 +341,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     ZephCallFrame* const savedFrame = ownArguments->boundFrame();
     const ZephValue savedCaller = mOwnCaller->getValue();
     if (hasWatches()) {
-        if (ZephTypeObject* object = frame.materialize())
-            setOwn(ownArguments, "arguments", object);
+        if (ZephTypeObject* object = frame.materialize()) setOwn(ownArguments, "arguments", object);
     } else {
         ownArguments->bind(ZephGlobals::globalNull, &frame);
     }
@@ -398,19 +361,18 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     setCaller(callerFunction);
 
     if (const ScopeNode* list = getScopeList()) {
-        for (; list; list = list->next)
-            context->pushScope(list->object);
+        for (; list; list = list->next) context->pushScope(list->object);
     } else {
         context->pushScope(engine->globalObject);
     }
-    if (scope)
-        context->pushScope(scope);
+    if (scope) context->pushScope(scope);
     context->pushScope(activation);
     ZephContexts::pushContext(context);
 
     int32_t kind = cpNormal;
     ZephValue value = nullptr;
-    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, frame.slots, own, outer, kind, value);
+    const bool ran =
+        !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, frame.slots, own, outer, kind, value);
 
     // A function made during the call may keep the activation, and with it the name
     // `arguments`: it gets the object now, while the frame stands.
@@ -448,8 +410,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     return result;
 }
 
-bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes)
-{
+bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes) {
     auto* record = new ZephProperty(getEngine(), name, value, attributes);
     if (!record) {
         ZephErrors::messageRuntimeError(1);
@@ -459,8 +420,7 @@ bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, Zep
     return true;
 }
 
-void ZephNativeFunction::setCaller(ZephValue value)
-{
+void ZephNativeFunction::setCaller(ZephValue value) {
     // A recursive call finds its own function there already: nothing changes, nothing to mark.
     if (mOwnCaller && !hasWatches() && mOwnCaller->storedValue() == value && !mOwnCaller->getSharedProperty() &&
         mOwnCaller->getAttributes() == prDontDelete)
@@ -468,8 +428,7 @@ void ZephNativeFunction::setCaller(ZephValue value)
     setOwn(mOwnCaller, "caller", value);
 }
 
-void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValue value)
-{
+void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValue value) {
     // The record found at the call's start is still ours (DontDelete); a watch on the name
     // still sees the store.
     if (record && !hasWatches()) {
@@ -480,66 +439,46 @@ void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValu
     }
 }
 
-ZephValue ZephNativeFunction::Construct(ZephList* arguments, ZephTypeObject* scope)
-{
+ZephValue ZephNativeFunction::Construct(ZephList* arguments, ZephTypeObject* scope) {
     Zeph* engine = getEngine();
     ZephValue prototype = Get("prototype");
-    if (ZephErrors::isError())
-        return nullptr;
-    ZephTypeObject* base = (prototype && prototype->getType() == zeObject) ? prototype.asObject()
-                                                                          : engine->prototypes[kProtoObject];
+    if (ZephErrors::isError()) return nullptr;
+    ZephTypeObject* base =
+        (prototype && prototype->getType() == zeObject) ? prototype.asObject() : engine->prototypes[kProtoObject];
     auto* object = new ZephTypeObject(engine, base);
     if (!object) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
     ZephValue result = Call(arguments, object, scope);
-    if (ZephErrors::isError())
-        return nullptr;
-    if (result && result->getType() == zeObject)
-        return result;
+    if (ZephErrors::isError()) return nullptr;
+    if (result && result->getType() == zeObject) return result;
     return object;
 }
 
 ZephClosure::ZephClosure(Zeph* engine, ZephTypeObject* function, ZephTypeObject* scope)
-    : ZephTypeObject(engine, engine->prototypes[kProtoClosure]), mFunction(function), mScope(scope)
-{
+    : ZephTypeObject(engine, engine->prototypes[kProtoClosure]), mFunction(function), mScope(scope) {
     setClass(zcClosure);
-    if (mFunction)
-        mFunction->gcMark();
-    if (mScope)
-        mScope->gcMark();
+    if (mFunction) mFunction->gcMark();
+    if (mScope) mScope->gcMark();
 }
 
-ZephValue ZephClosure::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (!mFunction)
-        return ZephGlobals::globalUndefined;
+ZephValue ZephClosure::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (!mFunction) return ZephGlobals::globalUndefined;
     return mFunction->Call(arguments, thisObject, mScope);
 }
 
-ZephValue ZephClosure::Construct(ZephList* arguments, ZephTypeObject*)
-{
-    if (!mFunction)
-        return ZephGlobals::globalUndefined;
+ZephValue ZephClosure::Construct(ZephList* arguments, ZephTypeObject*) {
+    if (!mFunction) return ZephGlobals::globalUndefined;
     return mFunction->Construct(arguments, mScope);
 }
 
-bool ZephClosure::canCall()
-{
-    return mFunction && mFunction->canCall();
-}
+bool ZephClosure::canCall() { return mFunction && mFunction->canCall(); }
 
-bool ZephClosure::canConstruct()
-{
-    return mFunction && mFunction->canConstruct();
-}
+bool ZephClosure::canConstruct() { return mFunction && mFunction->canConstruct(); }
 
-void ZephClosure::gcMarkReferences()
-{
+void ZephClosure::gcMarkReferences() {
     ZephTypeObject::gcMarkReferences();
-    if (mFunction)
-        mFunction->gcMark();
-    if (mScope)
-        mScope->gcMark();
+    if (mFunction) mFunction->gcMark();
+    if (mScope) mScope->gcMark();
 }

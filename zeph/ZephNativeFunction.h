@@ -25,9 +25,9 @@ public:
     // that gets braces. The function captures the scope chain of scopeFrom; with none it
     // sees only the global object. With isExpression and a name, the function's own name is
     // bound in a scope object of its own.
-    ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters,
-                       const char* body, bool wrap, int32_t line, int32_t column, const char* callID,
-                       const ZephContext* scopeFrom, bool isExpression);
+    ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters, const char* body,
+                       bool wrap, int32_t line, int32_t column, const char* callID, const ZephContext* scopeFrom,
+                       bool isExpression);
     ~ZephNativeFunction() override;
 
     // The tree the body was read into, shared with the text that declared the function.
@@ -78,7 +78,7 @@ private:
     std::vector<std::string> mParameters;
     int32_t mLine;
     int32_t mColumn;
-    ZeTreeRef mTree;                    // null until the body has been read
+    ZeTreeRef mTree;                        // null until the body has been read
     const ZeFunctionInfo* mInfo = nullptr;  // owned by mTree
     ZephActivation* mEnclosing = nullptr;
     ZephProperty* mOwnArguments = nullptr;  // the own `arguments` and `caller` (DontDelete)

@@ -42,8 +42,24 @@ private:
 class ZephMathFunction final : public ZephFunction {
 public:
     enum : int32_t {
-        kAbs, kAcos, kAsin, kAtan, kAtan2, kCeil, kCos, kExp, kFloor, kLog, kMax, kMin, kPow, kRandom, kRound,
-        kSin, kSqrt, kTan,
+        kAbs,
+        kAcos,
+        kAsin,
+        kAtan,
+        kAtan2,
+        kCeil,
+        kCos,
+        kExp,
+        kFloor,
+        kLog,
+        kMax,
+        kMin,
+        kPow,
+        kRandom,
+        kRound,
+        kSin,
+        kSqrt,
+        kTan,
     };
 
     ZephMathFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);

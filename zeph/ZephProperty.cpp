@@ -10,24 +10,15 @@
 #include <charconv>
 #include <cstring>
 
-void* ZephProperty::operator new(std::size_t size) noexcept
-{
-    return ZephMemory::allocBlock(size);
-}
+void* ZephProperty::operator new(std::size_t size) noexcept { return ZephMemory::allocBlock(size); }
 
-void ZephProperty::operator delete(void* block, std::size_t size) noexcept
-{
-    ZephMemory::freeBlock(block, size);
-}
+void ZephProperty::operator delete(void* block, std::size_t size) noexcept { ZephMemory::freeBlock(block, size); }
 
-bool ZephProperty::ParseDigits(const char* name, uint32_t* index)
-{
-    if (name[0] == '0')
-        return name[1] == '\0' ? (*index = 0, true) : false;
+bool ZephProperty::ParseDigits(const char* name, uint32_t* index) {
+    if (name[0] == '0') return name[1] == '\0' ? (*index = 0, true) : false;
     uint64_t value = 0;
     for (const char* p = name; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
+        if (*p < '0' || *p > '9') return false;
         value = value * 10 + uint64_t(*p - '0');
         if (value > 4294967294u)  // 2^32 - 1 is not an index
             return false;
@@ -36,10 +27,8 @@ bool ZephProperty::ParseDigits(const char* name, uint32_t* index)
     return true;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes,
-                           ZephProperty* alias)
-    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
-{
+ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, ZephProperty* alias)
+    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes) {
     setSharedProperty(alias);
     if (ParseArrayIndex(name, &mIndex)) {
         mIsIndex = true;
@@ -48,16 +37,12 @@ ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int3
     } else {
         mName.assign(name ? name : "", name ? std::strlen(name) : 0);
     }
-    if (mValue)
-        mValue->gcMark();
-    if (mEngine)
-        mEngine->gcReached = 1;
+    if (mValue) mValue->gcMark();
+    if (mEngine) mEngine->gcReached = 1;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes,
-                           ZephProperty* alias)
-    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
-{
+ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias)
+    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes) {
     setSharedProperty(alias);
     if (index == 0xFFFFFFFFu) {
         // Not an array index: kept under its text like any other name.
@@ -68,42 +53,29 @@ ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_
         mHash = indexHash(mIndex);
         mHashed = true;
     }
-    if (mValue)
-        mValue->gcMark();
-    if (mEngine)
-        mEngine->gcReached = 1;
+    if (mValue) mValue->gcMark();
+    if (mEngine) mEngine->gcReached = 1;
 }
 
-ZephProperty::~ZephProperty()
-{
+ZephProperty::~ZephProperty() {
     ++linkChanges;
     clearSharedProperty();
 }
 
-void ZephProperty::setValue(ZephValue value)
-{
+void ZephProperty::setValue(ZephValue value) {
     mValue = value;
-    if (mValue)
-        mValue->gcMark();
-    if (mAlias)
-        mAlias->mValue = value;
+    if (mValue) mValue->gcMark();
+    if (mAlias) mAlias->mValue = value;
 }
 
-ZephValue ZephProperty::getValue()
-{
-    return mValue;
+ZephValue ZephProperty::getValue() { return mValue; }
+
+void ZephProperty::gcMark() {
+    if (mEngine) mEngine->gcReached = 1;
+    if (mValue) mValue->gcMark();
 }
 
-void ZephProperty::gcMark()
-{
-    if (mEngine)
-        mEngine->gcReached = 1;
-    if (mValue)
-        mValue->gcMark();
-}
-
-void ZephProperty::Name::assign(const char* text, std::size_t length)
-{
+void ZephProperty::Name::assign(const char* text, std::size_t length) {
     release();
     if (length < sizeof mInline) {
         std::memcpy(mInline, text, length);
@@ -117,16 +89,13 @@ void ZephProperty::Name::assign(const char* text, std::size_t length)
     mInline[15] = 1;
 }
 
-void ZephProperty::Name::release()
-{
-    if (mInline[15])
-        delete[] mHeap;
+void ZephProperty::Name::release() {
+    if (mInline[15]) delete[] mHeap;
     mHeap = nullptr;
     mInline[15] = 0;
 }
 
-const char* ZephProperty::getName() const
-{
+const char* ZephProperty::getName() const {
     if (mIsIndex && mName.empty()) {
         char buffer[12];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, mIndex);
@@ -135,8 +104,7 @@ const char* ZephProperty::getName() const
     return mName.c_str();
 }
 
-uint32_t ZephProperty::tableHash()
-{
+uint32_t ZephProperty::tableHash() {
     if (!mHashed) {
         mHash = ZephTypeObject::hashCode(mName.c_str());
         mHashed = true;
@@ -144,8 +112,7 @@ uint32_t ZephProperty::tableHash()
     return mHash;
 }
 
-bool ZephProperty::sameName(const char* name) const
-{
+bool ZephProperty::sameName(const char* name) const {
     // Names are short and the hashes already agree: a loop here beats a call to strcmp.
     const char* own = mName.c_str();
     while (*own && *own == *name) {
@@ -155,35 +122,27 @@ bool ZephProperty::sameName(const char* name) const
     return *own == *name;
 }
 
-void ZephProperty::setSharedProperty(ZephProperty* other)
-{
+void ZephProperty::setSharedProperty(ZephProperty* other) {
     clearSharedProperty();
-    if (!other)
-        return;
+    if (!other) return;
     other->clearSharedProperty();
     mAlias = other;
     other->mAlias = this;
 }
 
-void ZephProperty::clearSharedProperty()
-{
-    if (mAlias && mAlias->mAlias == this)
-        mAlias->mAlias = nullptr;
+void ZephProperty::clearSharedProperty() {
+    if (mAlias && mAlias->mAlias == this) mAlias->mAlias = nullptr;
     mAlias = nullptr;
 }
 
-bool ZephProperty::readCheckFailed()
-{
-    if (!(mAttributes & prReadCheck))
-        return false;
+bool ZephProperty::readCheckFailed() {
+    if (!(mAttributes & prReadCheck)) return false;
     ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
     return ZephErrors::isError();
 }
 
-bool ZephProperty::writeCheckFailed()
-{
-    if (!(mAttributes & prWriteCheck))
-        return false;
+bool ZephProperty::writeCheckFailed() {
+    if (!(mAttributes & prWriteCheck)) return false;
     ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
     return ZephErrors::isError();
 }

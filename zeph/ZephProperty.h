@@ -33,10 +33,8 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block, std::size_t size) noexcept;
 
-    ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes,
-                 ZephProperty* alias = nullptr);
-    ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes,
-                 ZephProperty* alias = nullptr);
+    ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
+    ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
     virtual ~ZephProperty();
     ZephProperty(const ZephProperty&) = delete;
 
@@ -76,8 +74,7 @@ public:
     bool writeCheckFailed();
 
     // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
-    static bool ParseArrayIndex(const char* name, uint32_t* index)
-    {
+    static bool ParseArrayIndex(const char* name, uint32_t* index) {
         return name && *name >= '0' && *name <= '9' && ParseDigits(name, index);
     }
     // The table hash of an index record: multiplicative, so consecutive indices spread.
@@ -92,10 +89,7 @@ private:
     static bool ParseDigits(const char* name, uint32_t* index);
 
     // For records in a table's buckets, whose hash is known.
-    bool matches(const char* name, uint32_t hash) const
-    {
-        return !mIsIndex && mHash == hash && sameName(name);
-    }
+    bool matches(const char* name, uint32_t hash) const { return !mIsIndex && mHash == hash && sameName(name); }
     // The hash the table keys the record by; a name's is made when a table first needs it,
     // since most records live in small objects that compare names without hashing.
     uint32_t tableHash();
@@ -111,7 +105,7 @@ private:
     uint32_t mIndex = 0;
     bool mIsIndex = false;
     bool mHashed = false;
-    bool mLinked = false;           // belongs to an object's table
+    bool mLinked = false;  // belongs to an object's table
     // A name of up to 15 bytes in place, a longer one in a buffer of its own: half the size
     // of a std::string, which counts in arrays of many records.
     class Name {
@@ -131,5 +125,5 @@ private:
             char mInline[16];  // NUL-terminated, mInline[15] 0
         };
     };
-    mutable Name mName;             // index records: made on first getName
+    mutable Name mName;  // index records: made on first getName
 };

@@ -30,7 +30,8 @@ const struct {
 } kProxyScriptFunctions[] = {
     {"isPlainHostName", "{return String(arguments[0]).indexOf('.')==-1;}"},
     {"dnsDomainIs", "{return shExpMatch(arguments[0],'*'+arguments[1]);}"},
-    {"dnsDomainLevels", "{var s=String(arguments[0]),n=0;for(var i=0;i<s.length;i++)if(s.charAt(i)=='.')n++;return n;}"},
+    {"dnsDomainLevels",
+     "{var s=String(arguments[0]),n=0;for(var i=0;i<s.length;i++)if(s.charAt(i)=='.')n++;return n;}"},
     {"localHostOrDomainIs",
      "{var h=arguments[0],d=arguments[1];return h==d||(String(h).indexOf('.')==-1&&shExpMatch(d,h+'*'));}"},
     {"dateRange",
@@ -66,20 +67,16 @@ const struct {
      "if(a.length==1)return w==d1;return d2>=d1?(d1<=w&&w<=d2):(w>=d1||w<=d2);}"},
 };
 
-
 // The union after "(": each alternative followed by the rest of the pattern after ")".
-int32_t MatchUnion(const char* string, const char* text)
-{
+int32_t MatchUnion(const char* string, const char* text) {
     std::string alternative;
     int32_t depth = 0;
     const char* p = text;
     std::vector<std::string> choices;
     for (;; ++p) {
-        if (*p == 0)
-            return 2;
+        if (*p == 0) return 2;
         if (*p == '\\') {
-            if (p[1] == 0)
-                return 2;
+            if (p[1] == 0) return 2;
             alternative += p[0];
             alternative += p[1];
             ++p;
@@ -88,8 +85,7 @@ int32_t MatchUnion(const char* string, const char* text)
         if (*p == '(') {
             ++depth;
         } else if (*p == ')') {
-            if (depth == 0)
-                break;
+            if (depth == 0) break;
             --depth;
         } else if (*p == '|' && depth == 0) {
             choices.push_back(std::move(alternative));
@@ -103,20 +99,15 @@ int32_t MatchUnion(const char* string, const char* text)
     int32_t result = 1;
     for (const std::string& choice : choices) {
         result = ZephProxyFunction::shexpMatch(string, (choice + rest).c_str());
-        if (result != 1)
-            return result;
+        if (result != 1) return result;
     }
     return result;
 }
 
-bool IsClassEnd(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
+bool IsClassEnd(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 // An 8-bit string of an argument; null after a conversion error.
-char* CharArgument(ZephList* arguments, int32_t index)
-{
+char* CharArgument(ZephList* arguments, int32_t index) {
     char* text = arguments->getValue(index)->toCharArray();
     if (ZephErrors::isError()) {
         ZephMemory::freeChar(text);
@@ -129,11 +120,9 @@ char* CharArgument(ZephList* arguments, int32_t index)
 
 // ---- The evaluator ------------------------------------------------------------------------------
 
-ZephProxyAutoConfig::ZephProxyAutoConfig(uint32_t timeLimitSeconds)
-{
+ZephProxyAutoConfig::ZephProxyAutoConfig(uint32_t timeLimitSeconds) {
     mEngine = ZephControl::openXML(-1, timeLimitSeconds);
-    if (!mEngine)
-        return;
+    if (!mEngine) return;
     mEngine->kind = zkProxy;
     // The evaluator keeps its engine, and through its global object the script's values.
     mEngine->gcRoot = 1;
@@ -142,28 +131,23 @@ ZephProxyAutoConfig::ZephProxyAutoConfig(uint32_t timeLimitSeconds)
     ZephControl::setActiveDocument(previous);
 }
 
-ZephProxyAutoConfig::~ZephProxyAutoConfig()
-{
-    if (!mEngine)
-        return;
+ZephProxyAutoConfig::~ZephProxyAutoConfig() {
+    if (!mEngine) return;
     // The collector deletes the engine once nothing reaches it.
     mEngine->gcRoot = 0;
     mEngine->closing = 1;
     mFunction = nullptr;
 }
 
-void ZephProxyAutoConfig::createProxyEnvironment()
-{
+void ZephProxyAutoConfig::createProxyEnvironment() {
     ZephTypeObject* global = mEngine->globalObject;
     const struct {
         const char* name;
         int32_t id;
         int32_t arity;
     } kHostFunctions[] = {
-        {"isInNet", ZephProxyFunction::kIsInNet, 3},
-        {"isResolvable", ZephProxyFunction::kIsResolvable, 1},
-        {"dnsResolve", ZephProxyFunction::kDNSResolve, 1},
-        {"myIpAddress", ZephProxyFunction::kMyIpAddress, 0},
+        {"isInNet", ZephProxyFunction::kIsInNet, 3},       {"isResolvable", ZephProxyFunction::kIsResolvable, 1},
+        {"dnsResolve", ZephProxyFunction::kDNSResolve, 1}, {"myIpAddress", ZephProxyFunction::kMyIpAddress, 0},
         {"shExpMatch", ZephProxyFunction::kShExpMatch, 2},
     };
     for (const auto& function : kHostFunctions) {
@@ -177,10 +161,8 @@ void ZephProxyAutoConfig::createProxyEnvironment()
     ZephWorld::createGlobalConsoleOutput(*mEngine);
 }
 
-bool ZephProxyAutoConfig::initProxyScript(const char* text)
-{
-    if (!text || !mEngine || !mInitialisable)
-        return false;
+bool ZephProxyAutoConfig::initProxyScript(const char* text) {
+    if (!text || !mEngine || !mInitialisable) return false;
     if (mEngine->runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "Proxy-Init");
         return false;
@@ -200,11 +182,10 @@ bool ZephProxyAutoConfig::initProxyScript(const char* text)
             ZephTypeCompletion* completion = mEngine->Parse(text, 0, true);
             if (completion && !mEngine->errorFlag) {
                 const int32_t kind = completion->getKind();
-                if (kind != cpNormal && kind != cpThrow)
-                    ZephErrors::throwRuntimeError(34);
+                if (kind != cpNormal && kind != cpThrow) ZephErrors::throwRuntimeError(34);
             }
-            const bool failed = !completion || mEngine->errorFlag || mEngine->exception ||
-                                completion->getKind() == cpThrow;
+            const bool failed =
+                !completion || mEngine->errorFlag || mEngine->exception || completion->getKind() == cpThrow;
             ZephErrors::displayException(completion, true, false);
             if (!failed) {
                 ZephValue function = mEngine->globalObject->Get("FindProxyForURL");
@@ -216,16 +197,13 @@ bool ZephProxyAutoConfig::initProxyScript(const char* text)
         }
         ZephErrors::resetError();
     }
-    if (!usable)
-        reportError();
+    if (!usable) reportError();
     ZephControl::GC(false);
     return usable;
 }
 
-char* ZephProxyAutoConfig::findProxyForURL(const char* url, const char* host)
-{
-    if (!mEngine || !mFunction)
-        return nullptr;
+char* ZephProxyAutoConfig::findProxyForURL(const char* url, const char* host) {
+    if (!mEngine || !mFunction) return nullptr;
     if (mEngine->runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "Proxy-Request");
         return nullptr;
@@ -253,8 +231,7 @@ char* ZephProxyAutoConfig::findProxyForURL(const char* url, const char* host)
         }
         ZephErrors::resetError();
     }
-    if (failed)
-        reportError();
+    if (failed) reportError();
     if (++mCallCount > kCallsPerCollection) {
         mCallCount = 0;
         ZephControl::GC(true);
@@ -264,15 +241,10 @@ char* ZephProxyAutoConfig::findProxyForURL(const char* url, const char* host)
     return result;
 }
 
-void ZephProxyAutoConfig::freeProxyResult(char* result)
-{
-    ZephMemory::freeChar(result);
-}
+void ZephProxyAutoConfig::freeProxyResult(char* result) { ZephMemory::freeChar(result); }
 
-void ZephProxyAutoConfig::reportError()
-{
-    if (!mEngine)
-        return;
+void ZephProxyAutoConfig::reportError() {
+    if (!mEngine) return;
     ZephDocumentMessage block{mEngine->documentID};
     mEngine->BroadcastMessage(kZephMsgProxyError, &block);
 }
@@ -280,152 +252,126 @@ void ZephProxyAutoConfig::reportError()
 // ---- The host functions -------------------------------------------------------------------------
 
 ZephProxyFunction::ZephProxyFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephProxyFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephProxyFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     const int32_t count = ZephList::countOf(arguments);
     switch (mFunctionId) {
-    case kShExpMatch: {
-        if (count < 2)
-            return ZephGlobals::globalUndefined;
-        char* string = CharArgument(arguments, 0);
-        if (!string)
-            return nullptr;
-        char* pattern = CharArgument(arguments, 1);
-        if (!pattern) {
-            ZephMemory::freeChar(string);
-            return nullptr;
-        }
-        const int32_t match = shexpMatch(string, pattern);
-        ZephMemory::freeChar(string);
-        ZephMemory::freeChar(pattern);
-        return match == 2 ? ZephGlobals::globalUndefined : ZephValue::boolean(match == 0);
-    }
-    case kMyIpAddress:
-    case kIsResolvable:
-    case kDNSResolve: {
-        char* host = nullptr;
-        if (mFunctionId != kMyIpAddress) {
-            if (count < 1)
-                return ZephGlobals::globalUndefined;
-            host = CharArgument(arguments, 0);
-            if (!host)
-                return nullptr;
-        }
-        ZephProxyLookupMessage block{engine->documentID, host, nullptr};
-        engine->BroadcastMessage(mFunctionId == kMyIpAddress ? kZephMsgProxyMyAddress : kZephMsgProxyResolve, &block);
-        ZephMemory::freeChar(host);
-        ZephValue result;
-        if (mFunctionId == kIsResolvable)
-            result = ZephValue::boolean(block.answer != nullptr);
-        else
-            result = ZephGlobals::getString(engine, block.answer ? block.answer : "");
-        ZephMemory::freeChar(block.answer);
-        return result;
-    }
-    case kIsInNet: {
-        if (count < 3)
-            return ZephGlobals::globalUndefined;
-        char* texts[3] = {nullptr, nullptr, nullptr};
-        for (int32_t i = 0; i < 3; ++i) {
-            texts[i] = CharArgument(arguments, i);
-            if (!texts[i]) {
-                for (char* text : texts)
-                    ZephMemory::freeChar(text);
+        case kShExpMatch: {
+            if (count < 2) return ZephGlobals::globalUndefined;
+            char* string = CharArgument(arguments, 0);
+            if (!string) return nullptr;
+            char* pattern = CharArgument(arguments, 1);
+            if (!pattern) {
+                ZephMemory::freeChar(string);
                 return nullptr;
             }
+            const int32_t match = shexpMatch(string, pattern);
+            ZephMemory::freeChar(string);
+            ZephMemory::freeChar(pattern);
+            return match == 2 ? ZephGlobals::globalUndefined : ZephValue::boolean(match == 0);
         }
-        ZephProxyIsInNetMessage block{engine->documentID, texts[0], texts[1], texts[2], 0};
-        engine->BroadcastMessage(kZephMsgProxyIsInNet, &block);
-        for (char* text : texts)
-            ZephMemory::freeChar(text);
-        return ZephValue::boolean(block.answer != 0);
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Proxy function");
-        return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
+        case kMyIpAddress:
+        case kIsResolvable:
+        case kDNSResolve: {
+            char* host = nullptr;
+            if (mFunctionId != kMyIpAddress) {
+                if (count < 1) return ZephGlobals::globalUndefined;
+                host = CharArgument(arguments, 0);
+                if (!host) return nullptr;
+            }
+            ZephProxyLookupMessage block{engine->documentID, host, nullptr};
+            engine->BroadcastMessage(mFunctionId == kMyIpAddress ? kZephMsgProxyMyAddress : kZephMsgProxyResolve,
+                                     &block);
+            ZephMemory::freeChar(host);
+            ZephValue result;
+            if (mFunctionId == kIsResolvable)
+                result = ZephValue::boolean(block.answer != nullptr);
+            else
+                result = ZephGlobals::getString(engine, block.answer ? block.answer : "");
+            ZephMemory::freeChar(block.answer);
+            return result;
+        }
+        case kIsInNet: {
+            if (count < 3) return ZephGlobals::globalUndefined;
+            char* texts[3] = {nullptr, nullptr, nullptr};
+            for (int32_t i = 0; i < 3; ++i) {
+                texts[i] = CharArgument(arguments, i);
+                if (!texts[i]) {
+                    for (char* text : texts) ZephMemory::freeChar(text);
+                    return nullptr;
+                }
+            }
+            ZephProxyIsInNetMessage block{engine->documentID, texts[0], texts[1], texts[2], 0};
+            engine->BroadcastMessage(kZephMsgProxyIsInNet, &block);
+            for (char* text : texts) ZephMemory::freeChar(text);
+            return ZephValue::boolean(block.answer != 0);
+        }
+        default:
+            ZephErrors::messageRuntimeWarning(7, "Unknown Proxy function");
+            return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
     }
 }
 
-int32_t ZephProxyFunction::shexpMatch(const char* string, const char* pattern)
-{
-    if (!string || !pattern)
-        return 2;
+int32_t ZephProxyFunction::shexpMatch(const char* string, const char* pattern) {
+    if (!string || !pattern) return 2;
     const char* s = string;
     const char* p = pattern;
     for (;;) {
         switch (*p) {
-        case 0:
-            return *s == 0 ? 0 : 1;
-        case '*': {
-            while (*p == '*')
+            case 0: return *s == 0 ? 0 : 1;
+            case '*': {
+                while (*p == '*') ++p;
+                if (*p == 0) return 0;
+                for (const char* suffix = s;; ++suffix) {
+                    const int32_t result = shexpMatch(suffix, p);
+                    if (result != 1) return result;
+                    if (*suffix == 0) return 1;
+                }
+            }
+            case '?':
+                if (*s == 0) return 1;
+                ++s;
                 ++p;
-            if (*p == 0)
-                return 0;
-            for (const char* suffix = s;; ++suffix) {
-                const int32_t result = shexpMatch(suffix, p);
-                if (result != 1)
-                    return result;
-                if (*suffix == 0)
-                    return 1;
+                break;
+            case '[': {
+                const char* first = p + 1;
+                bool negated = false;
+                if (*first == '^' && first[1] != ']') {
+                    negated = true;
+                    ++first;
+                }
+                const char* close = std::strchr(first, ']');
+                if (!close) return 2;
+                if (*s == 0) return 1;
+                bool inClass;
+                if (close - first == 3 && first[1] == '-' && IsClassEnd(first[0]) && IsClassEnd(first[2]))
+                    inClass = static_cast<unsigned char>(*s) >= static_cast<unsigned char>(first[0]) &&
+                              static_cast<unsigned char>(*s) <= static_cast<unsigned char>(first[2]);
+                else
+                    inClass = std::memchr(first, *s, size_t(close - first)) != nullptr;
+                if (inClass == negated) return 1;
+                ++s;
+                p = close + 1;
+                break;
             }
-        }
-        case '?':
-            if (*s == 0)
-                return 1;
-            ++s;
-            ++p;
-            break;
-        case '[': {
-            const char* first = p + 1;
-            bool negated = false;
-            if (*first == '^' && first[1] != ']') {
-                negated = true;
-                ++first;
-            }
-            const char* close = std::strchr(first, ']');
-            if (!close)
-                return 2;
-            if (*s == 0)
-                return 1;
-            bool inClass;
-            if (close - first == 3 && first[1] == '-' && IsClassEnd(first[0]) && IsClassEnd(first[2]))
-                inClass = static_cast<unsigned char>(*s) >= static_cast<unsigned char>(first[0]) &&
-                          static_cast<unsigned char>(*s) <= static_cast<unsigned char>(first[2]);
-            else
-                inClass = std::memchr(first, *s, size_t(close - first)) != nullptr;
-            if (inClass == negated)
-                return 1;
-            ++s;
-            p = close + 1;
-            break;
-        }
-        case '\\':
-            if (p[1] == 0)
-                return 2;
-            if (*s != p[1])
-                return 1;
-            ++s;
-            p += 2;
-            break;
-        case '$':
-            if (p[1] != 0)
-                return 2;
-            return *s == 0 ? 0 : 1;
-        case '(':
-            return MatchUnion(s, p + 1);
-        default:
-            if (*s != *p)
-                return 1;
-            ++s;
-            ++p;
-            break;
+            case '\\':
+                if (p[1] == 0) return 2;
+                if (*s != p[1]) return 1;
+                ++s;
+                p += 2;
+                break;
+            case '$':
+                if (p[1] != 0) return 2;
+                return *s == 0 ? 0 : 1;
+            case '(': return MatchUnion(s, p + 1);
+            default:
+                if (*s != *p) return 1;
+                ++s;
+                ++p;
+                break;
         }
     }
 }

@@ -37,42 +37,32 @@ enum StaticKind : int32_t {
 };
 
 const char* const kStaticNames[kStaticCount] = {
-    "$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "lastParen", "$+",
-    "lastMatch", "$&", "leftContext", "$`", "rightContext", "$'",
+    "$1",        "$2", "$3",        "$4", "$5",          "$6", "$7",           "$8", "$9",
+    "lastParen", "$+", "lastMatch", "$&", "leftContext", "$`", "rightContext", "$'",
 };
 
-ZephTypeString* NewString(Zeph* engine, const char16_t* units, int32_t length)
-{
+ZephTypeString* NewString(Zeph* engine, const char16_t* units, int32_t length) {
     return ZephGlobals::copyString(engine, units, length);
 }
 
-ZephTypeString* NewString(Zeph* engine, const std::u16string& text)
-{
+ZephTypeString* NewString(Zeph* engine, const std::u16string& text) {
     return ZephGlobals::copyString(engine, text.data(), int32_t(text.size()));
 }
 
 // The engine a long match polls: the one running now.
-Zeph* RunningEngine(Zeph* fallback)
-{
-    return ZephControl::activeDocument ? ZephControl::activeDocument : fallback;
-}
+Zeph* RunningEngine(Zeph* fallback) { return ZephControl::activeDocument ? ZephControl::activeDocument : fallback; }
 
-bool PollEngine(void* context)
-{
-    return static_cast<Zeph*>(context)->checkTimeout();
-}
+bool PollEngine(void* context) { return static_cast<Zeph*>(context)->checkTimeout(); }
 
 // A static match property: its value is made from the constructor's last match when read.
 class ZephRegExpStaticProperty final : public ZephProperty {
 public:
     ZephRegExpStaticProperty(Zeph* engine, const char* name, ZephObjRegExp* owner, int32_t kind)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum), mOwner(owner), mKind(kind)
-    {
-    }
-    ~ZephRegExpStaticProperty() override
-    {
-        if (mOwner)
-            mOwner->staticRecordRemoved();
+        : ZephProperty(engine, name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum),
+          mOwner(owner),
+          mKind(kind) {}
+    ~ZephRegExpStaticProperty() override {
+        if (mOwner) mOwner->staticRecordRemoved();
     }
     ZephValue getValue() override { return mOwner ? mOwner->staticValue(mKind) : ZephGlobals::globalUndefined; }
     // Only a match changes it.
@@ -87,8 +77,7 @@ private:
 ZephValue StaticValue(Zeph* engine, ZephTypeString* subject, const ZeRegExpMatch& match, int32_t kind);
 
 // The argument as a pattern text (8-bit, characters beyond 255 as \uXXXX).
-bool ToPatternText(ZephValue value, std::string& text)
-{
+bool ToPatternText(ZephValue value, std::string& text) {
     char* chars = value.toCharArray();
     if (!chars || ZephErrors::isError()) {
         ZephMemory::freeChar(chars);
@@ -100,36 +89,29 @@ bool ToPatternText(ZephValue value, std::string& text)
 }
 
 // ToString of the this value; a String object gives its own value directly.
-ZephTypeString* ThisString(ZephTypeObject* thisObject)
-{
+ZephTypeString* ThisString(ZephTypeObject* thisObject) {
     if (thisObject->getClass() == zcString && thisObject->getPrimitiveValue().isString())
         return thisObject->getPrimitiveValue().asString();
     return ZephValue(thisObject).ToString();
 }
 
-ZephArray* NewArray(Zeph* engine)
-{
+ZephArray* NewArray(Zeph* engine) {
     auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
-    if (!array)
-        ZephErrors::messageRuntimeError(1);
+    if (!array) ZephErrors::messageRuntimeError(1);
     return array;
 }
 
-void SetLastIndex(ZephTypeObject* object, double value)
-{
+void SetLastIndex(ZephTypeObject* object, double value) {
     object->Put("lastIndex", ZephGlobals::getNumber(object->getEngine(), value), kLastIndexAttributes, false);
 }
 
 // Reads lastIndex with ToInteger, as the language does: a value of 2^32 or more stays past
 // every text instead of wrapping to a small index. False with an error pending.
-bool ReadLastIndex(ZephTypeObject* re, double& lastIndex)
-{
+bool ReadLastIndex(ZephTypeObject* re, double& lastIndex) {
     ZephValue value = re->Get("lastIndex");
-    if (!value || ZephErrors::isError())
-        return false;
+    if (!value || ZephErrors::isError()) return false;
     ZephValue integer = value.ToInteger(0);
-    if (!integer || ZephErrors::isError())
-        return false;
+    if (!integer || ZephErrors::isError()) return false;
     lastIndex = integer.toNumValue();
     return true;
 }
@@ -139,22 +121,19 @@ bool ReadLastIndex(ZephTypeObject* re, double& lastIndex)
 // ---- ZephRegExp ----
 
 ZephRegExp::ZephRegExp(Zeph* engine, const char* pattern, const char* flags)
-    : ZephFunction(engine, "", engine->prototypes[kProtoRegExp], 1)
-{
+    : ZephFunction(engine, "", engine->prototypes[kProtoRegExp], 1) {
     setClass(zcRegExp);
     compile(pattern, flags);
 }
 
 ZephRegExp::~ZephRegExp() = default;
 
-ZephRegExp* ZephRegExp::from(ZephValue value)
-{
+ZephRegExp* ZephRegExp::from(ZephValue value) {
     ZephTypeObject* object = value.asObject();
     return object && object->getClass() == zcRegExp ? static_cast<ZephRegExp*>(object) : nullptr;
 }
 
-bool ZephRegExp::compile(const char* pattern, const char* flags)
-{
+bool ZephRegExp::compile(const char* pattern, const char* flags) {
     mProgram.reset();
     mGlobal = mIgnoreCase = mMultiline = false;
     bool global = false, ignoreCase = false, multiline = false;
@@ -185,8 +164,7 @@ bool ZephRegExp::compile(const char* pattern, const char* flags)
     mMultiline = multiline;
     Zeph* engine = getEngine();
     ZephTypeString* source = ZephGlobals::getString(engine, pattern ? pattern : "");
-    if (!source)
-        return false;
+    if (!source) return false;
     Put("source", source, kSourceAttributes, false);
     Put("global", ZephValue::boolean(global), kSourceAttributes, false);
     Put("ignoreCase", ZephValue::boolean(ignoreCase), kSourceAttributes, false);
@@ -195,31 +173,23 @@ bool ZephRegExp::compile(const char* pattern, const char* flags)
     return !ZephErrors::isError();
 }
 
-std::string ZephRegExp::getPatternChar()
-{
+std::string ZephRegExp::getPatternChar() {
     ZephValue source = Get("source");
     std::string text;
-    if (source && source.isString())
-        ToPatternText(source, text);
+    if (source && source.isString()) ToPatternText(source, text);
     return text;
 }
 
-std::string ZephRegExp::getFlagsChar() const
-{
+std::string ZephRegExp::getFlagsChar() const {
     std::string flags;
-    if (mGlobal)
-        flags += 'g';
-    if (mIgnoreCase)
-        flags += 'i';
-    if (mMultiline)
-        flags += 'm';
+    if (mGlobal) flags += 'g';
+    if (mIgnoreCase) flags += 'i';
+    if (mMultiline) flags += 'm';
     return flags;
 }
 
-bool ZephRegExp::match(ZephTypeString* subject, int32_t index, bool scan, ZeRegExpMatch& result)
-{
-    if (!mProgram)
-        return false;
+bool ZephRegExp::match(ZephTypeString* subject, int32_t index, bool scan, ZeRegExpMatch& result) {
+    if (!mProgram) return false;
     Zeph* engine = getEngine();
     const ZeRegExpPoll poll{PollEngine, RunningEngine(engine)};
     const char16_t* units = subject->getUnicode();
@@ -227,25 +197,18 @@ bool ZephRegExp::match(ZephTypeString* subject, int32_t index, bool scan, ZeRegE
     const ZeRegExpOutcome outcome = scan ? mProgram->search(units, length, index, result, poll)
                                          : mProgram->matchAt(units, length, index, result, poll);
     switch (outcome) {
-    case ZeRegExpOutcome::kMatched:
-        break;
-    case ZeRegExpOutcome::kNoMatch:
-        return false;
-    case ZeRegExpOutcome::kStopped:
-        // The user stopped the script: its error is pending already.
-        if (!ZephErrors::isError())
-            ZephErrors::messageRuntimeError(19);
-        return false;
-    case ZeRegExpOutcome::kTooComplex:
-        ZephErrors::messageRuntimeError(30);
-        return false;
+        case ZeRegExpOutcome::kMatched: break;
+        case ZeRegExpOutcome::kNoMatch: return false;
+        case ZeRegExpOutcome::kStopped:
+            // The user stopped the script: its error is pending already.
+            if (!ZephErrors::isError()) ZephErrors::messageRuntimeError(19);
+            return false;
+        case ZeRegExpOutcome::kTooComplex: ZephErrors::messageRuntimeError(30); return false;
     }
     ZephValue holder = engine->globalObject ? engine->globalObject->Get("RegExp") : ZephValue();
-    if (!holder || ZephErrors::isError())
-        return false;
+    if (!holder || ZephErrors::isError()) return false;
     ZephTypeObject* statics = holder.asObject();
-    if (!statics)
-        return true;
+    if (!statics) return true;
     if (auto* constructor = dynamic_cast<ZephObjRegExp*>(statics)) {
         constructor->setLastMatch(subject, result);
         return true;
@@ -253,17 +216,14 @@ bool ZephRegExp::match(ZephTypeString* subject, int32_t index, bool scan, ZeRegE
     // Someone replaced the constructor: its stand-in gets the texts themselves.
     for (int32_t kind = 0; kind < kStaticCount; ++kind) {
         ZephValue value = StaticValue(engine, subject, result, kind);
-        if (!value)
-            return false;
+        if (!value) return false;
         statics->Put(kStaticNames[kind], value, prReadOnly | prDontEnum, false);
     }
     return !ZephErrors::isError();
 }
 
-ZephValue ZephRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     ZephList empty(getEngine());
     ZephValue result = invokeMethod("exec", arguments ? arguments : &empty);
     return result;
@@ -271,88 +231,71 @@ ZephValue ZephRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*
 
 // ---- The constructor and the static properties ----
 
-ZephObjRegExp::ZephObjRegExp(Zeph* engine) : ZephFunction(engine, "RegExp", nullptr, 2)
-{
+ZephObjRegExp::ZephObjRegExp(Zeph* engine) : ZephFunction(engine, "RegExp", nullptr, 2) {
     Put("prototype", engine->prototypes[kProtoRegExp], prReadOnly | prDontEnum | prDontDelete, false);
     Put("input", ZephGlobals::globalEmptyString, prDontEnum, false);
 }
 
-ZephObjRegExp::~ZephObjRegExp()
-{
+ZephObjRegExp::~ZephObjRegExp() {
     for (const char* name : kStaticNames) {
-        if (auto* record = dynamic_cast<ZephRegExpStaticProperty*>(findProperty(name)))
-            record->detach();
+        if (auto* record = dynamic_cast<ZephRegExpStaticProperty*>(findProperty(name))) record->detach();
     }
 }
 
-void ZephObjRegExp::setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& match)
-{
+void ZephObjRegExp::setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& match) {
     mSubject = subject;
     mLast = match;
-    if (mStaticsComplete)
-        return;
+    if (mStaticsComplete) return;
     // The records appear at the first match, and come back after a script deleted them.
     mStaticsComplete = true;
     for (int32_t kind = 0; kind < kStaticCount; ++kind) {
         if (!findProperty(kStaticNames[kind])) {
             auto* record = new ZephRegExpStaticProperty(getEngine(), kStaticNames[kind], this, kind);
-            if (!record || !addProperty(record))
-                delete record;
+            if (!record || !addProperty(record)) delete record;
         }
     }
 }
 
-ZephValue ZephObjRegExp::staticValue(int32_t kind)
-{
-    if (!mSubject)
-        return ZephGlobals::globalUndefined;
+ZephValue ZephObjRegExp::staticValue(int32_t kind) {
+    if (!mSubject) return ZephGlobals::globalUndefined;
     return StaticValue(getEngine(), mSubject, mLast, kind);
 }
 
 namespace {
 
-ZephValue StaticValue(Zeph* engine, ZephTypeString* subject, const ZeRegExpMatch& mLast, int32_t kind)
-{
+ZephValue StaticValue(Zeph* engine, ZephTypeString* subject, const ZeRegExpMatch& mLast, int32_t kind) {
     const char16_t* units = subject->getUnicode();
     const int32_t captureCount = int32_t(mLast.captures.size() / 2);
     switch (kind) {
-    case kLastParen:
-    case kDollarPlus:
-        if (captureCount == 0 || !mLast.participated(captureCount))
-            return ZephGlobals::globalUndefined;
-        return NewString(engine, units + mLast.captureStart(captureCount),
-                         mLast.captureEnd(captureCount) - mLast.captureStart(captureCount));
-    case kLastMatch:
-    case kDollarAmp:
-        return NewString(engine, units + mLast.start, mLast.end - mLast.start);
-    case kLeftContext:
-    case kDollarBacktick:
-        return NewString(engine, units, mLast.start);
-    case kRightContext:
-    case kDollarQuote:
-        return NewString(engine, units + mLast.end, subject->getLength() - mLast.end);
-    default: {
-        const int32_t group = kind - kDollar1 + 1;
-        if (group > captureCount || !mLast.participated(group))
-            return ZephGlobals::globalEmptyString;
-        return NewString(engine, units + mLast.captureStart(group), mLast.captureEnd(group) - mLast.captureStart(group));
-    }
+        case kLastParen:
+        case kDollarPlus:
+            if (captureCount == 0 || !mLast.participated(captureCount)) return ZephGlobals::globalUndefined;
+            return NewString(engine, units + mLast.captureStart(captureCount),
+                             mLast.captureEnd(captureCount) - mLast.captureStart(captureCount));
+        case kLastMatch:
+        case kDollarAmp: return NewString(engine, units + mLast.start, mLast.end - mLast.start);
+        case kLeftContext:
+        case kDollarBacktick: return NewString(engine, units, mLast.start);
+        case kRightContext:
+        case kDollarQuote: return NewString(engine, units + mLast.end, subject->getLength() - mLast.end);
+        default: {
+            const int32_t group = kind - kDollar1 + 1;
+            if (group > captureCount || !mLast.participated(group)) return ZephGlobals::globalEmptyString;
+            return NewString(engine, units + mLast.captureStart(group),
+                             mLast.captureEnd(group) - mLast.captureStart(group));
+        }
     }
 }
 
 }  // namespace
 
-void ZephObjRegExp::gcMarkReferences()
-{
+void ZephObjRegExp::gcMarkReferences() {
     ZephFunction::gcMarkReferences();
-    if (mSubject)
-        mSubject->gcMark();
+    if (mSubject) mSubject->gcMark();
 }
 
-ZephValue ZephObjRegExp::Construct(ZephList* arguments, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephObjRegExp::Construct(ZephList* arguments, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     const int32_t count = arguments ? arguments->getCount() : 0;
     ZephValue first = count > 0 ? arguments->getValue(0) : ZephValue();
@@ -372,28 +315,23 @@ ZephValue ZephObjRegExp::Construct(ZephList* arguments, ZephTypeObject*)
         pattern = source->getPatternChar();
         flags = source->getFlagsChar();
     } else {
-        if (first && first.getType() != zeUndefined && !ToPatternText(first, pattern))
-            return nullptr;
-        if (!noFlags && !ToPatternText(second, flags))
-            return nullptr;
+        if (first && first.getType() != zeUndefined && !ToPatternText(first, pattern)) return nullptr;
+        if (!noFlags && !ToPatternText(second, flags)) return nullptr;
     }
     auto* re = new ZephRegExp(engine, pattern.c_str(), noFlags && flags.empty() ? nullptr : flags.c_str());
     if (!re) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     return re;
 }
 
-ZephValue ZephObjRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
-{
+ZephValue ZephObjRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope) {
     const int32_t count = arguments ? arguments->getCount() : 0;
     if (count > 0 && ZephRegExp::from(arguments->getValue(0))) {
         ZephValue second = count > 1 ? arguments->getValue(1) : ZephValue();
-        if (!second || second.getType() == zeUndefined)
-            return arguments->getValue(0);
+        if (!second || second.getType() == zeUndefined) return arguments->getValue(0);
     }
     return Construct(arguments, scope);
 }
@@ -401,70 +339,55 @@ ZephValue ZephObjRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObje
 // ---- RegExp.prototype ----
 
 ZephRegExpFunction::ZephRegExpFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-bool ZephRegExpFunction::execMatch(ZephTypeObject* thisObject, ZephTypeString* s, ZeRegExpMatch& match, bool& found)
-{
+bool ZephRegExpFunction::execMatch(ZephTypeObject* thisObject, ZephTypeString* s, ZeRegExpMatch& match, bool& found) {
     found = false;
     double lastIndex = 0;
-    if (!ReadLastIndex(thisObject, lastIndex))
-        return false;
+    if (!ReadLastIndex(thisObject, lastIndex)) return false;
     ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
     const double start = re && !re->isGlobal() ? 0 : lastIndex;
     found = re && start >= 0 && start <= s->getLength() && re->match(s, int32_t(start), true, match);
-    if (ZephErrors::isError())
-        return false;
+    if (ZephErrors::isError()) return false;
     if (!found) {
         SetLastIndex(thisObject, 0);
         return !ZephErrors::isError();
     }
-    if (re->isGlobal())
-        SetLastIndex(thisObject, match.end);
+    if (re->isGlobal()) SetLastIndex(thisObject, match.end);
     return !ZephErrors::isError();
 }
 
-ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
-{
+ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject) {
     ZephValue subject;
     if (arguments && arguments->getCount() > 0) {
         subject = arguments->getValue(0);
     } else {
         ZephValue holder = engine->globalObject ? engine->globalObject->Get("RegExp") : ZephValue();
-        if (!holder || ZephErrors::isError())
-            return nullptr;
-        if (!holder.isObject())
-            return ZephGlobals::globalUndefined;
+        if (!holder || ZephErrors::isError()) return nullptr;
+        if (!holder.isObject()) return ZephGlobals::globalUndefined;
         subject = holder.asObject()->Get("input");
-        if (!subject || ZephErrors::isError())
-            return nullptr;
+        if (!subject || ZephErrors::isError()) return nullptr;
     }
     ZephTypeString* s = subject.ToString();
-    if (!s || ZephErrors::isError())
-        return nullptr;
+    if (!s || ZephErrors::isError()) return nullptr;
     ZeRegExpMatch match;
     bool found = false;
-    if (!execMatch(thisObject, s, match, found))
-        return nullptr;
-    if (!found)
-        return ZephGlobals::globalNull;
+    if (!execMatch(thisObject, s, match, found)) return nullptr;
+    if (!found) return ZephGlobals::globalNull;
     ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
     ZephArray* array = NewArray(engine);
-    if (!array)
-        return nullptr;
+    if (!array) return nullptr;
     const char16_t* units = s->getUnicode();
     ZephTypeString* whole = NewString(engine, units + match.start, match.end - match.start);
-    if (!whole)
-        return nullptr;
+    if (!whole) return nullptr;
     array->putIndex(0, whole);
     const int32_t groups = re->program()->captureCount();
     for (int32_t group = 1; group <= groups; ++group) {
         ZephValue element = ZephGlobals::globalUndefined;
         if (match.participated(group)) {
-            element = NewString(engine, units + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
-            if (!element)
-                return nullptr;
+            element = NewString(engine, units + match.captureStart(group),
+                                match.captureEnd(group) - match.captureStart(group));
+            if (!element) return nullptr;
         }
         array->putIndex(uint32_t(group), element);
     }
@@ -473,52 +396,40 @@ ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments
     return ZephErrors::isError() ? ZephValue() : ZephValue(array);
 }
 
-ZephValue ZephRegExpFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephRegExpFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
+    if (!thisObject) thisObject = engine->globalObject;
     switch (mFunctionId) {
-    case kToString: {
-        ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
-        if (!re)
-            return ZephObjectFunction::hostFnObjToString(engine, thisObject);
-        std::string pattern = re->getPatternChar();
-        if (pattern.empty())
-            pattern = "(?:)";
-        const std::string text = "/" + pattern + "/" + re->getFlagsChar();
-        return ZephGlobals::getString(engine, text.c_str());
-    }
-    case kExec:
-    case kTest:
-        if (!ZephRegExp::from(ZephValue(thisObject))) {
-            ZephErrors::throwRuntimeError(42, "RegExp.prototype.exec");
-            return nullptr;
+        case kToString: {
+            ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+            if (!re) return ZephObjectFunction::hostFnObjToString(engine, thisObject);
+            std::string pattern = re->getPatternChar();
+            if (pattern.empty()) pattern = "(?:)";
+            const std::string text = "/" + pattern + "/" + re->getFlagsChar();
+            return ZephGlobals::getString(engine, text.c_str());
         }
-        if (mFunctionId == kExec)
-            return hostFnRegExpExec(engine, arguments, thisObject);
-        if (ZephValue result = hostFnRegExpExec(engine, arguments, thisObject); result && !ZephErrors::isError())
-            return ZephValue::boolean(result.getType() != zeNull);
-        return nullptr;
-    case kCompile: {
-        ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
-        if (!re)
+        case kExec:
+        case kTest:
+            if (!ZephRegExp::from(ZephValue(thisObject))) {
+                ZephErrors::throwRuntimeError(42, "RegExp.prototype.exec");
+                return nullptr;
+            }
+            if (mFunctionId == kExec) return hostFnRegExpExec(engine, arguments, thisObject);
+            if (ZephValue result = hostFnRegExpExec(engine, arguments, thisObject); result && !ZephErrors::isError())
+                return ZephValue::boolean(result.getType() != zeNull);
+            return nullptr;
+        case kCompile: {
+            ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+            if (!re) return ZephGlobals::globalUndefined;
+            const int32_t count = arguments ? arguments->getCount() : 0;
+            std::string pattern, flags;
+            if (count > 0 && !ToPatternText(arguments->getValue(0), pattern)) return nullptr;
+            if (count > 1 && !ToPatternText(arguments->getValue(1), flags)) return nullptr;
+            if (!re->compile(pattern.c_str(), flags.c_str())) return nullptr;
             return ZephGlobals::globalUndefined;
-        const int32_t count = arguments ? arguments->getCount() : 0;
-        std::string pattern, flags;
-        if (count > 0 && !ToPatternText(arguments->getValue(0), pattern))
-            return nullptr;
-        if (count > 1 && !ToPatternText(arguments->getValue(1), flags))
-            return nullptr;
-        if (!re->compile(pattern.c_str(), flags.c_str()))
-            return nullptr;
-        return ZephGlobals::globalUndefined;
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown RegExp function");
-        return ZephGlobals::globalUndefined;
+        }
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown RegExp function"); return ZephGlobals::globalUndefined;
     }
 }
 
@@ -527,26 +438,20 @@ ZephValue ZephRegExpFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 namespace {
 
 // The pattern argument as a RegExp: the argument itself, or a new one from its text.
-ZephRegExp* PatternOf(Zeph* engine, ZephList* arguments)
-{
+ZephRegExp* PatternOf(Zeph* engine, ZephList* arguments) {
     const int32_t count = arguments ? arguments->getCount() : 0;
     if (count > 0) {
-        if (ZephRegExp* re = ZephRegExp::from(arguments->getValue(0)))
-            return re;
+        if (ZephRegExp* re = ZephRegExp::from(arguments->getValue(0))) return re;
     }
     std::string pattern;
-    if (count > 0 && !ToPatternText(arguments->getValue(0), pattern))
-        return nullptr;
+    if (count > 0 && !ToPatternText(arguments->getValue(0), pattern)) return nullptr;
     auto* re = new ZephRegExp(engine, pattern.c_str(), nullptr);
-    if (!re)
-        ZephErrors::messageRuntimeError(1);
-    if (ZephErrors::isError())
-        return nullptr;
+    if (!re) ZephErrors::messageRuntimeError(1);
+    if (ZephErrors::isError()) return nullptr;
     return re;
 }
 
-ZephValue Exec(Zeph* engine, ZephRegExp* re, ZephTypeString* subject)
-{
+ZephValue Exec(Zeph* engine, ZephRegExp* re, ZephTypeString* subject) {
     ZephList arguments(engine);
     arguments.addValue(subject);
     return ZephRegExpFunction::hostFnRegExpExec(engine, &arguments, re);
@@ -563,8 +468,7 @@ struct Occurrence {
 // index, subject), or the template expanded ($$, $&, $`, $', $1..$9 read as one digit; $0 and
 // any other $x stay as written).
 bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeString* templateText,
-                       ZephTypeObject* thisObject, ZephTypeString* subject, const Occurrence& found)
-{
+                       ZephTypeObject* thisObject, ZephTypeString* subject, const Occurrence& found) {
     Zeph* engine = subject->getEngine();
     const char16_t* s = subject->getUnicode();
     const int32_t length = subject->getLength();
@@ -572,27 +476,23 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
     if (!templateText) {
         ZephList arguments(engine);
         ZephTypeString* matched = NewString(engine, s + found.start, found.end - found.start);
-        if (!matched)
-            return false;
+        if (!matched) return false;
         arguments.addValue(matched);
         for (int32_t group = 1; group <= captures; ++group) {
             ZephValue capture = ZephGlobals::globalUndefined;
             if (found.match->participated(group)) {
                 capture = NewString(engine, s + found.match->captureStart(group),
                                     found.match->captureEnd(group) - found.match->captureStart(group));
-                if (!capture)
-                    return false;
+                if (!capture) return false;
             }
             arguments.addValue(capture);
         }
         arguments.addValue(ZephGlobals::getInt(engine, found.start));
         arguments.addValue(subject);
         ZephValue result = replacement.asObject()->Call(&arguments, thisObject, nullptr);
-        if (!result || ZephErrors::isError())
-            return false;
+        if (!result || ZephErrors::isError()) return false;
         ZephTypeString* text = result.ToString();
-        if (!text || ZephErrors::isError())
-            return false;
+        if (!text || ZephErrors::isError()) return false;
         out.append(text->getUnicode(), size_t(text->getLength()));
         return true;
     }
@@ -611,8 +511,7 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
         } else if (next == '`') {
             out.append(s, size_t(found.start));
         } else if (next == '\'') {
-            if (found.end < length)
-                out.append(s + found.end, size_t(length - found.end));
+            if (found.end < length) out.append(s + found.end, size_t(length - found.end));
         } else if (next >= '0' && next <= '9') {
             // $nn when nn names a capture, else $n; $0 alone stays as written.
             int32_t group = next - '0';
@@ -638,17 +537,14 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
     return true;
 }
 
-void CopyRange(std::u16string& out, ZephTypeString* s, int32_t from, int32_t to)
-{
+void CopyRange(std::u16string& out, ZephTypeString* s, int32_t from, int32_t to) {
     from = std::max(from, 0);
     to = std::min(to, s->getLength());
-    if (from < to)
-        out.append(s->getUnicode() + from, size_t(to - from));
+    if (from < to) out.append(s->getUnicode() + from, size_t(to - from));
 }
 
 // After a match of a global pattern: an empty match does not stall the next search.
-void StepPast(ZephTypeObject* re, double lastIndex, double& n)
-{
+void StepPast(ZephTypeObject* re, double lastIndex, double& n) {
     if (lastIndex == n)
         SetLastIndex(re, ++n);
     else
@@ -659,37 +555,29 @@ void StepPast(ZephTypeObject* re, double lastIndex, double& n)
 // false with an error pending (or when each answers false). each must run no script: a
 // script could move lastIndex back and restart the search for ever.
 template <typename Each>
-bool ForEachMatch(ZephRegExp* re, ZephTypeString* s, Each&& each)
-{
+bool ForEachMatch(ZephRegExp* re, ZephTypeString* s, Each&& each) {
     SetLastIndex(re, 0);
     ZeRegExpMatch match;
     bool matched = false;
-    if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-        return false;
+    if (!ZephRegExpFunction::execMatch(re, s, match, matched)) return false;
     double n = 0;
     Zeph* running = ZephControl::activeDocument;
     while (matched) {
         // A watch on lastIndex can keep moving it back, without a statement that would meet
         // the run-time limit: the loop meets it itself.
-        if (running && running->checkTimeout())
-            return false;
-        if (!each(match))
-            return false;
+        if (running && running->checkTimeout()) return false;
+        if (!each(match)) return false;
         double lastIndex = 0;
-        if (!ReadLastIndex(re, lastIndex))
-            return false;
+        if (!ReadLastIndex(re, lastIndex)) return false;
         StepPast(re, lastIndex, n);
-        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-            return false;
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched)) return false;
     }
     return true;
 }
 
-ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
-{
+ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject) {
     ZephTypeString* s = ThisString(thisObject);
-    if (!s || ZephErrors::isError())
-        return nullptr;
+    if (!s || ZephErrors::isError()) return nullptr;
     // A missing pattern or replacement is undefined, which reads as the text "undefined".
     const int32_t count = arguments ? arguments->getCount() : 0;
     ZephValue pattern = count > 0 ? arguments->getValue(0) : ZephGlobals::globalUndefined;
@@ -697,40 +585,32 @@ ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
     ZephTypeString* templateText = nullptr;
     if (!(replacement.isObject() && replacement.asObject()->canCall())) {
         templateText = replacement.ToString();
-        if (!templateText || ZephErrors::isError())
-            return nullptr;
+        if (!templateText || ZephErrors::isError()) return nullptr;
     }
     std::u16string out;
     ZephRegExp* re = ZephRegExp::from(pattern);
     if (!re) {
         ZephTypeString* p = pattern.ToString();
-        if (!p || ZephErrors::isError())
-            return nullptr;
+        if (!p || ZephErrors::isError()) return nullptr;
         const int32_t n = s->getLength(), m = p->getLength();
-        if (n == 0 || m == 0 || m > n)
-            return s;
+        if (n == 0 || m == 0 || m > n) return s;
         const std::u16string_view text(s->getUnicode(), size_t(n));
         const size_t k = text.find(std::u16string_view(p->getUnicode(), size_t(m)));
-        if (k == std::u16string_view::npos)
-            return s;
+        if (k == std::u16string_view::npos) return s;
         const Occurrence found{int32_t(k), int32_t(k) + m, nullptr};
         CopyRange(out, s, 0, found.start);
-        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
-            return nullptr;
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found)) return nullptr;
         CopyRange(out, s, found.end, n);
         return NewString(engine, out);
     }
     ZeRegExpMatch match;
     bool matched = false;
     if (!re->isGlobal()) {
-        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-            return nullptr;
-        if (!matched)
-            return s;
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched)) return nullptr;
+        if (!matched) return s;
         const Occurrence found{match.start, match.end, &match};
         CopyRange(out, s, 0, found.start);
-        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
-            return nullptr;
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found)) return nullptr;
         CopyRange(out, s, found.end, s->getLength());
         return NewString(engine, out);
     }
@@ -750,10 +630,8 @@ ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
         previousEnd = m.end;
         return AppendReplacement(out, replacement, templateText, thisObject, s, Occurrence{m.start, m.end, &m});
     });
-    if (!ok)
-        return nullptr;
-    if (!any)
-        return s;
+    if (!ok) return nullptr;
+    if (!any) return s;
     for (const ZeRegExpMatch& m : matches) {
         CopyRange(out, s, previousEnd, m.start);
         previousEnd = m.end;
@@ -764,24 +642,19 @@ ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
     return NewString(engine, out);
 }
 
-ZephValue Split(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
-{
+ZephValue Split(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject) {
     ZephTypeString* s = ThisString(thisObject);
-    if (!s || ZephErrors::isError())
-        return nullptr;
+    if (!s || ZephErrors::isError()) return nullptr;
     ZephArray* a = NewArray(engine);
-    if (!a)
-        return nullptr;
+    if (!a) return nullptr;
     const int32_t count = arguments ? arguments->getCount() : 0;
     ZephValue separator = count > 0 ? arguments->getValue(0) : ZephValue();
     // The limit is a 32-bit unsigned count: -1 is 4294967295, and 0 gives no pieces at all.
     int64_t limit = 4294967295;
     if (count > 1 && arguments->getValue(1).getType() != zeUndefined) {
         limit = arguments->getValue(1).ToUint32();
-        if (ZephErrors::isError())
-            return nullptr;
-        if (limit == 0)
-            return a;
+        if (ZephErrors::isError()) return nullptr;
+        if (limit == 0) return a;
     }
     if (!separator || separator.getType() == zeUndefined) {
         a->addArrayElement(s);
@@ -791,146 +664,118 @@ ZephValue Split(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
     ZephTypeString* text = nullptr;
     if (!re) {
         text = separator.ToString();
-        if (!text || ZephErrors::isError())
-            return nullptr;
+        if (!text || ZephErrors::isError()) return nullptr;
     }
     const int32_t length = s->getLength();
     const char16_t* units = s->getUnicode();
     ZeRegExpMatch match;
     // A match at q: its end (and captures), or -1.
     auto splitMatch = [&](int32_t q) -> int32_t {
-        if (re)
-            return re->match(s, q, false, match) ? match.end : -1;
+        if (re) return re->match(s, q, false, match) ? match.end : -1;
         const int32_t r = text->getLength();
-        if (q + r > length || std::u16string_view(units + q, size_t(r)) != std::u16string_view(text->getUnicode(), size_t(r)))
+        if (q + r > length ||
+            std::u16string_view(units + q, size_t(r)) != std::u16string_view(text->getUnicode(), size_t(r)))
             return -1;
         match.captures.clear();
         return q + r;
     };
     if (length == 0) {
         const int32_t end = splitMatch(0);
-        if (ZephErrors::isError())
-            return nullptr;
-        if (end < 0)
-            a->addArrayElement(s);
+        if (ZephErrors::isError()) return nullptr;
+        if (end < 0) a->addArrayElement(s);
         return a;
     }
     int32_t p = 0;
     int32_t q = p;
     while (q < length) {
         const int32_t e = splitMatch(q);
-        if (ZephErrors::isError())
-            return nullptr;
+        if (ZephErrors::isError()) return nullptr;
         if (e < 0 || e == p) {
             ++q;
             continue;
         }
         ZephTypeString* piece = NewString(engine, units + p, q - p);
-        if (!piece)
-            return nullptr;
+        if (!piece) return nullptr;
         a->addArrayElement(piece);
-        if (a->getLength() >= limit)
-            return a;
+        if (a->getLength() >= limit) return a;
         const int32_t groups = int32_t(match.captures.size() / 2);
         for (int32_t group = 1; group <= groups; ++group) {
             ZephValue element = ZephGlobals::globalUndefined;
             if (match.participated(group)) {
-                element = NewString(engine, units + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
-                if (!element)
-                    return nullptr;
+                element = NewString(engine, units + match.captureStart(group),
+                                    match.captureEnd(group) - match.captureStart(group));
+                if (!element) return nullptr;
             }
             a->addArrayElement(element);
-            if (a->getLength() >= limit)
-                return a;
+            if (a->getLength() >= limit) return a;
         }
         p = e;
         q = p;
     }
     ZephTypeString* rest = NewString(engine, units + p, length - p);
-    if (!rest)
-        return nullptr;
+    if (!rest) return nullptr;
     a->addArrayElement(rest);
     return ZephErrors::isError() ? ZephValue() : ZephValue(a);
 }
 
 }  // namespace
 
-ZephStringPatternFunction::ZephStringPatternFunction(Zeph* engine, const char* name, int32_t functionId,
-                                                     int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+ZephStringPatternFunction::ZephStringPatternFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephStringPatternFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephStringPatternFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
+    if (!thisObject) thisObject = engine->globalObject;
     switch (mFunctionId) {
-    case kSearch:
-    case kMatch: {
-        ZephTypeString* s = ThisString(thisObject);
-        if (!s || ZephErrors::isError())
-            return nullptr;
-        ZephRegExp* re = PatternOf(engine, arguments);
-        if (!re)
-            return nullptr;
-        if (mFunctionId == kSearch) {
-            ZephValue kept = re->Get("lastIndex");
-            if (!kept || ZephErrors::isError())
-                return nullptr;
-            SetLastIndex(re, 0);
-            ZeRegExpMatch match;
-            bool matched = false;
-            if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-                return nullptr;
-            re->Put("lastIndex", kept, kLastIndexAttributes, false);
-            if (ZephErrors::isError())
-                return nullptr;
-            return ZephGlobals::getInt(engine, matched ? match.start : -1);
+        case kSearch:
+        case kMatch: {
+            ZephTypeString* s = ThisString(thisObject);
+            if (!s || ZephErrors::isError()) return nullptr;
+            ZephRegExp* re = PatternOf(engine, arguments);
+            if (!re) return nullptr;
+            if (mFunctionId == kSearch) {
+                ZephValue kept = re->Get("lastIndex");
+                if (!kept || ZephErrors::isError()) return nullptr;
+                SetLastIndex(re, 0);
+                ZeRegExpMatch match;
+                bool matched = false;
+                if (!ZephRegExpFunction::execMatch(re, s, match, matched)) return nullptr;
+                re->Put("lastIndex", kept, kLastIndexAttributes, false);
+                if (ZephErrors::isError()) return nullptr;
+                return ZephGlobals::getInt(engine, matched ? match.start : -1);
+            }
+            if (!re->isGlobal()) return Exec(engine, re, s);
+            ZephArray* a = nullptr;
+            const bool ok = ForEachMatch(re, s, [&](const ZeRegExpMatch& match) {
+                if (!a && !(a = NewArray(engine))) return false;
+                ZephTypeString* m = NewString(engine, s->getUnicode() + match.start, match.end - match.start);
+                if (!m) return false;
+                a->addArrayElement(m);
+                return true;
+            });
+            if (!ok) return nullptr;
+            if (!a) return ZephGlobals::globalNull;
+            return a;
         }
-        if (!re->isGlobal())
-            return Exec(engine, re, s);
-        ZephArray* a = nullptr;
-        const bool ok = ForEachMatch(re, s, [&](const ZeRegExpMatch& match) {
-            if (!a && !(a = NewArray(engine)))
-                return false;
-            ZephTypeString* m = NewString(engine, s->getUnicode() + match.start, match.end - match.start);
-            if (!m)
-                return false;
-            a->addArrayElement(m);
-            return true;
-        });
-        if (!ok)
-            return nullptr;
-        if (!a)
-            return ZephGlobals::globalNull;
-        return a;
-    }
-    case kReplace:
-        return Replace(engine, arguments, thisObject);
-    case kSplit:
-        return Split(engine, arguments, thisObject);
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown String function");
-        return ZephGlobals::globalUndefined;
+        case kReplace: return Replace(engine, arguments, thisObject);
+        case kSplit: return Split(engine, arguments, thisObject);
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown String function"); return ZephGlobals::globalUndefined;
     }
 }
 
 // ---- The world's part ----
 
-void ZephRegExp::addPrototypeMembers(Zeph& e)
-{
+void ZephRegExp::addPrototypeMembers(Zeph& e) {
     ZephTypeObject* prototype = e.prototypes[kProtoRegExp];
     struct Member {
         const char* name;
         int32_t id;
         int32_t arity;
     };
-    for (const Member& m : {Member{"toString", ZephRegExpFunction::kToString, 0}, Member{"exec", ZephRegExpFunction::kExec, 1},
-                            Member{"test", ZephRegExpFunction::kTest, 1}, Member{"compile", ZephRegExpFunction::kCompile, 2}})
+    for (const Member& m :
+         {Member{"toString", ZephRegExpFunction::kToString, 0}, Member{"exec", ZephRegExpFunction::kExec, 1},
+          Member{"test", ZephRegExpFunction::kTest, 1}, Member{"compile", ZephRegExpFunction::kCompile, 2}})
         prototype->Put(m.name, new ZephRegExpFunction(&e, m.name, m.id, m.arity), prDontEnum, false);
     ZephTypeObject* strings = e.prototypes[kProtoString];
     for (const Member& m : {Member{"split", ZephStringPatternFunction::kSplit, 2},
@@ -940,14 +785,12 @@ void ZephRegExp::addPrototypeMembers(Zeph& e)
         strings->Put(m.name, new ZephStringPatternFunction(&e, m.name, m.id, m.arity), prDontEnum, false);
 }
 
-void ZephRegExp::addGlobalNames(Zeph& e, ZephTypeObject* holder)
-{
+void ZephRegExp::addGlobalNames(Zeph& e, ZephTypeObject* holder) {
     if (auto* constructor = new ZephObjRegExp(&e))
         ZephWorld::defineConstructor(e, holder, "RegExp", constructor, kProtoRegExp);
 }
 
-ZephWorldFamily ZephRegExp::family()
-{
+ZephWorldFamily ZephRegExp::family() {
     ZephWorldFamily family;
     family.name = "RegExp";
     family.slot = kProtoRegExp;

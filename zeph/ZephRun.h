@@ -15,8 +15,7 @@ public:
     explicit StZephRun(Zeph* engine)
         : mEngine(engine),
           mPreviousEngine(ZephControl::setActiveDocument(engine)),
-          mPreviousCallID(ZephControl::setCallID(nullptr))
-    {
+          mPreviousCallID(ZephControl::setCallID(nullptr)) {
         ++engine->runDepth;
         ++Zeph::anyActive;
         ++Zeph::activeOnThisThread;
@@ -27,10 +26,8 @@ public:
             ZephContexts::pushContext(mContext);
         }
     }
-    ~StZephRun()
-    {
-        if (mContext)
-            ZephContexts::removeContext(mContext);
+    ~StZephRun() {
+        if (mContext) ZephContexts::removeContext(mContext);
         --mEngine->runDepth;
         --Zeph::anyActive;
         --Zeph::activeOnThisThread;

@@ -22,11 +22,9 @@ namespace {
 // A position argument: ToInteger (NaN as nanValue), then held in a signed 32-bit integer;
 // values outside that range are clamped to it, so a huge position stays huge. False after an
 // error.
-bool Position(ZephValue value, double nanValue, int32_t& out)
-{
+bool Position(ZephValue value, double nanValue, int32_t& out) {
     ZephValue integer = value->ToInteger(nanValue);
-    if (!integer || ZephErrors::isError())
-        return false;
+    if (!integer || ZephErrors::isError()) return false;
     const double x = integer.getNumber();
     out = x <= double(INT32_MIN) ? INT32_MIN : x >= double(INT32_MAX) ? INT32_MAX : int32_t(x);
     return true;
@@ -51,8 +49,7 @@ const struct {
     {"link", "{return '<A HREF=\"'+arguments[0]+'\">'+this+'</A>'}"},
 };
 
-void AddStringMembers(Zeph& e)
-{
+void AddStringMembers(Zeph& e) {
     ZephTypeObject* prototype = e.prototypes[kProtoString];
     auto* valueOf = new ZephObjectFunction(&e, "toString", ZephObjectFunction::kStringValueOf, 0);
     prototype->Put("toString", valueOf, prDontEnum, false);
@@ -82,8 +79,7 @@ void AddStringMembers(Zeph& e)
     }
 }
 
-void AddStringNames(Zeph& e, ZephTypeObject* holder)
-{
+void AddStringNames(Zeph& e, ZephTypeObject* holder) {
     auto* constructor = new ZephObjString(&e);
     ZephWorld::defineConstructor(e, holder, "String", constructor, kProtoString);
     for (const char* name : {"quote", "substring", "toLowerCase", "toUpperCase", "charAt", "charCodeAt", "indexOf",
@@ -92,11 +88,9 @@ void AddStringNames(Zeph& e, ZephTypeObject* holder)
         ZephWorld::createGenericMethod(e, constructor, "String", name);
 }
 
-char16_t AskCase(Zeph* engine, int32_t message, char16_t unit)
-{
+char16_t AskCase(Zeph* engine, int32_t message, char16_t unit) {
     ZephCaseUnitMessage block{-1, &unit};
-    if (engine)
-        engine->BroadcastMessage(message, &block);
+    if (engine) engine->BroadcastMessage(message, &block);
     return unit;
 }
 
@@ -111,146 +105,113 @@ struct StringCall {
     const char16_t* s;
 
     // The argument at i; undefined past the last.
-    ZephValue argument(int32_t i) const
-    {
-        return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined;
-    }
+    ZephValue argument(int32_t i) const { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; }
 };
 
-ZephValue FromCharCode(StringCall& call)
-{
+ZephValue FromCharCode(StringCall& call) {
     std::u16string units;
     for (int32_t i = 0; i < call.count; ++i) {
         const uint16_t unit = call.argument(i)->ToUint16();
-        if (ZephErrors::isError())
-            return nullptr;
+        if (ZephErrors::isError()) return nullptr;
         units += char16_t(unit);
     }
     if (units.size() == 1) {
         ZephTypeString* single = ZephGlobals::getUnitString(call.engine, units[0]);
-        if (!single)
-            ZephErrors::messageRuntimeError(1);
+        if (!single) ZephErrors::messageRuntimeError(1);
         return single;
     }
     return ZephGlobals::copyString(call.engine, units.data(), int32_t(units.size()));
 }
 
-ZephValue CharAt(StringCall& call)
-{
+ZephValue CharAt(StringCall& call) {
     int32_t position = 0;
-    if (!Position(call.argument(0), 0, position))
-        return nullptr;
-    if (position < 0 || position >= call.length)
-        return ZephGlobals::globalEmptyString;
+    if (!Position(call.argument(0), 0, position)) return nullptr;
+    if (position < 0 || position >= call.length) return ZephGlobals::globalEmptyString;
     ZephTypeString* unit = ZephGlobals::getUnitString(call.engine, call.s[position]);
-    if (!unit)
-        ZephErrors::messageRuntimeError(1);
+    if (!unit) ZephErrors::messageRuntimeError(1);
     return unit;
 }
 
-ZephValue CharCodeAt(StringCall& call)
-{
+ZephValue CharCodeAt(StringCall& call) {
     int32_t position = 0;
-    if (!Position(call.argument(0), 0, position))
-        return nullptr;
+    if (!Position(call.argument(0), 0, position)) return nullptr;
     const bool inside = position >= 0 && position < call.length;
     return inside ? ZephValue::number(call.s[position]) : ZephGlobals::globalNAN;
 }
 
 // Whether the n units of t stand in s at at (at + n within s).
-bool MatchesAt(const char16_t* s, int32_t at, const char16_t* t, int32_t n)
-{
+bool MatchesAt(const char16_t* s, int32_t at, const char16_t* t, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
-        if (s[at + k] != t[k])
-            return false;
+        if (s[at + k] != t[k]) return false;
     }
     return true;
 }
 
-ZephValue IndexOf(StringCall& call)
-{
+ZephValue IndexOf(StringCall& call) {
     ZephTypeString* search = call.argument(0)->ToString();
-    if (!search || ZephErrors::isError())
-        return nullptr;
+    if (!search || ZephErrors::isError()) return nullptr;
     const int32_t n = search->getLength();
     const int32_t length = call.length;
     int32_t position = 0;
-    if (call.count > 1 && !Position(call.argument(1), 0, position))
-        return nullptr;
+    if (call.count > 1 && !Position(call.argument(1), 0, position)) return nullptr;
     position = std::clamp(position, 0, length);
-    if (int64_t(position) + n > length)
-        return ZephValue::number(-1);
+    if (int64_t(position) + n > length) return ZephValue::number(-1);
     for (int32_t at = position; at + n <= length; ++at) {
-        if (MatchesAt(call.s, at, search->getUnicode(), n))
-            return ZephValue::number(at);
+        if (MatchesAt(call.s, at, search->getUnicode(), n)) return ZephValue::number(at);
     }
     return ZephValue::number(-1);
 }
 
-ZephValue LastIndexOf(StringCall& call)
-{
+ZephValue LastIndexOf(StringCall& call) {
     ZephTypeString* search = call.argument(0)->ToString();
-    if (!search || ZephErrors::isError())
-        return nullptr;
+    if (!search || ZephErrors::isError()) return nullptr;
     const int32_t n = search->getLength();
     const int32_t length = call.length;
     int32_t position = length;
-    if (call.count > 1 && !Position(call.argument(1), length, position))
-        return nullptr;
+    if (call.count > 1 && !Position(call.argument(1), length, position)) return nullptr;
     const int32_t start = std::min(length - n, std::max(position, 0));
-    if (start < 0)
-        return ZephValue::number(-1);
+    if (start < 0) return ZephValue::number(-1);
     for (int32_t at = start; at >= 0; --at) {
-        if (MatchesAt(call.s, at, search->getUnicode(), n))
-            return ZephValue::number(at);
+        if (MatchesAt(call.s, at, search->getUnicode(), n)) return ZephValue::number(at);
     }
     return ZephValue::number(-1);
 }
 
-ZephValue Substring(StringCall& call)
-{
+ZephValue Substring(StringCall& call) {
     const int32_t length = call.length;
     int32_t start = 0;
     int32_t end = length;
-    if (call.count > 0 && !Position(call.argument(0), 0, start))
-        return nullptr;
+    if (call.count > 0 && !Position(call.argument(0), 0, start)) return nullptr;
     if (call.count > 1 && call.argument(1).getType() != zeUndefined && !Position(call.argument(1), 0, end))
         return nullptr;
     start = std::clamp(start, 0, length);
     end = std::clamp(end, 0, length);
-    if (start > end)
-        std::swap(start, end);
+    if (start > end) std::swap(start, end);
     return ZephGlobals::copyString(call.engine, call.s + start, end - start);
 }
 
-ZephValue Substr(StringCall& call)
-{
+ZephValue Substr(StringCall& call) {
     const int32_t length = call.length;
     int32_t start = 0;
-    if (!Position(call.argument(0), 0, start))
-        return nullptr;
+    if (!Position(call.argument(0), 0, start)) return nullptr;
     if (start < 0)
         start = std::max(int32_t(int64_t(start) + length < INT32_MIN ? INT32_MIN : start + int64_t(length)), 0);
     int64_t wanted = length;
     if (call.count > 1 && call.argument(1).getType() != zeUndefined) {
         int32_t given = 0;
-        if (!Position(call.argument(1), 0, given))
-            return nullptr;
+        if (!Position(call.argument(1), 0, given)) return nullptr;
         wanted = std::max(given, 0);
     }
     const int64_t take = std::min<int64_t>(int64_t(length) - start, wanted);
-    if (take < 1)
-        return ZephGlobals::globalEmptyString;
+    if (take < 1) return ZephGlobals::globalEmptyString;
     return ZephGlobals::copyString(call.engine, call.s + start, int32_t(take));
 }
 
-ZephValue Slice(StringCall& call)
-{
+ZephValue Slice(StringCall& call) {
     const int32_t length = call.length;
     int32_t start = 0;
     int32_t end = length;
-    if (!Position(call.argument(0), 0, start))
-        return nullptr;
+    if (!Position(call.argument(0), 0, start)) return nullptr;
     if (call.count > 1 && call.argument(1).getType() != zeUndefined && !Position(call.argument(1), 0, end))
         return nullptr;
     auto clampPosition = [&](int32_t p) {
@@ -258,30 +219,23 @@ ZephValue Slice(StringCall& call)
     };
     start = clampPosition(start);
     end = clampPosition(end);
-    if (end - start < 1)
-        return ZephGlobals::globalEmptyString;
+    if (end - start < 1) return ZephGlobals::globalEmptyString;
     return ZephGlobals::copyString(call.engine, call.s + start, end - start);
 }
 
-ZephValue ChangeCase(StringCall& call, char16_t (*map)(Zeph*, char16_t))
-{
-    if (call.length == 0)
-        return call.self;
+ZephValue ChangeCase(StringCall& call, char16_t (*map)(Zeph*, char16_t)) {
+    if (call.length == 0) return call.self;
     std::u16string out(call.s, size_t(call.length));
-    for (char16_t& unit : out)
-        unit = map(call.engine, unit);
+    for (char16_t& unit : out) unit = map(call.engine, unit);
     return ZephGlobals::copyString(call.engine, out.data(), call.length);
 }
 
-ZephValue Concat(StringCall& call)
-{
-    if (!call.arguments)
-        return call.self;
+ZephValue Concat(StringCall& call) {
+    if (!call.arguments) return call.self;
     std::u16string out(call.s, size_t(call.length));
     for (int32_t i = 0; i < call.count; ++i) {
         ZephTypeString* part = call.argument(i)->ToString();
-        if (!part || ZephErrors::isError())
-            return nullptr;
+        if (!part || ZephErrors::isError()) return nullptr;
         out.append(part->getUnicode(), size_t(part->getLength()));
         if (out.size() > 0x7FFFFFFF) {
             ZephErrors::messageRuntimeError(1);
@@ -292,27 +246,22 @@ ZephValue Concat(StringCall& call)
 }
 
 // By code units: no collation is asked of the browser.
-ZephValue LocaleCompare(StringCall& call)
-{
+ZephValue LocaleCompare(StringCall& call) {
     ZephTypeString* that = call.argument(0)->ToString();
-    if (!that || ZephErrors::isError())
-        return nullptr;
+    if (!that || ZephErrors::isError()) return nullptr;
     const int32_t length = call.length;
     const int32_t common = std::min(length, that->getLength());
     const char16_t* t = that->getUnicode();
     for (int32_t i = 0; i < common; ++i) {
-        if (call.s[i] != t[i])
-            return ZephValue::number(call.s[i] < t[i] ? -1 : 1);
+        if (call.s[i] != t[i]) return ZephValue::number(call.s[i] < t[i] ? -1 : 1);
     }
     return ZephValue::number(length == that->getLength() ? 0 : length < that->getLength() ? -1 : 1);
 }
 
-ZephValue Quote(StringCall& call)
-{
+ZephValue Quote(StringCall& call) {
     std::u16string out = u"\"";
     for (int32_t i = 0; i < call.length; ++i) {
-        if (call.s[i] == '\\' || call.s[i] == '"')
-            out += u'\\';
+        if (call.s[i] == '\\' || call.s[i] == '"') out += u'\\';
         out += call.s[i];
     }
     out += u'"';
@@ -354,71 +303,51 @@ static_assert(std::size(kBuiltins) == F::kIdCount, "every id has its built-in");
 // The built-ins by id.
 constexpr auto kBuiltinIndex = [] {
     std::array<const StringBuiltin*, F::kIdCount> index{};
-    for (const StringBuiltin& builtin : kBuiltins)
-        index[size_t(builtin.id)] = &builtin;
+    for (const StringBuiltin& builtin : kBuiltins) index[size_t(builtin.id)] = &builtin;
     return index;
 }();
 
-const StringBuiltin* BuiltinOf(int32_t id)
-{
-    return id >= 0 && id < F::kIdCount ? kBuiltinIndex[size_t(id)] : nullptr;
-}
+const StringBuiltin* BuiltinOf(int32_t id) { return id >= 0 && id < F::kIdCount ? kBuiltinIndex[size_t(id)] : nullptr; }
 
 }  // namespace
 
-char16_t ZephStringFunction::toUpperCase(Zeph* engine, char16_t c)
-{
-    if ((c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE))
-        return char16_t(c & ~0x20);
-    if (c < 0xFF)
-        return c;
+char16_t ZephStringFunction::toUpperCase(Zeph* engine, char16_t c) {
+    if ((c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE)) return char16_t(c & ~0x20);
+    if (c < 0xFF) return c;
     return AskCase(engine, kZephMsgUpperCaseUnit, c);
 }
 
-char16_t ZephStringFunction::toLowerCase(Zeph* engine, char16_t c)
-{
-    if ((c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE))
-        return char16_t(c | 0x20);
-    if (c < 0xFF)
-        return c;
+char16_t ZephStringFunction::toLowerCase(Zeph* engine, char16_t c) {
+    if ((c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE)) return char16_t(c | 0x20);
+    if (c < 0xFF) return c;
     return AskCase(engine, kZephMsgLowerCaseUnit, c);
 }
 
 ZephStringFunction::ZephStringFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephWorldFamily ZephStringFunction::family()
-{
+ZephWorldFamily ZephStringFunction::family() {
     auto makePrototype = [](Zeph& e, ZephTypeObject* prototype) -> ZephTypeObject* {
         return new ZephString(&e, prototype, ZephGlobals::globalEmptyString);
     };
     return ZephWorldFamily{"String", kProtoString, makePrototype, AddStringMembers, AddStringNames};
 }
 
-ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     return run(arguments, thisObject ? thisObject : getEngine()->globalObject, nullptr);
 }
 
-ZephValue ZephStringFunction::callOnString(ZephTypeString* self, ZephList* arguments)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephStringFunction::callOnString(ZephTypeString* self, ZephList* arguments) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     return run(arguments, nullptr, self);
 }
 
-ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue value)
-{
+ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue value) {
     ZephTypeObject* object = value.asObject();
-    if (!object || typeid(*object) != typeid(ZephStringFunction))
-        return nullptr;
+    if (!object || typeid(*object) != typeid(ZephStringFunction)) return nullptr;
     ZephProperty* record = engine->prototypes[kProtoString]->findProperty("toString");
-    if (!record || typeid(*record) != typeid(ZephProperty))
-        return nullptr;
+    if (!record || typeid(*record) != typeid(ZephProperty)) return nullptr;
     ZephTypeObject* toString = record->getValue().asObject();
     if (!toString || typeid(*toString) != typeid(ZephObjectFunction) ||
         static_cast<ZephObjectFunction*>(toString)->getFunctionId() != ZephObjectFunction::kStringValueOf)
@@ -426,30 +355,21 @@ ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue valu
     return static_cast<ZephStringFunction*>(object);
 }
 
-ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self)
-{
+ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self) {
     const StringBuiltin* builtin = BuiltinOf(mFunctionId);
     StringCall call{getEngine(), arguments, arguments ? arguments->getCount() : 0, nullptr, 0, nullptr};
-    if (builtin && !builtin->convertsThis)
-        return builtin->run(call);
+    if (builtin && !builtin->convertsThis) return builtin->run(call);
     if (builtin && call.count == 0) {
         switch (builtin->withoutArguments) {
-        case WithoutArguments::EmptyString:
-            return ZephGlobals::globalEmptyString;
-        case WithoutArguments::NaN:
-            return ZephGlobals::globalNAN;
-        case WithoutArguments::MinusOne:
-            return ZephValue::number(-1);
-        case WithoutArguments::Undefined:
-            return ZephGlobals::globalUndefined;
-        case WithoutArguments::Run:
-            break;
+            case WithoutArguments::EmptyString: return ZephGlobals::globalEmptyString;
+            case WithoutArguments::NaN: return ZephGlobals::globalNAN;
+            case WithoutArguments::MinusOne: return ZephValue::number(-1);
+            case WithoutArguments::Undefined: return ZephGlobals::globalUndefined;
+            case WithoutArguments::Run: break;
         }
     }
-    if (!self)
-        self = ZephValue(thisObject)->ToString();
-    if (!self || ZephErrors::isError())
-        return nullptr;
+    if (!self) self = ZephValue(thisObject)->ToString();
+    if (!self || ZephErrors::isError()) return nullptr;
     if (!builtin) {
         ZephErrors::messageRuntimeWarning(7, "Unknown String function");
         return ZephGlobals::globalUndefined;
@@ -460,29 +380,23 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
     return builtin->run(call);
 }
 
-ZephObjString::ZephObjString(Zeph* engine) : ZephFunction(engine, "String", nullptr, 1)
-{
+ZephObjString::ZephObjString(Zeph* engine) : ZephFunction(engine, "String", nullptr, 1) {
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoString], kConstantAttributes, false);
     ZephTypeObject::Put("fromCharCode",
                         new ZephStringFunction(engine, "fromCharCode", ZephStringFunction::kFromCharCode, 1),
                         prDontEnum, false);
 }
 
-ZephValue ZephObjString::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (!arguments || arguments->getCount() < 1)
-        return ZephGlobals::globalEmptyString;
+ZephValue ZephObjString::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (!arguments || arguments->getCount() < 1) return ZephGlobals::globalEmptyString;
     return arguments->getValue(0)->ToString();
 }
 
-ZephValue ZephObjString::Construct(ZephList* arguments, ZephTypeObject* scope)
-{
+ZephValue ZephObjString::Construct(ZephList* arguments, ZephTypeObject* scope) {
     Zeph* engine = getEngine();
     ZephValue value = Call(arguments, nullptr, scope);
-    if (!value)
-        return nullptr;
+    if (!value) return nullptr;
     auto* object = new ZephString(engine, engine->prototypes[kProtoString], value.asString());
-    if (!object)
-        ZephErrors::messageRuntimeError(1);
+    if (!object) ZephErrors::messageRuntimeError(1);
     return object;
 }

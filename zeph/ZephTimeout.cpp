@@ -14,54 +14,42 @@
 
 uint32_t Zeph::nextTimeoutID = 0;
 
-ZephTimeout::~ZephTimeout()
-{
+ZephTimeout::~ZephTimeout() {
     ZephMemory::freeChar(code);
     ZephMemory::freeChar(callID);
     delete arguments;
 }
 
-void ZephTimeout::gcMark()
-{
-    if (engine)
-        engine->gcReached = 1;
-    if (function)
-        function->gcMark();
-    if (arguments)
-        arguments->gcMark();
+void ZephTimeout::gcMark() {
+    if (engine) engine->gcReached = 1;
+    if (function) function->gcMark();
+    if (arguments) arguments->gcMark();
 }
 
 namespace {
 
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
     const size_t length = std::strlen(text);
     char* copy = ZephMemory::allocChar(int32_t(length + 1));
-    if (copy)
-        std::memcpy(copy, text, length + 1);
+    if (copy) std::memcpy(copy, text, length + 1);
     return copy;
 }
 
-void Unlink(Zeph* engine, ZephTimeout* record)
-{
+void Unlink(Zeph* engine, ZephTimeout* record) {
     if (record->previous)
         record->previous->next = record->next;
     else if (engine->timeouts == record)
         engine->timeouts = record->next;
-    if (record->next)
-        record->next->previous = record->previous;
+    if (record->next) record->next->previous = record->previous;
     record->previous = record->next = nullptr;
 }
 
-uint32_t Register(Zeph* engine, ZephTimeout* record, uint32_t milliseconds)
-{
+uint32_t Register(Zeph* engine, ZephTimeout* record, uint32_t milliseconds) {
     record->engine = engine;
     record->id = Zeph::nextTimeoutID++;
     record->next = engine->timeouts;
-    if (engine->timeouts)
-        engine->timeouts->previous = record;
+    if (engine->timeouts) engine->timeouts->previous = record;
     engine->timeouts = record;
     ZephTimerMessage block{engine->getDocumentID(), record->id, milliseconds};
     engine->BroadcastMessage(kZephMsgAddTimer, &block);
@@ -71,8 +59,7 @@ uint32_t Register(Zeph* engine, ZephTimeout* record, uint32_t milliseconds)
 }  // namespace
 
 uint32_t Zeph::defineTimeout(char* codeText, uint32_t milliseconds, int32_t line, int32_t column,
-                             const char* callIDText, bool repeat)
-{
+                             const char* callIDText, bool repeat) {
     auto* record = new ZephTimeout;
     record->code = codeText;
     record->callID = CopyText(callIDText);
@@ -82,23 +69,19 @@ uint32_t Zeph::defineTimeout(char* codeText, uint32_t milliseconds, int32_t line
     return Register(this, record, milliseconds);
 }
 
-uint32_t Zeph::defineTimeout(ZephTypeObject* function, uint32_t milliseconds, ZephList* arguments, bool repeat)
-{
+uint32_t Zeph::defineTimeout(ZephTypeObject* function, uint32_t milliseconds, ZephList* arguments, bool repeat) {
     auto* record = new ZephTimeout;
     record->function = function;
     record->arguments = arguments;
     record->repeat = repeat;
-    if (function)
-        function->gcMark();
+    if (function) function->gcMark();
     return Register(this, record, milliseconds);
 }
 
-void Zeph::clearTimeout(uint32_t id, bool browserOnly)
-{
+void Zeph::clearTimeout(uint32_t id, bool browserOnly) {
     if (!browserOnly) {
         for (ZephTimeout* record = timeouts; record; record = record->next) {
-            if (record->id != id)
-                continue;
+            if (record->id != id) continue;
             Unlink(this, record);
             if (record->running)
                 record->cleared = true;  // the run in progress deletes it
@@ -111,8 +94,7 @@ void Zeph::clearTimeout(uint32_t id, bool browserOnly)
     BroadcastMessage(kZephMsgRemoveTimer, &block);
 }
 
-void Zeph::deleteTimeouts()
-{
+void Zeph::deleteTimeouts() {
     while (ZephTimeout* record = timeouts) {
         Unlink(this, record);
         if (record->running)
@@ -122,25 +104,19 @@ void Zeph::deleteTimeouts()
     }
 }
 
-int32_t Zeph::countTimeouts() const
-{
+int32_t Zeph::countTimeouts() const {
     int32_t count = 0;
-    for (const ZephTimeout* record = timeouts; record; record = record->next)
-        ++count;
+    for (const ZephTimeout* record = timeouts; record; record = record->next) ++count;
     return count;
 }
 
-void Zeph::markTimeouts()
-{
-    for (ZephTimeout* record = timeouts; record; record = record->next)
-        record->gcMark();
+void Zeph::markTimeouts() {
+    for (ZephTimeout* record = timeouts; record; record = record->next) record->gcMark();
 }
 
-void Zeph::callTimeout(uint32_t id)
-{
+void Zeph::callTimeout(uint32_t id) {
     ZephTimeout* record = timeouts;
-    while (record && record->id != id)
-        record = record->next;
+    while (record && record->id != id) record = record->next;
     // A script of this engine runs: the timer stays registered and is called again later.
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "callTimeout");
@@ -151,8 +127,7 @@ void Zeph::callTimeout(uint32_t id)
         return;
     }
     RunState state;
-    if (!beginRun("callTimeout", record->code ? record->code : "", record->callID, state))
-        return;
+    if (!beginRun("callTimeout", record->code ? record->code : "", record->callID, state)) return;
     // A timer acts for nobody: what it opens follows the pop-up rules.
     StZephUserAction noUser(0);
     ZephErrors::resetError();
@@ -163,8 +138,7 @@ void Zeph::callTimeout(uint32_t id)
         ZephErrors::displayException(completion, true, true);
     } else {
         auto* context = new ZephContext(this, globalObject, globalObject, prDontDelete);
-        if (context)
-            context->pushScope(globalObject);
+        if (context) context->pushScope(globalObject);
         ZephContexts::pushContext(context);
         state.context = context;
         if (record->function && record->function->canCall()) {

@@ -12,10 +12,10 @@ class ZephTypeObject;
 
 struct ZephTimeout {
     Zeph* engine = nullptr;
-    char* code = nullptr;            // text timers: the text to run (ZephMemory), else null
-    char* callID = nullptr;          // text timers: the call id current when made (owned copy)
+    char* code = nullptr;    // text timers: the text to run (ZephMemory), else null
+    char* callID = nullptr;  // text timers: the call id current when made (owned copy)
     uint32_t id = 0;
-    bool repeat = false;             // setInterval
+    bool repeat = false;  // setInterval
     int32_t line = 0;
     int32_t column = 0;
     ZephTypeObject* function = nullptr;  // function timers

@@ -73,10 +73,8 @@ public:
     // call it at once (the collector's write rule).
     // Outside a cycle there is nothing to keep: a mark set now would outlive the value's last
     // reference and spare it from the next sweep. Every store calls it, so the test is inline.
-    void gcMark()
-    {
-        if (!mMark && gcCycleOpen)
-            markNow();
+    void gcMark() {
+        if (!mMark && gcCycleOpen) markNow();
     }
     bool isMarked() const { return mMark != 0; }
 
@@ -94,7 +92,7 @@ private:
 
     void markNow();
 
-    Zeph* mEngine;       // the engine whose value this is
+    Zeph* mEngine;                // the engine whose value this is
     ZephType* mGCPrev = nullptr;  // value list ZephControl::gcList, newest first
     ZephType* mGCNext = nullptr;
     int32_t mType;
@@ -103,10 +101,8 @@ private:
 
 inline ZephValue::ZephValue(ZephType* heap) noexcept : mHeap(heap), mType(heap ? heap->getType() : kEmpty) {}
 
-inline void ZephValue::gcMark() const
-{
-    if (isHeap())
-        mHeap->gcMark();
+inline void ZephValue::gcMark() const {
+    if (isHeap()) mHeap->gcMark();
 }
 
 // Base of the values only the evaluator sees: converting one is runtime error 5.
@@ -163,12 +159,10 @@ private:
     bool mHasLabel;
 };
 
-inline ZephTypeReference* ZephValue::asReference() const
-{
+inline ZephTypeReference* ZephValue::asReference() const {
     return mType == zeReference ? static_cast<ZephTypeReference*>(mHeap) : nullptr;
 }
 
-inline ZephTypeCompletion* ZephValue::asCompletion() const
-{
+inline ZephTypeCompletion* ZephValue::asCompletion() const {
     return mType == zeCompletion ? static_cast<ZephTypeCompletion*>(mHeap) : nullptr;
 }

@@ -16,26 +16,110 @@
 namespace {
 
 const char* const kClassNames[zcLast + 1] = {
-    "", "Object", "Function", "Array", "String", "Boolean", "Number", "Date", "RegExp", "Error",
-    "Closure", "Window", "Plugin", "PluginArray", "MimeType", "MimeTypeArray", "HTMLElement",
-    "HTMLDocument", "HTMLCollection", "HTMLOptionsCollection", "HTMLFormElement", "HTMLInputElement",
-    "HTMLSelectElement", "HTMLOptionElement", "HTMLAnchorElement", "HTMLAreaElement",
-    "HTMLImageElement", "HTMLScriptElement", "HTMLBodyElement", "HTMLParagraphElement",
-    "HTMLBRElement", "HTMLDivElement", "HTMLHeadingElement", "HTMLHRElement", "HTMLPreElement",
-    "HTMLQuoteElement", "HTMLStyleElement", "HTMLTitleElement", "HTMLTableElement",
-    "HTMLTableCaptionElement", "HTMLTableColElement", "HTMLTableSectionElement",
-    "HTMLTableRowElement", "HTMLTableCellElement", "HTMLFrameSetElement", "HTMLFrameElement",
-    "HTMLIFrameElement", "HTMLHtmlElement", "HTMLHeadElement", "HTMLLinkElement", "HTMLMetaElement",
-    "HTMLBaseElement", "HTMLIsIndexElement", "HTMLAppletElement", "HTMLObjectElement",
-    "HTMLParamElement", "HTMLLabelElement", "HTMLFieldSetElement", "HTMLLegendElement",
-    "HTMLUListElement", "HTMLOListElement", "HTMLDListElement", "HTMLDirectoryElement",
-    "HTMLMenuElement", "HTMLLIElement", "HTMLBaseFontElement", "HTMLFontElement", "HTMLModElement",
-    "HTMLMapElement", "HTMLOptGroupElement", "HTMLTextAreaElement", "HTMLButtonElement",
-    "HTMLEmbedElement", "DOMImplementation", "DOMException", "Node", "Attr", "Text", "Comment",
-    "CharacterData", "DocumentFragment", "Document", "Element", "NodeList", "NamedNodeMap",
-    "JavaPackage", "JavaClass", "JavaObject", "JavaArray", "JavaMethod", "Image", "Option", "Event",
-    "CSSStyleDeclaration", "StyleSelector", "StyleClass", "Screen", "Navigator", "Location",
-    "History", "Math", "XMLHttpRequest", "DOMParser", "XMLSerializer",
+    "",
+    "Object",
+    "Function",
+    "Array",
+    "String",
+    "Boolean",
+    "Number",
+    "Date",
+    "RegExp",
+    "Error",
+    "Closure",
+    "Window",
+    "Plugin",
+    "PluginArray",
+    "MimeType",
+    "MimeTypeArray",
+    "HTMLElement",
+    "HTMLDocument",
+    "HTMLCollection",
+    "HTMLOptionsCollection",
+    "HTMLFormElement",
+    "HTMLInputElement",
+    "HTMLSelectElement",
+    "HTMLOptionElement",
+    "HTMLAnchorElement",
+    "HTMLAreaElement",
+    "HTMLImageElement",
+    "HTMLScriptElement",
+    "HTMLBodyElement",
+    "HTMLParagraphElement",
+    "HTMLBRElement",
+    "HTMLDivElement",
+    "HTMLHeadingElement",
+    "HTMLHRElement",
+    "HTMLPreElement",
+    "HTMLQuoteElement",
+    "HTMLStyleElement",
+    "HTMLTitleElement",
+    "HTMLTableElement",
+    "HTMLTableCaptionElement",
+    "HTMLTableColElement",
+    "HTMLTableSectionElement",
+    "HTMLTableRowElement",
+    "HTMLTableCellElement",
+    "HTMLFrameSetElement",
+    "HTMLFrameElement",
+    "HTMLIFrameElement",
+    "HTMLHtmlElement",
+    "HTMLHeadElement",
+    "HTMLLinkElement",
+    "HTMLMetaElement",
+    "HTMLBaseElement",
+    "HTMLIsIndexElement",
+    "HTMLAppletElement",
+    "HTMLObjectElement",
+    "HTMLParamElement",
+    "HTMLLabelElement",
+    "HTMLFieldSetElement",
+    "HTMLLegendElement",
+    "HTMLUListElement",
+    "HTMLOListElement",
+    "HTMLDListElement",
+    "HTMLDirectoryElement",
+    "HTMLMenuElement",
+    "HTMLLIElement",
+    "HTMLBaseFontElement",
+    "HTMLFontElement",
+    "HTMLModElement",
+    "HTMLMapElement",
+    "HTMLOptGroupElement",
+    "HTMLTextAreaElement",
+    "HTMLButtonElement",
+    "HTMLEmbedElement",
+    "DOMImplementation",
+    "DOMException",
+    "Node",
+    "Attr",
+    "Text",
+    "Comment",
+    "CharacterData",
+    "DocumentFragment",
+    "Document",
+    "Element",
+    "NodeList",
+    "NamedNodeMap",
+    "JavaPackage",
+    "JavaClass",
+    "JavaObject",
+    "JavaArray",
+    "JavaMethod",
+    "Image",
+    "Option",
+    "Event",
+    "CSSStyleDeclaration",
+    "StyleSelector",
+    "StyleClass",
+    "Screen",
+    "Navigator",
+    "Location",
+    "History",
+    "Math",
+    "XMLHttpRequest",
+    "DOMParser",
+    "XMLSerializer",
 };
 static_assert(sizeof kClassNames / sizeof kClassNames[0] == 104);
 
@@ -53,14 +137,11 @@ struct ZephTypeObject::WatchRecord {
 };
 
 ZephTypeObject::ZephTypeObject(Zeph* engine, ZephTypeObject* prototype)
-    : ZephType(engine, zeObject), mPrototype(prototype)
-{
-    if (mPrototype)
-        mPrototype->gcMark();
+    : ZephType(engine, zeObject), mPrototype(prototype) {
+    if (mPrototype) mPrototype->gcMark();
 }
 
-ZephTypeObject::~ZephTypeObject()
-{
+ZephTypeObject::~ZephTypeObject() {
     deleteAllProperties();
     while (mScopeList) {
         ScopeNode* next = mScopeList->next;
@@ -74,11 +155,9 @@ ZephTypeObject::~ZephTypeObject()
     }
 }
 
-ZephValue ZephTypeObject::ToPrimitive(int32_t hint)
-{
+ZephValue ZephTypeObject::ToPrimitive(int32_t hint) {
     ZephValue result = DefaultValue(hint);
-    if (!result || ZephErrors::isError())
-        return nullptr;
+    if (!result || ZephErrors::isError()) return nullptr;
     if (result->getType() == zeObject || result->getType() == zeReference) {
         ZephErrors::throwRuntimeError(4);
         return nullptr;
@@ -86,205 +165,149 @@ ZephValue ZephTypeObject::ToPrimitive(int32_t hint)
     return result;
 }
 
-ZephValue ZephTypeObject::ToNumber()
-{
+ZephValue ZephTypeObject::ToNumber() {
     ZephValue primitive = ToPrimitive(zeNumber);
-    if (!primitive || ZephErrors::isError())
-        return nullptr;
+    if (!primitive || ZephErrors::isError()) return nullptr;
     return primitive->ToNumber();
 }
 
-ZephTypeString* ZephTypeObject::ToString()
-{
+ZephTypeString* ZephTypeObject::ToString() {
     ZephValue primitive = ToPrimitive(zeString);
-    if (!primitive || ZephErrors::isError())
-        return nullptr;
+    if (!primitive || ZephErrors::isError()) return nullptr;
     return primitive->ToString();
 }
 
-double ZephTypeObject::toNumValue()
-{
+double ZephTypeObject::toNumValue() {
     ZephValue number = ToNumber();
-    if (!number || ZephErrors::isError())
-        return NAN;
+    if (!number || ZephErrors::isError()) return NAN;
     return number->toNumValue();
 }
 
-ZephValue ZephTypeObject::DefaultValue(int32_t hint)
-{
+ZephValue ZephTypeObject::DefaultValue(int32_t hint) {
     const bool stringFirst = hint == zeString || (hint != zeNumber && mClassID == zcDate);
     const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
     for (const char* name : order) {
         // A missing or uncallable method answers null without an error: the next one is tried.
         ZephList arguments(getEngine());
         ZephValue result = invokeMethod(name, &arguments);
-        if (ZephErrors::isError())
-            return nullptr;
-        if (result && result->isPrimitive())
-            return result;
+        if (ZephErrors::isError()) return nullptr;
+        if (result && result->isPrimitive()) return result;
     }
     ZephErrors::throwRuntimeError(4);
     return nullptr;
 }
 
-bool ZephTypeObject::CanPut(const char* name)
-{
+bool ZephTypeObject::CanPut(const char* name) {
     for (ZephTypeObject* object = this; object; object = object->mPrototype) {
-        if (ZephProperty* record = object->findProperty(name))
-            return !(record->getAttributes() & prReadOnly);
+        if (ZephProperty* record = object->findProperty(name)) return !(record->getAttributes() & prReadOnly);
     }
     return true;
 }
 
-void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut)
-{
-    if (!name || !value)
-        return;
-    if (checkCanPut && !CanPut(name))
-        return;  // ReadOnly: dropped silently, as ECMAScript asks
-    if (mWatchList && watch(name, value))
-        return;
+void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) {
+    if (!name || !value) return;
+    if (checkCanPut && !CanPut(name)) return;  // ReadOnly: dropped silently, as ECMAScript asks
+    if (mWatchList && watch(name, value)) return;
     if (ZephProperty* record = findProperty(name)) {
         record->setValue(value);
-        if (!checkCanPut)
-            record->setAttributes(attributes);
+        if (!checkCanPut) record->setAttributes(attributes);
         return;
     }
     ZephProperty* record = new ZephProperty(getEngine(), name, value, attributes);
-    if (record)
-        addProperty(record);
+    if (record) addProperty(record);
 }
 
-ZephValue ZephTypeObject::Get(const char* name)
-{
-    if (ZephProperty* record = findProperty(name))
-        return record->getValue();
-    if (mPrototype)
-        return mPrototype->Get(name);
+ZephValue ZephTypeObject::Get(const char* name) {
+    if (ZephProperty* record = findProperty(name)) return record->getValue();
+    if (mPrototype) return mPrototype->Get(name);
     return ZephGlobals::globalUndefined;
 }
 
-bool ZephTypeObject::HasProperty(const char* name, bool ownOnly)
-{
-    return getProperty(name, ownOnly) != nullptr;
-}
+bool ZephTypeObject::HasProperty(const char* name, bool ownOnly) { return getProperty(name, ownOnly) != nullptr; }
 
-ZephValue ZephTypeObject::Construct(ZephList*, ZephTypeObject*)
-{
+ZephValue ZephTypeObject::Construct(ZephList*, ZephTypeObject*) {
     ZephErrors::throwRuntimeError(9);
     return nullptr;
 }
 
-ZephValue ZephTypeObject::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
-{
+ZephValue ZephTypeObject::Call(ZephList*, ZephTypeObject*, ZephTypeObject*) {
     ZephErrors::throwRuntimeError(10);
     return nullptr;
 }
 
-bool ZephTypeObject::HasInstance(ZephValue)
-{
+bool ZephTypeObject::HasInstance(ZephValue) {
     ZephErrors::throwRuntimeError(27);
     return false;
 }
 
-ZephValue ZephTypeObject::Match(ZephTypeString*, int32_t)
-{
-    return nullptr;
-}
+ZephValue ZephTypeObject::Match(ZephTypeString*, int32_t) { return nullptr; }
 
-ZephValue ZephTypeObject::deleteDense(uint32_t)
-{
-    return ZephGlobals::globalTrue;
-}
+ZephValue ZephTypeObject::deleteDense(uint32_t) { return ZephGlobals::globalTrue; }
 
-ZephValue ZephTypeObject::Delete(const char* name)
-{
+ZephValue ZephTypeObject::Delete(const char* name) {
     uint32_t index;
-    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index))
-        return deleteDense(index);
+    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) return deleteDense(index);
     ZephProperty* record = findProperty(name);
-    if (!record)
-        return ZephGlobals::globalTrue;
-    if (record->getAttributes() & prDontDelete)
-        return ZephGlobals::globalFalse;
+    if (!record) return ZephGlobals::globalTrue;
+    if (record->getAttributes() & prDontDelete) return ZephGlobals::globalFalse;
     unlink(record);
     delete record;
     return ZephGlobals::globalTrue;
 }
 
-void ZephTypeObject::setClass(int32_t classID)
-{
-    mClassID = (classID < 0 || classID > zcLast) ? zcEmpty : classID;
-}
+void ZephTypeObject::setClass(int32_t classID) { mClassID = (classID < 0 || classID > zcLast) ? zcEmpty : classID; }
 
-const char* ZephTypeObject::getClassName(int32_t classID)
-{
-    if (classID < 0 || classID > zcLast)
-        return kClassNames[zcEmpty];
+const char* ZephTypeObject::getClassName(int32_t classID) {
+    if (classID < 0 || classID > zcLast) return kClassNames[zcEmpty];
     return kClassNames[classID];
 }
 
-void ZephTypeObject::setPrimitiveValue(ZephValue value)
-{
+void ZephTypeObject::setPrimitiveValue(ZephValue value) {
     mPrimitiveValue = value;
-    if (value)
-        value->gcMark();
+    if (value) value->gcMark();
 }
 
-void ZephTypeObject::setPrototype(ZephTypeObject* prototype)
-{
+void ZephTypeObject::setPrototype(ZephTypeObject* prototype) {
     mPrototype = prototype;
-    if (prototype)
-        prototype->gcMark();
+    if (prototype) prototype->gcMark();
 }
 
-uint32_t ZephTypeObject::hashCode(const char* name)
-{
-    if (!name)
-        return 0;
+uint32_t ZephTypeObject::hashCode(const char* name) {
+    if (!name) return 0;
     uint32_t h = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
         h = (h << 4) + *p;
         const uint32_t g = h & 0xF0000000u;
-        if (g)
-            h ^= g >> 24;
+        if (g) h ^= g >> 24;
         h &= ~g;
     }
     return h;
 }
 
-ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const
-{
+ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const {
     spreadElements();
-    if (index == 0xFFFFFFFFu)
-        return findProperty("4294967295");
+    if (index == 0xFFFFFFFFu) return findProperty("4294967295");
     const uint32_t hash = ZephProperty::indexHash(index);
     if (mBuckets) {
         for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
-            if (r->mIsIndex && r->mIndex == index)
-                return r;
+            if (r->mIsIndex && r->mIndex == index) return r;
         }
         return nullptr;
     }
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (r->mIsIndex && r->mIndex == index)
-            return r;
+        if (r->mIsIndex && r->mIndex == index) return r;
     }
     return nullptr;
 }
 
-ZephProperty* ZephTypeObject::findProperty(const char* name) const
-{
-    if (!name || mCount == 0)
-        return nullptr;
+ZephProperty* ZephTypeObject::findProperty(const char* name) const {
+    if (!name || mCount == 0) return nullptr;
     uint32_t index;
-    if (ZephProperty::ParseArrayIndex(name, &index))
-        return findIndexProperty(index);
+    if (ZephProperty::ParseArrayIndex(name, &index)) return findIndexProperty(index);
     if (mBuckets) {
         const uint32_t hash = hashCode(name);
         for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
-            if (r->matches(name, hash))
-                return r;
+            if (r->matches(name, hash)) return r;
         }
         return nullptr;
     }
@@ -292,59 +315,46 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const
     // record of the same name hides an earlier one as a bucket chain (newest at its head)
     // would.
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (!r->mIsIndex && *r->mName.c_str() == name[0] && r->sameName(name))
-            return r;
+        if (!r->mIsIndex && *r->mName.c_str() == name[0] && r->sameName(name)) return r;
     }
     return nullptr;
 }
 
-ZephProperty* ZephTypeObject::getProperty(const char* name, bool ownOnly) const
-{
-    if (ZephProperty* record = findProperty(name))
-        return record;
-    if (ownOnly)
-        return nullptr;
+ZephProperty* ZephTypeObject::getProperty(const char* name, bool ownOnly) const {
+    if (ZephProperty* record = findProperty(name)) return record;
+    if (ownOnly) return nullptr;
     for (const ZephTypeObject* object = mPrototype; object; object = object->mPrototype) {
-        if (ZephProperty* record = object->findProperty(name))
-            return record;
+        if (ZephProperty* record = object->findProperty(name)) return record;
     }
     return nullptr;
 }
 
-ZephValue ZephTypeObject::getPropertyValue(const char* name)
-{
+ZephValue ZephTypeObject::getPropertyValue(const char* name) {
     ZephProperty* record = getProperty(name, false);
     return record ? record->getValue() : nullptr;
 }
 
-void ZephTypeObject::linkIntoBuckets(ZephProperty* record)
-{
+void ZephTypeObject::linkIntoBuckets(ZephProperty* record) {
     ZephProperty*& head = mBuckets[bucketOf(record->tableHash())];
     record->mNextInBucket = head;
     head = record;
 }
 
-bool ZephTypeObject::growBuckets()
-{
+bool ZephTypeObject::growBuckets() {
     const uint32_t count = mBucketCount ? mBucketCount * 2 : 16;
     auto** buckets = static_cast<ZephProperty**>(ZephMemory::allocBlock(count * sizeof(ZephProperty*)));
-    if (!buckets)
-        return false;  // keep the table as it is; longer chains, still correct
+    if (!buckets) return false;  // keep the table as it is; longer chains, still correct
     std::memset(buckets, 0, count * sizeof(ZephProperty*));
-    if (mBuckets)
-        ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
+    if (mBuckets) ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
     mBuckets = buckets;
     mBucketCount = count;
     // Oldest first, so that among records of one name the newest ends at the chain head.
-    for (ZephProperty* r = mOldest; r; r = r->mNewer)
-        linkIntoBuckets(r);
+    for (ZephProperty* r = mOldest; r; r = r->mNewer) linkIntoBuckets(r);
     return true;
 }
 
-bool ZephTypeObject::addProperty(ZephProperty* record)
-{
-    if (!record)
-        return false;
+bool ZephTypeObject::addProperty(ZephProperty* record) {
+    if (!record) return false;
     spreadElements();
     if (record->mLinked) {
         ZephErrors::messageRuntimeWarning(7, "Property already in use");
@@ -361,19 +371,15 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
     mNewest = record;
     ++mCount;
     const bool grow = mCount > kLinearLimit && (!mBuckets || uint32_t(mCount) > mBucketCount);
-    if ((!grow || !growBuckets()) && mBuckets)
-        linkIntoBuckets(record);
+    if ((!grow || !growBuckets()) && mBuckets) linkIntoBuckets(record);
     return true;
 }
 
-void ZephTypeObject::unlink(ZephProperty* record)
-{
+void ZephTypeObject::unlink(ZephProperty* record) {
     if (mBuckets) {
         ZephProperty** link = &mBuckets[bucketOf(record->tableHash())];
-        while (*link && *link != record)
-            link = &(*link)->mNextInBucket;
-        if (*link)
-            *link = record->mNextInBucket;
+        while (*link && *link != record) link = &(*link)->mNextInBucket;
+        if (*link) *link = record->mNextInBucket;
     }
     if (record->mNewer)
         record->mNewer->mOlder = record->mOlder;
@@ -389,8 +395,7 @@ void ZephTypeObject::unlink(ZephProperty* record)
     --mCount;
 }
 
-void ZephTypeObject::deleteAllProperties()
-{
+void ZephTypeObject::deleteAllProperties() {
     spreadElements();
     mRecordStamp = ++ZephProperty::linkChanges;
     ZephProperty* record = mNewest;
@@ -401,64 +406,49 @@ void ZephTypeObject::deleteAllProperties()
     }
     mNewest = mOldest = nullptr;
     mCount = 0;
-    if (mBuckets)
-        ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
+    if (mBuckets) ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
     mBuckets = nullptr;
     mBucketCount = 0;
 }
 
-void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const
-{
+void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const {
     // Deepest prototype first; a unique list prepends, which leaves the own names in insertion
     // order in front of each prototype's names.
-    if (mPrototype)
-        mPrototype->addPropertyNames(list);
+    if (mPrototype) mPrototype->addPropertyNames(list);
     spreadElements();
-    for (ZephProperty* r = mNewest; r; r = r->mOlder)
-        list->addName(r->getName());
+    for (ZephProperty* r = mNewest; r; r = r->mOlder) list->addName(r->getName());
 }
 
-ZephValue ZephTypeObject::invokeMethod(const char* name, ZephList* arguments)
-{
+ZephValue ZephTypeObject::invokeMethod(const char* name, ZephList* arguments) {
     ZephValue method = getPropertyValue(name);
-    if (!method || ZephErrors::isError() || method->getType() != zeObject)
-        return nullptr;
+    if (!method || ZephErrors::isError() || method->getType() != zeObject) return nullptr;
     ZephValue result = method.asObject()->Call(arguments, this, nullptr);
     return ZephErrors::isError() ? nullptr : result;
 }
 
-void ZephTypeObject::pushReverseScope(ZephTypeObject* object)
-{
+void ZephTypeObject::pushReverseScope(ZephTypeObject* object) {
     auto* node = new ScopeNode{object, mScopeList};
     mScopeList = node;
-    if (object)
-        object->gcMark();
+    if (object) object->gcMark();
 }
 
-bool ZephTypeObject::watch(const char* name, ZephValue& value)
-{
+bool ZephTypeObject::watch(const char* name, ZephValue& value) {
     WatchRecord* record = mWatchList;
-    while (record && record->name != name)
-        record = record->next;
-    if (!record)
-        return false;
+    while (record && record->name != name) record = record->next;
+    if (!record) return false;
     ZephList arguments(getEngine());
     arguments.addValue(ZephTypeString::fromName(getEngine(), name));
     arguments.addValue(Get(name));
     arguments.addValue(value);
-    if (ZephErrors::isError())
-        return true;
+    if (ZephErrors::isError()) return true;
     ZephValue result = record->handler.asObject()->Call(&arguments, this, nullptr);
-    if (ZephErrors::isError() || !result)
-        return true;
+    if (ZephErrors::isError() || !result) return true;
     value = result;
     return false;
 }
 
-void ZephTypeObject::addToWatchList(const char* name, ZephValue handler)
-{
-    if (!name || !handler || handler->getType() != zeObject)
-        return;
+void ZephTypeObject::addToWatchList(const char* name, ZephValue handler) {
+    if (!name || !handler || handler->getType() != zeObject) return;
     handler->gcMark();
     for (WatchRecord* r = mWatchList; r; r = r->next) {
         if (r->name == name) {
@@ -467,41 +457,30 @@ void ZephTypeObject::addToWatchList(const char* name, ZephValue handler)
         }
     }
     auto* record = new WatchRecord{nullptr, mWatchList, name, handler};
-    if (mWatchList)
-        mWatchList->prev = record;
+    if (mWatchList) mWatchList->prev = record;
     mWatchList = record;
 }
 
-void ZephTypeObject::removeFromWatchList(const char* name)
-{
-    if (!name)
-        return;
+void ZephTypeObject::removeFromWatchList(const char* name) {
+    if (!name) return;
     for (WatchRecord* r = mWatchList; r; r = r->next) {
-        if (r->name != name)
-            continue;
+        if (r->name != name) continue;
         if (r->prev)
             r->prev->next = r->next;
         else
             mWatchList = r->next;
-        if (r->next)
-            r->next->prev = r->prev;
+        if (r->next) r->next->prev = r->prev;
         delete r;
         return;
     }
 }
 
-void ZephTypeObject::gcMarkReferences()
-{
-    if (mPrimitiveValue)
-        mPrimitiveValue->gcMark();
-    if (mPrototype)
-        mPrototype->gcMark();
-    for (ZephProperty* r = mNewest; r; r = r->mOlder)
-        r->gcMark();
+void ZephTypeObject::gcMarkReferences() {
+    if (mPrimitiveValue) mPrimitiveValue->gcMark();
+    if (mPrototype) mPrototype->gcMark();
+    for (ZephProperty* r = mNewest; r; r = r->mOlder) r->gcMark();
     for (ScopeNode* n = mScopeList; n; n = n->next) {
-        if (n->object)
-            n->object->gcMark();
+        if (n->object) n->object->gcMark();
     }
-    for (WatchRecord* w = mWatchList; w; w = w->next)
-        w->handler->gcMark();
+    for (WatchRecord* w = mWatchList; w; w = w->next) w->handler->gcMark();
 }

@@ -43,8 +43,7 @@ public:
 
     // The internal operations; subclasses (functions, arrays, host wrappers) override them.
     virtual ZephValue DefaultValue(int32_t hint);
-    virtual void Put(const char* name, ZephValue value, int32_t attributes = 0,
-                     bool checkCanPut = true);
+    virtual void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true);
     virtual ZephValue Get(const char* name);
     virtual bool HasProperty(const char* name, bool ownOnly);
     virtual ZephValue Construct(ZephList* arguments, ZephTypeObject* scope);
@@ -84,18 +83,15 @@ public:
     void deleteAllProperties();
     void addPropertyNames(ZephNameEnum* list) const;
     // The records; an object keeping its elements apart (arrays) makes them records first.
-    int32_t getPropertyCount() const
-    {
+    int32_t getPropertyCount() const {
         spreadElements();
         return mCount;
     }
-    ZephProperty* getOldestProperty() const
-    {
+    ZephProperty* getOldestProperty() const {
         spreadElements();
         return mOldest;
     }
-    ZephProperty* getNewestProperty() const
-    {
+    ZephProperty* getNewestProperty() const {
         spreadElements();
         return mNewest;
     }
@@ -131,10 +127,8 @@ protected:
     bool mDenseElements = false;
     virtual void leaveDense() {}
     virtual ZephValue deleteDense(uint32_t index);
-    void spreadElements() const
-    {
-        if (mDenseElements)
-            const_cast<ZephTypeObject*>(this)->leaveDense();
+    void spreadElements() const {
+        if (mDenseElements) const_cast<ZephTypeObject*>(this)->leaveDense();
     }
 
 private:
@@ -142,8 +136,7 @@ private:
 
     // The bucket of a hash: the name hash keeps short names' differences in its low bits
     // only, so they are spread over all bits before the table's mask takes some.
-    uint32_t bucketOf(uint32_t hash) const
-    {
+    uint32_t bucketOf(uint32_t hash) const {
         const uint32_t mixed = hash * 0x9E3779B1u;
         return (mixed ^ (mixed >> 15)) & (mBucketCount - 1);
     }
@@ -165,7 +158,6 @@ private:
     bool mActivation = false;
 };
 
-inline ZephTypeObject* ZephValue::asObject() const
-{
+inline ZephTypeObject* ZephValue::asObject() const {
     return mType == zeObject ? static_cast<ZephTypeObject*>(mHeap) : nullptr;
 }

@@ -29,37 +29,27 @@ struct SharedHeader {
 };
 constexpr int32_t kHeaderUnits = int32_t(sizeof(SharedHeader) / sizeof(char16_t));
 
-SharedHeader* HeaderOf(char16_t* units)
-{
-    return reinterpret_cast<SharedHeader*>(units - kHeaderUnits);
-}
+SharedHeader* HeaderOf(char16_t* units) { return reinterpret_cast<SharedHeader*>(units - kHeaderUnits); }
 
 }  // namespace
 
 ZephTypeString::ZephTypeString(Zeph* engine) : ZephType(engine, zeString) {}
 
-ZephTypeString::ZephTypeString(Zeph* engine, const char* text) : ZephType(engine, zeString)
-{
-    if (!text)
-        return;
+ZephTypeString::ZephTypeString(Zeph* engine, const char* text) : ZephType(engine, zeString) {
+    if (!text) return;
     const std::size_t length = std::strlen(text);
-    if (length == 0)
-        return;
+    if (length == 0) return;
     if (length > 0x7FFFFFFF) {
         ZephErrors::messageRuntimeError(1);
         return;
     }
     mUnits = ZephMemory::allocUnicode(int32_t(length));
-    if (!mUnits)
-        return;
-    for (std::size_t i = 0; i < length; ++i)
-        mUnits[i] = static_cast<unsigned char>(text[i]);
+    if (!mUnits) return;
+    for (std::size_t i = 0; i < length; ++i) mUnits[i] = static_cast<unsigned char>(text[i]);
     mLength = int32_t(length);
 }
 
-ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bool copy)
-    : ZephType(engine, zeString)
-{
+ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bool copy) : ZephType(engine, zeString) {
     if (!copy) {
         if (length < 1 || !units) {
             ZephMemory::freeUnicode(units);
@@ -69,32 +59,27 @@ ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bo
         mLength = length;
         return;
     }
-    if (!units || length < 1)
-        return;
+    if (!units || length < 1) return;
     mUnits = ZephMemory::allocUnicode(length);
-    if (!mUnits)
-        return;
+    if (!mUnits) return;
     std::memcpy(mUnits, units, std::size_t(length) * sizeof(char16_t));
     mLength = length;
 }
 
 ZephTypeString::ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length)
-    : ZephType(engine, zeString), mLength(length), mLeft(left), mRight(right)
-{
+    : ZephType(engine, zeString), mLength(length), mLeft(left), mRight(right) {
     left->gcMark();
     right->gcMark();
 }
 
-void ZephTypeString::gcMarkReferences()
-{
+void ZephTypeString::gcMarkReferences() {
     if (mLeft) {
         mLeft->gcMark();
         mRight->gcMark();
     }
 }
 
-void ZephTypeString::flatten() const
-{
+void ZephTypeString::flatten() const {
     char16_t* units = ZephMemory::allocUnicode(mLength);
     if (!units) {
         // Fatal error 1 is pending and stops the run; an empty text is safer than a half one.
@@ -107,8 +92,7 @@ void ZephTypeString::flatten() const
     mLeft = mRight = nullptr;
 }
 
-void ZephTypeString::copyPieces(char16_t* units) const
-{
+void ZephTypeString::copyPieces(char16_t* units) const {
     std::vector<const ZephTypeString*> pending{mRight, mLeft};
     int32_t at = 0;
     while (!pending.empty()) {
@@ -119,18 +103,15 @@ void ZephTypeString::copyPieces(char16_t* units) const
             pending.push_back(piece->mLeft);
             continue;
         }
-        if (piece->mLength)
-            std::memcpy(units + at, piece->mUnits, std::size_t(piece->mLength) * sizeof(char16_t));
+        if (piece->mLength) std::memcpy(units + at, piece->mUnits, std::size_t(piece->mLength) * sizeof(char16_t));
         at += piece->mLength;
     }
 }
 
-void ZephTypeString::releaseUnits()
-{
+void ZephTypeString::releaseUnits() {
     if (mShared) {
         SharedHeader* header = HeaderOf(mUnits);
-        if (--header->owners == 0)
-            ZephMemory::freeUnicode(reinterpret_cast<char16_t*>(header));
+        if (--header->owners == 0) ZephMemory::freeUnicode(reinterpret_cast<char16_t*>(header));
         mShared = false;
     } else {
         ZephMemory::freeUnicode(mUnits);
@@ -138,24 +119,17 @@ void ZephTypeString::releaseUnits()
     mUnits = nullptr;
 }
 
-ZephTypeString::~ZephTypeString()
-{
-    releaseUnits();
-}
+ZephTypeString::~ZephTypeString() { releaseUnits(); }
 
-ZephTypeObject* ZephTypeString::ToObject(Zeph* engine)
-{
+ZephTypeObject* ZephTypeString::ToObject(Zeph* engine) {
     return new ZephString(engine, engine->prototypes[kProtoString], this);
 }
 
-double ZephTypeString::toNumValue()
-{
+double ZephTypeString::toNumValue() {
     const char16_t* text = units();
     int32_t from = 0, to = mLength;
-    while (from < to && ZephTypeNumber::isSpaceUnit(text[from]))
-        ++from;
-    while (to > from && ZephTypeNumber::isSpaceUnit(text[to - 1]))
-        --to;
+    while (from < to && ZephTypeNumber::isSpaceUnit(text[from])) ++from;
+    while (to > from && ZephTypeNumber::isSpaceUnit(text[to - 1])) --to;
     const std::string body = ZephTypeNumber::unitsToNumberText(text, from, to);
     return ZephTypeNumber::textToNumber(body.data(), body.size());
 }
@@ -164,8 +138,7 @@ namespace {
 
 // The 8-bit form of units: 1-255 as one byte, every other unit as "\uXXXX"; with
 // escapeBackslash a backslash becomes two, which makes the form reversible.
-char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, bool source = false)
-{
+char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, bool source = false) {
     std::size_t size = 1;
     for (int32_t i = 0; i < length; ++i) {
         const char16_t unit = units[i];
@@ -176,8 +149,7 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, b
         return nullptr;
     }
     char* text = ZephMemory::allocChar(int32_t(size));
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     static const char kHex[] = "0123456789ABCDEF";
     char* out = text;
     for (int32_t i = 0; i < length; ++i) {
@@ -188,8 +160,7 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, b
         }
         if (unit >= 1 && unit <= 255) {
             *out++ = char(unit);
-            if (escapeBackslash && unit == '\\')
-                *out++ = '\\';
+            if (escapeBackslash && unit == '\\') *out++ = '\\';
             continue;
         }
         *out++ = '\\';
@@ -205,29 +176,17 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, b
 
 }  // namespace
 
-char* ZephTypeString::getSourceChar() const
-{
-    return UnitsToChar(units(), mLength, false, true);
-}
+char* ZephTypeString::getSourceChar() const { return UnitsToChar(units(), mLength, false, true); }
 
-char* ZephTypeString::getChar() const
-{
-    return UnitsToChar(units(), mLength, false);
-}
+char* ZephTypeString::getChar() const { return UnitsToChar(units(), mLength, false); }
 
-char* ZephTypeString::getName() const
-{
-    return UnitsToChar(units(), mLength, true);
-}
+char* ZephTypeString::getName() const { return UnitsToChar(units(), mLength, true); }
 
-ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
-{
-    if (!name || !std::strchr(name, '\\'))
-        return ZephGlobals::getString(engine, name);
+ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name) {
+    if (!name || !std::strchr(name, '\\')) return ZephGlobals::getString(engine, name);
     const std::size_t size = std::strlen(name);
     char16_t* units = ZephMemory::allocUnicode(int32_t(size));
-    if (!units)
-        return nullptr;
+    if (!units) return nullptr;
     int32_t count = 0;
     for (const char* p = name; *p;) {
         if (p[0] == '\\' && p[1] == '\\') {
@@ -237,8 +196,7 @@ ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
                    std::isxdigit(static_cast<unsigned char>(p[3])) && std::isxdigit(static_cast<unsigned char>(p[4])) &&
                    std::isxdigit(static_cast<unsigned char>(p[5]))) {
             char16_t unit = 0;
-            for (int i = 2; i < 6; ++i)
-                unit = char16_t(unit * 16 + hexToInt(p[i]));
+            for (int i = 2; i < 6; ++i) unit = char16_t(unit * 16 + hexToInt(p[i]));
             units[count++] = unit;
             p += 6;
         } else {
@@ -248,33 +206,28 @@ ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
     return new ZephTypeString(engine, units, count, false);
 }
 
-bool ZephTypeString::equals(const ZephTypeString* other) const
-{
+bool ZephTypeString::equals(const ZephTypeString* other) const {
     return other && mLength == other->mLength &&
            (mLength == 0 || std::memcmp(units(), other->units(), std::size_t(mLength) * sizeof(char16_t)) == 0);
 }
 
-bool ZephTypeString::smallerThan(const ZephTypeString* other) const
-{
+bool ZephTypeString::smallerThan(const ZephTypeString* other) const {
     const int32_t common = std::min(mLength, other->mLength);
     const char16_t* mine = units();
     const char16_t* theirs = other->units();
     for (int32_t i = 0; i < common; ++i) {
-        if (mine[i] != theirs[i])
-            return mine[i] < theirs[i];
+        if (mine[i] != theirs[i]) return mine[i] < theirs[i];
     }
     return mLength < other->mLength;
 }
 
-ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
-{
+ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b) {
     const int64_t total = int64_t(a->mLength) + b->mLength;
     if (total > 0x7FFFFFFF) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    if (total == 0)
-        return ZephGlobals::globalEmptyString;
+    if (total == 0) return ZephGlobals::globalEmptyString;
     // Short results are copied at once: a halves record would cost more than the copy.
     if (total > kShortText && a->mLength && b->mLength) {
         // Appending to the newest text of a growable buffer, or again onto a concatenation
@@ -284,27 +237,21 @@ ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
         return new ZephTypeString(a->getEngine(), a, b, int32_t(total));
     }
     char16_t* units = ZephMemory::allocUnicode(int32_t(total));
-    if (!units)
-        return nullptr;
-    if (a->mLength)
-        std::memcpy(units, a->units(), std::size_t(a->mLength) * sizeof(char16_t));
-    if (b->mLength)
-        std::memcpy(units + a->mLength, b->units(), std::size_t(b->mLength) * sizeof(char16_t));
+    if (!units) return nullptr;
+    if (a->mLength) std::memcpy(units, a->units(), std::size_t(a->mLength) * sizeof(char16_t));
+    if (b->mLength) std::memcpy(units + a->mLength, b->units(), std::size_t(b->mLength) * sizeof(char16_t));
     return new ZephTypeString(a->getEngine(), units, int32_t(total), false);
 }
 
-ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* b, int32_t total)
-{
+ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* b, int32_t total) {
     const char16_t* tail = b->units();
-    if (!tail || !b->mLength)
-        return nullptr;  // flattening b ran out of memory: error 1 is pending
+    if (!tail || !b->mLength) return nullptr;  // flattening b ran out of memory: error 1 is pending
     Zeph* engine = a->getEngine();
     if (a->mShared) {
         SharedHeader* header = HeaderOf(a->mUnits);
         if (header->used == a->mLength && total <= header->capacity) {
             auto* result = new ZephTypeString(engine);
-            if (!result)
-                return nullptr;
+            if (!result) return nullptr;
             // The units past a's end belong to no string yet: nobody sees them change.
             std::memcpy(a->mUnits + a->mLength, tail, std::size_t(b->mLength) * sizeof(char16_t));
             header->used = total;
@@ -319,8 +266,7 @@ ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* 
     // with the strings that share it (their units never move while someone reads them).
     const int32_t capacity = int32_t(std::min<int64_t>(int64_t(total) * 2, 0x7FFFFFFF - kHeaderUnits));
     char16_t* block = ZephMemory::allocUnicode(capacity + kHeaderUnits);
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     auto* header = reinterpret_cast<SharedHeader*>(block);
     *header = SharedHeader{0, total, capacity, 0};
     char16_t* units = block + kHeaderUnits;
@@ -337,8 +283,7 @@ ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* 
     std::memcpy(units + a->mLength, tail, std::size_t(b->mLength) * sizeof(char16_t));
     auto* result = new ZephTypeString(engine);
     if (!result) {
-        if (header->owners == 0)
-            ZephMemory::freeUnicode(block);
+        if (header->owners == 0) ZephMemory::freeUnicode(block);
         return nullptr;
     }
     ++header->owners;
@@ -348,10 +293,8 @@ ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* 
     return result;
 }
 
-ZephTypeString* ZephTypeString::add(ZephTypeString* other)
-{
-    if (mConstant)
-        return addStrings(this, other);
+ZephTypeString* ZephTypeString::add(ZephTypeString* other) {
+    if (mConstant) return addStrings(this, other);
     const int64_t total = int64_t(mLength) + other->mLength;
     if (total > 0x7FFFFFFF) {
         ZephErrors::messageRuntimeError(1);
@@ -361,13 +304,10 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other)
         releaseUnits();
         return this;
     }
-    if (other->mLength == 0)
-        return this;
+    if (other->mLength == 0) return this;
     char16_t* units = ZephMemory::allocUnicode(int32_t(total));
-    if (!units)
-        return nullptr;
-    if (mLength)
-        std::memcpy(units, this->units(), std::size_t(mLength) * sizeof(char16_t));
+    if (!units) return nullptr;
+    if (mLength) std::memcpy(units, this->units(), std::size_t(mLength) * sizeof(char16_t));
     std::memcpy(units + mLength, other->units(), std::size_t(other->mLength) * sizeof(char16_t));
     releaseUnits();
     mUnits = units;
@@ -375,13 +315,10 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other)
     return this;
 }
 
-ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength)
-{
-    if (!text || expectedLength < 1)
-        return ZephGlobals::globalEmptyString;
+ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength) {
+    if (!text || expectedLength < 1) return ZephGlobals::globalEmptyString;
     char16_t* units = ZephMemory::allocUnicode(expectedLength);
-    if (!units)
-        return nullptr;
+    if (!units) return nullptr;
     int32_t count = 0;
     const char* p = text;
     bool overflow = false;
@@ -407,21 +344,20 @@ ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* t
             const int maxDigits = p[1] <= '3' ? 3 : 2;
             ++p;
             int value = 0;
-            for (int i = 0; i < maxDigits && *p >= '0' && *p <= '7'; ++i, ++p)
-                value = value * 8 + (*p - '0');
+            for (int i = 0; i < maxDigits && *p >= '0' && *p <= '7'; ++i, ++p) value = value * 8 + (*p - '0');
             unit = char16_t(value);
         } else if (p[1] == '\0') {
             unit = '\\';
             ++p;
         } else {
             switch (p[1]) {
-            case 'b': unit = 8; break;
-            case 'f': unit = 12; break;
-            case 'n': unit = 10; break;
-            case 'r': unit = 13; break;
-            case 't': unit = 9; break;
-            case 'v': unit = 11; break;
-            default: unit = static_cast<unsigned char>(p[1]); break;
+                case 'b': unit = 8; break;
+                case 'f': unit = 12; break;
+                case 'n': unit = 10; break;
+                case 'r': unit = 13; break;
+                case 't': unit = 9; break;
+                case 'v': unit = 11; break;
+                default: unit = static_cast<unsigned char>(p[1]); break;
             }
             p += 2;
         }

@@ -67,10 +67,8 @@ protected:
 private:
     // A concatenation of left and right, flattened on first read.
     ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length);
-    const char16_t* units() const
-    {
-        if (mLeft)
-            flatten();
+    const char16_t* units() const {
+        if (mLeft) flatten();
         return mUnits;
     }
     // Copies the halves' units into one buffer (without recursion: a text built piece by
@@ -93,7 +91,6 @@ private:
     mutable ZephTypeString* mRight = nullptr;
 };
 
-inline ZephTypeString* ZephValue::asString() const
-{
+inline ZephTypeString* ZephValue::asString() const {
     return mType == zeString ? static_cast<ZephTypeString*>(mHeap) : nullptr;
 }

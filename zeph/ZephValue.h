@@ -39,8 +39,7 @@ public:
     static constexpr ZephValue null() { return ZephValue(1, 0); }
     static constexpr ZephValue boolean(bool yes) { return ZephValue(2, yes ? 1 : 0); }
     // Any double, -0 and every NaN kept as given.
-    static constexpr ZephValue number(double value)
-    {
+    static constexpr ZephValue number(double value) {
         ZephValue v;
         v.mType = 4;
         v.mNumber = value;
@@ -71,8 +70,8 @@ public:
     bool getBoolean() const { return mBits != 0; }
     // The heap value; null for an immediate or an empty value.
     ZephType* heap() const { return isHeap() ? mHeap : nullptr; }
-    ZephTypeObject* asObject() const;    // defined in ZephTypeObject.h
-    ZephTypeString* asString() const;    // defined in ZephTypeString.h
+    ZephTypeObject* asObject() const;  // defined in ZephTypeObject.h
+    ZephTypeString* asString() const;  // defined in ZephTypeString.h
     ZephTypeReference* asReference() const;
     ZephTypeCompletion* asCompletion() const;
 

@@ -29,11 +29,9 @@ constexpr const char* kErrorNames[] = {
     "Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError",
 };
 
-
 // The library's families in the order the world runs them. "Date" and "RegExp" hold their
 // slot only until their families register; their prototypes are then plain objects.
-std::vector<ZephWorldFamily>& Families()
-{
+std::vector<ZephWorldFamily>& Families() {
     static std::vector<ZephWorldFamily> families = [] {
         std::vector<ZephWorldFamily> list;
         list.push_back(ZephGlobalFunction::family());
@@ -54,10 +52,8 @@ ZephBrowserWorld* sBrowser = nullptr;
 
 }  // namespace
 
-void ZephWorld::registerFamily(const ZephWorldFamily& family)
-{
-    if (!family.name)
-        return;
+void ZephWorld::registerFamily(const ZephWorldFamily& family) {
+    if (!family.name) return;
     for (ZephWorldFamily& entry : Families()) {
         if (std::strcmp(entry.name, family.name) == 0) {
             entry = family;
@@ -67,34 +63,21 @@ void ZephWorld::registerFamily(const ZephWorldFamily& family)
     Families().push_back(family);
 }
 
-void ZephWorld::setBrowserWorld(ZephBrowserWorld* browser)
-{
-    sBrowser = browser;
-}
+void ZephWorld::setBrowserWorld(ZephBrowserWorld* browser) { sBrowser = browser; }
 
-ZephBrowserWorld* ZephWorld::getBrowserWorld()
-{
-    return sBrowser;
-}
+ZephBrowserWorld* ZephWorld::getBrowserWorld() { return sBrowser; }
 
-void ZephWorld::createGlobalProperties(Zeph& engine)
-{
-    createGlobalProperties(engine, ZephWorldOptions{});
-}
+void ZephWorld::createGlobalProperties(Zeph& engine) { createGlobalProperties(engine, ZephWorldOptions{}); }
 
-void ZephWorld::createGlobalProperties(Zeph& engine, const ZephWorldOptions& options)
-{
+void ZephWorld::createGlobalProperties(Zeph& engine, const ZephWorldOptions& options) {
     ZephErrors::resetError();
     engine.compatFlags = options.compatFlags;
     ZephTypeObject* holder = engine.getGlobalPredefObject();
     createPrototypes(engine, options.window, true);
     const bool browser = options.window && sBrowser;
-    if (browser)
-        sBrowser->createWindowProperties(engine, holder);
-    if (options.fullLibrary)
-        createECMAObjects(engine, holder);
-    if (browser && !engine.closing)
-        sBrowser->createDocumentObjects(engine, holder);
+    if (browser) sBrowser->createWindowProperties(engine, holder);
+    if (options.fullLibrary) createECMAObjects(engine, holder);
+    if (browser && !engine.closing) sBrowser->createDocumentObjects(engine, holder);
     if (options.fullLibrary) {
         createClosure(engine, holder);
         ZephGlobalFunction::createLibraryExtras(&engine, holder);
@@ -106,8 +89,7 @@ void ZephWorld::createGlobalProperties(Zeph& engine, const ZephWorldOptions& opt
     engine.gcProcessed = 0;
 }
 
-void ZephWorld::createPrototypes(Zeph& e, bool dom, bool html)
-{
+void ZephWorld::createPrototypes(Zeph& e, bool dom, bool html) {
     auto& slots = e.prototypes;
     auto make = [&](int32_t slot, ZephTypeObject* prototype) {
         for (const ZephWorldFamily& family : Families()) {
@@ -120,14 +102,12 @@ void ZephWorld::createPrototypes(Zeph& e, bool dom, bool html)
     };
     make(kProtoObject, nullptr);
     ZephTypeObject* object = slots[kProtoObject];
-    for (int32_t slot = kProtoFunction; slot <= kProtoRegExp; ++slot)
-        make(slot, object);
+    for (int32_t slot = kProtoFunction; slot <= kProtoRegExp; ++slot) make(slot, object);
     slots[kProtoClosure] = new ZephTypeObject(&e, slots[kProtoFunction]);
     for (int i = 0; i < 7; ++i) {
         ZephTypeObject* base = i == 0 ? object : slots[kProtoError];
         auto* prototype = new ZephNativeError(&e, base);
-        if (!prototype)
-            continue;
+        if (!prototype) continue;
         ZephTypeString* name = ZephGlobals::getString(&e, kErrorNames[i]);
         prototype->Put("message", name, prDontEnum, false);
         prototype->Put("name", name, prDontEnum, false);
@@ -136,18 +116,15 @@ void ZephWorld::createPrototypes(Zeph& e, bool dom, bool html)
     if (dom && sBrowser)
         sBrowser->createDOMPrototypes(e, html);
     else
-        for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot)
-            slots[size_t(slot)] = nullptr;
+        for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot) slots[size_t(slot)] = nullptr;
 
     for (const ZephWorldFamily& family : Families()) {
-        if (family.addPrototypeMembers)
-            family.addPrototypeMembers(e);
+        if (family.addPrototypeMembers) family.addPrototypeMembers(e);
     }
     ZephObjectFunction::createErrorMembers(&e);
 }
 
-void ZephWorld::createECMAObjects(Zeph& e, ZephTypeObject* holder)
-{
+void ZephWorld::createECMAObjects(Zeph& e, ZephTypeObject* holder) {
     constexpr int32_t kValue = prDontEnum | prDontDelete;
     holder->Put("NaN", ZephGlobals::globalNAN, kValue, false);
     holder->Put("Infinity", ZephGlobals::globalPosInfinity, kValue, false);
@@ -156,74 +133,58 @@ void ZephWorld::createECMAObjects(Zeph& e, ZephTypeObject* holder)
     holder->Put("eval", new ZephGlobalFunction(&e, "eval", ZephGlobalFunction::kEval, 1), kConstantAttributes, false);
 
     for (const ZephWorldFamily& family : Families()) {
-        if (family.addGlobalNames)
-            family.addGlobalNames(e, holder);
+        if (family.addGlobalNames) family.addGlobalNames(e, holder);
     }
 
     ZephObjError* errors[7] = {};
-    for (int i = 0; i < 7; ++i)
-        errors[i] = new ZephObjError(&e, kErrorNames[i], e.prototypes[size_t(kProtoError + i)]);
-    for (int i = 0; i < 7; ++i)
-        holder->Put(kErrorNames[i], errors[i], prDontEnum, false);
-    for (int i = 0; i < 7; ++i)
-        e.prototypes[size_t(kProtoError + i)]->Put("constructor", errors[i], prDontEnum, false);
+    for (int i = 0; i < 7; ++i) errors[i] = new ZephObjError(&e, kErrorNames[i], e.prototypes[size_t(kProtoError + i)]);
+    for (int i = 0; i < 7; ++i) holder->Put(kErrorNames[i], errors[i], prDontEnum, false);
+    for (int i = 0; i < 7; ++i) e.prototypes[size_t(kProtoError + i)]->Put("constructor", errors[i], prDontEnum, false);
 }
 
-void ZephWorld::createClosure(Zeph& e, ZephTypeObject* holder)
-{
+void ZephWorld::createClosure(Zeph& e, ZephTypeObject* holder) {
     defineConstructor(e, holder, "Closure", new ZephObjClosure(&e), kProtoClosure);
 }
 
-void ZephWorld::createGlobalConsoleOutput(Zeph& e)
-{
+void ZephWorld::createGlobalConsoleOutput(Zeph& e) {
     ZephTypeObject* holder = e.getGlobalPredefObject();
     auto* debug = new ZephGlobalFunction(&e, "debug", ZephGlobalFunction::kDebug, 1);
-    if (!holder || !debug)
-        return;
+    if (!holder || !debug) return;
     holder->Put("debug", debug, prDontEnum, false);
     holder->Put("dump", debug, prDontEnum, false);
 }
 
-void ZephWorld::emptyGlobalObject(Zeph& e)
-{
+void ZephWorld::emptyGlobalObject(Zeph& e) {
     if (e.globalObject) {
         e.globalObject->deleteAllProperties();
-        if (ZephTypeObject* holder = e.globalObject->getPrototype())
-            holder->deleteAllProperties();
+        if (ZephTypeObject* holder = e.globalObject->getPrototype()) holder->deleteAllProperties();
     }
     e.document = nullptr;
     e.prototypes.fill(nullptr);
 }
 
 void ZephWorld::defineConstructor(Zeph& e, ZephTypeObject* holder, const char* name, ZephTypeObject* constructor,
-                                  int32_t slot)
-{
-    if (!constructor)
-        return;
+                                  int32_t slot) {
+    if (!constructor) return;
     holder->Put(name, constructor, prDontEnum, false);
     if (ZephTypeObject* prototype = e.prototypes[size_t(slot)])
         prototype->Put("constructor", constructor, prDontEnum, false);
 }
 
-ZephTypeObject* ZephWorld::makeScriptFunction(Zeph& e, const char* name, const char* body)
-{
+ZephTypeObject* ZephWorld::makeScriptFunction(Zeph& e, const char* name, const char* body) {
     return new ZephNativeFunction(&e, name, {}, body, false, -1, 0, nullptr, nullptr, false);
 }
 
 void ZephWorld::putMethods(Zeph& engine, ZephTypeObject* target, std::span<const ZephMethodRow> rows,
-                           int32_t attributes, ZephTypeObject* (*make)(Zeph& engine, const ZephMethodRow& row))
-{
+                           int32_t attributes, ZephTypeObject* (*make)(Zeph& engine, const ZephMethodRow& row)) {
     for (const ZephMethodRow& row : rows) {
-        if (ZephTypeObject* function = make(engine, row))
-            target->Put(row.name, function, attributes, false);
+        if (ZephTypeObject* function = make(engine, row)) target->Put(row.name, function, attributes, false);
     }
 }
 
 void ZephWorld::createGenericMethod(Zeph& e, ZephTypeObject* constructor, const char* constructorName,
-                                    const char* name)
-{
-    if (!constructor)
-        return;
+                                    const char* name) {
+    if (!constructor) return;
     std::string body = "{var args=Array.prototype.slice.call(arguments,1);return ";
     body += constructorName;
     body += ".prototype[\"";

@@ -63,8 +63,8 @@ public:
 };
 
 struct ZephWorldOptions {
-    bool window = false;       // a document window: the DOM and the browser objects
-    bool fullLibrary = true;   // the global names; off: the prototypes and their members only
+    bool window = false;      // a document window: the DOM and the browser objects
+    bool fullLibrary = true;  // the global names; off: the prototypes and their members only
     uint32_t compatFlags = 0;
 };
 
@@ -85,8 +85,8 @@ public:
 
     // Defines a constructor on the holder (DontEnum) and links it from the prototype in slot
     // (its "constructor", DontEnum).
-    static void defineConstructor(Zeph& engine, ZephTypeObject* holder, const char* name,
-                                  ZephTypeObject* constructor, int32_t slot);
+    static void defineConstructor(Zeph& engine, ZephTypeObject* holder, const char* name, ZephTypeObject* constructor,
+                                  int32_t slot);
     // Defines on a constructor the generic form of a prototype method: name(o, ...) applies
     // constructorName.prototype[name] to o with the other arguments.
     static void createGenericMethod(Zeph& engine, ZephTypeObject* constructor, const char* constructorName,
@@ -95,8 +95,7 @@ public:
     // with the attributes (DontEnum for ordinary methods, which a script may replace).
     template <class Function>
     static void putMethods(Zeph& engine, ZephTypeObject* target, std::span<const ZephMethodRow> rows,
-                           int32_t attributes)
-    {
+                           int32_t attributes) {
         putMethods(engine, target, rows, attributes, [](Zeph& e, const ZephMethodRow& row) -> ZephTypeObject* {
             return new Function(&e, row.name, row.id, row.arity);
         });

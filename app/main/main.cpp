@@ -108,8 +108,8 @@ int Usage() {
 // outFile; empty with a message when the file cannot be read.
 std::string PageURL(const std::string& given, std::string& outFile) {
     const size_t colon = given.find(':');
-    const bool hasScheme = colon != std::string::npos && colon > 1 &&
-                           given.find_first_of("/\\") > colon;  // "c:" alone is no scheme here
+    const bool hasScheme =
+        colon != std::string::npos && colon > 1 && given.find_first_of("/\\") > colon;  // "c:" alone is no scheme here
     if (hasScheme) return given;
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(given, error);

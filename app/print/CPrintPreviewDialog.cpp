@@ -57,9 +57,7 @@ UInt8* SwitchOf(PaneIDT inPane) {
 }
 
 // The switches whose change lays the pages out again (the header and footer print later).
-bool ChangesLayout(PaneIDT inPane) {
-    return inPane >= kIgnoreColours && inPane <= kSmallFonts;
-}
+bool ChangesLayout(PaneIDT inPane) { return inPane >= kIgnoreColours && inPane <= kSmallFonts; }
 
 }  // namespace
 
@@ -217,9 +215,7 @@ void CPrintPreviewDialog::FinishCreateSelf() {
     Render();
 }
 
-int CPrintPreviewDialog::CountPages() const {
-    return mPages ? mPages->CountPanels() : 0;
-}
+int CPrintPreviewDialog::CountPages() const { return mPages ? mPages->CountPanels() : 0; }
 
 void CPrintPreviewDialog::Render() {
     // A page closed since it was stored is no page to preview.
@@ -236,7 +232,8 @@ void CPrintPreviewDialog::Render() {
     if (document && PrintoutPicture::IsFramesetPage(*document)) {
         // Frames are not fitted to their width: that choice shows as no scaling.
         const size_t shown = Preferences::sPrintScaling >= 1 && Preferences::sPrintScaling <= 4
-                                 ? size_t(Preferences::sPrintScaling - 1) : 0;
+                                 ? size_t(Preferences::sPrintScaling - 1)
+                                 : 0;
         mShowingScaling = true;
         for (size_t i = 0; i < std::size(kScalingButtons); ++i)
             WindowTools::SetValue(this, kScalingButtons[i], i == shown ? 1 : 0);
@@ -329,16 +326,17 @@ void CPrintPreviewDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_PageShown: PageShown(ioParam ? int(*static_cast<SInt32*>(ioParam)) : 1); return;
         case msg_OK: {
             const std::vector<Document*> live = Document::LiveDocuments();
-            Document* document =
-                std::find(live.begin(), live.end(), sPrintPreviewDocument) != live.end() ? sPrintPreviewDocument : nullptr;
+            Document* document = std::find(live.begin(), live.end(), sPrintPreviewDocument) != live.end()
+                                     ? sPrintPreviewDocument
+                                     : nullptr;
             UpdatePrintStatus();
             if (document && mPages) {
                 PrintDialog::sDocumentTitle = UTF16ToUTF8(document->GetTitle());
                 SetDescriptor(PrintDialog::sDocumentTitle);
                 if (Printer::AskPrintJob(false)) {
                     std::string error;
-                    if (!Printer::DoPrint(*mPages, &mPageList, Printer::UpdateHeaderFooter(*document), Printer::Settings(),
-                                          error) &&
+                    if (!Printer::DoPrint(*mPages, &mPageList, Printer::UpdateHeaderFooter(*document),
+                                          Printer::Settings(), error) &&
                         !error.empty())
                         if (BrowserWindow* front = BrowserWindow::GetTopBrowser())
                             if (BrowserArea* tab = front->GetCurrentTab())

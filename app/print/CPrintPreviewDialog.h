@@ -44,7 +44,7 @@ private:
     PrintoutPicture* mPages = nullptr;
     int mPage = 1;
     double mZoom = 0;
-    SInt32 mScrollV = 0;  // into a zoomed page, in screen pixels
+    SInt32 mScrollV = 0;                  // into a zoomed page, in screen pixels
     std::unique_ptr<GrafPort> mRendered;  // the page shown, drawn at the sheet's size
     int mRenderedPage = 0;
 };

@@ -51,10 +51,14 @@ struct PrintSwitch {
     UInt8* setting;
 };
 const PrintSwitch kPrintSwitches[] = {
-    {20, &Preferences::sPrintIgnoreColors},    {21, &Preferences::sPrintSmallFonts},
-    {22, &Preferences::sPrintHeaderTitle},     {23, &Preferences::sPrintHeaderDate},
-    {24, &Preferences::sPrintFooterURL},       {25, &Preferences::sPrintFooterPage},
-    {26, &Preferences::sPrintIgnoreBGImage},   {27, &Preferences::sPrintIgnoreBGColors},
+    {20, &Preferences::sPrintIgnoreColors},
+    {21, &Preferences::sPrintSmallFonts},
+    {22, &Preferences::sPrintHeaderTitle},
+    {23, &Preferences::sPrintHeaderDate},
+    {24, &Preferences::sPrintFooterURL},
+    {25, &Preferences::sPrintFooterPage},
+    {26, &Preferences::sPrintIgnoreBGImage},
+    {27, &Preferences::sPrintIgnoreBGColors},
     {33, &Preferences::sPrintIgnorePrinterStyleSheet},
 };
 constexpr PaneIDT kExtensionPanes[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 45, 46, 47};
@@ -163,7 +167,8 @@ bool PrintDialog::Run(bool inExtensions) {
     WindowTools::SetValue(window, kCollate, job.collate ? 1 : 0);
     WindowTools::SetRadioGroup(window, kAllPages, 2, 0);
     for (const PrintSwitch& s : kPrintSwitches) WindowTools::SetValue(window, s.pane, *s.setting ? 1 : 0);
-    const SInt32 scaling = Preferences::sPrintScaling >= 1 && Preferences::sPrintScaling <= 5 ? Preferences::sPrintScaling : 0;
+    const SInt32 scaling =
+        Preferences::sPrintScaling >= 1 && Preferences::sPrintScaling <= 5 ? Preferences::sPrintScaling : 0;
     for (SInt32 i = 0; i < 5; ++i) WindowTools::SetValue(window, kFirstScalingButton + i, scaling == i + 1 ? 1 : 0);
     if (!inExtensions)
         for (PaneIDT id : kExtensionPanes) WindowTools::SetVisible(window, id, false);
@@ -218,7 +223,8 @@ bool PrintDialog::RunPageSetup() {
     }
     const bool confirmed = message == msg_OK;
     if (confirmed) {
-        if (const PaperSize* paper = PaperOfItem(WindowTools::GetValue(window, kSetupPaperPopup))) job.paper = paper->name;
+        if (const PaperSize* paper = PaperOfItem(WindowTools::GetValue(window, kSetupPaperPopup)))
+            job.paper = paper->name;
         job.landscape = WindowTools::GetRadioGroup(window, kSetupPortrait, 2) == 1;
     }
     WindowTools::EndDialog(std::move(handler));

@@ -49,7 +49,8 @@ bool ReadRecord(Handle inRecord, const char* inTag, std::vector<std::pair<std::s
     return true;
 }
 
-void WriteRecord(Handle& ioRecord, const char* inTag, const std::vector<std::pair<std::string, std::string>>& inValues) {
+void WriteRecord(Handle& ioRecord, const char* inTag,
+                 const std::vector<std::pair<std::string, std::string>>& inValues) {
     std::string text = std::string(inTag) + "\n";
     for (const auto& [name, value] : inValues) {
         // A value is one line: a queue's name never holds a line break, a damaged one loses it.
@@ -96,7 +97,8 @@ void Printer::StoreSettings() {
     WriteRecord(Preferences::sPageFormatRecord, kPageFormatTag,
                 {{"paper", job.paper}, {"orientation", job.landscape ? "landscape" : "portrait"}});
     WriteRecord(Preferences::sPrintSettingsRecord, kPrintSettingsTag,
-                {{"destination", job.toFile ? "file" : "printer"}, {"printer", job.printer},
+                {{"destination", job.toFile ? "file" : "printer"},
+                 {"printer", job.printer},
                  {"collate", job.collate ? "1" : "0"}});
 }
 

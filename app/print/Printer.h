@@ -24,14 +24,14 @@ struct PrintHeaderFooter;
 
 // What page setup and the print dialog chose; the paper and the queue are kept in the settings.
 struct PrintJobSettings {
-    std::string paper;        // a paper's name (KnownPapers); empty: the locale's
+    std::string paper;  // a paper's name (KnownPapers); empty: the locale's
     bool landscape = false;
-    std::string printer;      // the queue; empty: print to a PDF file
-    std::string file;         // the PDF's path when printing to a file
-    bool toFile = false;      // the last dialog chose a PDF file (else: that queue, or the default one)
+    std::string printer;  // the queue; empty: print to a PDF file
+    std::string file;     // the PDF's path when printing to a file
+    bool toFile = false;  // the last dialog chose a PDF file (else: that queue, or the default one)
     int copies = 1;
     bool collate = true;
-    int firstPage = 1;        // the range printed, from 1; lastPage 0: to the end
+    int firstPage = 1;  // the range printed, from 1; lastPage 0: to the end
     int lastPage = 0;
 
     const PaperSize& Paper() const;

@@ -14,7 +14,8 @@ int32_t PrintGeometry::SheetWidth() const { return int32_t(std::ceil(paperWidth 
 int32_t PrintGeometry::SheetHeight() const { return int32_t(std::ceil(paperHeight / pointsPerPixel)); }
 
 int32_t PrintGeometry::FittedWidth(long minimum, long maximum) {
-    const long width = double(minimum) * 1.2 > double(maximum) ? long(double(maximum) * 1.4) : long(double(minimum) * 1.2);
+    const long width =
+        double(minimum) * 1.2 > double(maximum) ? long(double(maximum) * 1.4) : long(double(minimum) * 1.2);
     return int32_t(std::clamp<long>(width, 0, kMaxWidth));
 }
 
@@ -132,7 +133,8 @@ void PrintoutPicture::PrintPanel(int page, const PrintHeaderFooter* texts) {
         // clipped where the next page starts, so that nothing is drawn twice.
         const std::vector<int32_t>& starts = section->pageStarts;
         const int32_t start = starts[index];
-        const int32_t height = index + 1 < starts.size() ? std::min(starts[index + 1] - start, g.pageHeight) : g.pageHeight;
+        const int32_t height =
+            index + 1 < starts.size() ? std::min(starts[index + 1] - start, g.pageHeight) : g.pageHeight;
         const Rect saved = port->PortRect();
         StClipRgnState clip;
         port->SetOrigin(saved.left - left, saved.top - top);

@@ -19,16 +19,16 @@ class PrintView;
 
 // Where the page's parts lie on the sheet, in points.
 struct PrintGeometry {
-    static constexpr double kMargin = 36;      // around the sheet: half an inch
-    static constexpr double kBand = 20;        // the header's and the footer's lines
-    static constexpr double kBandText = 8.5;   // their text size
+    static constexpr double kMargin = 36;       // around the sheet: half an inch
+    static constexpr double kBand = 20;         // the header's and the footer's lines
+    static constexpr double kBandText = 8.5;    // their text size
     static constexpr int32_t kMaxWidth = 2048;  // the widest a page is laid out for
 
     double paperWidth = 0, paperHeight = 0;  // the sheet, turned for landscape
-    int32_t frameWidth = 0;    // the printable width at 72 pixels an inch (the unscaled layout width)
-    int32_t layoutWidth = 0;   // the width the page is laid out for, in pixels
-    double pointsPerPixel = 1; // frameWidth / layoutWidth
-    int32_t pageHeight = 0;    // one page of content, in layout pixels
+    int32_t frameWidth = 0;                  // the printable width at 72 pixels an inch (the unscaled layout width)
+    int32_t layoutWidth = 0;                 // the width the page is laid out for, in pixels
+    double pointsPerPixel = 1;               // frameWidth / layoutWidth
+    int32_t pageHeight = 0;                  // one page of content, in layout pixels
 
     // The content's top-left corner on the sheet, in layout pixels.
     double ContentLeft() const { return kMargin / pointsPerPixel; }

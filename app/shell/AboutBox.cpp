@@ -39,7 +39,8 @@ protected:
         style.bold = true;
         style.color = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
         DrawLine(title, style, frame.left + 20, frame.top + 44);
-        const std::u16string note = u"A web browser, being built. Pages, tabs and the menus work; much is still missing.";
+        const std::u16string note =
+            u"A web browser, being built. Pages, tabs and the menus work; much is still missing.";
         TextStyle body;
         body.size = 14;
         DrawLine(note, body, frame.left + 20, frame.top + 100);

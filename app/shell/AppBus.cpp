@@ -141,11 +141,11 @@ SInt32 ShowInWindow(CURL inURL, SInt32 inWindow) {
     const bool tabs = Preferences::sUseTabs != 0;
     BrowserWindow* shown = nullptr;
     if (inWindow == 0 || (inWindow == -2 && !tabs)) {
-        shown = BrowserWindow::Open(inURL, nullptr, nullptr, true, Preferences::sTabsInsteadWindows != 0, false, nullptr,
-                                    nullptr);
+        shown = BrowserWindow::Open(inURL, nullptr, nullptr, true, Preferences::sTabsInsteadWindows != 0, false,
+                                    nullptr, nullptr);
     } else if (inWindow == -2) {
-        shown = BrowserWindow::Open(inURL, nullptr, nullptr, true, Preferences::sTabsInsteadWindows == 0, false, nullptr,
-                                    nullptr);
+        shown = BrowserWindow::Open(inURL, nullptr, nullptr, true, Preferences::sTabsInsteadWindows == 0, false,
+                                    nullptr, nullptr);
     } else if (BrowserWindow* window = FindBusWindow(inWindow)) {
         const char* text = inURL.GetURL();
         if (text != nullptr && window->GetCurrentURL() == text)
@@ -311,7 +311,8 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
     if (inMethod == "FetchToFile") {
         const std::string *text = TextArgument(inArguments, 0), *path = TextArgument(inArguments, 1);
         if (text == nullptr || path == nullptr) return false;
-        if (path->empty() || (*path)[0] != '/' || !std::filesystem::is_directory(std::filesystem::path(*path).parent_path())) {
+        if (path->empty() || (*path)[0] != '/' ||
+            !std::filesystem::is_directory(std::filesystem::path(*path).parent_path())) {
             outError = "FetchToFile takes a full path in a folder that exists.";
             return false;
         }
@@ -357,7 +358,8 @@ std::optional<DBusValue> CPPStarterApp::BusInterface::GetProperty(const std::str
     if (inName == "KioskOffline") return DBusValue(Preferences::sKioskOffline != 0);
     if (inName == "KioskHomeURL")
         return DBusValue(std::string(Preferences::sKioskHomeURL != nullptr ? Preferences::sKioskHomeURL : ""));
-    if (inName == "KioskIdleTime") return DBusValue(SInt32(Preferences::sKioskIdle != 0 ? Preferences::sKioskIdleTime : -1));
+    if (inName == "KioskIdleTime")
+        return DBusValue(SInt32(Preferences::sKioskIdle != 0 ? Preferences::sKioskIdleTime : -1));
     if (inName == "FrontWindow") return DBusValue(WindowID(BrowserWindow::GetTopBrowser()));
     return std::nullopt;
 }

@@ -298,8 +298,10 @@ void OpenHelpWindowPage(const char* inURL) {
     CURL url(inURL);
     const std::u16string target = u"Tolm-Help-Window";
     url.SetTarget(reinterpret_cast<const UniChar*>(target.c_str()));
-    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser()) browser->Open(url, nullptr, nullptr, nullptr);
-    else BrowserWindow::Open(url, true);
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser())
+        browser->Open(url, nullptr, nullptr, nullptr);
+    else
+        BrowserWindow::Open(url, true);
 }
 
 void ObeyHelp(CPPStarterApp&, CommandT inCommand, void*) {
@@ -324,7 +326,7 @@ void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
             const auto* block = static_cast<const OpenURLBlock*>(ioParam);
             if (!block->url) return;
             const CURL url = inCommand == cmd_AppOpenBlock ? *static_cast<const CURL*>(block->url)
-                                                            : CURL(static_cast<const char*>(block->url));
+                                                           : CURL(static_cast<const char*>(block->url));
             BrowserWindow::Open(url, nullptr, static_cast<const FSSpec*>(block->file), true, false, false, nullptr,
                                 nullptr);
             return;
@@ -456,8 +458,10 @@ AppCommandStatus ScriptDebuggerStatus(CommandT) {
 }
 
 void ObeyFind(CPPStarterApp&, CommandT inCommand, void*) {
-    if (inCommand == cmd_AppFind) FindTargets::FindDialog();
-    else FindTargets::FindAgain(true);
+    if (inCommand == cmd_AppFind)
+        FindTargets::FindDialog();
+    else
+        FindTargets::FindAgain(true);
 }
 
 AppCommandStatus FindStatus(CommandT inCommand) {
@@ -521,17 +525,11 @@ void ObeyPrintPreview(CPPStarterApp& inApp, CommandT, void*) {
     (void)CPrintPreviewDialog::Open(&inApp);
 }
 
-AppCommandStatus PrintPreviewStatus(CommandT) {
-    return {TopTab() != nullptr && !Kiosk::IsKioskMode(), false, 0};
-}
+AppCommandStatus PrintPreviewStatus(CommandT) { return {TopTab() != nullptr && !Kiosk::IsKioskMode(), false, 0}; }
 
-void ObeyPageSetup(CPPStarterApp&, CommandT, void*) {
-    Printer::SetupPage();
-}
+void ObeyPageSetup(CPPStarterApp&, CommandT, void*) { Printer::SetupPage(); }
 
-AppCommandStatus PageSetupStatus(CommandT) {
-    return {!Kiosk::IsKioskMode(), false, 0};
-}
+AppCommandStatus PageSetupStatus(CommandT) { return {!Kiosk::IsKioskMode(), false, 0}; }
 
 const std::vector<AppCommandRow> kRows = {
     {cmd_AppPageSetup, cmd_AppPageSetup, ObeyPageSetup, PageSetupStatus},

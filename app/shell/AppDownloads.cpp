@@ -6,41 +6,28 @@
 #include "userdata/listwindows/CListData.h"
 #include "userdata/listwindows/DownloadWindow.h"
 
-AppDownloadManagerHost::AppDownloadManagerHost() {
-    SetDownloadManagerHost(this);
-}
+AppDownloadManagerHost::AppDownloadManagerHost() { SetDownloadManagerHost(this); }
 
-AppDownloadManagerHost::~AppDownloadManagerHost() {
-    SetDownloadManagerHost(nullptr);
-}
+AppDownloadManagerHost::~AppDownloadManagerHost() { SetDownloadManagerHost(nullptr); }
 
-void AppDownloadManagerHost::OpenWindow() {
-    CListWindow::Open(kDownloadWindowID);
-}
+void AppDownloadManagerHost::OpenWindow() { CListWindow::Open(kDownloadWindowID); }
 
 void AppDownloadManagerHost::CloseWindow() {
-    if (CListWindow* window = CListWindow::FindWindow(kDownloadWindowID, nullptr))
-        window->DoClose();
+    if (CListWindow* window = CListWindow::FindWindow(kDownloadWindowID, nullptr)) window->DoClose();
 }
 
-bool AppDownloadManagerHost::IsWindowOpen() {
-    return CListWindow::FindWindow(kDownloadWindowID, nullptr) != nullptr;
-}
+bool AppDownloadManagerHost::IsWindowOpen() { return CListWindow::FindWindow(kDownloadWindowID, nullptr) != nullptr; }
 
-void AppDownloadManagerHost::RefreshStatusPanel() {
-    CListWindow::UpdateStatus(kDownloadWindowID);
-}
+void AppDownloadManagerHost::RefreshStatusPanel() { CListWindow::UpdateStatus(kDownloadWindowID); }
 
 void AppDownloadManagerHost::SetCheckboxValue(SInt16 inRow, bool inValue) {
     if (CListWindow* window = CListWindow::FindWindow(kDownloadWindowID, nullptr))
-        if (CListData* data = window->GetListData())
-            data->SetCheckboxValue(nullptr, inRow, inValue);
+        if (CListData* data = window->GetListData()) data->SetCheckboxValue(nullptr, inRow, inValue);
 }
 
 bool AppDownloadManagerHost::IsListDialogInFront() {
     LWindow* front = LWindow::GetFrontWindow();
-    if (front == nullptr)
-        return false;
+    if (front == nullptr) return false;
     const PaneIDT id = front->GetPaneID();
     return id == kDLAskProperties || id == kDLAskRemoveRunning || id == kRemoveConfirmSheet;
 }
@@ -49,25 +36,19 @@ bool AppDownloadManagerHost::EditProperties(const std::vector<SInt16>& inRows) {
     return Dialog::DLProperties(inRows) == kDLAnswerOK;
 }
 
-SInt16 AppDownloadManagerHost::Ask(SInt16 inDialogID) {
-    return SInt16(Dialog::Do(inDialogID));
-}
+SInt16 AppDownloadManagerHost::Ask(SInt16 inDialogID) { return SInt16(Dialog::Do(inDialogID)); }
 
 void AppDownloadManagerHost::DownloadFinished(const char* inURL) {
-    if (inURL == nullptr || *inURL == 0)
-        return;
+    if (inURL == nullptr || *inURL == 0) return;
     mFinished.emplace_back(inURL);
     StartIdling();
 }
 
-bool AppDownloadManagerHost::IsKioskMode() {
-    return GetOnlineToolsHost().IsKioskMode();
-}
+bool AppDownloadManagerHost::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 void AppDownloadManagerHost::SpendTime(const EventRecord&) {
     std::vector<std::string> finished;
     finished.swap(mFinished);
     StopIdling();
-    for (const std::string& url : finished)
-        Notify::DownloadFinished(url.c_str());
+    for (const std::string& url : finished) Notify::DownloadFinished(url.c_str());
 }

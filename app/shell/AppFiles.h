@@ -9,14 +9,14 @@
 #include "platform/files/FSSpec.h"
 
 enum class AppFileKind {
-    kPage,          // shown in a browser window
-    kSession,       // 'Wind': restores its windows
-    kIconSet,       // 'CICM'
-    kDownload,      // 'bzy0' to 'bzy5', 'abrt'
-    kCertificate,   // importing only
-    kSiteSettings,  // importing only
+    kPage,             // shown in a browser window
+    kSession,          // 'Wind': restores its windows
+    kIconSet,          // 'CICM'
+    kDownload,         // 'bzy0' to 'bzy5', 'abrt'
+    kCertificate,      // importing only
+    kSiteSettings,     // importing only
     kOtherWebArchive,  // importing only: another browser's ".WAF" file
-    kBookmarks,     // importing only
+    kBookmarks,        // importing only
 };
 
 // The program's own files are known by creator 'TOLM' and their type.

@@ -22,4 +22,3 @@ private:
     CPPStarterApp& mApp;
     std::unique_ptr<InstanceChannel> mChannel;
 };
-

@@ -19,9 +19,9 @@
 
 struct AppLoadServices::Work {
     std::function<long()> run;
-    long result;                      // the answer when the work cannot be done
-    AppLoadServices* owner;           // null once the services are gone
-    LThread* waiter;                  // suspended until the work is done
+    long result;             // the answer when the work cannot be done
+    AppLoadServices* owner;  // null once the services are gone
+    LThread* waiter;         // suspended until the work is done
     bool done = false;
 
     void Finish() {
@@ -115,8 +115,10 @@ SInt16 AppLoadServices::DialogDo(SInt16 inResourceID) {
 
 void AppLoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {
     // The network error reporter calls from the main thread's idle time, one report at a time.
-    if (inKind == 7) Dialog::NetError(inKind, inCode, nullptr);
-    else Dialog::NetError(inKind, inText, nullptr);
+    if (inKind == 7)
+        Dialog::NetError(inKind, inCode, nullptr);
+    else
+        Dialog::NetError(inKind, inText, nullptr);
 }
 
 SInt16 AppLoadServices::Authenticate(const char* inURL, const char* inRealm, std::string& outUser,
@@ -143,30 +145,28 @@ void AppLoadServices::StoreCookie(CURL& inURL, const char* inSetCookie) {
 }
 
 void AppLoadServices::StartBookmarkCheck(const char* inURL) {
-    OnMainThread([url = std::string(inURL != nullptr ? inURL : "")] {
-        GlobalHotlist::StartCheck(url.c_str());
-        return 0L;
-    }, 0);
+    OnMainThread(
+        [url = std::string(inURL != nullptr ? inURL : "")] {
+            GlobalHotlist::StartCheck(url.c_str());
+            return 0L;
+        },
+        0);
 }
 
 void AppLoadServices::SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) {
-    OnMainThread([url = std::string(inURL != nullptr ? inURL : ""), inModified, inStatus] {
-        GlobalHotlist::SetCheckResults(url.c_str(), inModified, SInt32(inStatus));
-        return 0L;
-    }, 0);
+    OnMainThread(
+        [url = std::string(inURL != nullptr ? inURL : ""), inModified, inStatus] {
+            GlobalHotlist::SetCheckResults(url.c_str(), inModified, SInt32(inStatus));
+            return 0L;
+        },
+        0);
 }
 
-void AppLoadServices::SendMailTo(CURL& inURL) {
-    (void)CEmailWindow::SendMailTo(inURL);
-}
+void AppLoadServices::SendMailTo(CURL& inURL) { (void)CEmailWindow::SendMailTo(inURL); }
 
-std::unique_ptr<LStream> AppLoadServices::FolderPage(CURL& inFolderURL) {
-    return InternalHTML::Folder(inFolderURL);
-}
+std::unique_ptr<LStream> AppLoadServices::FolderPage(CURL& inFolderURL) { return InternalHTML::Folder(inFolderURL); }
 
-std::unique_ptr<LStream> AppLoadServices::VolumesPage() {
-    return InternalHTML::MacVolumes();
-}
+std::unique_ptr<LStream> AppLoadServices::VolumesPage() { return InternalHTML::MacVolumes(); }
 
 std::unique_ptr<LStream> AppLoadServices::WebCachePage(const char* inTextAfterAbout) {
     return InternalHTML::WebCache(inTextAfterAbout);
@@ -188,7 +188,9 @@ std::unique_ptr<LStream> AppLoadServices::FilteredFramePage(const char* inBlocke
     return InternalHTML::IFRAMEFilter(inBlockedURL);
 }
 
-bool AppLoadServices::KioskContainsSite(CURL& inURL) { return Kiosk::ContainsSite(inURL.GetURL() ? inURL.GetURL() : ""); }
+bool AppLoadServices::KioskContainsSite(CURL& inURL) {
+    return Kiosk::ContainsSite(inURL.GetURL() ? inURL.GetURL() : "");
+}
 
 bool AppLoadServices::KioskContainsForm(const UniChar* inText) {
     return inText != nullptr && Kiosk::ContainsForm(reinterpret_cast<const char16_t*>(inText));

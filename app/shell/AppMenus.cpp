@@ -43,9 +43,9 @@ const std::vector<MenuBarEntry>& MenuBarEntries() {
 
 const std::vector<MenuKey>& MenuKeyTable() {
     static const std::vector<MenuKey> keys = {
-        {kFileMenu, 1021, 'S', true, false},     // save the window session
-        {kWindowMenu, 6009, '7', false, true},   // previous tab
-        {kWindowMenu, 6008, '1', false, true},   // next tab
+        {kFileMenu, 1021, 'S', true, false},    // save the window session
+        {kWindowMenu, 6009, '7', false, true},  // previous tab
+        {kWindowMenu, 6008, '1', false, true},  // next tab
         {kHistoryMenu, cmd_AppSearch, 0, false, false},
         {kHistoryMenu, cmd_AppHome, 'H', true, false},
         {kViewMenu, cmd_AppShowImages, 'Y', true, false},

@@ -18,8 +18,8 @@ struct MenuBarEntry {
     char mnemonic;  // the letter that opens it with Alt, lower case
 };
 
-inline constexpr ResIDT kFileMenu = 129, kEditMenu = 130, kHistoryMenu = 131, kBookmarksMenu = 132,
-                        kViewMenu = 133, kWindowMenu = 140, kHelpMenu = 141;
+inline constexpr ResIDT kFileMenu = 129, kEditMenu = 130, kHistoryMenu = 131, kBookmarksMenu = 132, kViewMenu = 133,
+                        kWindowMenu = 140, kHelpMenu = 141;
 
 const std::vector<MenuBarEntry>& MenuBarEntries();
 

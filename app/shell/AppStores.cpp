@@ -41,8 +41,9 @@ AppStoreStep Hooked(const char* inVerb, AppStore inStore, bool inLoad) {
                 if (run)
                     run();
                 else if (inLoad)  // said once, at start-up
-                    DebugMessage(("No code for the " + std::string(NameOf(inStore)) + " yet: \"" + name +
-                                  "\" does nothing.\n").c_str());
+                    DebugMessage(
+                        ("No code for the " + std::string(NameOf(inStore)) + " yet: \"" + name + "\" does nothing.\n")
+                            .c_str());
             }};
 }
 
@@ -57,8 +58,16 @@ void SetAppStoreHooks(AppStore inStore, std::function<void()> inLoad, std::funct
 
 std::vector<AppStoreStep> StartupStoreSteps() {
     return {
-        {"load site settings", [] { GlobalFilterManager::Initialize(); GlobalFilterManager::Open(); }},
-        {"load settings", [] { Preferences::Initialize(); Preferences::Load(); }},
+        {"load site settings",
+         [] {
+             GlobalFilterManager::Initialize();
+             GlobalFilterManager::Open();
+         }},
+        {"load settings",
+         [] {
+             Preferences::Initialize();
+             Preferences::Load();
+         }},
         // The stored choice of plug-in types comes with the settings.
         {"find plug-ins", [] { Plugins::Init(); }},
         Hooked("load", AppStore::kWindowPositions, true),
@@ -68,9 +77,15 @@ std::vector<AppStoreStep> StartupStoreSteps() {
         {"load history", [] { GlobalHistory::Load(); }},
         {"load bookmarks", [] { GlobalHotlist::Load(); }},
         // Size and folder come from the settings, read by Initialize.
-        {"open disk cache", [] { GlobalCache::Initialize(); GlobalCache::Open(); SetHTTPStores(&sNetStores); }},
+        {"open disk cache",
+         [] {
+             GlobalCache::Initialize();
+             GlobalCache::Open();
+             SetHTTPStores(&sNetStores);
+         }},
         // The limit comes from the settings; whether a page shows an image, from its site's.
-        {"load image cache", [] {
+        {"load image cache",
+         [] {
              GlobalImageCache::SetFilter(GlobalFilterManager::ShowObject);
              GlobalImageCache::SetSize(Preferences::sICacheSize);
          }},
@@ -79,36 +94,47 @@ std::vector<AppStoreStep> StartupStoreSteps() {
 
 std::vector<AppStoreStep> ShutdownStoreSteps() {
     return {
-        {"save settings", [] {
+        {"save settings",
+         [] {
              Plugins::InitPrefs();
              (void)Preferences::Save();  // a failure is reported by the store
          }},
-        {"close disk cache", [] {
+        {"close disk cache",
+         [] {
              SetHTTPStores(nullptr);
              GlobalCache::Save();
              GlobalCache::Close(false);
              GlobalCache::Finalize();
          }},
-        {"close image cache", [] {
+        {"close image cache",
+         [] {
              GlobalImageCache::Finalize();
              GlobalImageCache::SetFilter(nullptr);
          }},
-        {"close site settings", [] { (void)GlobalFilterManager::Close(); GlobalFilterManager::Finalize(); }},
-        {"save bookmarks", [] {
+        {"close site settings",
+         [] {
+             (void)GlobalFilterManager::Close();
+             GlobalFilterManager::Finalize();
+         }},
+        {"save bookmarks",
+         [] {
              (void)GlobalHotlist::Save();  // a failure is reported by the store
              GlobalHotlist::Finalize();
          }},
-        {"save history", [] {
+        {"save history",
+         [] {
              (void)GlobalHistory::Save();  // a failure is reported by the store
              GlobalHistory::RemoveAll();
          }},
-        {"save cookies", [] {
+        {"save cookies",
+         [] {
              Cookie::RemoveEndOfSessionCookies();
              (void)Cookie::Save();  // a failure is reported by the store
          }},
         Hooked("save", AppStore::kKioskLists, false),
         {"unload plug-ins", [] { Plugins::RemoveAll(); }},
-        {"save download list", [] {
+        {"save download list",
+         [] {
              GlobalDownloadManager::StopAllItems();
              (void)GlobalDownloadManager::Save();  // a failure is reported by the store
              GlobalDownloadManager::RemoveAll();

@@ -99,7 +99,8 @@ bool IsScriptStopGesture(const DisplayEvent& inEvent, bool inMainThread) {
     const Rect bounds = window->GetGlobalBounds();
     Point where{inEvent.where.v + bounds.top, inEvent.where.h + bounds.left};
     window->GlobalToPortPoint(where);
-    for (LPane* pane = window->FindDeepSubPaneContaining(where.h, where.v); pane != nullptr; pane = pane->GetSuperView())
+    for (LPane* pane = window->FindDeepSubPaneContaining(where.h, where.v); pane != nullptr;
+         pane = pane->GetSuperView())
         if (pane->GetPaneID() == kStopButton) return pane->IsVisible();
     return false;
 }
@@ -159,7 +160,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mDownloadHost = std::make_unique<AppDownloadManagerHost>();
     mWindowManager = std::make_unique<WindowManager>();
     // A failed save is reported by the store itself.
-    SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] { (void)WindowManager::Save(); });
+    SetAppStoreHooks(
+        AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] { (void)WindowManager::Save(); });
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     mNavServices = std::make_unique<NavServices>();
     RegisterInterfaceClasses();
@@ -167,7 +169,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     RegisterListWindows();
     RegisterPreferencesWindowClasses();
     KioskMode::Install();
-    SetAppStoreHooks(AppStore::kKioskLists, [] { Kiosk::Load(); }, [] { (void)Kiosk::Save(); });
+    SetAppStoreHooks(
+        AppStore::kKioskLists, [] { Kiosk::Load(); }, [] { (void)Kiosk::Save(); });
     GlobalHotlist::sImportChooser = &ChooseBookmarkImportSource;
     SiteSettingsUI::Install(true);
     // The further files chosen in an open or import dialog are opened or imported as well.
@@ -247,7 +250,7 @@ CPPStarterApp::~CPPStarterApp() {
         }
     }
     mInstancePoller.reset();
-    Find::Finalize();  // the result pages of this run
+    Find::Finalize();             // the result pages of this run
     SessionProtocol::Finalize();  // recordings end; their archives keep what was written
     if (gSessionApp == this) {
         gSessionApp = nullptr;
@@ -377,7 +380,8 @@ bool DownloadsBusyOrWaiting() {
 bool CPPStarterApp::IsBusy() {
     if (LThread::sReadyThreadCount > 1 || DownloadsBusyOrWaiting()) return true;
     for (LWindow* window : LWindow::GetWindowList())
-        if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && (browser->IsBusy() || browser->HasScriptTimer()))
+        if (auto* browser = dynamic_cast<BrowserWindow*>(window);
+            browser && (browser->IsBusy() || browser->HasScriptTimer()))
             return true;
     return false;
 }

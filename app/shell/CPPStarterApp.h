@@ -105,10 +105,11 @@ public:
 
     static CPPStarterApp* self;
     static bool sActive;
-    static bool sNavServicesOpen;    // a file dialog is open
+    static bool sNavServicesOpen;  // a file dialog is open
     static bool sSessionRestored;
-    static FSSpec sIgnoreFile;       // skipped by the next OpenDocument    // the session file was restored (or skipped) this run             // the program is the front process
-    static UInt32 sWatchdogTimer;    // tick time after which the watchdog is re-armed next
+    static FSSpec
+        sIgnoreFile;  // skipped by the next OpenDocument    // the session file was restored (or skipped) this run             // the program is the front process
+    static UInt32 sWatchdogTimer;  // tick time after which the watchdog is re-armed next
     static constexpr UInt32 kWatchdogSeconds = 300;
 
 protected:
@@ -127,7 +128,7 @@ private:
     std::unique_ptr<AppDownloadManagerHost> mDownloadHost;  // the download manager's dialogs and notifications
     std::unique_ptr<AppLoadServices> mLoadServices;  // installed for the loading code while the application lives
     std::unique_ptr<LMenuBar> mMenuBar;
-    CHelpMenuAttachment* mHelpMenu = nullptr;  // attached here, so owned by the application
+    CHelpMenuAttachment* mHelpMenu = nullptr;       // attached here, so owned by the application
     std::unique_ptr<WindowManager> mWindowManager;  // remembered window places, by kind
     // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;

@@ -24,8 +24,7 @@ constexpr size_t kLongestURL = 255;
 constexpr size_t kEndMarkerLength = 8;
 
 bool IsTakenURL(const std::string& inURL) {
-    return AsciiStartsWith(inURL, "http://") || AsciiStartsWith(inURL, "https://") ||
-           AsciiStartsWith(inURL, "ftp://");
+    return AsciiStartsWith(inURL, "http://") || AsciiStartsWith(inURL, "https://") || AsciiStartsWith(inURL, "ftp://");
 }
 
 }  // namespace
@@ -93,13 +92,19 @@ bool IEWebArchiveImporter::Scan(UInt8 inByte) {
     static constexpr char kURLTag[] = "url ", kDataTag[] = "data", kEnd[] = "post";
     switch (mState) {
         case 0: mState = GetState(inByte); return false;
-        case 1: case 2: case 3:
-            mState = inByte == UInt8(kURLTag[mState]) ? SInt16(mState + 1) : GetState(inByte);
+        case 1:
+        case 2:
+        case 3: mState = inByte == UInt8(kURLTag[mState]) ? SInt16(mState + 1) : GetState(inByte); return false;
+        case 4:
+        case 5:
+        case 13:
+        case 14:
+        case 15:
+        case 16: mState = inByte == 0 ? SInt16(mState + 1) : GetState(inByte); return false;
+        case 6:
+            mURLLength = size_t(inByte) << 8;
+            mState = 7;
             return false;
-        case 4: case 5: case 13: case 14: case 15: case 16:
-            mState = inByte == 0 ? SInt16(mState + 1) : GetState(inByte);
-            return false;
-        case 6: mURLLength = size_t(inByte) << 8; mState = 7; return false;
         case 7:
             mURLLength = std::min(mURLLength | inByte, kLongestURL);
             mState = 8;
@@ -120,9 +125,9 @@ bool IEWebArchiveImporter::Scan(UInt8 inByte) {
                 URLComplete();
             }
             return false;
-        case 10: case 11: case 12:
-            mState = inByte == UInt8(kDataTag[mState - 9]) ? SInt16(mState + 1) : GetState(inByte);
-            return false;
+        case 10:
+        case 11:
+        case 12: mState = inByte == UInt8(kDataTag[mState - 9]) ? SInt16(mState + 1) : GetState(inByte); return false;
         case 17:
             if (mURL.empty()) {  // a resource of no URL taken is skipped
                 mState = GetState(inByte);
@@ -139,8 +144,13 @@ bool IEWebArchiveImporter::Scan(UInt8 inByte) {
     mData.push_back(char(inByte));
     bool matched;
     switch (mState) {
-        case 18: case 19: case 20: case 21: matched = inByte == UInt8(kEnd[mState - 18]); break;
-        case 22: case 23: case 24: matched = inByte == 0; break;
+        case 18:
+        case 19:
+        case 20:
+        case 21: matched = inByte == UInt8(kEnd[mState - 18]); break;
+        case 22:
+        case 23:
+        case 24: matched = inByte == 0; break;
         default: matched = inByte == 4; break;
     }
     if (!matched) {

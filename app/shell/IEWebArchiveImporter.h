@@ -56,16 +56,16 @@ private:
     void Finish(bool inOpenPage);
 
     std::ifstream mFile;
-    SInt64 mLeft = 0;             // bytes of the file not yet read
-    std::string mBuffer;          // the block being scanned
+    SInt64 mLeft = 0;     // bytes of the file not yet read
+    std::string mBuffer;  // the block being scanned
     size_t mPosition = 0;
     SInt16 mState = 0;
-    size_t mURLLength = 0;        // of the URL record being read (at most 255)
-    std::string mURL;             // the current URL; empty when none is taken
-    std::string mPageURL;         // the first URL taken
-    std::string mData;            // data bytes not yet written to the entry
-    void* mEntry = nullptr;       // the cache entry being written
-    bool mFirstWrite = false;     // the entry's old content is still to be replaced
+    size_t mURLLength = 0;     // of the URL record being read (at most 255)
+    std::string mURL;          // the current URL; empty when none is taken
+    std::string mPageURL;      // the first URL taken
+    std::string mData;         // data bytes not yet written to the entry
+    void* mEntry = nullptr;    // the cache entry being written
+    bool mFirstWrite = false;  // the entry's old content is still to be replaced
     bool mFinished = false;
 };
 

@@ -13,7 +13,6 @@ struct IdleState {
 };
 
 inline UInt32 SleepTicksFor(const IdleState& inState) {
-    if (inState.front)
-        return inState.urgent ? 0 : inState.busy ? 1 : 4;
+    if (inState.front) return inState.urgent ? 0 : inState.busy ? 1 : 4;
     return inState.urgent || inState.busy ? 4 : 30;
 }

@@ -169,7 +169,8 @@ void SetPage(char*& setting, const std::string& url) {
 }
 
 void Download(const std::string& url, const std::string& referrer) {
-    if (!url.empty()) GetDocumentServices().DownloadURL(url.c_str(), referrer.empty() ? nullptr : referrer.c_str(), false);
+    if (!url.empty())
+        GetDocumentServices().DownloadURL(url.c_str(), referrer.empty() ? nullptr : referrer.c_str(), false);
 }
 
 void Bookmark(Document& document, const std::string& url, const std::u16string& title) {
@@ -228,8 +229,8 @@ Target Inspect(Document& document, Node* node, Point local) {
         target.link = link;
         if (linkTarget != nullptr) target.linkTarget = reinterpret_cast<const char16_t*>(linkTarget);
     }
-    if (auto* object = dynamic_cast<NodeObject*>(element); object != nullptr && object->GetData() != nullptr &&
-                                                          object->GetData()->IsImageData()) {
+    if (auto* object = dynamic_cast<NodeObject*>(element);
+        object != nullptr && object->GetData() != nullptr && object->GetData()->IsImageData()) {
         target.image = true;
         target.imageHandle = object->GetData()->GetDataID();
         target.imageURL = Text(GlobalImageCache::GetURL(target.imageHandle));
@@ -254,7 +255,8 @@ Target Inspect(Document& document, Node* node, Point local) {
         SInt32 viewWidth = 0, viewHeight = 0, width = 0, height = 0;
         if (DocumentView* view = document.GetBrowser()) view->GetViewSize(viewWidth, viewHeight);
         document.GetDocumentSize(width, height);
-        target.headings = {{u"", 0, nullptr}, {u"", std::max<SInt32>(0, height - viewHeight), nullptr}, {u"", 0, nullptr}};
+        target.headings = {
+            {u"", 0, nullptr}, {u"", std::max<SInt32>(0, height - viewHeight), nullptr}, {u"", 0, nullptr}};
         if (Preferences::sCMOverview != 0 || Preferences::sCMAllLinks != 0) CollectLists(document, root, target);
     }
     return target;
@@ -275,8 +277,8 @@ void RemoveDoubleSeparators(LMenu& menu) {
 std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     std::vector<std::unique_ptr<LMenu>> menus;
     try {
-        for (const SInt16 id : {kMainMenu, kPageSubmenu, kFrameSubmenu, kLinkSubmenu, kImageSubmenu, kHeadingsListMenu,
-                                kLinksListMenu})
+        for (const SInt16 id :
+             {kMainMenu, kPageSubmenu, kFrameSubmenu, kLinkSubmenu, kImageSubmenu, kHeadingsListMenu, kLinksListMenu})
             menus.push_back(std::make_unique<LMenu>(id));
     } catch (...) {
         return {};  // a menu that cannot be made: no menu
@@ -328,8 +330,8 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(main, kImageMenu, node && Preferences::sCMImage != 0 && target.image);
     keep(main, kHeadingsMenu, node && Preferences::sCMOverview != 0 && !target.headings.empty());
     keep(main, kLinksMenu, node && Preferences::sCMAllLinks != 0 && !target.links.empty());
-    const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},   {kFrameMenu, kFrameSubmenu},
-                                                   {kLinkMenu, kLinkSubmenu},   {kImageMenu, kImageSubmenu},
+    const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},          {kFrameMenu, kFrameSubmenu},
+                                                   {kLinkMenu, kLinkSubmenu},          {kImageMenu, kImageSubmenu},
                                                    {kHeadingsMenu, kHeadingsListMenu}, {kLinksMenu, kLinksListMenu}};
     for (const auto& [command, submenu] : holders)
         if (SInt16 index = main.IndexFromCommand(command)) main.GetItem(index)->submenuID = submenu;
@@ -424,71 +426,71 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
     }
 
     switch (command) {
-    case kCopy: document.ScrapCopy(); break;
-    case kSpeakSelection: (void)Speak::Start(document.GetSelectionText()); break;
-    case kPageScriptRule: (void)NewScriptRuleDialog(pageURL, LCommander::GetTopCommander()); break;
-    case kFrameScriptRule: (void)NewScriptRuleDialog(url, LCommander::GetTopCommander()); break;
-    case kImageRule:
-        (void)NewImageRuleDialog(url, SInt16(std::clamp<SInt32>(target.imageWidth, 0, 0x7FFF)),
-                                 SInt16(std::clamp<SInt32>(target.imageHeight, 0, 0x7FFF)), target.imageURL, target.link,
-                                 LCommander::GetTopCommander());
-        break;
-    case kBack: WindowCommand(document, kWindowBack); break;
-    case kForward: WindowCommand(document, kWindowForward); break;
+        case kCopy: document.ScrapCopy(); break;
+        case kSpeakSelection: (void)Speak::Start(document.GetSelectionText()); break;
+        case kPageScriptRule: (void)NewScriptRuleDialog(pageURL, LCommander::GetTopCommander()); break;
+        case kFrameScriptRule: (void)NewScriptRuleDialog(url, LCommander::GetTopCommander()); break;
+        case kImageRule:
+            (void)NewImageRuleDialog(url, SInt16(std::clamp<SInt32>(target.imageWidth, 0, 0x7FFF)),
+                                     SInt16(std::clamp<SInt32>(target.imageHeight, 0, 0x7FFF)), target.imageURL,
+                                     target.link, LCommander::GetTopCommander());
+            break;
+        case kBack: WindowCommand(document, kWindowBack); break;
+        case kForward: WindowCommand(document, kWindowForward); break;
 
-    case kOpenLinkTab: OpenNew(document, target.link, referrer, true); break;
-    case kOpenLinkWindow: OpenNew(document, target.link, referrer, false); break;
-    case kOpenLinkBackground: OpenNew(document, target.link, referrer, false, true); break;
-    case kBookmarkLink: Bookmark(document, target.link, document.GetTitle()); break;
-    case kCopyLink: CopyURL(target.link); break;
-    case kLinkHomePage: SetPage(Preferences::sHomePage, target.link); break;
-    case kLinkSearchPage: SetPage(Preferences::sSearchPage, target.link); break;
-    case kDownloadLink: Download(target.link, referrer); break;
+        case kOpenLinkTab: OpenNew(document, target.link, referrer, true); break;
+        case kOpenLinkWindow: OpenNew(document, target.link, referrer, false); break;
+        case kOpenLinkBackground: OpenNew(document, target.link, referrer, false, true); break;
+        case kBookmarkLink: Bookmark(document, target.link, document.GetTitle()); break;
+        case kCopyLink: CopyURL(target.link); break;
+        case kLinkHomePage: SetPage(Preferences::sHomePage, target.link); break;
+        case kLinkSearchPage: SetPage(Preferences::sSearchPage, target.link); break;
+        case kDownloadLink: Download(target.link, referrer); break;
 
-    case kBookmarkPage: Bookmark(page, pageURL, page.GetTitle()); break;
-    case kCopyPageURL: CopyURL(pageURL); break;
-    case kPageHomePage: SetPage(Preferences::sHomePage, pageURL); break;
-    case kPageSearchPage: SetPage(Preferences::sSearchPage, pageURL); break;
-    case kOpenPageWindow: OpenNew(page, pageURL, pageURL, false); break;
-    case kOpenPageTab: OpenNew(page, pageURL, Text(page.GetReferer()), true); break;
-    case kReloadPage: page.Reload(false); break;
-    case kSavePage: WindowCommand(page, kWindowSaveAs); break;
-    case kPageSource: (void)ShowDocumentSource(page, 0, 0); break;
-    case kFrameSource: (void)ShowDocumentSource(document, 0, 0); break;
-    case kFindInPage: WindowCommand(page, kAreaFind); break;
-    case kPrintPage: PrintDocument(page); break;
-    case kPrintFrame: PrintDocument(document); break;
-    case kDownloadPage: Download(pageURL, referrer); break;
+        case kBookmarkPage: Bookmark(page, pageURL, page.GetTitle()); break;
+        case kCopyPageURL: CopyURL(pageURL); break;
+        case kPageHomePage: SetPage(Preferences::sHomePage, pageURL); break;
+        case kPageSearchPage: SetPage(Preferences::sSearchPage, pageURL); break;
+        case kOpenPageWindow: OpenNew(page, pageURL, pageURL, false); break;
+        case kOpenPageTab: OpenNew(page, pageURL, Text(page.GetReferer()), true); break;
+        case kReloadPage: page.Reload(false); break;
+        case kSavePage: WindowCommand(page, kWindowSaveAs); break;
+        case kPageSource: (void)ShowDocumentSource(page, 0, 0); break;
+        case kFrameSource: (void)ShowDocumentSource(document, 0, 0); break;
+        case kFindInPage: WindowCommand(page, kAreaFind); break;
+        case kPrintPage: PrintDocument(page); break;
+        case kPrintFrame: PrintDocument(document); break;
+        case kDownloadPage: Download(pageURL, referrer); break;
 
-    case kBookmarkFrame: Bookmark(document, url, document.GetTitle()); break;
-    case kCopyFrameURL: CopyURL(url); break;
-    case kFrameHomePage: SetPage(Preferences::sHomePage, url); break;
-    case kFrameSearchPage: SetPage(Preferences::sSearchPage, url); break;
-    case kOpenFrameWindow: OpenNew(document, url, url, false); break;
-    case kOpenFrameTab: OpenNew(document, url, Text(document.GetReferer()), true); break;
-    case kReloadFrame: document.Reload(false); break;
-    case kDownloadFrame: Download(url, url); break;
+        case kBookmarkFrame: Bookmark(document, url, document.GetTitle()); break;
+        case kCopyFrameURL: CopyURL(url); break;
+        case kFrameHomePage: SetPage(Preferences::sHomePage, url); break;
+        case kFrameSearchPage: SetPage(Preferences::sSearchPage, url); break;
+        case kOpenFrameWindow: OpenNew(document, url, url, false); break;
+        case kOpenFrameTab: OpenNew(document, url, Text(document.GetReferer()), true); break;
+        case kReloadFrame: document.Reload(false); break;
+        case kDownloadFrame: Download(url, url); break;
 
-    case kOpenImage: OpenNew(document, target.imageURL, referrer, false); break;
-    case kOpenImageTab: OpenNew(document, target.imageURL, referrer, true); break;
-    case kSaveImage: SaveImage(target); break;
-    case kOpenImageURL: CopyURL(target.imageURL); break;
-    case kDownloadImage: Download(target.imageURL, referrer); break;
-    case kReloadImage:
-        if (target.element != nullptr) target.element->Reload();
-        break;
-    case kLoadImage:
-        if (target.element != nullptr) target.element->LoadMissing();
-        break;
-    case kStartAnimation:
-        if (target.element != nullptr) target.element->StartAnimation();
-        break;
-    case kStopAnimation:
-        if (target.element != nullptr) target.element->StopAnimation();
-        break;
-    case kImageLongDesc:
-    case kLongDesc: OpenNew(document, target.longDesc, referrer, false); break;
-    default: break;
+        case kOpenImage: OpenNew(document, target.imageURL, referrer, false); break;
+        case kOpenImageTab: OpenNew(document, target.imageURL, referrer, true); break;
+        case kSaveImage: SaveImage(target); break;
+        case kOpenImageURL: CopyURL(target.imageURL); break;
+        case kDownloadImage: Download(target.imageURL, referrer); break;
+        case kReloadImage:
+            if (target.element != nullptr) target.element->Reload();
+            break;
+        case kLoadImage:
+            if (target.element != nullptr) target.element->LoadMissing();
+            break;
+        case kStartAnimation:
+            if (target.element != nullptr) target.element->StartAnimation();
+            break;
+        case kStopAnimation:
+            if (target.element != nullptr) target.element->StopAnimation();
+            break;
+        case kImageLongDesc:
+        case kLongDesc: OpenNew(document, target.longDesc, referrer, false); break;
+        default: break;
     }
 }
 
@@ -501,7 +503,7 @@ NodeFormElement* EditField(Node* node) {
     if (control == nullptr || control->GetTextField() == nullptr) return nullptr;
     if (control->GetTag() == kTagTextarea) return control;
     return control->GetTag() == kTagInput && control->GetControlType() == NodeFormElement::kTypeText ? control
-                                                                                                      : nullptr;
+                                                                                                     : nullptr;
 }
 
 std::u16string FieldText(NodeFormElement& field) {

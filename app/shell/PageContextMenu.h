@@ -88,7 +88,7 @@ enum : CommandT {
     kOpenPageTab = 503,
     kOpenLinkTab = 504,
     kOpenImageTab = 505,
-    kAddFormSearch = 473,     // the edit-field menu's own
+    kAddFormSearch = 473,  // the edit-field menu's own
     kRememberText = 474,
     kRememberNamedText = 507,
 };
@@ -111,14 +111,14 @@ struct Target {
     Node* element = nullptr;       // the node, or its nearest element that the parser did not insert
     std::string link;              // the link under the point; empty: none
     std::u16string linkTarget;
-    bool image = false;            // an image element
+    bool image = false;  // an image element
     std::string imageURL;
-    void* imageHandle = nullptr;   // its picture in the image cache; null: none loaded
+    void* imageHandle = nullptr;  // its picture in the image cache; null: none loaded
     bool imageMissing = false;
     bool imageExternal = false;
     SInt32 imageWidth = 0, imageHeight = 0;  // its content box
-    short animation = 0;           // 0 still, 1 running, 2 stopped
-    std::string longDesc;          // longdesc, else cite, of the nearest element that has one
+    short animation = 0;                     // 0 still, 1 running, 2 stopped
+    std::string longDesc;                    // longdesc, else cite, of the nearest element that has one
     bool onSelection = false;
     bool topLevel = true;
     // The page's headings and links, as the two list submenus offer them.
@@ -127,7 +127,7 @@ struct Target {
         SInt32 top = 0;       // document coordinates
         Node* node = nullptr;
     };
-    std::vector<Heading> headings;  // the three fixed items first
+    std::vector<Heading> headings;                              // the three fixed items first
     std::vector<std::pair<std::u16string, std::string>> links;  // text, URL
 };
 

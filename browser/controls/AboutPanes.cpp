@@ -16,9 +16,7 @@ namespace {
 constexpr SInt16 kAboutNoteString = 42;
 constexpr UInt32 kFirstPause = 150;  // ticks after the first pixel
 
-TextStyle AboutTextStyle() {
-    return UTextDrawing::ThemeStyle(kThemeSmallSystemFont, RGBColor{0x1010, 0x1010, 0x1010});
-}
+TextStyle AboutTextStyle() { return UTextDrawing::ThemeStyle(kThemeSmallSystemFont, RGBColor{0x1010, 0x1010, 0x1010}); }
 
 }  // namespace
 
@@ -108,7 +106,8 @@ void CAboutTextField::DrawSelf() {
     for (const auto& [start, end] : mLines) {
         if (top + lineHeight > frame.top && top < frame.bottom) {
             SInt32 visibleEnd = end;
-            while (visibleEnd > start && (mText[size_t(visibleEnd - 1)] == u'\n' || mText[size_t(visibleEnd - 1)] == u' '))
+            while (visibleEnd > start &&
+                   (mText[size_t(visibleEnd - 1)] == u'\n' || mText[size_t(visibleEnd - 1)] == u' '))
                 --visibleEnd;
             const Rect line{top, frame.left, top + lineHeight, frame.right};
             UTextDrawing::DrawWithJustification(mText.substr(size_t(start), size_t(visibleEnd - start)), line, teCenter,

@@ -53,8 +53,10 @@ void CCicnButton::ClickSelf(const SMouseDownEvent& inMouseDown) {
 }
 
 void CCicnButton::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
-    if (GetUserCon() & 2) UCursor::Set(kHandCursor);
-    else LControl::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    if (GetUserCon() & 2)
+        UCursor::Set(kHandCursor);
+    else
+        LControl::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
 }
 
 void CCicnButton::HotSpotAction(SInt16, bool inCurrInside, bool inPrevInside) {
@@ -83,7 +85,8 @@ COnlineButton::COnlineButton(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
 }
 
 LPane* COnlineButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* button = new COnlineButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
+    auto* button =
+        new COnlineButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*button, inData);
     return button;
 }

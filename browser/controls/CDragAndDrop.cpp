@@ -104,7 +104,8 @@ void CDragTask::AddImage(LPane& inPane) {
     for (SInt32 v = frame.top; v < frame.bottom; ++v) {
         for (SInt32 h = frame.left; h < frame.right; ++h) {
             const uint32_t pixel = port->GetPixel(h, v);
-            bytes.insert(bytes.end(), {uint8_t(pixel >> 24), uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
+            bytes.insert(bytes.end(),
+                         {uint8_t(pixel >> 24), uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
         }
     }
     image->SetPixelsFromARGB(bytes.data(), image->Width() * 4, image->Width(), image->Height());

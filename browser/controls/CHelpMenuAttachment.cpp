@@ -73,7 +73,10 @@ bool CHelpMenuAttachment::IsHelpCommand(CommandT inCommand, CommandT& outCommand
 void CHelpMenuAttachment::ExecuteSelf(MessageT inMessage, void* ioParam) {
     SetExecuteHost(true);
     switch (inMessage) {
-        case msg_Event: case msg_DrawOrPrint: case msg_Click: case msg_KeyPress: return;
+        case msg_Event:
+        case msg_DrawOrPrint:
+        case msg_Click:
+        case msg_KeyPress: return;
         case msg_CommandStatus: {
             // An appended item is as enabled as the command it stands for.
             auto* status = static_cast<SCommandStatus*>(ioParam);

@@ -22,9 +22,7 @@ std::string ScrapTools::GetText() {
     return text;
 }
 
-void ScrapTools::GetText(Str255 outText) {
-    SetPString(outText, GetText(), 255);
-}
+void ScrapTools::GetText(Str255 outText) { SetPString(outText, GetText(), 255); }
 
 OSStatus ScrapTools::PutText(const char* inText, SInt32 inLength) {
     OSStatus err = ClearCurrentScrap();
@@ -45,6 +43,4 @@ OSStatus ScrapTools::PutText(const std::string& inText) {
     return PutScrapFlavor(kScrapFlavorTypeText, inText.data(), Size(inText.size()));
 }
 
-OSStatus ScrapTools::PutURL(const std::string& inURL) {
-    return PutText(CURL::WithoutCredentials(inURL));
-}
+OSStatus ScrapTools::PutURL(const std::string& inURL) { return PutText(CURL::WithoutCredentials(inURL)); }

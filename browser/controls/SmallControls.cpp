@@ -87,9 +87,7 @@ LPane* CDisclosureButton::Create(const ViewData& inData, LView* inSuperView, LCo
     return button;
 }
 
-void CDisclosureButton::HotSpotResult(SInt16) {
-    SetValue(mValue ? 0 : 1);
-}
+void CDisclosureButton::HotSpotResult(SInt16) { SetValue(mValue ? 0 : 1); }
 
 void CDisclosureButton::DrawSelf() {
     Rect frame;
@@ -128,9 +126,9 @@ CColorControl::CColorControl(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
     : LControl(inID, inFrame, inSuperView, inMessage), mColor(inColor) {}
 
 LPane* CColorControl::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* control = new CColorControl(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                      inSuperView, inData.GetInt("message", msg_Nothing),
-                                      inData.GetColor("color", RGBColor{0, 0, 0}));
+    auto* control =
+        new CColorControl(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                          inData.GetInt("message", msg_Nothing), inData.GetColor("color", RGBColor{0, 0, 0}));
     URegistrar::ApplyPaneData(*control, inData);
     return control;
 }
@@ -197,8 +195,8 @@ void CColorControl::DrawSelf() {
     PenNormal();
     if (AppearanceThemes::sThemesSupported) {
         InsetRect(&frame, 2, 2);
-        AppearanceThemes::DrawThemeEditTextFrame(frame, IsActive() && IsEnabled() ? kThemeStateActive
-                                                                                   : kThemeStateInactive);
+        AppearanceThemes::DrawThemeEditTextFrame(frame,
+                                                 IsActive() && IsEnabled() ? kThemeStateActive : kThemeStateInactive);
     } else {
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
@@ -264,13 +262,9 @@ LPane* CGroupBox::Create(const ViewData& inData, LView* inSuperView, LCommander*
     return box;
 }
 
-void CGroupBox::EnableSelf() {
-    RedrawNow();
-}
+void CGroupBox::EnableSelf() { RedrawNow(); }
 
-void CGroupBox::DisableSelf() {
-    RedrawNow();
-}
+void CGroupBox::DisableSelf() { RedrawNow(); }
 
 void CGroupBox::RedrawNow() {
     if (!IsVisible()) return;

@@ -51,7 +51,9 @@ void CKeyScrollAttachment::ExecuteSelf(MessageT, void* ioParam) {
     SInt32 dh = 0, dv = 0;
     switch (move) {
         case Move::Top: mView->ScrollImageTo(0, 0, ERedraw::Yes); return;
-        case Move::Bottom: mView->ScrollImageTo(scrolled.h, std::max(0, image.height - frame.height), ERedraw::Yes); return;
+        case Move::Bottom:
+            mView->ScrollImageTo(scrolled.h, std::max(0, image.height - frame.height), ERedraw::Yes);
+            return;
         case Move::PageUp: dv = -std::min(page, scrolled.v); break;
         case Move::PageDown: dv = std::min(page, remainingV); break;
         case Move::Left: dh = -std::min(unit.h, scrolled.h); break;
@@ -68,14 +70,13 @@ void CKeyScrollAttachment::ExecuteSelf(MessageT, void* ioParam) {
 // ---------------------------------------------------------------------------------------
 // CWindowHeader
 
-
 CWindowHeader::CWindowHeader(PaneIDT inID, const Rect& inFrame, LView* inSuperView, const RGBColor& inColor)
     : LView(inID, inFrame, inSuperView), mColor(inColor) {}
 
 LPane* CWindowHeader::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     const RGBColor color = inData.GetColor("color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
-    auto* header = new CWindowHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
-                                     color);
+    auto* header =
+        new CWindowHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, color);
     URegistrar::ApplyPaneData(*header, inData);
     return header;
 }
@@ -110,8 +111,8 @@ void CWindowHeader::DrawSelf() {
 
 LPane* CTableHeader::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     const RGBColor color = inData.GetColor("color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
-    auto* header = new CTableHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
-                                    color);
+    auto* header =
+        new CTableHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, color);
     URegistrar::ApplyPaneData(*header, inData);
     return header;
 }

@@ -18,9 +18,7 @@ namespace {
 
 constexpr SInt32 kConsoleMargin = 4;
 
-TextStyle ConsoleStyle() {
-    return UTextDrawing::ThemeStyle(kThemeSmallSystemFont, RGBColor{0, 0, 0});
-}
+TextStyle ConsoleStyle() { return UTextDrawing::ThemeStyle(kThemeSmallSystemFont, RGBColor{0, 0, 0}); }
 
 }  // namespace
 
@@ -31,15 +29,18 @@ ConsoleTextView::ConsoleTextView(PaneIDT inID, const Rect& inFrame, LView* inSup
     : LView(inID, inFrame, inSuperView), mLines(1) {}
 
 LPane* ConsoleTextView::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* view = new ConsoleTextView(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
+    auto* view =
+        new ConsoleTextView(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*view, inData);
     return view;
 }
 
 void ConsoleTextView::AppendText(std::string_view inText) {
     for (char c : inText) {
-        if (c == '\n' || c == '\r') mLines.emplace_back();
-        else mLines.back().push_back(c);
+        if (c == '\n' || c == '\r')
+            mLines.emplace_back();
+        else
+            mLines.back().push_back(c);
     }
     // The open line counts: a text ending in a line break leaves an empty one.
     if (mLines.size() > kMaxLines) mLines.erase(mLines.begin(), mLines.begin() + long(mLines.size() - kMaxLines));

@@ -37,8 +37,7 @@ void DrawRowText(const std::string& inText, SInt32 inLeft, SInt32 inBaselineTop,
 // ---------------------------------------------------------------------------------------
 // CJSDebuggerErrorList
 
-CJSDebuggerErrorList::CJSDebuggerErrorList(PaneIDT inID, const Rect& inFrame, LView* inSuperView,
-                                           LCommander* inSuper)
+CJSDebuggerErrorList::CJSDebuggerErrorList(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuper)
     : LView(inID, inFrame, inSuperView), LCommander(inSuper) {}
 
 LPane* CJSDebuggerErrorList::Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
@@ -53,9 +52,7 @@ void CJSDebuggerErrorList::SetErrorList(JSDebuggerError* inList) {
     Update();
 }
 
-void CJSDebuggerErrorList::Update() {
-    Refresh();
-}
+void CJSDebuggerErrorList::Update() { Refresh(); }
 
 void CJSDebuggerErrorList::DrawSelf() {
     Rect frame;
@@ -78,11 +75,11 @@ void CJSDebuggerErrorList::DrawSelf() {
     for (size_t n = first; n <= count; ++n, top += kRowHeight) {
         const JSDebuggerError::Entry* entry = mList->Get(n);
         const Rect row{top, frame.left, top + kRowHeight - 2, frame.right};
-        const RGBColor fill = entry->selected                    ? kSelectedRow
-                              : entry->error && entry->runtime   ? kRuntimeError
-                              : entry->error                     ? kParserError
-                              : entry->runtime                   ? kRuntimeWarning
-                                                                 : kParserWarning;
+        const RGBColor fill = entry->selected                  ? kSelectedRow
+                              : entry->error && entry->runtime ? kRuntimeError
+                              : entry->error                   ? kParserError
+                              : entry->runtime                 ? kRuntimeWarning
+                                                               : kParserWarning;
         RGBForeColor(&fill);
         PaintRect(&row);
         RGBForeColor(&rule);
@@ -133,8 +130,8 @@ bool CJSDebuggerErrorList::ObeyCommand(CommandT inCommand, void* ioParam) {
     }
 }
 
-void CJSDebuggerErrorList::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark,
-                                             UInt16& outMark, Str255 outName) {
+void CJSDebuggerErrorList::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                                             Str255 outName) {
     switch (inCommand) {
         case cmd_Copy:
         case cmd_Cut:

@@ -74,7 +74,8 @@ SInt16 ABalloon::ComputeStringIndex(const LPane& inPane) const { return mIndexes
 std::string ABalloon::ComputeString(const LPane& inPane) const { return mTexts[StateOf(inPane)]; }
 
 Point ABalloon::ComputeTip(const Rect& inRect) {
-    return Point{SInt32(inRect.top + (inRect.bottom - inRect.top) / 2), SInt32(inRect.left + (inRect.right - inRect.left) / 2)};
+    return Point{SInt32(inRect.top + (inRect.bottom - inRect.top) / 2),
+                 SInt32(inRect.left + (inRect.right - inRect.left) / 2)};
 }
 
 void ABalloon::DoBalloon() {
@@ -86,8 +87,10 @@ void ABalloon::DoBalloon() {
     BroadcastMessage(msg_BalloonWillShow, &record);
     mDefaultSide = record.defaultSide != 0;
     if (!record.show) return;
-    if (mListID != 0) ShowBalloon(ComputeStringIndex(*pane), frame);
-    else ShowBalloon(ComputeString(*pane), frame);
+    if (mListID != 0)
+        ShowBalloon(ComputeStringIndex(*pane), frame);
+    else
+        ShowBalloon(ComputeString(*pane), frame);
 }
 
 void ABalloon::ShowBalloon(SInt16 inIndex, const Rect& inGlobal) {

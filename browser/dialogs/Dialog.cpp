@@ -37,19 +37,13 @@ SInt16 KioskVariant(SInt16 inResID) {
 }
 
 // Queue entries are the ids themselves, not pointers to them.
-void* EntryOf(SInt16 inResID) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<UInt16>(inResID)));
-}
+void* EntryOf(SInt16 inResID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<UInt16>(inResID))); }
 
-SInt16 IdOf(void* inEntry) {
-    return static_cast<SInt16>(static_cast<UInt16>(reinterpret_cast<uintptr_t>(inEntry)));
-}
+SInt16 IdOf(void* inEntry) { return static_cast<SInt16>(static_cast<UInt16>(reinterpret_cast<uintptr_t>(inEntry))); }
 
 }  // namespace
 
-Dialog::Dialog() {
-    sDialog = this;
-}
+Dialog::Dialog() { sDialog = this; }
 
 Dialog::~Dialog() {
     if (sDialog == this) sDialog = nullptr;
@@ -110,9 +104,7 @@ void SetupTabControl(LView& inDialog) {
         if (auto* background = dynamic_cast<CTabBackground*>(pane)) background->SetupTabControl();
 }
 
-void CYieldPeriodical::SpendTime(const EventRecord&) {
-    LThread::Yield();
-}
+void CYieldPeriodical::SpendTime(const EventRecord&) { LThread::Yield(); }
 
 namespace {
 

@@ -49,7 +49,9 @@ class FileDialogSession;
 class FileRow : public LOutlineItem {
 public:
     FileRow(FileDialogSession& inSession, size_t inIndex, const Entry& inEntry)
-        : mSession(inSession), mIndex(inIndex), mText(UTF8ToUTF16(inEntry.folder ? inEntry.name + "/" : inEntry.name)) {}
+        : mSession(inSession),
+          mIndex(inIndex),
+          mText(UTF8ToUTF16(inEntry.folder ? inEntry.name + "/" : inEntry.name)) {}
     size_t GetIndex() const { return mIndex; }
     void DoubleClick(const STableCell&, const SMouseDownEvent&, const SOutlineDrawContents&, bool) override;
 
@@ -104,8 +106,10 @@ public:
             const MessageT message = handler.DoDialog();
             if (message == msg_Cancel) return false;
             bool done = false;
-            if (message == msg_OK) done = Accept();
-            else if (message == msg_FileDialogUp) ShowFolder(mFolder.GetParent());
+            if (message == msg_OK)
+                done = Accept();
+            else if (message == msg_FileDialogUp)
+                ShowFolder(mFolder.GetParent());
             else if (message >= msg_FileDialogFormat && message < msg_FileDialogFormat + 3)
                 ReadFormat();
             if (!done && mPendingRow) {
@@ -124,7 +128,8 @@ public:
     const FSSpec& GetFolder() const { return mFolder; }
 
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage == msg_FileDialogScroll && ioParam) mList->ScrollImageTo(0, *static_cast<SInt32*>(ioParam), ERedraw::Yes);
+        if (inMessage == msg_FileDialogScroll && ioParam)
+            mList->ScrollImageTo(0, *static_cast<SInt32*>(ioParam), ERedraw::Yes);
     }
 
     // A double click: handled in the loop, not inside the table's click handling, because
@@ -155,7 +160,7 @@ private:
         if (title.empty())
             title = mRequest.mode == FileDialog::EMode::Save   ? "Save"
                     : mRequest.mode == FileDialog::EMode::Open ? "Open"
-                                                                : "Choose a Folder";
+                                                               : "Choose a Folder";
         mDialog = new LDialogBox(Rect{top, left, top + kDialogHeight, left + kDialogWidth}, title,
                                  windAttr_Modal | windAttr_CloseBox);
         mDialog->SetPaneID(FileDialog::kWindowID);
@@ -167,8 +172,9 @@ private:
         mFolderCaption = new LCaption(FileDialog::kFolderID, Rect{69, 104, 87, kDialogWidth - 14}, mDialog, "");
         const SInt32 barLeft = kDialogWidth - 14 - kBarWidth;
         mList = new FileListTable(*this, Rect{kListTop, 14, kListBottom, barLeft}, mDialog, mRequest.allowMultiple);
-        mScrollBar = new ScrollbarControl(FileDialog::kScrollBarID, Rect{kListTop, barLeft, kListBottom, kDialogWidth - 14},
-                                          mDialog, msg_FileDialogScroll, 0, 0, 0, 0);
+        mScrollBar =
+            new ScrollbarControl(FileDialog::kScrollBarID, Rect{kListTop, barLeft, kListBottom, kDialogWidth - 14},
+                                 mDialog, msg_FileDialogScroll, 0, 0, 0, 0);
         mScrollBar->AddListener(this);
         if (mRequest.offerFormats) {
             mAnswer.format = mRequest.format < 3 ? mRequest.format : 0;
@@ -181,14 +187,16 @@ private:
         }
         std::string action = mRequest.actionButton;
         if (action.empty())
-            action = mRequest.mode == FileDialog::EMode::Save ? "Save"
+            action = mRequest.mode == FileDialog::EMode::Save   ? "Save"
                      : mRequest.mode == FileDialog::EMode::Open ? "Open"
-                                                                 : "Choose";
+                                                                : "Choose";
         const SInt32 buttonsTop = kDialogHeight - 36;
-        new LPushButton(FileDialog::kCancelButtonID, Rect{buttonsTop, kDialogWidth - 194, buttonsTop + 22, kDialogWidth - 104},
-                        mDialog, msg_Cancel, "Cancel");
-        auto* ok = new LPushButton(FileDialog::kOKButtonID, Rect{buttonsTop, kDialogWidth - 94, buttonsTop + 22, kDialogWidth - 14},
-                                   mDialog, msg_OK, action);
+        new LPushButton(FileDialog::kCancelButtonID,
+                        Rect{buttonsTop, kDialogWidth - 194, buttonsTop + 22, kDialogWidth - 104}, mDialog, msg_Cancel,
+                        "Cancel");
+        auto* ok = new LPushButton(FileDialog::kOKButtonID,
+                                   Rect{buttonsTop, kDialogWidth - 94, buttonsTop + 22, kDialogWidth - 14}, mDialog,
+                                   msg_OK, action);
         ok->SetDefaultButton(true);
         mDialog->SetDefaultButton(FileDialog::kOKButtonID);
         mDialog->SetCancelButton(FileDialog::kCancelButtonID);
@@ -199,7 +207,8 @@ private:
     // heard may be theirs).
     void ReadFormat() {
         for (SInt32 i = 0; i < 3; ++i)
-            if (auto* button = dynamic_cast<LRadioButton*>(mDialog->FindPaneByID(FileDialog::kFormatButtonID + PaneIDT(i))))
+            if (auto* button =
+                    dynamic_cast<LRadioButton*>(mDialog->FindPaneByID(FileDialog::kFormatButtonID + PaneIDT(i))))
                 if (button->GetValue() != 0) mAnswer.format = UInt8(i);
     }
 
@@ -221,8 +230,9 @@ private:
         }
         std::sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) {
             if (a.folder != b.folder) return a.folder;
-            return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                                [](char x, char y) { return std::tolower(UInt8(x)) < std::tolower(UInt8(y)); });
+            return std::lexicographical_compare(
+                a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                [](char x, char y) { return std::tolower(UInt8(x)) < std::tolower(UInt8(y)); });
         });
         LOutlineItem* last = nullptr;
         for (size_t i = 0; i < mEntries.size(); ++i) {
@@ -259,7 +269,8 @@ private:
         if (IsFolder(target)) {
             if (mRequest.mode == FileDialog::EMode::Folder && text.back() != '/') return Answer({target});
             // A folder is opened; a save keeps the name it had before the path was typed.
-            if (ShowFolder(target)) mNameField->SetDescriptor(mRequest.mode == FileDialog::EMode::Save ? mLastName : "");
+            if (ShowFolder(target))
+                mNameField->SetDescriptor(mRequest.mode == FileDialog::EMode::Save ? mLastName : "");
             mNameField->SelectAll();
             return false;
         }
@@ -289,7 +300,8 @@ private:
             if (entry.folder && mRequest.mode != FileDialog::EMode::Folder) return OpenEntry(row->GetIndex());
             chosen.push_back(mFolder.MakeChild(entry.name));
         }
-        if (mRequest.mode == FileDialog::EMode::Folder) return Answer(chosen.empty() ? std::vector<FSSpec>{mFolder} : chosen);
+        if (mRequest.mode == FileDialog::EMode::Folder)
+            return Answer(chosen.empty() ? std::vector<FSSpec>{mFolder} : chosen);
         if (mRequest.mode == FileDialog::EMode::Open && !chosen.empty()) return Answer(std::move(chosen));
         SysBeep(1);
         return false;

@@ -33,12 +33,15 @@ constexpr PaneIDT kFindTargetPanes[] = {4, 5, 6, 7, 14};
 
 bool WindowIsOpen(PaneIDT inWindowID) { return WindowTools::FindWindowByID(inWindowID) != nullptr; }
 
-std::string FindWordsOf(const unsigned char* inText) { return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]); }
+std::string FindWordsOf(const unsigned char* inText) {
+    return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]);
+}
 
 // At most 255 bytes, cut on a character boundary.
 void StoreFindWords(std::string_view inText, Str255 outText) {
     size_t length = std::min<size_t>(inText.size(), 255);
-    while (length > 0 && length < inText.size() && (static_cast<unsigned char>(inText[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && length < inText.size() && (static_cast<unsigned char>(inText[length]) & 0xC0) == 0x80)
+        --length;
     outText[0] = static_cast<unsigned char>(length);
     std::memcpy(outText + 1, inText.data(), length);
 }

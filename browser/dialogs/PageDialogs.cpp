@@ -32,9 +32,7 @@ constexpr SInt16 kSessionCookieText = 17;
 constexpr SInt16 kScriptTitleBefore = 70;
 constexpr SInt16 kScriptTitleAfter = 71;
 
-bool InKiosk() {
-    return GetOnlineToolsHost().IsKioskMode();
-}
+bool InKiosk() { return GetOnlineToolsHost().IsKioskMode(); }
 
 std::string Indexed(SInt16 inList, SInt16 inIndex) {
     std::string text;
@@ -210,8 +208,8 @@ MessageT Dialog::OfflineMode(LCommander* inSuper) {
     return message;
 }
 
-MessageT Dialog::Authenticate(const char* inURL, const char* inRealm, Str255 outUser, Str255 outPassword,
-                              bool& outSave, LCommander* inSuper) {
+MessageT Dialog::Authenticate(const char* inURL, const char* inRealm, Str255 outUser, Str255 outPassword, bool& outSave,
+                              LCommander* inSuper) {
     Notify::AttentionWhenSuspended();  // judged before the dialog itself is the active window
     RunningDialog dialog(InKiosk() ? 190 : 159, inSuper);
     if (!dialog) return msg_Cancel;
@@ -341,8 +339,8 @@ bool KioskDialogs::Keyboard(LEditField* inField) {
     return true;
 }
 
-MessageT Dialog::EditAuth(Str255 ioHost, Str255 ioRealm, Str255 ioUser, Str255 ioPassword, bool& ioSave,
-                          UInt16& ioPort, LCommander* inSuper) {
+MessageT Dialog::EditAuth(Str255 ioHost, Str255 ioRealm, Str255 ioUser, Str255 ioPassword, bool& ioSave, UInt16& ioPort,
+                          LCommander* inSuper) {
     RunningDialog dialog(160, inSuper);
     if (!dialog) return msg_Cancel;
     LWindow* window = dialog.Window();

@@ -14,8 +14,10 @@ class RunningDialog {
 public:
     RunningDialog(SInt16 inResID, LCommander* inSuper) : mWindow(WindowTools::Open(inResID, inSuper)) {}
     ~RunningDialog() {
-        if (mHandler) WindowTools::EndDialog(std::move(mHandler));
-        else delete mWindow;
+        if (mHandler)
+            WindowTools::EndDialog(std::move(mHandler));
+        else
+            delete mWindow;
     }
     RunningDialog(const RunningDialog&) = delete;
     RunningDialog& operator=(const RunningDialog&) = delete;

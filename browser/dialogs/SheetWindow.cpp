@@ -52,7 +52,8 @@ SheetWindow* SheetWindow::Create(SInt16 inResID, LWindow* inParent, SInt32 inUse
         window = UReanimator::CreateWindow(inResID, LCommander::GetTopCommander());
     } catch (const LException& e) {
         DebugMessage(("Sheet " + std::to_string(inResID) + " could not be made: error " +
-                      std::to_string(e.GetErrorCode()) + "\n").c_str());
+                      std::to_string(e.GetErrorCode()) + "\n")
+                         .c_str());
         return nullptr;
     }
     auto* sheet = dynamic_cast<SheetWindow*>(window);
@@ -118,6 +119,4 @@ bool SheetWindow::HandleKeyPress(const EventRecord& inKeyEvent) {
     return LWindow::HandleKeyPress(inKeyEvent);
 }
 
-void SheetWindow::AttemptClose() {
-    End(msg_Cancel);
-}
+void SheetWindow::AttemptClose() { End(msg_Cancel); }

@@ -27,8 +27,12 @@ std::unique_ptr<SiteSettingsUI> sInstalled;
 }  // namespace
 
 bool SiteSettingsUI::ChooseExportFile(FSSpec& outFile) {
-    const unsigned char prompt[] = "\x1C" "Export the configuration as:";
-    const unsigned char name[] = "\x0D" "Settings.zip";
+    const unsigned char prompt[] =
+        "\x1C"
+        "Export the configuration as:";
+    const unsigned char name[] =
+        "\x0D"
+        "Settings.zip";
     return PutFile(prompt, name, &outFile, false);
 }
 
@@ -56,9 +60,19 @@ SInt16 SiteSettingsUI::ConfirmImport(const ImportInfo& inInfo) {
 namespace {
 
 enum : PaneIDT {
-    kEditName = 10, kEditAuthor = 11, kEditComment1 = 12, kEditMajor = 13, kEditMinor = 14, kEditWeb = 15,
-    kEditProtected = 16, kEditPriority = 17, kEditComment0 = 18, kEditComment2 = 19, kEditComment3 = 20,
-    kPatternField = 10, kPickList = 5,
+    kEditName = 10,
+    kEditAuthor = 11,
+    kEditComment1 = 12,
+    kEditMajor = 13,
+    kEditMinor = 14,
+    kEditWeb = 15,
+    kEditProtected = 16,
+    kEditPriority = 17,
+    kEditComment0 = 18,
+    kEditComment2 = 19,
+    kEditComment3 = 20,
+    kPatternField = 10,
+    kPickList = 5,
 };
 constexpr PaneIDT kEditComments[4] = {kEditComment0, kEditComment1, kEditComment2, kEditComment3};
 constexpr size_t kPickListWidth = 50;
@@ -108,7 +122,8 @@ MessageT FilterManagerConfigDialog(FilterConfigFields& ioFields, LCommander* inS
         ioFields.name = WindowTools::GetText(dialog, kEditName);
         ioFields.author = WindowTools::GetText(dialog, kEditAuthor);
         ioFields.web = WindowTools::GetText(dialog, kEditWeb);
-        for (int slot = 0; slot < 4; ++slot) ioFields.comments[slot] = WindowTools::GetText(dialog, kEditComments[slot]);
+        for (int slot = 0; slot < 4; ++slot)
+            ioFields.comments[slot] = WindowTools::GetText(dialog, kEditComments[slot]);
         ioFields.priority = UInt8(std::max<SInt32>(1, WindowTools::GetValue(dialog, kEditPriority)) - 1);
         ioFields.flags = UInt8((ioFields.flags & 0xF0) | (WindowTools::GetValue(dialog, kEditProtected) != 0 ? 1 : 0));
         ioFields.version = UInt16(((Number(WindowTools::GetText(dialog, kEditMajor)) & 0xFF) << 8) |
@@ -159,9 +174,7 @@ namespace {
 
 constexpr PaneIDT kRuleShow = 8, kRuleHide = 9, kRuleWidth = 10, kRuleHeight = 11;
 
-void SetAllow(LWindow* inDialog, UInt8 inAllow) {
-    WindowTools::SetValue(inDialog, inAllow ? kRuleShow : kRuleHide, 1);
-}
+void SetAllow(LWindow* inDialog, UInt8 inAllow) { WindowTools::SetValue(inDialog, inAllow ? kRuleShow : kRuleHide, 1); }
 
 }  // namespace
 
@@ -219,8 +232,8 @@ UInt8* ScriptSwitch(PrefsScript& ioRecord, PaneIDT inBox) {
 // The image rule dialog's check boxes (8 to 16) and the global rule-kind switches: by address
 // for images, frames, plug-ins and Java; by name; by size for the same four.
 UInt8* ImageRuleSwitch(PrefsEmbed& ioRecord, PaneIDT inBox) {
-    UInt8* switches[] = {&ioRecord.mURLRulesImages,  &ioRecord.mURLRulesFrames,  &ioRecord.mURLRulesPlugins,
-                         &ioRecord.mURLRulesJava,    &ioRecord.mNameRulesImages, &ioRecord.mSizeRulesImages,
+    UInt8* switches[] = {&ioRecord.mURLRulesImages,  &ioRecord.mURLRulesFrames,   &ioRecord.mURLRulesPlugins,
+                         &ioRecord.mURLRulesJava,    &ioRecord.mNameRulesImages,  &ioRecord.mSizeRulesImages,
                          &ioRecord.mSizeRulesFrames, &ioRecord.mSizeRulesPlugins, &ioRecord.mSizeRulesJava};
     return inBox >= 8 && inBox <= 16 ? switches[inBox - 8] : nullptr;
 }
@@ -237,7 +250,8 @@ MessageT NewScriptRuleDialog(const std::string& inPageURL, LCommander* inSuper) 
     if (!dialog) return msg_Cancel;
     PrefsScript record = Preferences::sScript;
     WindowTools::SetText(dialog, kRuleAddress, inPageURL.substr(0, 255));
-    for (PaneIDT box = 10; box <= 23; ++box) WindowTools::SetValue(dialog, box, *ScriptSwitch(record, box) != 0 ? 1 : 0);
+    for (PaneIDT box = 10; box <= 23; ++box)
+        WindowTools::SetValue(dialog, box, *ScriptSwitch(record, box) != 0 ? 1 : 0);
     // The permissions follow the master switch; the engine's own switches do not.
     const auto follow = [dialog] {
         const bool on = WindowTools::GetValue(dialog, kScriptMaster) != 0;
@@ -249,13 +263,14 @@ MessageT NewScriptRuleDialog(const std::string& inPageURL, LCommander* inSuper) 
         if (inMessage == kScriptMaster) follow();
         if (inMessage != msg_OK) return;
         const std::string pattern = WindowTools::GetText(dialog, kRuleAddress);
-        for (PaneIDT box = 10; box <= 23; ++box) *ScriptSwitch(record, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
+        for (PaneIDT box = 10; box <= 23; ++box)
+            *ScriptSwitch(record, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
         if (!pattern.empty()) (void)GlobalFilterManager::AddToDefaultConfig(pattern.c_str(), record, kPageRuleKind);
     });
 }
 
-MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight, const std::string& inImageURL,
-                            const std::string& inImageName, LCommander* inSuper) {
+MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight,
+                            const std::string& inImageURL, const std::string& inImageName, LCommander* inSuper) {
     LWindow* dialog = WindowTools::Open(kNewImageRuleDialogID, inSuper);
     if (!dialog) return msg_Cancel;
     WindowTools::SetText(dialog, kImageWidth, std::to_string(inWidth));
@@ -275,7 +290,8 @@ MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16
         const bool show = WindowTools::GetValue(dialog, kImageShow) != 0;
         Preferences::sFilterShowObject = show ? 0 : 1;
         PrefsEmbed& global = Preferences::sEmbed;
-        for (PaneIDT box = 8; box <= 16; ++box) *ImageRuleSwitch(global, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
+        for (PaneIDT box = 8; box <= 16; ++box)
+            *ImageRuleSwitch(global, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
         if (pattern.empty()) return;
         bool changed = false;
         const UInt8 allow = show ? 1 : 0;

@@ -31,7 +31,7 @@ struct FilterConfigFields {
     std::string name, author, web, comments[4];  // comments by language slot
     UInt16 version = 0x0100;                     // high byte major, low byte minor
     UInt8 priority = 1;
-    UInt8 flags = 0;                             // bit 0 the user's protection
+    UInt8 flags = 0;  // bit 0 the user's protection
 };
 
 // The editable configuration dialog: OK (900) writes the fields back: the version from the
@@ -60,8 +60,8 @@ bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper);
 inline constexpr SInt16 kNewScriptRuleDialogID = 205;
 inline constexpr SInt16 kNewImageRuleDialogID = 173;
 MessageT NewScriptRuleDialog(const std::string& inPageURL, LCommander* inSuper);
-MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight, const std::string& inImageURL,
-                            const std::string& inImageName, LCommander* inSuper);
+MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight,
+                            const std::string& inImageURL, const std::string& inImageName, LCommander* inSuper);
 
 class SiteSettingsUI : public FilterManagerUI {
 public:

@@ -27,9 +27,7 @@ StoreAlerts::StoreAlerts() {
     SetStoreReportHandler([this](const StoreReport& inReport) { return Report(inReport); });
 }
 
-StoreAlerts::~StoreAlerts() {
-    SetStoreReportHandler({});
-}
+StoreAlerts::~StoreAlerts() { SetStoreReportHandler({}); }
 
 StoreReportAnswer StoreAlerts::Report(const StoreReport& inReport) {
     const std::string text = DescribeStoreReport(inReport);

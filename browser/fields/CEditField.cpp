@@ -25,9 +25,7 @@
 
 namespace {
 
-bool IsWord(char16_t c) {
-    return (c < 0x80 && std::isalnum(int(c))) || (c >= 0x80 && std::iswalnum(wint_t(c)));
-}
+bool IsWord(char16_t c) { return (c < 0x80 && std::isalnum(int(c))) || (c >= 0x80 && std::iswalnum(wint_t(c))); }
 
 bool StartsWithNoCase(const std::u16string& inText, std::u16string_view inPrefix) {
     if (inText.size() < inPrefix.size()) return false;
@@ -113,8 +111,10 @@ bool CEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
             return true;
         }
         if (command && (left || right)) {
-            if (left) Select(0, shift ? end : 0);
-            else Select(shift ? start : len, len);
+            if (left)
+                Select(0, shift ? end : 0);
+            else
+                Select(shift ? start : len, len);
             return true;
         }
         if (option && !control && !command && (left || right)) {
@@ -128,10 +128,14 @@ bool CEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
             return true;
         }
         if (shift && !option && !control && !command) {
-            if (left) Select(std::max(0, start - 1), end);
-            else if (right) Select(start, std::min(len, end + 1));
-            else if (key == 0x1E) Select(0, end);
-            else Select(start, len);
+            if (left)
+                Select(std::max(0, start - 1), end);
+            else if (right)
+                Select(start, std::min(len, end + 1));
+            else if (key == 0x1E)
+                Select(0, end);
+            else
+                Select(start, len);
             return true;
         }
     }
@@ -272,9 +276,7 @@ LPane* CPassWdField::Create(const ViewData& inData, LView* inSuperView, LCommand
     return field;
 }
 
-std::string CPassWdField::GetDescriptor() const {
-    return UTF16ToUTF8(mReal);
-}
+std::string CPassWdField::GetDescriptor() const { return UTF16ToUTF8(mReal); }
 
 void CPassWdField::SetReal(std::u16string inText) {
     const SInt32 limit = mMaxChars > 0 ? std::min(mMaxChars, kMaxPasswordLength) : kMaxPasswordLength;
@@ -288,9 +290,7 @@ void CPassWdField::SetReal(std::u16string inText) {
     Refresh();
 }
 
-void CPassWdField::SetDescriptor(const std::string& inText) {
-    SetReal(UTF8ToUTF16(inText));
-}
+void CPassWdField::SetDescriptor(const std::string& inText) { SetReal(UTF8ToUTF16(inText)); }
 
 void CPassWdField::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                      Str255 outName) {
@@ -301,12 +301,8 @@ void CPassWdField::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool&
         case cmd_Redo:
             outEnabled = false;  // the text never leaves the field; undo would bring back masks only
             break;
-        case cmd_Paste:
-            outEnabled = ScrapTools::IsTextAvailable() > 0;
-            break;
-        default:
-            CEditField::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
-            break;
+        case cmd_Paste: outEnabled = ScrapTools::IsTextAvailable() > 0; break;
+        default: CEditField::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName); break;
     }
 }
 
@@ -321,13 +317,9 @@ bool CPassWdField::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_Cut:
         case cmd_Copy:
         case cmd_Undo:
-        case cmd_Redo:
-            return true;
-        case cmd_Clear:
-            DeleteKey();
-            return true;
-        default:
-            return CEditField::ObeyCommand(inCommand, ioParam);
+        case cmd_Redo: return true;
+        case cmd_Clear: DeleteKey(); return true;
+        default: return CEditField::ObeyCommand(inCommand, ioParam);
     }
 }
 

@@ -54,10 +54,10 @@ CSourceTextField::~CSourceTextField() { Remove(); }
 
 size_t CSourceTextField::StyleIndex(ETokenKind inKind) {
     switch (inKind) {
-    case kTag: return 0;
-    case kComment: return 1;
-    case kText: return 2;
-    case kDeclaration: return 3;
+        case kTag: return 0;
+        case kComment: return 1;
+        case kText: return 2;
+        case kDeclaration: return 3;
     }
     return 2;
 }
@@ -233,8 +233,7 @@ void CSourceTextField::SetCursor(SInt32 inLine, SInt32 inColumn) {
         return;
     }
     SInt32 p = 0;
-    if (inLine > 1 && !mLineEnds.empty())
-        p = mLineEnds[std::min(size_t(inLine - 2), mLineEnds.size() - 1)] + 1;
+    if (inLine > 1 && !mLineEnds.empty()) p = mLineEnds[std::min(size_t(inLine - 2), mLineEnds.size() - 1)] + 1;
     p += std::max<SInt32>(0, inColumn);
     const std::u16string& t = mText;
     SInt32 s = std::clamp(p - 2, 0, length - 1), e = std::clamp(p - 1, 0, length - 1);
@@ -293,8 +292,10 @@ void CSourceTextField::ScrollToSelection() {
     GetFrameSize(frame);
     SPoint32 scroll;
     GetScrollPosition(scroll);
-    if (x > scroll.h + frame.width) x -= frame.width / 2;
-    else if (x < scroll.h) x -= frame.width / 4;
+    if (x > scroll.h + frame.width)
+        x -= frame.width / 2;
+    else if (x < scroll.h)
+        x -= frame.width / 4;
     SDimension32 image;
     GetImageSize(image);
     const SInt32 left = std::clamp(x, 0, std::max(0, image.width - frame.width));
@@ -347,27 +348,27 @@ bool CSourceTextField::Search(const std::u16string& inWhat, bool inAgain) {
 
 bool CSourceTextField::ObeyCommand(CommandT inCommand, void* ioParam) {
     switch (inCommand) {
-    case cmd_Copy: CopySelection(); return true;
-    case cmd_Clear:
-        mSelectionStart = mSelectionEnd = 0;
-        Refresh();
-        return true;
-    case cmd_SelectAll:
-        mSelectionStart = 0;
-        mSelectionEnd = SInt32(mText.size());
-        Refresh();
-        return true;
-    default: return LCommander::ObeyCommand(inCommand, ioParam);
+        case cmd_Copy: CopySelection(); return true;
+        case cmd_Clear:
+            mSelectionStart = mSelectionEnd = 0;
+            Refresh();
+            return true;
+        case cmd_SelectAll:
+            mSelectionStart = 0;
+            mSelectionEnd = SInt32(mText.size());
+            Refresh();
+            return true;
+        default: return LCommander::ObeyCommand(inCommand, ioParam);
     }
 }
 
 void CSourceTextField::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                          Str255 outName) {
     switch (inCommand) {
-    case cmd_Copy:
-    case cmd_Clear: outEnabled = mSelectionEnd > mSelectionStart; break;
-    case cmd_SelectAll: outEnabled = true; break;
-    default: LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+        case cmd_Copy:
+        case cmd_Clear: outEnabled = mSelectionEnd > mSelectionStart; break;
+        case cmd_SelectAll: outEnabled = true; break;
+        default: LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
     }
 }
 
@@ -472,9 +473,11 @@ void CSourceTextField::TrackSelection(const SMouseDownEvent& inMouseDown) {
             SDimension32 image, size;
             GetImageSize(image);
             GetFrameSize(size);
-            if (mouse.v < frame.top) ScrollImageTo(scroll.h, std::max(0, scroll.v - kAutoScrollStep), ERedraw::Yes);
+            if (mouse.v < frame.top)
+                ScrollImageTo(scroll.h, std::max(0, scroll.v - kAutoScrollStep), ERedraw::Yes);
             else if (mouse.v > frame.bottom)
-                ScrollImageTo(scroll.h, std::clamp(scroll.v + kAutoScrollStep, 0, std::max(0, image.height - size.height)),
+                ScrollImageTo(scroll.h,
+                              std::clamp(scroll.v + kAutoScrollStep, 0, std::max(0, image.height - size.height)),
                               ERedraw::Yes);
         }
     }

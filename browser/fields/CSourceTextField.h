@@ -78,7 +78,9 @@ private:
     static size_t StyleIndex(ETokenKind inKind);
     void Parse();
     void Colour(SInt32 inStart, SInt32 inEnd, ETokenKind inKind);
-    SInt32 LineStart(SInt32 inDisplayLine) const { return inDisplayLine == 0 ? 0 : mDisplayLines[size_t(inDisplayLine - 1)]; }
+    SInt32 LineStart(SInt32 inDisplayLine) const {
+        return inDisplayLine == 0 ? 0 : mDisplayLines[size_t(inDisplayLine - 1)];
+    }
     SInt32 DisplayLineOf(SInt32 inOffset) const;
     double LineWidthTo(SInt32 inDisplayLine, SInt32 inOffset);
     // The character of the display line under x (image coordinates).

@@ -99,6 +99,8 @@ void CSourceWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
     const SInt32 value = *static_cast<SInt32*>(ioParam);
     SPoint32 scroll;
     mField->GetScrollPosition(scroll);
-    if (inMessage == msg_SourceVertical && value != scroll.v) mField->ScrollImageTo(scroll.h, value, ERedraw::Yes);
-    else if (inMessage == msg_SourceHorizontal && value != scroll.h) mField->ScrollImageTo(value, scroll.v, ERedraw::Yes);
+    if (inMessage == msg_SourceVertical && value != scroll.v)
+        mField->ScrollImageTo(scroll.h, value, ERedraw::Yes);
+    else if (inMessage == msg_SourceHorizontal && value != scroll.h)
+        mField->ScrollImageTo(value, scroll.v, ERedraw::Yes);
 }

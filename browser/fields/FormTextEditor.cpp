@@ -71,8 +71,8 @@ public:
     void SetDragSource(bool) override {}
 
 private:
-    LView* mView;                // not owned: the page view
-    FormTextEditOwner* mOwner;   // not owned: the control owns this editor
+    LView* mView;               // not owned: the page view
+    FormTextEditOwner* mOwner;  // not owned: the control owns this editor
     MLTextEdit mEdit;
     // While a drag is over the text its caret shows; the focus it had comes back after.
     bool mTrackingDrop = false;

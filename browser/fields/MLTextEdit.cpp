@@ -45,13 +45,9 @@ SInt32 TerminatedLength(const UniChar* inText) {
 
 }  // namespace
 
-void MLTextEdit::Initialize() {
-    sMLTextEditAvailable = true;
-}
+void MLTextEdit::Initialize() { sMLTextEditAvailable = true; }
 
-void MLTextEdit::Finalize() {
-    sMLTextEditAvailable = false;
-}
+void MLTextEdit::Finalize() { sMLTextEditAvailable = false; }
 
 MLTextEdit::MLTextEdit(LWindow* inWindow, const Rect& inFrame, const Rect& inClip, bool inReadOnly, bool inHScrollBar,
                        bool inVScrollBar, bool inSingleLine, bool inPassword, SInt32 inMaxLength)
@@ -78,9 +74,7 @@ MLTextEdit::MLTextEdit(LWindow* inWindow, const Rect& inFrame, const Rect& inCli
 
 MLTextEdit::~MLTextEdit() = default;
 
-void MLTextEdit::CommandStatusChanged() {
-    LCommander::SetUpdateCommandStatus(true);
-}
+void MLTextEdit::CommandStatusChanged() { LCommander::SetUpdateCommandStatus(true); }
 
 void MLTextEdit::Redraw() {
     if (mOwner) mOwner->Refresh(true);
@@ -88,17 +82,11 @@ void MLTextEdit::Redraw() {
 
 // --- Text ---
 
-SInt32 MLTextEdit::GetLength() const {
-    return mEngine->GetLength();
-}
+SInt32 MLTextEdit::GetLength() const { return mEngine->GetLength(); }
 
-std::u16string MLTextEdit::GetTextRange(SInt32 inStart, SInt32 inEnd) const {
-    return mEngine->GetData(inStart, inEnd);
-}
+std::u16string MLTextEdit::GetTextRange(SInt32 inStart, SInt32 inEnd) const { return mEngine->GetData(inStart, inEnd); }
 
-std::u16string MLTextEdit::GetText() const {
-    return mEngine->GetText();
-}
+std::u16string MLTextEdit::GetText() const { return mEngine->GetText(); }
 
 void MLTextEdit::SetTextRange(const UniChar* inText, SInt32 inLength, SInt32 inStart, SInt32 inEnd,
                               bool inSuppressDrawing) {
@@ -126,17 +114,11 @@ void MLTextEdit::SetSelectionRange(SInt32 inStart, SInt32 inEnd) {
     mEngine->SetSelection(inStart, inEnd);
 }
 
-void MLTextEdit::GetSelectionRange(SInt32& outStart, SInt32& outEnd) const {
-    mEngine->GetSelection(outStart, outEnd);
-}
+void MLTextEdit::GetSelectionRange(SInt32& outStart, SInt32& outEnd) const { mEngine->GetSelection(outStart, outEnd); }
 
-void MLTextEdit::SelectionAll() {
-    SetSelectionRange(0, GetLength());
-}
+void MLTextEdit::SelectionAll() { SetSelectionRange(0, GetLength()); }
 
-bool MLTextEdit::HasSelection() const {
-    return mEngine->HasSelection();
-}
+bool MLTextEdit::HasSelection() const { return mEngine->HasSelection(); }
 
 void MLTextEdit::GetSelectionRect(Rect& outRect) {
     SInt32 start, end;
@@ -199,17 +181,11 @@ void MLTextEdit::Redo() {
     Redraw();
 }
 
-bool MLTextEdit::CanUndo() const {
-    return !mReadOnly && mEngine->CanUndo();
-}
+bool MLTextEdit::CanUndo() const { return !mReadOnly && mEngine->CanUndo(); }
 
-bool MLTextEdit::CanRedo() const {
-    return !mReadOnly && mEngine->CanRedo();
-}
+bool MLTextEdit::CanRedo() const { return !mReadOnly && mEngine->CanRedo(); }
 
-bool MLTextEdit::CanPaste() const {
-    return TXNObject::IsScrapPastable();
-}
+bool MLTextEdit::CanPaste() const { return TXNObject::IsScrapPastable(); }
 
 // --- Display ---
 
@@ -280,21 +256,13 @@ void MLTextEdit::Idle() {
     if (mEngine->Idle(TickCount())) Redraw();
 }
 
-void MLTextEdit::ScrollVertical(SInt32 inPixels) {
-    mEngine->ScrollBy(inPixels);
-}
+void MLTextEdit::ScrollVertical(SInt32 inPixels) { mEngine->ScrollBy(inPixels); }
 
-SInt32 MLTextEdit::GetScrollOffset() const {
-    return mEngine->GetScrollTop();
-}
+SInt32 MLTextEdit::GetScrollOffset() const { return mEngine->GetScrollTop(); }
 
-SInt32 MLTextEdit::CountLines() const {
-    return mEngine->CountLines();
-}
+SInt32 MLTextEdit::CountLines() const { return mEngine->CountLines(); }
 
-SInt32 MLTextEdit::LineHeight() const {
-    return mEngine->GetLineHeight();
-}
+SInt32 MLTextEdit::LineHeight() const { return mEngine->GetLineHeight(); }
 
 // --- Mouse and drops ---
 
@@ -388,16 +356,21 @@ bool MLTextEdit::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefer
 
 MLTextEdit::KeyStatus MLTextEdit::StatusOf(char16_t c) const {
     switch (c) {
-        case 1: case 4: case 28: case 29: case 30: case 31:
-            return KeyStatus::Cursor;
-        case 8: case 27: case 127:
-            return KeyStatus::Delete;
-        case 9: case 11: case 12:
-            return KeyStatus::PassUp;
-        case 3: case 13:
-            return mSingleLine ? KeyStatus::PassUp : KeyStatus::Input;
-        default:
-            return KeyStatus::Input;
+        case 1:
+        case 4:
+        case 28:
+        case 29:
+        case 30:
+        case 31: return KeyStatus::Cursor;
+        case 8:
+        case 27:
+        case 127: return KeyStatus::Delete;
+        case 9:
+        case 11:
+        case 12: return KeyStatus::PassUp;
+        case 3:
+        case 13: return mSingleLine ? KeyStatus::PassUp : KeyStatus::Input;
+        default: return KeyStatus::Input;
     }
 }
 
@@ -470,13 +443,23 @@ void MLTextEdit::SpendTime(const EventRecord&) {
 }
 
 bool MLTextEdit::AutoComplete(char16_t inCharacter) {
-    if (!Preferences::sFormAutoComplete || mPassword || mReadOnly || Preferences::sFormStrings.Count() == 0) return false;
+    if (!Preferences::sFormAutoComplete || mPassword || mReadOnly || Preferences::sFormStrings.Count() == 0)
+        return false;
     switch (inCharacter) {
-        case 1: case 3: case 4: case 8: case 11: case 12: case 13: case 27: case 28: case 29: case 30: case 31:
-        case 127:
-            return false;
-        default:
-            break;
+        case 1:
+        case 3:
+        case 4:
+        case 8:
+        case 11:
+        case 12:
+        case 13:
+        case 27:
+        case 28:
+        case 29:
+        case 30:
+        case 31:
+        case 127: return false;
+        default: break;
     }
     SInt32 start, end;
     mEngine->GetSelection(start, end);

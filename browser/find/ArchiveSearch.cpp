@@ -45,7 +45,8 @@ size_t NextMarker(std::string_view inText, size_t inFrom, size_t& outLength) {
 // The tags an entry keeps: text markup and links. Anything else on a disc is shown as text.
 bool IsKeptTag(const std::string& inName) {
     static const char* const kKept[] = {"a", "b", "i", "u", "em", "strong", "br", "p", "hr", "font", "small", "big"};
-    return std::find_if(std::begin(kKept), std::end(kKept), [&](const char* k) { return inName == k; }) != std::end(kKept);
+    return std::find_if(std::begin(kKept), std::end(kKept), [&](const char* k) { return inName == k; }) !=
+           std::end(kKept);
 }
 
 // The href attribute's value of a tag's text ("a href=..."), empty when none.
@@ -123,8 +124,10 @@ std::string FindTargets::SafeArchiveEntry(std::string_view inEntry) {
     for (size_t i = 0; i < inEntry.size(); ++i) {
         const char c = inEntry[i];
         if (c != '<') {
-            if (c == '>') out += "&gt;";
-            else out += c;
+            if (c == '>')
+                out += "&gt;";
+            else
+                out += c;
             continue;
         }
         const size_t close = inEntry.find('>', i);

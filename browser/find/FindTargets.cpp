@@ -28,9 +28,7 @@ std::string WordsOf(const unsigned char* inText) {
 }
 
 // The next result file of this run; false when it cannot be made.
-bool NextResultFile(FSSpec& outFile) {
-    return Find::GetSearchResultFile(Find::sSearchResultFileCount++, outFile);
-}
+bool NextResultFile(FSSpec& outFile) { return Find::GetSearchResultFile(Find::sSearchResultFileCount++, outFile); }
 
 }  // namespace
 
@@ -64,7 +62,8 @@ bool FindTargets::GetSearchURL(UInt16 inIndex, CURL& outURL, std::u16string_view
 }
 
 void FindTargets::FindInInternet() {
-    if (Preferences::sOfflineMode && WindowTools::DoDialog(kSearchOnlineAlert, nullptr) == msg_OK) Preferences::GoOffline(0);
+    if (Preferences::sOfflineMode && WindowTools::DoDialog(kSearchOnlineAlert, nullptr) == msg_OK)
+        Preferences::GoOffline(0);
     if (Preferences::sOfflineMode) return;
     FindInInternet(Preferences::sSearchEngine);
     if (Preferences::sSearchEngineMore > 2) FindInInternet(UInt16(Preferences::sSearchEngineMore - 2));
@@ -98,7 +97,8 @@ void FindTargets::FindInWebCache() {
     (void)NewSearchWindow(results, SearchProgressWindow::kSourceCache, nullptr);
 }
 
-SearchProgressWindow* FindTargets::NewSearchWindow(const FSSpec& inResultFile, SInt16 inSource, const FSSpec* inFolder) {
+SearchProgressWindow* FindTargets::NewSearchWindow(const FSSpec& inResultFile, SInt16 inSource,
+                                                   const FSSpec* inFolder) {
     auto* window = dynamic_cast<SearchProgressWindow*>(WindowTools::Open(kSearchProgressWindow, nullptr));
     if (!window) return nullptr;
     window->SetSource(inSource, inFolder);

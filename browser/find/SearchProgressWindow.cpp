@@ -92,7 +92,8 @@ void SearchProgressWindow::SetSource(SInt16 inSource, const FSSpec* inFolder) {
         bool skip = false;
         for (size_t j = 0; j < listed.size() && !skip; ++j) {
             const std::string other = FolderPrefix(listed[j]);
-            skip = other == prefix ? j < i : (prefix.size() > other.size() && prefix.compare(0, other.size(), other) == 0);
+            skip =
+                other == prefix ? j < i : (prefix.size() > other.size() && prefix.compare(0, other.size(), other) == 0);
         }
         if (!skip) mFolders.push_back(listed[i]);
     }
@@ -117,10 +118,14 @@ void SearchProgressWindow::ListenToMessage(MessageT inMessage, void*) {
 
 void SearchProgressWindow::SpendTime(const EventRecord& inMacEvent) {
     bool done = true;
-    if (mSource == kSourceCache) done = SearchCache();
-    else if (mSource == kSourceFolders) done = SearchPath();
-    if (mStatusTime == 1) mStatusTime = inMacEvent.when > 1 ? inMacEvent.when : 2;
-    else if (mStatusTime != 0 && inMacEvent.when - mStatusTime > kStatusPause) mStatusTime = 0;
+    if (mSource == kSourceCache)
+        done = SearchCache();
+    else if (mSource == kSourceFolders)
+        done = SearchPath();
+    if (mStatusTime == 1)
+        mStatusTime = inMacEvent.when > 1 ? inMacEvent.when : 2;
+    else if (mStatusTime != 0 && inMacEvent.when - mStatusTime > kStatusPause)
+        mStatusTime = 0;
     if (done) Stop();
 }
 
@@ -194,8 +199,10 @@ std::string SearchProgressWindow::ExcerptOf(std::string_view inText, size_t inSt
         const char c = inText[i];
         if (c == '<') {
             const std::string_view rest = inText.substr(i);
-            if (AsciiStartsWith(rest, "<script")) i = inText.find("</script", i + 7);
-            else if (AsciiStartsWith(rest, "<style")) i = inText.find("</style", i + 6);
+            if (AsciiStartsWith(rest, "<script"))
+                i = inText.find("</script", i + 7);
+            else if (AsciiStartsWith(rest, "<style"))
+                i = inText.find("</style", i + 6);
             if (i != std::string_view::npos) i = inText.find('>', i);
             if (i == std::string_view::npos) break;  // a tag left open ends the text
             ++i;

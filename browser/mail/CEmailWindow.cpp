@@ -44,17 +44,14 @@ std::string Item(SInt16 inList, SInt16 inIndex) {
 // The user's signature: ~/.signature, as mail programs here read it.
 std::string Signature() {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/')
-        return std::string();
+    if (home == nullptr || *home != '/') return std::string();
     std::ifstream in(std::string(home) + "/.signature", std::ios::binary);
     std::string text(kMaxSignature, '\0');
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     for (char& c : text)
-        if (c == '\n')
-            c = '\r';
+        if (c == '\n') c = '\r';
     return text;
 }
 
@@ -139,8 +136,7 @@ bool CMailTextField::ObeyCommand(CommandT inCommand, void* ioParam) {
 
 void CMailTextField::InsertAtStart(const std::u16string& inText) {
     mEngine->SetSelection(0, 0);
-    if (!inText.empty())
-        mEngine->Type(inText);
+    if (!inText.empty()) mEngine->Type(inText);
     mEngine->SetSelection(0, 0);
     Refresh();
 }
@@ -154,16 +150,14 @@ LPane* CEmailWindow::Create(const ViewData& inData, LView*, LCommander* inComman
 
 CEmailWindow* CEmailWindow::SendMailTo(CURL& inURL) {
     auto* window = dynamic_cast<CEmailWindow*>(WindowTools::Open(kMailWindowID, nullptr));
-    if (window != nullptr)
-        window->SetAddress(inURL);
+    if (window != nullptr) window->SetAddress(inURL);
     return window;
 }
 
 void CEmailWindow::FinishCreateSelf() {
     LWindow::FinishCreateSelf();
     for (PaneIDT id : {kSendButton})
-        if (auto* control = dynamic_cast<LControl*>(FindPaneByID(id)))
-            control->AddListener(this);
+        if (auto* control = dynamic_cast<LControl*>(FindPaneByID(id))) control->AddListener(this);
     SInt16 left = 0, top = 0, width = 0, height = 0;
     WindowManager::GetSize(kMailWindowKind, left, top, width, height);
     WindowTools::ResizeForScreen(this, left, top, width, height);
@@ -175,13 +169,11 @@ void CEmailWindow::FinishCreateSelf() {
             body->InsertAtStart(std::u16string());
         }
     }
-    if (auto* to = dynamic_cast<LEditField*>(FindPaneByID(kToField)))
-        SetLatentSub(to);
+    if (auto* to = dynamic_cast<LEditField*>(FindPaneByID(kToField))) SetLatentSub(to);
 }
 
 CEmailWindow::~CEmailWindow() {
-    if (mThread != nullptr && !mThreadEnded)
-        mThread->Forget();
+    if (mThread != nullptr && !mThreadEnded) mThread->Forget();
     mThread = nullptr;
     SInt16 left = 0, top = 0, width = 0, height = 0;
     WindowTools::GetWindSize(this, left, top, width, height);
@@ -193,19 +185,13 @@ void CEmailWindow::SetAddress(CURL& inURL) {
     const size_t colon = text.find(':');
     const MailToFields fields = ParseMailTo(colon == std::string::npos ? std::string() : text.substr(colon + 1));
     WindowTools::SetText(this, kToField, fields.to);
-    if (!fields.subject.empty())
-        SetSubject(fields.subject);
-    if (!fields.bcc.empty())
-        WindowTools::SetText(this, kBccField, fields.bcc);
-    if (!fields.cc.empty())
-        WindowTools::SetText(this, kCcField, fields.cc);
-    if (!fields.body.empty())
-        SetBody(fields.body.c_str());
+    if (!fields.subject.empty()) SetSubject(fields.subject);
+    if (!fields.bcc.empty()) WindowTools::SetText(this, kBccField, fields.bcc);
+    if (!fields.cc.empty()) WindowTools::SetText(this, kCcField, fields.cc);
+    if (!fields.body.empty()) SetBody(fields.body.c_str());
 }
 
-void CEmailWindow::SetSubject(const std::string& inSubject) {
-    WindowTools::SetText(this, kSubjectField, inSubject);
-}
+void CEmailWindow::SetSubject(const std::string& inSubject) { WindowTools::SetText(this, kSubjectField, inSubject); }
 
 void CEmailWindow::SetBody(const char* inText) {
     if (auto* body = dynamic_cast<CMailTextField*>(FindPaneByID(kBodyField)))
@@ -218,10 +204,8 @@ std::string CEmailWindow::GetStatusText() const {
 
 void CEmailWindow::SetStatus(SInt16 inItem, const std::string& inName) {
     std::string text = Item(kProgressStrings, inItem);
-    if (const size_t at = text.find('@'); at != std::string::npos)
-        text.replace(at, 1, inName);
-    if (!text.empty())
-        WindowTools::SetText(this, kStatusCaption, text);
+    if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, inName);
+    if (!text.empty()) WindowTools::SetText(this, kStatusCaption, text);
 }
 
 void CEmailWindow::Send() {
@@ -245,8 +229,7 @@ void CEmailWindow::Send() {
     message.SetContentType("text/plain; charset=\"utf-8\"");
     message.SetHeader("Content-Transfer-Encoding", "Quoted-Printable");
     std::string body = WindowTools::GetText(this, kBodyField);
-    if (body.empty())
-        body = " ";
+    if (body.empty()) body = " ";
     SMTPEncode(body);
     message.SetBody(body);
     mServer = UserMailServer();
@@ -255,8 +238,7 @@ void CEmailWindow::Send() {
         return;
     }
     if (Preferences::sOfflineMode != 0) {
-        if (Dialog::Do(kGoOnlineAlert) == 901)
-            return;
+        if (Dialog::Do(kGoOnlineAlert) == 901) return;
         Preferences::GoOffline(false);
     }
     WindowTools::SetText(this, kSendButton, Item(kInterfaceStrings, kStopSendingItem));
@@ -268,8 +250,7 @@ void CEmailWindow::Send() {
 }
 
 void CEmailWindow::SendEnded() {
-    if (mThread != nullptr && !mThreadEnded)
-        mThread->Forget();
+    if (mThread != nullptr && !mThreadEnded) mThread->Forget();
     mThread = nullptr;
     StopRepeating();
     mProgress.clear();
@@ -283,16 +264,13 @@ void CEmailWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             return;
         }
         SendEnded();
-        if (!mError)
-            DoClose();
+        if (!mError) DoClose();
         return;
     }
     // The send thread's messages: windows change only on the main thread, so they wait for it.
-    if (inMessage == msg_SendEnded)
-        mThreadEnded = true;  // it is deleted as it returns
+    if (inMessage == msg_SendEnded) mThreadEnded = true;  // it is deleted as it returns
     long value = 0;
-    if ((inMessage == msg_SMTPRefused || inMessage == 619) && ioParam != nullptr)
-        value = *static_cast<long*>(ioParam);
+    if ((inMessage == msg_SMTPRefused || inMessage == 619) && ioParam != nullptr) value = *static_cast<long*>(ioParam);
     mProgress.emplace_back(inMessage, value);
 }
 
@@ -301,45 +279,39 @@ void CEmailWindow::SpendTime(const EventRecord&) {
     waiting.swap(mProgress);
     for (const auto& [message, value] : waiting) {
         Progress(message, value);
-        if (message == msg_SendEnded)
-            return;  // the window may be gone
+        if (message == msg_SendEnded) return;  // the window may be gone
     }
 }
 
 void CEmailWindow::Progress(MessageT inMessage, long inValue) {
     switch (inMessage) {
-    case msg_SendEnded:
-        SendEnded();
-        if (!mError)
-            DoClose();
-        return;
-    case msg_SMTPConnecting: SetStatus(17, mServer); return;
-    case msg_SMTPConnected: SetStatus(18, mServer); return;
-    case msg_SMTPSending: SetStatus(20, mServer); return;
-    case 606: SetStatus(21, mServer); return;
-    case msg_SMTPRefused: {
-        mError = true;
-        // The server's answer code in the network error text.
-        std::string text = Item(kNetErrorStrings, kNetErrorCodeItem);
-        if (const size_t at = text.find('@'); at != std::string::npos)
-            text.replace(at, 1, std::to_string(inValue));
-        WindowTools::SetText(this, kStatusCaption, text);
-        return;
-    }
-    case msg_SMTPSent:
-        if (!mError)
-            SetStatus(19, mServer);
-        return;
-    case 619: {
-        mError = true;
-        std::string text = Item(kProgressStrings, 23);
-        if (const size_t at = text.find('@'); at != std::string::npos)
-            text.replace(at, 1, mServer);
-        WindowTools::SetText(this, kStatusCaption, text + std::to_string(inValue));
-        return;
-    }
-    default:
-        return;
+        case msg_SendEnded:
+            SendEnded();
+            if (!mError) DoClose();
+            return;
+        case msg_SMTPConnecting: SetStatus(17, mServer); return;
+        case msg_SMTPConnected: SetStatus(18, mServer); return;
+        case msg_SMTPSending: SetStatus(20, mServer); return;
+        case 606: SetStatus(21, mServer); return;
+        case msg_SMTPRefused: {
+            mError = true;
+            // The server's answer code in the network error text.
+            std::string text = Item(kNetErrorStrings, kNetErrorCodeItem);
+            if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, std::to_string(inValue));
+            WindowTools::SetText(this, kStatusCaption, text);
+            return;
+        }
+        case msg_SMTPSent:
+            if (!mError) SetStatus(19, mServer);
+            return;
+        case 619: {
+            mError = true;
+            std::string text = Item(kProgressStrings, 23);
+            if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, mServer);
+            WindowTools::SetText(this, kStatusCaption, text + std::to_string(inValue));
+            return;
+        }
+        default: return;
     }
 }
 

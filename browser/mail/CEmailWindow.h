@@ -75,7 +75,7 @@ private:
     void Progress(MessageT inMessage, long inValue);
 
     SendThread* mThread = nullptr;
-    bool mThreadEnded = false;  // the thread said its last word and is gone
+    bool mThreadEnded = false;                         // the thread said its last word and is gone
     std::vector<std::pair<MessageT, long>> mProgress;  // heard on the send thread, not yet shown
     std::string mSendTitle;
     std::string mServer;

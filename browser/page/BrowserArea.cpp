@@ -311,8 +311,7 @@ void BrowserArea::SpendTime(const EventRecord&) {
     // A tab that never showed more than an empty page does not keep it to go back to.
     if (!mDocument || !mDocument->IsLoading()) {
         const char* address = mDocument ? mDocument->GetDocumentURL().GetURL() : nullptr;
-        if (address == nullptr || *address == 0 ||
-            (std::strcmp(address, "about:blank") == 0 && mHistory.Count() == 1))
+        if (address == nullptr || *address == 0 || (std::strcmp(address, "about:blank") == 0 && mHistory.Count() == 1))
             ClearHistory();
     }
     for (auto& request : queue) {
@@ -404,18 +403,13 @@ void BrowserArea::ApplyTextSize() {
 
 bool BrowserArea::SendRequest(SInt32 number) {
     switch (number) {
-        case kAreaRequestClose:
-            BroadcastMessage(msg_AreaClose, this);
-            return true;
+        case kAreaRequestClose: BroadcastMessage(msg_AreaClose, this); return true;
         case kAreaRequestSave:
             // Any process of the session could name any file to be written: not taken. Saving
             // is the user's command, with the file chosen in the save dialog.
             return false;
-        case kAreaRequestPrint:
-            Print(true);
-            return true;
-        default:
-            return false;
+        case kAreaRequestPrint: Print(true); return true;
+        default: return false;
     }
 }
 
@@ -447,8 +441,10 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
         if (command) run(key == '[' ? cmd_AreaBack : cmd_AreaForward);
     } else if (key == kKeyLeftArrow || key == kKeyRightArrow) {
         if (command) {
-            if (shift) run(key == kKeyLeftArrow ? cmd_AreaPreviousTab : cmd_AreaNextTab);
-            else run(key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward);
+            if (shift)
+                run(key == kKeyLeftArrow ? cmd_AreaPreviousTab : cmd_AreaNextTab);
+            else
+                run(key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward);
         }
     } else if (key == kKeyHome || key == kKeyEnd || key == kKeyPageUp || key == kKeyPageDown ||
                (command && shift && (key == 'r' || key == 'R'))) {
@@ -507,7 +503,8 @@ void BrowserArea::ScrollBoxIntoView(const Rect& inBox) {
     GetViewSize(width, height);
     GetScrollPosition(h, v);
     if (inBox.top >= 0 && inBox.bottom <= height) return;
-    const SInt32 to = inBox.top < 0 || inBox.bottom - inBox.top > height ? v + inBox.top - 4 : v + inBox.bottom - height + 4;
+    const SInt32 to =
+        inBox.top < 0 || inBox.bottom - inBox.top > height ? v + inBox.top - 4 : v + inBox.bottom - height + 4;
     ScrollToDocPos(h, std::max<SInt32>(to, 0));
 }
 
@@ -560,8 +557,10 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
 }
 
 void BrowserArea::ScrollDocument(Document& document, SInt32 h, SInt32 v) {
-    if (&document == mDocument.get()) ScrollToDocPos(h, v);
-    else DocumentView::ScrollDocument(document, h, v);
+    if (&document == mDocument.get())
+        ScrollToDocPos(h, v);
+    else
+        DocumentView::ScrollDocument(document, h, v);
 }
 
 void BrowserArea::ScrollToDocPos(SInt32 h, SInt32 v) {
@@ -638,8 +637,10 @@ void BrowserArea::SetScrollbars() {
     // again and again in two widths.
     if (mScroller->HasVerticalBar()) mScroller->SetVerticalAlways(true);
     const Rect content = GetContentRect();
-    const SInt32 newH = mScroller->HasHorizontalBar() ? std::max<SInt32>(0, std::min(h, docW - (content.right - content.left))) : 0;
-    const SInt32 newV = mScroller->HasVerticalBar() ? std::max<SInt32>(0, std::min(v, docH - (content.bottom - content.top))) : 0;
+    const SInt32 newH =
+        mScroller->HasHorizontalBar() ? std::max<SInt32>(0, std::min(h, docW - (content.right - content.left))) : 0;
+    const SInt32 newV =
+        mScroller->HasVerticalBar() ? std::max<SInt32>(0, std::min(v, docH - (content.bottom - content.top))) : 0;
     if (newH != h || newV != v) {
         if (mDocument) mDocument->SetScrollPosition(newH, newV);
         mScroller->AdjustScrollers(newH, newV, false);
@@ -672,8 +673,8 @@ void BrowserArea::GoToFragment() {
             // The bytes are in the page's charset, as a link on the page wrote them.
             const std::string bytes = PercentDecode(fragment);
             UniChar* decoded = UnicodeText::NewUniCharString(bytes.data(), long(bytes.size()), mDocument->GetCharset());
-            const std::u16string text = decoded != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(decoded))
-                                                           : UTF8ToUTF16(bytes);
+            const std::u16string text =
+                decoded != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(decoded)) : UTF8ToUTF16(bytes);
             UnicodeText::FreeUniCharString(decoded);
             Node* start = mDocument->GetBodyNode() != nullptr ? mDocument->GetBodyNode() : root;
             NodeIterator walk(start, nullptr);
@@ -782,9 +783,11 @@ bool BrowserArea::FindFixedContent() const {
     NodeIterator walk(root, nullptr);
     for (Node* n = root; n != nullptr; n = walk.GetNext()) {
         if (!n->IsElement()) continue;
-        if (LayoutObject* box = LayoutObject::Of(n); box != nullptr && box->GetPositionKind() == LayoutObject::kPositionFixed)
+        if (LayoutObject* box = LayoutObject::Of(n);
+            box != nullptr && box->GetPositionKind() == LayoutObject::kPositionFixed)
             return true;
-        if (const LayoutProperties* style = n->GetLayoutPropertiesIfAny(); style != nullptr && !style->GetBackgroundScrolling())
+        if (const LayoutProperties* style = n->GetLayoutPropertiesIfAny();
+            style != nullptr && !style->GetBackgroundScrolling())
             return true;
     }
     return false;
@@ -918,8 +921,8 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_DocumentDefaultStatus: SetStatus(static_cast<const char*>(ioParam), 2); break;
         case msg_DocumentStatusText: SetStatus(static_cast<const char*>(ioParam), 0); break;
         case msg_DocumentLoadState:
-            for (MessageT m : {msg_AreaBusyChanged, msg_AreaHistoryChanged, msg_AreaStdLinksChanged,
-                               msg_AreaErrorStatusChanged})
+            for (MessageT m :
+                 {msg_AreaBusyChanged, msg_AreaHistoryChanged, msg_AreaStdLinksChanged, msg_AreaErrorStatusChanged})
                 BroadcastMessage(m, this);
             break;
         case msg_DocumentURLChanged: BroadcastMessage(msg_AreaAddressChanged, this); break;

@@ -45,8 +45,8 @@ enum : MessageT {
     msg_AreaHistoryChanged = 40042,  // back/forward availability
     msg_AreaErrorStatusChanged = 40043,
     msg_AreaStdLinksChanged = 40044,
-    msg_AreaClose = 40048,  // remove this tab, or close the window with the last one
-    msg_AreaFormFocus = 40056,       // no data
+    msg_AreaClose = 40048,      // remove this tab, or close the window with the last one
+    msg_AreaFormFocus = 40056,  // no data
     msg_AreaPopupsChanged = 40057,
     msg_AreaFeedsChanged = 40058,
     msg_AreaSiteIconChanged = 40059,  // the page's site icon has come or gone
@@ -223,7 +223,9 @@ public:
     SInt32 CountHistoryEntries() override { return mHistory.Count(); }
     // Only a tab that a script opened is closed by its page's script.
     void ScriptCloseWindow() override;
-    void ScriptSetStatus(const std::string& text, bool isDefault) override { SetStatus(text.c_str(), isDefault ? 2 : 0); }
+    void ScriptSetStatus(const std::string& text, bool isDefault) override {
+        SetStatus(text.c_str(), isDefault ? 2 : 0);
+    }
     void RemoveDelayedURL() override;
     // The page's error report, kept while Preferences::sErrProtocol is on; the reporter is made
     // on the first message.
@@ -287,7 +289,7 @@ private:
 
     bool mDragAccepted = false;  // the drag over the area would be opened
     bool mFirstDropItem = false;
-    NodeRef mDropField;          // the text field showing where the drag's text would go
+    NodeRef mDropField;  // the text field showing where the drag's text would go
 
     // Rebuilds the scroll bars for the document's size; asks for a new layout when the width
     // the page is laid out in changed.
@@ -322,9 +324,9 @@ private:
     // The page now loading replaces the current entry when it has loaded (set when the load
     // began, or by a move back or forward, or a reload) instead of adding one.
     bool mHistoryPending = false;
-    bool mPageStarted = false;  // the page now loading has replaced the one shown before
+    bool mPageStarted = false;                 // the page now loading has replaced the one shown before
     std::unique_ptr<ScrollingArea> mScroller;  // its controls are subpanes: deleted before the view's
-    SInt32 mLaidOutWidth = -1;  // the view width of the last layout
+    SInt32 mLaidOutWidth = -1;                 // the view width of the last layout
     bool mHasFixedContent = false;
     std::string mStatus;
     std::string mDefaultStatus;

@@ -19,9 +19,7 @@
 
 namespace {
 
-bool OffersText(DragReference inDrag, ItemReference inItem) {
-    return DragDropTools::AcceptUnicodeText(inDrag, inItem);
-}
+bool OffersText(DragReference inDrag, ItemReference inItem) { return DragDropTools::AcceptUnicodeText(inDrag, inItem); }
 
 }  // namespace
 

@@ -36,7 +36,8 @@ SInt32 Height(const Rect& r) { return r.bottom - r.top; }
 void PlacePane(LPane& pane, const Rect& frame) {
     const Rect& now = pane.GetFrameInSuper();
     if (now == frame) return;
-    if (now.left != frame.left || now.top != frame.top) pane.MoveBy(frame.left - now.left, frame.top - now.top, ERedraw::Yes);
+    if (now.left != frame.left || now.top != frame.top)
+        pane.MoveBy(frame.left - now.left, frame.top - now.top, ERedraw::Yes);
     if (Width(now) != Width(frame) || Height(now) != Height(frame))
         pane.ResizeFrameBy(Width(frame) - Width(now), Height(frame) - Height(now), ERedraw::Yes);
 }
@@ -145,8 +146,9 @@ void FramesetArea::Resize(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) 
             }
         } else if (auto* border = dynamic_cast<FramesetBorder*>(pane)) {
             // A border across a moved edge stretches; one beside it keeps its place.
-            const bool across = border->IsVertical() ? ((top != 0 && cell.top == own.top) || (bottom != 0 && cell.bottom == own.bottom))
-                                                     : ((left != 0 && cell.left == own.left) || (right != 0 && cell.right == own.right));
+            const bool across = border->IsVertical()
+                                    ? ((top != 0 && cell.top == own.top) || (bottom != 0 && cell.bottom == own.bottom))
+                                    : ((left != 0 && cell.left == own.left) || (right != 0 && cell.right == own.right));
             if (across) {
                 const SInt32 grow = border->IsVertical() ? top + bottom : left + right;
                 if (border->IsVertical())
@@ -168,7 +170,8 @@ FramesetBorder::FramesetBorder(bool vertical, const Rect& inFrame, LView* inSupe
 }
 
 void FramesetBorder::Set(bool vertical, bool resizable, bool drawn, FramesetArea* before, FramesetArea* after) {
-    if (vertical == mVertical && resizable == mResizable && drawn == mDrawn && before == mBefore && after == mAfter) return;
+    if (vertical == mVertical && resizable == mResizable && drawn == mDrawn && before == mBefore && after == mAfter)
+        return;
     mVertical = vertical;
     mResizable = resizable;
     mDrawn = drawn;
@@ -300,8 +303,7 @@ void FrameView::ListenToMessage(MessageT inMessage, void* ioParam) {
         if (scroll != nullptr && scroll->owner == nullptr) ProcessScrollMessage(inMessage, scroll);
         return;
     }
-    if (inMessage == msg_BroadcasterDied && mDocument != nullptr &&
-        ioParam == static_cast<LBroadcaster*>(mDocument)) {
+    if (inMessage == msg_BroadcasterDied && mDocument != nullptr && ioParam == static_cast<LBroadcaster*>(mDocument)) {
         mMouse.reset();
         mDocument = nullptr;
         mFrame = nullptr;
@@ -329,8 +331,8 @@ void FrameView::RemoveDelayedURL() { mPage.RemoveDelayedURL(); }
 
 void FrameView::AddErrorDocument(long id, const char* url) { mPage.AddErrorDocument(id, url); }
 
-void FrameView::AddError(long id, unsigned char kind, short line, short column, short tag, short attribute,
-                         short code, const char* text, long textLength) {
+void FrameView::AddError(long id, unsigned char kind, short line, short column, short tag, short attribute, short code,
+                         const char* text, long textLength) {
     mPage.AddError(id, kind, line, column, tag, attribute, code, text, textLength);
 }
 
@@ -377,8 +379,10 @@ void FrameView::SetScrollbars() {
         if (scrolling == 2 && mScroller->HasVerticalBar()) mScroller->SetVerticalAlways(true);
     }
     const Rect content = GetContentRect();
-    const SInt32 newH = mScroller->HasHorizontalBar() ? std::clamp<SInt32>(h, 0, std::max<SInt32>(0, docW - Width(content))) : 0;
-    const SInt32 newV = mScroller->HasVerticalBar() ? std::clamp<SInt32>(v, 0, std::max<SInt32>(0, docH - Height(content))) : 0;
+    const SInt32 newH =
+        mScroller->HasHorizontalBar() ? std::clamp<SInt32>(h, 0, std::max<SInt32>(0, docW - Width(content))) : 0;
+    const SInt32 newV =
+        mScroller->HasVerticalBar() ? std::clamp<SInt32>(v, 0, std::max<SInt32>(0, docH - Height(content))) : 0;
     if ((newH != h || newV != v) && mDocument != nullptr) {
         mDocument->SetScrollPosition(newH, newV);
         mScroller->AdjustScrollers(newH, newV, false);
@@ -392,7 +396,8 @@ void FrameView::SetScrollbars() {
 void FrameView::ScrollTo(SInt32 h, SInt32 v) {
     if (mDocument == nullptr || mDocument->GetScrollingMode() == 0) return;
     SInt32 oldH = 0, oldV = 0;
-    if (PageViewTools::MovePage(*mDocument, *mScroller, GetContentRect(), h, v, oldH, oldV)) InvalidateView(nullptr, false);
+    if (PageViewTools::MovePage(*mDocument, *mScroller, GetContentRect(), h, v, oldH, oldV))
+        InvalidateView(nullptr, false);
 }
 
 void FrameView::ProcessScrollMessage(MessageT message, ScrollMessage* data) {
@@ -497,8 +502,8 @@ bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {
 
 // ---- Building ----------------------------------------------------------------------------------
 
-void BuildFramesetViews(LView& view, const Rect& own, Node* frameset, const PrefsDisplay& display, const Rect& pageFrame,
-                        long depth, const std::function<FrameView*(Node*)>& frameView) {
+void BuildFramesetViews(LView& view, const Rect& own, Node* frameset, const PrefsDisplay& display,
+                        const Rect& pageFrame, long depth, const std::function<FrameView*(Node*)>& frameView) {
     FramesetGeometry geometry;
     geometry.Layout(frameset, Width(own), Height(own), display.mFrameBorders != 0);
 
@@ -549,8 +554,8 @@ void BuildFramesetViews(LView& view, const Rect& own, Node* frameset, const Pref
         const FramesetGeometry::Border& gap = geometry.borders[k];
         Rect frame = gap.frame;
         OffsetRect(&frame, own.left, own.top);
-        FramesetBorder* border = ReuseOrMake<FramesetBorder>(
-            view, k, frame, [&] { return new FramesetBorder(gap.vertical, frame, &view); });
+        FramesetBorder* border =
+            ReuseOrMake<FramesetBorder>(view, k, frame, [&] { return new FramesetBorder(gap.vertical, frame, &view); });
         border->Set(gap.vertical, gap.resizable, gap.drawn, gap.before >= 0 ? areas[size_t(gap.before)] : nullptr,
                     gap.after >= 0 ? areas[size_t(gap.after)] : nullptr);
     }

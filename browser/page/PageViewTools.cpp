@@ -89,8 +89,10 @@ bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content
     for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
         ScrollingArea* area = node->GetScrollArea();
         // A nested page scrolls in its element's box with bars of its own.
-        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr) area = object->GetNestedScrollArea();
-        if (area == nullptr || !area->AreBarsVisible() || !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
+        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)
+            area = object->GetNestedScrollArea();
+        if (area == nullptr || !area->AreBarsVisible() ||
+            !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
             continue;
         const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();
         area->ScrollWheel(delta, vertical);

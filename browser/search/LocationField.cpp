@@ -74,8 +74,8 @@ LocationField::LocationField(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
 LocationField::~LocationField() = default;
 
 LPane* LocationField::Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
-    auto* field = new LocationField(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                    inSuperView, inCommander);
+    auto* field = new LocationField(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                    inCommander);
     field->SetCompanions(inData.GetInt("rightButton"), inData.GetInt("leftButton"), inData.GetInt("topEdge"),
                          inData.GetInt("bottomEdge"));
     field->mListID = inData.GetInt("urlList");
@@ -124,8 +124,10 @@ void LocationField::SetURL(const char* inURL) {
         const char* text = url.GetURL();
         if (CURL::ContainsUnicode(url)) {
             const std::u16string unicode = url.GetUnicodeURL();
-            if (!unicode.empty()) SetText(unicode);
-            else if (text && *text) SetText(UTF8ToUTF16(text));
+            if (!unicode.empty())
+                SetText(unicode);
+            else if (text && *text)
+                SetText(UTF8ToUTF16(text));
         } else if (text && *text) {
             SetText(UTF8ToUTF16(text));
         }
@@ -165,10 +167,14 @@ void LocationField::UpdateCompletionList() {
     const SInt32 length = SInt32(text.size());
     if (length >= 1) {
         SInt32 prefix = 0;
-        if (start == end) prefix = length;
-        else if (start >= 2 && end == length) prefix = start;
-        if (prefix >= 2 && text[1] != u' ') mList->SetContent(reinterpret_cast<const UniChar*>(text.c_str()), prefix, this);
-        else mList->SetContent(nullptr, 0, this);
+        if (start == end)
+            prefix = length;
+        else if (start >= 2 && end == length)
+            prefix = start;
+        if (prefix >= 2 && text[1] != u' ')
+            mList->SetContent(reinterpret_cast<const UniChar*>(text.c_str()), prefix, this);
+        else
+            mList->SetContent(nullptr, 0, this);
     }
     LCommander::SetUpdateCommandStatus(true);
 }
@@ -321,7 +327,8 @@ bool LocationField::HandleKeyPress(const EventRecord& inKeyEvent) {
         SendKeyToWindow(inKeyEvent);
         return true;
     }
-    if ((key == 0x08 || key == 0x7F) && shift) DeleteSuggestion();
+    if ((key == 0x08 || key == 0x7F) && shift)
+        DeleteSuggestion();
     else if (command && (key == '[' || key == ']')) {
         SendKeyToWindow(inKeyEvent);
         HideCompletionList();

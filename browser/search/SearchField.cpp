@@ -116,9 +116,7 @@ bool SearchField::HandleKeyPress(const EventRecord& inKeyEvent) {
             }
             return CEditField::HandleKeyPress(inKeyEvent);
         case 0x03:
-        case 0x0D:
-            Start(m);
-            return true;
+        case 0x0D: Start(m); return true;
         case 0x1C:
         case 0x1D:
             if (commandShift && HasTabs()) {

@@ -68,8 +68,8 @@ URLCompletionPane::URLCompletionPane(PaneIDT inID, const Rect& inFrame, LView* i
 URLCompletionPane::~URLCompletionPane() = default;
 
 LPane* URLCompletionPane::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* pane = new URLCompletionPane(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                       inSuperView);
+    auto* pane =
+        new URLCompletionPane(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*pane, inData);
     return pane;
 }
@@ -154,7 +154,8 @@ void URLCompletionPane::SetContent(const UniChar* inPrefix, SInt32 inLength, LPa
         mPrefix.clear();
         mHasPrefix = false;
         DeleteList();
-    } else if (!mHasPrefix || mPrefix != std::u16string_view(reinterpret_cast<const char16_t*>(inPrefix), size_t(inLength))) {
+    } else if (!mHasPrefix ||
+               mPrefix != std::u16string_view(reinterpret_cast<const char16_t*>(inPrefix), size_t(inLength))) {
         mPrefix.assign(reinterpret_cast<const char16_t*>(inPrefix), size_t(inLength));
         mHasPrefix = true;
         DeleteList();
@@ -272,15 +273,20 @@ void URLCompletionPane::ScrollToRow(SInt32 inTop) {
 
 void URLCompletionPane::MoveActive(SInt8 inDirection) {
     const SInt16 before = mActive;
-    if (inDirection == 0) mActive = 0;
-    else if (inDirection > 0 && mActive < CountRows()) ++mActive;
-    else if (inDirection < 0 && mActive >= 1) --mActive;
+    if (inDirection == 0)
+        mActive = 0;
+    else if (inDirection > 0 && mActive < CountRows())
+        ++mActive;
+    else if (inDirection < 0 && mActive >= 1)
+        --mActive;
     if (mActive == before) return;
     SPoint32 position;
     GetScrollPosition(position);
     const SInt32 top = position.v / kRowHeight;
-    if (mActive < top + 1) ScrollToRow(mActive * kRowHeight - kRowHeight);
-    else if (mActive >= top + kVisibleRows + 1) ScrollToRow(mActive * kRowHeight - kVisibleRows * kRowHeight);
+    if (mActive < top + 1)
+        ScrollToRow(mActive * kRowHeight - kRowHeight);
+    else if (mActive >= top + kVisibleRows + 1)
+        ScrollToRow(mActive * kRowHeight - kVisibleRows * kRowHeight);
     Refresh();
 }
 
@@ -293,8 +299,10 @@ void URLCompletionPane::ClickSelf(const SMouseDownEvent& inMouseDown) {
         mActive = SInt16(std::max<SInt32>(inMouseDown.whereLocal.v, 0) / kRowHeight + 1);
     }
     Refresh();
-    if (SInt32(inMouseDown.macEvent.message) >= 2) BroadcastMessage(msg_StartLocation, nullptr);
-    else if (mActive != before) BroadcastMessage(msg_RefreshLocation, nullptr);
+    if (SInt32(inMouseDown.macEvent.message) >= 2)
+        BroadcastMessage(msg_StartLocation, nullptr);
+    else if (mActive != before)
+        BroadcastMessage(msg_RefreshLocation, nullptr);
 }
 
 void URLCompletionPane::DrawSelf() {

@@ -67,7 +67,6 @@ public:
     Phase GetPhase() const { return mPhase; }
     bool HasPrefix() const { return mHasPrefix; }
 
-
 protected:
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;
     void DrawSelf() override;

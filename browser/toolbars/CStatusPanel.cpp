@@ -11,8 +11,13 @@
 
 CStatusPanel::CStatusPanel(PaneIDT inID, const Rect& inFrame, LView* inSuperView, PaneIDT inListViewID, bool inClosed,
                            SInt16 inClosedHeight, PaneIDT inDisclosureID, PaneIDT inCaptionID)
-    : LView(inID, inFrame, inSuperView), mCaptionID(inCaptionID), mListViewID(inListViewID), mClosed(inClosed),
-      mClosedHeight(inClosedHeight), mOpenHeight(SInt16(inFrame.bottom - inFrame.top)), mDisclosureID(inDisclosureID) {}
+    : LView(inID, inFrame, inSuperView),
+      mCaptionID(inCaptionID),
+      mListViewID(inListViewID),
+      mClosed(inClosed),
+      mClosedHeight(inClosedHeight),
+      mOpenHeight(SInt16(inFrame.bottom - inFrame.top)),
+      mDisclosureID(inDisclosureID) {}
 
 LPane* CStatusPanel::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     auto* panel = new CStatusPanel(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
@@ -37,8 +42,10 @@ bool CStatusPanel::IsSlideMode() const {
 }
 
 void CStatusPanel::ChangeSizeBy(LPane& inListView, SInt32 inDelta) {
-    if (IsSlideMode()) MoveBy(0, inDelta, ERedraw::Yes);
-    else ResizeFrameBy(0, inDelta, ERedraw::Yes);
+    if (IsSlideMode())
+        MoveBy(0, inDelta, ERedraw::Yes);
+    else
+        ResizeFrameBy(0, inDelta, ERedraw::Yes);
     // The list view keeps its bottom where it is.
     inListView.ResizeFrameBy(0, -inDelta, ERedraw::Yes);
     inListView.MoveBy(0, inDelta, ERedraw::Yes);
@@ -127,8 +134,10 @@ void CStatusPanel::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (mDisclosureID != 0 && inMessage == MessageT(mDisclosureID) && !mChanging) {
                 auto* triangle = dynamic_cast<LControl*>(FindInside(mDisclosureID));
                 if (!triangle) break;
-                if (!mClosed && triangle->GetValue() == 0) Close();
-                else if (mClosed && triangle->GetValue() != 0) Open();
+                if (!mClosed && triangle->GetValue() == 0)
+                    Close();
+                else if (mClosed && triangle->GetValue() != 0)
+                    Open();
             }
             break;
     }

@@ -29,7 +29,8 @@ void DrawTabPane(const Rect& inRect, bool inActive) {
 
 CTabButton::CTabButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, MessageT inValueMessage,
                        PaneIDT inLinkedPaneID, const std::u16string& inTitle)
-    : LControl(inID, inFrame, inSuperView, inValueMessage, 0, 0, 1), mTabTitle(inTitle),
+    : LControl(inID, inFrame, inSuperView, inValueMessage, 0, 0, 1),
+      mTabTitle(inTitle),
       mLinkedPaneID(inLinkedPaneID) {}
 
 LPane* CTabButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
@@ -53,8 +54,10 @@ void CTabButton::SetValue(SInt32 inValue) {
     LControl::SetValue(inValue);
     if (mLinkedPaneID != 0 && mSuperView) {
         if (LPane* linked = mSuperView->FindPaneByID(mLinkedPaneID); linked && linked != this) {
-            if (mValue == 0) linked->Hide();
-            else linked->Show();
+            if (mValue == 0)
+                linked->Hide();
+            else
+                linked->Show();
             mSuperView->Refresh();
         }
     }

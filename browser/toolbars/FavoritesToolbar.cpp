@@ -59,9 +59,11 @@ UInt16 MenuModifiers(CommandT inCommand) {
     const bool back = Preferences::sOpenTabsInBG != 0, tabs = Preferences::sTabsInsteadWindows != 0;
     switch (inCommand) {
         case kMenuTabFront:
-            return back ? (tabs ? kCommand | kShift : kCommand | kShift | kOption) : (tabs ? kCommand : kCommand | kOption);
+            return back ? (tabs ? kCommand | kShift : kCommand | kShift | kOption)
+                        : (tabs ? kCommand : kCommand | kOption);
         case kMenuTabBehind:
-            return back ? (tabs ? kCommand : kCommand | kOption) : (tabs ? kCommand | kShift : kCommand | kShift | kOption);
+            return back ? (tabs ? kCommand : kCommand | kOption)
+                        : (tabs ? kCommand | kShift : kCommand | kShift | kOption);
         case kMenuWindow: return tabs ? kCommand | kOption : kCommand;
         case kMenuWindowOther: return tabs ? kCommand | kShift | kOption : kCommand | kShift;
         default: return 0;
@@ -72,14 +74,14 @@ UInt16 MenuModifiers(CommandT inCommand) {
 
 // --- FavoriteButton ---
 
-FavoriteButton::FavoriteButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, SInt32 inItem,
-                               SInt16 inToolbarID)
+FavoriteButton::FavoriteButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, SInt32 inItem, SInt16 inToolbarID)
     : PrefsButton(inID, inFrame, inSuperView, kDeleteOnlyWhenInTrash, inItem, inToolbarID) {}
 
 HotlistEntry* FavoriteButton::GetFavoriteItem() const {
     HotlistEntry* favorites = GlobalHotlist::GetFavorites();
-    return GetMessage() >= 1 && GetMessage() <= GlobalHotlist::Count(favorites) ? GlobalHotlist::Get(favorites, GetMessage())
-                                                                                : nullptr;
+    return GetMessage() >= 1 && GetMessage() <= GlobalHotlist::Count(favorites)
+               ? GlobalHotlist::Get(favorites, GetMessage())
+               : nullptr;
 }
 
 void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
@@ -92,7 +94,9 @@ void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
         std::vector<HotlistEntry*> items;
         for (HotlistEntry* child = item->firstChild; child; child = child->next) {
             SMenuItem entry;
-            entry.text = GlobalHotlist::IsSeparator(child) ? "-" : UTF16ToUTF8(child->title.empty() ? UTF8ToUTF16(child->url) : child->title);
+            entry.text = GlobalHotlist::IsSeparator(child)
+                             ? "-"
+                             : UTF16ToUTF8(child->title.empty() ? UTF8ToUTF16(child->url) : child->title);
             if (entry.text.empty()) entry.text = "-";
             menu.InsertItem(entry, menu.CountItems());
             items.push_back(child);
@@ -193,10 +197,12 @@ void FavoriteButton::AdjustMouseSelf(Point, const EventRecord& inEvent, RgnHandl
     const HotlistEntry* item = GetFavoriteItem();
     // A mouse move's event carries no keys: the keys held now.
     const EventModifiers keys = inEvent.modifiers | DisplayEventSource::GetKeyModifiers();
-    if (keys & controlKey) UCursor::Set(kButtonMenuCursor);
+    if (keys & controlKey)
+        UCursor::Set(kButtonMenuCursor);
     else if (item && !GlobalHotlist::HasChilds(item) && !GlobalHotlist::IsSeparator(item))
         UCursor::Set(keys & cmdKey ? kButtonOtherPlaceCursor : kButtonLinkCursor);
-    else UCursor::SetArrow();
+    else
+        UCursor::SetArrow();
 }
 
 void FavoriteButton::DrawSelf() {
@@ -219,8 +225,8 @@ FavoritesToolbar::FavoritesToolbar(PaneIDT inID, const Rect& inFrame, LView* inS
 FavoritesToolbar::~FavoritesToolbar() = default;
 
 LPane* FavoritesToolbar::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* bar = new FavoritesToolbar(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                     inSuperView, inSuperView ? inSuperView->GetWindow() : nullptr);
+    auto* bar = new FavoritesToolbar(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                     inSuperView ? inSuperView->GetWindow() : nullptr);
     URegistrar::ApplyPaneData(*bar, inData);
     return bar;
 }
@@ -400,8 +406,10 @@ void FavoritesToolbar::SpendTime(const EventRecord&) {
     }
     if (mPendingURL.empty()) return;
     auto* browser = dynamic_cast<BrowserWindow*>(GetWindow());
-    if (Preferences::sShowAddFavoriteDialog && browser) browser->OpenSheetDialog(BrowserWindow::kFavoriteSheet, mPendingTitle);
-    else SetFavTitle(mPendingTitle);
+    if (Preferences::sShowAddFavoriteDialog && browser)
+        browser->OpenSheetDialog(BrowserWindow::kFavoriteSheet, mPendingTitle);
+    else
+        SetFavTitle(mPendingTitle);
 }
 
 void FavoritesToolbar::SetFavTitle(const std::string& inTitle) {

@@ -26,18 +26,26 @@ constexpr ResIDT kLinksMenu = 666;
 
 SInt16 StdLinkKind(SInt16 inRelation) {
     switch (inRelation) {
-        case kValueHome: case kValueStart: case kValueTop: return 1;
-        case kValueContents: case kValueToc: return 2;
-        case kValueBegin: case kValueFirst: return 3;
-        case kValuePrev: case kValuePrevious: return 4;
+        case kValueHome:
+        case kValueStart:
+        case kValueTop: return 1;
+        case kValueContents:
+        case kValueToc: return 2;
+        case kValueBegin:
+        case kValueFirst: return 3;
+        case kValuePrev:
+        case kValuePrevious: return 4;
         case kValueNext: return 5;
-        case kValueEnd: case kValueLast: return 6;
+        case kValueEnd:
+        case kValueLast: return 6;
         case kValueUp: return 7;
         case kValueIndex: return 8;
-        case kValueFind: case kValueSearch: return 9;
+        case kValueFind:
+        case kValueSearch: return 9;
         case kValueHelp: return 10;
         case kValueCopyright: return 11;
-        case kValueAuthor: case kValueMade: return 12;
+        case kValueAuthor:
+        case kValueMade: return 12;
         default: return 13;
     }
 }
@@ -46,8 +54,8 @@ StdLinkButton::StdLinkButton(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
     : PrefsButton(inID, inFrame, inSuperView, inFlags, 0, 0) {}
 
 LPane* StdLinkButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* button = new StdLinkButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                     inSuperView, UInt32(inData.GetInt("flags")));
+    auto* button = new StdLinkButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                     UInt32(inData.GetInt("flags")));
     URegistrar::ApplyPaneData(*button, inData);
     return button;
 }
@@ -80,7 +88,9 @@ void StdLinkButton::RemoveContent() {
     Disable();
 }
 
-FlavorType StdLinkButton::GetButtonFlavorType(SInt16 inIndex) { return inIndex == 1 ? kFlavorTypeURL : kFlavorTypeText; }
+FlavorType StdLinkButton::GetButtonFlavorType(SInt16 inIndex) {
+    return inIndex == 1 ? kFlavorTypeURL : kFlavorTypeText;
+}
 
 std::string StdLinkButton::GetButtonFlavorData(SInt16) { return mURLs.empty() ? std::string() : mURLs.front(); }
 

@@ -57,12 +57,9 @@ struct ButtonData {
 
 ButtonData ReadButtonData(const ViewData& inData) {
     const std::vector<double> help = inData.GetNumbers("help");
-    return ButtonData{inData.GetInt("id", PaneIDT_Unspecified),
-                      URegistrar::FrameOf(inData),
-                      UInt32(inData.GetInt("flags")),
-                      inData.GetInt("message"),
-                      SInt16(inData.GetInt("toolbar")),
-                      SInt16(help.size() > 0 ? help[0] : 0),
+    return ButtonData{inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
+                      UInt32(inData.GetInt("flags")),           inData.GetInt("message"),
+                      SInt16(inData.GetInt("toolbar")),         SInt16(help.size() > 0 ? help[0] : 0),
                       SInt16(help.size() > 1 ? help[1] : 0)};
 }
 
@@ -87,10 +84,17 @@ T* MakeButton(const ViewData& inData, LView* inSuperView) {
 // report reach past the kiosk and are absent (their commands are refused in kiosk mode).
 bool KioskKeepsButton(PaneIDT inID) {
     switch (inID) {
-        case 820: case 821: case 824: case 828:  // back, forward, reload, stop
-        case 829: case 831:                      // larger and smaller text
-        case 833: case 837: case 840: case 842:  // separator, busy, spaces
-        case 841:                                // close tab (never the kiosk's last)
+        case 820:
+        case 821:
+        case 824:
+        case 828:  // back, forward, reload, stop
+        case 829:
+        case 831:  // larger and smaller text
+        case 833:
+        case 837:
+        case 840:
+        case 842:  // separator, busy, spaces
+        case 841:  // close tab (never the kiosk's last)
             return true;
         case 838: return Preferences::sUseTabs != 0;  // new tab
         default: return false;
@@ -128,11 +132,15 @@ void NavigationButton::FinishCreateSelf() {
         if (!icon) continue;
         SDimension32 size;
         icon->GetFrameSize(size);
-        if (size.width == 20 && size.height == 16 && (icon->GetUserCon() & 7) == 0) mSmallIcon = icon;
-        else mIcon = icon;
+        if (size.width == 20 && size.height == 16 && (icon->GetUserCon() & 7) == 0)
+            mSmallIcon = icon;
+        else
+            mIcon = icon;
     }
-    if (mSmallIcon && mIcon) mSmallIcon->Hide();
-    else if (mSmallIcon) std::swap(mIcon, mSmallIcon);
+    if (mSmallIcon && mIcon)
+        mSmallIcon->Hide();
+    else if (mSmallIcon)
+        std::swap(mIcon, mSmallIcon);
 }
 
 SInt32 NavigationButton::GetWidth() {
@@ -313,7 +321,8 @@ void NavigationPopupButton::Click(SMouseDownEvent& inMouseDown) {
     if (!window) return;
     Rect frame;
     CalcPortFrameRect(frame);
-    Point menuAt{SInt16(frame.top + (frame.bottom - frame.top) / 3), SInt16(frame.left + (frame.right - frame.left) / 3)};
+    Point menuAt{SInt16(frame.top + (frame.bottom - frame.top) / 3),
+                 SInt16(frame.left + (frame.right - frame.left) / 3)};
     window->PortToGlobalPoint(menuAt);
     SetPushed(1);
     bool openMenu = (inMouseDown.macEvent.modifiers & controlKey) != 0;
@@ -361,13 +370,9 @@ LPane* NavigationSearchButton::Create(const ViewData& inData, LView* inSuperView
     return MakeButton<NavigationSearchButton>(inData, inSuperView);
 }
 
-bool NavigationSearchButton::EditFieldIsVisible() {
-    return DisplayMode() != kToolbarTextOnly;
-}
+bool NavigationSearchButton::EditFieldIsVisible() { return DisplayMode() != kToolbarTextOnly; }
 
-SInt32 NavigationSearchButton::GetWidth() {
-    return EditFieldIsVisible() ? 130 : 70;
-}
+SInt32 NavigationSearchButton::GetWidth() { return EditFieldIsVisible() ? 130 : 70; }
 
 PrefsButton* NavigationSearchButton::Clone() {
     auto* copy = new NavigationSearchButton();
@@ -453,9 +458,7 @@ LPane* NavigationURLButton::Create(const ViewData& inData, LView* inSuperView, L
     return MakeButton<NavigationURLButton>(inData, inSuperView);
 }
 
-SInt32 NavigationURLButton::GetWidth() {
-    return EditFieldIsVisible() ? mDesignSize.width : 70;
-}
+SInt32 NavigationURLButton::GetWidth() { return EditFieldIsVisible() ? mDesignSize.width : 70; }
 
 PrefsButton* NavigationURLButton::Clone() {
     auto* copy = new NavigationURLButton();
@@ -541,9 +544,7 @@ PrefsButton* NavigationSpaceButton::Clone() {
     return copy;
 }
 
-void NavigationSpaceButton::UpdateIconSize() {
-    ResizeFrameTo(GetWidth(), SlotHeight(10), ERedraw::Yes);
-}
+void NavigationSpaceButton::UpdateIconSize() { ResizeFrameTo(GetWidth(), SlotHeight(10), ERedraw::Yes); }
 
 void NavigationSpaceButton::DrawSelf() {
     if (!IsConfiguring() && !mText) return;
@@ -590,9 +591,7 @@ void NavigationSpaceButton::DrawSelf() {
     RGBForeColor(&black);
 }
 
-void NavigationSpaceButton::Click(SMouseDownEvent& inMouseDown) {
-    ClickOnlyDrags(inMouseDown);
-}
+void NavigationSpaceButton::Click(SMouseDownEvent& inMouseDown) { ClickOnlyDrags(inMouseDown); }
 
 NavigationSepButton::NavigationSepButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, UInt32 inFlags,
                                          SInt16 inToolbarID)
@@ -615,13 +614,9 @@ PrefsButton* NavigationSepButton::Clone() {
     return copy;
 }
 
-void NavigationSepButton::UpdateIconSize() {
-    ResizeFrameTo(GetWidth(), SlotHeight(14), ERedraw::Yes);
-}
+void NavigationSepButton::UpdateIconSize() { ResizeFrameTo(GetWidth(), SlotHeight(14), ERedraw::Yes); }
 
-void NavigationSepButton::Click(SMouseDownEvent& inMouseDown) {
-    ClickOnlyDrags(inMouseDown);
-}
+void NavigationSepButton::Click(SMouseDownEvent& inMouseDown) { ClickOnlyDrags(inMouseDown); }
 
 // --- Busy and error ---
 
@@ -640,8 +635,10 @@ void NavigationBusyButton::FinishCreateSelf() {
     }
     // The wheel turns only while the window says it is busy.
     if (mIndicator->IsRunning() != mBusy) {
-        if (mBusy) mIndicator->Start();
-        else mIndicator->Stop();
+        if (mBusy)
+            mIndicator->Start();
+        else
+            mIndicator->Stop();
     }
 }
 
@@ -673,8 +670,10 @@ void NavigationBusyButton::SetBusy(bool inOn) {
     if (inOn == mBusy) return;
     mBusy = inOn;
     if (!mIndicator) return;
-    if (inOn && !mIndicator->IsRunning()) mIndicator->Start();
-    else if (!inOn && mIndicator->IsRunning()) mIndicator->Stop();
+    if (inOn && !mIndicator->IsRunning())
+        mIndicator->Start();
+    else if (!inOn && mIndicator->IsRunning())
+        mIndicator->Stop();
 }
 
 LPane* NavigationErrorButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
@@ -738,7 +737,8 @@ void NavigationToolbar::AddButton(PaneIDT inPaneID) {
     if (!window) return;
     // The palette's template first: a clone of the same id may already stand in the row.
     LPane* found = nullptr;
-    if (LView* panel = dynamic_cast<LView*>(window->FindPaneByID(kConfigurePanel))) found = panel->FindPaneByID(inPaneID);
+    if (LView* panel = dynamic_cast<LView*>(window->FindPaneByID(kConfigurePanel)))
+        found = panel->FindPaneByID(inPaneID);
     if (!found) found = window->FindPaneByID(inPaneID);
     auto* button = dynamic_cast<NavigationButton*>(found);
     if (!button) return;
@@ -764,8 +764,10 @@ void NavigationToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes inA
 
 void NavigationToolbar::AddDefaultButtons() {
     std::vector<PaneIDT> ids{820, 821, 824, 828, 833};
-    if (Preferences::sTBURL) ids.insert(ids.end(), {822, 827, 829, 840});
-    else ids.insert(ids.end(), {835, 834});
+    if (Preferences::sTBURL)
+        ids.insert(ids.end(), {822, 827, 829, 840});
+    else
+        ids.insert(ids.end(), {835, 834});
     ids.push_back(837);
     for (PaneIDT id : ids) AddButton(id);
 }
@@ -820,9 +822,12 @@ void NavigationToolbar::AdjustWidths() {
     for (SInt32 k = n - 1; k >= 0; --k) {
         const SInt16 i = flexible[size_t(k)];
         SInt32 w;
-        if (i == url) w = u;
-        else if (k == 0) w = std::max<SInt32>(avail, 0);  // the leftmost takes the rest, never below nothing
-        else w = each;
+        if (i == url)
+            w = u;
+        else if (k == 0)
+            w = std::max<SInt32>(avail, 0);  // the leftmost takes the rest, never below nothing
+        else
+            w = each;
         avail -= w;
         widths[size_t(k)] = w;
     }

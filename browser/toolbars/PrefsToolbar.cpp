@@ -54,8 +54,8 @@ PrefsToolbar::~PrefsToolbar() {
 }
 
 LPane* PrefsToolbar::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* toolbar = new PrefsToolbar(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                     inSuperView, inSuperView ? inSuperView->GetWindow() : nullptr);
+    auto* toolbar = new PrefsToolbar(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                     inSuperView ? inSuperView->GetWindow() : nullptr);
     URegistrar::ApplyPaneData(*toolbar, inData);
     return toolbar;
 }
@@ -231,8 +231,10 @@ void PrefsToolbar::UpdateOverflow() {
         button->Hide();
         overflowed = true;
     }
-    if (overflowed) overflow->Enable();
-    else overflow->Disable();
+    if (overflowed)
+        overflow->Enable();
+    else
+        overflow->Disable();
     overflow->Refresh();
 }
 
@@ -326,9 +328,7 @@ void PrefsToolbar::LeaveDropArea(DragReference inDrag) {
     TrackDrag(nullptr);
 }
 
-void PrefsToolbar::InsideDropArea(DragReference inDrag) {
-    TrackDrag(inDrag);
-}
+void PrefsToolbar::InsideDropArea(DragReference inDrag) { TrackDrag(inDrag); }
 
 void PrefsToolbar::TrackDrag(DragReference inDrag) {
     if (mInIdle) return;

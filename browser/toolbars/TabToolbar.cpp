@@ -39,8 +39,10 @@ void SetForeBlack() {
 }
 
 void AdjustTabCursor(const EventRecord& inEvent) {
-    if (inEvent.modifiers & controlKey) UCursor::Set(kContextCursor);
-    else UCursor::SetArrow();
+    if (inEvent.modifiers & controlKey)
+        UCursor::Set(kContextCursor);
+    else
+        UCursor::SetArrow();
 }
 
 }  // namespace
@@ -68,7 +70,9 @@ bool TabLayout::IsShown(int inIndex, SInt32 inWidth, SInt32 inBarWidth) {
 
 // --- Press tracking ---
 
-UInt32 TabPressTracker::MenuDelay(SInt16 inContextDelay) { return std::max<UInt32>(6, UInt32(std::max<SInt16>(inContextDelay, 0)) * 6); }
+UInt32 TabPressTracker::MenuDelay(SInt16 inContextDelay) {
+    return std::max<UInt32>(6, UInt32(std::max<SInt16>(inContextDelay, 0)) * 6);
+}
 
 TabPressTracker::Step TabPressTracker::Next(Point inMouse, UInt32 inNow) {
     if (std::abs(inMouse.h - mPress.h) > 2 || std::abs(inMouse.v - mPress.v) > 2) mMovedAway = true;
@@ -110,7 +114,10 @@ void TabCloseBox::DrawSelf() {
 
 TabButton::TabButton(SInt32 inTabIndex, BrowserArea* inArea, const Rect& inFrame, TabToolbar* inBar)
     : CTabButton(inArea ? inArea->GetPaneID() + kPaneIDOffset : PaneIDT_Unspecified, inFrame, inBar),
-      CDragAndDrop(inBar ? inBar->GetWindow() : nullptr, this), mTabIndex(inTabIndex), mArea(inArea), mBar(inBar) {
+      CDragAndDrop(inBar ? inBar->GetWindow() : nullptr, this),
+      mTabIndex(inTabIndex),
+      mArea(inArea),
+      mBar(inBar) {
     mValue = 0;
     mMinValue = 0;
     mMaxValue = 1;
@@ -145,8 +152,10 @@ void TabButton::CheckBusy() {
     if (busy != mBusy) {
         mBusy = busy;
         mBusyPhase = 0;
-        if (mBusy) StartIdling();
-        else if (mIconAnimTicks == 0) StopIdling();
+        if (mBusy)
+            StartIdling();
+        else if (mIconAnimTicks == 0)
+            StopIdling();
         // A page without a title of its own says nothing when it is done: its address shows.
         if (!mBusy) UpdateTitle();
     }
@@ -475,8 +484,8 @@ std::unique_ptr<LMenu> TabToolbar::MakeTabMenu(bool inForButton, int inButtonCou
         if (const SInt16 index = menu->IndexFromCommand(inCommand); index > 0) menu->RemoveItem(index);
     };
     if (!inForButton) {
-        for (CommandT command : {cmd_CloseTabAt, cmd_TabIntoWindow, cmd_TabIntoWindowBehind, cmd_BookmarkTab,
-                                 cmd_KeepOnlyTab})
+        for (CommandT command :
+             {cmd_CloseTabAt, cmd_TabIntoWindow, cmd_TabIntoWindowBehind, cmd_BookmarkTab, cmd_KeepOnlyTab})
             remove(command);
     } else if (inButtonCount < 2) {
         remove(cmd_KeepOnlyTab);

@@ -41,8 +41,8 @@ PrefsButtonIcon::PrefsButtonIcon(PaneIDT inID, const Rect& inFrame, LView* inSup
 LPane* PrefsButtonIcon::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     const std::vector<double> ids = inData.GetNumbers("icons");
     auto id = [&](size_t i) { return i < ids.size() ? SInt16(ids[i]) : SInt16(0); };
-    auto* icon = new PrefsButtonIcon(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                     inSuperView, id(0), id(1), id(2));
+    auto* icon = new PrefsButtonIcon(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                     id(0), id(1), id(2));
     URegistrar::ApplyPaneData(*icon, inData);
     return icon;
 }
@@ -63,9 +63,7 @@ void PrefsButtonIcon::SetValue(SInt32 inValue) {
     mValue = inValue;
 }
 
-void PrefsButtonIcon::SetCicns(SInt16 inNormal, SInt16 inPushed) {
-    SetCicns(inNormal, inPushed, mDisabledID);
-}
+void PrefsButtonIcon::SetCicns(SInt16 inNormal, SInt16 inPushed) { SetCicns(inNormal, inPushed, mDisabledID); }
 
 void PrefsButtonIcon::SetCicns(SInt16 inNormal, SInt16 inPushed, SInt16 inDisabled) {
     // An icon showing its disabled number keeps showing the (new) disabled one.
@@ -94,8 +92,10 @@ void PrefsButtonIcon::MouseLeave() {
 }
 
 void PrefsButtonIcon::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
-    if (PrefsButton* button = ButtonOf(*this)) button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
-    else LPane::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    if (PrefsButton* button = ButtonOf(*this))
+        button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    else
+        LPane::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
 }
 
 void PrefsButtonText::MouseEnter(Point inPortPt, const EventRecord& inEvent) {
@@ -107,8 +107,10 @@ void PrefsButtonText::MouseLeave() {
 }
 
 void PrefsButtonText::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
-    if (PrefsButton* button = ButtonOf(*this)) button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
-    else LCaption::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    if (PrefsButton* button = ButtonOf(*this))
+        button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    else
+        LCaption::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
 }
 
 void PrefsButtonIcon::MoveToIconSet(SInt16 inIconSet) {
@@ -146,8 +148,8 @@ PrefsButtonText::PrefsButtonText(PaneIDT inID, const Rect& inFrame, LView* inSup
     : LCaption(inID, inFrame, inSuperView, inText, teCenter, kThemeSmallSystemFont) {}
 
 LPane* PrefsButtonText::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* text = new PrefsButtonText(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                     inSuperView, inData.GetString("text"));
+    auto* text = new PrefsButtonText(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                     inData.GetString("text"));
     URegistrar::ApplyPaneData(*text, inData);
     return text;
 }
@@ -186,9 +188,9 @@ PrefsButton::PrefsButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, 
     : LView(inID, inFrame, inSuperView), mMessage(inMessage), mFlags(inFlags), mToolbarID(inToolbarID) {}
 
 LPane* PrefsButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* button = new PrefsButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                   inSuperView, UInt32(inData.GetInt("flags")), inData.GetInt("message"),
-                                   SInt16(inData.GetInt("toolbar")));
+    auto* button =
+        new PrefsButton(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                        UInt32(inData.GetInt("flags")), inData.GetInt("message"), SInt16(inData.GetInt("toolbar")));
     URegistrar::ApplyPaneData(*button, inData);
     return button;
 }
@@ -212,9 +214,7 @@ void PrefsButton::DisableSelf() {
     Refresh();
 }
 
-std::string PrefsButton::GetDescriptor() const {
-    return mText ? mText->GetDescriptor() : std::string();
-}
+std::string PrefsButton::GetDescriptor() const { return mText ? mText->GetDescriptor() : std::string(); }
 
 SInt32 PrefsButton::GetWidth() {
     SDimension32 size;
@@ -227,9 +227,7 @@ std::string PrefsButton::GetButtonFlavorData(SInt16) {
     return std::string(reinterpret_cast<const char*>(&token), sizeof token);
 }
 
-PrefsToolbar* PrefsButton::GetToolbar() const {
-    return dynamic_cast<PrefsToolbar*>(mSuperView);
-}
+PrefsToolbar* PrefsButton::GetToolbar() const { return dynamic_cast<PrefsToolbar*>(mSuperView); }
 
 void PrefsButton::SetPushed(SInt32 inValue) {
     if (mIcon) mIcon->SetValue(inValue);
@@ -261,9 +259,8 @@ bool PrefsButton::TrackPushed() {
     LWindow* window = GetWindow();
     if (!window) return false;
     const Point start{};
-    const Point release = UEventLoop::TrackMouse(*window, start, [this](Point inPort) {
-        SetPushed(PointIsInFrame(inPort.h, inPort.v) ? 1 : 0);
-    });
+    const Point release = UEventLoop::TrackMouse(
+        *window, start, [this](Point inPort) { SetPushed(PointIsInFrame(inPort.h, inPort.v) ? 1 : 0); });
     return PointIsInFrame(release.h, release.v);
 }
 
@@ -289,8 +286,8 @@ PrefsButtonOverflow::PrefsButtonOverflow(PaneIDT inID, const Rect& inFrame, LVie
     : LPane(inID, inFrame, inSuperView) {}
 
 LPane* PrefsButtonOverflow::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* pane = new PrefsButtonOverflow(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                         inSuperView);
+    auto* pane =
+        new PrefsButtonOverflow(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*pane, inData);
     return pane;
 }
@@ -375,7 +372,8 @@ void PrefsSeparator::DrawSelf() {
 }
 
 LPane* PrefsDefaultView::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* view = new PrefsDefaultView(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
+    auto* view =
+        new PrefsDefaultView(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*view, inData);
     return view;
 }

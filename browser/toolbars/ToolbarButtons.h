@@ -41,9 +41,7 @@ inline constexpr SInt16 kButtonMenuCursor = 132, kButtonLinkCursor = 134, kButto
 // The colour icon of a number in the program's resources; null when there is none.
 const GrafPort* GetToolbarIcon(SInt16 inIconID);
 // An icon number moved to an icon set: the last three digits stay, the thousands name the set.
-inline SInt16 IconInSet(SInt16 inIconID, SInt16 inIconSet) {
-    return SInt16(inIconID % 1000 + 1000 * inIconSet);
-}
+inline SInt16 IconInSet(SInt16 inIconID, SInt16 inIconSet) { return SInt16(inIconID % 1000 + 1000 * inIconSet); }
 
 class PrefsButtonIcon : public LPane {
 public:

@@ -73,15 +73,20 @@ ToolbarMode NextToolbarMode(SInt16 inIconSet, const ToolbarFlags& f) {
     if (inIconSet == 0) {
         static const ToolbarMode kModes[5] = {{0, true}, {0, false}, {2, true}, {2, false}, {1, true}};
         int current = 0;
-        if (!f.showIcons) current = 4;
-        else if (!f.showText) current = f.largeIcons ? 2 : 3;
-        else current = f.largeIcons ? 0 : 1;
+        if (!f.showIcons)
+            current = 4;
+        else if (!f.showText)
+            current = f.largeIcons ? 2 : 3;
+        else
+            current = f.largeIcons ? 0 : 1;
         return kModes[(current + 1) % 5];
     }
     static const UInt8 kModes[3] = {0, 2, 1};
     int current = 0;
-    if (!f.showIcons) current = 2;
-    else if (!f.showText) current = 1;
+    if (!f.showIcons)
+        current = 2;
+    else if (!f.showText)
+        current = 1;
     return ToolbarMode{kModes[(current + 1) % 3], f.largeIcons};
 }
 
@@ -124,12 +129,14 @@ Rect ConfigureFrame(const Rect& inPortFrame, const Rect& inGlobalFrame, SDimensi
     }
     // Back onto the usable area, but never beyond its left or top edge.
     if (g.right > inAvailable.right) {
-        const SInt32 shift = std::min<SInt32>(g.right - inAvailable.right, std::max<SInt32>(0, g.left - inAvailable.left));
+        const SInt32 shift =
+            std::min<SInt32>(g.right - inAvailable.right, std::max<SInt32>(0, g.left - inAvailable.left));
         r.left -= shift;
         r.right -= shift;
     }
     if (g.bottom > inAvailable.bottom) {
-        const SInt32 shift = std::min<SInt32>(g.bottom - inAvailable.bottom, std::max<SInt32>(0, g.top - inAvailable.top));
+        const SInt32 shift =
+            std::min<SInt32>(g.bottom - inAvailable.bottom, std::max<SInt32>(0, g.top - inAvailable.top));
         r.top -= shift;
         r.bottom -= shift;
     }
@@ -174,8 +181,8 @@ URLSearchDivider::URLSearchDivider(PaneIDT inID, const Rect& inFrame, LView* inS
     : LPane(inID, inFrame, inSuperView) {}
 
 LPane* URLSearchDivider::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* divider = new URLSearchDivider(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                         inSuperView);
+    auto* divider =
+        new URLSearchDivider(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
     URegistrar::ApplyPaneData(*divider, inData);
     return divider;
 }
@@ -364,8 +371,10 @@ void WindowToolbars::AdjustIcons() {
 
 void WindowToolbars::AdjustErrorIcon() {
     SInt16 normal = 146, pushed = 147;
-    if (mFlags.errorStatus == 0) normal = pushed = 234;
-    else if (mFlags.errorStatus == 1) normal = 200, pushed = 207;
+    if (mFlags.errorStatus == 0)
+        normal = pushed = 234;
+    else if (mFlags.errorStatus == 1)
+        normal = 200, pushed = 207;
     const bool shown = mFlags.errorStatus != -1;
     NavigationToolbar* toolbar = GetNavigationToolbar();
     PrefsButton* buttons[] = {dynamic_cast<PrefsButton*>(mWindow.FindPaneByID(kErrorButton)),
@@ -376,8 +385,10 @@ void WindowToolbars::AdjustErrorIcon() {
             icon->SetCicns(IconInSet(normal, Preferences::sIconSet), IconInSet(pushed, Preferences::sIconSet));
             icon->Refresh();
         }
-        if (shown) button->Show();
-        else button->Hide();
+        if (shown)
+            button->Show();
+        else
+            button->Hide();
         button->Refresh();
     }
 }
@@ -394,13 +405,14 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
     const char* home = Preferences::HomePage();
     const char* search = Preferences::SearchPage();
     const NavigationEnabling e = NavigationButtonStates(inState, home && *home, search && *search);
-    const std::pair<PaneIDT, bool> states[] = {{820, e.back},     {821, e.forward},    {822, e.home},
-                                               {828, e.stop},     {830, e.searchPage}, {838, e.newTab},
-                                               {841, e.closeTab}};
+    const std::pair<PaneIDT, bool> states[] = {{820, e.back},       {821, e.forward}, {822, e.home},    {828, e.stop},
+                                               {830, e.searchPage}, {838, e.newTab},  {841, e.closeTab}};
     for (const auto& [id, enabled] : states) {
         if (NavigationButton* button = toolbar->FindButton(id)) {
-            if (enabled) button->Enable();
-            else button->Disable();
+            if (enabled)
+                button->Enable();
+            else
+                button->Disable();
             button->Refresh();
         }
     }
@@ -418,8 +430,10 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
         UInt16 mark = 0;
         Str255 name{};
         mWindow.ProcessCommandStatus(command, enabled, usesMark, mark, name);
-        if (enabled) button->Enable();
-        else button->Disable();
+        if (enabled)
+            button->Enable();
+        else
+            button->Disable();
         button->Refresh();
     }
 }
@@ -457,7 +471,8 @@ void WindowToolbars::ResizeURLSearch(Point inPressPort) {
     UEventLoop::TrackMouse(mWindow, inPressPort, [&](Point inPort) {
         const SInt32 dx = inPort.h - inPressPort.h;
         if (!DividerMoveAllowed(locationAtPress, searchAtPress, dx)) return;
-        const SInt32 change = locationAtPress + dx - (location->GetFrameInSuper().right - location->GetFrameInSuper().left);
+        const SInt32 change =
+            locationAtPress + dx - (location->GetFrameInSuper().right - location->GetFrameInSuper().left);
         if (change == 0) return;
         location->ResizeFrameBy(change, 0, ERedraw::Yes);
         search->MoveBy(change, 0, ERedraw::Yes);
@@ -484,7 +499,8 @@ namespace {
 // Stops a listener for a scope and puts back what it did before.
 class StListenerOff {
 public:
-    explicit StListenerOff(LListener* inListener) : mListener(inListener), mWas(inListener && inListener->IsListening()) {
+    explicit StListenerOff(LListener* inListener)
+        : mListener(inListener), mWas(inListener && inListener->IsListening()) {
         if (mListener) mListener->StopListening();
     }
     ~StListenerOff() {
@@ -509,8 +525,10 @@ SInt32 ControlValue(LWindow& inWindow, PaneIDT inID, SInt32 inMissing) {
 
 void ShowPane(LWindow& inWindow, PaneIDT inID, bool inShow) {
     if (LPane* pane = inWindow.FindPaneByID(inID)) {
-        if (inShow) pane->Show();
-        else pane->Hide();
+        if (inShow)
+            pane->Show();
+        else
+            pane->Hide();
     }
 }
 
@@ -520,8 +538,10 @@ constexpr PaneIDT kFieldIDs[] = {302, 301, 202, 203};
 void EnableFields(LWindow& inWindow, bool inEnable) {
     for (PaneIDT id : kFieldIDs) {
         if (LPane* field = inWindow.FindPaneByID(id)) {
-            if (inEnable) field->Enable();
-            else field->Disable();
+            if (inEnable)
+                field->Enable();
+            else
+                field->Disable();
         }
     }
 }

@@ -118,8 +118,7 @@ public:
     static constexpr PaneIDT kNavigationStrip = 200, kNavigationToolbar = 201, kLocationToolbar = 300,
                              kFavoritesToolbar = 400, kLinksToolbar = 500, kTabBar = 600, kContentPane = 700,
                              kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322,
-                             kLocationField = 301, kSearchField = 302, kNavLocationField = 203,
-                             kNavSearchField = 202;
+                             kLocationField = 301, kSearchField = 302, kNavLocationField = 203, kNavSearchField = 202;
     // The navigation toolbar's print and source buttons.
     static constexpr PaneIDT kPrintButton = 823, kSourceButton = 826;
     // The page-error buttons of the location toolbar and of the navigation toolbar.
@@ -128,8 +127,8 @@ public:
     static constexpr SInt32 kStatusHeight = 16;
 
     static constexpr PaneIDT kConfigurePanel = 800, kPanelDisplayMode = 802, kPanelIconSet = 803,
-                             kPanelSmallIcons = 804, kPanelDone = 805, kPanelLocationBar = 806,
-                             kPanelFieldSlots = 807, kPanelFieldsHere = 850, kPanelFieldsThere = 851;
+                             kPanelSmallIcons = 804, kPanelDone = 805, kPanelLocationBar = 806, kPanelFieldSlots = 807,
+                             kPanelFieldsHere = 850, kPanelFieldsThere = 851;
 
     // inState gives the window's state when the buttons follow it again after configuring.
     WindowToolbars(LWindow& inWindow, std::function<WindowCommandState()> inState);

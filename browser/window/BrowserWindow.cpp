@@ -68,8 +68,7 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
 
 // --- Construction ---
 
-BrowserWindow::BrowserWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes,
-                             LCommander* inSuper)
+BrowserWindow::BrowserWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes, LCommander* inSuper)
     : LWindow(inBounds, inTitle, inAttributes, inSuper) {
     mKiosk = IsKiosk();
     mUniqueWindowID = sUniqueWindowID++;
@@ -227,8 +226,10 @@ void BrowserWindow::GoHistory(int inSteps) {
     // The page half loaded keeps its entry: the step goes from it.
     if (area->IsBusy()) area->StopAndKeepPage();
     const int steps = std::clamp(inSteps, -int(LocalHistory::kMaxEntries), int(LocalHistory::kMaxEntries));
-    if (steps < 1) area->HistoryPrev(SInt16(-steps));
-    else area->HistoryNext(SInt16(steps));
+    if (steps < 1)
+        area->HistoryPrev(SInt16(-steps));
+    else
+        area->HistoryNext(SInt16(steps));
 }
 
 void BrowserWindow::GetHistory(std::vector<std::u16string>& outTitles, int inDirection) {
@@ -414,16 +415,12 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             CloseTabUnlessLastKiosk(inCommand == cmd_CloseTab ? mTabs.GetCurrentIndex() : tabIndex);
             return true;
         case cmd_TabIntoWindow:
-        case cmd_TabIntoWindowBehind:
-            TabIntoWindow(tabIndex, inCommand == cmd_TabIntoWindowBehind);
-            return true;
+        case cmd_TabIntoWindowBehind: TabIntoWindow(tabIndex, inCommand == cmd_TabIntoWindowBehind); return true;
         case cmd_AllTabsIntoWindows:
         case cmd_AllTabsIntoWindowsBehind:
             for (int i = 1, n = mTabs.Count(); i <= n; ++i) TabIntoWindow(i, inCommand == cmd_AllTabsIntoWindowsBehind);
             return true;
-        case cmd_KeepOnlyTab:
-            KeepOnlyTab(tabIndex);
-            return true;
+        case cmd_KeepOnlyTab: KeepOnlyTab(tabIndex); return true;
         case cmd_ConsumedOnly: return true;
         case cmd_StopLoading: StopLoading(); return true;
         case cmd_Reload: Reload(false); return true;
@@ -462,7 +459,8 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             return true;
         case cmd_RefreshIcons: AdjustStatusIcons(); return true;
         case cmd_RefreshFavorites:
-            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID))) bar->RefreshFavoritesSoon();
+            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))
+                bar->RefreshFavoritesSoon();
             return true;
         case cmd_OnlineChanged: AdjustOnlineIcon(); return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
@@ -623,7 +621,8 @@ void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
 void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inText) {
     switch (inSheetID) {
         case kFavoriteSheet:
-            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID))) bar->SetFavTitle(inText);
+            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))
+                bar->SetFavTitle(inText);
             break;
         case kLocationSheet:
             // Without a location field the address opens directly.

@@ -31,9 +31,7 @@ namespace {
 // The busy watch looks again after this many ticks.
 constexpr UInt32 kBusyWatchTicks = 180;
 
-bool IsShift(const void* ioParam) {
-    return ioParam && (*static_cast<const UInt16*>(ioParam) & shiftKey) != 0;
-}
+bool IsShift(const void* ioParam) { return ioParam && (*static_cast<const UInt16*>(ioParam) & shiftKey) != 0; }
 
 }  // namespace
 
@@ -91,9 +89,12 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_LargerText:
         case msg_SmallerText:
             if (BrowserArea* tab = GetCurrentTab()) {
-                if (IsShift(ioParam)) tab->StandardTextSize();
-                else if (inMessage == msg_LargerText) tab->IncreaseTextSize();
-                else tab->DecreaseTextSize();
+                if (IsShift(ioParam))
+                    tab->StandardTextSize();
+                else if (inMessage == msg_LargerText)
+                    tab->IncreaseTextSize();
+                else
+                    tab->DecreaseTextSize();
             }
             break;
         case msg_GetDocumentInfo:
@@ -110,7 +111,10 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             OpenSheetDialog(kLocationSheet, text);
             break;
         }
-        case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
+        case msg_AreaBusyChanged:
+            SetBusy(area->IsBusy());
+            SetTitle(GetCurrentTitle());
+            break;
         case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
         case msg_AreaSecureChanged: SetSecure(IsSecure()); break;
         case msg_ShowCertificate: OpenCertificate(); break;

@@ -51,7 +51,8 @@ public:
     }
     bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow, bool chooseTab,
                            bool background) override {
-        return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) != nullptr;
+        return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) !=
+               nullptr;
     }
     Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
                             bool force) override {
@@ -63,6 +64,4 @@ BrowserWindowServices sServices;
 
 }  // namespace
 
-void InstallBrowserWindowServices(bool inInstall) {
-    SetDocumentServices(inInstall ? &sServices : nullptr);
-}
+void InstallBrowserWindowServices(bool inInstall) { SetDocumentServices(inInstall ? &sServices : nullptr); }

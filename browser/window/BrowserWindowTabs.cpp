@@ -249,8 +249,8 @@ void BrowserWindow::TabIntoWindow(int inIndex, bool inBackground) {
     Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows != 0, inBackground, this, nullptr);
 }
 
-void BrowserWindow::SetJavaScriptWindowSize(SInt32 inWidth, SInt32 inHeight, SInt32 inOuterWidth,
-                                            SInt32 inOuterHeight, SInt32 inLeft, SInt32 inTop) {
+void BrowserWindow::SetJavaScriptWindowSize(SInt32 inWidth, SInt32 inHeight, SInt32 inOuterWidth, SInt32 inOuterHeight,
+                                            SInt32 inLeft, SInt32 inTop) {
     if (UScreens::GetScreenCount() < 1) return;
     ScriptWindowFrame frame;
     frame.screen = UScreens::GetScreenBounds(0);

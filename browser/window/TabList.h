@@ -44,8 +44,10 @@ public:
     int Remove(int inIndex) {
         if (inIndex < 1 || inIndex > Count()) return mCurrent;
         mTabs.erase(mTabs.begin() + (inIndex - 1));
-        if (inIndex < mCurrent) --mCurrent;
-        else if (mCurrent > Count()) mCurrent = Count();
+        if (inIndex < mCurrent)
+            --mCurrent;
+        else if (mCurrent > Count())
+            mCurrent = Count();
         // (the current tab removed from the middle: the one now at its index is current)
         return mCurrent;
     }

@@ -48,18 +48,18 @@ enum : CommandT {
 
 // What the enabling rules look at.
 struct WindowCommandState {
-    bool kiosk = false;            // the window was made in kiosk mode
+    bool kiosk = false;  // the window was made in kiosk mode
     bool hasTab = false;
     int tabCount = 0;
     bool tabsAllowed = true;
-    bool useTabs = true;           // the settings' tabs switch
-    bool showSingleTab = false;    // the tab bar shows a lone tab
-    bool hasSelection = false;     // the current page has a selection
-    bool busy = false;             // the current page is loading
+    bool useTabs = true;         // the settings' tabs switch
+    bool showSingleTab = false;  // the tab bar shows a lone tab
+    bool hasSelection = false;   // the current page has a selection
+    bool busy = false;           // the current page is loading
     bool canGoBack = false, canGoForward = false;
-    bool anyConfiguring = false;   // some window is in toolbar configure mode
+    bool anyConfiguring = false;  // some window is in toolbar configure mode
     bool sheetOpen = false;
-    int toolBar = 0;               // the navigation toolbar setting: 3 hidden
+    int toolBar = 0;  // the navigation toolbar setting: 3 hidden
     // The current page's error level: -1 errors are not collected, 0 none, 1 warnings, 2 errors.
     int errorStatus = -1;
 };
@@ -69,8 +69,8 @@ struct WindowCommandState {
 bool GetWindowCommandStatus(CommandT inCommand, const WindowCommandState& inState, bool& outEnabled);
 
 enum class WindowKey {
-    kNotMine,          // the page's
-    kConsumed,         // taken, with no effect
+    kNotMine,   // the page's
+    kConsumed,  // taken, with no effect
     kNextTab,
     kPreviousTab,
     kSearchField,      // the search field takes the focus

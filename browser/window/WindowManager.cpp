@@ -24,10 +24,10 @@ struct FixedSlot {
     OSType key;
 };
 constexpr FixedSlot kFixedSlots[] = {
-    {1, FOUR_CHAR_CODE("WPPr")},  {2, FOUR_CHAR_CODE("WPDL")},  {3, FOUR_CHAR_CODE("WPEr")},
-    {4, FOUR_CHAR_CODE("WPSr")},  {5, FOUR_CHAR_CODE("WEML")},  {6, FOUR_CHAR_CODE("WPJa")},
-    {7, FOUR_CHAR_CODE("WPJS")},  {8, FOUR_CHAR_CODE("WPCo")},  {9, FOUR_CHAR_CODE("WPFi")},
-    {96, FOUR_CHAR_CODE("WPCM")}, {97, FOUR_CHAR_CODE("WPCr")}, {98, FOUR_CHAR_CODE("WFIL")},
+    {1, FOUR_CHAR_CODE("WPPr")},  {2, FOUR_CHAR_CODE("WPDL")},   {3, FOUR_CHAR_CODE("WPEr")},
+    {4, FOUR_CHAR_CODE("WPSr")},  {5, FOUR_CHAR_CODE("WEML")},   {6, FOUR_CHAR_CODE("WPJa")},
+    {7, FOUR_CHAR_CODE("WPJS")},  {8, FOUR_CHAR_CODE("WPCo")},   {9, FOUR_CHAR_CODE("WPFi")},
+    {96, FOUR_CHAR_CODE("WPCM")}, {97, FOUR_CHAR_CODE("WPCr")},  {98, FOUR_CHAR_CODE("WFIL")},
     {99, FOUR_CHAR_CODE("WFML")}, {199, FOUR_CHAR_CODE("WAHD")},
 };
 constexpr size_t kFixedCount = std::size(kFixedSlots);
@@ -109,7 +109,7 @@ std::vector<Bounds> BrowserWindowPlaces() {
         if (!placed || placed->WasSizedByScript()) continue;
         const Rect bounds = window->GetGlobalBounds();
         places.push_back(Bounds{SInt16(bounds.left), SInt16(bounds.top), SInt16(bounds.right - bounds.left),
-                                      SInt16(bounds.bottom - bounds.top)});
+                                SInt16(bounds.bottom - bounds.top)});
     }
     return places;
 }

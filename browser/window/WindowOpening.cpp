@@ -26,7 +26,7 @@ bool IsReusableTab(int inTabCount, bool inBusy, const char* inURL) {
 }
 
 ScriptToolbarSettings ScriptToolbarSettings::Current() {
-    return ScriptToolbarSettings{Preferences::sTBFavorites, Preferences::sTBURL,  Preferences::sToolBar,
+    return ScriptToolbarSettings{Preferences::sTBFavorites, Preferences::sTBURL,    Preferences::sToolBar,
                                  Preferences::sTBLINK,      Preferences::sTBStatus, Preferences::sShowSingleTab};
 }
 
@@ -54,21 +54,41 @@ bool StartsWithNoCase(std::string_view inText, std::string_view inPrefix) {
 }
 
 enum class Feature {
-    kDirectories, kFullscreen, kHeight, kWidth, kLeft, kTop, kOuterHeight, kOuterWidth, kLocation, kResizable,
-    kScrollbars, kStatus, kToolbar,
+    kDirectories,
+    kFullscreen,
+    kHeight,
+    kWidth,
+    kLeft,
+    kTop,
+    kOuterHeight,
+    kOuterWidth,
+    kLocation,
+    kResizable,
+    kScrollbars,
+    kStatus,
+    kToolbar,
 };
 
 // Matched by prefix in this order; the first match wins.
 constexpr std::pair<std::string_view, Feature> kFeatures[] = {
-    {"directories", Feature::kDirectories}, {"fullscreen", Feature::kFullscreen},
-    {"height", Feature::kHeight},           {"innerHeight", Feature::kHeight},
-    {"width", Feature::kWidth},             {"innerWidth", Feature::kWidth},
-    {"screenleft", Feature::kLeft},         {"left", Feature::kLeft},
-    {"screenX", Feature::kLeft},            {"screentop", Feature::kTop},
-    {"top", Feature::kTop},                 {"screenY", Feature::kTop},
-    {"outerHeight", Feature::kOuterHeight}, {"outerWidth", Feature::kOuterWidth},
-    {"location", Feature::kLocation},       {"resizable", Feature::kResizable},
-    {"scrollbars", Feature::kScrollbars},   {"status", Feature::kStatus},
+    {"directories", Feature::kDirectories},
+    {"fullscreen", Feature::kFullscreen},
+    {"height", Feature::kHeight},
+    {"innerHeight", Feature::kHeight},
+    {"width", Feature::kWidth},
+    {"innerWidth", Feature::kWidth},
+    {"screenleft", Feature::kLeft},
+    {"left", Feature::kLeft},
+    {"screenX", Feature::kLeft},
+    {"screentop", Feature::kTop},
+    {"top", Feature::kTop},
+    {"screenY", Feature::kTop},
+    {"outerHeight", Feature::kOuterHeight},
+    {"outerWidth", Feature::kOuterWidth},
+    {"location", Feature::kLocation},
+    {"resizable", Feature::kResizable},
+    {"scrollbars", Feature::kScrollbars},
+    {"status", Feature::kStatus},
     {"toolbar", Feature::kToolbar},
 };
 
@@ -166,10 +186,14 @@ ScriptWindowPlacement SetJavaScriptWindowSize(const ScriptWindowFrame& f, SInt32
         top += frameTop + 3 + f.menuBarHeight;
     }
     SInt32 width = 0, height = 0;
-    if (inWidth >= 1) width = inWidth + 2 * f.border;
-    else if (inOuterWidth >= 1) width = inOuterWidth - frameLeft - frameRight;
-    if (inHeight >= 1) height = inHeight + 2 * f.border + f.chromeHeight;
-    else if (inOuterHeight >= 1) height = inOuterHeight - frameTop - frameBottom;
+    if (inWidth >= 1)
+        width = inWidth + 2 * f.border;
+    else if (inOuterWidth >= 1)
+        width = inOuterWidth - frameLeft - frameRight;
+    if (inHeight >= 1)
+        height = inHeight + 2 * f.border + f.chromeHeight;
+    else if (inOuterHeight >= 1)
+        height = inOuterHeight - frameTop - frameBottom;
     width = std::min(width, (f.screen.right - f.screen.left) - frameLeft - frameRight - 6);
     height = std::min(height, (f.screen.bottom - f.screen.top) - frameTop - frameBottom - f.menuBarHeight - 6);
     if (left + width >= f.screen.right - 3) left = f.screen.right - width - 3;

@@ -26,9 +26,9 @@ struct OpenDecision {
 
 // The settings the decision reads (Preferences by default).
 struct TabSettings {
-    bool useTabs = true;             // tabs are used at all
-    bool tabsInsteadWindows = false; // new windows become tabs
-    bool openTabsInBG = false;       // new tabs open behind the current one
+    bool useTabs = true;              // tabs are used at all
+    bool tabsInsteadWindows = false;  // new windows become tabs
+    bool openTabsInBG = false;        // new tabs open behind the current one
     static TabSettings Current();
 };
 

@@ -38,7 +38,8 @@ void BrowserWindow::SaveAs() {
     request.prompt.assign(reinterpret_cast<const char*>(prompt + 1), prompt[0]);
     request.suggestedName = UTF16ToUTF8(name);
     request.offerFormats = true;
-    request.format = Preferences::sSavePageFormat <= kSaveWebArchive ? Preferences::sSavePageFormat : UInt8(kSaveSource);
+    request.format =
+        Preferences::sSavePageFormat <= kSaveWebArchive ? Preferences::sSavePageFormat : UInt8(kSaveSource);
     SaveFileAnswer answer;
     answer.format = request.format;
     if (!chooser->ChooseFileToSave(request, answer)) return;

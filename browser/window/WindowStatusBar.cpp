@@ -62,16 +62,20 @@ void BrowserWindow::SetSecure(bool inSecure) {
     auto* lock = dynamic_cast<CCicnButton*>(FindPaneByID(kStatusLockButton));
     if (!lock) return;
     lock->SetValueMessage(inSecure ? msg_ShowCertificate : msg_Nothing);
-    if (inSecure) lock->Show();
-    else lock->Hide();
+    if (inSecure)
+        lock->Show();
+    else
+        lock->Hide();
 }
 
 void BrowserWindow::UpdatePopupBlockerStatus() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
     if (LPane* button = FindPaneByID(kStatusPopupButton)) {
-        if (document && document->HasBlockedPopups()) button->Show();
-        else button->Hide();
+        if (document && document->HasBlockedPopups())
+            button->Show();
+        else
+            button->Hide();
     }
 }
 
@@ -79,8 +83,10 @@ void BrowserWindow::UpdateRSSFeedStatus() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
     if (LPane* button = FindPaneByID(kStatusFeedButton)) {
-        if (document && document->HasRSSFeeds()) button->Show();
-        else button->Hide();
+        if (document && document->HasRSSFeeds())
+            button->Show();
+        else
+            button->Hide();
     }
 }
 
@@ -90,7 +96,8 @@ void BrowserWindow::AdjustOnlineIcon() {
 
 void BrowserWindow::AdjustStatusIcons() {
     const SInt16 set = Preferences::sIconSet;
-    const std::pair<PaneIDT, SInt16> icons[] = {{kStatusLockButton, kStatusLockIcon}, {kStatusPopupButton, kStatusPopupIcon},
+    const std::pair<PaneIDT, SInt16> icons[] = {{kStatusLockButton, kStatusLockIcon},
+                                                {kStatusPopupButton, kStatusPopupIcon},
                                                 {kStatusFeedButton, kStatusFeedIcon}};
     for (const auto& [pane, icon] : icons)
         if (auto* button = dynamic_cast<CCicnButton*>(FindPaneByID(pane)))

@@ -22,7 +22,8 @@ LWindow* WindowTools::Open(SInt16 inResID, LCommander* inSuper) {
         return window;
     } catch (const LException& e) {
         DebugMessage(("Window " + std::to_string(inResID) + " could not be made: error " +
-                      std::to_string(e.GetErrorCode()) + "\n").c_str());
+                      std::to_string(e.GetErrorCode()) + "\n")
+                         .c_str());
         return nullptr;
     }
 }
@@ -38,13 +39,9 @@ std::unique_ptr<StDialogHandler> WindowTools::StartDialog(LWindow* inDialog, LCo
     return std::make_unique<StDialogHandler>(inDialog);
 }
 
-MessageT WindowTools::DoDialog(StDialogHandler& inHandler) {
-    return inHandler.DoDialog();
-}
+MessageT WindowTools::DoDialog(StDialogHandler& inHandler) { return inHandler.DoDialog(); }
 
-void WindowTools::EndDialog(std::unique_ptr<StDialogHandler> inHandler) {
-    inHandler.reset();
-}
+void WindowTools::EndDialog(std::unique_ptr<StDialogHandler> inHandler) { inHandler.reset(); }
 
 bool WindowTools::IsEndingMessage(MessageT inMessage) {
     return inMessage == msg_OK || inMessage == msg_Cancel || inMessage == 3 || inMessage == 10;
@@ -63,9 +60,12 @@ MessageT WindowTools::DoDialog(SInt16 inResID, LCommander* inSuper) {
 
 void WindowTools::SetText(LWindow* inWindow, PaneIDT inID, const std::string& inText) {
     LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr;
-    if (auto* caption = dynamic_cast<LCaption*>(pane)) caption->SetDescriptor(inText);
-    else if (auto* field = dynamic_cast<LEditField*>(pane)) field->SetDescriptor(inText);
-    else if (auto* control = dynamic_cast<LControl*>(pane)) control->SetDescriptor(inText);
+    if (auto* caption = dynamic_cast<LCaption*>(pane))
+        caption->SetDescriptor(inText);
+    else if (auto* field = dynamic_cast<LEditField*>(pane))
+        field->SetDescriptor(inText);
+    else if (auto* control = dynamic_cast<LControl*>(pane))
+        control->SetDescriptor(inText);
 }
 
 std::string WindowTools::GetText(LWindow* inWindow, PaneIDT inID) {
@@ -99,15 +99,19 @@ SInt32 WindowTools::GetRadioGroup(LWindow* inWindow, PaneIDT inFirstID, SInt32 i
 
 void WindowTools::SetVisible(LWindow* inWindow, PaneIDT inID, bool inVisible) {
     if (LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr) {
-        if (inVisible) pane->Show();
-        else pane->Hide();
+        if (inVisible)
+            pane->Show();
+        else
+            pane->Hide();
     }
 }
 
 void WindowTools::SetEnabled(LWindow* inWindow, PaneIDT inID, bool inEnabled) {
     if (LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr) {
-        if (inEnabled) pane->Enable();
-        else pane->Disable();
+        if (inEnabled)
+            pane->Enable();
+        else
+            pane->Disable();
     }
 }
 
@@ -120,8 +124,8 @@ void WindowTools::GetWindSize(const LWindow* inWindow, SInt16& outLeft, SInt16& 
     outHeight = SInt16(bounds.bottom - bounds.top);
 }
 
-Rect WindowTools::PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop,
-                                SInt32 inWidth, SInt32 inHeight) {
+Rect WindowTools::PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop, SInt32 inWidth,
+                                SInt32 inHeight) {
     Rect s = inContent;
     if (inWidth != 0 && inHeight != 0) s = Rect{inTop, inLeft, inTop + inHeight, inLeft + inWidth};
     // Pushed back from the right and bottom edges first, then from the top and left ones,
@@ -179,9 +183,7 @@ void WindowTools::GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outI
     outAsTab = (modifiers & optionKey) != 0;
 }
 
-LWindow* WindowTools::GetTop() {
-    return LWindow::GetFrontWindow();
-}
+LWindow* WindowTools::GetTop() { return LWindow::GetFrontWindow(); }
 
 bool WindowTools::IsTop(PaneIDT inID) {
     LWindow* front = LWindow::GetFrontWindow();
@@ -225,7 +227,8 @@ std::vector<Rect> WindowTools::ArrangePlaces(CommandT inCommand, SInt32 inCount,
             // from there.
             if (inLimit.top + y + height > inLimit.bottom) y = H - height;
             if (inLimit.left + x + width > inLimit.right) x = W - width;
-            places.push_back(Rect{inLimit.top + y, inLimit.left + x, inLimit.top + y + height, inLimit.left + x + width});
+            places.push_back(
+                Rect{inLimit.top + y, inLimit.left + x, inLimit.top + y + height, inLimit.left + x + width});
         }
     }
     return places;

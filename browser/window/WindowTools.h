@@ -57,8 +57,8 @@ public:
     // The same rule on rectangles: the content area inContent (global) at a remembered place,
     // kept inside inLimit (the screen's usable bounds). The window's own frame around its
     // content is the window manager's, so content and frame are one rectangle here.
-    static Rect PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop,
-                              SInt32 inWidth, SInt32 inHeight);
+    static Rect PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop, SInt32 inWidth,
+                              SInt32 inHeight);
 
     // --- The window list ---
     // The front window, or null.

@@ -41,8 +41,7 @@ NetworkError* Document::sNetworkError = nullptr;
 
 // Construction -------------------------------------------------------------------------------------
 
-Document::Document(DocumentView* view, Document* parent, bool printing, bool isolated)
-    : mView(view), mParent(parent) {
+Document::Document(DocumentView* view, Document* parent, bool printing, bool isolated) : mView(view), mParent(parent) {
     Initialize();
     SetFlag(kPrinting, printing);
     if (mParent != nullptr) mParent->mChildren.push_back(this);
@@ -210,9 +209,7 @@ Zeph* Document::TopEngine() {
     return top != nullptr ? top->mEngine : nullptr;
 }
 
-long Document::ScriptFlags() const {
-    return (mScript.mEngineFlag0 != 0 ? 1 : 0) | (mScript.mEngineFlag1 != 0 ? 2 : 0);
-}
+long Document::ScriptFlags() const { return (mScript.mEngineFlag0 != 0 ? 1 : 0) | (mScript.mEngineFlag1 != 0 ? 2 : 0); }
 
 // Page data -----------------------------------------------------------------------------------------
 
@@ -260,8 +257,10 @@ std::u16string Document::GetTitle() {
 }
 
 void Document::SetTitle(const UniChar* text, long length) {
-    if (text == nullptr) length = 0;
-    else if (length < 0) length = UnicodeText::UniCharStringLength(text);
+    if (text == nullptr)
+        length = 0;
+    else if (length < 0)
+        length = UnicodeText::UniCharStringLength(text);
     auto isBlank = [](UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
     long start = 0, end = length;
     while (start < end && isBlank(text[start])) ++start;
@@ -344,8 +343,7 @@ void Document::ApplyChangedSettings() {
 
 void Document::UpdatePreferences(CURL& url) {
     FreePrefsNetwork(mNetwork);
-    GetDocumentServices().GetPreferences(url.GetURL(), mDisplay, mEmbed, mScript, mNetwork, mCookie,
-                                         mCompatibility);
+    GetDocumentServices().GetPreferences(url.GetURL(), mDisplay, mEmbed, mScript, mNetwork, mCookie, mCompatibility);
     LayoutProperties::InheritanceChanged();
 }
 
@@ -546,7 +544,8 @@ void Document::AddRemovedNode(Node* node, bool keep, Node*, Node*) {
         for (const auto& [correction, source] : mNestingCorrections) {
             if (source == node) corrections.push_back(correction);
         }
-        std::erase_if(mNestingCorrections, [node](const auto& pair) { return pair.second == node || pair.first == node; });
+        std::erase_if(mNestingCorrections,
+                      [node](const auto& pair) { return pair.second == node || pair.first == node; });
         for (Node* correction : corrections) {
             if (Node* parent = correction->GetParent()) {
                 parent->RemoveChild(correction);

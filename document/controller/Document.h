@@ -543,8 +543,8 @@ public:
 
     // ParserDocument
     TreeDocument* GetTreeDocument() override { return this; }
-    void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
-                  short attribute, const char* text, long length) override;
+    void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag, short attribute,
+                  const char* text, long length) override;
     void SetDocumentNode(Node* root) override;
     // A transitional or unversioned document type stays in quirks mode (levels 1 to 3).
     void SetDoctypeKind(unsigned char kind) override {
@@ -828,8 +828,8 @@ private:
         std::string url;
         std::string referrer;
         std::string charset;
-        Node* node = nullptr;                // the element that asked; null: none
-        CSS2Parser* ownerParser = nullptr;   // an imported sheet's importing parser
+        Node* node = nullptr;               // the element that asked; null: none
+        CSS2Parser* ownerParser = nullptr;  // an imported sheet's importing parser
         UInt8 disabled = 0;
         std::u16string title;
         bool arrived = false;
@@ -874,10 +874,10 @@ private:
     void BuildFrameset(Node* frameset, bool noLoad, bool bordered, long depth);
     void BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noResize, long depth);
 
-    DocumentView* mView = nullptr;   // not owned; null for detached documents
-    Document* mParent = nullptr;     // not owned
-    std::vector<Document*> mChildren;  // frames and iframes, not owned (they unregister)
-    Zeph* mEngine = nullptr;         // made and closed through DocumentServices
+    DocumentView* mView = nullptr;                      // not owned; null for detached documents
+    Document* mParent = nullptr;                        // not owned
+    std::vector<Document*> mChildren;                   // frames and iframes, not owned (they unregister)
+    Zeph* mEngine = nullptr;                            // made and closed through DocumentServices
     std::unique_ptr<DocumentScriptState> mScriptState;  // the script half's, made on its demand
     long mDocumentID = 0;
     bool mNetworkErrorForNextPage = false;  // a network error of the load whose file is still to start
@@ -931,7 +931,7 @@ private:
     std::unique_ptr<CHandleStream> mPendingData;
     long mPendingFinishFile = -1;
     long mPendingFinishDownload = -1;
-    std::vector<std::string> mPendingLinkHeaders;    // Link headers of the page about to start
+    std::vector<std::string> mPendingLinkHeaders;     // Link headers of the page about to start
     std::optional<std::string> mPendingDefaultStyle;  // its Default-Style header
 
     // The page
@@ -941,21 +941,21 @@ private:
     Node* mRoot = nullptr;  // owned: deleting it deletes the tree
     long mLoadCount = 0;
     long mOpenTableWeight = 0;
-    UInt32 mLayoutDue = 0;  // 0 none, 1 at once, else the tick it is due
+    UInt32 mLayoutDue = 0;                                // 0 none, 1 at once, else the tick it is due
     std::unique_ptr<std::vector<Node*>> mPartialLayouts;  // boxes laid out alone; null: none asked
-    bool mFullLayout = false;          // a whole-page layout is pending
-    bool mLayoutHoldsCount = false;    // the pending layout holds one load count
-    bool mParseHoldsCount = false;     // the parse holds one load count
-    long mLoaderCounts = 0;            // counts held by external loads that hold the parser
-    UInt32 mLastServiceTick = 0;       // the last heartbeat that serviced a background page
-    bool mCountedInParent = false;     // this frame's load holds one count of its parent's
-    bool mCountedForChild = false;     // a frame reopened this complete page
+    bool mFullLayout = false;                             // a whole-page layout is pending
+    bool mLayoutHoldsCount = false;                       // the pending layout holds one load count
+    bool mParseHoldsCount = false;                        // the parse holds one load count
+    long mLoaderCounts = 0;                               // counts held by external loads that hold the parser
+    UInt32 mLastServiceTick = 0;                          // the last heartbeat that serviced a background page
+    bool mCountedInParent = false;                        // this frame's load holds one count of its parent's
+    bool mCountedForChild = false;                        // a frame reopened this complete page
     // Frames
-    bool mHasFrameset = false;     // the parser announced a frameset
-    short mFrameCounter = 0;       // frames with src opened by the last build: picks child history entries
-    Node* mFrameElement = nullptr;  // the frame element showing this document (its parent's); not owned
-    long mFrameDepth = 0;           // frameset cells above this document, counted from the top page
-    bool mCountedInFrameset = false;  // this frame's load is counted by the framesets around it
+    bool mHasFrameset = false;           // the parser announced a frameset
+    short mFrameCounter = 0;             // frames with src opened by the last build: picks child history entries
+    Node* mFrameElement = nullptr;       // the frame element showing this document (its parent's); not owned
+    long mFrameDepth = 0;                // frameset cells above this document, counted from the top page
+    bool mCountedInFrameset = false;     // this frame's load is counted by the framesets around it
     std::map<Node*, SInt16> mCellLoads;  // frameset cells (frames, nested framesets) with loads below
     SInt32 mScrolling = 2;
     SInt32 mScrollingMode = 2;
@@ -992,7 +992,7 @@ private:
     int32_t mScrollH = 0;  // the page view's scroll position, document pixels
     int32_t mScrollV = 0;
     long mViewChangeCount = 0;
-    SInt32 mActiveFormElement = -1;  // into the form controls, see GetFormControls
+    SInt32 mActiveFormElement = -1;                             // into the form controls, see GetFormControls
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;  // in the order the nodes were added
     // The nodes of each list, so that adding asks whether one is there already in constant time.
     std::map<DocumentNodeList, std::unordered_set<const Node*>> mNodeListMembers;

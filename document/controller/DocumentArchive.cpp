@@ -27,12 +27,12 @@ namespace {
 // Only what a load can take from an archive is kept in one.
 bool ArchivableURL(CURL& inURL) {
     switch (inURL.GetSchemeType()) {
-    case kURLHTTP:
-    case kURLHTTPS:
-    case kURLFeed:
-    case kURLFile:
-    case kURLFTP: return true;
-    default: return false;
+        case kURLHTTP:
+        case kURLHTTPS:
+        case kURLFeed:
+        case kURLFile:
+        case kURLFTP: return true;
+        default: return false;
     }
 }
 

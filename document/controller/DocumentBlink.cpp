@@ -18,9 +18,7 @@ void BlinkTimer::TimeoutAction() {
     if (mDocument != nullptr) mDocument->Blink(IsHiddenPhase());
 }
 
-StopDocumentDelayed::StopDocumentDelayed(Document* document) : Timeout(0, false), mDocument(document) {
-    StartIdling();
-}
+StopDocumentDelayed::StopDocumentDelayed(Document* document) : Timeout(0, false), mDocument(document) { StartIdling(); }
 
 void StopDocumentDelayed::TimeoutAction() {
     if (mDocument != nullptr) mDocument->Stop(true);

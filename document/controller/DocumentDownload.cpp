@@ -46,161 +46,146 @@
 
 bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     switch (message) {
-    case msg_DownloadStart:
-        mLastModified = 0;
-        mRefreshTimer.reset();
-        StartDownload();
-        return true;
-    case msg_DownloadGone:
-        mPendingFinishDownload = *static_cast<long*>(data);
-        StartIdling();
-        return true;
-    case msg_DownloadFromArchive:
-        if (data != nullptr) SetWebArchive(static_cast<FSSpec*>(data), true);
-        return true;
-    case msg_DownloadURLChanged:
-        if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
-        return true;
-    case msg_DownloadData: {
-        const auto* buffer = static_cast<const DownloadBuffer*>(data);
-        if (mDecoder != nullptr && (mFlags & kFileStarted)) {
-            mDecoder->AddData(buffer->data, buffer->length);
-        } else {
-            if (mPendingData == nullptr) mPendingData = std::make_unique<CHandleStream>();
-            mPendingData->WriteData(buffer->data, buffer->length);
+        case msg_DownloadStart:
+            mLastModified = 0;
+            mRefreshTimer.reset();
+            StartDownload();
+            return true;
+        case msg_DownloadGone:
+            mPendingFinishDownload = *static_cast<long*>(data);
+            StartIdling();
+            return true;
+        case msg_DownloadFromArchive:
+            if (data != nullptr) SetWebArchive(static_cast<FSSpec*>(data), true);
+            return true;
+        case msg_DownloadURLChanged:
+            if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
+            return true;
+        case msg_DownloadData: {
+            const auto* buffer = static_cast<const DownloadBuffer*>(data);
+            if (mDecoder != nullptr && (mFlags & kFileStarted)) {
+                mDecoder->AddData(buffer->data, buffer->length);
+            } else {
+                if (mPendingData == nullptr) mPendingData = std::make_unique<CHandleStream>();
+                mPendingData->WriteData(buffer->data, buffer->length);
+            }
+            mFlags |= kDataArrived;
+            StartIdling();
+            return true;
         }
-        mFlags |= kDataArrived;
-        StartIdling();
-        return true;
-    }
-    case msg_DownloadBeginData:
-        mPendingURL = std::make_unique<CURL>(*static_cast<CURL*>(data));
-        StartIdling();
-        return true;
-    case msg_DownloadEndData:
-        mPendingFinishFile = *static_cast<long*>(data);
-        StartIdling();
-        return true;
-    case msg_DownloadSecure:
-        SetSecure(*static_cast<long*>(data) != 0);
-        return true;
-    case msg_DownloadStatusText:
-        BroadcastText(msg_DocumentStatusText, static_cast<const char*>(data));
-        return true;
-    case msg_DownloadMIMEType:
-        mPendingContentType = data != nullptr ? static_cast<const char*>(data) : "";
-        StartIdling();
-        return true;
-    case msg_DownloadCharset:
-        if (data != nullptr) mPendingCharset = static_cast<const char*>(data);
-        StartIdling();
-        return true;
-    case msg_DownloadAccept: {
-        auto& query = *static_cast<DownloadAcceptQuery*>(data);
-        if (!AcceptData(query)) query.listenerChanged = true;
-        return true;
-    }
-    case msg_DownloadLastModified:
-        mLastModified = *static_cast<SInt64*>(data);
-        return true;
-    case msg_DownloadRate:
-        if (*static_cast<long*>(data) < 0) {
-            std::string stalled;
-            GetIndexedString(133, 41, stalled);
-            BroadcastText(msg_DocumentStatusText, stalled.c_str());
+        case msg_DownloadBeginData:
+            mPendingURL = std::make_unique<CURL>(*static_cast<CURL*>(data));
+            StartIdling();
+            return true;
+        case msg_DownloadEndData:
+            mPendingFinishFile = *static_cast<long*>(data);
+            StartIdling();
+            return true;
+        case msg_DownloadSecure: SetSecure(*static_cast<long*>(data) != 0); return true;
+        case msg_DownloadStatusText: BroadcastText(msg_DocumentStatusText, static_cast<const char*>(data)); return true;
+        case msg_DownloadMIMEType:
+            mPendingContentType = data != nullptr ? static_cast<const char*>(data) : "";
+            StartIdling();
+            return true;
+        case msg_DownloadCharset:
+            if (data != nullptr) mPendingCharset = static_cast<const char*>(data);
+            StartIdling();
+            return true;
+        case msg_DownloadAccept: {
+            auto& query = *static_cast<DownloadAcceptQuery*>(data);
+            if (!AcceptData(query)) query.listenerChanged = true;
+            return true;
         }
-        return true;
-    case msg_DownloadNetworkError:
-        if (sNetworkError != nullptr) {
-            const auto* error = static_cast<const DownloadNetworkError*>(data);
-            sNetworkError->Add(mDocumentID, error->code, error->host, error->kind);
-            // Before its file starts, the download brings the next page (its error page).
-            if (!(mFlags & kFileStarted)) mNetworkErrorForNextPage = true;
+        case msg_DownloadLastModified: mLastModified = *static_cast<SInt64*>(data); return true;
+        case msg_DownloadRate:
+            if (*static_cast<long*>(data) < 0) {
+                std::string stalled;
+                GetIndexedString(133, 41, stalled);
+                BroadcastText(msg_DocumentStatusText, stalled.c_str());
+            }
+            return true;
+        case msg_DownloadNetworkError:
+            if (sNetworkError != nullptr) {
+                const auto* error = static_cast<const DownloadNetworkError*>(data);
+                sNetworkError->Add(mDocumentID, error->code, error->host, error->kind);
+                // Before its file starts, the download brings the next page (its error page).
+                if (!(mFlags & kFileStarted)) mNetworkErrorForNextPage = true;
+            }
+            return true;
+        case msg_DownloadProgress: {
+            const auto* progress = static_cast<const DownloadProgress*>(data);
+            Str255 text;
+            CreateStringFileBytesPerSecond(nullptr, 0, progress->bytesDone, progress->total, text);
+            const std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
+            BroadcastText(msg_DocumentStatusText, status.c_str());
+            return true;
         }
-        return true;
-    case msg_DownloadProgress: {
-        const auto* progress = static_cast<const DownloadProgress*>(data);
-        Str255 text;
-        CreateStringFileBytesPerSecond(nullptr, 0, progress->bytesDone, progress->total, text);
-        const std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
-        BroadcastText(msg_DocumentStatusText, status.c_str());
-        return true;
-    }
-    case msg_DownloadRefresh:
-        SetHTTPRefresh(static_cast<const char*>(data));
-        return true;
-    case msg_DownloadOffline: {
-        // Only the page itself asks: a frame's refusal would ask again for each frame.
-        if (!IsTopLevel() || data == nullptr) return true;
-        const MessageT answer = GetDocumentServices().AskToGoOnline();
-        // Staying offline with the page queued: the download manager fetches it once online.
-        if (answer == msg_OK && Preferences::sOfflineSetting == 1)
-            GetDocumentServices().DownloadURL(static_cast<CURL*>(data)->GetURL(), mURL.GetURL(), false);
-        return true;
-    }
-    case msg_DownloadChain: {
-        // The chain lives only during the broadcast: the page keeps a copy for the viewer.
-        const auto* chain = static_cast<const DownloadSSLChain*>(data);
-        if (chain == nullptr) return true;
-        if (mCertificates == nullptr) mCertificates = std::make_unique<StringList>();
-        mCertificates->Set(const_cast<StringList*>(&chain->texts));
-        mCertificateCount = chain->count;
-        return true;
-    }
-    case msg_DownloadNextPass:
-        mWebArchive.reset();
-        return true;
-    case msg_DownloadQueued:
-        mFlags &= ~(kFileStarted | kStoppedByUser);
-        mNetworkErrorForNextPage = false;
-        mFlags |= kLoading;
-        if (IncreaseDownloadCount()) mFlags |= kDownloadHoldsCount;
-        return true;
-    case msg_DownloadStopped:
-        mFlags |= kRequestCancelled;
-        StartIdling();
-        return true;
-    case msg_DownloadDefaultStyle: {
-        const char* text = static_cast<const char*>(data);
-        while (text != nullptr && (*text == ' ' || *text == '\t')) ++text;
-        if (text == nullptr) return true;
-        // The header belongs to the page about to start: the removal of the old page must not drop it.
-        if (mPendingURL != nullptr) {
-            mPendingDefaultStyle = text;
-        } else {
-            ApplyDefaultStyleHeader(text);
+        case msg_DownloadRefresh: SetHTTPRefresh(static_cast<const char*>(data)); return true;
+        case msg_DownloadOffline: {
+            // Only the page itself asks: a frame's refusal would ask again for each frame.
+            if (!IsTopLevel() || data == nullptr) return true;
+            const MessageT answer = GetDocumentServices().AskToGoOnline();
+            // Staying offline with the page queued: the download manager fetches it once online.
+            if (answer == msg_OK && Preferences::sOfflineSetting == 1)
+                GetDocumentServices().DownloadURL(static_cast<CURL*>(data)->GetURL(), mURL.GetURL(), false);
+            return true;
         }
-        return true;
-    }
-    case msg_DownloadLink:
-        if (data == nullptr) return true;
-        if (mPendingURL != nullptr) {
-            mPendingLinkHeaders.emplace_back(static_cast<const char*>(data));
-        } else {
-            SetLinkHeader(static_cast<const char*>(data), nullptr);
+        case msg_DownloadChain: {
+            // The chain lives only during the broadcast: the page keeps a copy for the viewer.
+            const auto* chain = static_cast<const DownloadSSLChain*>(data);
+            if (chain == nullptr) return true;
+            if (mCertificates == nullptr) mCertificates = std::make_unique<StringList>();
+            mCertificates->Set(const_cast<StringList*>(&chain->texts));
+            mCertificateCount = chain->count;
+            return true;
         }
-        return true;
-    case msg_DownloadWantChain:
-        // Always wanted: the lock of a secure page opens its chain. A new connection's chain
-        // replaces the one kept.
-        *static_cast<long*>(data) = 1;
-        mCertificates.reset();
-        mCertificateCount = 0;
-        return true;
-    case msg_DownloadAskerURL:
-        // Who asked for the page being loaded: the page of a link or script (its entry's
-        // referrer), nobody for the user's own typing, bookmarks and history. The referrer of
-        // the page shown until now is no asker of this load.
-        *static_cast<const char**>(data) = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : GetReferer();
-        return true;
-    case msg_DownloadSessionID:
-        *static_cast<long*>(data) = GetSessionID();
-        return true;
-    case msg_DownloadAskingDocument:
-        *static_cast<void**>(data) = static_cast<Document*>(this);
-        return true;
-    default:
-        return false;
+        case msg_DownloadNextPass: mWebArchive.reset(); return true;
+        case msg_DownloadQueued:
+            mFlags &= ~(kFileStarted | kStoppedByUser);
+            mNetworkErrorForNextPage = false;
+            mFlags |= kLoading;
+            if (IncreaseDownloadCount()) mFlags |= kDownloadHoldsCount;
+            return true;
+        case msg_DownloadStopped:
+            mFlags |= kRequestCancelled;
+            StartIdling();
+            return true;
+        case msg_DownloadDefaultStyle: {
+            const char* text = static_cast<const char*>(data);
+            while (text != nullptr && (*text == ' ' || *text == '\t')) ++text;
+            if (text == nullptr) return true;
+            // The header belongs to the page about to start: the removal of the old page must not drop it.
+            if (mPendingURL != nullptr) {
+                mPendingDefaultStyle = text;
+            } else {
+                ApplyDefaultStyleHeader(text);
+            }
+            return true;
+        }
+        case msg_DownloadLink:
+            if (data == nullptr) return true;
+            if (mPendingURL != nullptr) {
+                mPendingLinkHeaders.emplace_back(static_cast<const char*>(data));
+            } else {
+                SetLinkHeader(static_cast<const char*>(data), nullptr);
+            }
+            return true;
+        case msg_DownloadWantChain:
+            // Always wanted: the lock of a secure page opens its chain. A new connection's chain
+            // replaces the one kept.
+            *static_cast<long*>(data) = 1;
+            mCertificates.reset();
+            mCertificateCount = 0;
+            return true;
+        case msg_DownloadAskerURL:
+            // Who asked for the page being loaded: the page of a link or script (its entry's
+            // referrer), nobody for the user's own typing, bookmarks and history. The referrer of
+            // the page shown until now is no asker of this load.
+            *static_cast<const char**>(data) = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : GetReferer();
+            return true;
+        case msg_DownloadSessionID: *static_cast<long*>(data) = GetSessionID(); return true;
+        case msg_DownloadAskingDocument: *static_cast<void**>(data) = static_cast<Document*>(this); return true;
+        default: return false;
     }
 }
 
@@ -243,8 +228,8 @@ bool Document::AcceptData(DownloadAcceptQuery& query) {
     // that page comes with the plug-in code, and until then such content is downloaded.
     if (MIMEType::IsImage(type) && query.url != nullptr) return ShowImagePage(query);
     if (MIMEType::IsRSS(type, urlText, query.sample)) return true;  // no reader page: parsed as XML
-    if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) ||
-        MIMEType::IsJavaScript(type) || MIMEType::IsXML(type))
+    if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) || MIMEType::IsJavaScript(type) ||
+        MIMEType::IsXML(type))
         return true;
     if (MIMEType::IsText(type)) {
         // A text type on a file the program cannot show by its name is downloaded.
@@ -610,56 +595,48 @@ void Document::ReleaseParentCount() {
 
 bool Document::ProcessParserMessage(MessageT message) {
     switch (message) {
-    case msg_ParseCreated:
-        mFlags |= kParsing;
-        mFlags &= ~(kBodySeen | kHeadComplete);
-        mParseHoldsCount = IncreaseDownloadCount();
-        return true;
-    case msg_ParseFinished:
-        mFlags &= ~(kUserChosenEncoding | kParsing);
-        if (!(mFlags & (kBeingRemoved | kStoppingForNewLoad))) {
-            if (mView != nullptr) mView->UpdateErrorReport();
-            mOpenTableWeight = 0;
-            // The frames load while the parse still holds the page's count, so the page
-            // completes after them.
-            if (mHasFrameset) CreateFrameset(false);
-            // Deferred script files likewise: the page's load ends after they have run.
-            LoadDeferredScripts();
-            GetDocumentScripting().ParseFinished(*this);
-            // Forced: the page is laid out on the next tick, whatever is still loading.
-            mContentPending = true;
-            ScheduleLayout(true, nullptr);
-            mPendingScroll = mPendingScroll < 0 ? -mPendingScroll : 0x7FFFFFFF;
-        }
-        if (mParseHoldsCount) {
-            mParseHoldsCount = false;
-            DecreaseDownloadCount();
-        }
-        return true;
-    case msg_ParseContentStarted:
-        mFlags |= kBodySeen | kHeadComplete;
-        return true;
-    case msg_ParseBodyMade:
-        mFlags |= kBodySeen | kHeadComplete;
-        // The head is over: the site's own icon unless a link element named one.
-        if (!mHasFrameset) SetFavIcon(nullptr);
-        if (!(mFlags & kBeingRemoved) && mPreferredTitle) ActivateAlternateStyleSheet(AsUniChar(*mPreferredTitle));
-        return true;
-    case msg_ParseSuspendFailed:
-        mFlags &= ~kSuspendedByLoader;
-        return true;
-    case msg_ParseThreadRunning:
-        ProcessPendingLink();
-        return true;
-    case msg_ParseFramesetStarted:
-        if (!mHasFrameset && !(mFlags & kBodySeen)) SetFavIcon(nullptr);
-        mHasFrameset = true;
-        return true;
-    case 70003:
-    case msg_ParseBodyTagHandled:
-        return true;
-    default:
-        return false;
+        case msg_ParseCreated:
+            mFlags |= kParsing;
+            mFlags &= ~(kBodySeen | kHeadComplete);
+            mParseHoldsCount = IncreaseDownloadCount();
+            return true;
+        case msg_ParseFinished:
+            mFlags &= ~(kUserChosenEncoding | kParsing);
+            if (!(mFlags & (kBeingRemoved | kStoppingForNewLoad))) {
+                if (mView != nullptr) mView->UpdateErrorReport();
+                mOpenTableWeight = 0;
+                // The frames load while the parse still holds the page's count, so the page
+                // completes after them.
+                if (mHasFrameset) CreateFrameset(false);
+                // Deferred script files likewise: the page's load ends after they have run.
+                LoadDeferredScripts();
+                GetDocumentScripting().ParseFinished(*this);
+                // Forced: the page is laid out on the next tick, whatever is still loading.
+                mContentPending = true;
+                ScheduleLayout(true, nullptr);
+                mPendingScroll = mPendingScroll < 0 ? -mPendingScroll : 0x7FFFFFFF;
+            }
+            if (mParseHoldsCount) {
+                mParseHoldsCount = false;
+                DecreaseDownloadCount();
+            }
+            return true;
+        case msg_ParseContentStarted: mFlags |= kBodySeen | kHeadComplete; return true;
+        case msg_ParseBodyMade:
+            mFlags |= kBodySeen | kHeadComplete;
+            // The head is over: the site's own icon unless a link element named one.
+            if (!mHasFrameset) SetFavIcon(nullptr);
+            if (!(mFlags & kBeingRemoved) && mPreferredTitle) ActivateAlternateStyleSheet(AsUniChar(*mPreferredTitle));
+            return true;
+        case msg_ParseSuspendFailed: mFlags &= ~kSuspendedByLoader; return true;
+        case msg_ParseThreadRunning: ProcessPendingLink(); return true;
+        case msg_ParseFramesetStarted:
+            if (!mHasFrameset && !(mFlags & kBodySeen)) SetFavIcon(nullptr);
+            mHasFrameset = true;
+            return true;
+        case 70003:
+        case msg_ParseBodyTagHandled: return true;
+        default: return false;
     }
 }
 
@@ -679,30 +656,26 @@ void Document::ResumeParser() {
 bool Document::ProcessExternalFileLoaderMessage(MessageT message, void* data) {
     if (message < 76000 || message > 76100) return false;
     switch (message) {
-    case msg_ExternalFilePlaced:
-        mFlags |= kSuspendedByLoader;
-        SuspendParser();
-        break;
-    case msg_ExternalFileStopped:
-        ResumeParser();
-        break;
-    case msg_ExternalFileFinished: {
-        const auto* finished = static_cast<const ExternalFileFinished*>(data);
-        ProcessExternalFile(*finished);
-        ResumeParser();
-        break;
-    }
-    default:
-        break;
+        case msg_ExternalFilePlaced:
+            mFlags |= kSuspendedByLoader;
+            SuspendParser();
+            break;
+        case msg_ExternalFileStopped: ResumeParser(); break;
+        case msg_ExternalFileFinished: {
+            const auto* finished = static_cast<const ExternalFileFinished*>(data);
+            ProcessExternalFile(*finished);
+            ResumeParser();
+            break;
+        }
+        default: break;
     }
     return true;
 }
 
 // External files ----------------------------------------------------------------------------------
 
-void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node,
-                                CSS2Parser* ownerParser, UInt8 disabled, const UniChar* title, bool asynchronous,
-                                const char* charset) {
+void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node, CSS2Parser* ownerParser,
+                                UInt8 disabled, const UniChar* title, bool asynchronous, const char* charset) {
     if (url == nullptr || *url == 0) return;
     ExternalFile& file = mExternalFiles.emplace_back();
     file.kind = kind;

@@ -80,8 +80,8 @@ void Document::LoadDeferredScripts() {
     }
 }
 
-void Document::AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,
-                             const char* src, const UniChar* forValue, const UniChar* event, bool) {
+void Document::AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind, const char* src,
+                             const UniChar* forValue, const UniChar* event, bool) {
     if (mEngine == nullptr || text == nullptr) return;
     GetDocumentScripting().AddJavaScript(*this, text, length, column, line, kind, src, forValue, event);
 }

@@ -7,7 +7,9 @@ long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord
     return GetDocumentScripting().CallEventHandler(*this, target, eventID, event, bubble, related, force, drainFirst);
 }
 
-void Document::CallWindowEventHandler(int16_t eventID) { GetDocumentScripting().CallWindowEventHandler(*this, eventID); }
+void Document::CallWindowEventHandler(int16_t eventID) {
+    GetDocumentScripting().CallWindowEventHandler(*this, eventID);
+}
 
 void Document::InvokeDocumentHandler(const char* name) { GetDocumentScripting().InvokeDocumentHandler(*this, name); }
 

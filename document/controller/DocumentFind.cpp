@@ -69,7 +69,8 @@ void Document::ShowHit(TextLayoutObject& layout) {
         const int32_t below = hitTop - elementTop;
         if (below < int32_t(height)) continue;
         ++mViewChangeCount;
-        node->ScrollTo(element->GetHorizontalScrollOffset(), element->GetVerticalScrollOffset() + below - int32_t(height / 2));
+        node->ScrollTo(element->GetHorizontalScrollOffset(),
+                       element->GetVerticalScrollOffset() + below - int32_t(height / 2));
         hitTop = elementTop + int32_t(height / 2);
         scrollPage = hitTop - mScrollV >= viewHeight;
         break;

@@ -86,9 +86,7 @@ void Document::InsertFormControlInTabOrder(Node* node) {
     controls.push_back(node);
 }
 
-const std::vector<Node*>& Document::GetFormControls() {
-    return mNodeLists[DocumentNodeList::kFormElements];
-}
+const std::vector<Node*>& Document::GetFormControls() { return mNodeLists[DocumentNodeList::kFormElements]; }
 
 NodeFormElement* Document::GetActiveFormElement() {
     const std::vector<Node*>& controls = GetFormControls();
@@ -138,9 +136,7 @@ bool Document::FocusActiveFormElement() {
 
 // --- Snapshots ---
 
-SInt16 Document::CountForms() {
-    return SInt16(mNodeLists[DocumentNodeList::kForms].size());
-}
+SInt16 Document::CountForms() { return SInt16(mNodeLists[DocumentNodeList::kForms].size()); }
 
 NodeForm* Document::GetFormNode(SInt16 n) {
     const std::vector<Node*>& forms = mNodeLists[DocumentNodeList::kForms];
@@ -173,7 +169,8 @@ void Document::SetFormData(SInt16 n, const HistoryForm* record, bool tolerant) {
         // The fill-out command accepts an action that differs only after its "?".
         const size_t query = action.find(u'?');
         if (!tolerant || query == std::u16string::npos ||
-            std::u16string_view(record->GetAction()).substr(0, query + 1) != std::u16string_view(action).substr(0, query + 1))
+            std::u16string_view(record->GetAction()).substr(0, query + 1) !=
+                std::u16string_view(action).substr(0, query + 1))
             return;
     }
     if (FormMethod(form) != record->GetMethod() || FormAttributeText(form, int16_t(kAttrName)) != record->GetName())

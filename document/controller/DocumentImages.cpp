@@ -37,42 +37,40 @@ Node* ListedElement(const std::map<DocumentNodeList, std::vector<Node*>>& lists,
 
 bool Document::ProcessImageMessage(MessageT message, void* data) {
     switch (message) {
-    case msg_ImageRedraw:
-        // The icon's views draw its animation themselves.
-        if (data == &mFavIconUser) return true;
-        if (Node* element = ListedElement(mNodeLists, data)) RefreshNode(element, false);
-        return true;
-    case msg_ImageLoadStatus: {
-        const auto* status = static_cast<const ImageLoadStatus*>(data);
-        if (!status) return true;
-        if (status->user == &mFavIconUser) {
-            if (status->start) return true;
-            const bool was = mFavIconLoaded;
-            mFavIconLoaded = status->status == 0 && status->gone == 0;
-            if ((mFavIconLoaded || was) && mView != nullptr) mView->SiteIconChanged();
+        case msg_ImageRedraw:
+            // The icon's views draw its animation themselves.
+            if (data == &mFavIconUser) return true;
+            if (Node* element = ListedElement(mNodeLists, data)) RefreshNode(element, false);
+            return true;
+        case msg_ImageLoadStatus: {
+            const auto* status = static_cast<const ImageLoadStatus*>(data);
+            if (!status) return true;
+            if (status->user == &mFavIconUser) {
+                if (status->start) return true;
+                const bool was = mFavIconLoaded;
+                mFavIconLoaded = status->status == 0 && status->gone == 0;
+                if ((mFavIconLoaded || was) && mView != nullptr) mView->SiteIconChanged();
+                return true;
+            }
+            Node* element = ListedElement(mNodeLists, status->user);
+            if (status->start) {
+                if (element) StartImageLoading(element, status->handle);
+            } else if (element) {
+                FinishImageLoading(element, status->handle, status->status, status->gone != 0);
+            } else {
+                ForgetImageLoad(static_cast<Node*>(status->user));
+            }
             return true;
         }
-        Node* element = ListedElement(mNodeLists, status->user);
-        if (status->start) {
-            if (element) StartImageLoading(element, status->handle);
-        } else if (element) {
-            FinishImageLoading(element, status->handle, status->status, status->gone != 0);
-        } else {
-            ForgetImageLoad(static_cast<Node*>(status->user));
+        case msg_ImageSize: {
+            const auto* size = static_cast<const ImageSizeInfo*>(data);
+            if (size && size->user == &mFavIconUser) return true;
+            if (Node* element = size ? ListedElement(mNodeLists, size->user) : nullptr)
+                element->ChangeSize(size->width, size->height, size->handle);
+            return true;
         }
-        return true;
-    }
-    case msg_ImageSize: {
-        const auto* size = static_cast<const ImageSizeInfo*>(data);
-        if (size && size->user == &mFavIconUser) return true;
-        if (Node* element = size ? ListedElement(mNodeLists, size->user) : nullptr)
-            element->ChangeSize(size->width, size->height, size->handle);
-        return true;
-    }
-    case msg_ImageStatusText:
-        BroadcastMessage(msg_DocumentStatusText, data);
-        return true;
-    default: return false;
+        case msg_ImageStatusText: BroadcastMessage(msg_DocumentStatusText, data); return true;
+        default: return false;
     }
 }
 

@@ -180,7 +180,8 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
         mLayingOut = false;
         UpdateDocumentSize();
         if (mFlags & kParsing) {
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             mArrivingLayoutTicks = UInt32(std::min<long long>(took.count() * 60 / 1000, 3600));
             mArrivingLayoutEnd = UInt32(TickCount());
             // What the parser takes in after a run that followed new data is owed one more

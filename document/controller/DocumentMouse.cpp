@@ -118,8 +118,7 @@ bool FormButton(Node* node, Document& document, std::string& url) {
     // A form without an action submits to its page.
     const char* action = nullptr;
     NodeAttr* attribute = form->GetAttribute(int16_t(kAttrAction));
-    if (attribute != nullptr && attribute->GetValue(&action, document.GetBaseURL(), true, nullptr) && action &&
-        *action)
+    if (attribute != nullptr && attribute->GetValue(&action, document.GetBaseURL(), true, nullptr) && action && *action)
         url = action;
     else if (const char* own = document.GetDocumentURL().GetURL())
         url = own;
@@ -218,11 +217,16 @@ SInt16 DocumentMouse::ChooseCursor(const CursorState& s) {
     };
     SInt16 cursor;
     if (s.css < 0) {
-        if (s.link) cursor = linkCursor();
-        else if (s.busy) cursor = kCursorBusy;
-        else if (s.longDesc) cursor = kCursorLongDesc;
-        else if (s.title) cursor = kCursorTitle;
-        else cursor = kCursorArrow;
+        if (s.link)
+            cursor = linkCursor();
+        else if (s.busy)
+            cursor = kCursorBusy;
+        else if (s.longDesc)
+            cursor = kCursorLongDesc;
+        else if (s.title)
+            cursor = kCursorTitle;
+        else
+            cursor = kCursorArrow;
     } else if (s.css == kCursorLink) {
         cursor = linkCursor();
     } else {
@@ -356,7 +360,8 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
                 mLinkURL = url;
                 if (!url.empty() && target != nullptr && *target != 0) {
                     const std::u16string name = ToU16String(target);
-                    if (name == u"_blank" || name == u"_new") mNewWindow = true;
+                    if (name == u"_blank" || name == u"_new")
+                        mNewWindow = true;
                     else if (name != u"_self" && name != u"_parent" && name != u"_top")
                         mNewWindow = mDocument.GetTopDocument()->GetTargetFrame(target) == nullptr;
                 }
@@ -550,8 +555,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
             if (!mDocument.IsKioskMode()) {
                 int32_t h = 0, v = 0;
                 mDocument.GetScrollPosition(h, v);
-                mDocument.DefineSelection(mClickStart.h - h, mClickStart.v - v, event.whereLocal.h,
-                                          event.whereLocal.v);
+                mDocument.DefineSelection(mClickStart.h - h, mClickStart.v - v, event.whereLocal.h, event.whereLocal.v);
             }
             SetActive(node, false);
             mClickHandled = true;
@@ -602,9 +606,8 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 mClickHandled = true;
                 mPressed = NodeRef::For(node);
                 auto* object = dynamic_cast<NodeObject*>(node);
-                const char* picture = object != nullptr && object->GetKind() == NodeObject::kKindImage
-                                          ? object->GetDataURL()
-                                          : nullptr;
+                const char* picture =
+                    object != nullptr && object->GetKind() == NodeObject::kKindImage ? object->GetDataURL() : nullptr;
                 if (mDocument.IsKioskMode()) {
                     // Nothing is dragged or selected.
                 } else if (keys == 0 && picture != nullptr && *picture != 0) {
@@ -619,8 +622,10 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                     DragSelection(node, event);
                 } else if (!hasLink) {
                     if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
-                    if (clicks >= 5) mDocument.SelectAll();
-                    else mDocument.DefineSelection(event.whereLocal, int(clicks));
+                    if (clicks >= 5)
+                        mDocument.SelectAll();
+                    else
+                        mDocument.DefineSelection(event.whereLocal, int(clicks));
                 }
                 return finish(true);
             }
@@ -782,9 +787,7 @@ void DocumentMouse::EventMouseUp(const SMouseDownEvent& event) {
 
 // --- Form controls and the Return key ---
 
-void Document::SetFocusInForm() {
-    BroadcastMessage(msg_DocumentFormFocus, nullptr);
-}
+void Document::SetFocusInForm() { BroadcastMessage(msg_DocumentFormFocus, nullptr); }
 
 bool Document::SubmitActiveForm(const EventRecord& event) {
     auto* control = dynamic_cast<NodeFormElement*>(LCommander::GetTarget());

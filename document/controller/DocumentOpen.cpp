@@ -113,7 +113,8 @@ std::unique_ptr<HistoryDocument> Document::GetHistory(bool noScroll) {
 
 std::unique_ptr<HistoryDocument> Document::RememberedNestedEntry(const Document& nested) const {
     // A new visit shows the iframes' own addresses; back, forward and reloads what they showed.
-    const bool visit = (mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) && mReloadMode == kReloadNone;
+    const bool visit =
+        (mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) && mReloadMode == kReloadNone;
     if (mHistoryEntry == nullptr || visit || nested.mFrameElement != nullptr) return nullptr;
     // Its place among the children as GetHistory orders them.
     SInt16 n = 0;
@@ -239,8 +240,10 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
             mLoadingURL = newURL;
             // A move to the page without a fragment (back from one) returns to the place it
             // was left at when one was recorded, else stays where it is.
-            if (!newURL.GetFragment().empty()) mPendingScroll = 0x7FFFFFFF;
-            else mPendingScroll = current.mScrollY > 0 ? current.mScrollY : 0;
+            if (!newURL.GetFragment().empty())
+                mPendingScroll = 0x7FFFFFFF;
+            else
+                mPendingScroll = current.mScrollY > 0 ? current.mScrollY : 0;
             if (mView != nullptr) mView->FinishLoading();
             if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);
             BroadcastMessage(msg_DocumentLoadState);

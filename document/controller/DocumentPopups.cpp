@@ -14,9 +14,8 @@ void Document::AddBlockedPopup(const char* url, const UniChar* name, const char*
     BlockedPopup popup;
     popup.url = url;
     popup.name = UTF16ToUTF8(ToU16String(name));
-    const bool known = std::any_of(mBlockedPopups.begin(), mBlockedPopups.end(), [&](const BlockedPopup& p) {
-        return p.url == popup.url && p.name == popup.name;
-    });
+    const bool known = std::any_of(mBlockedPopups.begin(), mBlockedPopups.end(),
+                                   [&](const BlockedPopup& p) { return p.url == popup.url && p.name == popup.name; });
     if (known) return;
     popup.features = features != nullptr ? features : "";
     CURL parsed(url);
@@ -28,9 +27,8 @@ void Document::AddBlockedPopup(const char* url, const UniChar* name, const char*
 
 bool Document::HasBlockedPopups() const {
     if (!mBlockedPopups.empty()) return true;
-    return std::any_of(mChildren.begin(), mChildren.end(), [](const Document* child) {
-        return child != nullptr && child->HasBlockedPopups();
-    });
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [](const Document* child) { return child != nullptr && child->HasBlockedPopups(); });
 }
 
 void Document::OpenBlockedPopup(int index) {

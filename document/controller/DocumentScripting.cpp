@@ -21,8 +21,8 @@ void DocumentScripting::CloseScriptWindow(Document&, Zeph*) {}
 
 bool DocumentScripting::ProcessZephMessage(Document&, MessageT, void*) { return false; }
 
-void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, long, uint8_t, const char*,
-                                      const UniChar*, const UniChar*) {}
+void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, long, uint8_t, const char*, const UniChar*,
+                                      const UniChar*) {}
 
 void DocumentScripting::ParseFinished(Document&) {}
 

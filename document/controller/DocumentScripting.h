@@ -58,8 +58,7 @@ public:
     virtual long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
                                   bool bubble, Node* related, bool force, bool drainFirst);
     virtual void CallWindowEventHandler(Document& document, int16_t eventID);
-    virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
-                                    long length);
+    virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length);
     // Script text of the page (a javascript: URL's) in the engine's 8-bit form; without a
     // script half, the tree document's narrowing.
     virtual std::string UnicodeToZeph(Document& document, const UniChar* text, long length);

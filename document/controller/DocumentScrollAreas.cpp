@@ -53,19 +53,19 @@ bool Document::ProcessScrollMessage(MessageT message, void* data) {
     LayoutObject* box = LayoutObject::Of(scroll->owner);
     if (!box) return true;
     switch (message) {
-    case msg_ScrollVertical:
-        ++mPositionGeneration;
-        scroll->owner->ScrollTo(box->GetHorizontalScrollOffset(), scroll->position);
-        scroll->position = box->GetVerticalScrollOffset();
-        break;
-    case msg_ScrollHorizontal:
-        ++mPositionGeneration;
-        scroll->owner->ScrollTo(scroll->position, box->GetVerticalScrollOffset());
-        scroll->position = box->GetHorizontalScrollOffset();
-        break;
-    case msg_ScrollAskVertical: scroll->position = box->GetVerticalScrollOffset(); break;
-    case msg_ScrollAskHorizontal: scroll->position = box->GetHorizontalScrollOffset(); break;
-    default: break;
+        case msg_ScrollVertical:
+            ++mPositionGeneration;
+            scroll->owner->ScrollTo(box->GetHorizontalScrollOffset(), scroll->position);
+            scroll->position = box->GetVerticalScrollOffset();
+            break;
+        case msg_ScrollHorizontal:
+            ++mPositionGeneration;
+            scroll->owner->ScrollTo(scroll->position, box->GetVerticalScrollOffset());
+            scroll->position = box->GetHorizontalScrollOffset();
+            break;
+        case msg_ScrollAskVertical: scroll->position = box->GetVerticalScrollOffset(); break;
+        case msg_ScrollAskHorizontal: scroll->position = box->GetHorizontalScrollOffset(); break;
+        default: break;
     }
     return true;
 }

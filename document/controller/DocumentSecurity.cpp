@@ -62,7 +62,8 @@ int EffectivePort(CURL& url) {
 // An IPv4 address (digits and points) or an IPv6 one (in brackets, or with colons).
 bool IsAddress(const std::string& host) {
     if (host.find(':') != std::string::npos || host.starts_with("[")) return true;
-    return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(host.begin(), host.end(),
+                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -116,6 +117,6 @@ bool Document::CheckSameOriginURL(Document* requester, CURL& url) {
     if (requester == nullptr) return false;
     CURL& origin = OriginDocument(*requester).GetDocumentURL();
     const std::string_view schemeA = Text(origin.GetScheme()), schemeB = Text(url.GetScheme());
-    return !schemeA.empty() && EqualNoCase(schemeA, schemeB) && EqualNoCase(Text(origin.GetHost()), Text(url.GetHost())) &&
-           EffectivePort(origin) == EffectivePort(url);
+    return !schemeA.empty() && EqualNoCase(schemeA, schemeB) &&
+           EqualNoCase(Text(origin.GetHost()), Text(url.GetHost())) && EffectivePort(origin) == EffectivePort(url);
 }

@@ -80,8 +80,7 @@ std::u16string JoinTexts(Document& document, bool selectedOnly) {
             }
             return;
         }
-        std::u16string text =
-            selectedOnly ? layout->GetSelection() : layout->GetTextRange(0, layout->GetTextLength());
+        std::u16string text = selectedOnly ? layout->GetSelection() : layout->GetTextRange(0, layout->GetTextLength());
         if (text.empty()) return;
         std::replace(text.begin(), text.end(), u'\n', u'\r');
         out += text;
@@ -104,8 +103,10 @@ void Document::DefineSelection(long h1, long v1, long h2, long v2) {
         const bool had = layout->HasSelection() != 0;
         bool has = layout->SetSelection(h1, v1, h2, v2, mLastClickCount);
         if (has && !mHasSelection) {
-            if (HoldsVisibleCharacter(layout->GetSelection())) mHasSelection = true;
-            else layout->ClearSelection(), has = false;
+            if (HoldsVisibleCharacter(layout->GetSelection()))
+                mHasSelection = true;
+            else
+                layout->ClearSelection(), has = false;
         }
         if (had != has || has) Repaint(*this, *layout);
         if (!mHasSelection) return;
@@ -247,9 +248,7 @@ const std::string& Document::GetSelectionText() {
     return mSelectionSystemText;
 }
 
-std::string Document::GetAllText() {
-    return UTF16ToUTF8(JoinTexts(*this, false));
-}
+std::string Document::GetAllText() { return UTF16ToUTF8(JoinTexts(*this, false)); }
 
 bool Document::ScrapCopy() {
     const std::string& text = GetSelectionText();

@@ -67,8 +67,8 @@ bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool
 
 Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*, const char*, bool) { return nullptr; }
 
-bool DocumentServices::AddToDownloadManager(const char* url, const char* referrer, bool openWindow,
-                                            bool removeWhenDone, bool liveStream, void* download) {
+bool DocumentServices::AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
+                                            bool liveStream, void* download) {
     return GlobalDownloadManager::Add(url, referrer, static_cast<LListener*>(nullptr), SInt8(liveStream ? 1 : 0), 1,
                                       openWindow, removeWhenDone, liveStream, static_cast<Download*>(download));
 }
@@ -90,7 +90,9 @@ void DocumentServices::CloseScriptWindow(Document& document, Zeph* engine) {
     GetDocumentScripting().CloseScriptWindow(document, engine);
 }
 
-bool DocumentServices::ShowSourceWindow(const UniChar*, long, const FSSpec*, const char*, short, short) { return false; }
+bool DocumentServices::ShowSourceWindow(const UniChar*, long, const FSSpec*, const char*, short, short) {
+    return false;
+}
 
 bool ShowDocumentSource(Document& document, short line, short column, const char* url, const UniChar* text,
                         long length) {

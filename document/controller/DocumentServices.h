@@ -39,9 +39,9 @@ struct FrameRequest {
     SInt32 scrolling = 2;    // 0 never, 1 always, 2 automatic
     SInt16 marginWidth = 0;  // pixels
     SInt16 marginHeight = 0;
-    bool bordered = true;    // the cell draws a border
-    bool noResize = false;   // its borders cannot be dragged (noresize, or a cell of a grid)
-    long depth = 0;          // frameset cells around it, counted from the top page
+    bool bordered = true;   // the cell draws a border
+    bool noResize = false;  // its borders cannot be dragged (noresize, or a cell of a grid)
+    long depth = 0;         // frameset cells around it, counted from the top page
     // The kiosk's own root frame: its document gets a script window of its own, with no
     // parent or top window above it.
     bool isolated = false;
@@ -119,8 +119,8 @@ public:
     // error; id 0 removes the whole report. tag and attribute are the ids of the markup a
     // message speaks of (0: none).
     virtual void AddErrorDocument(long id, const char* url) = 0;
-    virtual void AddError(long id, unsigned char kind, short line, short column, short tag, short attribute,
-                          short code, const char* text, long textLength) = 0;
+    virtual void AddError(long id, unsigned char kind, short line, short column, short tag, short attribute, short code,
+                          const char* text, long textLength) = 0;
     virtual void RemoveErrorDocument(long id) = 0;
     virtual void UpdateErrorReport() = 0;
     // A script error or warning of one of the view's documents, for its script debugger's
@@ -162,8 +162,8 @@ public:
     // URL in a frame, a tab or a new window by the target name and the features text, unless
     // the pop-up blocker refuses it (force: a blocked pop-up the user chose to open). Answers
     // the script engine of the page that receives the URL; null when nothing was opened.
-    virtual Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target,
-                                    const char* features, bool force);
+    virtual Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
+                                    bool force);
 
     // Hands a response over to the download manager (the running download when given);
     // false when nothing took it. By default the program's download manager takes it.
@@ -184,8 +184,8 @@ public:
     // Shows a source in the program's source window, selecting the token at the line and
     // column: the text when given, else the file decoded in the charset. False when nothing
     // shows sources (the default).
-    virtual bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset,
-                                  short line, short column);
+    virtual bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset, short line,
+                                  short column);
 };
 
 // The page services' source view: the source of the document (or of the URL, a local file,

@@ -72,7 +72,8 @@ StyleSheet* Document::GetQuirksStyleSheet() {
 }
 
 long Document::UserStyleSheetCount() {
-    if (sUserStyleSheetsBuilt && Preferences::sCSSHashValue == sUserStyleSheetHash) return long(sUserStyleSheets.size());
+    if (sUserStyleSheetsBuilt && Preferences::sCSSHashValue == sUserStyleSheetHash)
+        return long(sUserStyleSheets.size());
     static UserSheetDocument document;
     sUserStyleSheets.clear();
     sUserStyleSheetHash = Preferences::sCSSHashValue;
@@ -108,9 +109,8 @@ long Document::AddPageStyleSheet(std::unique_ptr<StyleSheet> sheet, CSS2Parser* 
     return 1;
 }
 
-void Document::AddStyleSheet(const UniChar* text, long length, short media, const char* url,
-                             CSS2Parser* ownerParser, long startColumn, long startLine, Node* ownerNode, bool disabled,
-                             const UniChar* title) {
+void Document::AddStyleSheet(const UniChar* text, long length, short media, const char* url, CSS2Parser* ownerParser,
+                             long startColumn, long startLine, Node* ownerNode, bool disabled, const UniChar* title) {
     if (url != nullptr && *url != 0 && title != nullptr && *title != 0) {
         for (const auto& sheet : mPageSheets) {
             if (sheet->GetMedia() == media && sheet->GetOwnerNode() == ownerNode && SameURL(ParserURL(*sheet), url) &&
@@ -138,9 +138,8 @@ void Document::AddStyleSheet(const UniChar* text, long length, short media, cons
     added->SetData(text, length, url, false, startLine, startColumn);
 }
 
-void Document::AddStyleSheet(LStream* data, short media, const char* url, const char* charset,
-                             CSS2Parser* ownerParser, long startColumn, long startLine, Node* ownerNode, bool disabled,
-                             const UniChar* title) {
+void Document::AddStyleSheet(LStream* data, short media, const char* url, const char* charset, CSS2Parser* ownerParser,
+                             long startColumn, long startLine, Node* ownerNode, bool disabled, const UniChar* title) {
     if (data == nullptr) return;
     UnicodeText decoder(false);
     decoder.AddData(data);
@@ -165,9 +164,8 @@ void Document::AddStyleSheet(const char* url, short media, Node* ownerNode, bool
     const char* text = resolved.GetURL();
     if (text == nullptr || *text == 0) return;
     if (mFlags & kHeadComplete) {
-        if (ownerNode != nullptr &&
-            std::any_of(mPageSheets.begin(), mPageSheets.end(),
-                        [ownerNode](const auto& s) { return s->GetOwnerNode() == ownerNode; }))
+        if (ownerNode != nullptr && std::any_of(mPageSheets.begin(), mPageSheets.end(),
+                                                [ownerNode](const auto& s) { return s->GetOwnerNode() == ownerNode; }))
             return;
         auto same = std::find_if(mPageSheets.begin(), mPageSheets.end(),
                                  [text](const auto& s) { return SameURL(ParserURL(*s), text); });
@@ -180,8 +178,8 @@ void Document::AddStyleSheet(const char* url, short media, Node* ownerNode, bool
     LoadExternalFile(text, nullptr, UInt16(media), ownerNode, nullptr, disabled ? 1 : 0, title, true, nullptr);
 }
 
-void Document::AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base,
-                             CSS2Parser* owner, bool disabled) {
+void Document::AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base, CSS2Parser* owner,
+                             bool disabled) {
     if (urls == nullptr || media == nullptr) return;
     const char* from = base != nullptr && *base != 0 ? base : mURL.GetURL();
     for (long i = 0; i < count; ++i) {
@@ -252,7 +250,9 @@ void Document::SetDefaultStyleSheet(const UniChar* title, bool force) {
     }
 }
 
-const UniChar* Document::GetPreferredStyleSheet() const { return mPreferredTitle ? AsUniChar(*mPreferredTitle) : nullptr; }
+const UniChar* Document::GetPreferredStyleSheet() const {
+    return mPreferredTitle ? AsUniChar(*mPreferredTitle) : nullptr;
+}
 
 void Document::SetDefaultStyleSheetType(const UniChar* type) {
     if (type == nullptr) {

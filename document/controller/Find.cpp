@@ -40,8 +40,8 @@ std::vector<std::u16string> Keywords() {
 // The first occurrence of a keyword in text[start, length); -1 when none.
 long Occurrence(const UniChar* text, long length, long start, const std::u16string& keyword) {
     if (start >= length || keyword.empty()) return -1;
-    const long at = UnicodeText::Contains(text + start, length - start, reinterpret_cast<const UniChar*>(keyword.c_str()),
-                                          Preferences::sSearchCase == 0);
+    const long at = UnicodeText::Contains(
+        text + start, length - start, reinterpret_cast<const UniChar*>(keyword.c_str()), Preferences::sSearchCase == 0);
     return at < 0 ? -1 : start + at;
 }
 
@@ -49,7 +49,8 @@ long Occurrence(const UniChar* text, long length, long start, const std::u16stri
 const std::array<unsigned char, 256>& FoldTable() {
     static const std::array<unsigned char, 256> table = [] {
         std::array<unsigned char, 256> t{};
-        for (int i = 0; i < 256; ++i) t[size_t(i)] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)i;
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)i;
         return t;
     }();
     return table;

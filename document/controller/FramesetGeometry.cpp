@@ -144,7 +144,8 @@ void FramesetGeometry::CalcFrameSizes(MultiLengthValue* list, long available) {
     }
     if (absolute + percent < available) {
         if (relativeCount > 0)
-            IncreaseFrameSizes(list, MultiLengthValue::kRelative, relative, available - absolute - percent, relativeCount);
+            IncreaseFrameSizes(list, MultiLengthValue::kRelative, relative, available - absolute - percent,
+                               relativeCount);
         else if (percentCount > 0)
             IncreaseFrameSizes(list, MultiLengthValue::kPercentage, percent, available - absolute, percentCount);
         else

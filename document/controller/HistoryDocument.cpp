@@ -2,15 +2,12 @@
 
 #include <cstring>
 
-HistoryDocument::HistoryDocument(const char* url, std::u16string_view title, const char* referer,
-                                 const char* postData, long postLength, SInt64 date, SInt32 scrollX, SInt32 scrollY,
-                                 const FSSpec* webArchive)
+HistoryDocument::HistoryDocument(const char* url, std::u16string_view title, const char* referer, const char* postData,
+                                 long postLength, SInt64 date, SInt32 scrollX, SInt32 scrollY, const FSSpec* webArchive)
     : mDate(date), mScrollX(scrollX), mScrollY(scrollY), mTitle(title) {
     SetURL(url);
-    if (referer)
-        SetReferer(referer, -1);
-    if (postData)
-        mURL.SetPost(postData, postLength);
+    if (referer) SetReferer(referer, -1);
+    if (postData) mURL.SetPost(postData, postLength);
     SetWebArchive(webArchive);
 }
 
@@ -24,10 +21,8 @@ std::unique_ptr<HistoryDocument> HistoryDocument::Clone() const {
     copy->mDate = mDate;
     copy->mScrollX = mScrollX;
     copy->mScrollY = mScrollY;
-    for (const auto& child : mChildren)
-        copy->mChildren.push_back(child->Clone());
-    for (const auto& form : mForms)
-        copy->mForms.push_back(form->Clone());
+    for (const auto& child : mChildren) copy->mChildren.push_back(child->Clone());
+    for (const auto& form : mForms) copy->mForms.push_back(form->Clone());
     return copy;
 }
 
@@ -55,13 +50,11 @@ void HistoryDocument::SetWebArchive(const FSSpec* archive) {
 }
 
 void HistoryDocument::AddChild(std::unique_ptr<HistoryDocument> child) {
-    if (child)
-        mChildren.push_back(std::move(child));
+    if (child) mChildren.push_back(std::move(child));
 }
 
 void HistoryDocument::AddForm(std::unique_ptr<HistoryForm> form) {
-    if (form)
-        mForms.push_back(std::move(form));
+    if (form) mForms.push_back(std::move(form));
 }
 
 std::unique_ptr<HistoryDocument> HistoryDocument::GetChild(SInt16 n) const {
@@ -70,13 +63,11 @@ std::unique_ptr<HistoryDocument> HistoryDocument::GetChild(SInt16 n) const {
 }
 
 std::unique_ptr<HistoryForm> HistoryDocument::GetForm(SInt16 n) const {
-    if (n < 1 || size_t(n) > mForms.size())
-        return nullptr;
+    if (n < 1 || size_t(n) > mForms.size()) return nullptr;
     return mForms[size_t(n - 1)]->Clone();
 }
 
 HistoryDocument* HistoryDocument::GetChildPtr(SInt16 n) const {
-    if (n < 1 || size_t(n) > mChildren.size())
-        return nullptr;
+    if (n < 1 || size_t(n) > mChildren.size()) return nullptr;
     return mChildren[size_t(n - 1)].get();
 }

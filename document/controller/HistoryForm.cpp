@@ -14,8 +14,7 @@ void AppendUnit(std::string& out, UInt16 unit) {
 }
 
 void AppendUnits(std::string& out, std::u16string_view text) {
-    for (char16_t unit : text)
-        AppendUnit(out, UInt16(unit));
+    for (char16_t unit : text) AppendUnit(out, UInt16(unit));
 }
 
 UInt16 UnitAt(std::string_view data, size_t unit) {
@@ -33,12 +32,10 @@ size_t ScanFields(std::string_view data, std::u16string* fields[], size_t fieldC
         const UInt16 unit = UnitAt(data, i);
         const bool end = unit == kEndMarker || unit == kSwappedEndMarker;
         if (unit == kSeparator || end) {
-            if (field < fieldCount)
-                *fields[field] = current;
+            if (field < fieldCount) *fields[field] = current;
             ++field;
             current.clear();
-            if (end)
-                return i + 1;
+            if (end) return i + 1;
             continue;
         }
         current.push_back(char16_t(unit));
@@ -79,8 +76,7 @@ HistoryForm::HistoryForm(std::u16string_view action, std::u16string_view method,
 HistoryForm::~HistoryForm() = default;
 
 void HistoryForm::AddFormElement(std::unique_ptr<HistoryFormElement> element) {
-    if (element)
-        mElements.push_back(std::move(element));
+    if (element) mElements.push_back(std::move(element));
 }
 
 std::unique_ptr<HistoryFormElement> HistoryForm::GetFormElement(SInt32 n) const {
@@ -89,15 +85,13 @@ std::unique_ptr<HistoryFormElement> HistoryForm::GetFormElement(SInt32 n) const 
 }
 
 const HistoryFormElement* HistoryForm::GetFormElementPtr(SInt32 n) const {
-    if (n < 1 || size_t(n) > mElements.size())
-        return nullptr;
+    if (n < 1 || size_t(n) > mElements.size()) return nullptr;
     return mElements[size_t(n - 1)].get();
 }
 
 std::unique_ptr<HistoryForm> HistoryForm::Clone() const {
     auto copy = std::make_unique<HistoryForm>(mAction, mMethod, mName);
-    for (const auto& element : mElements)
-        copy->mElements.push_back(element->Clone());
+    for (const auto& element : mElements) copy->mElements.push_back(element->Clone());
     return copy;
 }
 
@@ -118,12 +112,10 @@ std::string HistoryForm::GetFlatData() const {
 }
 
 void HistoryForm::SetFlatData(std::string_view data) {
-    if (data.size() < 2)
-        return;
+    if (data.size() < 2) return;
     std::u16string* fields[] = {&mAction, &mMethod, &mName};
     const size_t headerUnits = ScanFields(data, fields, 3);
-    if (headerUnits == 0)
-        return;
+    if (headerUnits == 0) return;
     mElements.clear();
     size_t position = 2 * headerUnits;
     // A length field needs four bytes and at least one code unit after it.
@@ -131,8 +123,7 @@ void HistoryForm::SetFlatData(std::string_view data) {
         const UInt32 length = (UInt32(UInt8(data[position])) << 24) | (UInt32(UInt8(data[position + 1])) << 16) |
                               (UInt32(UInt8(data[position + 2])) << 8) | UInt32(UInt8(data[position + 3]));
         position += 4;
-        if (length > data.size() - position)
-            break;
+        if (length > data.size() - position) break;
         auto element = std::make_unique<HistoryFormElement>();
         element->SetFlatData(data.substr(position, length));
         mElements.push_back(std::move(element));
@@ -145,7 +136,6 @@ bool operator==(const HistoryForm& a, const HistoryForm& b) {
         a.mElements.size() != b.mElements.size())
         return false;
     for (size_t i = 0; i < a.mElements.size(); ++i)
-        if (!(*a.mElements[i] == *b.mElements[i]))
-            return false;
+        if (!(*a.mElements[i] == *b.mElements[i])) return false;
     return true;
 }

@@ -19,15 +19,14 @@ namespace {
 
 constexpr std::string_view kDocType =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
-constexpr std::string_view kContentTypeUTF8 = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
+constexpr std::string_view kContentTypeUTF8 =
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
 // The plug-ins page's title: an item of the document's string list.
 constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46;
 // Name and size text together fill this many characters, so the dates line up.
 constexpr size_t kListingColumn = 50;
 
-void Write(LStream* inStream, std::string_view inText) {
-    inStream->WriteData(inText.data(), SInt64(inText.size()));
-}
+void Write(LStream* inStream, std::string_view inText) { inStream->WriteData(inText.data(), SInt64(inText.size())); }
 
 size_t CountCharacters(std::string_view inText) {
     return size_t(std::count_if(inText.begin(), inText.end(), [](char c) { return (UInt8(c) & 0xC0) != 0x80; }));
@@ -35,7 +34,8 @@ size_t CountCharacters(std::string_view inText) {
 
 // The picture of a listing item, by kind; the image cache draws these built-in names.
 std::string IconURL(SInt16 inKind) {
-    std::string name = GetFileIconResourceName(inKind) != nullptr ? GetFileIconResourceName(inKind) : "icons/document.png";
+    std::string name =
+        GetFileIconResourceName(inKind) != nullptr ? GetFileIconResourceName(inKind) : "icons/document.png";
     name = name.substr(name.find('/') + 1);
     name = name.substr(0, name.rfind('.'));
     return "internal-icon-" + name;
@@ -47,8 +47,7 @@ void WriteHeadingPath(LStream* inStream, const std::string& inURL) {
     size_t start = slashes == std::string::npos ? 0 : slashes + 2;
     Write(inStream, InternalHTML::EncodeSpecialChars(inURL.substr(0, start)));
     std::vector<size_t> ends;
-    for (size_t at = inURL.find('/', start); at != std::string::npos; at = inURL.find('/', at + 1))
-        ends.push_back(at);
+    for (size_t at = inURL.find('/', start); at != std::string::npos; at = inURL.find('/', at + 1)) ends.push_back(at);
     for (size_t i = 0; i < ends.size(); ++i) {
         const std::string segment = inURL.substr(start, ends[i] - start);
         if (i + 1 < ends.size()) {
@@ -68,19 +67,16 @@ std::string DateText(SInt64 inDate) {
     std::string result(reinterpret_cast<const char*>(text + 1), text[0]);
     // The long form ends in seconds, which a listing leaves out.
     const size_t colon = result.rfind(':');
-    if (colon != std::string::npos && colon > result.find(':'))
-        result.erase(colon);
+    if (colon != std::string::npos && colon > result.find(':')) result.erase(colon);
     return result;
 }
 
 std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL) {
     std::vector<std::string> names;
-    if (FSpGetFolderItems(FSSpec(inPath), names) != noErr)
-        return nullptr;
+    if (FSpGetFolderItems(FSSpec(inPath), names) != noErr) return nullptr;
     std::erase_if(names, [](const std::string& inName) { return inName[0] == '.'; });  // hidden items
 
-    if (inURL.empty() || inURL.back() != '/')
-        inURL += '/';
+    if (inURL.empty() || inURL.back() != '/') inURL += '/';
     auto stream = std::make_unique<CHandleStream>();
     InternalHTML::WriteHeader(stream.get(), inURL);
     Write(stream.get(), "<BASE HREF=\"" + InternalHTML::EncodeSpecialChars(inURL) + "\">\r<H3>");
@@ -113,8 +109,7 @@ std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL
                                 IconURL(GetFileIconKind(item)) + "\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>" +
                                 InternalHTML::EncodeSpecialChars(shown) + "</A>");
         const size_t used = CountCharacters(shown) + size.size();
-        if (used < kListingColumn)
-            Write(stream.get(), std::string(kListingColumn - used, ' '));
+        if (used < kListingColumn) Write(stream.get(), std::string(kListingColumn - used, ' '));
         Write(stream.get(), size + InternalHTML::EncodeSpecialChars(DateText(Unix2MacDate(changed))) + "\r");
     }
     Write(stream.get(), "</PRE>\r<HR>\r");
@@ -131,9 +126,7 @@ void InternalHTML::WriteHeader(LStream* inStream, std::string_view inTitle) {
     Write(inStream, "<TITLE>" + EncodeSpecialChars(inTitle) + "</TITLE>\r");
 }
 
-std::string InternalHTML::EncodeSpecialChars(std::string_view inText) {
-    return EscapeHTML(inText);
-}
+std::string InternalHTML::EncodeSpecialChars(std::string_view inText) { return EscapeHTML(inText); }
 
 std::string InternalHTML::EncodeURL(std::string_view inName) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -161,17 +154,18 @@ std::unique_ptr<LStream> InternalHTML::Folder(CURL& inURL) {
     return ListFolder(path.empty() ? "/" : path, url);
 }
 
-std::unique_ptr<LStream> InternalHTML::MacVolumes() {
-    return ListFolder("/", "file:///");
-}
+std::unique_ptr<LStream> InternalHTML::MacVolumes() { return ListFolder("/", "file:///"); }
 
 std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
     const bool fit = Preferences::sImagesFitToWidth != 0;
     std::string src;
     for (const char* c = inURL.GetURL() ? inURL.GetURL() : ""; *c; ++c) {
-        if (*c == '&') src += "&amp;";
-        else if (*c == '"') src += "&quot;";
-        else src += *c;
+        if (*c == '&')
+            src += "&amp;";
+        else if (*c == '"')
+            src += "&quot;";
+        else
+            src += *c;
     }
     std::string page =
         "<html><head><style>.s {max-width:100%; max-height:100%; cursor:zoom-in} .l {cursor:zoom-out} "
@@ -208,11 +202,13 @@ std::unique_ptr<LStream> InternalHTML::Plugins(const std::vector<PluginDescripti
     for (const PluginDescription& plugin : inPlugins) {
         Write(stream.get(), "<HR>\r<H3>" + EncodeSpecialChars(plugin.name) + "</H3>\r");
         if (!plugin.description.empty()) Write(stream.get(), EncodeSpecialChars(plugin.description) + "\r");
-        Write(stream.get(), "<TABLE BORDER WIDTH=\"100%\">\r<COL WIDTH=\"*\"><COL WIDTH=\"2*\"><COL WIDTH=\"2*\">\r"
-                            "<TR><TH>MIME type<TH>Suffixes<TH>Description\r");
+        Write(stream.get(),
+              "<TABLE BORDER WIDTH=\"100%\">\r<COL WIDTH=\"*\"><COL WIDTH=\"2*\"><COL WIDTH=\"2*\">\r"
+              "<TR><TH>MIME type<TH>Suffixes<TH>Description\r");
         for (const PluginMimeType& type : plugin.types)
-            Write(stream.get(), "<TR><TD>" + EncodeSpecialChars(type.type) + "<TD>" + EncodeSpecialChars(type.suffixes) +
-                                    "<TD>" + EncodeSpecialChars(type.description) + "\r");
+            Write(stream.get(), "<TR><TD>" + EncodeSpecialChars(type.type) + "<TD>" +
+                                    EncodeSpecialChars(type.suffixes) + "<TD>" + EncodeSpecialChars(type.description) +
+                                    "\r");
         Write(stream.get(), "</TABLE>\r");
     }
     stream->SetMarker(0, streamFrom_Start);

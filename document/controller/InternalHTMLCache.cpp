@@ -34,9 +34,9 @@ struct TypeBox {
     SInt16 bit;
 };
 constexpr TypeBox kTypeBoxes[] = {
-    {"showhtml", kCacheTypeHTML},     {"showtext", kCacheTypePlainText}, {"showxml", kCacheTypeXML},
-    {"showcss", kCacheTypeCSS},       {"showscript", kCacheTypeScript},  {"showimg", kCacheTypeImage},
-    {"showaudio", kCacheTypeAudio},   {"showvideo", kCacheTypeVideo},    {"showflash", kCacheTypeFlash},
+    {"showhtml", kCacheTypeHTML},   {"showtext", kCacheTypePlainText}, {"showxml", kCacheTypeXML},
+    {"showcss", kCacheTypeCSS},     {"showscript", kCacheTypeScript},  {"showimg", kCacheTypeImage},
+    {"showaudio", kCacheTypeAudio}, {"showvideo", kCacheTypeVideo},    {"showflash", kCacheTypeFlash},
 };
 constexpr SInt16 kAllTypes = 511;
 
@@ -95,7 +95,8 @@ void GetSearchValue(const std::string& inQuery, const char* inKey, Number& ioVal
     const size_t at = inQuery.find(inKey);
     if (at == std::string::npos) return;
     long value = 0;
-    for (size_t i = at + std::strlen(inKey); i < inQuery.size() && std::isdigit(UInt8(inQuery[i])) && value < 100000; ++i)
+    for (size_t i = at + std::strlen(inKey); i < inQuery.size() && std::isdigit(UInt8(inQuery[i])) && value < 100000;
+         ++i)
         value = value * 10 + (inQuery[i] - '0');
     ioValue = Number(value);
 }
@@ -114,8 +115,10 @@ std::string DateText(SInt64 inDate, bool inWithTime) {
 }
 
 void WritePageLink(PageWriter& out, const char* inLabel, long inTarget, bool inLink) {
-    if (inLink) out << "<a href='about:cache?page=" << inTarget << "'>&nbsp;" << inLabel << "&nbsp;</a>";
-    else out << "&nbsp;" << inLabel << "&nbsp;";
+    if (inLink)
+        out << "<a href='about:cache?page=" << inTarget << "'>&nbsp;" << inLabel << "&nbsp;</a>";
+    else
+        out << "&nbsp;" << inLabel << "&nbsp;";
     out << " ";
 }
 
@@ -184,15 +187,18 @@ void WriteEntries(PageWriter& out, long inStart, SInt16 inPageSize, SInt16 inDis
         }
     }
     void* entry = GlobalCache::GetFileByIndex(inStart, inByURL, inFilter);
-    for (long n = 0; entry != nullptr && n < inPageSize; ++n, entry = GlobalCache::GetNextFile(entry, inByURL, inFilter)) {
+    for (long n = 0; entry != nullptr && n < inPageSize;
+         ++n, entry = GlobalCache::GetNextFile(entry, inByURL, inFilter)) {
         const char* address = GlobalCache::GetURL(entry);
         const std::string url = CURL::WithoutCredentials(address != nullptr ? address : "");
         const std::string href = InternalHTML::EncodeSpecialChars(url);
         const std::string label = InternalHTML::EncodeSpecialChars(ShortenURL(url, inDisplay == 0 ? 50 : 65));
         if (inDisplay != 1) out << "<tr class='" << (n % 2 == 0 ? "even" : "odd") << "'><td>";
         out << "<a href='" << href << "' title='" << href << "'>";
-        if (inDisplay == 1) out << "<img src='" << href << "'>";
-        else out << label;
+        if (inDisplay == 1)
+            out << "<img src='" << href << "'>";
+        else
+            out << label;
         out << "</a>";
         if (inDisplay == 1) {
             out << " ";
@@ -255,8 +261,9 @@ std::unique_ptr<LStream> InternalHTML::WebCache(const char* inWhat) {
     PageWriter out(*stream);
     out << "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN' 'http://www.w3.org/TR/html4/loose.dtd'>"
            "<html><head><meta http-equiv='content-type' content='text/html; charset=utf-8'><title>";
-    out.String(5) << "</title>" << kCacheStyle
-                  << "</head><body text='#000000' link='#000044' vlink='#000044' alink='#880000' bgcolor='#ffffff'><h1>";
+    out.String(5)
+        << "</title>" << kCacheStyle
+        << "</head><body text='#000000' link='#000044' vlink='#000044' alink='#880000' bgcolor='#ffffff'><h1>";
     out.String(5) << "</h1>";
     WritePageLinks(out, first, last, page, pageSize);
     WriteForm(out, page, display, byURL, pageSize, Preferences::sCacheBrowserTypes);

@@ -121,5 +121,6 @@ void NestedDocumentView::UpdateErrorReport() {
 
 void NestedDocumentView::SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
                                         const std::string& source, long documentID) {
-    if (DocumentView* view = PageView()) view->SetScriptError(runtime, error, column, line, message, source, documentID);
+    if (DocumentView* view = PageView())
+        view->SetScriptError(runtime, error, column, line, message, source, documentID);
 }

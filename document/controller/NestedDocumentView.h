@@ -62,9 +62,9 @@ public:
 private:
     DocumentView* PageView() const;
 
-    Document* mPage;          // null once released
-    NodeElement* mElement;    // null once released
-    bool mOrphan = false;     // deletes itself when its document dies
-    SInt32 mBarWidth = 0;     // a shown vertical bar's thickness
-    SInt32 mBarHeight = 0;    // a shown horizontal bar's thickness
+    Document* mPage;        // null once released
+    NodeElement* mElement;  // null once released
+    bool mOrphan = false;   // deletes itself when its document dies
+    SInt32 mBarWidth = 0;   // a shown vertical bar's thickness
+    SInt32 mBarHeight = 0;  // a shown horizontal bar's thickness
 };

@@ -193,8 +193,10 @@ void Restyle::Apply() {
     bool wholePage = false;
     const auto layOut = [&](Node* node) {
         Node* root = LayoutRoot(node);
-        if (root == nullptr) wholePage = true;
-        else if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+        if (root == nullptr)
+            wholePage = true;
+        else if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(root);
     };
     for (const Change& change : changes) {
         if (change.changeClass == 2) {

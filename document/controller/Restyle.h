@@ -47,11 +47,11 @@ public:
 
     // How much restyling did, since the program started (tests and the benchmark read it).
     struct Counts {
-        long restyled = 0;       // elements styled again
-        long repainted = 0;      // boxes invalidated for a class 1 or 2 change
-        long textRestyled = 0;   // inline formatting contexts whose styles were filled again
-        long laidOut = 0;        // layouts asked for (class 3), partial or of the page
-        long rebuilt = 0;        // full restyles asked for (class 4)
+        long restyled = 0;      // elements styled again
+        long repainted = 0;     // boxes invalidated for a class 1 or 2 change
+        long textRestyled = 0;  // inline formatting contexts whose styles were filled again
+        long laidOut = 0;       // layouts asked for (class 3), partial or of the page
+        long rebuilt = 0;       // full restyles asked for (class 4)
     };
     static Counts sCounts;
 

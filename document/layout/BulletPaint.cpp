@@ -27,10 +27,10 @@ RGBColor ElementColor(Node* node, const LayoutProperties& style, RGBColor fallba
     const CSS2Color* color = style.GetColor();
     if (color && color->keyword == 0) return RGBColor{color->red, color->green, color->blue};
     switch (color ? color->keyword : 0) {
-    case kCSSValueLinkColor: return PresentationalStyle::LinkColor(node);
-    case kCSSValueVisitedLinkColor: return PresentationalStyle::VisitedLinkColor(node);
-    case kCSSValueActiveLinkColor: return PresentationalStyle::ActiveLinkColor(node);
-    default: return fallback;
+        case kCSSValueLinkColor: return PresentationalStyle::LinkColor(node);
+        case kCSSValueVisitedLinkColor: return PresentationalStyle::VisitedLinkColor(node);
+        case kCSSValueActiveLinkColor: return PresentationalStyle::ActiveLinkColor(node);
+        default: return fallback;
     }
 }
 
@@ -42,14 +42,14 @@ void DrawMark(int16_t kind, long size, long top, long left, RGBColor color) {
     RGBForeColor(&color);
     PenNormal();
     switch (kind) {
-    case kCSSValueDisc: PaintOval(&mark); break;
-    case kCSSValueCircle: FrameOval(&mark); break;
-    case kCSSValueSquare:
-        --mark.right;
-        --mark.bottom;
-        PaintRect(&mark);
-        break;
-    default: break;
+        case kCSSValueDisc: PaintOval(&mark); break;
+        case kCSSValueCircle: FrameOval(&mark); break;
+        case kCSSValueSquare:
+            --mark.right;
+            --mark.bottom;
+            PaintRect(&mark);
+            break;
+        default: break;
     }
 }
 

@@ -114,8 +114,10 @@ bool FloatRegistry::RecallFlowBefore(Node* node, Node*& before) const {
 
 void FloatRegistry::RememberFlowBefore(Node* node, Node* before, bool known) {
     if (mRunDepth == 0) return;
-    if (known) mFlowBefore[node] = before;
-    else mFlowBefore.erase(node);
+    if (known)
+        mFlowBefore[node] = before;
+    else
+        mFlowBefore.erase(node);
 }
 
 void FloatRegistry::ForgetNode(Node* node) {
@@ -244,7 +246,8 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool left, bool right
             if (previous && previous->top < record.top && record.top <= previous->bottom) top = previous->top;
             previous = &record;
             const int kind = KindOf(record);
-            const bool side = (left && kind == LayoutObject::kFloatLeft) || (right && kind == LayoutObject::kFloatRight);
+            const bool side =
+                (left && kind == LayoutObject::kFloatLeft) || (right && kind == LayoutObject::kFloatRight);
             if (!side || top > y || y >= record.bottom || record.baseNode != floatContext) continue;
             if (!OutsideSelf(record.floatNode, self, floatContext)) continue;
             y = record.bottom;
@@ -324,8 +327,7 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* node) {
     return y;
 }
 
-bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_t& right, Node* self,
-                                 int32_t height) {
+bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_t& right, Node* self, int32_t height) {
     left = kNoFloat;
     right = kNoFloat;
     if (mLive == 0 || (self && self->IsRootElement(true))) return false;
@@ -334,8 +336,8 @@ bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_
     bool seenLeft = false;
     bool seenRight = false;
     ForEachRecordBeside(y, floatContext, self, [&](const FloatRecord& record) {
-        const bool covers = (record.top <= y && y < record.bottom) ||
-                            (height > 0 && y <= record.top && record.top < y + height);
+        const bool covers =
+            (record.top <= y && y < record.bottom) || (height > 0 && y <= record.top && record.top < y + height);
         const LayoutObject* box = LayoutObject::Of(record.floatNode);
         if (!covers || !box) return;
         if (KindOf(record) == LayoutObject::kFloatLeft) {

@@ -77,10 +77,18 @@ public:
     void SetPaddingLeft(int32_t p) override { mPadding.left = p; }
     void SetPaddingBottom(int32_t p) override { mPadding.bottom = p; }
     void SetPaddingRight(int32_t p) override { mPadding.right = p; }
-    void SetMarginTopMaxPositive(int32_t m) override { if (m > mTopMaxPositive) mTopMaxPositive = m; }
-    void SetMarginTopMaxNegative(int32_t m) override { if (m > mTopMaxNegative) mTopMaxNegative = m; }
-    void SetMarginBottomMaxPositive(int32_t m) override { if (m > mBottomMaxPositive) mBottomMaxPositive = m; }
-    void SetMarginBottomMaxNegative(int32_t m) override { if (m > mBottomMaxNegative) mBottomMaxNegative = m; }
+    void SetMarginTopMaxPositive(int32_t m) override {
+        if (m > mTopMaxPositive) mTopMaxPositive = m;
+    }
+    void SetMarginTopMaxNegative(int32_t m) override {
+        if (m > mTopMaxNegative) mTopMaxNegative = m;
+    }
+    void SetMarginBottomMaxPositive(int32_t m) override {
+        if (m > mBottomMaxPositive) mBottomMaxPositive = m;
+    }
+    void SetMarginBottomMaxNegative(int32_t m) override {
+        if (m > mBottomMaxNegative) mBottomMaxNegative = m;
+    }
     void SetVerticalScrollOffset(int32_t offset) override { mScrollVertical = offset; }
     void SetHorizontalScrollOffset(int32_t offset) override { mScrollHorizontal = offset; }
     void SetBaselineOffset(int32_t offset) override;
@@ -204,7 +212,7 @@ private:
     struct OffsetCache {
         int32_t generation = 0;
         int32_t value[4] = {0, 0, 0, 0};  // vertical and horizontal, with and without relative
-        uint8_t valid = 0;                 // one bit per value
+        uint8_t valid = 0;                // one bit per value
     };
     int32_t CachedOffset(bool vertical, bool withRelative);
     static int Slot(bool vertical, bool withRelative) { return (vertical ? 0 : 2) + (withRelative ? 0 : 1); }
@@ -228,8 +236,8 @@ private:
     OffsetCache mOffsets;
     uint8_t mDefiniteMargins = 0;
     uint8_t mScrollbars = 0;
-    int8_t mCollapsing = -2;  // IsCollapsingBlock at the end of the last layout; -2 unknown
-    bool mInline = false;  // an inline-block or inline-table
+    int8_t mCollapsing = -2;   // IsCollapsingBlock at the end of the last layout; -2 unknown
+    bool mInline = false;      // an inline-block or inline-table
     uint8_t mStaticPlace = 0;  // FollowsStaticPosition: 1 the left, 2 the top
     std::unique_ptr<TextLayoutObject> mTextLayout;
 };

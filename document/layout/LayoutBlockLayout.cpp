@@ -121,12 +121,12 @@ private:
 // line unless all its in-flow content is white space.
 bool AddsSpaceAfter(Node* node) {
     const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
-    const bool madeForDiv = node->GetTag() == kTagDiv && node->IsInlineBlock() && style &&
-                            style->GetDisplay() == kCSSValueInline;
+    const bool madeForDiv =
+        node->GetTag() == kTagDiv && node->IsInlineBlock() && style && style->GetDisplay() == kCSSValueInline;
     // Only a table element made inline takes the space; a box styled inline-table stands in
     // its line as any other inline box does.
-    const bool madeForTable = node->GetTag() == kTagTable && node->IsInlineTable() && style &&
-                              style->GetDisplay() == kCSSValueInline;
+    const bool madeForTable =
+        node->GetTag() == kTagTable && node->IsInlineTable() && style && style->GetDisplay() == kCSSValueInline;
     if (!madeForDiv && !madeForTable) return false;
     bool inFlow = false;
     for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -223,8 +223,8 @@ int LayoutObject::IsCollapsingBlock(Node* node) {
                 continue;
             }
         }
-        if (box && (box->ContentHeight() > 0 || box->GetBorderTop() || box->GetBorderBottom() ||
-                    box->GetPaddingTop() || box->GetPaddingBottom()))
+        if (box && (box->ContentHeight() > 0 || box->GetBorderTop() || box->GetBorderBottom() || box->GetPaddingTop() ||
+                    box->GetPaddingBottom()))
             return 0;
         // Comments, white space and hidden content take no room.
         if (n != node && (n->GetNodeType() == kNodeTypeComment || Node::IsHidden(n, true))) continue;
@@ -308,8 +308,8 @@ int32_t LayoutObject::GetMinContentWidth(bool noFloats, bool overflowToo) {
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         LayoutObject* box = Of(child);
         if (!box || child->IsPositioned() || Node::IsHidden(child, true)) continue;
-        const bool measured = !box->IsFloating() && (box->IsBlock() || child->IsReplaced() || box->IsTable() ||
-                                                     box->IsTableCell());
+        const bool measured =
+            !box->IsFloating() && (box->IsBlock() || child->IsReplaced() || box->IsTable() || box->IsTableCell());
         // Both horizontal margins count: the child stands at its left margin inside the content.
         int32_t edges = measured ? box->GetPaddingLeft() + box->GetPaddingRight() + box->GetBorderLeft() +
                                        box->GetBorderRight() + box->GetMarginInitLeft() + box->GetMarginInitRight()
@@ -410,8 +410,8 @@ bool LayoutBlock::AlignBoxToBaseline(Node* box, Node* reference, bool first, int
     // Both baselines from their boxes' content tops.
     const int32_t own = int32_t(box->GetTopToBaseline(first));
     if (own == 0) return true;
-    const int32_t d = referenceBox->GetContentTop() + int32_t(reference->GetTopToBaseline(first)) -
-                      (boxBox->GetContentTop() + own);
+    const int32_t d =
+        referenceBox->GetContentTop() + int32_t(reference->GetTopToBaseline(first)) - (boxBox->GetContentTop() + own);
     if (d < 0 && referenceBox->ContentHeight() == 0) {
         referenceBox->SetContentHeight(boxBox->ContentHeight());
     } else if (d != 0) {
@@ -474,8 +474,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
         if (positioned) PositionedContainingBlock(pass);
         CalcBorderPadding(pass.cbWidth);
-        CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size,
-                              IsCompact() && GetCompactWidth() > 0);
+        CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size, IsCompact() && GetCompactWidth() > 0);
         SetFlag(kFixedWidth, pass.size.width >= 0);
         SetContentWidth(std::max(0, pass.size.width));
         SetFlag(kFixedHeight, pass.size.height >= 0);
@@ -491,11 +490,10 @@ void LayoutBlock::Layout(bool childrenOnly) {
 
         // ---- Collapse switches ----
         pass.bottomWithLast = !HasFixedHeight();
-        if (const LayoutObject* box = Of(pass.cb); !box || pass.cb == mNode || !pass.cb->GetParent() ||
-                                                  pass.cb->IsPositioned() || box->IsFloating() ||
-                                                  box->IsTableCell() || box->IsInline() || pass.clipsOverflow ||
-                                                  box->GetBorderTop() || box->GetPaddingTop() ||
-                                                  ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
+        if (const LayoutObject* box = Of(pass.cb);
+            !box || pass.cb == mNode || !pass.cb->GetParent() || pass.cb->IsPositioned() || box->IsFloating() ||
+            box->IsTableCell() || box->IsInline() || pass.clipsOverflow || box->GetBorderTop() ||
+            box->GetPaddingTop() || ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
             pass.collapseContainingBlock = false;
         if (floating || positioned || inlineBlock) {
             pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
@@ -571,9 +569,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
             text->StartInlineNodes(mNode);
             // The first line stands on the baseline of an outside marker before it.
             Node* before = mNode->GetPrevSibling();
-            text->SetMarkerBaseline(before && before->HasFlag(Node::kFlagOutsideListMarker)
-                                        ? int32_t(before->GetTopToBaseline(true))
-                                        : 0);
+            text->SetMarkerBaseline(
+                before && before->HasFlag(Node::kFlagOutsideListMarker) ? int32_t(before->GetTopToBaseline(true)) : 0);
         }
         if (mNode->IsReplaced()) return;
         for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -629,8 +626,10 @@ void LayoutBlock::Layout(bool childrenOnly) {
     // ---- Shrink to fit (floats and positioned boxes of auto width) ----
     if (!HasFixedWidth()) {
         int32_t needed = std::max(0, GetMinContentWidth(false, true));
-        if (pass.size.maxWidth >= 0) needed = std::min(needed, pass.size.maxWidth);
-        else if (pass.size.minWidth >= 0) needed = std::max(needed, pass.size.minWidth);
+        if (pass.size.maxWidth >= 0)
+            needed = std::min(needed, pass.size.maxWidth);
+        else if (pass.size.minWidth >= 0)
+            needed = std::max(needed, pass.size.minWidth);
         SetFlag(kFixedWidth, true);
         if (needed != ContentWidth() || (positioned && needed == 0)) {
             const int32_t savedLeft = GetLeft();
@@ -648,10 +647,10 @@ void LayoutBlock::Layout(bool childrenOnly) {
         if (text) {
             height = text->GetContentHeight(true);
         } else if (const LayoutObject* last = Of(lastSolid)) {
-            const int32_t bottom = pass.bottomWithLast ? BorderBottom(last)
-                                                       : BorderBottom(last) + std::max(0, Collapsed(
-                                                             last->GetMarginBottomMaxPositive(),
-                                                             last->GetMarginBottomMaxNegative()));
+            const int32_t bottom =
+                pass.bottomWithLast ? BorderBottom(last)
+                                    : BorderBottom(last) + std::max(0, Collapsed(last->GetMarginBottomMaxPositive(),
+                                                                                 last->GetMarginBottomMaxNegative()));
             height = bottom - contentTop;
         }
         // Children at the end that margins collapse through: when those margins stay inside
@@ -659,7 +658,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
         if (!text && !pass.bottomWithLast && (lastSolid || !pass.topWithFirst))
             if (const LayoutObject* last = Of(pass.lastChild); last && pass.lastChild != lastSolid) {
                 const int32_t top = lastSolid ? BorderBottom(Of(lastSolid)) : contentTop;
-                const int32_t margin = Collapsed(last->GetMarginBottomMaxPositive(), last->GetMarginBottomMaxNegative());
+                const int32_t margin =
+                    Collapsed(last->GetMarginBottomMaxPositive(), last->GetMarginBottomMaxNegative());
                 height = std::max(height, top + margin - contentTop);
             }
         if (pass.size.maxHeight >= 0 && height > pass.size.maxHeight) {
@@ -673,13 +673,11 @@ void LayoutBlock::Layout(bool childrenOnly) {
     }
 
     // ---- Markers on the first and last lines ----
-    if (const int32_t extra = AlignMarkers(); extra > 0 && !HasFixedHeight())
-        SetContentHeight(ContentHeight() + extra);
+    if (const int32_t extra = AlignMarkers(); extra > 0 && !HasFixedHeight()) SetContentHeight(ContentHeight() + extra);
 
     // ---- Enclosing floats ----
     if (document && mNode->HasFlag(Node::kFlagHasFloats) && EnclosesFloats(mNode)) {
-        const int32_t bottom =
-            document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, floating, true);
+        const int32_t bottom = document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, floating, true);
         if (bottom > GetContentBottom()) SetContentHeight(bottom - contentTop);
         pass.bottomWithLast = false;
     }
@@ -854,8 +852,10 @@ void LayoutBlock::CalcBlock(Pass& pass, int32_t cbLeft, int32_t, int32_t cbWidth
     const auto distribute = [&](bool overConstrained) {
         const int32_t free = cbWidth - ContentWidth() - edges;
         if (overConstrained || (leftDefinite && rightDefinite)) {
-            if (ltr) SetMarginRight(free - GetMarginLeft());
-            else SetMarginLeft(free - GetMarginRight());
+            if (ltr)
+                SetMarginRight(free - GetMarginLeft());
+            else
+                SetMarginLeft(free - GetMarginRight());
         } else if (!leftDefinite && !rightDefinite) {
             SetMarginLeft(free / 2);
             SetMarginRight(free - free / 2);
@@ -868,8 +868,10 @@ void LayoutBlock::CalcBlock(Pass& pass, int32_t cbLeft, int32_t, int32_t cbWidth
     if (!HasFixedWidth()) {
         if (mNode->GetTag() != kTagLegend) SetFlag(kFixedWidth, true);
         int32_t width = cbWidth - GetMarginLeft() - edges - GetMarginRight();
-        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
-        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth)
+            width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth)
+            width = pass.size.minWidth;
         SetContentWidth(std::max(0, width));
         if (leftDefinite && rightDefinite) {
             // Nothing more: the width took what the margins left.
@@ -913,8 +915,8 @@ void LayoutBlock::CalcInlineBlock(Pass& pass) {
             // start; the line then starts beside that float.
             Node* from = mNode->GetPrevSibling();
             if (!from && parent && parent->IsInlineContainer()) from = parent->GetPrevSibling();
-            while (from && (from->GetNodeType() == kNodeTypeComment ||
-                            (from->IsInlineContainer() && IsWhiteSpaceOnly(from)))) {
+            while (from &&
+                   (from->GetNodeType() == kNodeTypeComment || (from->IsInlineContainer() && IsWhiteSpaceOnly(from)))) {
                 from = from->GetPrevSibling();
             }
             const LayoutObject* before = Of(from);
@@ -930,8 +932,10 @@ void LayoutBlock::CalcInlineBlock(Pass& pass) {
     if (!HasFixedWidth()) {
         // As wide as the line allows for now; the children pass narrows it.
         int32_t width = pass.cbWidth - GetLeftRightMarginBorderPadding();
-        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
-        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth)
+            width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth)
+            width = pass.size.minWidth;
         SetContentWidth(std::max(0, width));
     }
 }
@@ -945,8 +949,10 @@ void LayoutBlock::CalcFloat(Pass& pass) {
     if (!HasFixedWidth()) {
         // As wide as the containing block allows for now; the children pass narrows it.
         int32_t width = pass.cbWidth - GetLeftRightMarginBorderPadding();
-        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
-        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth)
+            width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth)
+            width = pass.size.minWidth;
         SetContentWidth(std::max(0, width));
         return;
     }
@@ -1057,8 +1063,8 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
     // Inside inline content (or right after it): a box declared inline starts where the line
     // being filled has got to.
     TextLayoutObject* context = GetTextLayout(0);
-    if (Node* before = mNode->GetPrevSibling(); !context && before && before->IsInlineContainer() &&
-                                                !Node::IsHidden(before, true))
+    if (Node* before = mNode->GetPrevSibling();
+        !context && before && before->IsInlineContainer() && !Node::IsHidden(before, true))
         context = before->GetTextLayout(0);
     const CSS2Unit* top = style ? style->GetTop() : nullptr;
     const int16_t declared = style ? style->GetDisplay() : int16_t(kCSSValueBlock);
@@ -1104,10 +1110,13 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
             SetFlag(kFixedWidth, true);
         }
         int32_t width = avail;
-        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
-        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth)
+            width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth)
+            width = pass.size.minWidth;
         SetContentWidth(std::max(0, width));
-        if (pass.rightAnchored) left = pass.cbWidth - right - ContentWidth() - hEdges - GetMarginLeft() - GetMarginRight();
+        if (pass.rightAnchored)
+            left = pass.cbWidth - right - ContentWidth() - hEdges - GetMarginLeft() - GetMarginRight();
     } else {
         int32_t free = pass.cbWidth - ContentWidth() - hEdges;
         if (!leftValue && !rightValue) {
@@ -1174,8 +1183,10 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
         } else if (bottomValue) {
             const int32_t height = pass.cbHeight - bottom - y - vEdges - GetMarginTop() - GetMarginBottom();
             SetContentHeight(std::max(0, height));
-            if (!pass.cbHasHeight && wait()) delayed = true;
-            else SetFlag(kFixedHeight, true);
+            if (!pass.cbHasHeight && wait())
+                delayed = true;
+            else
+                SetFlag(kFixedHeight, true);
         }
     }
     SetTop(y + pass.cbTop);

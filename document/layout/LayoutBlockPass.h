@@ -26,7 +26,7 @@ struct LayoutBlock::Pass {
     // Absolutely and fixedly positioned boxes.
     bool rightAnchored = false;
     bool bottomAnchored = false;
-    int32_t right = 0;   // the right and bottom offsets of an anchored box
+    int32_t right = 0;  // the right and bottom offsets of an anchored box
     int32_t bottom = 0;
     bool cbHasHeight = true;  // the containing block's content height is known
 };

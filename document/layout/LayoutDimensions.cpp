@@ -192,9 +192,9 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     CSS2Unit rootMinHeight;
     if (!mNode->GetParent() && !minHeight) {
         rootMinHeight.unit = kCSSUnitPixels;
-        rootMinHeight.value = float(cbHeight - GetPaddingTop() - GetPaddingBottom() - GetBorderTop() -
-                                    GetBorderBottom() - (GetPixels(style->GetMarginTop(), cbWidth) +
-                                                         GetPixels(style->GetMarginBottom(), cbWidth)));
+        rootMinHeight.value =
+            float(cbHeight - GetPaddingTop() - GetPaddingBottom() - GetBorderTop() - GetBorderBottom() -
+                  (GetPixels(style->GetMarginTop(), cbWidth) + GetPixels(style->GetMarginBottom(), cbWidth)));
         minHeight = &rootMinHeight;
     }
 
@@ -235,8 +235,7 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     const bool tablePart = display == kCSSValueTableCaption || display == kCSSValueTableFooterGroup ||
                            display == kCSSValueTableHeaderGroup || display == kCSSValueTableRow ||
                            display == kCSSValueTableRowGroup;
-    if (anyBound && (tablePart || inlineBox))
-        minWidth = maxWidth = minHeight = maxHeight = nullptr;
+    if (anyBound && (tablePart || inlineBox)) minWidth = maxWidth = minHeight = maxHeight = nullptr;
     if (IsTable() && width && width->value == 0) width = nullptr;
 
     if (replaced) {
@@ -247,7 +246,9 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
         return;
     }
 
-    const auto pixels = [&](const CSS2Unit* value, int32_t reference) { return value ? GetPixels(value, reference) : -1; };
+    const auto pixels = [&](const CSS2Unit* value, int32_t reference) {
+        return value ? GetPixels(value, reference) : -1;
+    };
     size.width = pixels(width, cbWidth);
     size.minWidth = pixels(minWidth, cbWidth);
     size.maxWidth = pixels(maxWidth, cbWidth);
@@ -297,7 +298,9 @@ void LayoutObject::CalcReplacedElementDimensions(const CSS2Unit* width, const CS
     };
     // b × c ÷ d in 64 bits, with a divisor below 1 taken as 1: a zero intrinsic size never
     // divides by zero.
-    const auto scale = [](int32_t b, int32_t c, int32_t d) { return Saturate(double(int64_t(b) * c / std::max(1, d))); };
+    const auto scale = [](int32_t b, int32_t c, int32_t d) {
+        return Saturate(double(int64_t(b) * c / std::max(1, d)));
+    };
 
     if (width && height) {
         w = GetPixels(width, cbWidth);

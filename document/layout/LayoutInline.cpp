@@ -87,10 +87,10 @@ void LayoutInline::Layout(bool) {
     if (mNode->IsReplaced() && style) {
         int32_t width = 0;
         int32_t height = 0;
-        CalcReplacedElementDimensions(style->GetWidth(), style->GetHeight(), style->GetMinWidth(),
-                                      style->GetMaxWidth(), style->GetMinHeight(), style->GetMaxHeight(), cbWidth,
-                                      container && container->HasFixedHeight() ? container->ContentHeight() : 0,
-                                      width, height);
+        CalcReplacedElementDimensions(style->GetWidth(), style->GetHeight(), style->GetMinWidth(), style->GetMaxWidth(),
+                                      style->GetMinHeight(), style->GetMaxHeight(), cbWidth,
+                                      container && container->HasFixedHeight() ? container->ContentHeight() : 0, width,
+                                      height);
         mContentWidth = width;
         mContentHeight = height;
     }

@@ -85,8 +85,8 @@ public:
     // The measured word plus its slack; the word is forgotten.
     void FlushWord(StyleObject* style, int32_t slack, bool endOfNode) {
         if (mWord.empty()) return;
-        const int32_t width = Clamp32(TextLayoutObject::MeasureStdText(mWord.data(), long(mWord.size()), style,
-                                                                       nullptr, nullptr));
+        const int32_t width =
+            Clamp32(TextLayoutObject::MeasureStdText(mWord.data(), long(mWord.size()), style, nullptr, nullptr));
         mWord.clear();
         if (endOfNode && width == 0 && mLine == 0) return;
         Add(width + slack);
@@ -121,12 +121,12 @@ struct WhiteSpaceSwitches {
 
 WhiteSpaceSwitches SwitchesOf(const StyleObject* style) {
     switch (style ? style->whiteSpace : 0) {
-    case 1: return {false, false, true};   // pre
-    case 2:                                 // nowrap
-    case 5: return {false, true, false};   // a table cell's nowrap
-    case 3: return {true, false, true};    // pre-wrap
-    case 4: return {false, true, true};    // pre-line: no wrap, as it always measured
-    default: return {true, true, false};
+        case 1: return {false, false, true};  // pre
+        case 2:                               // nowrap
+        case 5: return {false, true, false};  // a table cell's nowrap
+        case 3: return {true, false, true};   // pre-wrap
+        case 4: return {false, true, true};   // pre-line: no wrap, as it always measured
+        default: return {true, true, false};
     }
 }
 
@@ -140,8 +140,10 @@ bool IsWhite(UniChar c, bool returnIsSpace) {
 
 void LayoutBlock::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     if (mNode->IsHidden()) return;
-    if (mNode->IsInlineContainer()) GetInlineMinMaxWidth(minimum, maximum);
-    else GetBlockMinMaxWidth(minimum, maximum, flag);
+    if (mNode->IsInlineContainer())
+        GetInlineMinMaxWidth(minimum, maximum);
+    else
+        GetBlockMinMaxWidth(minimum, maximum, flag);
 }
 
 void LayoutBlock::GetBlockMinMaxWidth(long* minimum, long* maximum, bool flag) {
@@ -236,11 +238,10 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
             const UniChar* chars = text->GetText();
             const long length = chars ? text->GetLength() : 0;
             const bool lineBreakOnly = length == 1 && (chars[0] == '\n' || (chars[0] == '\r' && ws.returnBreaks));
-            const bool afterAtomicOnly =
-                previousAtomic && previousAtomic == node->GetPrevSibling() && ws.collapses &&
-                text->ContainsOnlyWhiteSpace() &&
-                (!node->GetNextSibling() ||
-                 !(node->GetNextSibling()->IsElement() || IsTextNode(node->GetNextSibling())));
+            const bool afterAtomicOnly = previousAtomic && previousAtomic == node->GetPrevSibling() && ws.collapses &&
+                                         text->ContainsOnlyWhiteSpace() &&
+                                         (!node->GetNextSibling() ||
+                                          !(node->GetNextSibling()->IsElement() || IsTextNode(node->GetNextSibling())));
             if (!lineBreakOnly && !afterAtomicOnly) {
                 for (long i = 0; i < length; ++i) {
                     UniChar c = chars[i];
@@ -265,12 +266,12 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
                     const bool capitalFirst = previousWhite || i == 0;
                     previousWhite = false;
                     switch (style ? style->transform : 0) {
-                    case 2: c = UnicodeText::ToUpper(c); break;
-                    case 3: c = UnicodeText::ToLower(c); break;
-                    case 1:
-                        if (capitalFirst) c = UnicodeText::ToUpper(c);
-                        break;
-                    default: break;
+                        case 2: c = UnicodeText::ToUpper(c); break;
+                        case 3: c = UnicodeText::ToLower(c); break;
+                        case 1:
+                            if (capitalFirst) c = UnicodeText::ToUpper(c);
+                            break;
+                        default: break;
                     }
                     if (style && style->smallCaps) c = UnicodeText::ToUpper(c);
                     widths.AddChar(c);
@@ -298,8 +299,10 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
             long atomicMax = -1;
             node->GetMinMaxWidth(atomicMin, atomicMax, false);
             const int32_t low = Clamp32(std::max(0L, atomicMin));
-            if (ws.wraps) widths.Run() = std::max(widths.Run(), low);
-            else widths.Run() += low;
+            if (ws.wraps)
+                widths.Run() = std::max(widths.Run(), low);
+            else
+                widths.Run() += low;
             widths.Line() += Clamp32(std::max(0L, atomicMax));
             widths.SetTrailingSpace(0);
             if (node->IsFormElement() && node->GetDOMType() != kImageInputDOMType) {
@@ -319,8 +322,8 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
             };
             const int32_t left = edge(props->GetMarginLeft(), props->GetPaddingLeft(), props->GetBorderStyleLeft(),
                                       props->GetBorderWidthLeft());
-            const int32_t right = edge(props->GetMarginRight(), props->GetPaddingRight(),
-                                       props->GetBorderStyleRight(), props->GetBorderWidthRight());
+            const int32_t right = edge(props->GetMarginRight(), props->GetPaddingRight(), props->GetBorderStyleRight(),
+                                       props->GetBorderWidthRight());
             if (left) widths.Add(left);
             Node* before = node->GetPrevSibling();
             const bool breakAfter = before && (before->IsInlineBlock() || before->IsInlineTable());

@@ -18,16 +18,14 @@ LayoutMarker::LayoutMarker(Node* node) : LayoutBlock(node) { mMarkerOffset = Get
 void LayoutMarker::StartTag() {
     LayoutBlock::StartTag();
     Node* parent = mNode->GetParent();
-    const bool generated =
-        mNode->HasFlag(Node::kFlagBeforeContentBox) || mNode->HasFlag(Node::kFlagAfterContentBox);
+    const bool generated = mNode->HasFlag(Node::kFlagBeforeContentBox) || mNode->HasFlag(Node::kFlagAfterContentBox);
     const LayoutObject* parentBox = parent ? Of(parent) : nullptr;
     mBlockMarker = generated && parentBox && parentBox->IsBlock();
     mNode->SetFlag(Node::kFlagOutsideListMarker, mBlockMarker);
     if (const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny()) {
         const CSS2Unit* offset = style->GetMarkerOffset();
         mMarkerOffset = GetPixels(offset ? offset : &kDefaultOffset, 0);
-        if (!style->IsSet(StyleBit::WhiteSpace))
-            mNode->GetLayoutProperties()->SetWhiteSpace(kCSSValueNowrap);
+        if (!style->IsSet(StyleBit::WhiteSpace)) mNode->GetLayoutProperties()->SetWhiteSpace(kCSSValueNowrap);
     }
 }
 

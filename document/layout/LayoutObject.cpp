@@ -28,19 +28,19 @@ LayoutObject::~LayoutObject() = default;
 
 NodeLayoutBox* LayoutObject::Make(Node* node, LayoutBoxKind kind) {
     switch (kind) {
-    case LayoutBoxKind::kBlock: return new LayoutBlock(node);
-    case LayoutBoxKind::kRunIn: return new LayoutRunIn(node);
-    case LayoutBoxKind::kMarker: return new LayoutMarker(node);
-    case LayoutBoxKind::kCompact: return new LayoutCompact(node);
-    case LayoutBoxKind::kTableRowGroup: return new LayoutTableRowGroup(node);
-    case LayoutBoxKind::kTableRow: return new LayoutTableRow(node);
-    case LayoutBoxKind::kTable: return new LayoutTable(node);
-    case LayoutBoxKind::kTableColumn: return new LayoutTableColumn(node);
-    case LayoutBoxKind::kTableCell: return new LayoutTableCell(node);
-    case LayoutBoxKind::kInline: return new LayoutInline(node);
-    case LayoutBoxKind::kTableCaption: return new LayoutTableCaption(node);
-    case LayoutBoxKind::kListItem: return new LayoutListItem(node);
-    case LayoutBoxKind::kPlain: break;
+        case LayoutBoxKind::kBlock: return new LayoutBlock(node);
+        case LayoutBoxKind::kRunIn: return new LayoutRunIn(node);
+        case LayoutBoxKind::kMarker: return new LayoutMarker(node);
+        case LayoutBoxKind::kCompact: return new LayoutCompact(node);
+        case LayoutBoxKind::kTableRowGroup: return new LayoutTableRowGroup(node);
+        case LayoutBoxKind::kTableRow: return new LayoutTableRow(node);
+        case LayoutBoxKind::kTable: return new LayoutTable(node);
+        case LayoutBoxKind::kTableColumn: return new LayoutTableColumn(node);
+        case LayoutBoxKind::kTableCell: return new LayoutTableCell(node);
+        case LayoutBoxKind::kInline: return new LayoutInline(node);
+        case LayoutBoxKind::kTableCaption: return new LayoutTableCaption(node);
+        case LayoutBoxKind::kListItem: return new LayoutListItem(node);
+        case LayoutBoxKind::kPlain: break;
     }
     return new LayoutObject(node);
 }
@@ -202,8 +202,7 @@ int32_t LayoutObject::ComputeOffset(bool vertical, bool withRelative) {
     int32_t sum = 0;
     LayoutObject* box = this;
     while (true) {
-        if (withRelative)
-            sum += vertical ? box->mRelativeVertical - box->mBaselineOffset : box->mRelativeHorizontal;
+        if (withRelative) sum += vertical ? box->mRelativeVertical - box->mBaselineOffset : box->mRelativeHorizontal;
         if (box->mPosition == kPositionFixed) return sum;
         Node* node = box->mNode;
         Node* parent = node->GetParent();

@@ -27,10 +27,10 @@ class LayoutObject : public NodeLayoutBox {
 public:
     // The flag byte (NodeLayoutBox::mFlags).
     enum : uint8_t {
-        kFloatMask = 0x0F,              // 0 none, 1 left, 2 right
-        kFixedWidth = 0x10,             // the content width came out of layout as a definite value
+        kFloatMask = 0x0F,   // 0 none, 1 left, 2 right
+        kFixedWidth = 0x10,  // the content width came out of layout as a definite value
         kFixedHeight = 0x20,
-        kAbsWidthDefinition = 0x40,     // the computed width is a length that is not a percentage
+        kAbsWidthDefinition = 0x40,  // the computed width is a length that is not a percentage
         kLayouted = 0x80,
     };
     enum : uint8_t { kPositionStatic = 0, kPositionRelative = 1, kPositionAbsolute = 2, kPositionFixed = 3 };

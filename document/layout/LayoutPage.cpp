@@ -52,19 +52,19 @@ std::string Lower(const char* text) {
 
 const char* KindName(const LayoutObject* box) {
     switch (LayoutBoxKind(box->GetLayoutID())) {
-    case LayoutBoxKind::kBlock: return box->IsInline() ? "inline-block" : "block";
-    case LayoutBoxKind::kRunIn: return "run-in";
-    case LayoutBoxKind::kMarker: return "marker";
-    case LayoutBoxKind::kCompact: return "compact";
-    case LayoutBoxKind::kTableRowGroup: return "row-group";
-    case LayoutBoxKind::kPlain: return "plain";
-    case LayoutBoxKind::kTableRow: return "row";
-    case LayoutBoxKind::kTable: return box->IsInline() ? "inline-table" : "table";
-    case LayoutBoxKind::kTableColumn: return "column";
-    case LayoutBoxKind::kTableCell: return "cell";
-    case LayoutBoxKind::kInline: return "inline";
-    case LayoutBoxKind::kTableCaption: return "caption";
-    case LayoutBoxKind::kListItem: return "list-item";
+        case LayoutBoxKind::kBlock: return box->IsInline() ? "inline-block" : "block";
+        case LayoutBoxKind::kRunIn: return "run-in";
+        case LayoutBoxKind::kMarker: return "marker";
+        case LayoutBoxKind::kCompact: return "compact";
+        case LayoutBoxKind::kTableRowGroup: return "row-group";
+        case LayoutBoxKind::kPlain: return "plain";
+        case LayoutBoxKind::kTableRow: return "row";
+        case LayoutBoxKind::kTable: return box->IsInline() ? "inline-table" : "table";
+        case LayoutBoxKind::kTableColumn: return "column";
+        case LayoutBoxKind::kTableCell: return "cell";
+        case LayoutBoxKind::kInline: return "inline";
+        case LayoutBoxKind::kTableCaption: return "caption";
+        case LayoutBoxKind::kListItem: return "list-item";
     }
     return "?";
 }
@@ -75,13 +75,20 @@ std::string NodeName(Node* node, ElementList* vocabulary) {
     if (node->IsInlineContainer()) return "#inline";
     const int16_t tag = node->GetTag();
     std::string name;
-    if (tag >= 1 && tag < kTagStaticEnd) name = ElementList::sHTMLElement[tag].name;
-    else if (const char* custom = vocabulary ? vocabulary->GetTagName(tag) : nullptr) name = custom;
-    else if (tag != 0) name = "#unknown";
-    else if (node->HasFlag(Node::kFlagOutsideListMarker)) name = "#marker";
-    else if (node->HasFlag(Node::kFlagBeforeContentBox)) name = node->IsReplaced() ? "#bullet" : "#before";
-    else if (node->HasFlag(Node::kFlagAfterContentBox)) name = node->IsReplaced() ? "#bullet" : "#after";
-    else name = "#anonymous";
+    if (tag >= 1 && tag < kTagStaticEnd)
+        name = ElementList::sHTMLElement[tag].name;
+    else if (const char* custom = vocabulary ? vocabulary->GetTagName(tag) : nullptr)
+        name = custom;
+    else if (tag != 0)
+        name = "#unknown";
+    else if (node->HasFlag(Node::kFlagOutsideListMarker))
+        name = "#marker";
+    else if (node->HasFlag(Node::kFlagBeforeContentBox))
+        name = node->IsReplaced() ? "#bullet" : "#before";
+    else if (node->HasFlag(Node::kFlagAfterContentBox))
+        name = node->IsReplaced() ? "#bullet" : "#after";
+    else
+        name = "#anonymous";
     if (!vocabulary || vocabulary->GetTagType() == kElementTypeHTML) name = Lower(name.c_str());
     return node->IsNestingContainer() ? "#correction " + name : name;
 }
@@ -131,12 +138,10 @@ void DumpBox(std::string& out, Node* node, int depth, ElementList* vocabulary) {
         const int32_t y = box->GetTop() + box->GetMarginTop();
         const int32_t w = box->GetTotalWidth() - box->GetMarginLeft() - box->GetMarginRight();
         const int32_t h = box->GetTotalHeight() - box->GetMarginTop() - box->GetMarginBottom();
-        out += ' ' + std::to_string(x) + ',' + std::to_string(y) + ' ' + std::to_string(w) + 'x' +
-               std::to_string(h);
+        out += ' ' + std::to_string(x) + ',' + std::to_string(y) + ' ' + std::to_string(w) + 'x' + std::to_string(h);
         if (box->GetMarginTop() || box->GetMarginRight() || box->GetMarginBottom() || box->GetMarginLeft())
-            out += " margin=" + std::to_string(box->GetMarginTop()) + ',' +
-                   std::to_string(box->GetMarginRight()) + ',' + std::to_string(box->GetMarginBottom()) +
-                   ',' + std::to_string(box->GetMarginLeft());
+            out += " margin=" + std::to_string(box->GetMarginTop()) + ',' + std::to_string(box->GetMarginRight()) +
+                   ',' + std::to_string(box->GetMarginBottom()) + ',' + std::to_string(box->GetMarginLeft());
         if (box->GetPositionKind() == LayoutObject::kPositionAbsolute) out += " absolute";
         if (box->GetPositionKind() == LayoutObject::kPositionFixed) out += " fixed";
         if (box->GetHorizontalRelativeOffset() || box->GetVerticalRelativeOffset())

@@ -46,7 +46,8 @@ LayoutTableCell* CellBox(Node* node) {
 }
 
 int32_t Saturate(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A style width or height in table units: pixels (ems turned into pixels), percent, or auto.
@@ -72,26 +73,26 @@ void BorderOf(Node* node, int side, int16_t& style, int32_t& width, const CSS2Co
     if (!s) return;
     const CSS2Unit* w = nullptr;
     switch (side) {
-    case 0:
-        style = s->GetBorderStyleTop();
-        w = s->GetBorderWidthTop();
-        color = s->GetBorderColorTop();
-        break;
-    case 1:
-        style = s->GetBorderStyleLeft();
-        w = s->GetBorderWidthLeft();
-        color = s->GetBorderColorLeft();
-        break;
-    case 2:
-        style = s->GetBorderStyleBottom();
-        w = s->GetBorderWidthBottom();
-        color = s->GetBorderColorBottom();
-        break;
-    default:
-        style = s->GetBorderStyleRight();
-        w = s->GetBorderWidthRight();
-        color = s->GetBorderColorRight();
-        break;
+        case 0:
+            style = s->GetBorderStyleTop();
+            w = s->GetBorderWidthTop();
+            color = s->GetBorderColorTop();
+            break;
+        case 1:
+            style = s->GetBorderStyleLeft();
+            w = s->GetBorderWidthLeft();
+            color = s->GetBorderColorLeft();
+            break;
+        case 2:
+            style = s->GetBorderStyleBottom();
+            w = s->GetBorderWidthBottom();
+            color = s->GetBorderColorBottom();
+            break;
+        default:
+            style = s->GetBorderStyleRight();
+            w = s->GetBorderWidthRight();
+            color = s->GetBorderColorRight();
+            break;
     }
     LayoutObject* box = LayoutObject::Of(node);
     width = w && box ? box->GetPixels(w, 0) : (w ? int32_t(w->value) : 0);
@@ -164,8 +165,10 @@ bool LayoutTable::GetRowsHit(int32_t top, int32_t bottom, int32_t& first, int32_
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
             const LayoutObject* box = LayoutObject::Of(mGrid.Row(mid).node);
-            if (box && box->GetTop() > y) hi = mid;
-            else lo = mid + 1;
+            if (box && box->GetTop() > y)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         return lo;
     };
@@ -183,7 +186,9 @@ bool LayoutTable::GetRowsHit(int32_t top, int32_t bottom, int32_t& first, int32_
 
 void LayoutTable::ReadTableStyle(bool forMinMax) {
     const LayoutProperties* style = StyleOf(mNode);
-    const auto set = [&](uint8_t bit, bool on) { mTableFlags = on ? uint8_t(mTableFlags | bit) : uint8_t(mTableFlags & ~bit); };
+    const auto set = [&](uint8_t bit, bool on) {
+        mTableFlags = on ? uint8_t(mTableFlags | bit) : uint8_t(mTableFlags & ~bit);
+    };
     mHalfLeft = mHalfRight = mHalfTop = mHalfBottom = 0;
     set(kHasCaption, false);
     set(kCaptionOnTop, true);
@@ -220,8 +225,10 @@ bool LayoutTable::BuildGrid() {
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!Visible(child)) continue;
         const int16_t display = Display(child);
-        if (display == kCSSValueTableRow) InitArrayRow(child, rowIndex++, std::numeric_limits<int32_t>::max());
-        else if (IsRowGroup(display) && child != mHeader && child != mFooter) InitRowGroup(child, rowIndex);
+        if (display == kCSSValueTableRow)
+            InitArrayRow(child, rowIndex++, std::numeric_limits<int32_t>::max());
+        else if (IsRowGroup(display) && child != mHeader && child != mFooter)
+            InitRowGroup(child, rowIndex);
     }
     if (mFooter) InitRowGroup(mFooter, rowIndex);
     bool anyWithoutWidth = false;
@@ -247,7 +254,8 @@ void LayoutTable::CollapsedBordersInSizes() {
             TableColumn& column = mGrid.Column(c);
             // Fixed layout sizes its columns from their col elements, else the first row.
             const LayoutProperties* columnStyle = column.node ? StyleOf(column.node) : nullptr;
-            const bool columnGiven = columnStyle && columnStyle->GetWidth() && columnStyle->GetWidth()->unit != kCSSUnitAuto;
+            const bool columnGiven =
+                columnStyle && columnStyle->GetWidth() && columnStyle->GetWidth()->unit != kCSSUnitAuto;
             ToTableUnit(box, &slot.width, value, unit);
             if (slot.colMarker == 1 && unit == kTableUnitPixels && column.widthUnit == kTableUnitPixels &&
                 !(fixed && (r != 0 || columnGiven))) {
@@ -264,8 +272,7 @@ void LayoutTable::CollapsedBordersInSizes() {
     }
 }
 
-void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawColumns, Node*& header,
-                                   Node*& footer) {
+void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawColumns, Node*& header, Node*& footer) {
     columns = rows = 0;
     sawColumns = false;
     header = footer = nullptr;
@@ -395,7 +402,7 @@ void LayoutTable::ApplyColProperties(Node* node, int32_t& index) {
             lastValue = float(width->value);
             lastUnit = width->kind == MultiLengthValue::kPercentage ? kTableUnitPercent
                        : width->kind == MultiLengthValue::kRelative ? kTableUnitRelative
-                                                                     : kTableUnitPixels;
+                                                                    : kTableUnitPixels;
         }
         if (lastUnit != kTableUnitAuto) {
             column.widthValue = lastValue;
@@ -525,8 +532,10 @@ void LayoutTable::FindCaption() {
     if (!mCaption) return;
     mTableFlags |= kHasCaption;
     const LayoutProperties* style = StyleOf(mCaption);
-    if (style && style->GetCaptionSide() == kCSSValueBottom) mTableFlags &= uint8_t(~kCaptionOnTop);
-    else mTableFlags |= kCaptionOnTop;
+    if (style && style->GetCaptionSide() == kCSSValueBottom)
+        mTableFlags &= uint8_t(~kCaptionOnTop);
+    else
+        mTableFlags |= kCaptionOnTop;
 }
 
 void LayoutTable::InitCellProperties() {
@@ -569,10 +578,13 @@ void LayoutTable::InitCellProperties() {
                 Node* parent = n->GetParent();
                 if (!parent) break;
                 const int16_t up = Display(parent);
-                if (parent == mNode || up == kCSSValueTableRow || IsRowGroup(up)) n = parent;
-                else break;
+                if (parent == mNode || up == kCSSValueTableRow || IsRowGroup(up))
+                    n = parent;
+                else
+                    break;
             }
-            if (!textAlign) textAlign = slot.cell->GetTag() == kTagTh ? int16_t(kCSSValueCenter) : int16_t(kCSSValueLeft);
+            if (!textAlign)
+                textAlign = slot.cell->GetTag() == kTagTh ? int16_t(kCSSValueCenter) : int16_t(kCSSValueLeft);
             if (!vAlign) vAlign = kCSSValueMiddle;
             box->SetCellTextAlign(textAlign);
             box->SetCellVAlign(vAlign);
@@ -642,40 +654,37 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
     // edges: a hidden border there hides the cells' borders as on their other sides.
     const auto sidesOf = [&](int16_t display, bool competes[4]) {
         switch (display) {
-        case kCSSValueTable:
-        case kCSSValueInlineTable:
-            competes[1] = column == 0;
-            competes[3] = column == lastColumn;
-            competes[0] = row == 0;
-            competes[2] = row == lastRow;
-            break;
-        case kCSSValueTableCell:
-            competes[0] = competes[1] = competes[2] = competes[3] = true;
-            break;
-        case kCSSValueTableColumn:
-            competes[1] = competes[3] = true;
-            competes[0] = row == 0;
-            competes[2] = row == lastRow;
-            break;
-        case kCSSValueTableColumnGroup:
-            GroupEdges(column, lastColumn, groupOfColumn, competes[1], competes[3]);
-            competes[0] = row == 0;
-            competes[2] = row == lastRow;
-            break;
-        case kCSSValueTableRow:
-            competes[0] = competes[2] = true;
-            competes[1] = column == 0;
-            competes[3] = column == lastColumn;
-            break;
-        case kCSSValueTableRowGroup:
-        case kCSSValueTableHeaderGroup:
-        case kCSSValueTableFooterGroup:
-            GroupEdges(row, lastRow, groupOfRow, competes[0], competes[2]);
-            competes[1] = column == 0;
-            competes[3] = column == lastColumn;
-            break;
-        default:
-            break;
+            case kCSSValueTable:
+            case kCSSValueInlineTable:
+                competes[1] = column == 0;
+                competes[3] = column == lastColumn;
+                competes[0] = row == 0;
+                competes[2] = row == lastRow;
+                break;
+            case kCSSValueTableCell: competes[0] = competes[1] = competes[2] = competes[3] = true; break;
+            case kCSSValueTableColumn:
+                competes[1] = competes[3] = true;
+                competes[0] = row == 0;
+                competes[2] = row == lastRow;
+                break;
+            case kCSSValueTableColumnGroup:
+                GroupEdges(column, lastColumn, groupOfColumn, competes[1], competes[3]);
+                competes[0] = row == 0;
+                competes[2] = row == lastRow;
+                break;
+            case kCSSValueTableRow:
+                competes[0] = competes[2] = true;
+                competes[1] = column == 0;
+                competes[3] = column == lastColumn;
+                break;
+            case kCSSValueTableRowGroup:
+            case kCSSValueTableHeaderGroup:
+            case kCSSValueTableFooterGroup:
+                GroupEdges(row, lastRow, groupOfRow, competes[0], competes[2]);
+                competes[1] = column == 0;
+                competes[3] = column == lastColumn;
+                break;
+            default: break;
         }
     };
     bool columnsOffered = false;
@@ -706,8 +715,10 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
     }
     if (startsAtCell) {
         for (int side = 0; side < 4; ++side) {
-            if (sides[side].style == kCSSValueInset) sides[side].style = kCSSValueRidge;
-            else if (sides[side].style == kCSSValueOutset) sides[side].style = kCSSValueGroove;
+            if (sides[side].style == kCSSValueInset)
+                sides[side].style = kCSSValueRidge;
+            else if (sides[side].style == kCSSValueOutset)
+                sides[side].style = kCSSValueGroove;
         }
     }
 }
@@ -786,7 +797,8 @@ void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     ReadTableStyle(true);
     const LayoutProperties* style = StyleOf(mNode);
     const CSS2Unit* width = style->GetWidth();
-    int32_t specified = width && width->unit != kCSSUnitAuto && width->unit != kCSSUnitPercent ? GetPixels(width, 0) : 0;
+    int32_t specified =
+        width && width->unit != kCSSUnitAuto && width->unit != kCSSUnitPercent ? GetPixels(width, 0) : 0;
     if (specified <= 0 && (IsInline() || IsFloating())) mTableFlags &= uint8_t(~kFixedLayout);
     specified = std::max(0, specified);
     SetContentWidth(specified);
@@ -865,14 +877,16 @@ void LayoutTable::LayoutCells(int32_t y) {
                 if (box) {
                     box->SetCellLocation(x, y);
                     int64_t w = int64_t(mSpacingH) * (slot.colMarker - 1);
-                    for (int32_t k = c; k < c + slot.colMarker && k < mGrid.ColumnCount(); ++k) w += mGrid.Column(k).width;
+                    for (int32_t k = c; k < c + slot.colMarker && k < mGrid.ColumnCount(); ++k)
+                        w += mGrid.Column(k).width;
                     int64_t h = row.height;
                     if (h == 0 && fixedHeight) {
                         h = ContentHeight();
                         for (int32_t k = 0; k < mGrid.RowCount(); ++k) {
                             if (k == r) continue;
                             const TableRow& other = mGrid.Row(k);
-                            if (other.heightUnit == kTableUnitPixels) h -= int64_t(other.heightValue);
+                            if (other.heightUnit == kTableUnitPixels)
+                                h -= int64_t(other.heightValue);
                             else if (other.heightUnit == kTableUnitPercent)
                                 h -= int64_t(double(ContentHeight()) * other.heightValue / 100.0);
                         }
@@ -927,7 +941,8 @@ void LayoutTable::CalcCellHeights() {
         int64_t sum = 0;
         for (int32_t k = at.row; k < last; ++k) {
             const TableRow& row = mGrid.Row(k);
-            sum += row.heightUnit == kTableUnitPixels ? std::max<int64_t>(row.height, int64_t(row.heightValue)) : row.height;
+            sum += row.heightUnit == kTableUnitPixels ? std::max<int64_t>(row.height, int64_t(row.heightValue))
+                                                      : row.height;
         }
         int64_t d = int64_t(value) - sum;
         if (d < 1) continue;
@@ -1083,16 +1098,16 @@ int32_t LayoutTable::AlignCells(int32_t y) {
             box->SetContentHeight(newHeight);
             int32_t offset = 0;
             switch (VerticalAlignOf(slot.cell)) {
-            case kCSSValueBottom: offset = newHeight - oldHeight; break;
-            case kCSSValueTop: offset = 0; break;
-            case kCSSValueBaseline:
-                offset = int32_t(slot.cell->GetTopToBaseline(true));
-                if (offset > 0) {
-                    largest = std::max(largest, offset);
-                    beyondRows = std::max(beyondRows, -int64_t(offset) - (int64_t(newHeight) - oldHeight));
-                }
-                break;
-            default: offset = (newHeight - oldHeight) / 2; break;
+                case kCSSValueBottom: offset = newHeight - oldHeight; break;
+                case kCSSValueTop: offset = 0; break;
+                case kCSSValueBaseline:
+                    offset = int32_t(slot.cell->GetTopToBaseline(true));
+                    if (offset > 0) {
+                        largest = std::max(largest, offset);
+                        beyondRows = std::max(beyondRows, -int64_t(offset) - (int64_t(newHeight) - oldHeight));
+                    }
+                    break;
+                default: offset = (newHeight - oldHeight) / 2; break;
             }
             mGrid.Column(c).baselineScratch = offset;
             if (offset >= 1) adjust = true;
@@ -1108,10 +1123,10 @@ int32_t LayoutTable::AlignCells(int32_t y) {
                 const int32_t offset = mGrid.Column(c).baselineScratch;
                 int32_t shift = 0;
                 switch (VerticalAlignOf(slot.cell)) {
-                case kCSSValueBottom: shift = grow + offset; break;
-                case kCSSValueTop: shift = 0; break;
-                case kCSSValueBaseline: shift = offset > 0 ? largest - offset : 0; break;
-                default: shift = grow / 2 + offset; break;
+                    case kCSSValueBottom: shift = grow + offset; break;
+                    case kCSSValueTop: shift = 0; break;
+                    case kCSSValueBaseline: shift = offset > 0 ? largest - offset : 0; break;
+                    default: shift = grow / 2 + offset; break;
                 }
                 if (shift > 0) {
                     for (Node* child = slot.cell->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -1203,8 +1218,10 @@ void LayoutTable::Layout(bool childrenOnly) {
     ResetMarginMaxima();
     FeedBottomMargin(GetMarginBottom());
     FeedTopMargin(GetMarginTop());
-    if (size.width >= 0) SetContentWidth(std::max(0, size.width - WidthTakesBorders() * edges));
-    else SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
+    if (size.width >= 0)
+        SetContentWidth(std::max(0, size.width - WidthTakesBorders() * edges));
+    else
+        SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
     if (size.maxWidth > 0 && ContentWidth() > size.maxWidth) SetContentWidth(size.maxWidth);
 
     int32_t available = cbWidth;
@@ -1373,8 +1390,10 @@ void LayoutTable::RaiseAutoRowsToReplacedContent(std::vector<TableRow>& rows) co
     int32_t percentSum = 0;
     bool autoRow = false;
     for (const TableRow& row : rows) {
-        if (row.heightUnit == kTableUnitPercent) percentSum = Saturate(int64_t(double(percentSum) + row.heightValue));
-        else if (row.heightUnit == kTableUnitAuto) autoRow = true;
+        if (row.heightUnit == kTableUnitPercent)
+            percentSum = Saturate(int64_t(double(percentSum) + row.heightValue));
+        else if (row.heightUnit == kTableUnitAuto)
+            autoRow = true;
     }
     if (percentSum <= 0 || !autoRow) return;
     for (int32_t r = 0; r < int32_t(rows.size()) && r < mGrid.RowCount(); ++r) {
@@ -1475,8 +1494,8 @@ void LayoutTableCell::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     if (mNode->IsHidden()) return;
     const LayoutProperties* style = StyleOf(mNode);
     // Collapsed borders are the shares the table resolved, never the cell's own as well.
-    const int64_t extra = int64_t(mDrawBorders ? GetMBP(false) : CellEdges(this, false, false)) + mCollapsed[1] +
-                          mCollapsed[3];
+    const int64_t extra =
+        int64_t(mDrawBorders ? GetMBP(false) : CellEdges(this, false, false)) + mCollapsed[1] + mCollapsed[3];
     int64_t w = mGivenWidth;
     const CSS2Unit* width = style ? style->GetWidth() : nullptr;
     bool hasWidth = width && width->unit != kCSSUnitAuto;
@@ -1626,10 +1645,14 @@ void LayoutTableCell::Layout(bool childrenOnly) {
         InitScrollbars();
     }
     if (style && !childrenOnly) {
-        if (textAlignSet) style->SetTextAlign(savedTextAlign);
-        else style->Unset(StyleBit::TextAlign);
-        if (vAlignSet) style->SetVAlign(&savedVAlign);
-        else style->Unset(StyleBit::VAlign);
+        if (textAlignSet)
+            style->SetTextAlign(savedTextAlign);
+        else
+            style->Unset(StyleBit::TextAlign);
+        if (vAlignSet)
+            style->SetVAlign(&savedVAlign);
+        else
+            style->Unset(StyleBit::VAlign);
     }
     SetFlag(kLayouted, true);
 }
@@ -1766,8 +1789,8 @@ void ColumnLine(LayoutTable& table, ResolvedGrid& grid, Pieces& pieces, int32_t 
                 const int32_t lx = lineX - (run.side.width + 1) / 2;
                 pieces.Add(run.side, run.start, lx, yr + e / 2 - 1, lx);
             }
-            const int32_t s = VerticalEnding(grid, columns, col, r, cross.width, border.style, cross.style, border.color,
-                                             cross.color, true);
+            const int32_t s = VerticalEnding(grid, columns, col, r, cross.width, border.style, cross.style,
+                                             border.color, cross.color, true);
             run.start = s > 0 ? yr - (s + 1) / 2 : yr;
             run.side = border;
         }
@@ -1807,7 +1830,8 @@ std::vector<TableBorderSection> TableBorderSections(LayoutTable& table, int32_t 
     std::vector<size_t> order(pieces.list.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (pieces.list[a].priority != pieces.list[b].priority) return pieces.list[a].priority < pieces.list[b].priority;
+        if (pieces.list[a].priority != pieces.list[b].priority)
+            return pieces.list[a].priority < pieces.list[b].priority;
         return a > b;
     });
     std::vector<TableBorderSection> sorted;

@@ -103,19 +103,19 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
     bool invert = false;
     if (colour) {
         switch (PaintSettings::ResolveColor(this, *colour, rgb)) {
-        case PaintSettings::kColorTransparent:
-            if (!colours) return;
-            break;
-        case PaintSettings::kColorInvert:
-            invert = true;
-            rgb = PaintSettings::InvertColor();
-            break;
-        case PaintSettings::kColorNone: rgb = PaintSettings::TextColor(this); break;
-        case PaintSettings::kColorRGB: break;
+            case PaintSettings::kColorTransparent:
+                if (!colours) return;
+                break;
+            case PaintSettings::kColorInvert:
+                invert = true;
+                rgb = PaintSettings::InvertColor();
+                break;
+            case PaintSettings::kColorNone: rgb = PaintSettings::TextColor(this); break;
+            case PaintSettings::kColorRGB: break;
         }
     }
-    const bool threeD = style == kCSSValueInset || style == kCSSValueOutset || style == kCSSValueGroove ||
-                        style == kCSSValueRidge;
+    const bool threeD =
+        style == kCSSValueInset || style == kCSSValueOutset || style == kCSSValueGroove || style == kCSSValueRidge;
     const RGBColor dark = UGraphicUtils::Darken(rgb), light = UGraphicUtils::Lighten(rgb);
     bool useDark = false;
     if (threeD) {
@@ -138,9 +138,9 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
     long elements[3] = {0, 0, 0};
     int elementCount = 1;
     switch (style) {
-    case kCSSValueDotted: D = w; break;
-    case kCSSValueDashed: D = 3 * w; break;
-    default: break;
+        case kCSSValueDotted: D = w; break;
+        case kCSSValueDashed: D = 3 * w; break;
+        default: break;
     }
     D = std::max<long>(D, 1);
     elements[0] = D;

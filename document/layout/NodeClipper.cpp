@@ -48,9 +48,7 @@ Rect ClipInsets(Node* box, const LayoutProperties* style, const Rect& border) {
     Rect insets;
     const CSS2Rect* clip = style ? style->GetClip() : nullptr;
     if (!clip || !box->IsPositioned()) return insets;
-    auto pixels = [box](const CSS2Unit& unit) {
-        return unit.unit == kCSSUnitAuto ? 0L : box->GetPixels(unit, 0);
-    };
+    auto pixels = [box](const CSS2Unit& unit) { return unit.unit == kCSSUnitAuto ? 0L : box->GetPixels(unit, 0); };
     insets.top = int32_t(pixels(clip->top));
     insets.left = int32_t(pixels(clip->left));
     // right and bottom are offsets from the top-left corner; auto reaches the far edge.
@@ -142,8 +140,10 @@ bool NodeClipper::IsInsideNode(Node* node, Node* stop, long h, long v) {
             // No cap at the far edges: pages run far beyond 16-bit coordinates.
             Rect r{std::max(0, border.top + insets.top), std::max(0, border.left + insets.left),
                    border.bottom - insets.bottom, border.right - insets.right};
-            if (!any) inside = r;
-            else if (!SectRect(&r, &inside, &inside)) return false;
+            if (!any)
+                inside = r;
+            else if (!SectRect(&r, &inside, &inside))
+                return false;
             any = true;
         }
         if (box == stop) break;

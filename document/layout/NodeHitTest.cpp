@@ -114,8 +114,10 @@ Node* Node::GetNodeAt(long h, long v) {
             } else if (node->IsPositioned() || IsRelative(node) || IsFloating(node) || node->IsStackContext()) {
                 enter = false;
             } else if (!node->IsReplaced() && !box->IsInline()) {
-                if (box->IsTable()) enter = false;
-                else if (box->IsBlock() && !node->IsInlineContainer()) enter = inside(node);
+                if (box->IsTable())
+                    enter = false;
+                else if (box->IsBlock() && !node->IsInlineContainer())
+                    enter = inside(node);
                 // The text under the point (links are found from it).
                 if (node->IsInlineContainer() && inside(node))
                     if (TextLayoutObject* text = node->GetTextLayout(0))

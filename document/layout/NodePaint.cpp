@@ -117,8 +117,10 @@ Edges TableBorderBox(LayoutTable* table) {
     box.bottom -= table->GetMarginBottom();
     box.right -= table->GetMarginRight();
     if (table->GetTableFlags() & LayoutTable::kHasCaption) {
-        if (table->GetTableFlags() & LayoutTable::kCaptionOnTop) box.top += table->GetCaptionHeight();
-        else box.bottom -= table->GetCaptionHeight();
+        if (table->GetTableFlags() & LayoutTable::kCaptionOnTop)
+            box.top += table->GetCaptionHeight();
+        else
+            box.bottom -= table->GetCaptionHeight();
     }
     return box;
 }
@@ -321,18 +323,18 @@ void Node::DrawSelf(Rect& update) {
     // the element's background and borders belong to its inline pieces, not to this box.
     if (IsNestingContainer()) return;
     switch (GetDisplayComputedType()) {
-    case kCSSValueBlock:
-    case kCSSValueCompact:
-    case kCSSValueInlineBlock:
-    case kCSSValueListItem:
-    case kCSSValueMarker:
-    case kCSSValueRunIn:
-    case kCSSValueTableCaption: DrawBlock(update); break;
-    case kCSSValueInline: DrawInline(update); break;
-    case kCSSValueTable:
-    case kCSSValueInlineTable: DrawTable(update); break;
-    case kCSSValueTableCell: DrawTableCell(update); break;
-    default: break;
+        case kCSSValueBlock:
+        case kCSSValueCompact:
+        case kCSSValueInlineBlock:
+        case kCSSValueListItem:
+        case kCSSValueMarker:
+        case kCSSValueRunIn:
+        case kCSSValueTableCaption: DrawBlock(update); break;
+        case kCSSValueInline: DrawInline(update); break;
+        case kCSSValueTable:
+        case kCSSValueInlineTable: DrawTable(update); break;
+        case kCSSValueTableCell: DrawTableCell(update); break;
+        default: break;
     }
     if (mScrollArea && mScrollArea->AreBarsVisible()) {
         // The bars over the box's padding edge, where the box is now.
@@ -362,11 +364,13 @@ void Node::DrawBlock(Rect& update) {
     Node* parent = GetParent();
     if (IsBody(this) && parent && parent->IsElement()) {
         LayoutObject* html = LayoutObject::Of(parent);
-        const bool plainHTML = !HasBackground(parent) &&
-                               (!html || (html->GetBorderTop() == 0 && html->GetBorderLeft() == 0 &&
-                                          html->GetBorderBottom() == 0 && html->GetBorderRight() == 0));
-        if (plainHTML) canvas = true;
-        else if (!parent->IsPositioned()) parent->DrawBlock(update);
+        const bool plainHTML =
+            !HasBackground(parent) && (!html || (html->GetBorderTop() == 0 && html->GetBorderLeft() == 0 &&
+                                                 html->GetBorderBottom() == 0 && html->GetBorderRight() == 0));
+        if (plainHTML)
+            canvas = true;
+        else if (!parent->IsPositioned())
+            parent->DrawBlock(update);
         Node* last = parent->GetLastChild();
         if (last && last != this && last->IsHelperNode()) last->Draw(update);
     }
@@ -385,16 +389,15 @@ void Node::DrawBlock(Rect& update) {
         background.right = std::max<long>(margin.right, long(scrollH) + viewWidth);
         if (!parent || !parent->GetParent()) {
             if (const CSS2Unit* height = style->GetHeight(); height && height->unit != kCSSUnitAuto)
-                border.bottom = border.top + GetPixels(*height, viewHeight) + box->GetBorderTop() +
-                                box->GetBorderBottom();
+                border.bottom =
+                    border.top + GetPixels(*height, viewHeight) + box->GetBorderTop() + box->GetBorderBottom();
         }
     } else if (box->IsFloating() && box->GetPositionKind() != LayoutObject::kPositionRelative) {
         if (box->GetBorderBottom() < 1 && box->GetMarginBottom() < 1) {
             background.bottom = margin.bottom;
         } else if (box->GetBorderBottom() > 0 && box->GetMarginBottom() < 0) {
             background.bottom = border.bottom = border.top + box->ContentHeight() + box->GetBorderTop() +
-                                                box->GetBorderBottom() + box->GetPaddingTop() +
-                                                box->GetPaddingBottom();
+                                                box->GetBorderBottom() + box->GetPaddingTop() + box->GetPaddingBottom();
         }
     }
 
@@ -529,10 +532,12 @@ void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, l
                 if (position->value < 0) return node->GetPixels(*position, imageSize - areaSize);
                 return -node->GetPixels(*position, imageSize - areaSize);
             };
-            const long originX = area.left - left + origin(style->GetBackgroundPositionX(), area.right - area.left, picture->Width());
-            const long originY = area.top - top + origin(style->GetBackgroundPositionY(), area.bottom - area.top, picture->Height());
-            picture->Draw(update, top, left, bottom, right, style->GetBackgroundRepeatX(), style->GetBackgroundRepeatY(),
-                          originX, originY);
+            const long originX =
+                area.left - left + origin(style->GetBackgroundPositionX(), area.right - area.left, picture->Width());
+            const long originY =
+                area.top - top + origin(style->GetBackgroundPositionY(), area.bottom - area.top, picture->Height());
+            picture->Draw(update, top, left, bottom, right, style->GetBackgroundRepeatX(),
+                          style->GetBackgroundRepeatY(), originX, originY);
             return;
         }
         cell->DrawBGImage(image, style, areaWidth, areaHeight, update, top, left, bottom, right);
@@ -580,8 +585,7 @@ void Node::DrawTableFinish(Rect& update) {
     const auto narrow = [](long v) { return int32_t(std::clamp<long>(v, INT32_MIN, INT32_MAX)); };
     for (const TableBorderSection& piece : TableBorderSections(*table, narrow(box.left), narrow(box.top)))
         DrawBorderLine(update, piece.y1, piece.x1, piece.y2, piece.x2,
-                       short(std::clamp<int32_t>(piece.width, 0, SHRT_MAX)), piece.style, &piece.color, 0, 0,
-                       nullptr);
+                       short(std::clamp<int32_t>(piece.width, 0, SHRT_MAX)), piece.style, &piece.color, 0, 0, nullptr);
 }
 
 bool Node::IsNodeVisible(Rect& update, Node* node) {
@@ -609,8 +613,8 @@ void Node::DrawBGColor(Rect& update, long top, long left, long bottom, long righ
     if (!Meets(update, top, left, bottom, right)) return;
     RGBColor rgb{color->red, color->green, color->blue};
     if (PaintSettings::ResolveColor(this, *color, rgb) != PaintSettings::kColorRGB) return;
-    if (PaintSettings::IsPrinting() && (PaintSettings::PrintIgnoresBackgroundColors() ||
-                                        PaintSettings::PrintIgnoresColors()))
+    if (PaintSettings::IsPrinting() &&
+        (PaintSettings::PrintIgnoresBackgroundColors() || PaintSettings::PrintIgnoresColors()))
         rgb = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
     Rect r{int32_t(std::max<long>(top, update.top)), int32_t(std::max<long>(left, update.left)),
            int32_t(std::min<long>(bottom, update.bottom)), int32_t(std::min<long>(right, update.right))};
@@ -642,8 +646,7 @@ void Node::DrawBGImage(void* image, LayoutProperties* style, long areaWidth, lon
     const CSS2Unit* px = style->GetBackgroundPositionX();
     const CSS2Unit* py = style->GetBackgroundPositionY();
     auto origin = [this](const CSS2Unit* position, long border, long area, long image) {
-        if (image < area || position->unit != kCSSUnitPercent)
-            return border + GetPixels(*position, area - image);
+        if (image < area || position->unit != kCSSUnitPercent) return border + GetPixels(*position, area - image);
         if (position->value < 0) return border + GetPixels(*position, image - area);
         return border - GetPixels(*position, image - area);
     };

@@ -54,8 +54,10 @@ void Node::CreateScroller(bool horizontalAlways, bool verticalAlways, bool barsV
     long width = 0, height = 0;
     ScrolledExtent(box, verticalAlways, width, height);
     mScrollArea->SetScroller(width, height, box->GetHorizontalScrollOffset(), box->GetVerticalScrollOffset());
-    if (!document || document->IsScrollViewActive()) mScrollArea->Activate();
-    else mScrollArea->Deactivate();
+    if (!document || document->IsScrollViewActive())
+        mScrollArea->Activate();
+    else
+        mScrollArea->Deactivate();
 }
 
 void Node::RemoveScroller() {

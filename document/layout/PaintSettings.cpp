@@ -30,14 +30,14 @@ RGBColor TextColor(Node* node) {
 ColorKind ResolveColor(Node* node, const CSS2Color& color, RGBColor& out) {
     // The link codes take the page's own link colours (its body attributes), else the settings'.
     switch (color.keyword) {
-    case 0: out = RGBColor{color.red, color.green, color.blue}; return kColorRGB;
-    case kCSSValueTransparent: return kColorTransparent;
-    case kCSSValueInvert: return kColorInvert;
-    case kCSSValueLinkColor: out = PresentationalStyle::LinkColor(node); return kColorRGB;
-    case kCSSValueVisitedLinkColor: out = PresentationalStyle::VisitedLinkColor(node); return kColorRGB;
-    case kCSSValueActiveLinkColor: out = PresentationalStyle::ActiveLinkColor(node); return kColorRGB;
-    case kCSSValueCurrentColor: out = TextColor(node); return kColorRGB;
-    default: return kColorNone;
+        case 0: out = RGBColor{color.red, color.green, color.blue}; return kColorRGB;
+        case kCSSValueTransparent: return kColorTransparent;
+        case kCSSValueInvert: return kColorInvert;
+        case kCSSValueLinkColor: out = PresentationalStyle::LinkColor(node); return kColorRGB;
+        case kCSSValueVisitedLinkColor: out = PresentationalStyle::VisitedLinkColor(node); return kColorRGB;
+        case kCSSValueActiveLinkColor: out = PresentationalStyle::ActiveLinkColor(node); return kColorRGB;
+        case kCSSValueCurrentColor: out = TextColor(node); return kColorRGB;
+        default: return kColorNone;
     }
 }
 

@@ -125,8 +125,10 @@ void ScrollingArea::AdjustScrollers(long horizontal, long vertical, unsigned cha
     const SInt32 o4 = (mOptions & kVerticalLonger) ? 1 : 0;
     bool showH = (mOptions & kHorizontalAlways) || mContentWidth > mFrameWidth;
     bool showV = (mOptions & kVerticalAlways) || mContentHeight > mFrameHeight || mContentHeight < 0;
-    if (showH && !showV) showV = mContentHeight > mFrameHeight - s;
-    else if (showV && !showH) showH = mContentWidth > mFrameWidth - s + o3 + 1;
+    if (showH && !showV)
+        showV = mContentHeight > mFrameHeight - s;
+    else if (showV && !showH)
+        showH = mContentWidth > mFrameWidth - s + o3 + 1;
     mOptions = UInt8(showH ? (mOptions | kHorizontalShown) : (mOptions & ~kHorizontalShown));
     mState = UInt8(showV ? (mState | kVerticalShown) : (mState & ~kVerticalShown));
 
@@ -238,9 +240,12 @@ SInt32 ScrollingArea::SendPosition(MessageT message, SInt32 position) {
 bool ScrollingArea::Click(const Point& where, unsigned short modifiers) {
     if (!AreBarsVisible()) return false;
     bool horizontal;
-    if (HasHorizontalBar() && InsideInclusive(where, mHorizontalBar)) horizontal = true;
-    else if (HasVerticalBar() && InsideInclusive(where, mVerticalBar)) horizontal = false;
-    else return false;
+    if (HasHorizontalBar() && InsideInclusive(where, mHorizontalBar))
+        horizontal = true;
+    else if (HasVerticalBar() && InsideInclusive(where, mVerticalBar))
+        horizontal = false;
+    else
+        return false;
 
     if (ScrollbarControl* control = horizontal ? mHorizontalControl : mVerticalControl) {
         SMouseDownEvent down;
@@ -267,19 +272,22 @@ bool ScrollingArea::Click(const Point& where, unsigned short modifiers) {
     const bool option = (modifiers & optionKey) != 0;
     bool jump = false;
     if (option) {
-        if (part == kControlUpButtonPart) part = kControlPageUpPart;
-        else if (part == kControlDownButtonPart) part = kControlPageDownPart;
-        else if (part == kControlPageUpPart || part == kControlPageDownPart) part = kControlIndicatorPart, jump = true;
+        if (part == kControlUpButtonPart)
+            part = kControlPageUpPart;
+        else if (part == kControlDownButtonPart)
+            part = kControlPageDownPart;
+        else if (part == kControlPageUpPart || part == kControlPageDownPart)
+            part = kControlIndicatorPart, jump = true;
     }
 
     SInt32 step = 0;
     switch (part) {
-    case kControlUpButtonPart: step = -kArrowStep, pressed = kPressedUp; break;
-    case kControlDownButtonPart: step = kArrowStep, pressed = kPressedDown; break;
-    case kControlPageUpPart: step = visible < 16 ? -visible : 16 - visible; break;
-    case kControlPageDownPart: step = visible < 16 ? visible : visible - 16; break;
-    case kControlIndicatorPart: pressed = kPressedThumb; break;
-    default: break;
+        case kControlUpButtonPart: step = -kArrowStep, pressed = kPressedUp; break;
+        case kControlDownButtonPart: step = kArrowStep, pressed = kPressedDown; break;
+        case kControlPageUpPart: step = visible < 16 ? -visible : 16 - visible; break;
+        case kControlPageDownPart: step = visible < 16 ? visible : visible - 16; break;
+        case kControlIndicatorPart: pressed = kPressedThumb; break;
+        default: break;
     }
 
     auto moveTo = [&](int64_t wanted) {
@@ -320,8 +328,10 @@ bool ScrollingArea::Click(const Point& where, unsigned short modifiers) {
             while (ScrollTracking::StillDown(*mView, 0, mouse)) {
                 if (along(mouse) == along(last)) continue;
                 last = mouse;
-                if (jump) jumpTo(mouse);
-                else moveTo(int64_t(start) + int64_t(along(mouse) - along(where)) * range / travel);
+                if (jump)
+                    jumpTo(mouse);
+                else
+                    moveTo(int64_t(start) + int64_t(along(mouse) - along(where)) * range / travel);
             }
         }
     }
@@ -407,11 +417,14 @@ void ScrollingArea::DrawSelf() {
         FrameRect(&mCorner);
     }
     if (HasHorizontalBar()) {
-        if (mHorizontalControl) mHorizontalControl->Draw(nullptr);
-        else DrawScrollbar(true, mContentWidth, mVisibleWidth, mHorizontal, mHorizontalBar, mPressedHorizontal);
+        if (mHorizontalControl)
+            mHorizontalControl->Draw(nullptr);
+        else
+            DrawScrollbar(true, mContentWidth, mVisibleWidth, mHorizontal, mHorizontalBar, mPressedHorizontal);
     }
     if (HasVerticalBar()) {
-        if (mVerticalControl) mVerticalControl->Draw(nullptr);
+        if (mVerticalControl)
+            mVerticalControl->Draw(nullptr);
         else if (mContentHeight >= 0)
             DrawScrollbar(false, mContentHeight, mVisibleHeight, mVertical, mVerticalBar, mPressedVertical);
     }
@@ -440,9 +453,7 @@ void ScrollingArea::Refresh(unsigned char now) {
         if (LWindow* window = mView->GetWindow()) window->UpdatePort();
 }
 
-void ScrollingArea::RefreshAll(unsigned char now) {
-    Refresh(now && LThread::InMainThread());
-}
+void ScrollingArea::RefreshAll(unsigned char now) { Refresh(now && LThread::InMainThread()); }
 
 void ScrollingArea::Activate() {
     mState |= kActive;

@@ -23,9 +23,9 @@ class Node;
 class ScrollbarControl;
 
 // The messages of an area and the data they carry.
-inline constexpr MessageT msg_ScrollVertical = 65000;      // the vertical position changed
-inline constexpr MessageT msg_ScrollHorizontal = 65001;    // the horizontal position changed
-inline constexpr MessageT msg_ScrollAskVertical = 65002;   // before a wheel step: fill in the position
+inline constexpr MessageT msg_ScrollVertical = 65000;     // the vertical position changed
+inline constexpr MessageT msg_ScrollHorizontal = 65001;   // the horizontal position changed
+inline constexpr MessageT msg_ScrollAskVertical = 65002;  // before a wheel step: fill in the position
 inline constexpr MessageT msg_ScrollAskHorizontal = 65003;
 struct ScrollMessage {
     Node* owner = nullptr;  // the element that scrolls; null for a page area

@@ -17,7 +17,8 @@ int32_t Clamp32(double value) {
     return int32_t(value);
 }
 int32_t Clamp32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 // a × b / c in 64 bits; c is never 0 at the callers.
 int32_t MulDiv(int64_t a, int64_t b, int64_t c) { return Clamp32(a * b / c); }
@@ -80,18 +81,15 @@ namespace TableWidths {
 void SetIfGreater(float& targetValue, uint32_t& targetUnit, float sourceValue, uint32_t sourceUnit) {
     bool replace = false;
     switch (sourceUnit) {
-    case kTableUnitPixels:
-        replace = targetUnit != kTableUnitPixels || targetValue < sourceValue;
-        break;
-    case kTableUnitPercent:
-        replace = targetUnit == kTableUnitAuto || targetUnit == kTableUnitRelative ||
-                  (targetUnit == kTableUnitPercent && targetValue < sourceValue);
-        break;
-    case kTableUnitRelative:
-        replace = targetUnit == kTableUnitAuto || (targetUnit == kTableUnitRelative && targetValue < sourceValue);
-        break;
-    default:
-        break;
+        case kTableUnitPixels: replace = targetUnit != kTableUnitPixels || targetValue < sourceValue; break;
+        case kTableUnitPercent:
+            replace = targetUnit == kTableUnitAuto || targetUnit == kTableUnitRelative ||
+                      (targetUnit == kTableUnitPercent && targetValue < sourceValue);
+            break;
+        case kTableUnitRelative:
+            replace = targetUnit == kTableUnitAuto || (targetUnit == kTableUnitRelative && targetValue < sourceValue);
+            break;
+        default: break;
     }
     if (replace) {
         targetValue = sourceValue;
@@ -103,10 +101,10 @@ namespace {
 
 uint32_t ColumnUnitOf(const CSS2Unit& unit) {
     switch (unit.unit) {
-    case kCSSUnitPercent: return kTableUnitPercent;
-    case kCSSUnitPixels: return kTableUnitPixels;
-    case kCSSUnitAuto: return kTableUnitAuto;
-    default: return kTableUnitAuto;
+        case kCSSUnitPercent: return kTableUnitPercent;
+        case kCSSUnitPixels: return kTableUnitPixels;
+        case kCSSUnitAuto: return kTableUnitAuto;
+        default: return kTableUnitAuto;
     }
 }
 
@@ -191,7 +189,8 @@ void FixedLayout(TableGrid& grid, int32_t& contentWidth, int32_t spacing, int32_
     if (percentSum > 100) {
         for (int32_t c = 0; c < columns; ++c) {
             TableColumn& column = grid.Column(c);
-            if (column.widthUnit == kTableUnitPercent) column.widthValue = column.widthValue * 100.0f / float(percentSum);
+            if (column.widthUnit == kTableUnitPercent)
+                column.widthValue = column.widthValue * 100.0f / float(percentSum);
         }
     }
     if (percentCount) {
@@ -225,8 +224,7 @@ void FixedLayout(TableGrid& grid, int32_t& contentWidth, int32_t spacing, int32_
         const int64_t difference = room - used;
         const int64_t share = difference / columns;
         for (int32_t c = 0; c < columns - 1; ++c) grid.Column(c).width = Clamp32(grid.Column(c).width + share);
-        grid.Column(columns - 1).width =
-            Clamp32(grid.Column(columns - 1).width + difference - share * (columns - 1));
+        grid.Column(columns - 1).width = Clamp32(grid.Column(columns - 1).width + difference - share * (columns - 1));
     }
 }
 
@@ -310,7 +308,8 @@ void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, i
         if (percentTotal < 0) {
             int64_t total = 0;
             for (int32_t k = 0; k < columns; ++k)
-                if (grid.Column(k).widthUnit == kTableUnitPercent) total = Clamp32(double(total) + grid.Column(k).widthValue);
+                if (grid.Column(k).widthUnit == kTableUnitPercent)
+                    total = Clamp32(double(total) + grid.Column(k).widthValue);
             percentTotal = int32_t(std::max<int64_t>(0, total));
         }
         if (percentTotal > 0) {
@@ -428,8 +427,8 @@ void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, i
         for (int32_t k = first; k < last && s2 >= 1 && d >= 1; ++k) {
             TableColumn& column = grid.Column(k);
             const int64_t previous = column.cellMinimum;
-            const int64_t add = std::max<int64_t>(
-                0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d * previous / s2));
+            const int64_t add =
+                std::max<int64_t>(0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d * previous / s2));
             column.cellMinimum = Clamp32(column.cellMinimum + add);
             d -= add;
             s2 -= previous;
@@ -472,8 +471,10 @@ void ColumnMinMax(TableGrid& grid, int32_t available) {
             }
             if (slot.colMarker != 1) continue;
             TableColumn& column = grid.Column(c);
-            if (slot.minimum > column.cellMinimum) column.cellMinimum = slot.minimum;
-            else if (slot.minimum < 0 && column.cellMinimum < 0) column.cellMinimum = 0;
+            if (slot.minimum > column.cellMinimum)
+                column.cellMinimum = slot.minimum;
+            else if (slot.minimum < 0 && column.cellMinimum < 0)
+                column.cellMinimum = 0;
             column.minimum = std::max(column.minimum, slot.minimum);
             column.maximum = std::max(column.maximum, slot.maximum);
         }
@@ -572,30 +573,30 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
         }
         column.width = column.minimum;
         switch (column.widthUnit) {
-        case kTableUnitPixels:
-            ++fixedCount;
-            fmin += column.minimum;
-            fmax += column.maximum;
-            break;
-        case kTableUnitPercent:
-            ++percentCount;
-            onlyPercent = c;
-            ptot = Clamp32(double(ptot) + column.widthValue);
-            pmin += column.minimum;
-            pmax += column.maximum;
-            break;
-        case kTableUnitRelative:
-            ++relativeCount;
-            relativeTotal = Clamp32(double(relativeTotal) + column.widthValue);
-            rmin += column.minimum;
-            rmax += column.maximum;
-            break;
-        default:
-            ++autoCount;
-            onlyAuto = c;
-            amin += column.minimum;
-            amax += column.maximum;
-            break;
+            case kTableUnitPixels:
+                ++fixedCount;
+                fmin += column.minimum;
+                fmax += column.maximum;
+                break;
+            case kTableUnitPercent:
+                ++percentCount;
+                onlyPercent = c;
+                ptot = Clamp32(double(ptot) + column.widthValue);
+                pmin += column.minimum;
+                pmax += column.maximum;
+                break;
+            case kTableUnitRelative:
+                ++relativeCount;
+                relativeTotal = Clamp32(double(relativeTotal) + column.widthValue);
+                rmin += column.minimum;
+                rmax += column.maximum;
+                break;
+            default:
+                ++autoCount;
+                onlyAuto = c;
+                amin += column.minimum;
+                amax += column.maximum;
+                break;
         }
     }
 
@@ -640,9 +641,10 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
             for (int32_t c = 0; c < columns && f > 0; ++c) {
                 TableColumn& column = grid.Column(c);
                 if (column.widthUnit != kTableUnitRelative) continue;
-                column.width = column.widthValue > 0
-                                   ? std::max(Clamp32(double(column.widthValue) * double(rest) / double(f)), column.minimum)
-                                   : column.minimum;
+                column.width =
+                    column.widthValue > 0
+                        ? std::max(Clamp32(double(column.widthValue) * double(rest) / double(f)), column.minimum)
+                        : column.minimum;
                 rest -= column.width;
                 f = float(int32_t(f - column.widthValue));
             }
@@ -716,11 +718,14 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
     distribution();
     if (rest >= 0) return;
 
-    const auto unitIs = [](uint32_t unit) { return [unit](const TableColumn& column) { return column.widthUnit == unit; }; };
+    const auto unitIs = [](uint32_t unit) {
+        return [unit](const TableColumn& column) { return column.widthUnit == unit; };
+    };
     const auto minimumFloor = [](const TableColumn& column) { return int64_t(column.minimum); };
     const auto lastFloor = [&](const TableColumn& column) {
-        return context.narrowBelowMinimum && column.cellMinimum >= 0 ? int64_t(std::min(column.minimum, column.cellMinimum))
-                                                 : int64_t(column.minimum);
+        return context.narrowBelowMinimum && column.cellMinimum >= 0
+                   ? int64_t(std::min(column.minimum, column.cellMinimum))
+                   : int64_t(column.minimum);
     };
     const auto all = [](const TableColumn&) { return true; };
     TakeBack(grid, rest, unitIs(kTableUnitAuto), minimumFloor);
@@ -776,30 +781,30 @@ namespace TableBorders {
 
 int StyleRank(int16_t style) {
     switch (style) {
-    case kCSSValueDouble: return 10;
-    case kCSSValueSolid: return 9;
-    case kCSSValueDashed: return 8;
-    case kCSSValueDotDash: return 7;
-    case kCSSValueDotDotDash: return 6;
-    case kCSSValueDotted: return 5;
-    case kCSSValueRidge: return 4;
-    case kCSSValueOutset: return 3;
-    case kCSSValueGroove: return 2;
-    case kCSSValueInset: return 1;
-    default: return 0;
+        case kCSSValueDouble: return 10;
+        case kCSSValueSolid: return 9;
+        case kCSSValueDashed: return 8;
+        case kCSSValueDotDash: return 7;
+        case kCSSValueDotDotDash: return 6;
+        case kCSSValueDotted: return 5;
+        case kCSSValueRidge: return 4;
+        case kCSSValueOutset: return 3;
+        case kCSSValueGroove: return 2;
+        case kCSSValueInset: return 1;
+        default: return 0;
     }
 }
 
 int OriginRank(int16_t display) {
     switch (display) {
-    case kCSSValueTableCell: return 5;
-    case kCSSValueTableRow: return 4;
-    case kCSSValueTableRowGroup:
-    case kCSSValueTableHeaderGroup:
-    case kCSSValueTableFooterGroup: return 3;
-    case kCSSValueTableColumn: return 2;
-    case kCSSValueTableColumnGroup: return 1;
-    default: return 0;
+        case kCSSValueTableCell: return 5;
+        case kCSSValueTableRow: return 4;
+        case kCSSValueTableRowGroup:
+        case kCSSValueTableHeaderGroup:
+        case kCSSValueTableFooterGroup: return 3;
+        case kCSSValueTableColumn: return 2;
+        case kCSSValueTableColumnGroup: return 1;
+        default: return 0;
     }
 }
 
@@ -816,8 +821,10 @@ void Offer(Side& side, int16_t style, int32_t width, const CSS2Color* color, int
     if (!wider && !better) return;
     side.style = style;
     if (wider) side.width = width;
-    if (color) side.color = *color;
-    else side.color.keyword = kCSSValueCurrentColor;
+    if (color)
+        side.color = *color;
+    else
+        side.color.keyword = kCSSValueCurrentColor;
     side.priority = int32_t(std::min<int64_t>(int64_t(side.width) * 128 + StyleRank(style) * 8 + originRank,
                                               std::numeric_limits<int32_t>::max()));
 }
@@ -853,7 +860,8 @@ void PreCalc(std::vector<TableRow>& rows, int32_t room) {
         for (TableRow& row : rows) {
             if (row.heightUnit != kTableUnitPercent) continue;
             // Percentages that add up to nothing share the room equally rather than divide by 0.
-            row.heightValue = percentSum > 0 ? row.heightValue * 100.0f / float(percentSum) : 100.0f / float(percentRows);
+            row.heightValue =
+                percentSum > 0 ? row.heightValue * 100.0f / float(percentSum) : 100.0f / float(percentRows);
         }
         percentSum = 100;
     }
@@ -863,8 +871,7 @@ void PreCalc(std::vector<TableRow>& rows, int32_t room) {
         if (row.heightUnit == kTableUnitPercent) row.height = Clamp32(double(base) * row.heightValue / 100.0);
 }
 
-void SpreadSpanningCell(std::vector<TableRow>& rows, int32_t first, int32_t span, int32_t cellHeight,
-                        int32_t spacing) {
+void SpreadSpanningCell(std::vector<TableRow>& rows, int32_t first, int32_t span, int32_t cellHeight, int32_t spacing) {
     const int32_t last = std::min<int32_t>(int32_t(rows.size()), first + span) - 1;
     if (last < first) return;
     int64_t spanned = int64_t(spacing) * (last - first);

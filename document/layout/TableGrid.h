@@ -33,8 +33,9 @@ struct TableColumn {
     int32_t cellMinimum = -1;  // largest minimum of the single-column cells; -1 when none gave one
     int32_t minimum = 0;
     int32_t maximum = 0;
-    int32_t width = 0;          // the final width
-    int32_t percentEdges = 0;   // fixed layout: paddings and borders of the first-row cell whose percentage gives the width
+    int32_t width = 0;  // the final width
+    int32_t percentEdges =
+        0;  // fixed layout: paddings and borders of the first-row cell whose percentage gives the width
     int32_t baselineScratch = 0;  // per-row work value of the vertical alignment
     int16_t textAlign = 0;
     Node* node = nullptr;  // the col or colgroup that describes the column
@@ -53,7 +54,7 @@ struct TableRow {
 struct TableSlot {
     CSS2Unit width{0, kCSSUnitAuto};   // the cell's style width as given
     CSS2Unit height{0, kCSSUnitAuto};  // the cell's style height as given
-    int32_t minimum = -1;  // measured minimum width of the cell (origin slot)
+    int32_t minimum = -1;              // measured minimum width of the cell (origin slot)
     int32_t maximum = -1;
     int32_t cellHeight = 0;  // total height of the laid-out cell (origin slot)
     int32_t colMarker = 0;
@@ -78,9 +79,7 @@ public:
     TableRow& Row(int32_t r) { return mRows[size_t(r)]; }
     const TableRow& Row(int32_t r) const { return mRows[size_t(r)]; }
     TableSlot& Slot(int32_t c, int32_t r) { return mSlots[size_t(r) * size_t(mColumnCount) + size_t(c)]; }
-    const TableSlot& Slot(int32_t c, int32_t r) const {
-        return mSlots[size_t(r) * size_t(mColumnCount) + size_t(c)];
-    }
+    const TableSlot& Slot(int32_t c, int32_t r) const { return mSlots[size_t(r) * size_t(mColumnCount) + size_t(c)]; }
 
     // Puts a cell on the slots of the rectangle from (c, r), span columns and rows (clipped
     // by the caller), with the markers above.
@@ -120,8 +119,8 @@ void ColumnMinMax(TableGrid& grid, int32_t available);
 void OneAutomaticColumn(TableGrid& grid);
 
 struct AutoContext {
-    int32_t available = 0;       // content width less the spacing
-    bool specifiedWidth = false;  // the table has a width of its own
+    int32_t available = 0;            // content width less the spacing
+    bool specifiedWidth = false;      // the table has a width of its own
     bool narrowBelowMinimum = false;  // columns may shrink towards their cell minimums
     bool standards = false;
 };
@@ -161,8 +160,7 @@ void PreCalc(std::vector<TableRow>& rows, int32_t room);
 
 // Spreads the missing height of a row-spanning cell over its rows (rows first .. first +
 // span - 1): by the rows' heights over the non-pixel rows, the rest to the last row.
-void SpreadSpanningCell(std::vector<TableRow>& rows, int32_t first, int32_t span, int32_t cellHeight,
-                        int32_t spacing);
+void SpreadSpanningCell(std::vector<TableRow>& rows, int32_t first, int32_t span, int32_t cellHeight, int32_t spacing);
 
 // A table of fixed height taller than its rows: the difference goes evenly to the rows
 // without unit (all rows when each has one), the remainder to the last that got a share.

@@ -35,7 +35,6 @@ constexpr int32_t kNoLimit = 10000;
 constexpr int32_t kMaxSegmentBreaks = 150;
 constexpr int32_t kMaxSegmentChars = 4000;
 
-
 int32_t RoundPixels(double v) { return int32_t(std::lround(v)); }
 
 const LayoutProperties* StyleOf(Node* node) { return node ? node->GetLayoutPropertiesIfAny() : nullptr; }
@@ -43,12 +42,12 @@ const LayoutProperties* StyleOf(Node* node) { return node ? node->GetLayoutPrope
 // The white-space mode as the text style keeps it.
 uint8_t WhiteSpaceMode(int16_t keyword) {
     switch (keyword) {
-    case kCSSValuePre: return 1;
-    case kCSSValueNowrap: return 2;
-    case kCSSValuePreWrap: return 3;
-    case kCSSValuePreLine: return 4;
-    case kCSSValueCellNoWrap: return 5;
-    default: return 0;
+        case kCSSValuePre: return 1;
+        case kCSSValueNowrap: return 2;
+        case kCSSValuePreWrap: return 3;
+        case kCSSValuePreLine: return 4;
+        case kCSSValueCellNoWrap: return 5;
+        default: return 0;
     }
 }
 
@@ -224,8 +223,10 @@ TextLayoutObject::TextLayoutObject(Node* container) : mContainer(container), mPo
     // Quirks: a line of replaced objects and white space gets no strut unless the page is in
     // standards mode, where line feeds count as white only inside table cells.
     LayoutDocument* document = LayoutDocument::Of(container);
-    if (document && document->IsStandardsMode()) Set(kLineFeedsWhiteInCells, true);
-    else Set(kCollapseObjectOnlyLines, true);
+    if (document && document->IsStandardsMode())
+        Set(kLineFeedsWhiteInCells, true);
+    else
+        Set(kCollapseObjectOnlyLines, true);
     if (LayoutObject* box = LayoutObject::Of(block); box && box->GetLayoutID() == int32_t(LayoutBoxKind::kMarker))
         Set(kFloatsIgnored, true);
     CreateTextLayoutObject();
@@ -406,9 +407,9 @@ namespace {
 // The text properties a ::first-line or ::first-letter carries, in the order they are copied
 // (font-size is handled by the caller, which knows what a relative size compounds on).
 constexpr StyleBit kPseudoTextProperties[] = {
-    StyleBit::LTRDirection, StyleBit::FontFamily, StyleBit::FontVariant, StyleBit::TextTransform,
-    StyleBit::FontStretch, StyleBit::FontStyle, StyleBit::FontWeight, StyleBit::TextDecoration,
-    StyleBit::WhiteSpace, StyleBit::LetterSpacing, StyleBit::WordSpacing, StyleBit::Color,
+    StyleBit::LTRDirection, StyleBit::FontFamily,    StyleBit::FontVariant, StyleBit::TextTransform,
+    StyleBit::FontStretch,  StyleBit::FontStyle,     StyleBit::FontWeight,  StyleBit::TextDecoration,
+    StyleBit::WhiteSpace,   StyleBit::LetterSpacing, StyleBit::WordSpacing, StyleBit::Color,
 };
 
 // The text properties that choose the font, and so its ascent and descent.
@@ -418,70 +419,72 @@ constexpr StyleBit kFontProperties[] = {StyleBit::FontFamily, StyleBit::FontStre
 // Copies one text property of `props` into a text style; pixel lengths are taken at `level`.
 void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, StyleObject* style) {
     switch (bit) {
-    case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
-    case StyleBit::FontFamily: {
-        // Every text run and every line's extents come here: the zero-terminated names are
-        // made in buffers kept from call to call instead of in new ones each time.
-        thread_local std::vector<UniChar> text;
-        thread_local std::vector<size_t> starts;
-        thread_local std::vector<const UniChar*> names;
-        text.clear();
-        starts.clear();
-        names.clear();
-        SInt32 generic = 0;
-        if (const FontFamilyList* families = props.GetFontFamily()) {
-            generic = families->generic;
-            for (const CSSText& name : families->names) {
-                starts.push_back(text.size());
-                text.insert(text.end(), name.begin(), name.end());
-                text.push_back(0);
+        case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
+        case StyleBit::FontFamily: {
+            // Every text run and every line's extents come here: the zero-terminated names are
+            // made in buffers kept from call to call instead of in new ones each time.
+            thread_local std::vector<UniChar> text;
+            thread_local std::vector<size_t> starts;
+            thread_local std::vector<const UniChar*> names;
+            text.clear();
+            starts.clear();
+            names.clear();
+            SInt32 generic = 0;
+            if (const FontFamilyList* families = props.GetFontFamily()) {
+                generic = families->generic;
+                for (const CSSText& name : families->names) {
+                    starts.push_back(text.size());
+                    text.insert(text.end(), name.begin(), name.end());
+                    text.push_back(0);
+                }
+                for (const size_t start : starts) names.push_back(text.data() + start);
             }
-            for (const size_t start : starts) names.push_back(text.data() + start);
+            style->SetFont(generic, names);
+            break;
         }
-        style->SetFont(generic, names);
-        break;
-    }
-    case StyleBit::FontVariant: style->smallCaps = props.GetFontVariant() == kCSSValueSmallCaps; break;
-    case StyleBit::TextTransform:
-        switch (props.GetTextTransform()) {
-        case kCSSValueCapitalize: style->transform = 1; break;
-        case kCSSValueUppercase: style->transform = 2; break;
-        case kCSSValueLowercase: style->transform = 3; break;
-        default: style->transform = 0; break;
-        }
-        break;
-    case StyleBit::FontStretch: style->SetStretch(props.GetFontStretch()); break;
-    case StyleBit::FontStyle: style->SetStyle(props.GetFontStyle()); break;
-    case StyleBit::FontWeight: style->SetWeight(props.GetFontWeight()); break;
-    case StyleBit::TextDecoration: style->decoration = UInt8(props.GetTextDecoration() & 0x1F); break;
-    case StyleBit::WhiteSpace: style->whiteSpace = WhiteSpaceMode(props.GetWhiteSpace()); break;
-    case StyleBit::LetterSpacing:
-        if (const CSS2Unit* letter = props.GetLetterSpacing(); letter && level)
-            style->SetLetterSpacing(SInt32(level->GetPixels(*letter, 0)));
-        break;
-    case StyleBit::WordSpacing:
-        if (const CSS2Unit* word = props.GetWordSpacing(); word && level)
-            style->wordSpacing = SInt16(std::clamp<long>(level->GetPixels(*word, 0), -2048, 2047));
-        break;
-    case StyleBit::Color:
-        if (const CSS2Color* color = props.GetColor(); color && color->keyword == 0) {
-            style->SetColor(RGBColor{color->red, color->green, color->blue});
-        } else if (color && (color->keyword == kCSSValueLinkColor || color->keyword == kCSSValueVisitedLinkColor ||
-                             color->keyword == kCSSValueActiveLinkColor)) {
-            // The link codes stand for the page's link colours.
-            RGBColor rgb;
-            if (PaintSettings::ResolveColor(level, *color, rgb) == PaintSettings::kColorRGB) style->SetColor(rgb);
-        }
-        break;
-    default: break;
+        case StyleBit::FontVariant: style->smallCaps = props.GetFontVariant() == kCSSValueSmallCaps; break;
+        case StyleBit::TextTransform:
+            switch (props.GetTextTransform()) {
+                case kCSSValueCapitalize: style->transform = 1; break;
+                case kCSSValueUppercase: style->transform = 2; break;
+                case kCSSValueLowercase: style->transform = 3; break;
+                default: style->transform = 0; break;
+            }
+            break;
+        case StyleBit::FontStretch: style->SetStretch(props.GetFontStretch()); break;
+        case StyleBit::FontStyle: style->SetStyle(props.GetFontStyle()); break;
+        case StyleBit::FontWeight: style->SetWeight(props.GetFontWeight()); break;
+        case StyleBit::TextDecoration: style->decoration = UInt8(props.GetTextDecoration() & 0x1F); break;
+        case StyleBit::WhiteSpace: style->whiteSpace = WhiteSpaceMode(props.GetWhiteSpace()); break;
+        case StyleBit::LetterSpacing:
+            if (const CSS2Unit* letter = props.GetLetterSpacing(); letter && level)
+                style->SetLetterSpacing(SInt32(level->GetPixels(*letter, 0)));
+            break;
+        case StyleBit::WordSpacing:
+            if (const CSS2Unit* word = props.GetWordSpacing(); word && level)
+                style->wordSpacing = SInt16(std::clamp<long>(level->GetPixels(*word, 0), -2048, 2047));
+            break;
+        case StyleBit::Color:
+            if (const CSS2Color* color = props.GetColor(); color && color->keyword == 0) {
+                style->SetColor(RGBColor{color->red, color->green, color->blue});
+            } else if (color && (color->keyword == kCSSValueLinkColor || color->keyword == kCSSValueVisitedLinkColor ||
+                                 color->keyword == kCSSValueActiveLinkColor)) {
+                // The link codes stand for the page's link colours.
+                RGBColor rgb;
+                if (PaintSettings::ResolveColor(level, *color, rgb) == PaintSettings::kColorRGB) style->SetColor(rgb);
+            }
+            break;
+        default: break;
     }
 }
 
 // A page's size below a point draws nothing; a text style's size 0 would be the default.
 void SetTextSize(StyleObject* style, float size) {
     const SInt16 points = SInt16(std::clamp(size, 0.0f, 1023.0f));
-    if (points == 0) style->SetZeroFontSize();
-    else style->SetFontSize(points);
+    if (points == 0)
+        style->SetZeroFontSize();
+    else
+        style->SetFontSize(points);
 }
 
 }  // namespace
@@ -538,7 +541,8 @@ bool TextLayoutObject::ApplyPseudoStyles(StyleObject* style, Node* owner, Node* 
     std::reverse(levels.begin(), levels.end());
     bool levelSetsSize = false;
     for (Node* level : levels)
-        if (const LayoutProperties* props = StyleOf(level); props && props->IsSet(StyleBit::FontSize)) levelSetsSize = true;
+        if (const LayoutProperties* props = StyleOf(level); props && props->IsSet(StyleBit::FontSize))
+            levelSetsSize = true;
     // 2. The pseudo-element's own properties. A first letter's size builds on the first
     // line's when the element sets one.
     if (pseudo == kCSSPseudoFirstLetter)
@@ -609,13 +613,16 @@ bool TextLayoutObject::UpdateStyles(Node* within) {
         if (std::find(done.begin(), done.end(), style) == done.end()) {
             done.push_back(style);
             Node* styleNode = node->GetParent();
-            if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
+            if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent())
+                styleNode = styleNode->GetParent();
             const SInt32 size = style->GetKey().GetSize();
             if (ApplyStyles(styleNode, style)) Set(kHasTextShadow, true);
             // The companions keep what they were made for: small capitals their smaller size,
             // word-spaced spaces the word spacing as letter spacing.
-            if (style->companion == kSmallCapitals && size > 0) style->SetFontSize(SInt16(size));
-            else if (style->companion == kWordSpaces) style->SetLetterSpacing(style->wordSpacing);
+            if (style->companion == kSmallCapitals && size > 0)
+                style->SetFontSize(SInt16(size));
+            else if (style->companion == kWordSpaces)
+                style->SetLetterSpacing(style->wordSpacing);
         }
         for (int32_t pos = run->start; pos < run->End();) {
             const int32_t s = FindSegment(pos);
@@ -624,7 +631,8 @@ bool TextLayoutObject::UpdateStyles(Node* within) {
             const int32_t segEnd = s + 1 < int32_t(mSegments.size()) ? mSegments[size_t(s + 1)].start : mTextLength;
             const int32_t pieceEnd = std::min(run->End(), segEnd);
             if (pieceEnd <= pos) break;
-            if (segment.layout) segment.layout->SetRunStyle(style->GetStyleObject(), pos - segment.start, pieceEnd - pos);
+            if (segment.layout)
+                segment.layout->SetRunStyle(style->GetStyleObject(), pos - segment.start, pieceEnd - pos);
             pos = pieceEnd;
         }
     }
@@ -660,8 +668,10 @@ void TextLayoutObject::AddNode(Node* node) {
         return;
     }
     LayoutObject* box = LayoutObject::Of(node);
-    if (node->IsReplaced() || (box && (box->IsBlock() || box->IsTable()))) AddBlockNode(node);
-    else AddInlineNode(node);
+    if (node->IsReplaced() || (box && (box->IsBlock() || box->IsTable())))
+        AddBlockNode(node);
+    else
+        AddInlineNode(node);
 }
 
 void TextLayoutObject::AddText(const UniChar* chars, int32_t count, StyleObject* style, StyleObject* smallCaps,
@@ -703,7 +713,8 @@ void TextLayoutObject::AddTextNode(Node* node) {
     int32_t length = int32_t(std::min<long>(textNode->GetLength(), INT32_MAX / 4));
     if (!text || length <= 0) return;
     if (!Has(kNonBlankTextSeen)) {
-        if (mTextLength == 0) Set(kAfterWhiteSpace, true);
+        if (mTextLength == 0)
+            Set(kAfterWhiteSpace, true);
         else if (mTextLength == 1 && !mRuns.empty() && mRuns.back()->IsSpacer() && mRuns.back()->IsNoWrap())
             Set(kAfterWhiteSpace, true);
     }
@@ -917,7 +928,8 @@ int32_t TextLayoutObject::BreakLine(TextLayout* layout, int32_t start, int32_t w
     }
     if (brk == end && text[end - 1] == ' ') {
         bool allWhite = true;
-        for (int32_t k = start; k < end - 1 && allWhite; ++k) allWhite = IsHTMLSpace(text[k]) || text[k] == kNoBreakSpace;
+        for (int32_t k = start; k < end - 1 && allWhite; ++k)
+            allWhite = IsHTMLSpace(text[k]) || text[k] == kNoBreakSpace;
         if (allWhite) {
             int32_t w = 0, h = 0, a = 0;
             int32_t trimmed = end;
@@ -960,7 +972,8 @@ int32_t TextLayoutObject::CalcMinWidth(TextLayout* layout, int32_t start, int32_
         const OSStatus status = layout->BreakLine(start, middle, false, &brk);
         bool ok = status != kTextLineBreakInWord && brk > start;
         if (ok) {
-            ok = brk == 0 || brk >= end || text[brk - 1] < 0x21 || text[brk - 1] > 0x7F || UnicodeText::MayWrap(text[brk]);
+            ok = brk == 0 || brk >= end || text[brk - 1] < 0x21 || text[brk - 1] > 0x7F ||
+                 UnicodeText::MayWrap(text[brk]);
             for (int32_t k = start + 1; !ok && k < brk; ++k) ok = UnicodeText::MayWrap(text[k]);
         }
         if (ok) {
@@ -973,8 +986,8 @@ int32_t TextLayoutObject::CalcMinWidth(TextLayout* layout, int32_t start, int32_
     return accepted ? low : -1;
 }
 
-void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width,
-                                   int32_t* height, int32_t* ascent, bool ink, bool plusOne) {
+void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width, int32_t* height,
+                                   int32_t* ascent, bool ink, bool plusOne) {
     *width = *height = *ascent = 0;
     if (!layout || length == 0) return;
     TextTrapezoid t;
@@ -994,8 +1007,8 @@ void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t le
     }
 }
 
-void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width,
-                                   int32_t* height, int32_t* ascent, TextLayoutLine* line) {
+void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width, int32_t* height,
+                                   int32_t* ascent, TextLayoutLine* line) {
     const UniChar* text = layout ? layout->Text() : nullptr;
     while (text && length > 0 && IsHTMLSpace(text[start + length - 1])) --length;
     int32_t cached = 0;
@@ -1229,8 +1242,8 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
                 a = la;
             }
         } else if (w > available + 1) {
-            const bool skip = Has(kPendingNoWrap) && !replaced &&
-                              !(start > 0 && mText[size_t(start - 1)] == kNoBreakSpace);
+            const bool skip =
+                Has(kPendingNoWrap) && !replaced && !(start > 0 && mText[size_t(start - 1)] == kNoBreakSpace);
             if (!skip) {
                 int32_t left = 0, right = 0;
                 if (GetFloatInfo(ContentTop() + line->top, node, left, right)) {
@@ -1400,8 +1413,10 @@ void TextLayoutObject::InitializeLine(TextLayoutLine* line, Node* node) {
             if (const CSS2Unit* indent = style->GetTextIndent()) {
                 LayoutObject* blockBox = LayoutObject::Of(block);
                 const int32_t indentPx = int32_t(block->GetPixels(*indent, blockBox ? blockBox->ContentWidth() : 0));
-                if (Has(kLeftToRight)) mLeft += indentPx;
-                else mRight -= indentPx;
+                if (Has(kLeftToRight))
+                    mLeft += indentPx;
+                else
+                    mRight -= indentPx;
             }
     }
     line->left = mLeft - cl;
@@ -1486,10 +1501,10 @@ CSS2Length VerticalAlignOf(Node* node) {
 
 int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
     switch (value.unit) {
-    case kCSSUnitEm: return int32_t(float(fontSize) * value.value);
-    case kCSSUnitEx: return int32_t(float(fontSize) * value.value * TextLayoutObject::XHeightRatio(node));
-    case kCSSUnitPercent: return int32_t(node->GetLineHeight() * value.value / 100);
-    default: return int32_t(value.value);
+        case kCSSUnitEm: return int32_t(float(fontSize) * value.value);
+        case kCSSUnitEx: return int32_t(float(fontSize) * value.value * TextLayoutObject::XHeightRatio(node));
+        case kCSSUnitPercent: return int32_t(node->GetLineHeight() * value.value / 100);
+        default: return int32_t(value.value);
     }
 }
 
@@ -1707,33 +1722,35 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         // on it); PositionInlineBlocks places it so.
         int32_t drop = 0;
         switch (align.keyword) {
-        case kCSSValueBaseline:
-            if (IsFormControl(node) && node->GetDOMType() != DOMType(74)) shift -= fs / 4;
-            else if (IsInlineTable(node)) drop = std::clamp(h - int32_t(node->GetTopToBaseline(true)), 0, h);
-            break;
-        case kCSSValueSub: shift -= pfs / 4; break;
-        case kCSSValueSuper: shift += (2 * pfs) / 5; break;
-        case kCSSValueMiddle:
-            if (!noStrut) shift += (pfs - d) / 2 - h / 2;
-            break;
-        // The box's top with the top of the parent's text, its bottom with the bottom of it.
-        case kCSSValueTextTop:
-        case kCSSValueTextBottom: {
-            int32_t parentAscent = 0, parentDescent = 0;
-            if (parent) ContentExtents(parent, &parentAscent, &parentDescent);
-            shift += align.keyword == kCSSValueTextTop ? parentAscent - h : -parentDescent;
-            break;
-        }
-        case kCSSValueTop:
-        case kCSSValueBottom:
-            if (!ignoreTopBottom) {
-                state |= align.keyword == kCSSValueTop ? 1 : 2;
-                H = std::max(H, h);
-                h = 0;
+            case kCSSValueBaseline:
+                if (IsFormControl(node) && node->GetDOMType() != DOMType(74))
+                    shift -= fs / 4;
+                else if (IsInlineTable(node))
+                    drop = std::clamp(h - int32_t(node->GetTopToBaseline(true)), 0, h);
+                break;
+            case kCSSValueSub: shift -= pfs / 4; break;
+            case kCSSValueSuper: shift += (2 * pfs) / 5; break;
+            case kCSSValueMiddle:
+                if (!noStrut) shift += (pfs - d) / 2 - h / 2;
+                break;
+            // The box's top with the top of the parent's text, its bottom with the bottom of it.
+            case kCSSValueTextTop:
+            case kCSSValueTextBottom: {
+                int32_t parentAscent = 0, parentDescent = 0;
+                if (parent) ContentExtents(parent, &parentAscent, &parentDescent);
+                shift += align.keyword == kCSSValueTextTop ? parentAscent - h : -parentDescent;
+                break;
             }
-            break;
-        case 0: shift += LengthShift(node, align, fs); break;
-        default: break;
+            case kCSSValueTop:
+            case kCSSValueBottom:
+                if (!ignoreTopBottom) {
+                    state |= align.keyword == kCSSValueTop ? 1 : 2;
+                    H = std::max(H, h);
+                    h = 0;
+                }
+                break;
+            case 0: shift += LengthShift(node, align, fs); break;
+            default: break;
         }
         below = std::max(below, drop - shift);
         above = std::max(above, h - drop + shift);
@@ -1745,23 +1762,23 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         if (parent && (align.keyword == kCSSValueTextTop || align.keyword == kCSSValueTextBottom))
             ContentExtents(parent, &parentAscent, &parentDescent);
         switch (align.keyword) {
-        case kCSSValueSub: shift -= pq; break;
-        case kCSSValueSuper: shift += (2 * pfs) / 5; break;
-        // The box's middle half the parent's x-height (a quarter of its font size) up.
-        case kCSSValueMiddle: shift += pfs / 4 - (ascent - descent) / 2; break;
-        // The box's top with the top of the parent's text, its bottom with the bottom of it.
-        case kCSSValueTextTop: shift += parentAscent - ascent; break;
-        case kCSSValueTextBottom: shift += descent - parentDescent; break;
-        case kCSSValueTop:
-        case kCSSValueBottom:
-            if (!ignoreTopBottom) {
-                state |= align.keyword == kCSSValueTop ? 1 : 2;
-                H = std::max(H, ascent + descent);
-                ascent = descent = 0;
-            }
-            break;
-        case 0: shift += LengthShift(node, align, fs); break;
-        default: break;
+            case kCSSValueSub: shift -= pq; break;
+            case kCSSValueSuper: shift += (2 * pfs) / 5; break;
+            // The box's middle half the parent's x-height (a quarter of its font size) up.
+            case kCSSValueMiddle: shift += pfs / 4 - (ascent - descent) / 2; break;
+            // The box's top with the top of the parent's text, its bottom with the bottom of it.
+            case kCSSValueTextTop: shift += parentAscent - ascent; break;
+            case kCSSValueTextBottom: shift += descent - parentDescent; break;
+            case kCSSValueTop:
+            case kCSSValueBottom:
+                if (!ignoreTopBottom) {
+                    state |= align.keyword == kCSSValueTop ? 1 : 2;
+                    H = std::max(H, ascent + descent);
+                    ascent = descent = 0;
+                }
+                break;
+            case 0: shift += LengthShift(node, align, fs); break;
+            default: break;
         }
         below = std::max(below, descent - shift);
         above = std::max(above, ascent + shift);
@@ -1828,7 +1845,8 @@ void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
         if (!box) continue;
         const int32_t h = box->GetTotalHeight();
         int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
-        if (IsFormControl(run->node) || (IsInlineTable(run->node) && VerticalAlignOf(run->node).keyword == kCSSValueBaseline))
+        if (IsFormControl(run->node) ||
+            (IsInlineTable(run->node) && VerticalAlignOf(run->node).keyword == kCSSValueBaseline))
             y += h - int32_t(run->node->GetTopToBaseline(true));
         // The subtree of an inline-block was laid out where the line started: it moves along.
         box->MoveNodeBy(x - box->GetLeft(), y - box->GetTop());
@@ -1888,7 +1906,8 @@ int32_t TextLayoutObject::GetLineRemaining(int32_t index) const {
     if (!line) return 0;
     if (line->GetNodeCount() <= 2) {
         bool allSpacers = true;
-        for (int32_t i = 0; i < line->GetNodeCount(); ++i) allSpacers = allSpacers && line->GetTextLayoutNode(i)->IsSpacer();
+        for (int32_t i = 0; i < line->GetNodeCount(); ++i)
+            allSpacers = allSpacers && line->GetTextLayoutNode(i)->IsSpacer();
         if (allSpacers) return line->right - line->left;
     }
     return line->right - line->left - (line->width + line->widthAdjustment);
@@ -1899,11 +1918,11 @@ int32_t TextLayoutObject::GetLineAlignmentOffset(const TextLayoutLine* line) con
     const int32_t remaining = line->right - line->left - (line->width + line->widthAdjustment);
     if (remaining < 1) return 0;
     switch (mTextAlign) {
-    case kCSSValueRight:
-    case kCSSValueTolmRight: return remaining;
-    case kCSSValueCenter:
-    case kCSSValueTolmCenter: return remaining / 2;
-    default: return 0;  // justify included: lines are not stretched
+        case kCSSValueRight:
+        case kCSSValueTolmRight: return remaining;
+        case kCSSValueCenter:
+        case kCSSValueTolmCenter: return remaining / 2;
+        default: return 0;  // justify included: lines are not stretched
     }
 }
 
@@ -1956,7 +1975,8 @@ bool TextLayoutObject::SetStdText(const UniChar* text, long length, int16_t poin
 long TextLayoutObject::GetStdTextWidth(long count, long* ascent, long* height) {
     TextLayout* layout = Std().layout;
     int32_t w = 0, h = 0, a = 0;
-    if (layout && count > 0) MeasureLine(layout, 0, int32_t(std::min<long>(count, layout->Length())), &w, &h, &a, false, false);
+    if (layout && count > 0)
+        MeasureLine(layout, 0, int32_t(std::min<long>(count, layout->Length())), &w, &h, &a, false, false);
     if (ascent) *ascent = a;
     if (height) *height = h;
     return w;
@@ -2003,9 +2023,12 @@ void TextLayoutObject::DumpLines(std::string& out, int indent) {
         std::string text = "\"";
         for (int32_t k = from; k < to; ++k) {
             const UniChar c = mText[size_t(k)];
-            if (c == '\n') text += "\\n";
-            else if (c == '\r') text += "\\r";
-            else if (c == '\t') text += "\\t";
+            if (c == '\n')
+                text += "\\n";
+            else if (c == '\r')
+                text += "\\r";
+            else if (c == '\t')
+                text += "\\t";
             else if (c == '"' || c == '\\') {
                 text += '\\';
                 text += char(c);
@@ -2021,20 +2044,23 @@ void TextLayoutObject::DumpLines(std::string& out, int indent) {
         const TextLayoutLine& l = *line;
         const bool firstLine = line.get() == mLines.front().get();
         out += pad + "line x=" + std::to_string(GetLineContentLeft(&l)) + " y=" + std::to_string(contentTop + l.top) +
-               " width=" + std::to_string(l.width + l.widthAdjustment) + " height=" + std::to_string(l.GetLineHeight()) +
-               " baseline=" + std::to_string(l.GetTopToBaseline()) + " bounds=" + std::to_string(contentLeft + l.left) +
-               ".." + std::to_string(contentLeft + l.right) + "\n";
+               " width=" + std::to_string(l.width + l.widthAdjustment) +
+               " height=" + std::to_string(l.GetLineHeight()) + " baseline=" + std::to_string(l.GetTopToBaseline()) +
+               " bounds=" + std::to_string(contentLeft + l.left) + ".." + std::to_string(contentLeft + l.right) + "\n";
         for (int32_t i = 0; i < l.GetNodeCount(); ++i) {
             const TextLayoutNode* run = l.GetTextLayoutNode(i);
             const int32_t from = std::max(run->start, l.start), to = std::min(run->End(), l.End());
             if (to <= from && run->length > 0) continue;
             std::string kind = "text";
-            if (run->flags & TextLayoutNode::kReplaced) kind = "replaced";
-            else if (run->flags & TextLayoutNode::kInlineBlock) kind = "inline-block";
-            else if (run->IsSpacer()) kind = "edge";
+            if (run->flags & TextLayoutNode::kReplaced)
+                kind = "replaced";
+            else if (run->flags & TextLayoutNode::kInlineBlock)
+                kind = "inline-block";
+            else if (run->IsSpacer())
+                kind = "edge";
             out += pad + "  run " + kind + " x=" + std::to_string(GetLineContentLeft(&l) + LeftOffset(&l, from, true)) +
-                   " size=" + std::to_string(DrawnStyleSize(firstLine, i, run)) +
-                   (run->IsNoWrap() ? " nowrap" : "") + " " + quoted(from, to) + "\n";
+                   " size=" + std::to_string(DrawnStyleSize(firstLine, i, run)) + (run->IsNoWrap() ? " nowrap" : "") +
+                   " " + quoted(from, to) + "\n";
         }
     }
 }

@@ -91,7 +91,14 @@ struct TextLayoutSegment {
 struct TextLayoutNode {
     // kWrapsBetween: an image or inline-block where lines may wrap; a line may break between
     // two such boxes even with nothing between them.
-    enum : uint8_t { kNoWrap = 1, kInlineBlock = 2, kReplaced = 4, kLeftSpacer = 8, kRightSpacer = 16, kWrapsBetween = 32 };
+    enum : uint8_t {
+        kNoWrap = 1,
+        kInlineBlock = 2,
+        kReplaced = 4,
+        kLeftSpacer = 8,
+        kRightSpacer = 16,
+        kWrapsBetween = 32
+    };
     Node* node = nullptr;
     StyleObject* style = nullptr;  // owned by the context
     int32_t start = 0;

@@ -92,8 +92,10 @@ bool TextLayoutObject::SetSelection(long h1, long v1, long h2, long v2, int clic
         int32_t lo = line.start, hi = line.End();
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
-            if (xOf(line, g, mid) >= h) hi = mid;
-            else lo = mid + 1;
+            if (xOf(line, g, mid) >= h)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         return lo;
     };
@@ -106,14 +108,16 @@ bool TextLayoutObject::SetSelection(long h1, long v1, long h2, long v2, int clic
         int32_t start = i > line.start ? i - 1 : i;
         if (clicks == 2)
             while (start > line.start && !UnicodeText::MayWrap(mText[size_t(start - 1)])) --start;
-        else if (clicks >= 3) start = line.start;
+        else if (clicks >= 3)
+            start = line.start;
         return start;
     };
     auto endAt = [&](TextLayoutLine& line, const Geometry& g, long h) {
         int32_t end = h >= g.right ? line.End() : h <= g.left ? line.start : firstAtOrBeyond(line, g, h);
         if (clicks == 2)
             while (end < line.End() && !UnicodeText::MayWrap(mText[size_t(end)])) ++end;
-        else if (clicks >= 3) end = line.End();
+        else if (clicks >= 3)
+            end = line.End();
         return end;
     };
 

@@ -198,7 +198,8 @@ private:
             Extent(piece.node, line, y, top, bottom);
             if (piece.node->IsReplaced()) continue;
             LayoutObject* box = LayoutObject::Of(piece.node);
-            const long dv = box ? box->GetVerticalRelativeOffset() : 0, dh = box ? box->GetHorizontalRelativeOffset() : 0;
+            const long dv = box ? box->GetVerticalRelativeOffset() : 0,
+                       dh = box ? box->GetHorizontalRelativeOffset() : 0;
             const LayoutProperties* s = piece.node->GetLayoutPropertiesIfAny();
             piece.node->DrawBGColor(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
                                     s->GetBackgroundColor());
@@ -211,7 +212,8 @@ private:
             long top = 0, bottom = 0;
             Extent(piece.node, line, y, top, bottom);
             LayoutObject* box = LayoutObject::Of(piece.node);
-            const long dv = box ? box->GetVerticalRelativeOffset() : 0, dh = box ? box->GetHorizontalRelativeOffset() : 0;
+            const long dv = box ? box->GetVerticalRelativeOffset() : 0,
+                       dh = box ? box->GetHorizontalRelativeOffset() : 0;
             piece.node->DrawBorder(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
                                    (piece.edges & 1) != 0, (piece.edges & 2) != 0);
         }
@@ -378,8 +380,7 @@ private:
             if (to <= from || !textStyle) continue;
             LayoutObject* box = LayoutObject::Of(node);
             const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
-            const double by =
-                double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(parent));
+            const double by = double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(parent));
             // The run's style is shared with other runs: its colour is lent to the shadow
             // for the draws below and put back at once.
             const RGBColor own = textStyle->color;
@@ -388,9 +389,8 @@ private:
                 if (PaintSettings::ResolveColor(parent, shadow.color, colour) != PaintSettings::kColorRGB)
                     colour = PaintSettings::TextColor(parent);
                 textStyle->color = colour;
-                DrawShadow(*segment.layout, from - segment.start, to - from,
-                           x + double(parent->GetPixels(shadow.x, 0)), by + double(parent->GetPixels(shadow.y, 0)),
-                           parent->GetPixels(shadow.blur, 0));
+                DrawShadow(*segment.layout, from - segment.start, to - from, x + double(parent->GetPixels(shadow.x, 0)),
+                           by + double(parent->GetPixels(shadow.y, 0)), parent->GetPixels(shadow.blur, 0));
             }
             textStyle->color = own;
         }
@@ -401,9 +401,12 @@ private:
         blur = std::clamp<long>(blur, 0, 100);
         double alpha = 1, factor = 1;
         long last = 0;
-        if (blur >= 2 && blur <= 10) alpha = 1 / (1.3 * double(blur * blur)), last = blur - 1;
-        else if (blur >= 11 && blur <= 20) alpha = 1 / double(blur * blur), last = blur - 1, factor = 0.98;
-        else if (blur > 20) alpha = 0.0025, last = blur - 1, factor = 0.977;
+        if (blur >= 2 && blur <= 10)
+            alpha = 1 / (1.3 * double(blur * blur)), last = blur - 1;
+        else if (blur >= 11 && blur <= 20)
+            alpha = 1 / double(blur * blur), last = blur - 1, factor = 0.98;
+        else if (blur > 20)
+            alpha = 0.0025, last = blur - 1, factor = 0.977;
         for (long ring = 0; ring <= last;) {
             const long steps = ring == 0 ? 0 : std::min<long>(ring, 10);
             for (long k = 0; k <= steps; ++k) {
@@ -471,8 +474,10 @@ private:
                 const double by =
                     double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(node->GetParent()));
                 if (pending.to != from || pending.x != x || pending.y != by) flush();
-                if (pending.to <= pending.from) pending = Pending{from, to, x, by};
-                else pending.to = to;
+                if (pending.to <= pending.from)
+                    pending = Pending{from, to, x, by};
+                else
+                    pending.to = to;
             } else {
                 flush();
             }
@@ -503,7 +508,8 @@ private:
             RGBColor colour = PaintSettings::TextColor(n);
             if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) colour = RGBColor{0, 0, 0};
             LayoutObject* box = LayoutObject::Of(n);
-            const long hx = box ? box->GetHorizontalRelativeOffset() : 0, vy = box ? box->GetVerticalRelativeOffset() : 0;
+            const long hx = box ? box->GetHorizontalRelativeOffset() : 0,
+                       vy = box ? box->GetVerticalRelativeOffset() : 0;
             const long fs = long(n->GetFontSize());
             RGBForeColor(&colour);
             PenMode(patCopy);

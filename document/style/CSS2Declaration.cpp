@@ -51,18 +51,15 @@ bool IsLengthOrPercent(const CSSValue& v) { return v.kind == kCSSTypeLength || v
 CSSText MakeCSSText(const UniChar* text, long length) {
     CSSText out;
     if (text && length < 0)
-        for (length = 0; text[length];)
-            ++length;
-    if (text && length > 0)
-        out.assign(text, text + length);
+        for (length = 0; text[length];) ++length;
+    if (text && length > 0) out.assign(text, text + length);
     out.push_back(0);
     return out;
 }
 
 CSSText MakeCSSText(const char* ascii) {
     CSSText out;
-    for (; ascii && *ascii; ++ascii)
-        out.push_back(static_cast<unsigned char>(*ascii));
+    for (; ascii && *ascii; ++ascii) out.push_back(static_cast<unsigned char>(*ascii));
     out.push_back(0);
     return out;
 }
@@ -92,8 +89,7 @@ bool CSS2Declaration::Refuse() {
 bool CSS2Declaration::Allows(CSSTypeID kind) const { return CSS2Properties::IsValidPropertyType(mProperty, kind); }
 
 bool CSS2Declaration::Append(CSSValue value) {
-    if (!Allows(value.kind))
-        return Refuse();
+    if (!Allows(value.kind)) return Refuse();
     mValues.push_back(std::move(value));
     return true;
 }
@@ -159,8 +155,7 @@ bool CSS2Declaration::AddLength(const CSS2Unit& length) {
 }
 
 bool CSS2Declaration::AddPercentage(float percentage) {
-    if (!Allows(kCSSTypePercentage))
-        return Refuse();
+    if (!Allows(kCSSTypePercentage)) return Refuse();
     mValues.push_back(PercentValue(percentage));
     return true;
 }
@@ -171,19 +166,16 @@ bool CSS2Declaration::AddNumber(float number, bool& laxUsed, bool lax) {
         return true;
     }
     if (number != 0) {
-        if (!lax)
-            return Refuse();
+        if (!lax) return Refuse();
         laxUsed = true;
-        if (!Allows(kCSSTypeLength))
-            return Refuse();
+        if (!Allows(kCSSTypeLength)) return Refuse();
     }
     AddLength({number, kCSSUnitPixels});
     return true;
 }
 
 bool CSS2Declaration::AddValueID(CSSValueID value) {
-    if (!CSS2Properties::IsValidPropertyValue(mProperty, value))
-        return Refuse();
+    if (!CSS2Properties::IsValidPropertyValue(mProperty, value)) return Refuse();
     if (value == kCSSValueInherit && mValues.empty()) {
         mInherit = true;
         struct Split {
@@ -225,35 +217,27 @@ bool CSS2Declaration::AddValueID(CSSValueID value) {
              {kCSSPropertyMarginTop, kCSSPropertyMarginRight, kCSSPropertyMarginBottom, kCSSPropertyMarginLeft}},
             {kCSSPropertyOutline, {kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor, kCSSPropertyOutlineStyle}},
             {kCSSPropertyPadding,
-             {kCSSPropertyPaddingTop, kCSSPropertyPaddingRight, kCSSPropertyPaddingBottom,
-              kCSSPropertyPaddingLeft}},
+             {kCSSPropertyPaddingTop, kCSSPropertyPaddingRight, kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft}},
         };
         for (const Split& split : kSplits) {
-            if (split.shorthand != mProperty)
-                continue;
+            if (split.shorthand != mProperty) continue;
             int n = 0;
-            while (n < 12 && split.longhands[n])
-                ++n;
-            for (int i = 0; i + 1 < n; ++i)
-                NewDeclarationInherit(split.longhands[i]);
+            while (n < 12 && split.longhands[n]) ++n;
+            for (int i = 0; i + 1 < n; ++i) NewDeclarationInherit(split.longhands[i]);
             mProperty = split.longhands[n - 1];
             break;
         }
         return true;
     }
-    if (value == kCSSValueCurrentColor)
-        return true;
-    if (value == kCSSValueRequestCurrentColor)
-        value = kCSSValueCurrentColor;
+    if (value == kCSSValueCurrentColor) return true;
+    if (value == kCSSValueRequestCurrentColor) value = kCSSValueCurrentColor;
     mValues.push_back(KeywordValue(value));
     return true;
 }
 
 bool CSS2Declaration::NewCommaListElement() {
-    if (!CSS2Properties::IsValidPropertyCommaList(mProperty))
-        return Refuse();
-    if (mProperty == kCSSPropertyFontFamily)
-        return true;  // family names stand apart as separate values
+    if (!CSS2Properties::IsValidPropertyCommaList(mProperty)) return Refuse();
+    if (mProperty == kCSSPropertyFontFamily) return true;  // family names stand apart as separate values
     CSSValue v;
     v.kind = kCSSTypeComma;
     mValues.push_back(std::move(v));
@@ -261,8 +245,7 @@ bool CSS2Declaration::NewCommaListElement() {
 }
 
 bool CSS2Declaration::NewSlashElement() {
-    if (mProperty != kCSSPropertyFont)
-        return Refuse();
+    if (mProperty != kCSSPropertyFont) return Refuse();
     CSSValue v;
     v.kind = kCSSTypeSlash;
     mValues.push_back(std::move(v));
@@ -282,22 +265,19 @@ CSSTypeID CSS2Declaration::GetType(short index) const {
 
 bool CSS2Declaration::Get(CSS2Unit& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || (v->kind != kCSSTypePercentage && v->kind != kCSSTypeLength && v->kind != kCSSTypeNumber))
-        return false;
+    if (!v || (v->kind != kCSSTypePercentage && v->kind != kCSSTypeLength && v->kind != kCSSTypeNumber)) return false;
     out = v->unit;
     return true;
 }
 
 bool CSS2Declaration::Get(CSS2Length& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v)
-        return false;
+    if (!v) return false;
     if (v->kind == kCSSTypeKeyword) {
         out.keyword = v->keyword;
         return true;
     }
-    if (v->kind != kCSSTypePercentage && v->kind != kCSSTypeLength && v->kind != kCSSTypeNumber)
-        return false;
+    if (v->kind != kCSSTypePercentage && v->kind != kCSSTypeLength && v->kind != kCSSTypeNumber) return false;
     out.keyword = 0;
     out.value = v->unit.value;
     out.unit = v->unit.unit;
@@ -306,32 +286,28 @@ bool CSS2Declaration::Get(CSS2Length& out, short index) const {
 
 bool CSS2Declaration::Get(CSSValueID& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeKeyword)
-        return false;
+    if (!v || v->kind != kCSSTypeKeyword) return false;
     out = v->keyword;
     return true;
 }
 
 bool CSS2Declaration::Get(CSS2Color& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeColor)
-        return false;
+    if (!v || v->kind != kCSSTypeColor) return false;
     out = v->color;
     return true;
 }
 
 bool CSS2Declaration::Get(CSS2Rect& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeRect)
-        return false;
+    if (!v || v->kind != kCSSTypeRect) return false;
     out = v->rect;
     return true;
 }
 
 bool CSS2Declaration::Get(CSS2Counter* out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || !out || v->kind != kCSSTypeCounter)
-        return false;
+    if (!v || !out || v->kind != kCSSTypeCounter) return false;
     out->name = v->text.data();
     out->separator = v->separator.data();
     out->style = v->keyword;
@@ -340,8 +316,7 @@ bool CSS2Declaration::Get(CSS2Counter* out, short index) const {
 
 bool CSS2Declaration::Get(long& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeNumber)
-        return false;
+    if (!v || v->kind != kCSSTypeNumber) return false;
     const float f = v->unit.value;
     // Saturate: a huge z-index or counter step must not wrap into a small or negative one.
     out = f >= 2147483647.0f ? 2147483647L : f <= -2147483648.0f ? -2147483647L - 1 : long(f);
@@ -350,24 +325,21 @@ bool CSS2Declaration::Get(long& out, short index) const {
 
 bool CSS2Declaration::Get(short& out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeAttribute)
-        return false;
+    if (!v || v->kind != kCSSTypeAttribute) return false;
     out = v->attribute;
     return true;
 }
 
 bool CSS2Declaration::Get(const UniChar** out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || (v->kind != kCSSTypeString && v->kind != kCSSTypeIdentifier))
-        return false;
+    if (!v || (v->kind != kCSSTypeString && v->kind != kCSSTypeIdentifier)) return false;
     *out = v->text.data();
     return true;
 }
 
 bool CSS2Declaration::Get(const char** out, short index) const {
     const CSSValue* v = GetValue(index);
-    if (!v || v->kind != kCSSTypeURL)
-        return false;
+    if (!v || v->kind != kCSSTypeURL) return false;
     *out = v->url.c_str();
     return true;
 }
@@ -376,8 +348,7 @@ bool CSS2Declaration::Get(const char** out, short index) const {
 
 CSS2Declaration* CSS2Declaration::Last() {
     CSS2Declaration* d = this;
-    while (d->mNext)
-        d = d->mNext;
+    while (d->mNext) d = d->mNext;
     return d;
 }
 
@@ -436,8 +407,7 @@ void CSS2Declaration::ColorKeywordsToColors() {
 }
 
 bool CSS2Declaration::CheckBorderWidths(bool exactlyOne) {
-    if (exactlyOne && mValues.size() != 1)
-        return false;
+    if (exactlyOne && mValues.size() != 1) return false;
     for (CSSValue& v : mValues) {
         if (IsKeyword(v, kCSSValueThin))
             v = LengthValue(1, kCSSUnitPixels);
@@ -454,16 +424,14 @@ bool CSS2Declaration::CheckBorderWidths(bool exactlyOne) {
 bool CSS2Declaration::ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSPropertyID right, CSSPropertyID bottom,
                                       CSSPropertyID left) {
     const size_t n = mValues.size();
-    if (n > 4)
-        return false;
+    if (n > 4) return false;
     for (const CSSValue& v : mValues) {
         bool fits = v.kind == kind;
         if (kind == kCSSTypeLength)
             fits = IsLengthOrPercent(v);
         else if (kind == kCSSTypeNone)  // "any": margins take lengths, percentages and keywords
             fits = IsLengthOrPercent(v) || v.kind == kCSSTypeKeyword;
-        if (!fits)
-            return false;
+        if (!fits) return false;
     }
     NewDeclaration(right, short(n >= 2 ? 1 : 0));
     NewDeclaration(bottom, short(n >= 3 ? 2 : 0));
@@ -474,8 +442,7 @@ bool CSS2Declaration::ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSProp
 
 bool CSS2Declaration::FindBorderParts(int& width, int& style, int& color) {
     const size_t n = mValues.size();
-    if (n >= 4)
-        return false;
+    if (n >= 4) return false;
     width = color = style = -1;
     for (size_t i = 0; i < n; ++i) {
         const CSSValue& v = mValues[i];
@@ -502,16 +469,14 @@ bool CSS2Declaration::FindBorderParts(int& width, int& style, int& color) {
 bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID colorProperty,
                                       CSSPropertyID styleProperty) {
     int width, style, color;
-    if (!FindBorderParts(width, style, color))
-        return false;
+    if (!FindBorderParts(width, style, color)) return false;
     if (color < 0) {
         mValues.push_back(colorProperty == kCSSPropertyOutlineColor ? KeywordValue(kCSSValueInvert)
-                                                                   : KeywordValue(kCSSValueCurrentColor));
+                                                                    : KeywordValue(kCSSValueCurrentColor));
         color = int(mValues.size() - 1);
     }
     // A fourth value means two of one kind.
-    if (mValues.size() >= 4)
-        return false;
+    if (mValues.size() >= 4) return false;
     NewDeclaration(widthProperty, short(width));
     NewDeclaration(styleProperty, short(style));
     SetDeclaration(colorProperty, short(color));
@@ -521,8 +486,7 @@ bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID
 
 bool CSS2Declaration::ResolveBorderShortcut() {
     int width, style, color;
-    if (!FindBorderParts(width, style, color) || mValues.size() >= 4)
-        return false;
+    if (!FindBorderParts(width, style, color) || mValues.size() >= 4) return false;
     if (color >= 0) {
         const CSSValue c = mValues[size_t(color)];
         NewDeclaration(kCSSPropertyBorderRightColor, c);
@@ -561,81 +525,73 @@ bool CSS2Declaration::ResolveFontShortcut() {
         const bool slashBefore = afterSlash;
         afterSlash = false;
         switch (v.kind) {
-        case kCSSTypeLength:
-        case kCSSTypePercentage:
-            if (slashBefore)
-                put(kLineHeight, v);
-            else if (!explicitSet[kSize])
-                put(kSize, v);
-            else
-                return false;
-            break;
-        case kCSSTypeSlash:
-            afterSlash = true;
-            break;
-        case kCSSTypeNumber:
-            if (slashBefore)
-                put(kLineHeight, v);
-            break;
-        case kCSSTypeString:
-        case kCSSTypeIdentifier: {
-            CSSValue family = std::move(v);
-            family.kind = kCSSTypeString;
-            v = CSSValue();
-            families.push_back(std::move(family));
-            break;
-        }
-        case kCSSTypeComma:
-            break;
-        case kCSSTypeKeyword: {
-            const CSSValueID k = v.keyword;
-            if ((k >= kCSSValueW100 && k <= kCSSValueW900) || k == kCSSValueBold || k == kCSSValueBolder ||
-                k == kCSSValueLighter)
-                put(kWeight, v);
-            else if (k == kCSSValueItalic || k == kCSSValueOblique)
-                put(kStyle, v);
-            else if (k == kCSSValueSmallCaps)
-                put(kVariant, v);
-            else if (k == kCSSValueCondensed || k == kCSSValueExpanded || k == kCSSValueExtraCondensed ||
-                     k == kCSSValueExtraExpanded || k == kCSSValueNarrower || k == kCSSValueSemiCondensed ||
-                     k == kCSSValueSemiExpanded || k == kCSSValueUltraCondensed || k == kCSSValueUltraExpanded ||
-                     k == kCSSValueWider)
-                put(kStretch, v);
-            else if (k == kCSSValueLarge || k == kCSSValueLarger || k == kCSSValueMedium || k == kCSSValueSmall ||
-                     k == kCSSValueSmaller || k == kCSSValueXLarge || k == kCSSValueXSmall ||
-                     k == kCSSValueXxLarge || k == kCSSValueXxSmall || k == kCSSValueXxxLarge) {
-                if (explicitSet[kSize])
-                    return false;
-                put(kSize, v);
-            } else if (k == kCSSValueCaption || k == kCSSValueIcon || k == kCSSValueMenu ||
-                       k == kCSSValueMessageBox || k == kCSSValueSmallCaption || k == kCSSValueStatusBar)
-                systemFont = k;
-            else if (k == kCSSValueCursive || k == kCSSValueFantasy || k == kCSSValueMonospace ||
-                     k == kCSSValueSansSerif || k == kCSSValueSerif || k == kCSSValueDefaultFamilyText ||
-                     k == kCSSValueDefaultFamilySans) {
-                if (!generic)
-                    generic = k;
-            } else if (k == kCSSValueNormal) {
-                if (slashBefore) {
+            case kCSSTypeLength:
+            case kCSSTypePercentage:
+                if (slashBefore)
                     put(kLineHeight, v);
-                } else {
-                    for (Group g : {kLineHeight, kStyle, kVariant, kWeight, kStretch})
-                        if (!set[g]) {
-                            slot[g] = v;
-                            set[g] = true;
-                        }
-                }
+                else if (!explicitSet[kSize])
+                    put(kSize, v);
+                else
+                    return false;
+                break;
+            case kCSSTypeSlash: afterSlash = true; break;
+            case kCSSTypeNumber:
+                if (slashBefore) put(kLineHeight, v);
+                break;
+            case kCSSTypeString:
+            case kCSSTypeIdentifier: {
+                CSSValue family = std::move(v);
+                family.kind = kCSSTypeString;
+                v = CSSValue();
+                families.push_back(std::move(family));
+                break;
             }
-            break;
-        }
-        default:
-            return false;
+            case kCSSTypeComma: break;
+            case kCSSTypeKeyword: {
+                const CSSValueID k = v.keyword;
+                if ((k >= kCSSValueW100 && k <= kCSSValueW900) || k == kCSSValueBold || k == kCSSValueBolder ||
+                    k == kCSSValueLighter)
+                    put(kWeight, v);
+                else if (k == kCSSValueItalic || k == kCSSValueOblique)
+                    put(kStyle, v);
+                else if (k == kCSSValueSmallCaps)
+                    put(kVariant, v);
+                else if (k == kCSSValueCondensed || k == kCSSValueExpanded || k == kCSSValueExtraCondensed ||
+                         k == kCSSValueExtraExpanded || k == kCSSValueNarrower || k == kCSSValueSemiCondensed ||
+                         k == kCSSValueSemiExpanded || k == kCSSValueUltraCondensed || k == kCSSValueUltraExpanded ||
+                         k == kCSSValueWider)
+                    put(kStretch, v);
+                else if (k == kCSSValueLarge || k == kCSSValueLarger || k == kCSSValueMedium || k == kCSSValueSmall ||
+                         k == kCSSValueSmaller || k == kCSSValueXLarge || k == kCSSValueXSmall ||
+                         k == kCSSValueXxLarge || k == kCSSValueXxSmall || k == kCSSValueXxxLarge) {
+                    if (explicitSet[kSize]) return false;
+                    put(kSize, v);
+                } else if (k == kCSSValueCaption || k == kCSSValueIcon || k == kCSSValueMenu ||
+                           k == kCSSValueMessageBox || k == kCSSValueSmallCaption || k == kCSSValueStatusBar)
+                    systemFont = k;
+                else if (k == kCSSValueCursive || k == kCSSValueFantasy || k == kCSSValueMonospace ||
+                         k == kCSSValueSansSerif || k == kCSSValueSerif || k == kCSSValueDefaultFamilyText ||
+                         k == kCSSValueDefaultFamilySans) {
+                    if (!generic) generic = k;
+                } else if (k == kCSSValueNormal) {
+                    if (slashBefore) {
+                        put(kLineHeight, v);
+                    } else {
+                        for (Group g : {kLineHeight, kStyle, kVariant, kWeight, kStretch})
+                            if (!set[g]) {
+                                slot[g] = v;
+                                set[g] = true;
+                            }
+                    }
+                }
+                break;
+            }
+            default: return false;
         }
     }
     const CSSValue normal = KeywordValue(kCSSValueNormal);
     if (systemFont) {
-        if (mValues.size() != 1)
-            return false;
+        if (mValues.size() != 1) return false;
         const float size = systemFont == kCSSValueIcon ? 11 : systemFont == kCSSValueSmallCaption ? 12 : 14;
         CSSValue family;
         family.kind = kCSSTypeString;
@@ -649,32 +605,24 @@ bool CSS2Declaration::ResolveFontShortcut() {
         SetDeclaration(kCSSPropertyFontStyle, normal);
         return true;
     }
-    if ((explicitSet[kStyle] || explicitSet[kVariant] || explicitSet[kWeight]) && !explicitSet[kSize])
-        return false;
-    if (!generic && families.empty())
-        return false;
+    if ((explicitSet[kStyle] || explicitSet[kVariant] || explicitSet[kWeight]) && !explicitSet[kSize]) return false;
+    if (!generic && families.empty()) return false;
     for (Group g : {kStyle, kVariant, kWeight, kStretch})
-        if (!set[g])
-            slot[g] = normal;
+        if (!set[g]) slot[g] = normal;
     NewDeclaration(kCSSPropertyFontVariant, slot[kVariant]);
     NewDeclaration(kCSSPropertyFontWeight, slot[kWeight]);
     NewDeclaration(kCSSPropertyFontStretch, slot[kStretch]);
-    if (explicitSet[kSize])
-        NewDeclaration(kCSSPropertyFontSize, slot[kSize]);
-    if (set[kLineHeight])
-        NewDeclaration(kCSSPropertyLineHeight, slot[kLineHeight]);
+    if (explicitSet[kSize]) NewDeclaration(kCSSPropertyFontSize, slot[kSize]);
+    if (set[kLineHeight]) NewDeclaration(kCSSPropertyLineHeight, slot[kLineHeight]);
     CSS2Declaration* family = NewDeclaration(kCSSPropertyFontFamily, KeywordValue(generic));
-    if (!generic)
-        family->mValues.clear();
-    for (CSSValue& f : families)
-        family->mValues.push_back(std::move(f));
+    if (!generic) family->mValues.clear();
+    for (CSSValue& f : families) family->mValues.push_back(std::move(f));
     SetDeclaration(kCSSPropertyFontStyle, slot[kStyle]);
     return true;
 }
 
 bool CSS2Declaration::ResolveListShortcut() {
-    if (mValues.size() >= 4)
-        return false;
+    if (mValues.size() >= 4) return false;
     CSSValue image, type, position;
     bool hasImage = false, hasType = false, hasPosition = false;
     for (CSSValue& v : mValues) {
@@ -688,25 +636,20 @@ bool CSS2Declaration::ResolveListShortcut() {
                 hasImage = hasType = true;
             }
         } else if (IsKeyword(v, kCSSValueInside) || IsKeyword(v, kCSSValueOutside)) {
-            if (hasPosition)
-                return false;
+            if (hasPosition) return false;
             position = v;
             hasPosition = true;
         } else if (v.kind == kCSSTypeKeyword) {
-            if (hasType)
-                return false;
+            if (hasType) return false;
             type = v;
             hasType = true;
         } else {
             return false;
         }
     }
-    if (!hasImage)
-        image = KeywordValue(kCSSValueNone);
-    if (!hasType)
-        type = KeywordValue(kCSSValueDisc);
-    if (!hasPosition)
-        position = KeywordValue(kCSSValueOutside);
+    if (!hasImage) image = KeywordValue(kCSSValueNone);
+    if (!hasType) type = KeywordValue(kCSSValueDisc);
+    if (!hasPosition) position = KeywordValue(kCSSValueOutside);
     NewDeclaration(kCSSPropertyListStyleImage, std::move(image));
     NewDeclaration(kCSSPropertyListStyleType, std::move(type));
     SetDeclaration(kCSSPropertyListStylePosition, std::move(position));
@@ -714,8 +657,7 @@ bool CSS2Declaration::ResolveListShortcut() {
 }
 
 bool CSS2Declaration::ResolveBackgroundShortcut() {
-    if (mValues.size() >= 7)
-        return false;
+    if (mValues.size() >= 7) return false;
     CSSValue color, image, repeat, attachment;
     bool hasColor = false, hasImage = false, hasRepeat = false, hasAttachment = false;
     std::vector<CSSValue> position;
@@ -724,49 +666,40 @@ bool CSS2Declaration::ResolveBackgroundShortcut() {
                                      IsKeyword(v, kCSSValueLeft) || IsKeyword(v, kCSSValueRight) ||
                                      IsKeyword(v, kCSSValueCenter);
         if (v.kind == kCSSTypeColor || IsKeyword(v, kCSSValueTransparent) || IsKeyword(v, kCSSValueInherit)) {
-            if (hasColor)
-                return false;
+            if (hasColor) return false;
             color = v;
             hasColor = true;
         } else if (IsLengthOrPercent(v) || positionKeyword) {
-            if (position.size() == 2)
-                return false;
+            if (position.size() == 2) return false;
             position.push_back(v);
         } else if (v.kind == kCSSTypeURL || IsKeyword(v, kCSSValueNone)) {
-            if (hasImage)
-                return false;
+            if (hasImage) return false;
             image = std::move(v);
             v = CSSValue();
             hasImage = true;
-        } else if (IsKeyword(v, kCSSValueRepeat) || IsKeyword(v, kCSSValueRepeatX) ||
-                   IsKeyword(v, kCSSValueRepeatY) || IsKeyword(v, kCSSValueNoRepeat)) {
-            if (hasRepeat)
-                return false;
+        } else if (IsKeyword(v, kCSSValueRepeat) || IsKeyword(v, kCSSValueRepeatX) || IsKeyword(v, kCSSValueRepeatY) ||
+                   IsKeyword(v, kCSSValueNoRepeat)) {
+            if (hasRepeat) return false;
             repeat = v;
             hasRepeat = true;
         } else if (IsKeyword(v, kCSSValueScroll) || IsKeyword(v, kCSSValueFixed)) {
-            if (hasAttachment)
-                return false;
+            if (hasAttachment) return false;
             attachment = v;
             hasAttachment = true;
         } else if (v.kind != kCSSTypeKeyword) {
             return false;
         }
     }
-    if (!hasImage)
-        image = KeywordValue(kCSSValueNone);
-    if (!hasColor)
-        color = KeywordValue(kCSSValueTransparent);
+    if (!hasImage) image = KeywordValue(kCSSValueNone);
+    if (!hasColor) color = KeywordValue(kCSSValueTransparent);
     if (position.empty()) {
         position.push_back(KeywordValue(kCSSValueTop));
         position.push_back(KeywordValue(kCSSValueLeft));
     } else if (position.size() == 1) {
         position.push_back(KeywordValue(kCSSValueCenter));
     }
-    if (!hasAttachment)
-        attachment = KeywordValue(kCSSValueScroll);
-    if (!hasRepeat)
-        repeat = KeywordValue(kCSSValueRepeat);
+    if (!hasAttachment) attachment = KeywordValue(kCSSValueScroll);
+    if (!hasRepeat) repeat = KeywordValue(kCSSValueRepeat);
     NewDeclaration(kCSSPropertyBackgroundImage, std::move(image));
     NewDeclaration(kCSSPropertyBackgroundRepeat, std::move(repeat));
     NewDeclaration(kCSSPropertyBackgroundAttachment, std::move(attachment));
@@ -775,8 +708,7 @@ bool CSS2Declaration::ResolveBackgroundShortcut() {
     const bool positionValid = pos->CheckBgPos();
     SetDeclaration(kCSSPropertyBackgroundColor, std::move(color));
     ColorKeywordsToColors();
-    if (!positionValid)
-        pos->mInvalid = true;
+    if (!positionValid) pos->mInvalid = true;
     return positionValid;
 }
 
@@ -788,11 +720,11 @@ bool CSS2Declaration::CheckBgPos() {
         mValues.clear();
         if (v.kind == kCSSTypeKeyword) {
             switch (v.keyword) {
-            case kCSSValueBottom: mValues = {pct(50), pct(100)}; break;
-            case kCSSValueLeft: mValues = {pct(0), pct(50)}; break;
-            case kCSSValueRight: mValues = {pct(100), pct(50)}; break;
-            case kCSSValueTop: mValues = {pct(50), pct(0)}; break;
-            default: mValues = {pct(50), pct(50)}; break;
+                case kCSSValueBottom: mValues = {pct(50), pct(100)}; break;
+                case kCSSValueLeft: mValues = {pct(0), pct(50)}; break;
+                case kCSSValueRight: mValues = {pct(100), pct(50)}; break;
+                case kCSSValueTop: mValues = {pct(50), pct(0)}; break;
+                default: mValues = {pct(50), pct(50)}; break;
             }
         } else if (IsLengthOrPercent(v)) {
             mValues = {v, pct(50)};
@@ -801,18 +733,21 @@ bool CSS2Declaration::CheckBgPos() {
         }
         return true;
     }
-    if (n != 2)
-        return false;
+    if (n != 2) return false;
     const CSSValue a = mValues[0];
     const CSSValue b = mValues[1];
     const bool ka = a.kind == kCSSTypeKeyword, kb = b.kind == kCSSTypeKeyword;
     if (ka && kb) {
         std::optional<float> h, v;
         auto apply = [&](CSSValueID k) {
-            if (k == kCSSValueBottom) v = 100;
-            else if (k == kCSSValueTop) v = 0;
-            else if (k == kCSSValueLeft) h = 0;
-            else if (k == kCSSValueRight) h = 100;
+            if (k == kCSSValueBottom)
+                v = 100;
+            else if (k == kCSSValueTop)
+                v = 0;
+            else if (k == kCSSValueLeft)
+                h = 0;
+            else if (k == kCSSValueRight)
+                h = 100;
         };
         apply(a.keyword);
         apply(b.keyword);
@@ -822,41 +757,45 @@ bool CSS2Declaration::CheckBgPos() {
             if (!h) h = 50;
             if (!v) v = 50;
         }
-        if (!h || !v)
-            return false;
+        if (!h || !v) return false;
         mValues = {pct(*h), pct(*v)};
         return true;
     }
     if (ka && IsLengthOrPercent(b)) {
         float h;
-        if (a.keyword == kCSSValueLeft) h = 0;
-        else if (a.keyword == kCSSValueCenter) h = 50;
-        else if (a.keyword == kCSSValueRight) h = 100;
-        else return false;
+        if (a.keyword == kCSSValueLeft)
+            h = 0;
+        else if (a.keyword == kCSSValueCenter)
+            h = 50;
+        else if (a.keyword == kCSSValueRight)
+            h = 100;
+        else
+            return false;
         mValues = {pct(h), b};
         return true;
     }
     if (IsLengthOrPercent(a) && kb) {
         float v;
-        if (b.keyword == kCSSValueBottom) v = 100;
-        else if (b.keyword == kCSSValueCenter) v = 50;
-        else if (b.keyword == kCSSValueTop) v = 0;
-        else return false;
+        if (b.keyword == kCSSValueBottom)
+            v = 100;
+        else if (b.keyword == kCSSValueCenter)
+            v = 50;
+        else if (b.keyword == kCSSValueTop)
+            v = 0;
+        else
+            return false;
         mValues = {a, pct(v)};
         return true;
     }
-    if (IsLengthOrPercent(a) && IsLengthOrPercent(b))
-        return true;
+    if (IsLengthOrPercent(a) && IsLengthOrPercent(b)) return true;
     return false;
 }
 
 bool CSS2Declaration::CheckCounter() {
-    if (mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword)
-        return true;
+    if (mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword) return true;
     const float missing = mProperty == kCSSPropertyCounterReset ? 0 : 1;
     for (size_t i = 0; i < mValues.size(); ++i) {
-        if (mValues[i].kind != kCSSTypeString && mValues[i].kind != kCSSTypeIdentifier)
-            return false;
+        if (mValues[i].kind != kCSSTypeString && mValues[i].kind != kCSSTypeIdentifier) return false;
         if (i + 1 < mValues.size() && mValues[i + 1].kind == kCSSTypeNumber)
             ++i;
         else
@@ -870,12 +809,10 @@ bool CSS2Declaration::ResolveTextShadow() {
     int lengths = 0;
     for (const CSSValue& v : mValues) {
         if (v.kind == kCSSTypeComma) {
-            if (lengths < 2 && !sawNone)
-                return false;
+            if (lengths < 2 && !sawNone) return false;
             lengths = 0;
         } else if (v.kind == kCSSTypeLength) {
-            if (++lengths > 3)
-                return false;
+            if (++lengths > 3) return false;
         } else if (v.kind == kCSSTypeColor) {
         } else if (IsKeyword(v, kCSSValueNone)) {
             sawNone = true;
@@ -888,8 +825,7 @@ bool CSS2Declaration::ResolveTextShadow() {
 
 bool CSS2Declaration::CheckPair() {
     if (mValues.size() == 1) {
-        if (mValues[0].kind == kCSSTypeLength)
-            mValues.push_back(mValues[0]);
+        if (mValues[0].kind == kCSSTypeLength) mValues.push_back(mValues[0]);
         return mValues[0].kind == kCSSTypeLength || mValues[0].kind == kCSSTypeKeyword;
     }
     return mValues.size() == 2 && mValues[0].kind == kCSSTypeLength && mValues[1].kind == kCSSTypeLength;
@@ -903,19 +839,15 @@ bool CSS2Declaration::CheckNotNegative() const {
 }
 
 bool CSS2Declaration::CheckQuotes() {
-    if (mValues.size() == 1)
-        return mValues[0].kind == kCSSTypeKeyword;
-    if (mValues.size() % 2)
-        return false;
+    if (mValues.size() == 1) return mValues[0].kind == kCSSTypeKeyword;
+    if (mValues.size() % 2) return false;
     for (const CSSValue& v : mValues)
-        if (v.kind != kCSSTypeString)
-            return false;
+        if (v.kind != kCSSTypeString) return false;
     return true;
 }
 
 bool CSS2Declaration::Finished() {
-    if (mInvalid)
-        return true;
+    if (mInvalid) return true;
     if (mInherit) {
         mInvalid = !mValues.empty();
         return mInvalid;
@@ -926,139 +858,111 @@ bool CSS2Declaration::Finished() {
     }
     bool ok = true;
     switch (mProperty) {
-    case kCSSPropertyBackground:
-        ColorKeywordsToColors();
-        ok = ResolveBackgroundShortcut();
-        break;
-    case kCSSPropertyBackgroundColor:
-    case kCSSPropertyOutlineColor:
-    case kCSSPropertyBorderTopColor:
-    case kCSSPropertyBorderRightColor:
-    case kCSSPropertyBorderBottomColor:
-    case kCSSPropertyBorderLeftColor:
-        ColorKeywordsToColors();
-        break;
-    case kCSSPropertyBackgroundPosition:
-        ok = CheckBgPos();
-        break;
-    case kCSSPropertyBorder:
-        ColorKeywordsToColors();
-        ok = CheckBorderWidths(false) && ResolveBorderShortcut();
-        break;
-    case kCSSPropertyBorderTop:
-    case kCSSPropertyBorderRight:
-    case kCSSPropertyBorderBottom:
-    case kCSSPropertyBorderLeft: {
-        ColorKeywordsToColors();
-        static const CSSPropertyID kSides[4][4] = {
-            {kCSSPropertyBorderTop, kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopColor, kCSSPropertyBorderTopStyle},
-            {kCSSPropertyBorderRight, kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightColor,
-             kCSSPropertyBorderRightStyle},
-            {kCSSPropertyBorderBottom, kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomColor,
-             kCSSPropertyBorderBottomStyle},
-            {kCSSPropertyBorderLeft, kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftColor,
-             kCSSPropertyBorderLeftStyle},
-        };
-        ok = CheckBorderWidths(false);
-        for (const auto& side : kSides)
-            if (ok && side[0] == mProperty) {
-                ok = ResolveShortcut(side[1], side[2], side[3]);
-                break;
-            }
-        break;
+        case kCSSPropertyBackground:
+            ColorKeywordsToColors();
+            ok = ResolveBackgroundShortcut();
+            break;
+        case kCSSPropertyBackgroundColor:
+        case kCSSPropertyOutlineColor:
+        case kCSSPropertyBorderTopColor:
+        case kCSSPropertyBorderRightColor:
+        case kCSSPropertyBorderBottomColor:
+        case kCSSPropertyBorderLeftColor: ColorKeywordsToColors(); break;
+        case kCSSPropertyBackgroundPosition: ok = CheckBgPos(); break;
+        case kCSSPropertyBorder:
+            ColorKeywordsToColors();
+            ok = CheckBorderWidths(false) && ResolveBorderShortcut();
+            break;
+        case kCSSPropertyBorderTop:
+        case kCSSPropertyBorderRight:
+        case kCSSPropertyBorderBottom:
+        case kCSSPropertyBorderLeft: {
+            ColorKeywordsToColors();
+            static const CSSPropertyID kSides[4][4] = {
+                {kCSSPropertyBorderTop, kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopColor,
+                 kCSSPropertyBorderTopStyle},
+                {kCSSPropertyBorderRight, kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightColor,
+                 kCSSPropertyBorderRightStyle},
+                {kCSSPropertyBorderBottom, kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomColor,
+                 kCSSPropertyBorderBottomStyle},
+                {kCSSPropertyBorderLeft, kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftColor,
+                 kCSSPropertyBorderLeftStyle},
+            };
+            ok = CheckBorderWidths(false);
+            for (const auto& side : kSides)
+                if (ok && side[0] == mProperty) {
+                    ok = ResolveShortcut(side[1], side[2], side[3]);
+                    break;
+                }
+            break;
+        }
+        case kCSSPropertyBorderTopColors:
+        case kCSSPropertyBorderRightColors:
+        case kCSSPropertyBorderBottomColors:
+        case kCSSPropertyBorderLeftColors:
+            ColorKeywordsToColors();
+            for (const CSSValue& v : mValues) ok = ok && v.kind == kCSSTypeColor;
+            break;
+        case kCSSPropertyBorderTopWidth:
+        case kCSSPropertyBorderRightWidth:
+        case kCSSPropertyBorderBottomWidth:
+        case kCSSPropertyBorderLeftWidth: ok = CheckBorderWidths(true); break;
+        case kCSSPropertyBorderColor:
+            ColorKeywordsToColors();
+            if (!(mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword))
+                ok = ResolveShortcut(kCSSTypeColor, kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor,
+                                     kCSSPropertyBorderBottomColor, kCSSPropertyBorderLeftColor);
+            break;
+        case kCSSPropertyBorderStyle:
+            ok = ResolveShortcut(kCSSTypeKeyword, kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle,
+                                 kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle);
+            break;
+        case kCSSPropertyBorderWidth:
+            ok = CheckBorderWidths(false) &&
+                 ResolveShortcut(kCSSTypeLength, kCSSPropertyBorderTopWidth, kCSSPropertyBorderRightWidth,
+                                 kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth);
+            break;
+        case kCSSPropertyBorderSpacing: ok = CheckNotNegative() && CheckPair(); break;
+        case kCSSPropertySize: ok = CheckPair(); break;
+        case kCSSPropertyWidth:
+        case kCSSPropertyHeight:
+        case kCSSPropertyMinWidth:
+        case kCSSPropertyMinHeight:
+        case kCSSPropertyMaxWidth:
+        case kCSSPropertyMaxHeight:
+        case kCSSPropertyPaddingTop:
+        case kCSSPropertyPaddingRight:
+        case kCSSPropertyPaddingBottom:
+        case kCSSPropertyPaddingLeft:
+        case kCSSPropertyLineHeight:
+        case kCSSPropertyFontSize: ok = mValues.size() <= 1 && CheckNotNegative(); break;
+        case kCSSPropertyContent:
+        case kCSSPropertyCursor:
+        case kCSSPropertyFontFamily:
+        case kCSSPropertyMarks:
+        case kCSSPropertyTextDecoration: break;
+        case kCSSPropertyCounterIncrement:
+        case kCSSPropertyCounterReset: ok = CheckCounter(); break;
+        case kCSSPropertyFont: ok = ResolveFontShortcut(); break;
+        case kCSSPropertyListStyle: ok = ResolveListShortcut(); break;
+        case kCSSPropertyMargin:
+            ok = ResolveShortcut(kCSSTypeNone, kCSSPropertyMarginTop, kCSSPropertyMarginRight, kCSSPropertyMarginBottom,
+                                 kCSSPropertyMarginLeft);
+            break;
+        case kCSSPropertyPadding:
+            ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength, kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
+                                                       kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft);
+            break;
+        case kCSSPropertyOutline:
+            ColorKeywordsToColors();
+            ok = CheckBorderWidths(false) &&
+                 ResolveShortcut(kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor, kCSSPropertyOutlineStyle);
+            break;
+        case kCSSPropertyOutlineWidth: ok = CheckBorderWidths(false); break;
+        case kCSSPropertyQuotes: ok = CheckQuotes(); break;
+        case kCSSPropertyTextShadow: ok = ResolveTextShadow(); break;
+        default: ok = mValues.size() <= 1; break;
     }
-    case kCSSPropertyBorderTopColors:
-    case kCSSPropertyBorderRightColors:
-    case kCSSPropertyBorderBottomColors:
-    case kCSSPropertyBorderLeftColors:
-        ColorKeywordsToColors();
-        for (const CSSValue& v : mValues)
-            ok = ok && v.kind == kCSSTypeColor;
-        break;
-    case kCSSPropertyBorderTopWidth:
-    case kCSSPropertyBorderRightWidth:
-    case kCSSPropertyBorderBottomWidth:
-    case kCSSPropertyBorderLeftWidth:
-        ok = CheckBorderWidths(true);
-        break;
-    case kCSSPropertyBorderColor:
-        ColorKeywordsToColors();
-        if (!(mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword))
-            ok = ResolveShortcut(kCSSTypeColor, kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor,
-                                 kCSSPropertyBorderBottomColor, kCSSPropertyBorderLeftColor);
-        break;
-    case kCSSPropertyBorderStyle:
-        ok = ResolveShortcut(kCSSTypeKeyword, kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle,
-                             kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle);
-        break;
-    case kCSSPropertyBorderWidth:
-        ok = CheckBorderWidths(false) &&
-             ResolveShortcut(kCSSTypeLength, kCSSPropertyBorderTopWidth, kCSSPropertyBorderRightWidth,
-                             kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth);
-        break;
-    case kCSSPropertyBorderSpacing:
-        ok = CheckNotNegative() && CheckPair();
-        break;
-    case kCSSPropertySize:
-        ok = CheckPair();
-        break;
-    case kCSSPropertyWidth:
-    case kCSSPropertyHeight:
-    case kCSSPropertyMinWidth:
-    case kCSSPropertyMinHeight:
-    case kCSSPropertyMaxWidth:
-    case kCSSPropertyMaxHeight:
-    case kCSSPropertyPaddingTop:
-    case kCSSPropertyPaddingRight:
-    case kCSSPropertyPaddingBottom:
-    case kCSSPropertyPaddingLeft:
-    case kCSSPropertyLineHeight:
-    case kCSSPropertyFontSize:
-        ok = mValues.size() <= 1 && CheckNotNegative();
-        break;
-    case kCSSPropertyContent:
-    case kCSSPropertyCursor:
-    case kCSSPropertyFontFamily:
-    case kCSSPropertyMarks:
-    case kCSSPropertyTextDecoration:
-        break;
-    case kCSSPropertyCounterIncrement:
-    case kCSSPropertyCounterReset:
-        ok = CheckCounter();
-        break;
-    case kCSSPropertyFont:
-        ok = ResolveFontShortcut();
-        break;
-    case kCSSPropertyListStyle:
-        ok = ResolveListShortcut();
-        break;
-    case kCSSPropertyMargin:
-        ok = ResolveShortcut(kCSSTypeNone, kCSSPropertyMarginTop, kCSSPropertyMarginRight, kCSSPropertyMarginBottom,
-                             kCSSPropertyMarginLeft);
-        break;
-    case kCSSPropertyPadding:
-        ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength, kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
-                             kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft);
-        break;
-    case kCSSPropertyOutline:
-        ColorKeywordsToColors();
-        ok = CheckBorderWidths(false) &&
-             ResolveShortcut(kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor, kCSSPropertyOutlineStyle);
-        break;
-    case kCSSPropertyOutlineWidth:
-        ok = CheckBorderWidths(false);
-        break;
-    case kCSSPropertyQuotes:
-        ok = CheckQuotes();
-        break;
-    case kCSSPropertyTextShadow:
-        ok = ResolveTextShadow();
-        break;
-    default:
-        ok = mValues.size() <= 1;
-        break;
-    }
-    if (!ok)
-        mInvalid = true;
+    if (!ok) mInvalid = true;
     return mInvalid;
 }

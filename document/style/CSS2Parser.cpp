@@ -36,8 +36,7 @@ bool IsKeywordChar(UniChar c) { return IsASCIILetter(c) || IsDigit(c) || c == '_
 bool EqualsNoCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
-        if (Lower(UniChar(static_cast<unsigned char>(a[i]))) != UniChar(b[i]))
-            return false;
+        if (Lower(UniChar(static_cast<unsigned char>(a[i]))) != UniChar(b[i])) return false;
     return i == a.size() && !b[i];
 }
 
@@ -50,16 +49,11 @@ CSS2Color RGB(int r, int g, int b) {
 }
 
 float HueToChannel(float m1, float m2, float h) {
-    if (h < 0)
-        h += 1;
-    if (h > 1)
-        h -= 1;
-    if (h * 6 < 1)
-        return m1 + (m2 - m1) * h * 6;
-    if (h * 2 < 1)
-        return m2;
-    if (h * 3 < 2)
-        return m1 + (m2 - m1) * (2.0f / 3.0f - h) * 6;
+    if (h < 0) h += 1;
+    if (h > 1) h -= 1;
+    if (h * 6 < 1) return m1 + (m2 - m1) * h * 6;
+    if (h * 2 < 1) return m2;
+    if (h * 3 < 2) return m1 + (m2 - m1) * (2.0f / 3.0f - h) * 6;
     return m1;
 }
 
@@ -67,13 +61,11 @@ float HueToChannel(float m1, float m2, float h) {
 
 // ---- Life ----
 
-CSS2Parser::CSS2Parser(StyleDocument* document, short media, long documentID)
-    : mDocument(document), mMedia(media) {
+CSS2Parser::CSS2Parser(StyleDocument* document, short media, long documentID) : mDocument(document), mMedia(media) {
     mText.push_back(0);
     mCSSID = documentID ? (documentID | kInlineIDBit) : sCSSID++;
     const bool strict = document && (document->UsesStrictStyleSheets() || document->IsStandardsMode());
-    if (!strict)
-        mFlags |= kFlagLax;
+    if (!strict) mFlags |= kFlagLax;
 }
 
 CSS2Parser::CSS2Parser(const CSS2Parser* source, StyleDocument* document)
@@ -85,26 +77,22 @@ CSS2Parser::CSS2Parser(const CSS2Parser* source, StyleDocument* document)
       mLength(source->mLength),
       mMedia(source->mMedia) {
     mCSSID = sCSSID++ | (source->mCSSID & kInlineIDBit);
-    for (const CSS2Ruleset* r = source->mFirstRuleset; r; r = r->mNext)
-        AddRuleset(new CSS2Ruleset(r));
+    for (const CSS2Ruleset* r = source->mFirstRuleset; r; r = r->mNext) AddRuleset(new CSS2Ruleset(r));
 }
 
 CSS2Parser::~CSS2Parser() {
-    if (mErrorList)
-        mErrorList->Remove(mCSSID);
+    if (mErrorList) mErrorList->Remove(mCSSID);
     DeleteLinks(mFirstRuleset);
 }
 
 void CSS2Parser::SetMedia(short media) {
     mMedia = media;
-    for (CSS2Ruleset* r = mFirstRuleset; r; r = r->mNext)
-        r->SetMedia(media);
+    for (CSS2Ruleset* r = mFirstRuleset; r; r = r->mNext) r->SetMedia(media);
 }
 
 long CSS2Parser::CountRulesets() const {
     long n = 0;
-    for (const CSS2Ruleset* r = mFirstRuleset; r; r = r->mNext)
-        ++n;
+    for (const CSS2Ruleset* r = mFirstRuleset; r; r = r->mNext) ++n;
     return n;
 }
 
@@ -119,8 +107,7 @@ void CSS2Parser::SetStyleSheet(const UniChar* text, long length, bool isInline, 
     mLinePos = 0;
     mLineCount = 0;
     mLineStart = -1;
-    if (mLength > 0)
-        ParseBuffer(isInline);
+    if (mLength > 0) ParseBuffer(isInline);
 }
 
 void CSS2Parser::ParseBuffer(bool isInline) {
@@ -145,14 +132,12 @@ void CSS2Parser::ParseBuffer(bool isInline) {
             pos = ParseRuleset(pos);
         }
         pos = SkipWhiteSpaceAndComments(pos);
-        if (pos <= start)
-            pos = start + 1;
+        if (pos <= start) pos = start + 1;
     }
     if (mImportURLs.size() > importsBefore && mDocument) {
         // Only this parse's imports: earlier texts handed theirs over already.
         std::vector<const char*> urls;
-        for (size_t i = importsBefore; i < mImportURLs.size(); ++i)
-            urls.push_back(mImportURLs[i].c_str());
+        for (size_t i = importsBefore; i < mImportURLs.size(); ++i) urls.push_back(mImportURLs[i].c_str());
         mDocument->AddStyleSheet(long(urls.size()), urls.data(), mImportMedia.data() + importsBefore, mURL.c_str(),
                                  this, mFlags & kFlagImportsDisabled);
     }
@@ -174,8 +159,7 @@ bool CSS2Parser::StartsIdentifier(long pos) const {
 }
 
 long CSS2Parser::SkipWhiteSpace(long pos) const {
-    while (IsWhite(pos))
-        ++pos;
+    while (IsWhite(pos)) ++pos;
     return pos;
 }
 
@@ -186,14 +170,12 @@ long CSS2Parser::SkipWhiteSpaceAndComments(long pos) const {
         pos = SkipWhiteSpace(pos);
         if (pos + 1 < mLength && At(pos) == '/' && At(pos + 1) == '*') {
             pos += 2;
-            while (pos < mLength && !(At(pos) == '*' && At(pos + 1) == '/'))
-                ++pos;
+            while (pos < mLength && !(At(pos) == '*' && At(pos + 1) == '/')) ++pos;
             pos = pos < mLength ? pos + 2 : mLength;
         }
         if (pos + 3 < mLength + 0 && At(pos) == '<' && At(pos + 1) == '!' && At(pos + 2) == '-' && At(pos + 3) == '-')
             pos += 4;
-        if (pos + 2 < mLength + 0 && At(pos) == '-' && At(pos + 1) == '-' && At(pos + 2) == '>')
-            pos += 3;
+        if (pos + 2 < mLength + 0 && At(pos) == '-' && At(pos + 1) == '-' && At(pos + 2) == '>') pos += 3;
     } while (pos > before && pos < mLength);
     return pos;
 }
@@ -214,8 +196,7 @@ long CSS2Parser::ParseEscape(long pos, UniChar& out, bool& produced) const {
             ++pos;
             ++n;
         }
-        if (n < 6 && IsWhite(pos))
-            ++pos;
+        if (n < 6 && IsWhite(pos)) ++pos;
         out = UniChar(value & 0xFFFF);
         return pos;
     }
@@ -239,8 +220,7 @@ long CSS2Parser::ReadUnit(long pos, CSSText& out) const {
     UniChar e;
     bool produced;
     pos = ParseEscape(pos, e, produced);
-    if (produced)
-        out.push_back(e);
+    if (produced) out.push_back(e);
     return pos;
 }
 
@@ -252,8 +232,7 @@ long CSS2Parser::ParseKeyword(long pos, std::string& out) const {
             UniChar e;
             bool produced;
             pos = ParseEscape(pos, e, produced);
-            if (produced)
-                UnicodeText::AppendUTF8(out, e);
+            if (produced) UnicodeText::AppendUTF8(out, e);
         } else if (IsKeywordChar(c)) {
             out.push_back(char(c));
             ++pos;
@@ -276,8 +255,7 @@ long CSS2Parser::ParseIdentifier(long pos, CSSText& out) const {
             UniChar e;
             bool produced;
             pos = ParseEscape(pos, e, produced);
-            if (produced)
-                out.push_back(e);
+            if (produced) out.push_back(e);
         } else if (IsKeywordChar(c) || c >= 161) {
             out.push_back(c);
             ++pos;
@@ -321,8 +299,7 @@ long CSS2Parser::ParseLength(long pos, CSS2Unit& out, bool& hasUnit) const {
     pos = ParseNumber(pos, n);
     hasUnit = false;
     out = {n, kCSSUnitNumber};
-    if (pos + 2 > mLength)
-        return pos;
+    if (pos + 2 > mLength) return pos;
     const UniChar a = Lower(At(pos)), b = Lower(At(pos + 1));
     const float dpi = Preferences::sDPICorrection;
     const double factor = dpi;
@@ -352,16 +329,14 @@ long CSS2Parser::ParseString(long pos, CSSText& out) const {
     out.clear();
     const UniChar quote = At(pos);
     const bool quoted = quote == '"' || quote == '\'';
-    if (quoted)
-        ++pos;
+    if (quoted) ++pos;
     while (pos < mLength) {
         const UniChar c = At(pos);
         if (quoted && c == quote) {
             ++pos;
             break;
         }
-        if (!quoted && IsWhite(pos))
-            break;
+        if (!quoted && IsWhite(pos)) break;
         pos = ReadUnit(pos, out);
     }
     out.push_back(0);
@@ -370,8 +345,7 @@ long CSS2Parser::ParseString(long pos, CSSText& out) const {
 
 long CSS2Parser::ParseStringValue(long pos, CSSText& out) const {
     const UniChar quote = At(pos);
-    if (quote == '"' || quote == '\'')
-        return ParseString(pos, out);
+    if (quote == '"' || quote == '\'') return ParseString(pos, out);
     out.clear();
     while (pos < mLength && At(pos) != ']') {
         pos = ReadUnit(pos, out);
@@ -382,22 +356,19 @@ long CSS2Parser::ParseStringValue(long pos, CSSText& out) const {
 
 long CSS2Parser::ParseCommaListItem(long pos, CSSText& out) const {
     const UniChar quote = At(pos);
-    if (quote == '"' || quote == '\'')
-        return ParseString(pos, out);
+    if (quote == '"' || quote == '\'') return ParseString(pos, out);
     out.clear();
     pos = SkipWhiteSpace(pos);
     bool space = false;
     while (pos < mLength) {
         const UniChar c = At(pos);
-        if (c == ',' || c == '!' || c == '}' || c == ';')
-            break;
+        if (c == ',' || c == '!' || c == '}' || c == ';') break;
         if (IsWhite(pos)) {
             space = true;
             ++pos;
             continue;
         }
-        if (space && !out.empty())
-            out.push_back(' ');
+        if (space && !out.empty()) out.push_back(' ');
         space = false;
         pos = ReadUnit(pos, out);
     }
@@ -426,15 +397,12 @@ std::string CSS2Parser::ResolveURL(const CSSText& address) const {
 }
 
 long CSS2Parser::ParseURL(long pos, std::string& out) {
-    if (Lower(At(pos)) == 'u' && Lower(At(pos + 1)) == 'r' && Lower(At(pos + 2)) == 'l')
-        pos += 3;
-    if (At(pos) != '(')
-        return pos;
+    if (Lower(At(pos)) == 'u' && Lower(At(pos + 1)) == 'r' && Lower(At(pos + 2)) == 'l') pos += 3;
+    if (At(pos) != '(') return pos;
     pos = SkipWhiteSpace(pos + 1);
     pos = ParseURLString(pos, out);
     pos = SkipWhiteSpace(pos);
-    if (At(pos) == ')')
-        return pos + 1;
+    if (At(pos) == ')') return pos + 1;
     while (pos < mLength && At(pos) != ')')
         pos = (At(pos) == '(' || At(pos) == '"' || At(pos) == '\'') ? SkipBlock(pos) : pos + 1;
     return pos < mLength ? pos + 1 : pos;
@@ -442,53 +410,43 @@ long CSS2Parser::ParseURL(long pos, std::string& out) {
 
 long CSS2Parser::ParseAttribute(long pos, short& attribute) {
     attribute = 0;
-    if (At(pos) != '(')
-        return pos;
+    if (At(pos) != '(') return pos;
     pos = SkipWhiteSpace(pos + 1);
     std::string name;
     pos = ParseKeyword(pos, name);
-    if (!name.empty())
-        attribute = mElementList->AddAttribute(name.c_str());
+    if (!name.empty()) attribute = mElementList->AddAttribute(name.c_str());
     pos = SkipWhiteSpace(pos);
-    if (At(pos) == ')')
-        return pos + 1;
-    while (pos < mLength && At(pos) != ')')
-        ++pos;
+    if (At(pos) == ')') return pos + 1;
+    while (pos < mLength && At(pos) != ')') ++pos;
     return pos < mLength ? pos + 1 : pos;
 }
 
 long CSS2Parser::ParseCounter(long pos, CSS2Declaration* declaration, bool multiple, bool& refused) {
     refused = false;
-    if (At(pos) != '(')
-        return pos;
+    if (At(pos) != '(') return pos;
     CSSText name, separator;
     pos = SkipWhiteSpace(pos + 1);
     pos = ParseIdentifier(pos, name);
     pos = SkipWhiteSpace(pos);
-    if (At(pos) == ',')
-        pos = SkipWhiteSpace(pos + 1);
+    if (At(pos) == ',') pos = SkipWhiteSpace(pos + 1);
     if (multiple) {
         pos = ParseString(pos, separator);
         pos = SkipWhiteSpace(pos);
-        if (At(pos) == ',')
-            pos = SkipWhiteSpace(pos + 1);
+        if (At(pos) == ',') pos = SkipWhiteSpace(pos + 1);
     }
     CSSValueID style = kCSSValueDecimal;
     std::string keyword;
     const long keywordEnd = ParseKeyword(pos, keyword);
     if (!keyword.empty()) {
         style = CSS2Properties::GetValueID(keyword.c_str());
-        if (!style)
-            style = kCSSValueDecimal;
+        if (!style) style = kCSSValueDecimal;
         pos = SkipWhiteSpace(keywordEnd);
     }
     if (At(pos) == ')') {
         ++pos;
     } else {
-        while (pos < mLength && At(pos) != ')')
-            ++pos;
-        if (pos < mLength)
-            ++pos;
+        while (pos < mLength && At(pos) != ')') ++pos;
+        if (pos < mLength) ++pos;
     }
     refused = !declaration->AddCounter(std::move(name), std::move(separator), style);
     return pos;
@@ -500,8 +458,7 @@ long CSS2Parser::ParseRectValue(long pos, CSS2Unit& value, bool& valid) {
     if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
         bool hasUnit;
         pos = ParseLength(pos, value, hasUnit);
-        if (!hasUnit && (value.value == 0 || IsLax()))
-            value.unit = kCSSUnitPixels;
+        if (!hasUnit && (value.value == 0 || IsLax())) value.unit = kCSSUnitPixels;
         valid = value.unit != kCSSUnitNumber;
         return pos;
     }
@@ -522,20 +479,17 @@ long CSS2Parser::ParseRectValue(long pos, CSS2Unit& value, bool& valid) {
 
 long CSS2Parser::ParseRect(long pos, CSS2Rect& rect, bool& valid) {
     valid = false;
-    if (At(pos) != '(')
-        return pos;
+    if (At(pos) != '(') return pos;
     ++pos;
     CSS2Unit* sides[4] = {&rect.top, &rect.right, &rect.bottom, &rect.left};
     bool ok = true;
     for (int i = 0; i < 4 && ok; ++i) {
         pos = SkipWhiteSpace(pos);
-        if (i > 0 && At(pos) == ',')
-            pos = SkipWhiteSpace(pos + 1);
+        if (i > 0 && At(pos) == ',') pos = SkipWhiteSpace(pos + 1);
         pos = ParseRectValue(pos, *sides[i], ok);
     }
     valid = ok;
-    while (pos < mLength && At(pos) != ')')
-        ++pos;
+    while (pos < mLength && At(pos) != ')') ++pos;
     return pos < mLength ? pos + 1 : pos;
 }
 
@@ -562,30 +516,37 @@ long CSS2Parser::ParseHSLColor(long pos, CSS2Color& color, bool& error) {
     float hue, saturation, lightness;
     pos = SkipWhiteSpace(pos + 1);
     pos = SkipWhiteSpace(ParseNumber(pos, hue));
-    if (At(pos) == ',') ++pos; else error = true;
+    if (At(pos) == ',')
+        ++pos;
+    else
+        error = true;
     pos = SkipWhiteSpace(ParseNumber(SkipWhiteSpace(pos), saturation));
-    if (At(pos) == '%') ++pos; else error = true;
+    if (At(pos) == '%')
+        ++pos;
+    else
+        error = true;
     pos = SkipWhiteSpace(pos);
-    if (At(pos) == ',') ++pos; else error = true;
+    if (At(pos) == ',')
+        ++pos;
+    else
+        error = true;
     pos = SkipWhiteSpace(ParseNumber(SkipWhiteSpace(pos), lightness));
-    if (At(pos) == '%') ++pos; else error = true;
+    if (At(pos) == '%')
+        ++pos;
+    else
+        error = true;
     pos = SkipWhiteSpace(pos);
     if (At(pos) == ')') {
         ++pos;
     } else {
         error = true;
-        while (pos < mLength && At(pos) != ')' && At(pos) != ';' && At(pos) != '}')
-            ++pos;
-        if (At(pos) == ')')
-            ++pos;
+        while (pos < mLength && At(pos) != ')' && At(pos) != ';' && At(pos) != '}') ++pos;
+        if (At(pos) == ')') ++pos;
     }
-    if (saturation < 0 || saturation > 100 || lightness < 0 || lightness > 100)
-        error = true;
-    if (error)
-        return pos;
+    if (saturation < 0 || saturation > 100 || lightness < 0 || lightness > 100) error = true;
+    if (error) return pos;
     long degrees = long(hue) % 360;
-    if (degrees < 0)
-        degrees += 360;
+    if (degrees < 0) degrees += 360;
     const float h = float(degrees) / 360.0f;
     const float s = saturation / 100.0f, l = lightness / 100.0f;
     const float m2 = l <= 0.5f ? l * (s + 1) : l + s - l * s;
@@ -635,8 +596,7 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
     }
     std::string word;
     const long end = ParseKeyword(pos, word);
-    if (word.empty())
-        return pos;
+    if (word.empty()) return pos;
     if (At(end) == '(') {
         if (EqualsNoCase(word, "rgb")) {
             // Three components, between commas or all without: anything else makes the value
@@ -661,17 +621,14 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
                 ++p;
             } else if (p < mLength) {  // the end of the sheet closes what is open
                 ok = false;
-                while (p < mLength && At(p) != ')')
-                    ++p;
-                if (p < mLength)
-                    ++p;
+                while (p < mLength && At(p) != ')') ++p;
+                if (p < mLength) ++p;
             }
             error = !ok;
             color = RGB(r, g, b);
             return p;
         }
-        if (EqualsNoCase(word, "hsl"))
-            return ParseHSLColor(end, color, error);
+        if (EqualsNoCase(word, "hsl")) return ParseHSLColor(end, color, error);
         return pos;
     }
     RGBColor rgb;
@@ -682,10 +639,10 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
         color.blue = rgb.blue;
         return end;
     }
-    if (ResolveInternalColor(word, color))
-        return end;
+    if (ResolveInternalColor(word, color)) return end;
     // Hexadecimal digits without their "#" are a colour only where the page is not strict.
-    if (IsLax() && (word.size() == 3 || word.size() == 6) && ColorDefinition::ResolveHex(word.c_str(), long(word.size()), rgb)) {
+    if (IsLax() && (word.size() == 3 || word.size() == 6) &&
+        ColorDefinition::ResolveHex(word.c_str(), long(word.size()), rgb)) {
         color = CSS2Color();
         color.red = rgb.red;
         color.green = rgb.green;
@@ -700,18 +657,18 @@ long CSS2Parser::ParseMedia(long pos, UniChar terminator, short& mask, bool& bad
     static const struct {
         const char* name;
         short bits;
-    } kMedia[] = {{"all", kCSSMediaAll},         {"screen", kCSSMediaScreen},     {"print", kCSSMediaPrint},
-                  {"aural", kCSSMediaAural},     {"braille", kCSSMediaBraille},   {"embossed", kCSSMediaEmbossed},
-                  {"handheld", kCSSMediaHandheld}, {"projection", kCSSMediaProjection}, {"tty", kCSSMediaTTY},
-                  {"tv", kCSSMediaTV}};
+    } kMedia[] = {{"all", kCSSMediaAll},           {"screen", kCSSMediaScreen},
+                  {"print", kCSSMediaPrint},       {"aural", kCSSMediaAural},
+                  {"braille", kCSSMediaBraille},   {"embossed", kCSSMediaEmbossed},
+                  {"handheld", kCSSMediaHandheld}, {"projection", kCSSMediaProjection},
+                  {"tty", kCSSMediaTTY},           {"tv", kCSSMediaTV}};
     mask = 0;
     bad = false;
     bool anyKeyword = false;
     while (pos < mLength) {
         pos = SkipWhiteSpaceAndComments(pos);
         const UniChar c = At(pos);
-        if (pos >= mLength || c == terminator)
-            break;
+        if (pos >= mLength || c == terminator) break;
         if (c == ',') {
             ++pos;
             continue;
@@ -726,12 +683,10 @@ long CSS2Parser::ParseMedia(long pos, UniChar terminator, short& mask, bool& bad
         }
         anyKeyword = true;
         for (const auto& m : kMedia)
-            if (EqualsNoCase(word, m.name))
-                mask = short(mask | m.bits);
+            if (EqualsNoCase(word, m.name)) mask = short(mask | m.bits);
         pos = end;
     }
-    if (!anyKeyword)
-        mask = kCSSMediaAll;
+    if (!anyKeyword) mask = kCSSMediaAll;
     return pos;
 }
 
@@ -740,9 +695,12 @@ long CSS2Parser::ParseMedia(long pos, UniChar terminator, short& mask, bool& bad
 long CSS2Parser::SkipBlock(long pos) const {
     const UniChar open = At(pos);
     UniChar close = open;
-    if (open == '(') close = ')';
-    else if (open == '[') close = ']';
-    else if (open == '{') close = '}';
+    if (open == '(')
+        close = ')';
+    else if (open == '[')
+        close = ']';
+    else if (open == '{')
+        close = '}';
     const bool isString = open == '"' || open == '\'';
     // Nested openings are kept on an explicit stack: a sheet of ten thousand "(" must not
     // run the scanner out of stack.
@@ -761,10 +719,14 @@ long CSS2Parser::SkipBlock(long pos) const {
             continue;
         }
         if (!inString && !isString) {
-            if (c == '(') closers.push_back(')');
-            else if (c == '[') closers.push_back(']');
-            else if (c == '{') closers.push_back('}');
-            else if (c == '"' || c == '\'') closers.push_back(c);
+            if (c == '(')
+                closers.push_back(')');
+            else if (c == '[')
+                closers.push_back(']');
+            else if (c == '{')
+                closers.push_back('}');
+            else if (c == '"' || c == '\'')
+                closers.push_back(c);
             else if (c == '/' && At(pos + 1) == '*') {
                 pos = SkipWhiteSpaceAndComments(pos);
                 continue;
@@ -778,8 +740,7 @@ long CSS2Parser::SkipBlock(long pos) const {
 long CSS2Parser::SkipAtRule(long pos) const {
     while (pos < mLength) {
         const UniChar c = At(pos);
-        if (c == ';')
-            return pos + 1;
+        if (c == ';') return pos + 1;
         if (c == '{') {
             pos = SkipWhiteSpace(SkipBlock(pos));
             return At(pos) == ';' ? pos + 1 : pos;
@@ -797,10 +758,8 @@ long CSS2Parser::SkipAtRule(long pos) const {
 long CSS2Parser::SkipUntilBlock(long pos) const {
     while (pos < mLength) {
         const UniChar c = At(pos);
-        if (c == '}')
-            return pos + 1;
-        if (c == '{')
-            return SkipBlock(pos);
+        if (c == '}') return pos + 1;
+        if (c == '{') return SkipBlock(pos);
         if (c == '\\')
             pos += 2;
         else
@@ -812,10 +771,8 @@ long CSS2Parser::SkipUntilBlock(long pos) const {
 long CSS2Parser::SkipUntilSemicolon(long pos, bool consume) const {
     while (pos < mLength) {
         const UniChar c = At(pos);
-        if (c == ';')
-            return consume ? pos + 1 : pos;
-        if (c == '}')
-            return pos;
+        if (c == ';') return consume ? pos + 1 : pos;
+        if (c == '}') return pos;
         if (c == '{' || c == '"' || c == '\'')
             pos = SkipBlock(pos);
         else if (c == '\\')
@@ -838,10 +795,8 @@ long CSS2Parser::ParseAtRule(long pos) {
     std::string name;
     pos = ParseKeyword(pos + 1, name);
     pos = SkipWhiteSpaceAndComments(pos);
-    if (mImportsAllowed && EqualsNoCase(name, "import"))
-        return ParseAtImport(pos);
-    if (EqualsNoCase(name, "media"))
-        return ParseAtMedia(pos);
+    if (mImportsAllowed && EqualsNoCase(name, "import")) return ParseAtImport(pos);
+    if (EqualsNoCase(name, "media")) return ParseAtMedia(pos);
     return SkipAtRule(pos);
 }
 
@@ -886,19 +841,16 @@ long CSS2Parser::ParseAtMedia(long pos) {
 
 long CSS2Parser::ParseBlock(long pos) {
     pos = SkipWhiteSpaceAndComments(pos);
-    if (At(pos) != '{')
-        return pos;
+    if (At(pos) != '{') return pos;
     ++pos;
     while (pos < mLength) {
         const long start = pos;
         pos = SkipWhiteSpaceAndComments(pos);
-        if (At(pos) == '}')
-            return pos + 1;
+        if (At(pos) == '}') return pos + 1;
         // An at-rule where only rulesets may stand is skipped by the rules of at-rules.
         pos = At(pos) == '@' ? SkipAtRule(pos) : ParseRuleset(pos);
         pos = SkipWhiteSpaceAndComments(pos);
-        if (pos <= start)
-            pos = start + 1;
+        if (pos <= start) pos = start + 1;
     }
     return pos;
 }
@@ -918,13 +870,11 @@ long CSS2Parser::ParseRuleset(long pos) {
                 pos = SkipWhiteSpaceAndComments(pos + 1);
                 break;
             }
-            if (pos >= mLength)
-                break;
+            if (pos >= mLength) break;
             auto* declaration = new CSS2Declaration();
             pos = ParseDeclaration(pos, declaration);
             ruleset->AddDeclaration(declaration);
-            if (pos <= start)
-                pos = start + 1;
+            if (pos <= start) pos = start + 1;
         }
     } else {
         ErrorReport(4, pos, kKindError, nullptr, 0);
@@ -940,13 +890,11 @@ long CSS2Parser::ParseInlineRuleset(long pos) {
     while (pos < mLength) {
         const long start = pos;
         pos = SkipWhiteSpaceAndComments(pos);
-        if (pos >= mLength)
-            break;
+        if (pos >= mLength) break;
         auto* declaration = new CSS2Declaration();
         pos = ParseDeclaration(pos, declaration);
         ruleset->AddDeclaration(declaration);
-        if (pos <= start || At(pos) == '}')
-            pos = (pos <= start ? start : pos) + 1;
+        if (pos <= start || At(pos) == '}') pos = (pos <= start ? start : pos) + 1;
     }
     AddRuleset(ruleset);
     return pos;
@@ -960,8 +908,7 @@ void CSS2Parser::AddRuleset(CSS2Ruleset* ruleset) {
     AppendLink(mFirstRuleset, mLastRuleset, ruleset);
     ruleset->mFirstSubject = mSubjects.size();
     for (CSS2SelectorScope* c = ruleset->GetSelector()->mFirst; c; c = c->mNext)
-        if (c->mLast)
-            mSubjects.push_back(Subject{ruleset, c, c->mLast->mTag});
+        if (c->mLast) mSubjects.push_back(Subject{ruleset, c, c->mLast->mTag});
 }
 
 void CSS2Parser::ImportStyleSheet(std::string url, short media) {
@@ -974,8 +921,7 @@ long CSS2Parser::ParseSelector(long pos, CSS2Selector* selector) {
     auto fail = [&](long p) {
         selector->SetInvalid();
         while (p < mLength && At(p) != '{') {
-            if (At(p) == ',')
-                return p + 1;
+            if (At(p) == ',') return p + 1;
             p = (At(p) == '"' || At(p) == '\'' || At(p) == '(' || At(p) == '[') ? SkipBlock(p) : p + 1;
         }
         return p;
@@ -983,135 +929,130 @@ long CSS2Parser::ParseSelector(long pos, CSS2Selector* selector) {
     while (pos < mLength) {
         pos = SkipWhiteSpaceAndComments(pos);
         const UniChar c = At(pos);
-        if (pos >= mLength || c == '{')
-            break;
-        if (pos != remembered)
-            selector->NewElement();
+        if (pos >= mLength || c == '{') break;
+        if (pos != remembered) selector->NewElement();
         const long start = pos;
         switch (c) {
-        case '#':
-        case '.': {
-            CSSText name;
-            const bool identifier = StartsIdentifier(pos + 1);
-            pos = ParseIdentifier(pos + 1, name);
-            if (name.size() <= 1 || !identifier) {
-                ErrorReport(c == '#' ? 11 : 12, start, kKindError, nullptr, 0);
-                selector->SetInvalid();
-            } else if (c == '#') {
-                selector->AddID(name);
-            } else {
-                selector->AddClass(name);
-            }
-            break;
-        }
-        case ':': {
-            const bool doubled = At(pos + 1) == ':';
-            pos += doubled ? 2 : 1;
-            std::string name;
-            const long nameStart = pos;
-            pos = ParseKeyword(pos, name);
-            const CSSPseudoID pseudo = CSS2Properties::GetPseudoID(name.c_str());
-            const bool elementOnly = pseudo == kCSSPseudoAfter || pseudo == kCSSPseudoBefore ||
-                                     pseudo == kCSSPseudoFirstLetter || pseudo == kCSSPseudoFirstLine;
-            if (!pseudo || (doubled && !elementOnly)) {
-                ErrorReport(10, nameStart, kKindError, name.c_str(), long(name.size()));
-                selector->SetInvalid();
-            } else if (pseudo == kCSSPseudoLang) {
-                const long p = SkipWhiteSpace(pos);
-                if (At(p) == '(') {
-                    std::string language;
-                    pos = ParseKeyword(SkipWhiteSpace(p + 1), language);
-                    selector->AddLanguage(language.c_str());
-                    pos = SkipWhiteSpace(pos);
-                    if (At(pos) == ')')
-                        ++pos;
+            case '#':
+            case '.': {
+                CSSText name;
+                const bool identifier = StartsIdentifier(pos + 1);
+                pos = ParseIdentifier(pos + 1, name);
+                if (name.size() <= 1 || !identifier) {
+                    ErrorReport(c == '#' ? 11 : 12, start, kKindError, nullptr, 0);
+                    selector->SetInvalid();
+                } else if (c == '#') {
+                    selector->AddID(name);
+                } else {
+                    selector->AddClass(name);
                 }
-            } else {
-                selector->AddPseudo(pseudo);
-            }
-            break;
-        }
-        case '>':
-        case '+':
-        case '~':
-            if (c == '>')
-                selector->NewChild();
-            else
-                selector->NewAdjacent(c == '~');
-            pos = SkipWhiteSpaceAndComments(pos + 1);
-            remembered = pos;
-            continue;
-        case ',':
-            if (!selector->CurrentHasParts())
-                selector->SetInvalid();
-            selector->NewSelector();
-            remembered = ++pos;
-            continue;
-        case '[': {
-            std::string name;
-            if (!StartsIdentifier(SkipWhiteSpace(pos + 1))) {
-                ErrorReport(6, pos, kKindError, nullptr, 0);
-                pos = fail(pos);
-                remembered = pos;
-                continue;
-            }
-            pos = ParseKeyword(SkipWhiteSpace(pos + 1), name);
-            const int16_t attribute = name.empty() ? 0 : mElementList->AddAttribute(name.c_str());
-            pos = SkipWhiteSpace(pos);
-            signed char op = 0;
-            bool hasValue = true;
-            const UniChar o = At(pos);
-            if (o == ']') {
-                hasValue = false;
-            } else if (o == '=') {
-                op = 0;
-                ++pos;
-            } else if ((o == '|' || o == '~' || o == '^' || o == '$' || o == '*') && At(pos + 1) == '=') {
-                op = o == '|' ? -1 : o == '~' ? 1 : o == '^' ? 2 : o == '$' ? 3 : 4;
-                pos += 2;
-            } else {
-                ErrorReport(6, pos, kKindError, name.c_str(), long(name.size()));
-                pos = fail(pos);
-                remembered = pos;
-                continue;
-            }
-            CSSText value;
-            if (hasValue)
-                pos = ParseStringValue(SkipWhiteSpace(pos), value);
-            else
-                value.push_back(0);
-            selector->AddAttribute(attribute, hasValue, op, value);
-            pos = SkipWhiteSpace(pos);
-            if (At(pos) == ']')
-                ++pos;
-            break;
-        }
-        default: {
-            const bool starAlone = c == '*' && !IsKeywordChar(At(pos + 1)) &&
-                                   (pos == 0 || !(IsASCIILetter(At(pos - 1)) || IsDigit(At(pos - 1))));
-            if (starAlone) {
-                selector->AddElement(CSS2SelectorElement::kTagUniversal);
-                ++pos;
                 break;
             }
-            std::string name;
-            pos = ParseKeyword(pos, name);
-            if (name.empty()) {
-                SetError(start, 10, start);
-                pos = fail(start + 1);
+            case ':': {
+                const bool doubled = At(pos + 1) == ':';
+                pos += doubled ? 2 : 1;
+                std::string name;
+                const long nameStart = pos;
+                pos = ParseKeyword(pos, name);
+                const CSSPseudoID pseudo = CSS2Properties::GetPseudoID(name.c_str());
+                const bool elementOnly = pseudo == kCSSPseudoAfter || pseudo == kCSSPseudoBefore ||
+                                         pseudo == kCSSPseudoFirstLetter || pseudo == kCSSPseudoFirstLine;
+                if (!pseudo || (doubled && !elementOnly)) {
+                    ErrorReport(10, nameStart, kKindError, name.c_str(), long(name.size()));
+                    selector->SetInvalid();
+                } else if (pseudo == kCSSPseudoLang) {
+                    const long p = SkipWhiteSpace(pos);
+                    if (At(p) == '(') {
+                        std::string language;
+                        pos = ParseKeyword(SkipWhiteSpace(p + 1), language);
+                        selector->AddLanguage(language.c_str());
+                        pos = SkipWhiteSpace(pos);
+                        if (At(pos) == ')') ++pos;
+                    }
+                } else {
+                    selector->AddPseudo(pseudo);
+                }
+                break;
+            }
+            case '>':
+            case '+':
+            case '~':
+                if (c == '>')
+                    selector->NewChild();
+                else
+                    selector->NewAdjacent(c == '~');
+                pos = SkipWhiteSpaceAndComments(pos + 1);
                 remembered = pos;
                 continue;
-            }
-            const int16_t tag = mElementList->AddTag(name.c_str());
-            if (!tag) {
-                SetError(pos, 5, start);
-                pos = fail(pos);
-                remembered = pos;
+            case ',':
+                if (!selector->CurrentHasParts()) selector->SetInvalid();
+                selector->NewSelector();
+                remembered = ++pos;
                 continue;
+            case '[': {
+                std::string name;
+                if (!StartsIdentifier(SkipWhiteSpace(pos + 1))) {
+                    ErrorReport(6, pos, kKindError, nullptr, 0);
+                    pos = fail(pos);
+                    remembered = pos;
+                    continue;
+                }
+                pos = ParseKeyword(SkipWhiteSpace(pos + 1), name);
+                const int16_t attribute = name.empty() ? 0 : mElementList->AddAttribute(name.c_str());
+                pos = SkipWhiteSpace(pos);
+                signed char op = 0;
+                bool hasValue = true;
+                const UniChar o = At(pos);
+                if (o == ']') {
+                    hasValue = false;
+                } else if (o == '=') {
+                    op = 0;
+                    ++pos;
+                } else if ((o == '|' || o == '~' || o == '^' || o == '$' || o == '*') && At(pos + 1) == '=') {
+                    op = o == '|' ? -1 : o == '~' ? 1 : o == '^' ? 2 : o == '$' ? 3 : 4;
+                    pos += 2;
+                } else {
+                    ErrorReport(6, pos, kKindError, name.c_str(), long(name.size()));
+                    pos = fail(pos);
+                    remembered = pos;
+                    continue;
+                }
+                CSSText value;
+                if (hasValue)
+                    pos = ParseStringValue(SkipWhiteSpace(pos), value);
+                else
+                    value.push_back(0);
+                selector->AddAttribute(attribute, hasValue, op, value);
+                pos = SkipWhiteSpace(pos);
+                if (At(pos) == ']') ++pos;
+                break;
             }
-            selector->AddElement(tag);
-            break;
-        }
+            default: {
+                const bool starAlone = c == '*' && !IsKeywordChar(At(pos + 1)) &&
+                                       (pos == 0 || !(IsASCIILetter(At(pos - 1)) || IsDigit(At(pos - 1))));
+                if (starAlone) {
+                    selector->AddElement(CSS2SelectorElement::kTagUniversal);
+                    ++pos;
+                    break;
+                }
+                std::string name;
+                pos = ParseKeyword(pos, name);
+                if (name.empty()) {
+                    SetError(start, 10, start);
+                    pos = fail(start + 1);
+                    remembered = pos;
+                    continue;
+                }
+                const int16_t tag = mElementList->AddTag(name.c_str());
+                if (!tag) {
+                    SetError(pos, 5, start);
+                    pos = fail(pos);
+                    remembered = pos;
+                    continue;
+                }
+                selector->AddElement(tag);
+                break;
+            }
         }
         const UniChar next = At(pos);
         remembered = (next == '>' || next == '~' || next == '+') ? pos - 1 : pos;
@@ -1166,10 +1107,8 @@ long CSS2Parser::ParseDeclaration(long pos, CSS2Declaration* declaration) {
             ++pos;
             break;
         }
-        if (At(pos) == '}' || pos >= mLength)
-            break;
-        if (pos <= start)
-            pos = start + 1;
+        if (At(pos) == '}' || pos >= mLength) break;
+        if (pos <= start) pos = start + 1;
     } while (pos < mLength);
     if (declaration->Finished() && mMessageCount == messagesBefore && property)
         ErrorReport(14, pos, kKindError, "-", 1);
@@ -1204,8 +1143,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
     if (c == '"' || c == '\'') {
         CSSText text;
         pos = ParseString(pos, text);
-        if (!d->AddString(std::move(text)))
-            refuse(start);
+        if (!d->AddString(std::move(text))) refuse(start);
         return pos;
     }
     if (c == '#') {
@@ -1222,43 +1160,37 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         return pos;
     }
     if (c == ',') {
-        if (!d->NewCommaListElement())
-            refuse(start);
+        if (!d->NewCommaListElement()) refuse(start);
         return pos + 1;
     }
     if (c == '/') {
-        if (!d->NewSlashElement())
-            refuse(start);
+        if (!d->NewSlashElement()) refuse(start);
         return pos + 1;
     }
     if (property == kCSSPropertyFont && IsDigit(c) && At(pos + 1) == '0' && At(pos + 2) == '0' &&
         (IsWhite(pos + 3) || At(pos + 3) == ';' || At(pos + 3) == '}' || pos + 3 >= mLength)) {
         const char weight[4] = {char(c), '0', '0', 0};
-        if (!d->AddValueID(CSS2Properties::GetValueID(weight)))
-            refuseWord(weight);
+        if (!d->AddValueID(CSS2Properties::GetValueID(weight))) refuseWord(weight);
         return pos + 3;
     }
-    const bool numbersAllowed = property != kCSSPropertyFontWeight && property != kCSSPropertyBackgroundColor &&
-                                property != kCSSPropertyColor;
-    const bool numberStart = IsDigit(c) || (c == '.' && IsDigit(At(pos + 1))) ||
-                             ((c == '+' || c == '-') &&
-                              (IsDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsDigit(At(pos + 2)))));
+    const bool numbersAllowed =
+        property != kCSSPropertyFontWeight && property != kCSSPropertyBackgroundColor && property != kCSSPropertyColor;
+    const bool numberStart =
+        IsDigit(c) || (c == '.' && IsDigit(At(pos + 1))) ||
+        ((c == '+' || c == '-') && (IsDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsDigit(At(pos + 2)))));
     if (numbersAllowed && numberStart) {
         CSS2Unit length;
         bool hasUnit;
         pos = ParseLength(pos, length, hasUnit);
         if (hasUnit) {
-            if (!d->AddLength(length))
-                refuse(start);
+            if (!d->AddLength(length)) refuse(start);
         } else if (At(pos) == '%') {
             ++pos;
-            if (!d->AddPercentage(length.value))
-                refuse(start);
+            if (!d->AddPercentage(length.value)) refuse(start);
         } else {
             bool laxUsed = false;
             const bool taken = d->AddNumber(length.value, laxUsed, IsLax());
-            if (laxUsed || !taken)
-                refuse(start);
+            if (laxUsed || !taken) refuse(start);
         }
         return pos;
     }
@@ -1272,8 +1204,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         if (property == kCSSPropertyFontFamily && !generic) {
             CSSText family;
             pos = ParseCommaListItem(pos, family);
-            if (!d->AddIdentifier(std::move(family)))
-                refuse(start);
+            if (!d->AddIdentifier(std::move(family))) refuse(start);
             return pos;
         }
         if (keyword == kCSSValueHand) {
@@ -1290,15 +1221,13 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         if (EqualsNoCase(word, "url")) {
             std::string url;
             pos = ParseURL(wordEnd, url);
-            if (!d->AddURL(std::move(url)))
-                refuseWord(word);
+            if (!d->AddURL(std::move(url))) refuseWord(word);
             return pos;
         }
         if (EqualsNoCase(word, "attr")) {
             short attribute;
             pos = ParseAttribute(wordEnd, attribute);
-            if (!d->AddAttribute(attribute))
-                refuseWord(word);
+            if (!d->AddAttribute(attribute)) refuseWord(word);
             return pos;
         }
         if (EqualsNoCase(word, "rgb") || EqualsNoCase(word, "hsl")) {
@@ -1329,8 +1258,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         if (EqualsNoCase(word, "counter") || EqualsNoCase(word, "counters")) {
             bool refused;
             pos = ParseCounter(wordEnd, d, EqualsNoCase(word, "counters"), refused);
-            if (refused)
-                refuseWord(word);
+            if (refused) refuseWord(word);
             return pos;
         }
         ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
@@ -1343,8 +1271,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         bool error;
         const long colorEnd = ParseColor(start, color, error);
         if (colorEnd != start) {
-            if (!d->AddColor(color))
-                refuseWord(word);
+            if (!d->AddColor(color)) refuseWord(word);
             return colorEnd;
         }
     }
@@ -1359,8 +1286,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         d->SetInvalid();
         return (At(start) == '}' || At(start) == ';') ? start : start + 1;
     }
-    if (!d->AddIdentifier(std::move(identifier)))
-        refuse(start);
+    if (!d->AddIdentifier(std::move(identifier))) refuse(start);
     return pos;
 }
 
@@ -1369,8 +1295,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
 template <typename Parse>
 auto CSS2Parser::ParseScriptText(StyleDocument* document, const UniChar* text, Parse parse) {
     using Result = decltype(parse(std::declval<CSS2Parser&>()));
-    if (!document || !document->GetElementList() || !text)
-        return Result(nullptr);
+    if (!document || !document->GetElementList() || !text) return Result(nullptr);
     CSS2Parser parser(document, kCSSMediaAll, 0);
     parser.SetElementList(document->GetElementList());
     parser.mText = MakeCSSText(text, -1);
@@ -1423,21 +1348,18 @@ long CSS2Parser::LineOf(long pos, long& lineStart) const {
 
 void CSS2Parser::ErrorReport(short number, long pos, short kind, const char* text, long length) {
     ++mMessageCount;
-    if (!mErrorList)
-        return;
+    if (!mErrorList) return;
     if (!(mFlags & kFlagRegistered) && !mURL.empty()) {
         mErrorList->AddDocument(mCSSID & (kInlineIDBit - 1), mURL.c_str());
         mFlags |= kFlagRegistered;
     }
-    if (pos > mLength)
-        pos = mLength;
+    if (pos > mLength) pos = mLength;
     // The line and the last line break before pos come from one forward count kept between
     // messages, so a long sheet on one line with many errors stays linear.
     long lastBreak;
     const long line = LineOf(pos, lastBreak);
     long column = lastBreak >= 0 ? pos - lastBreak : pos;
-    if (line == mStartLine)
-        column += mStartColumn;
+    if (line == mStartLine) column += mStartColumn;
     mErrorList->AddError(mCSSID & (kInlineIDBit - 1), (unsigned char)kind, column, line, number,
                          length > 0 ? text : nullptr, length > 0 ? length : 0);
 }
@@ -1445,11 +1367,10 @@ void CSS2Parser::ErrorReport(short number, long pos, short kind, const char* tex
 void CSS2Parser::SetError(long quotePos, short number, long pos) {
     // Up to 64 units of the source, as UTF-8; a character split by the limit is taken whole.
     long end = quotePos;
-    while (end - quotePos < 64 && end < mLength && !IsWhite(end) && At(end) != ';')
-        ++end;
-    if (end > quotePos && end < mLength && (At(end - 1) & 0xFC00) == 0xD800 && (At(end) & 0xFC00) == 0xDC00)
-        ++end;
+    while (end - quotePos < 64 && end < mLength && !IsWhite(end) && At(end) != ';') ++end;
+    if (end > quotePos && end < mLength && (At(end - 1) & 0xFC00) == 0xD800 && (At(end) & 0xFC00) == 0xDC00) ++end;
     char quote[64 * 3 + 4 + 1];
-    const long n = end > quotePos ? UnicodeText::UniCharToUTF8(mText.data() + quotePos, end - quotePos, quote, sizeof quote) : 0;
+    const long n =
+        end > quotePos ? UnicodeText::UniCharToUTF8(mText.data() + quotePos, end - quotePos, quote, sizeof quote) : 0;
     ErrorReport(number, pos, kKindError, n ? quote : nullptr, n);
 }

@@ -26,9 +26,9 @@ class StyleErrorList;
 class CSS2Parser {
 public:
     enum : uint8_t {
-        kFlagRegistered = 1,      // the URL was registered with the error list
-        kFlagLax = 2,             // unitless numbers may stand for pixels
-        kFlagImportsDisabled = 4, // sheets imported by this one start disabled
+        kFlagRegistered = 1,       // the URL was registered with the error list
+        kFlagLax = 2,              // unitless numbers may stand for pixels
+        kFlagImportsDisabled = 4,  // sheets imported by this one start disabled
     };
     // Ids: counter ids start here; a style-attribute parser takes the document id with
     // kInlineIDBit. The error list sees only the low 29 bits.
@@ -148,7 +148,7 @@ private:
     long mStartLine = 0;
     long mStartColumn = 0;
     uint8_t mFlags = 0;
-    CSSText mText;                          // zero-terminated
+    CSSText mText;  // zero-terminated
     long mLength = 0;
     short mMedia;
     bool mImportsAllowed = true;

@@ -26,8 +26,7 @@ static_assert(std::size(kPropertyName) == kCSSPropertyEnd);
 
 constexpr bool SortedNoCase(const char* const* names, long first, long last) {
     for (long i = first + 1; i <= last; ++i)
-        if (CompareNoCase(names[i - 1], names[i]) >= 0)
-            return false;
+        if (CompareNoCase(names[i - 1], names[i]) >= 0) return false;
     return true;
 }
 static_assert(SortedNoCase(kPropertyName, 1, kCSSPropertyEnd - 1), "property rows must be sorted");
@@ -45,14 +44,11 @@ constexpr Words Split(std::string_view text) {
     Words out;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ')
-            ++i;
+        while (i < text.size() && text[i] == ' ') ++i;
         const size_t start = i;
-        while (i < text.size() && text[i] != ' ')
-            ++i;
+        while (i < text.size() && text[i] != ' ') ++i;
         if (i > start) {
-            if (out.count == 24)
-                throw "too many words in a property row";
+            if (out.count == 24) throw "too many words in a property row";
             out.word[out.count++] = text.substr(start, i - start);
         }
     }
@@ -60,39 +56,33 @@ constexpr Words Split(std::string_view text) {
 }
 
 constexpr int8_t KindID(std::string_view name) {
-    constexpr std::string_view kNames[] = {"",       "color",      "percentage", "length", "number",
+    constexpr std::string_view kNames[] = {"",       "color",      "percentage", "length",  "number",
                                            "string", "identifier", "url",        "counter", "rect",
-                                           "attr",   "",           "",           "",       "aural"};
+                                           "attr",   "",           "",           "",        "aural"};
     for (int i = 1; i < int(std::size(kNames)); ++i)
-        if (kNames[i] == name)
-            return int8_t(i);
+        if (kNames[i] == name) return int8_t(i);
     throw "unknown value kind in the property table";
 }
 
 template <size_t N>
 constexpr std::array<int8_t, N> Kinds(std::string_view text) {
     const Words w = Split(text);
-    if (w.count >= int(N))
-        throw "kind list too long";
+    if (w.count >= int(N)) throw "kind list too long";
     std::array<int8_t, N> out{};
-    for (int i = 0; i < w.count; ++i)
-        out[i] = KindID(w.word[i]);
+    for (int i = 0; i < w.count; ++i) out[i] = KindID(w.word[i]);
     return out;
 }
 
 template <size_t N>
 constexpr std::array<int16_t, N> Keywords(std::string_view text) {
     const Words w = Split(text);
-    if (w.count >= int(N))
-        throw "keyword list too long";
+    if (w.count >= int(N)) throw "keyword list too long";
     std::array<int16_t, N> out{};
     for (int i = 0; i < w.count; ++i) {
         int16_t id = 0;
         for (int k = 1; k < kCSSValueTableEnd && !id; ++k)
-            if (std::string_view(kKeywordText[k]) == w.word[i])
-                id = int16_t(k);
-        if (!id)
-            throw "unknown keyword in the property table";
+            if (std::string_view(kKeywordText[k]) == w.word[i]) id = int16_t(k);
+        if (!id) throw "unknown keyword in the property table";
         out[i] = id;
     }
     return out;
@@ -101,16 +91,13 @@ constexpr std::array<int16_t, N> Keywords(std::string_view text) {
 template <size_t N>
 constexpr std::array<int16_t, N> Parts(std::string_view text) {
     const Words w = Split(text);
-    if (w.count >= int(N))
-        throw "part list too long";
+    if (w.count >= int(N)) throw "part list too long";
     std::array<int16_t, N> out{};
     for (int i = 0; i < w.count; ++i) {
         int16_t id = 0;
         for (int k = 1; k < kCSSPropertyEnd && !id; ++k)
-            if (std::string_view(kPropertyName[k]) == w.word[i])
-                id = int16_t(k);
-        if (!id)
-            throw "unknown shorthand part in the property table";
+            if (std::string_view(kPropertyName[k]) == w.word[i]) id = int16_t(k);
+        if (!id) throw "unknown shorthand part in the property table";
         out[i] = id;
     }
     return out;
@@ -130,8 +117,7 @@ constexpr bool HasFlag(std::string_view flags, std::string_view flag) {
 
 template <size_t N, typename T>
 constexpr void CopyInto(T (&to)[N], const std::array<T, N>& from) {
-    for (size_t i = 0; i < N; ++i)
-        to[i] = from[i];
+    for (size_t i = 0; i < N; ++i) to[i] = from[i];
 }
 
 constexpr CSSPropertyRow MakeRow(const char* name, std::string_view kinds, std::string_view keywords,
@@ -156,9 +142,9 @@ constexpr CSSPropertyRow kPropertyRows[] = {
 };
 static_assert(std::size(kPropertyRows) == kCSSPropertyEnd);
 
-constexpr const char* kPseudoText[] = {"",      "active", "after",     "before", "first-child",
-                                       "first-letter", "first-line", "focus", "hover", "lang",
-                                       "last-child",   "link",       "visited"};
+constexpr const char* kPseudoText[] = {"",           "active", "after", "before", "first-child", "first-letter",
+                                       "first-line", "focus",  "hover", "lang",   "last-child",  "link",
+                                       "visited"};
 static_assert(std::size(kPseudoText) == kCSSPseudoEnd);
 static_assert(SortedNoCase(kPseudoText, 1, kCSSPseudoEnd - 1));
 
@@ -167,8 +153,7 @@ long Bisect(const char* const* names, long low, long high, const char* name) {
     while (low <= high) {
         const long middle = low + (high - low) / 2;
         const int order = CompareNoCase(name, names[middle]);
-        if (order == 0)
-            return middle;
+        if (order == 0) return middle;
         if (order < 0)
             high = middle - 1;
         else
@@ -179,15 +164,13 @@ long Bisect(const char* const* names, long low, long high, const char* name) {
 
 bool InList(const int8_t* list, int n, int value) {
     for (int i = 0; i < n && list[i] > 0; ++i)
-        if (list[i] == value)
-            return true;
+        if (list[i] == value) return true;
     return false;
 }
 
 bool InList(const int16_t* list, int n, int value) {
     for (int i = 0; i < n && list[i] > 0; ++i)
-        if (list[i] == value)
-            return true;
+        if (list[i] == value) return true;
     return false;
 }
 
@@ -203,27 +186,22 @@ const char* const* const CSS2Properties::sPseudo = kPseudoText;
 const long CSS2Properties::sPseudoCount = kCSSPseudoEnd;
 
 CSSPropertyID CSS2Properties::GetPropertyID(const char* name) {
-    if (!name || !*name)
-        return kCSSPropertyUnknown;
+    if (!name || !*name) return kCSSPropertyUnknown;
     // The vendor prefix reaches the border-*-colors rows (and any other property spelled so);
     // "-moz" followed by anything but "-" is looked up whole and finds nothing.
-    if (std::strncmp(name, "-moz-", 5) == 0)
-        name += 5;
+    if (std::strncmp(name, "-moz-", 5) == 0) name += 5;
     return CSSPropertyID(Bisect(kPropertyName, 1, kCSSPropertyEnd - 1, name));
 }
 
 CSSValueID CSS2Properties::GetValueID(const char* name) {
-    if (!name || !*name)
-        return kCSSValueBlank;
-    if (const long row = Bisect(kKeywordText, 1, kCSSValueTableEnd - 2, name))
-        return CSSValueID(row);
+    if (!name || !*name) return kCSSValueBlank;
+    if (const long row = Bisect(kKeywordText, 1, kCSSValueTableEnd - 2, name)) return CSSValueID(row);
     // The one row outside the sorted run.
     return CompareNoCase(name, kKeywordText[kCSSValueTolmJustify]) == 0 ? kCSSValueTolmJustify : kCSSValueBlank;
 }
 
 CSSPseudoID CSS2Properties::GetPseudoID(const char* name) {
-    if (!name || !*name)
-        return kCSSPseudoNone;
+    if (!name || !*name) return kCSSPseudoNone;
     return CSSPseudoID(Bisect(kPseudoText, 1, kCSSPseudoEnd - 1, name));
 }
 
@@ -240,26 +218,20 @@ bool CSS2Properties::IsValidPropertyCommaList(CSSPropertyID property) {
 }
 
 bool CSS2Properties::IsValidPropertyType(CSSPropertyID property, CSSTypeID kind) {
-    if (!InRange(property))
-        return false;
+    if (!InRange(property)) return false;
     const CSSPropertyRow& row = kPropertyRows[property];
-    if (InList(row.kinds, 8, kind))
-        return true;
+    if (InList(row.kinds, 8, kind)) return true;
     for (int i = 0; i < 8 && row.parts[i] > 0; ++i)
-        if (InList(kPropertyRows[row.parts[i]].kinds, 8, kind))
-            return true;
+        if (InList(kPropertyRows[row.parts[i]].kinds, 8, kind)) return true;
     return false;
 }
 
 bool CSS2Properties::IsValidPropertyValue(CSSPropertyID property, CSSValueID value) {
-    if (!InRange(property))
-        return false;
+    if (!InRange(property)) return false;
     const CSSPropertyRow& row = kPropertyRows[property];
-    if (InList(row.keywords, 24, value))
-        return true;
+    if (InList(row.keywords, 24, value)) return true;
     for (int i = 0; i < 8 && row.parts[i] > 0; ++i)
-        if (InList(kPropertyRows[row.parts[i]].keywords, 24, value))
-            return true;
+        if (InList(kPropertyRows[row.parts[i]].keywords, 24, value)) return true;
     return value == kCSSValueCurrentColor || value == kCSSValueRequestCurrentColor;
 }
 

@@ -9,13 +9,13 @@
 
 // One row of the property table. Every list is ended by the first 0 (unused slots are 0).
 struct CSSPropertyRow {
-    const char* name;          // lower case
-    int8_t kinds[8];           // allowed CSSTypeID
-    int16_t keywords[24];      // allowed CSSValueID
-    uint8_t commaList;         // the value may be a comma-separated list
-    uint8_t inherited;         // inherits by default
-    int16_t parts[8];          // shorthand parts (CSSPropertyID)
-    int16_t changeClass;       // what a change costs the page (0 to 4)
+    const char* name;      // lower case
+    int8_t kinds[8];       // allowed CSSTypeID
+    int16_t keywords[24];  // allowed CSSValueID
+    uint8_t commaList;     // the value may be a comma-separated list
+    uint8_t inherited;     // inherits by default
+    int16_t parts[8];      // shorthand parts (CSSPropertyID)
+    int16_t changeClass;   // what a change costs the page (0 to 4)
 };
 
 class CSS2Properties {
@@ -23,9 +23,9 @@ public:
     static const CSSPropertyRow* const sProperty;
     static const long sPropertyCount;  // 127, row 0 included
     static const char* const* const sValue;
-    static const long sValueCount;     // 180, row 0 included
+    static const long sValueCount;  // 180, row 0 included
     static const char* const* const sPseudo;
-    static const long sPseudoCount;    // 13, row 0 included
+    static const long sPseudoCount;  // 13, row 0 included
 
     // 0 when the name is not in the table. "-moz-" in front is skipped for properties.
     static CSSPropertyID GetPropertyID(const char* name);

@@ -12,20 +12,16 @@ namespace {
 UniChar FoldCase(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
 
 bool EqualNoCase(const CSSText& a, const CSSText& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
 
 bool SameTexts(const std::vector<CSSText>& a, const std::vector<CSSText>& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!EqualNoCase(a[i], b[i]))
-            return false;
+        if (!EqualNoCase(a[i], b[i])) return false;
     return true;
 }
 
@@ -52,26 +48,23 @@ CSS2SelectorElement::~CSS2SelectorElement() = default;
 
 bool CSS2SelectorElement::IsPseudoElement(int16_t pseudo) {
     switch (pseudo) {
-    case kCSSPseudoActive:
-    case kCSSPseudoFirstChild:
-    case kCSSPseudoFocus:
-    case kCSSPseudoHover:
-    case kCSSPseudoLang:
-    case kCSSPseudoLink:
-    case kCSSPseudoVisited:
-        return false;
-    default:
-        // after, before, first-letter, first-line, and last-child, which has no matching rule
-        // of its own and so is counted with them.
-        return true;
+        case kCSSPseudoActive:
+        case kCSSPseudoFirstChild:
+        case kCSSPseudoFocus:
+        case kCSSPseudoHover:
+        case kCSSPseudoLang:
+        case kCSSPseudoLink:
+        case kCSSPseudoVisited: return false;
+        default:
+            // after, before, first-letter, first-line, and last-child, which has no matching rule
+            // of its own and so is counted with them.
+            return true;
     }
 }
 
 void CSS2SelectorElement::BeforeSimpleSelector() {
-    if (mPseudoElementCount)
-        mValid = false;
-    if (mTag == kTagUnset)
-        mTag = kTagUniversal;
+    if (mPseudoElementCount) mValid = false;
+    if (mTag == kTagUnset) mTag = kTagUniversal;
 }
 
 void CSS2SelectorElement::AddID(const CSSText& id) {
@@ -91,20 +84,17 @@ void CSS2SelectorElement::AddAttribute(int16_t attribute, bool hasValue, int8_t 
 
 void CSS2SelectorElement::SetLanguage(const char* language) {
     BeforeSimpleSelector();
-    if (mHasLanguage)
-        return;  // the first :lang() holds
+    if (mHasLanguage) return;  // the first :lang() holds
     mHasLanguage = true;
     mLanguage = language ? language : "";
 }
 
 void CSS2SelectorElement::AddPseudo(int16_t pseudo) {
-    if (mTag == kTagUnset)
-        mTag = kTagUniversal;
+    if (mTag == kTagUnset) mTag = kTagUniversal;
     if (IsPseudoElement(pseudo)) {
         ++mPseudoElementCount;
     } else {
-        if (mPseudoElementCount)
-            mValid = false;
+        if (mPseudoElementCount) mValid = false;
         ++mPseudoClassCount;
     }
     mPseudo.push_back(pseudo);
@@ -117,8 +107,7 @@ long CSS2SelectorElement::GetSpecificity() const {
         total += 16 * (long(p->mAttributes.size()) + long(p->mClasses.size()) + p->mPseudoClassCount +
                        (p->mHasLanguage ? 1 : 0));
         total += 256 * long(p->mIDs.size());
-        if (total >= kMaxSpecificity)
-            return kMaxSpecificity;
+        if (total >= kMaxSpecificity) return kMaxSpecificity;
     }
     return total;
 }
@@ -131,15 +120,15 @@ bool CSS2SelectorElement::IsEqual(const CSS2SelectorElement* other) const {
             a->mPseudoElementCount != b->mPseudoElementCount || a->mIDs.size() != b->mIDs.size() ||
             a->mClasses.size() != b->mClasses.size() || a->mAttributes.size() != b->mAttributes.size())
             return false;
-        if (a->mHasLanguage != b->mHasLanguage || a->mLanguage != b->mLanguage)
-            return false;
+        if (a->mHasLanguage != b->mHasLanguage || a->mLanguage != b->mLanguage) return false;
         if (a->mPseudo != b->mPseudo || !SameTexts(a->mClasses, b->mClasses) || !SameTexts(a->mIDs, b->mIDs))
             return false;
         // Attribute tests: same attribute, operator and presence, values without regard to case.
         for (size_t i = 0; i < a->mAttributes.size(); ++i) {
             const CSS2AttributeTest& x = a->mAttributes[i];
             const CSS2AttributeTest& y = b->mAttributes[i];
-            if (x.attribute != y.attribute || x.op != y.op || x.hasValue != y.hasValue || !EqualNoCase(x.value, y.value))
+            if (x.attribute != y.attribute || x.op != y.op || x.hasValue != y.hasValue ||
+                !EqualNoCase(x.value, y.value))
                 return false;
         }
     }
@@ -163,8 +152,7 @@ CSS2SelectorScope::~CSS2SelectorScope() {
 }
 
 void CSS2SelectorScope::Finished() {
-    if (!mCurrent)
-        return;
+    if (!mCurrent) return;
     CSS2SelectorElement* part = mCurrent;
     mCurrent = nullptr;
     if (!part->mValid || part->mTag == CSS2SelectorElement::kTagUnset) {
@@ -180,8 +168,7 @@ void CSS2SelectorScope::NewElement() {
 }
 
 CSS2SelectorElement* CSS2SelectorScope::Current() {
-    if (!mCurrent)
-        mCurrent = new CSS2SelectorElement();
+    if (!mCurrent) mCurrent = new CSS2SelectorElement();
     return mCurrent;
 }
 
@@ -210,14 +197,12 @@ CSS2Selector::~CSS2Selector() {
 }
 
 CSS2SelectorScope* CSS2Selector::Scope() {
-    if (!mCurrent)
-        mCurrent = new CSS2SelectorScope();
+    if (!mCurrent) mCurrent = new CSS2SelectorScope();
     return mCurrent;
 }
 
 void CSS2Selector::Finished() {
-    if (!mCurrent)
-        return;
+    if (!mCurrent) return;
     CSS2SelectorScope* scope = mCurrent;
     mCurrent = nullptr;
     scope->Finished();
@@ -236,9 +221,7 @@ void CSS2Selector::NewSelector() {
     mCurrent = new CSS2SelectorScope();
 }
 
-bool CSS2Selector::CurrentHasParts() const {
-    return mCurrent && (mCurrent->HasParts() || mCurrent->HasCurrentPart());
-}
+bool CSS2Selector::CurrentHasParts() const { return mCurrent && (mCurrent->HasParts() || mCurrent->HasCurrentPart()); }
 
 void CSS2Selector::NewElement() { Scope()->NewElement(); }
 void CSS2Selector::AddElement(int16_t tag) { Scope()->AddElement(tag); }
@@ -271,10 +254,8 @@ bool CSS2Selector::IsValid() const { return (mFlags & kFlagValid) && (mFirst || 
 CSS2Ruleset::CSS2Ruleset(int16_t media) : mMedia(media) {}
 
 CSS2Ruleset::CSS2Ruleset(const CSS2Ruleset* source) : mMedia(source->mMedia) {
-    if (source->mSelector)
-        mSelector = std::make_unique<CSS2Selector>(source->mSelector.get());
-    for (const CSS2Declaration* d = source->mFirstDeclaration; d; d = d->mNext)
-        AddDeclaration(new CSS2Declaration(d));
+    if (source->mSelector) mSelector = std::make_unique<CSS2Selector>(source->mSelector.get());
+    for (const CSS2Declaration* d = source->mFirstDeclaration; d; d = d->mNext) AddDeclaration(new CSS2Declaration(d));
 }
 
 CSS2Ruleset::~CSS2Ruleset() { CSS2Declaration::DeleteChain(mFirstDeclaration); }
@@ -291,8 +272,7 @@ void CSS2Ruleset::AddDeclaration(CSS2Declaration* first) {
     while (first) {
         CSS2Declaration* next = first->mNext;
         first->mNext = first->mPrevious = nullptr;
-        if (next)
-            next->mPrevious = nullptr;
+        if (next) next->mPrevious = nullptr;
         if (!first->IsValid()) {
             delete first;
         } else {

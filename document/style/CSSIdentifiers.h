@@ -34,8 +34,8 @@ enum CSSValueID : int32_t {
     kCSSValueDefaultFamilySans = 187,    // default family otherwise
 };
 static_assert(kCSSValueTableEnd == 180);
-static_assert(kCSSValueAuto == 13 && kCSSValueInherit == 62 && kCSSValueNone == 99 &&
-              kCSSValueTransparent == 157 && kCSSValueTolmCenter == 176 && kCSSValueTolmJustify == 179);
+static_assert(kCSSValueAuto == 13 && kCSSValueInherit == 62 && kCSSValueNone == 99 && kCSSValueTransparent == 157 &&
+              kCSSValueTolmCenter == 176 && kCSSValueTolmJustify == 179);
 
 // Value kinds: the tag of a parsed value and the column of allowed kinds of the property table.
 enum CSSTypeID : int32_t {

@@ -39,12 +39,12 @@ CSSText MakeCSSText(const char* ascii);
 // payload was moved to another declaration.
 struct CSSValue {
     CSSTypeID kind = kCSSTypeNone;
-    CSS2Color color;                       // 1
-    CSS2Unit unit;                         // 2 (unit 1), 3, 4 (unit 0)
-    CSSText text;                          // 5, 6; the counter name for 8
-    CSSText separator;                     // 8: the counters() separator
-    std::string url;                       // 7: absolute URL
-    CSS2Rect rect;                         // 9
-    int16_t attribute = 0;                 // 10
-    CSSValueID keyword = kCSSValueBlank;   // 11; the list style for 8
+    CSS2Color color;                      // 1
+    CSS2Unit unit;                        // 2 (unit 1), 3, 4 (unit 0)
+    CSSText text;                         // 5, 6; the counter name for 8
+    CSSText separator;                    // 8: the counters() separator
+    std::string url;                      // 7: absolute URL
+    CSS2Rect rect;                        // 9
+    int16_t attribute = 0;                // 10
+    CSSValueID keyword = kCSSValueBlank;  // 11; the list style for 8
 };

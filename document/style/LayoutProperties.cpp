@@ -177,9 +177,9 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 
 // The step of an inherited read of a property kept in a group: the style's own value when set
 // there, else the style it inherits from.
-#define TOLM_INHERIT_STEP(Name, Type, group, read)                                                 \
+#define TOLM_INHERIT_STEP(Name, Type, group, read)                                            \
     [](const LayoutProperties* s, Type& value, const LayoutProperties*& next, InheritSlot&) { \
-        if (s->group && s->IsSet(StyleBit::Name)) {                                            \
+        if (s->group && s->IsSet(StyleBit::Name)) {                                           \
             value = read;                                                                     \
             return true;                                                                      \
         }                                                                                     \
@@ -187,67 +187,66 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
         return false;                                                                         \
     }
 
-#define TOLM_STYLE_VALUE(Name, group, Create, field, Type, initial)                          \
-    void LayoutProperties::Set##Name(Type value) {                                            \
-        Create();                                                                             \
-        group->field = value;                                                                 \
-        Mark(StyleBit::Name);                                                                 \
-    }                                                                                         \
-    Type LayoutProperties::Get##Name() const {                                                \
-        return group && IsSet(StyleBit::Name) ? group->field : Type(initial);                 \
-    }
+#define TOLM_STYLE_VALUE(Name, group, Create, field, Type, initial) \
+    void LayoutProperties::Set##Name(Type value) {                  \
+        Create();                                                   \
+        group->field = value;                                       \
+        Mark(StyleBit::Name);                                       \
+    }                                                               \
+    Type LayoutProperties::Get##Name() const { return group && IsSet(StyleBit::Name) ? group->field : Type(initial); }
 
-#define TOLM_STYLE_INHERITED_VALUE(Name, group, Create, field, Type, initial)                 \
-    void LayoutProperties::Set##Name(Type value) {                                            \
-        Create();                                                                             \
-        group->field = value;                                                                 \
-        Mark(StyleBit::Name);                                                                 \
-    }                                                                                         \
-    Type LayoutProperties::Get##Name() const {                                                \
+#define TOLM_STYLE_INHERITED_VALUE(Name, group, Create, field, Type, initial)                                          \
+    void LayoutProperties::Set##Name(Type value) {                                                                     \
+        Create();                                                                                                      \
+        group->field = value;                                                                                          \
+        Mark(StyleBit::Name);                                                                                          \
+    }                                                                                                                  \
+    Type LayoutProperties::Get##Name() const {                                                                         \
         return ReadInherited<Type>(kSlot##Name, Type(initial), TOLM_INHERIT_STEP(Name, Type, group, s->group->field)); \
     }
 
 // A CSS2Unit kept inline in its group: the getter answers the field's address or a default.
-#define TOLM_STYLE_UNIT(Name, group, Create, field, initial)                                  \
-    void LayoutProperties::Set##Name(const CSS2Unit* value) {                                 \
-        Create();                                                                             \
-        if (value) group->field = *value;                                                     \
-        Mark(StyleBit::Name);                                                                 \
-    }                                                                                         \
-    const CSS2Unit* LayoutProperties::Get##Name() const {                                     \
-        return group && IsSet(StyleBit::Name) ? &group->field : &initial;                     \
+#define TOLM_STYLE_UNIT(Name, group, Create, field, initial)              \
+    void LayoutProperties::Set##Name(const CSS2Unit* value) {             \
+        Create();                                                         \
+        if (value) group->field = *value;                                 \
+        Mark(StyleBit::Name);                                             \
+    }                                                                     \
+    const CSS2Unit* LayoutProperties::Get##Name() const {                 \
+        return group && IsSet(StyleBit::Name) ? &group->field : &initial; \
     }
 
 // An owned record (std::optional): null stored with the mark set is a valid value.
-#define TOLM_STYLE_RECORD(Name, group, Create, field, Type, initial)                          \
-    void LayoutProperties::Set##Name(const Type* value) {                                     \
-        Create();                                                                             \
-        DisplayProperties::Set(group->field, value);                                          \
-        Mark(StyleBit::Name);                                                                 \
-    }                                                                                         \
-    const Type* LayoutProperties::Get##Name() const {                                         \
+#define TOLM_STYLE_RECORD(Name, group, Create, field, Type, initial)                            \
+    void LayoutProperties::Set##Name(const Type* value) {                                       \
+        Create();                                                                               \
+        DisplayProperties::Set(group->field, value);                                            \
+        Mark(StyleBit::Name);                                                                   \
+    }                                                                                           \
+    const Type* LayoutProperties::Get##Name() const {                                           \
         return group && IsSet(StyleBit::Name) ? DisplayProperties::Get(group->field) : initial; \
     }
 
-#define TOLM_STYLE_INHERITED_RECORD(Name, group, Create, field, Type)                          \
-    void LayoutProperties::Set##Name(const Type* value) {                                     \
-        Create();                                                                             \
-        DisplayProperties::Set(group->field, value);                                          \
-        Mark(StyleBit::Name);                                                                 \
-    }                                                                                         \
-    const Type* LayoutProperties::Get##Name() const {                                         \
-        return ReadInherited<const Type*>(kSlot##Name, nullptr,                               \
-                                          TOLM_INHERIT_STEP(Name, const Type*, group, DisplayProperties::Get(s->group->field))); \
+#define TOLM_STYLE_INHERITED_RECORD(Name, group, Create, field, Type)                              \
+    void LayoutProperties::Set##Name(const Type* value) {                                          \
+        Create();                                                                                  \
+        DisplayProperties::Set(group->field, value);                                               \
+        Mark(StyleBit::Name);                                                                      \
+    }                                                                                              \
+    const Type* LayoutProperties::Get##Name() const {                                              \
+        return ReadInherited<const Type*>(                                                         \
+            kSlot##Name, nullptr,                                                                  \
+            TOLM_INHERIT_STEP(Name, const Type*, group, DisplayProperties::Get(s->group->field))); \
     }
 
-#define TOLM_STYLE_STRING(Name, group, Create, field)                                         \
-    void LayoutProperties::Set##Name(const char* url) {                                       \
-        Create();                                                                             \
-        if (url)                                                                              \
-            group->field = url;                                                               \
-        else                                                                                  \
-            group->field.reset();                                                             \
-        Mark(StyleBit::Name);                                                                 \
+#define TOLM_STYLE_STRING(Name, group, Create, field)   \
+    void LayoutProperties::Set##Name(const char* url) { \
+        Create();                                       \
+        if (url)                                        \
+            group->field = url;                         \
+        else                                            \
+            group->field.reset();                       \
+        Mark(StyleBit::Name);                           \
     }
 
 // ---- Background ----
@@ -258,7 +257,7 @@ TOLM_STYLE_STRING(BackgroundImage, mBackground, CreateBackgroundProperties, imag
 
 const char* LayoutProperties::GetBackgroundImage() const {
     return mBackground && IsSet(StyleBit::BackgroundImage) && mBackground->image ? mBackground->image->c_str()
-                                                                                   : nullptr;
+                                                                                 : nullptr;
 }
 
 void LayoutProperties::SetBackgroundPosition(const CSS2Unit* x, const CSS2Unit* y) {
@@ -319,7 +318,7 @@ void LayoutProperties::SetMarginBottom(const CSS2Unit* margin, bool author) {
 }
 const CSS2Unit* LayoutProperties::GetMarginBottom() const {
     return mBox && IsSet(StyleBit::MarginBottom) ? DisplayProperties::Get(mBox->marginBottom)
-                                                  : &BoxProperties::sMarginBottom;
+                                                 : &BoxProperties::sMarginBottom;
 }
 
 TOLM_STYLE_UNIT(PaddingTop, mBox, CreateBoxProperties, paddingTop, BoxProperties::sPaddingTop)
@@ -365,9 +364,9 @@ void LayoutProperties::SetTextIndent(const CSS2Unit* indent) {
     Mark(StyleBit::TextIndent);
 }
 const CSS2Unit* LayoutProperties::GetTextIndent() const {
-    return ReadInherited<const CSS2Unit*>(kSlotTextIndent, &FontFeatureProperties::sTextIndent,
-                                          TOLM_INHERIT_STEP(TextIndent, const CSS2Unit*, mFontFeature,
-                                                            &s->mFontFeature->textIndent));
+    return ReadInherited<const CSS2Unit*>(
+        kSlotTextIndent, &FontFeatureProperties::sTextIndent,
+        TOLM_INHERIT_STEP(TextIndent, const CSS2Unit*, mFontFeature, &s->mFontFeature->textIndent));
 }
 
 void LayoutProperties::SetWhiteSpace(int16_t whiteSpace) {

@@ -127,14 +127,17 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
     };
     static const Side kSides[] = {
         {B::MarginTop, B::BorderWidthTop, B::PaddingTop, B::BorderStyleTop, &LayoutProperties::GetMarginTop,
-         &LayoutProperties::GetBorderWidthTop, &LayoutProperties::GetPaddingTop, &LayoutProperties::GetBorderStyleTop, false},
+         &LayoutProperties::GetBorderWidthTop, &LayoutProperties::GetPaddingTop, &LayoutProperties::GetBorderStyleTop,
+         false},
         {B::MarginBottom, B::BorderWidthBottom, B::PaddingBottom, B::BorderStyleBottom,
          &LayoutProperties::GetMarginBottom, &LayoutProperties::GetBorderWidthBottom,
          &LayoutProperties::GetPaddingBottom, &LayoutProperties::GetBorderStyleBottom, true},
         {B::MarginLeft, B::BorderWidthLeft, B::PaddingLeft, B::BorderStyleLeft, &LayoutProperties::GetMarginLeft,
-         &LayoutProperties::GetBorderWidthLeft, &LayoutProperties::GetPaddingLeft, &LayoutProperties::GetBorderStyleLeft, false},
+         &LayoutProperties::GetBorderWidthLeft, &LayoutProperties::GetPaddingLeft,
+         &LayoutProperties::GetBorderStyleLeft, false},
         {B::MarginRight, B::BorderWidthRight, B::PaddingRight, B::BorderStyleRight, &LayoutProperties::GetMarginRight,
-         &LayoutProperties::GetBorderWidthRight, &LayoutProperties::GetPaddingRight, &LayoutProperties::GetBorderStyleRight, false},
+         &LayoutProperties::GetBorderWidthRight, &LayoutProperties::GetPaddingRight,
+         &LayoutProperties::GetBorderStyleRight, false},
     };
     bool moved = false;
     const CSS2Unit zero{0, kCSSUnitPixels};
@@ -157,8 +160,9 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
         const float oldSum = units[0]->value + units[2]->value + units[1]->value;
         const float newSum = units[3]->value + units[5]->value + units[4]->value;
         if (!sameUnits || oldSum != newSum) {
-            const bool inlineBottom = side.bottom && ((o.GetDisplay() == kCSSValueInline && n.GetDisplay() == kCSSValueInline) ||
-                                                      o.GetDisplay() != n.GetDisplay());
+            const bool inlineBottom =
+                side.bottom && ((o.GetDisplay() == kCSSValueInline && n.GetDisplay() == kCSSValueInline) ||
+                                o.GetDisplay() != n.GetDisplay());
             if (!inlineBottom) return 3;
         }
         moved = true;
@@ -171,11 +175,16 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
             const CSS2Unit* (LayoutProperties::*get)() const;
         };
         static const Size kSizes[] = {
-            {B::Width, &LayoutProperties::GetWidth},         {B::MinWidth, &LayoutProperties::GetMinWidth},
-            {B::MaxWidth, &LayoutProperties::GetMaxWidth},   {B::Height, &LayoutProperties::GetHeight},
-            {B::MinHeight, &LayoutProperties::GetMinHeight}, {B::MaxHeight, &LayoutProperties::GetMaxHeight},
-            {B::Top, &LayoutProperties::GetTop},             {B::Left, &LayoutProperties::GetLeft},
-            {B::Bottom, &LayoutProperties::GetBottom},       {B::Right, &LayoutProperties::GetRight},
+            {B::Width, &LayoutProperties::GetWidth},
+            {B::MinWidth, &LayoutProperties::GetMinWidth},
+            {B::MaxWidth, &LayoutProperties::GetMaxWidth},
+            {B::Height, &LayoutProperties::GetHeight},
+            {B::MinHeight, &LayoutProperties::GetMinHeight},
+            {B::MaxHeight, &LayoutProperties::GetMaxHeight},
+            {B::Top, &LayoutProperties::GetTop},
+            {B::Left, &LayoutProperties::GetLeft},
+            {B::Bottom, &LayoutProperties::GetBottom},
+            {B::Right, &LayoutProperties::GetRight},
         };
         for (const Size& size : kSizes) {
             if (!any(size.bit)) continue;
@@ -237,8 +246,8 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
         keyDiffers(B::FontWeight, &LayoutProperties::GetFontWeight) ||
         keyDiffers(B::TextTransform, &LayoutProperties::GetTextTransform) ||
         (any(B::WhiteSpace) && o.GetWhiteSpace(true) != n.GetWhiteSpace(true)) ||
-        keyDiffers(B::TextAlign, &LayoutProperties::GetTextAlign) || keyDiffers(B::Float, &LayoutProperties::GetFloat) ||
-        keyDiffers(B::Clear, &LayoutProperties::GetClear) ||
+        keyDiffers(B::TextAlign, &LayoutProperties::GetTextAlign) ||
+        keyDiffers(B::Float, &LayoutProperties::GetFloat) || keyDiffers(B::Clear, &LayoutProperties::GetClear) ||
         flagDiffers(B::BorderCollapse, &LayoutProperties::GetBorderCollapse) ||
         keyDiffers(B::CaptionSide, &LayoutProperties::GetCaptionSide) ||
         flagDiffers(B::ShowEmptyCells, &LayoutProperties::GetShowEmptyCells) ||
@@ -365,7 +374,9 @@ bool LayoutProperties::GetPropertyText(CSSPropertyID id, bool computed, std::str
         AppendUnitOr(out, value, null);
         return true;
     };
-    auto color = [&](B bit, const CSS2Color* value, const char* null) { return set({bit}) && AppendColor(out, value, null); };
+    auto color = [&](B bit, const CSS2Color* value, const char* null) {
+        return set({bit}) && AppendColor(out, value, null);
+    };
     auto url = [&](B bit, const char* value) {
         if (!set({bit})) return false;
         out += value ? std::string("url(") + value + ")" : std::string("none");
@@ -400,219 +411,224 @@ bool LayoutProperties::GetPropertyText(CSSPropertyID id, bool computed, std::str
     };
 
     switch (id) {
-    case kCSSPropertyBackgroundAttachment:
-        if (!set({B::BackgroundScrolling})) return false;
-        out = GetBackgroundScrolling() ? "scroll" : "fixed";
-        return true;
-    case kCSSPropertyBackgroundColor: return color(B::BackgroundColor, GetBackgroundColor(), "transparent");
-    case kCSSPropertyBackgroundImage: return url(B::BackgroundImage, GetBackgroundImage());
-    case kCSSPropertyListStyleImage: return url(B::ListStyleImage, GetListStyleImage());
-    case kCSSPropertyBackgroundPosition:
-    case kCSSPropertyBorderSpacing: {
-        const bool background = id == kCSSPropertyBackgroundPosition;
-        if (!set({background ? B::BackgroundPosition : B::BorderSpacing})) return false;
-        AppendUnit(out, *(background ? GetBackgroundPositionX() : GetBorderSpacingH()));
-        out += ' ';
-        AppendUnit(out, *(background ? GetBackgroundPositionY() : GetBorderSpacingV()));
-        return true;
-    }
-    case kCSSPropertyBackgroundRepeat: {
-        if (!set({B::BackgroundRepeat})) return false;
-        const bool x = GetBackgroundRepeatX();
-        const bool y = GetBackgroundRepeatY();
-        out = x && y ? "repeat" : x ? "repeat-x" : y ? "repeat-y" : "no-repeat";
-        return true;
-    }
-    case kCSSPropertyBorderCollapse:
-        if (!set({B::BorderCollapse})) return false;
-        out = GetBorderCollapse() ? "collapse" : "separate";
-        return true;
-    case kCSSPropertyEmptyCells:
-        if (!set({B::ShowEmptyCells})) return false;
-        out = GetShowEmptyCells() ? "show" : "hide";
-        return true;
-    case kCSSPropertyDirection:
-        if (!set({B::LTRDirection})) return false;
-        out = GetLTRDirection() ? "ltr" : "rtl";
-        return true;
-    case kCSSPropertyTableLayout:
-        if (!set({B::FixedTableLayout})) return false;
-        out = GetFixedTableLayout() ? "fixed" : "auto";
-        return true;
-    case kCSSPropertyColor: return color(B::Color, GetColor(), "inherit");
-    case kCSSPropertyBorderTopColor: return color(B::BorderColorTop, GetBorderColorTop(), "inherit");
-    case kCSSPropertyBorderRightColor: return color(B::BorderColorRight, GetBorderColorRight(), "inherit");
-    case kCSSPropertyBorderBottomColor: return color(B::BorderColorBottom, GetBorderColorBottom(), "inherit");
-    case kCSSPropertyBorderLeftColor: return color(B::BorderColorLeft, GetBorderColorLeft(), "inherit");
-    case kCSSPropertyOutlineColor: return color(B::OutlineColor, GetOutlineColor(), "invert");
-    case kCSSPropertyBorderTopColors: return colors(B::BorderColorsTop, GetBorderColorsTop());
-    case kCSSPropertyBorderRightColors: return colors(B::BorderColorsRight, GetBorderColorsRight());
-    case kCSSPropertyBorderBottomColors: return colors(B::BorderColorsBottom, GetBorderColorsBottom());
-    case kCSSPropertyBorderLeftColors: return colors(B::BorderColorsLeft, GetBorderColorsLeft());
-    case kCSSPropertyBorderTopStyle: return keyword(B::BorderStyleTop, GetBorderStyleTop());
-    case kCSSPropertyBorderRightStyle: return keyword(B::BorderStyleRight, GetBorderStyleRight());
-    case kCSSPropertyBorderBottomStyle: return keyword(B::BorderStyleBottom, GetBorderStyleBottom());
-    case kCSSPropertyBorderLeftStyle: return keyword(B::BorderStyleLeft, GetBorderStyleLeft());
-    case kCSSPropertyCaptionSide: return keyword(B::CaptionSide, GetCaptionSide());
-    case kCSSPropertyClear: return keyword(B::Clear, GetClear());
-    case kCSSPropertyCursor: return keyword(B::Cursor, GetCursor());
-    case kCSSPropertyFloat: return keyword(B::Float, GetFloat());
-    case kCSSPropertyFontStretch: return keyword(B::FontStretch, GetFontStretch());
-    case kCSSPropertyFontStyle: return keyword(B::FontStyle, GetFontStyle());
-    case kCSSPropertyFontVariant: return keyword(B::FontVariant, GetFontVariant());
-    case kCSSPropertyFontWeight: return keyword(B::FontWeight, GetFontWeight());
-    case kCSSPropertyListStylePosition: return keyword(B::ListStylePosition, GetListStylePosition());
-    case kCSSPropertyListStyleType: return keyword(B::ListStyleType, GetListStyleType());
-    case kCSSPropertyOutlineStyle: return keyword(B::OutlineStyle, GetOutlineStyle());
-    case kCSSPropertyOverflow: return keyword(B::Overflow, GetOverflow());
-    case kCSSPropertyPosition: return keyword(B::Position, GetPosition());
-    case kCSSPropertyTextAlign: return keyword(B::TextAlign, GetTextAlign());
-    case kCSSPropertyTextTransform: return keyword(B::TextTransform, GetTextTransform());
-    case kCSSPropertyUnicodeBidi: return keyword(B::UnicodeBidi, GetUnicodeBidi());
-    case kCSSPropertyVisibility: return keyword(B::Visibility, GetVisibility());
-    case kCSSPropertyWhiteSpace: return keyword(B::WhiteSpace, GetWhiteSpace(true));
-    case kCSSPropertyDisplay: return keyword(B::Display, GetDisplay());
-    case kCSSPropertyBorderTopWidth: return unit(B::BorderWidthTop, GetBorderWidthTop(), "medium");
-    case kCSSPropertyBorderRightWidth: return unit(B::BorderWidthRight, GetBorderWidthRight(), "medium");
-    case kCSSPropertyBorderBottomWidth: return unit(B::BorderWidthBottom, GetBorderWidthBottom(), "medium");
-    case kCSSPropertyBorderLeftWidth: return unit(B::BorderWidthLeft, GetBorderWidthLeft(), "medium");
-    case kCSSPropertyOutlineWidth: return unit(B::OutlineWidth, GetOutlineWidth(), "medium");
-    case kCSSPropertyMarginTop: return unit(B::MarginTop, GetMarginTop(), "auto");
-    case kCSSPropertyMarginRight: return unit(B::MarginRight, GetMarginRight(), "auto");
-    case kCSSPropertyMarginBottom: return unit(B::MarginBottom, GetMarginBottom(), "auto");
-    case kCSSPropertyMarginLeft: return unit(B::MarginLeft, GetMarginLeft(), "auto");
-    case kCSSPropertyWidth: return unit(B::Width, GetWidth(), "auto");
-    case kCSSPropertyHeight: return unit(B::Height, GetHeight(), "auto");
-    case kCSSPropertyTop: return unit(B::Top, GetTop(), "auto");
-    case kCSSPropertyLeft: return unit(B::Left, GetLeft(), "auto");
-    case kCSSPropertyBottom: return unit(B::Bottom, GetBottom(), "auto");
-    case kCSSPropertyRight: return unit(B::Right, GetRight(), "auto");
-    case kCSSPropertyMarkerOffset: return unit(B::MarkerOffset, GetMarkerOffset(), "auto");
-    case kCSSPropertyMinWidth: return unit(B::MinWidth, GetMinWidth(), "none");
-    case kCSSPropertyMaxWidth: return unit(B::MaxWidth, GetMaxWidth(), "none");
-    case kCSSPropertyMinHeight: return unit(B::MinHeight, GetMinHeight(), "none");
-    case kCSSPropertyMaxHeight: return unit(B::MaxHeight, GetMaxHeight(), "none");
-    case kCSSPropertyPaddingTop: return unit(B::PaddingTop, GetPaddingTop(), "");
-    case kCSSPropertyPaddingRight: return unit(B::PaddingRight, GetPaddingRight(), "");
-    case kCSSPropertyPaddingBottom: return unit(B::PaddingBottom, GetPaddingBottom(), "");
-    case kCSSPropertyPaddingLeft: return unit(B::PaddingLeft, GetPaddingLeft(), "");
-    case kCSSPropertyTextIndent: return unit(B::TextIndent, GetTextIndent(), "");
-    case kCSSPropertyLineHeight: return unit(B::LineHeight, GetLineHeight(), "normal");
-    case kCSSPropertyLetterSpacing: return unit(B::LetterSpacing, GetLetterSpacing(), "normal");
-    case kCSSPropertyWordSpacing: return unit(B::WordSpacing, GetWordSpacing(), "normal");
-    case kCSSPropertyFontSize: return set({B::FontSize}) && AppendLength(out, GetFontSize());
-    case kCSSPropertyVerticalAlign: return set({B::VAlign}) && AppendLength(out, GetVAlign());
-    case kCSSPropertyZIndex:
-        if (!set({B::ZIndex})) return false;
-        out = GetZIndex() ? std::to_string(*GetZIndex()) : "auto";
-        return true;
-    case kCSSPropertyClip: {
-        if (!set({B::Clip})) return false;
-        const CSS2Rect* r = GetClip();
-        if (!r) {
-            out = "auto";
+        case kCSSPropertyBackgroundAttachment:
+            if (!set({B::BackgroundScrolling})) return false;
+            out = GetBackgroundScrolling() ? "scroll" : "fixed";
+            return true;
+        case kCSSPropertyBackgroundColor: return color(B::BackgroundColor, GetBackgroundColor(), "transparent");
+        case kCSSPropertyBackgroundImage: return url(B::BackgroundImage, GetBackgroundImage());
+        case kCSSPropertyListStyleImage: return url(B::ListStyleImage, GetListStyleImage());
+        case kCSSPropertyBackgroundPosition:
+        case kCSSPropertyBorderSpacing: {
+            const bool background = id == kCSSPropertyBackgroundPosition;
+            if (!set({background ? B::BackgroundPosition : B::BorderSpacing})) return false;
+            AppendUnit(out, *(background ? GetBackgroundPositionX() : GetBorderSpacingH()));
+            out += ' ';
+            AppendUnit(out, *(background ? GetBackgroundPositionY() : GetBorderSpacingV()));
             return true;
         }
-        out = "rect(";
-        const CSS2Unit* parts[] = {&r->top, &r->right, &r->bottom, &r->left};
-        for (int i = 0; i < 4; ++i) {
-            if (i) out += ' ';
-            AppendUnit(out, *parts[i]);
-        }
-        out += ')';
-        return true;
-    }
-    case kCSSPropertyTextDecoration: {
-        if (!set({B::TextDecoration})) return false;
-        const int16_t bits = GetTextDecoration();
-        static constexpr struct {
-            int16_t bit;
-            const char* name;
-        } kWords[] = {{kDecorationBlink, "blink"}, {kDecorationUnderline, "underline"},
-                      {kDecorationOverline, "overline"}, {kDecorationLineThrough, "line-through"}};
-        for (const auto& w : kWords) {
-            if (!(bits & w.bit)) continue;
-            if (!out.empty()) out += ' ';
-            out += w.name;
-        }
-        if (out.empty()) out = "none";
-        return true;
-    }
-    case kCSSPropertyFontFamily: {
-        if (!set({B::FontFamily})) return false;
-        const FontFamilyList* family = GetFontFamily();
-        if (!family || (family->names.empty() && family->generic == kCSSValueBlank)) return false;
-        for (size_t i = 0; i < family->names.size(); ++i) {
-            if (i) out += ',';
-            AppendText(out, family->names[i]);
-        }
-        if (family->generic != kCSSValueBlank) {
-            if (!family->names.empty()) out += ',';
-            if (!AppendKeyword(out, int16_t(family->generic))) return false;
-        }
-        return true;
-    }
-    case kCSSPropertyBorderTop:
-        return borderSide({B::BorderColorTop, B::BorderStyleTop, B::BorderWidthTop}, GetBorderColorTop(),
-                          GetBorderStyleTop(), GetBorderWidthTop());
-    case kCSSPropertyBorderRight:
-        return borderSide({B::BorderColorRight, B::BorderStyleRight, B::BorderWidthRight}, GetBorderColorRight(),
-                          GetBorderStyleRight(), GetBorderWidthRight());
-    case kCSSPropertyBorderBottom:
-        return borderSide({B::BorderColorBottom, B::BorderStyleBottom, B::BorderWidthBottom}, GetBorderColorBottom(),
-                          GetBorderStyleBottom(), GetBorderWidthBottom());
-    case kCSSPropertyBorderLeft:
-        return borderSide({B::BorderColorLeft, B::BorderStyleLeft, B::BorderWidthLeft}, GetBorderColorLeft(),
-                          GetBorderStyleLeft(), GetBorderWidthLeft());
-    case kCSSPropertyBorderColor: {
-        const CSS2Color* c[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorBottom(), GetBorderColorLeft()};
-        return sides({B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft},
-                     [&](int s) { return AppendColor(out, c[s], "inherit"); });
-    }
-    case kCSSPropertyBorderStyle: {
-        const int16_t k[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleBottom(), GetBorderStyleLeft()};
-        return sides({B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft},
-                     [&](int s) { return AppendKeyword(out, k[s]); });
-    }
-    case kCSSPropertyBorderWidth: {
-        const CSS2Unit* u[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthBottom(), GetBorderWidthLeft()};
-        return sides({B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft}, [&](int s) {
-            AppendUnitOr(out, u[s], "medium");
+        case kCSSPropertyBackgroundRepeat: {
+            if (!set({B::BackgroundRepeat})) return false;
+            const bool x = GetBackgroundRepeatX();
+            const bool y = GetBackgroundRepeatY();
+            out = x && y ? "repeat" : x ? "repeat-x" : y ? "repeat-y" : "no-repeat";
             return true;
-        });
-    }
-    case kCSSPropertyMargin: {
-        const CSS2Unit* u[] = {GetMarginTop(), GetMarginRight(), GetMarginBottom(), GetMarginLeft()};
-        return sides({B::MarginTop, B::MarginRight, B::MarginBottom, B::MarginLeft}, [&](int s) {
-            AppendUnitOr(out, u[s], "auto");
+        }
+        case kCSSPropertyBorderCollapse:
+            if (!set({B::BorderCollapse})) return false;
+            out = GetBorderCollapse() ? "collapse" : "separate";
             return true;
-        });
-    }
-    case kCSSPropertyPadding: {
-        const CSS2Unit* u[] = {GetPaddingTop(), GetPaddingRight(), GetPaddingBottom(), GetPaddingLeft()};
-        return sides({B::PaddingTop, B::PaddingRight, B::PaddingBottom, B::PaddingLeft}, [&](int s) {
-            AppendUnitOr(out, u[s], "");
+        case kCSSPropertyEmptyCells:
+            if (!set({B::ShowEmptyCells})) return false;
+            out = GetShowEmptyCells() ? "show" : "hide";
             return true;
-        });
-    }
-    case kCSSPropertyBorder: {
-        // Only four equal sides, all set, have one border text.
-        for (B bit : {B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft,
-                      B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft,
-                      B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft})
-            if (!IsSet(bit)) return false;
-        const CSS2Color* c = GetBorderColorBottom();
-        const int16_t k = GetBorderStyleBottom();
-        const CSS2Unit* w = GetBorderWidthBottom();
-        const CSS2Color* cs[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorLeft()};
-        const int16_t ks[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleLeft()};
-        const CSS2Unit* ws[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthLeft()};
-        for (int i = 0; i < 3; ++i)
-            if (!IsEqual(cs[i], c) || ks[i] != k || !SameUnit(ws[i], w)) return false;
-        return borderSide({}, c, k, w);
-    }
-    default:
-        return false;  // aural and paged properties, other shorthands, content, counters, quotes, shadows
+        case kCSSPropertyDirection:
+            if (!set({B::LTRDirection})) return false;
+            out = GetLTRDirection() ? "ltr" : "rtl";
+            return true;
+        case kCSSPropertyTableLayout:
+            if (!set({B::FixedTableLayout})) return false;
+            out = GetFixedTableLayout() ? "fixed" : "auto";
+            return true;
+        case kCSSPropertyColor: return color(B::Color, GetColor(), "inherit");
+        case kCSSPropertyBorderTopColor: return color(B::BorderColorTop, GetBorderColorTop(), "inherit");
+        case kCSSPropertyBorderRightColor: return color(B::BorderColorRight, GetBorderColorRight(), "inherit");
+        case kCSSPropertyBorderBottomColor: return color(B::BorderColorBottom, GetBorderColorBottom(), "inherit");
+        case kCSSPropertyBorderLeftColor: return color(B::BorderColorLeft, GetBorderColorLeft(), "inherit");
+        case kCSSPropertyOutlineColor: return color(B::OutlineColor, GetOutlineColor(), "invert");
+        case kCSSPropertyBorderTopColors: return colors(B::BorderColorsTop, GetBorderColorsTop());
+        case kCSSPropertyBorderRightColors: return colors(B::BorderColorsRight, GetBorderColorsRight());
+        case kCSSPropertyBorderBottomColors: return colors(B::BorderColorsBottom, GetBorderColorsBottom());
+        case kCSSPropertyBorderLeftColors: return colors(B::BorderColorsLeft, GetBorderColorsLeft());
+        case kCSSPropertyBorderTopStyle: return keyword(B::BorderStyleTop, GetBorderStyleTop());
+        case kCSSPropertyBorderRightStyle: return keyword(B::BorderStyleRight, GetBorderStyleRight());
+        case kCSSPropertyBorderBottomStyle: return keyword(B::BorderStyleBottom, GetBorderStyleBottom());
+        case kCSSPropertyBorderLeftStyle: return keyword(B::BorderStyleLeft, GetBorderStyleLeft());
+        case kCSSPropertyCaptionSide: return keyword(B::CaptionSide, GetCaptionSide());
+        case kCSSPropertyClear: return keyword(B::Clear, GetClear());
+        case kCSSPropertyCursor: return keyword(B::Cursor, GetCursor());
+        case kCSSPropertyFloat: return keyword(B::Float, GetFloat());
+        case kCSSPropertyFontStretch: return keyword(B::FontStretch, GetFontStretch());
+        case kCSSPropertyFontStyle: return keyword(B::FontStyle, GetFontStyle());
+        case kCSSPropertyFontVariant: return keyword(B::FontVariant, GetFontVariant());
+        case kCSSPropertyFontWeight: return keyword(B::FontWeight, GetFontWeight());
+        case kCSSPropertyListStylePosition: return keyword(B::ListStylePosition, GetListStylePosition());
+        case kCSSPropertyListStyleType: return keyword(B::ListStyleType, GetListStyleType());
+        case kCSSPropertyOutlineStyle: return keyword(B::OutlineStyle, GetOutlineStyle());
+        case kCSSPropertyOverflow: return keyword(B::Overflow, GetOverflow());
+        case kCSSPropertyPosition: return keyword(B::Position, GetPosition());
+        case kCSSPropertyTextAlign: return keyword(B::TextAlign, GetTextAlign());
+        case kCSSPropertyTextTransform: return keyword(B::TextTransform, GetTextTransform());
+        case kCSSPropertyUnicodeBidi: return keyword(B::UnicodeBidi, GetUnicodeBidi());
+        case kCSSPropertyVisibility: return keyword(B::Visibility, GetVisibility());
+        case kCSSPropertyWhiteSpace: return keyword(B::WhiteSpace, GetWhiteSpace(true));
+        case kCSSPropertyDisplay: return keyword(B::Display, GetDisplay());
+        case kCSSPropertyBorderTopWidth: return unit(B::BorderWidthTop, GetBorderWidthTop(), "medium");
+        case kCSSPropertyBorderRightWidth: return unit(B::BorderWidthRight, GetBorderWidthRight(), "medium");
+        case kCSSPropertyBorderBottomWidth: return unit(B::BorderWidthBottom, GetBorderWidthBottom(), "medium");
+        case kCSSPropertyBorderLeftWidth: return unit(B::BorderWidthLeft, GetBorderWidthLeft(), "medium");
+        case kCSSPropertyOutlineWidth: return unit(B::OutlineWidth, GetOutlineWidth(), "medium");
+        case kCSSPropertyMarginTop: return unit(B::MarginTop, GetMarginTop(), "auto");
+        case kCSSPropertyMarginRight: return unit(B::MarginRight, GetMarginRight(), "auto");
+        case kCSSPropertyMarginBottom: return unit(B::MarginBottom, GetMarginBottom(), "auto");
+        case kCSSPropertyMarginLeft: return unit(B::MarginLeft, GetMarginLeft(), "auto");
+        case kCSSPropertyWidth: return unit(B::Width, GetWidth(), "auto");
+        case kCSSPropertyHeight: return unit(B::Height, GetHeight(), "auto");
+        case kCSSPropertyTop: return unit(B::Top, GetTop(), "auto");
+        case kCSSPropertyLeft: return unit(B::Left, GetLeft(), "auto");
+        case kCSSPropertyBottom: return unit(B::Bottom, GetBottom(), "auto");
+        case kCSSPropertyRight: return unit(B::Right, GetRight(), "auto");
+        case kCSSPropertyMarkerOffset: return unit(B::MarkerOffset, GetMarkerOffset(), "auto");
+        case kCSSPropertyMinWidth: return unit(B::MinWidth, GetMinWidth(), "none");
+        case kCSSPropertyMaxWidth: return unit(B::MaxWidth, GetMaxWidth(), "none");
+        case kCSSPropertyMinHeight: return unit(B::MinHeight, GetMinHeight(), "none");
+        case kCSSPropertyMaxHeight: return unit(B::MaxHeight, GetMaxHeight(), "none");
+        case kCSSPropertyPaddingTop: return unit(B::PaddingTop, GetPaddingTop(), "");
+        case kCSSPropertyPaddingRight: return unit(B::PaddingRight, GetPaddingRight(), "");
+        case kCSSPropertyPaddingBottom: return unit(B::PaddingBottom, GetPaddingBottom(), "");
+        case kCSSPropertyPaddingLeft: return unit(B::PaddingLeft, GetPaddingLeft(), "");
+        case kCSSPropertyTextIndent: return unit(B::TextIndent, GetTextIndent(), "");
+        case kCSSPropertyLineHeight: return unit(B::LineHeight, GetLineHeight(), "normal");
+        case kCSSPropertyLetterSpacing: return unit(B::LetterSpacing, GetLetterSpacing(), "normal");
+        case kCSSPropertyWordSpacing: return unit(B::WordSpacing, GetWordSpacing(), "normal");
+        case kCSSPropertyFontSize: return set({B::FontSize}) && AppendLength(out, GetFontSize());
+        case kCSSPropertyVerticalAlign: return set({B::VAlign}) && AppendLength(out, GetVAlign());
+        case kCSSPropertyZIndex:
+            if (!set({B::ZIndex})) return false;
+            out = GetZIndex() ? std::to_string(*GetZIndex()) : "auto";
+            return true;
+        case kCSSPropertyClip: {
+            if (!set({B::Clip})) return false;
+            const CSS2Rect* r = GetClip();
+            if (!r) {
+                out = "auto";
+                return true;
+            }
+            out = "rect(";
+            const CSS2Unit* parts[] = {&r->top, &r->right, &r->bottom, &r->left};
+            for (int i = 0; i < 4; ++i) {
+                if (i) out += ' ';
+                AppendUnit(out, *parts[i]);
+            }
+            out += ')';
+            return true;
+        }
+        case kCSSPropertyTextDecoration: {
+            if (!set({B::TextDecoration})) return false;
+            const int16_t bits = GetTextDecoration();
+            static constexpr struct {
+                int16_t bit;
+                const char* name;
+            } kWords[] = {{kDecorationBlink, "blink"},
+                          {kDecorationUnderline, "underline"},
+                          {kDecorationOverline, "overline"},
+                          {kDecorationLineThrough, "line-through"}};
+            for (const auto& w : kWords) {
+                if (!(bits & w.bit)) continue;
+                if (!out.empty()) out += ' ';
+                out += w.name;
+            }
+            if (out.empty()) out = "none";
+            return true;
+        }
+        case kCSSPropertyFontFamily: {
+            if (!set({B::FontFamily})) return false;
+            const FontFamilyList* family = GetFontFamily();
+            if (!family || (family->names.empty() && family->generic == kCSSValueBlank)) return false;
+            for (size_t i = 0; i < family->names.size(); ++i) {
+                if (i) out += ',';
+                AppendText(out, family->names[i]);
+            }
+            if (family->generic != kCSSValueBlank) {
+                if (!family->names.empty()) out += ',';
+                if (!AppendKeyword(out, int16_t(family->generic))) return false;
+            }
+            return true;
+        }
+        case kCSSPropertyBorderTop:
+            return borderSide({B::BorderColorTop, B::BorderStyleTop, B::BorderWidthTop}, GetBorderColorTop(),
+                              GetBorderStyleTop(), GetBorderWidthTop());
+        case kCSSPropertyBorderRight:
+            return borderSide({B::BorderColorRight, B::BorderStyleRight, B::BorderWidthRight}, GetBorderColorRight(),
+                              GetBorderStyleRight(), GetBorderWidthRight());
+        case kCSSPropertyBorderBottom:
+            return borderSide({B::BorderColorBottom, B::BorderStyleBottom, B::BorderWidthBottom},
+                              GetBorderColorBottom(), GetBorderStyleBottom(), GetBorderWidthBottom());
+        case kCSSPropertyBorderLeft:
+            return borderSide({B::BorderColorLeft, B::BorderStyleLeft, B::BorderWidthLeft}, GetBorderColorLeft(),
+                              GetBorderStyleLeft(), GetBorderWidthLeft());
+        case kCSSPropertyBorderColor: {
+            const CSS2Color* c[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorBottom(),
+                                    GetBorderColorLeft()};
+            return sides({B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft},
+                         [&](int s) { return AppendColor(out, c[s], "inherit"); });
+        }
+        case kCSSPropertyBorderStyle: {
+            const int16_t k[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleBottom(),
+                                 GetBorderStyleLeft()};
+            return sides({B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft},
+                         [&](int s) { return AppendKeyword(out, k[s]); });
+        }
+        case kCSSPropertyBorderWidth: {
+            const CSS2Unit* u[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthBottom(),
+                                   GetBorderWidthLeft()};
+            return sides({B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft},
+                         [&](int s) {
+                             AppendUnitOr(out, u[s], "medium");
+                             return true;
+                         });
+        }
+        case kCSSPropertyMargin: {
+            const CSS2Unit* u[] = {GetMarginTop(), GetMarginRight(), GetMarginBottom(), GetMarginLeft()};
+            return sides({B::MarginTop, B::MarginRight, B::MarginBottom, B::MarginLeft}, [&](int s) {
+                AppendUnitOr(out, u[s], "auto");
+                return true;
+            });
+        }
+        case kCSSPropertyPadding: {
+            const CSS2Unit* u[] = {GetPaddingTop(), GetPaddingRight(), GetPaddingBottom(), GetPaddingLeft()};
+            return sides({B::PaddingTop, B::PaddingRight, B::PaddingBottom, B::PaddingLeft}, [&](int s) {
+                AppendUnitOr(out, u[s], "");
+                return true;
+            });
+        }
+        case kCSSPropertyBorder: {
+            // Only four equal sides, all set, have one border text.
+            for (B bit : {B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft,
+                          B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft,
+                          B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft})
+                if (!IsSet(bit)) return false;
+            const CSS2Color* c = GetBorderColorBottom();
+            const int16_t k = GetBorderStyleBottom();
+            const CSS2Unit* w = GetBorderWidthBottom();
+            const CSS2Color* cs[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorLeft()};
+            const int16_t ks[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleLeft()};
+            const CSS2Unit* ws[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthLeft()};
+            for (int i = 0; i < 3; ++i)
+                if (!IsEqual(cs[i], c) || ks[i] != k || !SameUnit(ws[i], w)) return false;
+            return borderSide({}, c, k, w);
+        }
+        default: return false;  // aural and paged properties, other shorthands, content, counters, quotes, shadows
     }
 }
 

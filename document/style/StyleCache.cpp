@@ -16,9 +16,7 @@ void StyleKey::SetFont(UInt32 inFont) {
     mBytes[3] = UInt8(inFont);
 }
 
-SInt32 StyleKey::GetImposeWidth() const {
-    return (SInt32(mBytes[4]) << 8) | mBytes[5];
-}
+SInt32 StyleKey::GetImposeWidth() const { return (SInt32(mBytes[4]) << 8) | mBytes[5]; }
 
 void StyleKey::SetImposeWidth(SInt32 inWidth) {
     const SInt32 w = std::clamp<SInt32>(inWidth, 0, kMaxImposeWidth);
@@ -38,9 +36,7 @@ void StyleKey::SetLetterSpacing(SInt32 inSpacing) {
     mBytes[7] = UInt8(raw);
 }
 
-SInt32 StyleKey::GetSize() const {
-    return (SInt32(mBytes[8] & 3) << 8) | mBytes[9];
-}
+SInt32 StyleKey::GetSize() const { return (SInt32(mBytes[8] & 3) << 8) | mBytes[9]; }
 
 void StyleKey::SetSize(SInt32 inSize) {
     const SInt32 s = std::clamp<SInt32>(inSize, 0, kMaxSize);
@@ -61,9 +57,7 @@ void StyleKey::SetColor(UInt8 inRed, UInt8 inGreen, UInt8 inBlue) {
 
 StyleCache::StyleCache() = default;
 
-StyleCache::~StyleCache() {
-    Free();
-}
+StyleCache::~StyleCache() { Free(); }
 
 namespace {
 

@@ -32,12 +32,12 @@ public:
     UInt32 GetFont() const;
     void SetFont(UInt32 inFont);
     SInt32 GetImposeWidth() const;
-    void SetImposeWidth(SInt32 inWidth);       // clamped to 0..32767
+    void SetImposeWidth(SInt32 inWidth);  // clamped to 0..32767
     SInt32 GetLetterSpacing() const;
-    void SetLetterSpacing(SInt32 inSpacing);   // clamped to -1024..1023
+    void SetLetterSpacing(SInt32 inSpacing);  // clamped to -1024..1023
     SInt32 GetSize() const;
-    void SetSize(SInt32 inSize);               // clamped to 0..1023
-    void SetZeroSize();                        // text of no size, not the default size
+    void SetSize(SInt32 inSize);  // clamped to 0..1023
+    void SetZeroSize();           // text of no size, not the default size
     bool IsZeroSize() const { return (mBytes[8] & 4) != 0; }
     UInt8 GetRed() const { return mBytes[10]; }
     UInt8 GetGreen() const { return mBytes[11]; }
@@ -91,4 +91,3 @@ private:
     std::vector<Entry> mEntries;  // ascending by key, no key twice
     UInt16 mCapacity = 0;
 };
-

@@ -38,8 +38,8 @@ public:
     // The page's language, for :lang() when no element names one; null without one.
     virtual const char* GetLanguage() = 0;
     // Loads the sheets named by @import rules; owner is the importing parser.
-    virtual void AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base,
-                               CSS2Parser* owner, bool disabled) = 0;
+    virtual void AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base, CSS2Parser* owner,
+                               bool disabled) = 0;
     // The doctype level (0 none recognised, above 3 standards mode): sheets made for the
     // document match ids and classes exactly unless it is 0.
     virtual long GetDoctypeLevel() { return IsStandardsMode() ? 4 : 0; }

@@ -17,12 +17,17 @@ namespace {
 
 bool IsShorthand(CSSPropertyID id) {
     switch (id) {
-    case kCSSPropertyBorder: case kCSSPropertyBorderTop: case kCSSPropertyBorderRight: case kCSSPropertyBorderBottom:
-    case kCSSPropertyBorderLeft: case kCSSPropertyBorderColor: case kCSSPropertyBorderStyle:
-    case kCSSPropertyBorderWidth: case kCSSPropertyMargin: case kCSSPropertyPadding:
-        return true;
-    default:
-        return CSS2Properties::sProperty[id].parts[0] != 0;
+        case kCSSPropertyBorder:
+        case kCSSPropertyBorderTop:
+        case kCSSPropertyBorderRight:
+        case kCSSPropertyBorderBottom:
+        case kCSSPropertyBorderLeft:
+        case kCSSPropertyBorderColor:
+        case kCSSPropertyBorderStyle:
+        case kCSSPropertyBorderWidth:
+        case kCSSPropertyMargin:
+        case kCSSPropertyPadding: return true;
+        default: return CSS2Properties::sProperty[id].parts[0] != 0;
     }
 }
 

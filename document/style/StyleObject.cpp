@@ -187,12 +187,8 @@ void StyleObject::SetStretch(SInt32 inKeyword) {
         case kCSSValueUltraCondensed:
         case kCSSValueNarrower:
         case kCSSValueExtraCondensed:
-        case kCSSValueSemiCondensed:
-            key.SetCondensed(true);
-            break;
-        default:
-            key.SetExtended(true);
-            break;
+        case kCSSValueSemiCondensed: key.SetCondensed(true); break;
+        default: key.SetExtended(true); break;
     }
     DropHandle();
 }
@@ -290,9 +286,10 @@ bool StyleObject::FontCacheGetID(const UniChar* inName, SInt32& outID) {
     // Every text run asks by its family names, mostly written as the entry was: the same
     // characters are looked for first (no two entries differ only in case, so a name found
     // so is the one the comparison without case finds).
-    const std::u16string_view name = inName != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(inName),
-                                                                              size_t(UnicodeText::UniCharStringLength(inName)))
-                                                        : std::u16string_view();
+    const std::u16string_view name = inName != nullptr
+                                         ? std::u16string_view(reinterpret_cast<const char16_t*>(inName),
+                                                               size_t(UnicodeText::UniCharStringLength(inName)))
+                                         : std::u16string_view();
     for (const FontNameEntry& e : sFontIDList) {
         if (inName != nullptr && e.name == name) {
             outID = e.id;

@@ -60,11 +60,11 @@ public:
     static void FontCacheAddID(const UniChar* inName, SInt32 inID);
 
     // Fields written by text layout.
-    SInt16 wordSpacing = 0;   // 12 bits signed in effect: clamped to -2048..2047 by text layout
-    UInt8 whiteSpace = 0;     // 0 normal, 1 pre, 2 nowrap, 3 pre-wrap, 4 pre-line, 5 the cell nowrap marker
+    SInt16 wordSpacing = 0;  // 12 bits signed in effect: clamped to -2048..2047 by text layout
+    UInt8 whiteSpace = 0;    // 0 normal, 1 pre, 2 nowrap, 3 pre-wrap, 4 pre-line, 5 the cell nowrap marker
     bool smallCaps = false;
-    UInt8 decoration = 0;     // 5 bits
-    UInt8 transform = 0;      // 0 none, 1 capitalize, 2 uppercase, 3 lowercase
+    UInt8 decoration = 0;  // 5 bits
+    UInt8 transform = 0;   // 0 none, 1 capitalize, 2 uppercase, 3 lowercase
     bool ltr = true;
     UInt8 spaceWidth = 0;     // 7 bits; 0 means not measured
     SInt16 imposedWidth = 0;  // the width last given to SetImposeWidth

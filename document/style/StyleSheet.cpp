@@ -100,9 +100,8 @@ void StyleSheet::SetData(const FSSpec& file) {
     SetData(length ? *data : "", length, url.GetURL());
 }
 
-CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* node, StyleSheetType,
-                                                 long& specificity, short& pseudoFlags, short media,
-                                                 CSS2SelectorScope** cursor) const {
+CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* node, StyleSheetType, long& specificity,
+                                                 short& pseudoFlags, short media, CSS2SelectorScope** cursor) const {
     if (!mParser || IsDisabled() || !(media & mMedia)) return nullptr;
     // The chains in order, found by their subject's tag: the cursor names the next chain of
     // `previous` to try (one that has a subject part), else the next ruleset's come.

@@ -37,8 +37,8 @@ public:
     // parsed at once without a URL.
     StyleSheet(const char* text, long length, StyleDocument* document, short media, bool report);
     // UTF-16 text parsed at once: style attributes (inline, with the attribute's position).
-    StyleSheet(const UniChar* text, long length, StyleDocument* document, short media, const char* url,
-               bool isInline, long startLine, long startColumn, bool report);
+    StyleSheet(const UniChar* text, long length, StyleDocument* document, short media, const char* url, bool isInline,
+               long startLine, long startColumn, bool report);
     // The whole file, read and parsed at once; an unreadable file gives an empty sheet.
     StyleSheet(const FSSpec& file, StyleDocument* document, short media, bool report);
     // Empty, reporting problems, filled later by SetData.

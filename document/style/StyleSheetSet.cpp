@@ -41,8 +41,10 @@ std::vector<UniChar> Wide(const std::string& utf8) {
 StyleSheet* GetBuiltInStyleSheet(short resourceID) {
     static BuiltInDocument document;
     static std::unique_ptr<StyleSheet> sheets[3];
-    const int slot = resourceID == kDefaultStyleSheetID ? 0 : resourceID == kAccessKeyStyleSheetID ? 1
-                     : resourceID == kQuirksStyleSheetID ? 2 : -1;
+    const int slot = resourceID == kDefaultStyleSheetID     ? 0
+                     : resourceID == kAccessKeyStyleSheetID ? 1
+                     : resourceID == kQuirksStyleSheetID    ? 2
+                                                            : -1;
     if (slot < 0) return nullptr;
     if (!sheets[slot]) {
         std::string_view text;
@@ -72,8 +74,8 @@ StyleSheet* StyleSheetSet::AddPageStyleSheet(const std::string& text, const std:
 
 StyleSheet* StyleSheetSet::SetUserStyleSheet(const std::string& text) {
     const std::vector<UniChar> wide = Wide(text);
-    mUserSheet = std::make_unique<StyleSheet>(wide.data(), long(wide.size()) - 1, this, kCSSMediaAll, nullptr,
-                                              false, 1, 0, false);
+    mUserSheet = std::make_unique<StyleSheet>(wide.data(), long(wide.size()) - 1, this, kCSSMediaAll, nullptr, false, 1,
+                                              0, false);
     return mUserSheet.get();
 }
 

@@ -41,8 +41,8 @@ public:
     // Runs (or, with both forValue and event, keeps for that event) script text; kind 0 comes
     // from a script element, 1 from a style element of a script type. The caller keeps the
     // text. column and line are where the text starts in the source.
-    virtual void AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,
-                               const char* src, const UniChar* forValue, const UniChar* event, bool defer) = 0;
+    virtual void AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind, const char* src,
+                               const UniChar* forValue, const UniChar* event, bool defer) = 0;
 
     // ---- Style sheets ----
     // The type a style element or attribute without one has (set by a content-style-type
@@ -53,8 +53,7 @@ public:
     virtual void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
                                long line) = 0;
     // A linked sheet, loaded by the document.
-    virtual void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate,
-                               const UniChar* title) = 0;
+    virtual void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate, const UniChar* title) = 0;
     virtual void StyleSheetChanged() = 0;
     // False when no sheet of the element was found.
     virtual bool DisableStyleSheet(bool disabled, Node* element) = 0;

@@ -37,39 +37,60 @@
 NodeElement* NodeElement::CreateNode(TreeDocument* document, int16_t tag, NodeForm* form, Download* download) {
     switch (tag) {
         case kTagA: return new NodeA(document);
-        case kTagApplet: case kTagBgsound: case kTagEmbed: case kTagIframe:
-        case kTagImage: case kTagImg: case kTagObject: case kTagSpacer:
-            return new NodeObject(document, tag, download);
+        case kTagApplet:
+        case kTagBgsound:
+        case kTagEmbed:
+        case kTagIframe:
+        case kTagImage:
+        case kTagImg:
+        case kTagObject:
+        case kTagSpacer: return new NodeObject(document, tag, download);
         case kTagBase: return new NodeBase(document);
-        case kTagBasefont: case kTagFont: return new NodeFont(document, tag);
+        case kTagBasefont:
+        case kTagFont: return new NodeFont(document, tag);
         case kTagBody: return new NodeBody(document);
         case kTagBr: return new NodeBR(document);
         case kTagButton: return new NodeButton(document, form);
         case kTagCaption: return new NodeTableCaption(document);
-        case kTagCenter: case kTagDiv: case kTagP: return new NodeBlock(document, tag);
-        case kTagCol: case kTagColgroup: return new NodeTableCol(document, tag);
-        case kTagDir: case kTagMenu: case kTagOl: case kTagUl: return new NodeList(document, tag);
+        case kTagCenter:
+        case kTagDiv:
+        case kTagP: return new NodeBlock(document, tag);
+        case kTagCol:
+        case kTagColgroup: return new NodeTableCol(document, tag);
+        case kTagDir:
+        case kTagMenu:
+        case kTagOl:
+        case kTagUl: return new NodeList(document, tag);
         case kTagFieldset: return new NodeFieldset(document);
         case kTagForm: return new NodeForm(document);
         case kTagFrame: return new NodeFrame(document);
         case kTagFrameset: return new NodeFrameset(document);
-        case kTagH1: case kTagH2: case kTagH3: case kTagH4: case kTagH5: case kTagH6:
-            return new NodeHeading(document, tag);
+        case kTagH1:
+        case kTagH2:
+        case kTagH3:
+        case kTagH4:
+        case kTagH5:
+        case kTagH6: return new NodeHeading(document, tag);
         case kTagHr: return new NodeHR(document);
         case kTagHtml: return new NodeHTML(document);
         case kTagInput: return new NodeInput(document, form);
         case kTagLabel: return new NodeLabel(document);
         case kTagLegend: return new NodeLegend(document);
         case kTagLi: return new NodeListItem(document);
-        case kTagLink: case kTagXmlStylesheet: return new NodeLink(document, tag);
+        case kTagLink:
+        case kTagXmlStylesheet: return new NodeLink(document, tag);
         case kTagMarquee: return new NodeMarquee(document);
         case kTagMeta: return new NodeMeta(document);
         case kTagScript: return new NodeScript(document);
         case kTagSelect: return new NodeSelect(document, form);
         case kTagStyle: return new NodeStyle(document);
         case kTagTable: return new NodeTable(document);
-        case kTagTbody: case kTagTfoot: case kTagThead: case kTagTr: return new NodeTableSection(document, tag);
-        case kTagTd: case kTagTh: return new NodeTableCell(document, tag);
+        case kTagTbody:
+        case kTagTfoot:
+        case kTagThead:
+        case kTagTr: return new NodeTableSection(document, tag);
+        case kTagTd:
+        case kTagTh: return new NodeTableCell(document, tag);
         case kTagTextarea: return new NodeTextarea(document, form);
         case kTagTitle: return new NodeTitle(document);
         default: return new NodeElement(document, tag);

@@ -32,7 +32,8 @@
 namespace {
 
 bool IsGenerated(const Node* node) {
-    return node->IsHelperNode() && (node->HasFlag(Node::kFlagBeforeContentBox) || node->HasFlag(Node::kFlagAfterContentBox));
+    return node->IsHelperNode() &&
+           (node->HasFlag(Node::kFlagBeforeContentBox) || node->HasFlag(Node::kFlagAfterContentBox));
 }
 
 bool IsBulletKeyword(int32_t style) {
@@ -77,11 +78,13 @@ void Place(NodeElement* box, Node* parent, Node* reference, bool atStart) {
             if (first) {
                 // after the markers and boxes generated before it
                 Node* after = nullptr;
-                for (Node* c = container->GetFirstChild(); c && IsGenerated(c) && c->HasFlag(Node::kFlagBeforeContentBox);
-                     c = c->GetNextSibling())
+                for (Node* c = container->GetFirstChild();
+                     c && IsGenerated(c) && c->HasFlag(Node::kFlagBeforeContentBox); c = c->GetNextSibling())
                     after = c;
-                if (after) container->AddChildAfter(box, after);
-                else container->AddFirstChild(box);
+                if (after)
+                    container->AddChildAfter(box, after);
+                else
+                    container->AddFirstChild(box);
             } else {
                 container->AddLastChild(box);
             }
@@ -297,7 +300,8 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
     } else if (before) {
         Node* first = GetFirstChild();
         // A list item's marker stays first.
-        while (first && first->HasFlag(kFlagHelperNode) && first->HasFlag(kFlagBeforeContentBox)) first = first->GetNextSibling();
+        while (first && first->HasFlag(kFlagHelperNode) && first->HasFlag(kFlagBeforeContentBox))
+            first = first->GetNextSibling();
         Place(box, this, first, true);
     } else {
         Place(box, this, GetLastChild(), false);
@@ -314,53 +318,54 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
     std::vector<UniChar> text;
     for (const CSSValue& item : *content) {
         switch (item.kind) {
-        case kCSSTypeString: Append(text, item.text); break;
-        case kCSSTypeAttribute:
-            if (NodeAttr* attribute = GetAttribute(item.attribute)) Append(text, attribute->GetSourceValue());
-            break;
-        case kCSSTypeCounter: {
-            const int32_t listStyle = item.keyword;
-            if (IsBulletKeyword(listStyle)) {
-                AddText(parent, text, flags);
-                AddBullet(parent, int16_t(listStyle), flags);
+            case kCSSTypeString: Append(text, item.text); break;
+            case kCSSTypeAttribute:
+                if (NodeAttr* attribute = GetAttribute(item.attribute)) Append(text, attribute->GetSourceValue());
+                break;
+            case kCSSTypeCounter: {
+                const int32_t listStyle = item.keyword;
+                if (IsBulletKeyword(listStyle)) {
+                    AddText(parent, text, flags);
+                    AddBullet(parent, int16_t(listStyle), flags);
+                    break;
+                }
+                std::vector<UniChar> name;
+                Append(name, item.text);
+                name.push_back(0);
+                std::vector<UniChar> separator;
+                Append(separator, item.separator);
+                separator.push_back(0);
+                UniChar* value =
+                    GetCounterString(name.data(), separator.size() > 1 ? separator.data() : nullptr, listStyle);
+                Append(text, value);
+                UnicodeText::FreeUniCharString(value);
                 break;
             }
-            std::vector<UniChar> name;
-            Append(name, item.text);
-            name.push_back(0);
-            std::vector<UniChar> separator;
-            Append(separator, item.separator);
-            separator.push_back(0);
-            UniChar* value = GetCounterString(name.data(), separator.size() > 1 ? separator.data() : nullptr, listStyle);
-            Append(text, value);
-            UnicodeText::FreeUniCharString(value);
-            break;
-        }
-        case kCSSTypeKeyword:
-        case kCSSTypeIdentifier:
-            switch (item.keyword) {
-            case kCSSValueOpenQuote:
-                if (level < INT16_MAX) ++level;
-                AddQuote(text, quotes, level, true);
+            case kCSSTypeKeyword:
+            case kCSSTypeIdentifier:
+                switch (item.keyword) {
+                    case kCSSValueOpenQuote:
+                        if (level < INT16_MAX) ++level;
+                        AddQuote(text, quotes, level, true);
+                        break;
+                    case kCSSValueNoOpenQuote:
+                        if (level < INT16_MAX) ++level;
+                        break;
+                    case kCSSValueCloseQuote:
+                        AddQuote(text, quotes, level, false);
+                        if (level > 0) --level;
+                        break;
+                    case kCSSValueNoCloseQuote:
+                        if (level > 0) --level;
+                        break;
+                    default: break;
+                }
                 break;
-            case kCSSValueNoOpenQuote:
-                if (level < INT16_MAX) ++level;
-                break;
-            case kCSSValueCloseQuote:
-                AddQuote(text, quotes, level, false);
-                if (level > 0) --level;
-                break;
-            case kCSSValueNoCloseQuote:
-                if (level > 0) --level;
+            case kCSSTypeURL:
+                AddText(parent, text, flags);
+                AddImage(parent, item.url, flags);
                 break;
             default: break;
-            }
-            break;
-        case kCSSTypeURL:
-            AddText(parent, text, flags);
-            AddImage(parent, item.url, flags);
-            break;
-        default: break;
         }
     }
     AddText(parent, text, flags);
@@ -390,8 +395,10 @@ NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const Un
     const bool leftToRight = listStyle->GetLTRDirection();
     if (!outside) {
         const CSS2Unit half = PresentationalStyle::Ems(0.5f);
-        if (leftToRight) style->SetMarginRight(&half);
-        else style->SetMarginLeft(&half);
+        if (leftToRight)
+            style->SetMarginRight(&half);
+        else
+            style->SetMarginLeft(&half);
     }
     style->SetWhiteSpace(kCSSValueNowrap);
     for (auto set : {&LayoutProperties::SetBorderStyleTop, &LayoutProperties::SetBorderStyleLeft,
@@ -479,7 +486,8 @@ bool StartElement(NodeElement* element) {
         }
     }
     if (!element->IsReplaced())
-        made |= element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoBefore), true, false) != nullptr;
+        made |=
+            element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoBefore), true, false) != nullptr;
     return made;
 }
 
@@ -517,8 +525,8 @@ NodeText* FirstLineText(Node* element) {
     NodeIterator walk(element, nullptr);
     for (Node* n = walk.GetNext(); n;) {
         const NodeLayoutBox* box = n->GetLayoutObject();
-        const bool aside = n != element && (n->IsHidden() || n->IsPositioned() || n->IsReplaced() ||
-                                            (box && box->GetFloatKind() != 0));
+        const bool aside = n != element &&
+                           (n->IsHidden() || n->IsPositioned() || n->IsReplaced() || (box && box->GetFloatKind() != 0));
         if (aside) {
             n = walk.GetNext(0, nullptr);
             continue;
@@ -551,7 +559,8 @@ bool MakeFloatingFirstLetter(NodeElement* element) {
 
 bool EndElement(NodeElement* element) {
     if (element->IsReplaced()) return false;
-    bool made = element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoAfter), false, true) != nullptr;
+    bool made =
+        element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoAfter), false, true) != nullptr;
     made |= MakeFloatingFirstLetter(element);
     return made;
 }

@@ -2,9 +2,7 @@
 
 // The five characters HTML and CSS call white space: tab, line feed, form feed, carriage
 // return and space.
-inline constexpr bool IsHTMLSpace(char16_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+inline constexpr bool IsHTMLSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // A Latin capital letter in small; every other character as it is (markup names and
 // keywords compare so, ignoring case).

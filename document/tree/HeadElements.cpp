@@ -97,8 +97,10 @@ void NodeStyle::FinishRenderLayoutProperties() {
     bool script = false;
     if (!IsEmpty(type)) {
         const std::string narrow = Latin1(type);
-        if (MIMEType::IsJavaScript(narrow.c_str())) script = true;
-        else if (!MIMEType::IsCSS(narrow.c_str())) return;
+        if (MIMEType::IsJavaScript(narrow.c_str()))
+            script = true;
+        else if (!MIMEType::IsCSS(narrow.c_str()))
+            return;
     }
     const Content content = FirstTextContent(this);
     if (!content.text) return;
@@ -213,9 +215,7 @@ void NodeMeta::GetHTMLLayoutProperties() {
     const UniChar* content = header == kNone ? nullptr : ValueOf(this, kAttrContent);
     if (content) {
         switch (header) {
-            case kSetCookie:
-                document->SetCookie(Latin1(content).c_str());
-                break;
+            case kSetCookie: document->SetCookie(Latin1(content).c_str()); break;
             case kRefresh: {
                 const char* url = URLOf(this, kAttrUrl);
                 if (!url) url = URLOf(this, kAttrHref);
@@ -225,17 +225,16 @@ void NodeMeta::GetHTMLLayoutProperties() {
                     target = url;
                 } else if (const MetaRefresh refresh = MetaRefresh::Parse(content); refresh.HasURL()) {
                     TreeDocument* tree = GetDocument();
-                    target = GetTreeServices().ResolveURL(tree ? tree->GetBaseURL() : nullptr, refresh.url.data(),
-                                                          long(refresh.url.size()) - 1,
-                                                          tree ? tree->GetCharset() : nullptr);
+                    target =
+                        GetTreeServices().ResolveURL(tree ? tree->GetBaseURL() : nullptr, refresh.url.data(),
+                                                     long(refresh.url.size()) - 1, tree ? tree->GetCharset() : nullptr);
                     if (target.empty()) target = Latin1(refresh.url.data());
                 }
                 // The page's origin decides: a data: frame of a remote page is a remote page.
                 TreeDocument* page = GetDocument();
                 const char* from = page != nullptr ? page->GetPageURL() : nullptr;
                 if (from == nullptr) from = document->GetURL();
-                if (target.empty() || MayRefreshTo(from, target.c_str()))
-                    document->SetHTTPRefresh(content, url);
+                if (target.empty() || MayRefreshTo(from, target.c_str())) document->SetHTTPRefresh(content, url);
                 break;
             }
             case kContentType: {
@@ -251,17 +250,10 @@ void NodeMeta::GetHTMLLayoutProperties() {
                 if (!charset.empty()) document->SetCharset(charset.c_str(), 1);
                 break;
             }
-            case kContentStyleType:
-                document->SetDefaultStyleSheetType(content);
-                break;
-            case kDefaultStyle:
-                document->SetDefaultStyleSheet(content, true);
-                break;
-            case kLink:
-                document->SetLinkHeader(content, this);
-                break;
-            case kNone:
-                break;
+            case kContentStyleType: document->SetDefaultStyleSheetType(content); break;
+            case kDefaultStyle: document->SetDefaultStyleSheet(content, true); break;
+            case kLink: document->SetLinkHeader(content, this); break;
+            case kNone: break;
         }
     }
     const UniChar* name = ValueOf(this, kAttrName);

@@ -33,8 +33,10 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
         const UniChar* start = p;
         // "url=" or, as some servers write it, "href=".
         long keyword = 0;
-        if ((p[0] | 0x20) == 'u' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'l') keyword = 3;
-        else if ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 'f') keyword = 4;
+        if ((p[0] | 0x20) == 'u' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'l')
+            keyword = 3;
+        else if ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 'f')
+            keyword = 4;
         if (keyword != 0) {
             const UniChar* q = p + keyword;
             while (IsHTMLSpace(*q)) ++q;

@@ -22,8 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-Node::Node(TreeDocument* document, int16_t tag, NodeType type)
-    : Node(document, tag, type, LayoutBoxKind::kPlain) {}
+Node::Node(TreeDocument* document, int16_t tag, NodeType type) : Node(document, tag, type, LayoutBoxKind::kPlain) {}
 
 Node::Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind boxKind)
     : mDocument(document), mTag(tag), mNodeType(type) {
@@ -283,16 +282,18 @@ void Node::InitBackgroundImage() {
     }
     void* handle = nullptr;
     if (found != handles.end()) {
-        handle = GlobalImageCache::Change(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
-                                          *settings, found->second, this, listener, 0, false);
+        handle = GlobalImageCache::Change(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0, *settings,
+                                          found->second, this, listener, 0, false);
     } else {
         // The page tells the element when its picture has come (it is drawn then).
         mDocument->AddToNodeList(this, DocumentNodeList::kImages);
-        handle = GlobalImageCache::Add(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
-                                       *settings, this, listener, 0, false, nullptr);
+        handle = GlobalImageCache::Add(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0, *settings,
+                                       this, listener, 0, false, nullptr);
     }
-    if (handle) handles[this] = handle;
-    else if (found != handles.end()) handles.erase(found);
+    if (handle)
+        handles[this] = handle;
+    else if (found != handles.end())
+        handles.erase(found);
 }
 
 void* Node::GetHTMLDocument() { return nullptr; }

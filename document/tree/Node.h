@@ -23,7 +23,7 @@ class ScrollingArea;
 struct SMouseDownEvent;
 
 enum NodeType : int32_t {
-    kNodeTypeRoot = 0,       // the document's root node
+    kNodeTypeRoot = 0,  // the document's root node
     kNodeTypeElement = 1,
     kNodeTypeAttribute = 2,
     kNodeTypeComment = 3,
@@ -45,21 +45,21 @@ class Node {
 public:
     // Flag bits, lowest first, with their meaning.
     enum : uint32_t {
-        kFlagHoverCount = 0x3,              // 2-bit counter of :hover entries
-        kFlagActiveCount = 0xC,             // 2-bit counter of :active
-        kFlagFocusCount = 0x30,             // 2-bit counter of :focus
+        kFlagHoverCount = 0x3,   // 2-bit counter of :hover entries
+        kFlagActiveCount = 0xC,  // 2-bit counter of :active
+        kFlagFocusCount = 0x30,  // 2-bit counter of :focus
         kFlagDisabled = 1u << 6,
-        kFlagSelected = 1u << 7,            // an option's current selectedness
+        kFlagSelected = 1u << 7,  // an option's current selectedness
         kFlagVisited = 1u << 8,
         kFlagLayoutMark = 1u << 9,
         kFlagLeftToRight = 1u << 10,
         kFlagHidden = 1u << 11,
-        kFlagHelperNode = 1u << 12,         // inserted by the program, not by the markup
+        kFlagHelperNode = 1u << 12,  // inserted by the program, not by the markup
         kFlagBeforeContentBox = 1u << 13,
         kFlagAfterContentBox = 1u << 14,
         kFlagOutsideListMarker = 1u << 15,
-        kFlagParseFinished = 1u << 16,      // the parser finished the element (exactly once)
-        kFlagInNodeList = 1u << 17,         // was put on one of its document's node lists
+        kFlagParseFinished = 1u << 16,  // the parser finished the element (exactly once)
+        kFlagInNodeList = 1u << 17,     // was put on one of its document's node lists
         kFlagFontSizeCached = 1u << 18,
         kFlagLineHeightCached = 1u << 19,
         kFlagHasFloats = 1u << 20,
@@ -75,9 +75,8 @@ public:
         kFlagStyleInitialised = 1u << 30,
         kFlagBeingDrawn = 1u << 31,
     };
-    static constexpr uint32_t kInitialFlags = kFlagLeftToRight | kFlagTextLayoutNotFinalised |
-                                              kFlagMayOverlapFloats | kFlagCollapseWithParentMargin |
-                                              kFlagCollapseWithPrevMargin;
+    static constexpr uint32_t kInitialFlags = kFlagLeftToRight | kFlagTextLayoutNotFinalised | kFlagMayOverlapFloats |
+                                              kFlagCollapseWithParentMargin | kFlagCollapseWithPrevMargin;
 
     Node(TreeDocument* document, int16_t tag, NodeType type);
     virtual ~Node();
@@ -248,8 +247,7 @@ public:
     // Borders and outlines. DrawBorderLine draws a band of |width| pixels beside a horizontal
     // or vertical line (below or right for a positive width, above or left for a negative
     // one) with mitred ends against neighbours of the given widths; colours may be null.
-    virtual void DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft,
-                            bool drawRight);
+    virtual void DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft, bool drawRight);
     void DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, short width, short style,
                         const CSS2Color* colour, short startNeighbour, short endNeighbour, const ColorList* colours);
     void DrawOutline(Rect& update);
@@ -397,18 +395,18 @@ private:
     Node* mNestingCorrection = nullptr;
 
 protected:
-    ZephTypeObject* mScriptWrapper = nullptr;  // made on first demand; owned by the script engine
-    TreeDocument* mDocument = nullptr;         // the owning document; not owned
-    std::unique_ptr<NodeLayoutBox> mLayout;    // null for attributes and while layout is absent
+    ZephTypeObject* mScriptWrapper = nullptr;             // made on first demand; owned by the script engine
+    TreeDocument* mDocument = nullptr;                    // the owning document; not owned
+    std::unique_ptr<NodeLayoutBox> mLayout;               // null for attributes and while layout is absent
     std::unique_ptr<LayoutProperties> mLayoutProperties;  // the computed style, made on first use
-    int16_t mTag = 0;                          // tag id (attribute id for attributes); 0 otherwise
+    int16_t mTag = 0;                                     // tag id (attribute id for attributes); 0 otherwise
     NodeType mNodeType;
-    float mLineHeight = 0;                     // valid while kFlagLineHeightCached is set
+    float mLineHeight = 0;  // valid while kFlagLineHeightCached is set
     uint32_t mFlags = kInitialFlags;
     bool mIgnoredObjectTags = false;
-    bool mLineHeightNormal = true;             // valid while kFlagLineHeightCached is set
-    int32_t mNodeReference = 0;                // the NodeRef slot, 0 until one is made
-    ScrollingArea* mScrollArea = nullptr;      // owned; see CreateScroller
+    bool mLineHeightNormal = true;         // valid while kFlagLineHeightCached is set
+    int32_t mNodeReference = 0;            // the NodeRef slot, 0 until one is made
+    ScrollingArea* mScrollArea = nullptr;  // owned; see CreateScroller
 
 private:
     void DestroySubtree();

@@ -185,24 +185,33 @@ bool NodeAttr::GetValue(bool& out) {
         }
     }
     switch (p[0]) {
-        case 0:
-            out = false;
-            return true;
-        case '0': case 'N': case 'n': case 'F': case 'f':
-            out = false;
-            return true;
-        case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        case 'Y': case 'y': case 'T': case 't':
-            out = true;
-            return true;
-        case 'O': case 'o':
+        case 0: out = false; return true;
+        case '0':
+        case 'N':
+        case 'n':
+        case 'F':
+        case 'f': out = false; return true;
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+        case 'Y':
+        case 'y':
+        case 'T':
+        case 't': out = true; return true;
+        case 'O':
+        case 'o':
             if (p[1] == 'N' || p[1] == 'n') {
                 out = true;
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -299,8 +308,8 @@ bool NodeAttr::GetValue(MultiLengthValue** list) {
     long count = 0;
     auto append = [&](int32_t kind, int32_t value) {
         if (count + 1 >= capacity) {
-            auto* grown = static_cast<MultiLengthValue*>(
-                std::realloc(*list, size_t(capacity + 4) * sizeof(MultiLengthValue)));
+            auto* grown =
+                static_cast<MultiLengthValue*>(std::realloc(*list, size_t(capacity + 4) * sizeof(MultiLengthValue)));
             if (!grown) return false;  // keep what was built so far
             *list = grown;
             capacity += 4;
@@ -349,10 +358,11 @@ bool NodeAttr::GetMediaValue(int16_t& mask) {
         const char* name;
         int16_t bits;
     } kMedia[] = {
-        {"all", kMediaAll},         {"screen", kMediaScreen},       {"print", kMediaPrint},
-        {"aural", kMediaAural},     {"braille", kMediaBraille},     {"embossed", kMediaEmbossed},
-        {"handheld", kMediaHandheld}, {"projection", kMediaProjection}, {"tty", kMediaTTY},
-        {"tv", kMediaTV},
+        {"all", kMediaAll},           {"screen", kMediaScreen},
+        {"print", kMediaPrint},       {"aural", kMediaAural},
+        {"braille", kMediaBraille},   {"embossed", kMediaEmbossed},
+        {"handheld", kMediaHandheld}, {"projection", kMediaProjection},
+        {"tty", kMediaTTY},           {"tv", kMediaTV},
     };
     mask = 0;
     const UniChar* p = SkipWhiteSpace();

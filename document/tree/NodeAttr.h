@@ -84,9 +84,9 @@ private:
     const UniChar* SkipWhiteSpace() const;
     const char* OwnName() const;
 
-    UniChar* mValue = nullptr;                  // the value as it came; null for a bare name
-    std::optional<std::string> mCachedString;   // the 8-bit and URL reader's result
-    std::optional<CSS2Color> mCachedColor;      // the colour reader's result
+    UniChar* mValue = nullptr;                 // the value as it came; null for a bare name
+    std::optional<std::string> mCachedString;  // the 8-bit and URL reader's result
+    std::optional<CSS2Color> mCachedColor;     // the colour reader's result
     int32_t mValueColumn = 0;
-    NodeElement* mOwner = nullptr;              // the element whose list holds it; not owned
+    NodeElement* mOwner = nullptr;  // the element whose list holds it; not owned
 };

@@ -26,7 +26,7 @@ long NodeElement::GetCounterValue(const UniChar* name, long defaultValue) {
 
 const UniChar* NodeElement::ListCounterName() {
     // "_@", U+FFA4, U+0001, "Tolm", U+0002, "List", U+0003, "Counter4", U+FFA7, "_": 24 units.
-    static const UniChar kName[] = {'_',    '@', 0xFFA4, 0x0001, 'T', 'o', 'l', 'm', 0x0002, 'L', 'i', 's', 't',
+    static const UniChar kName[] = {'_',    '@', 0xFFA4, 0x0001, 'T', 'o', 'l', 'm', 0x0002, 'L',    'i', 's', 't',
                                     0x0003, 'C', 'o',    'u',    'n', 't', 'e', 'r', '4',    0xFFA7, '_', 0};
     static_assert(sizeof kName / sizeof kName[0] == 25);
     return kName;

@@ -17,15 +17,13 @@ bool IsRowGroup(int16_t display) {
 
 bool DisplayIsBlock(int16_t display) {
     switch (display) {
-    case kDisplayBlock:
-    case kDisplayListItem:
-    case kDisplayRunIn:
-    case kDisplayCompact:
-    case kDisplayInlineBlock:
-    case kDisplayTableCaption:
-        return true;
-    default:
-        return false;
+        case kDisplayBlock:
+        case kDisplayListItem:
+        case kDisplayRunIn:
+        case kDisplayCompact:
+        case kDisplayInlineBlock:
+        case kDisplayTableCaption: return true;
+        default: return false;
     }
 }
 

@@ -69,8 +69,7 @@ void NodeElement::AddAttribute(NodeAttr* attribute, bool keepExisting) {
 }
 
 NodeAttr* NodeElement::RemoveAttribute(NodeAttr* attribute) {
-    if (!attribute || attribute->GetNodeType() != kNodeTypeAttribute || attribute->GetOwner() != this)
-        return nullptr;
+    if (!attribute || attribute->GetNodeType() != kNodeTypeAttribute || attribute->GetOwner() != this) return nullptr;
     if (attribute->mPrevSibling) {
         attribute->mPrevSibling->mNextSibling = attribute->mNextSibling;
     } else {
@@ -282,8 +281,7 @@ void NodeElement::InitializeEventHandler() {
     for (Node* n = GetFirstAttribute(); n; n = n->GetNextSibling()) {
         auto* attribute = static_cast<NodeAttr*>(n);
         const int16_t id = attribute->GetID();
-        if (id <= 0 || id >= kAttrStaticEnd || ElementList::sHTMLAttribute[id].kind != kAttrKindScript)
-            continue;
+        if (id <= 0 || id >= kAttrStaticEnd || ElementList::sHTMLAttribute[id].kind != kAttrKindScript) continue;
         const UniChar* text = nullptr;
         attribute->GetValue(&text);
         if (text && *text && !mDocument->DefineEventHandler(this, id, text, -1)) return;
@@ -300,11 +298,11 @@ namespace {
 // The style slot of a pseudo-element id: 2 after, 3 before, 5 first-letter, 6 first-line.
 int PseudoSlot(short pseudo) {
     switch (pseudo) {
-    case 2: return 0;
-    case 3: return 1;
-    case 5: return 2;
-    case 6: return 3;
-    default: return -1;
+        case 2: return 0;
+        case 3: return 1;
+        case 5: return 2;
+        case 6: return 3;
+        default: return -1;
     }
 }
 
@@ -333,16 +331,16 @@ float KeywordScale(const CSS2Length* value, float parentScale) {
     if (!value) return parentScale;
     if (value->keyword) {
         switch (value->keyword) {
-        case kCSSValueXxSmall: return 0.6f;
-        case kCSSValueXSmall: return 0.75f;
-        case kCSSValueSmall: return 0.89f;
-        case kCSSValueLarge: return 1.2f;
-        case kCSSValueXLarge: return 1.5f;
-        case kCSSValueXxLarge: return 2;
-        case kCSSValueXxxLarge: return 3;
-        case kCSSValueLarger: return parentScale * 1.2f;
-        case kCSSValueSmaller: return parentScale / 1.2f;
-        default: return 1;
+            case kCSSValueXxSmall: return 0.6f;
+            case kCSSValueXSmall: return 0.75f;
+            case kCSSValueSmall: return 0.89f;
+            case kCSSValueLarge: return 1.2f;
+            case kCSSValueXLarge: return 1.5f;
+            case kCSSValueXxLarge: return 2;
+            case kCSSValueXxxLarge: return 3;
+            case kCSSValueLarger: return parentScale * 1.2f;
+            case kCSSValueSmaller: return parentScale / 1.2f;
+            default: return 1;
         }
     }
     if (value->value < 0) return 1;
@@ -363,8 +361,8 @@ bool MonospaceOnly(const LayoutProperties* style) {
 float NodeElement::ComputeFontSize(float parentSize, float& keywordScale) {
     SetFlag(kFlagFontSizeCached, true);
     CascadeDocument* document = GetCascadeDocument(this);
-    const float base = std::max(document ? document->GetFontSize() : float(Preferences::sFontSize),
-                                float(Preferences::sFontMinSize));
+    const float base =
+        std::max(document ? document->GetFontSize() : float(Preferences::sFontSize), float(Preferences::sFontMinSize));
     const LayoutProperties* style = GetLayoutProperties();
     // In quirks mode a table does not take the font size around it, unless a table cell
     // around it sets one.
@@ -386,7 +384,8 @@ float NodeElement::ComputeFontSize(float parentSize, float& keywordScale) {
     const float medium = MonospaceOnly(style) ? base * 13 / 16 : base;
     // A size that follows from a keyword follows this element's family, also where the
     // parent's family differs.
-    if (keywordScale > 0 && parentScale > 0) parentSize = std::max(parentScale * medium, float(Preferences::sFontMinSize));
+    if (keywordScale > 0 && parentScale > 0)
+        parentSize = std::max(parentScale * medium, float(Preferences::sFontMinSize));
     mCachedFontSize = CalcFontSize(value, keywordScale > 0 ? medium : base, parentSize);
     mCachedKeywordScale = keywordScale;
     return mCachedFontSize;
@@ -402,7 +401,8 @@ Node* NodeElement::CloneSelf(TreeDocument* document, NodeForm* form) {
     if (IsHelperNode()) return nullptr;
     NodeElement* copy = CreateNode(document, mTag, form, nullptr);
     if (!copy) return nullptr;
-    if (mInlineStyleSheet) copy->SetInlineStyleSheet(GetTreeServices().CopyStyleSheet(mInlineStyleSheet, document), true);
+    if (mInlineStyleSheet)
+        copy->SetInlineStyleSheet(GetTreeServices().CopyStyleSheet(mInlineStyleSheet, document), true);
     copy->SetFlag(kFlagSelected, HasFlag(kFlagSelected));
     copy->SetFlag(kFlagDisabled, HasFlag(kFlagDisabled));
     for (Node* a = mFirstAttribute; a; a = a->mNextSibling) {

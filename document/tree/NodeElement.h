@@ -22,14 +22,14 @@ class NodeElement : public Node {
 public:
     // Element flags, lowest bit first.
     enum : uint8_t {
-        kElementFlagAttributePositions = 1,   // the style attribute carries its value column
-        kElementFlagStackContext = 2,         // the element is a stacking context
-        kElementFlagBlinking = 4,             // registered as a blinking node
+        kElementFlagAttributePositions = 1,  // the style attribute carries its value column
+        kElementFlagStackContext = 2,        // the element is a stacking context
+        kElementFlagBlinking = 4,            // registered as a blinking node
         kElementFlagIDCached = 8,
         kElementFlagNameCached = 16,
         kElementFlagClassCached = 32,
-        kElementFlagAttributeScripted = 64,   // some attribute has a script wrapper
-        kElementFlagStackListed = 128,        // was put on some stacking context's list
+        kElementFlagAttributeScripted = 64,  // some attribute has a script wrapper
+        kElementFlagStackListed = 128,       // was put on some stacking context's list
     };
 
     NodeElement(TreeDocument* document, int16_t tag);
@@ -204,20 +204,20 @@ private:
 
     NodeAttr* mFirstAttribute = nullptr;
     NodeAttr* mLastAttribute = nullptr;
-    StyleSheet* mInlineStyleSheet = nullptr;   // parsed from the style attribute; owned
+    StyleSheet* mInlineStyleSheet = nullptr;  // parsed from the style attribute; owned
     // Styles of after, before, first-letter and first-line, made when a rule needs one.
     std::unique_ptr<LayoutProperties> mPseudoElementProperties[4];
     std::unique_ptr<StackContextLists> mStackLists;
-    std::unique_ptr<Counter> mCounters;        // made on first use
-    const UniChar* mCachedID = nullptr;        // valid while kElementFlagIDCached is set
+    std::unique_ptr<Counter> mCounters;  // made on first use
+    const UniChar* mCachedID = nullptr;  // valid while kElementFlagIDCached is set
     const UniChar* mCachedClass = nullptr;
     const UniChar* mCachedName = nullptr;
     int16_t mComputedDisplay = kDisplayInline;
     float mCachedFontSize = 0;
     float mCachedKeywordScale = 0;
-    long mMinWidth = 0;                        // intrinsic widths, valid with kFlagIntrinsicWidthsValid
+    long mMinWidth = 0;  // intrinsic widths, valid with kFlagIntrinsicWidthsValid
     long mMaxWidth = 0;
-    uint32_t mDefinedHandlers = 0;             // bit (attribute id & 31) per handler handed over
+    uint32_t mDefinedHandlers = 0;  // bit (attribute id & 31) per handler handed over
     uint8_t mElementFlags = 0;
     bool mStyleApplied = false;
 };

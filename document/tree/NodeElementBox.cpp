@@ -35,24 +35,30 @@ bool StandardsMode(Node* node) {
 bool KindOf(int16_t display, LayoutBoxKind& kind, bool& inlineFlag) {
     inlineFlag = false;
     switch (display) {
-    case kCSSValueBlock: kind = LayoutBoxKind::kBlock; return true;
-    case kCSSValueInlineBlock: kind = LayoutBoxKind::kBlock; inlineFlag = true; return true;
-    case kCSSValueCompact: kind = LayoutBoxKind::kCompact; return true;
-    case kCSSValueInline: kind = LayoutBoxKind::kInline; return true;
-    case kCSSValueListItem: kind = LayoutBoxKind::kListItem; return true;
-    case kCSSValueMarker: kind = LayoutBoxKind::kMarker; return true;
-    case kCSSValueRunIn: kind = LayoutBoxKind::kRunIn; return true;
-    case kCSSValueTable: kind = LayoutBoxKind::kTable; return true;
-    case kCSSValueInlineTable: kind = LayoutBoxKind::kTable; inlineFlag = true; return true;
-    case kCSSValueTableCaption: kind = LayoutBoxKind::kTableCaption; return true;
-    case kCSSValueTableCell: kind = LayoutBoxKind::kTableCell; return true;
-    case kCSSValueTableColumn:
-    case kCSSValueTableColumnGroup: kind = LayoutBoxKind::kTableColumn; return true;
-    case kCSSValueTableHeaderGroup:
-    case kCSSValueTableFooterGroup:
-    case kCSSValueTableRowGroup: kind = LayoutBoxKind::kTableRowGroup; return true;
-    case kCSSValueTableRow: kind = LayoutBoxKind::kTableRow; return true;
-    default: return false;
+        case kCSSValueBlock: kind = LayoutBoxKind::kBlock; return true;
+        case kCSSValueInlineBlock:
+            kind = LayoutBoxKind::kBlock;
+            inlineFlag = true;
+            return true;
+        case kCSSValueCompact: kind = LayoutBoxKind::kCompact; return true;
+        case kCSSValueInline: kind = LayoutBoxKind::kInline; return true;
+        case kCSSValueListItem: kind = LayoutBoxKind::kListItem; return true;
+        case kCSSValueMarker: kind = LayoutBoxKind::kMarker; return true;
+        case kCSSValueRunIn: kind = LayoutBoxKind::kRunIn; return true;
+        case kCSSValueTable: kind = LayoutBoxKind::kTable; return true;
+        case kCSSValueInlineTable:
+            kind = LayoutBoxKind::kTable;
+            inlineFlag = true;
+            return true;
+        case kCSSValueTableCaption: kind = LayoutBoxKind::kTableCaption; return true;
+        case kCSSValueTableCell: kind = LayoutBoxKind::kTableCell; return true;
+        case kCSSValueTableColumn:
+        case kCSSValueTableColumnGroup: kind = LayoutBoxKind::kTableColumn; return true;
+        case kCSSValueTableHeaderGroup:
+        case kCSSValueTableFooterGroup:
+        case kCSSValueTableRowGroup: kind = LayoutBoxKind::kTableRowGroup; return true;
+        case kCSSValueTableRow: kind = LayoutBoxKind::kTableRow; return true;
+        default: return false;
     }
 }
 
@@ -74,27 +80,31 @@ int16_t NodeElement::CorrectedDisplay(int16_t display, int16_t position, int16_t
     Node* parent = GetParent();
     if (!outOfFlow && parent) {
         const auto group = [&](int16_t groupDisplay) {
-            if (BoxIs(parent, &NodeLayoutBox::IsTable)) display = groupDisplay;
-            else if (display == groupDisplay) display = kCSSValueBlock;
+            if (BoxIs(parent, &NodeLayoutBox::IsTable))
+                display = groupDisplay;
+            else if (display == groupDisplay)
+                display = kCSSValueBlock;
         };
         switch (mTag) {
-        case kTagTbody: group(kCSSValueTableRowGroup); break;
-        case kTagThead: group(kCSSValueTableHeaderGroup); break;
-        case kTagTfoot: group(kCSSValueTableFooterGroup); break;
-        case kTagTr:
-            if (BoxIs(parent, &NodeLayoutBox::IsTable) || IsRowGroupBox(parent)) display = kCSSValueTableRow;
-            else if (display == kCSSValueTableRow) display = kCSSValueBlock;
-            break;
-        case kTagTd:
-        case kTagTh:
-            if (display != kCSSValueTableCell && BoxIs(parent, &NodeLayoutBox::IsTableRow)) {
-                Node* grand = parent->GetParent();
-                if ((IsRowGroupBox(grand) && BoxIs(grand->GetParent(), &NodeLayoutBox::IsTable)) ||
-                    BoxIs(grand, &NodeLayoutBox::IsTable))
-                    display = kCSSValueTableCell;
-            }
-            break;
-        default: break;
+            case kTagTbody: group(kCSSValueTableRowGroup); break;
+            case kTagThead: group(kCSSValueTableHeaderGroup); break;
+            case kTagTfoot: group(kCSSValueTableFooterGroup); break;
+            case kTagTr:
+                if (BoxIs(parent, &NodeLayoutBox::IsTable) || IsRowGroupBox(parent))
+                    display = kCSSValueTableRow;
+                else if (display == kCSSValueTableRow)
+                    display = kCSSValueBlock;
+                break;
+            case kTagTd:
+            case kTagTh:
+                if (display != kCSSValueTableCell && BoxIs(parent, &NodeLayoutBox::IsTableRow)) {
+                    Node* grand = parent->GetParent();
+                    if ((IsRowGroupBox(grand) && BoxIs(grand->GetParent(), &NodeLayoutBox::IsTable)) ||
+                        BoxIs(grand, &NodeLayoutBox::IsTable))
+                        display = kCSSValueTableCell;
+                }
+                break;
+            default: break;
         }
         if (display == kCSSValueInline) {
             const LayoutProperties* style = GetLayoutPropertiesIfAny();
@@ -150,7 +160,7 @@ void NodeElement::RenderLayoutProperties(bool firstTime) {
             SetLayoutBoxKind(kind, inlineFlag);
         }
         if (NodeLayoutBox* box = mLayout.get()) {
-            box->mPosition = staticRow                      ? 0
+            box->mPosition = staticRow                       ? 0
                              : position == kCSSValueRelative ? 1
                              : position == kCSSValueAbsolute ? 2
                              : position == kCSSValueFixed    ? 3

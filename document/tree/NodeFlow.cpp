@@ -36,7 +36,8 @@ bool Floats(Node* node) {
 // Whether a sibling takes part in the flow for the walkers.
 bool Counts(Node* node, bool inlineToo, bool floatsExcluded) {
     if (Node::IsHidden(node, inlineToo)) return false;
-    if (NodeText* text = AsText(node)) return node->GetNodeType() != kNodeTypeComment && !text->ContainsOnlyWhiteSpace();
+    if (NodeText* text = AsText(node))
+        return node->GetNodeType() != kNodeTypeComment && !text->ContainsOnlyWhiteSpace();
     if (!node->IsElement()) return false;
     if (node->IsPositioned() || node->HasFlag(Node::kFlagOutsideListMarker)) return false;
     return !(floatsExcluded && Floats(node));
@@ -225,11 +226,9 @@ void Node::RemoveEmptyTextNodes(bool beforeNode) {
         if (!n->IsInlineContainer()) return;
 
         if (isCell && !beforeNode) {
-            while (n->mLastChild && IsWhiteSpaceText(n->mLastChild))
-                dropText(n->mLastChild);
+            while (n->mLastChild && IsWhiteSpaceText(n->mLastChild)) dropText(n->mLastChild);
             if (!mFirstChild->mNextSibling) {
-                while (n->mFirstChild && IsWhiteSpaceText(n->mFirstChild))
-                    dropText(n->mFirstChild);
+                while (n->mFirstChild && IsWhiteSpaceText(n->mFirstChild)) dropText(n->mFirstChild);
             }
             Node* only = n->mFirstChild && !n->mFirstChild->mNextSibling ? n->mFirstChild : nullptr;
             if (only && !AsText(only) && only->mFirstChild && !only->mFirstChild->mNextSibling)

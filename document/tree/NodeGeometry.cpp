@@ -35,24 +35,22 @@ Node* Node::GetContainingBlock(Node* stop) {
     if (!mParent) return this;
     if (!stop) {
         switch (PositionOf(this)) {
-        case kAbsolute: {
-            Node* top = mParent;
-            for (Node* n = mParent; n; n = n->mParent) {
-                if (PositionOf(n) != kStatic) return n;
-                top = n;
+            case kAbsolute: {
+                Node* top = mParent;
+                for (Node* n = mParent; n; n = n->mParent) {
+                    if (PositionOf(n) != kStatic) return n;
+                    top = n;
+                }
+                return top;
             }
-            return top;
-        }
-        case kFixed: {
-            Node* top = mParent;
-            while (top->mParent) top = top->mParent;
-            return top;
-        }
-        case kStatic:
-        case kRelative:
-            break;
-        default:
-            return mParent;
+            case kFixed: {
+                Node* top = mParent;
+                while (top->mParent) top = top->mParent;
+                return top;
+            }
+            case kStatic:
+            case kRelative: break;
+            default: return mParent;
         }
     }
     for (Node* n = mParent; n; n = n->mParent) {

@@ -3,9 +3,7 @@
 #include "document/tree/Node.h"
 
 NodeIterator::NodeIterator(Node* start, Node* stop)
-    : mCurrent(start),
-      mStop(stop ? stop : (start ? start->GetParent() : nullptr)),
-      mRoot(stop ? nullptr : start) {}
+    : mCurrent(start), mStop(stop ? stop : (start ? start->GetParent() : nullptr)), mRoot(stop ? nullptr : start) {}
 
 NodeIterator::~NodeIterator() = default;
 

@@ -13,17 +13,17 @@
 // The kinds of box the tree asks for: kPlain and kInline when it makes a node, the others
 // when an element's computed display picks its box class. The value is the box's layout id.
 enum class LayoutBoxKind : int32_t {
-    kBlock = 1,           // block, and inline-block with the inline flag
+    kBlock = 1,  // block, and inline-block with the inline flag
     kRunIn = 2,
     kMarker = 3,
     kCompact = 4,
     kTableRowGroup = 5,
-    kPlain = 6,           // every node, unless its class asks for another kind
+    kPlain = 6,  // every node, unless its class asks for another kind
     kTableRow = 7,
-    kTable = 8,           // table, and inline-table with the inline flag
+    kTable = 8,  // table, and inline-table with the inline flag
     kTableColumn = 9,
     kTableCell = 10,
-    kInline = 12,         // inline elements, text, comments and CDATA sections
+    kInline = 12,  // inline elements, text, comments and CDATA sections
     kTableCaption = 13,
     kListItem = 14,
 };

@@ -49,11 +49,11 @@ long Node::GetPixels(const CSS2Length& length, long reference) {
 
 long Node::GetPixels(const CSS2Unit& unit, long reference) {
     switch (unit.unit) {
-    case kCSSUnitPercent: return Truncate(double(reference) * unit.value / 100);
-    case kCSSUnitEm: return Truncate(double(unit.value) * GetFontSize());
-    case kCSSUnitEx: return Truncate(double(unit.value) * GetFontSize() * GetTreeServices().XHeightRatio(this));
-    case kCSSUnitNumber: return Truncate(double(reference) * unit.value);
-    default: return Truncate(unit.value);
+        case kCSSUnitPercent: return Truncate(double(reference) * unit.value / 100);
+        case kCSSUnitEm: return Truncate(double(unit.value) * GetFontSize());
+        case kCSSUnitEx: return Truncate(double(unit.value) * GetFontSize() * GetTreeServices().XHeightRatio(this));
+        case kCSSUnitNumber: return Truncate(double(reference) * unit.value);
+        default: return Truncate(unit.value);
     }
 }
 
@@ -61,24 +61,28 @@ float Node::CalcFontSize(const CSS2Length* value, float base, float parent) {
     float size = parent;
     if (value && value->keyword) {
         switch (value->keyword) {
-        case kCSSValueXxSmall: size = base * 0.6f; break;
-        case kCSSValueXSmall: size = base * 0.75f; break;
-        case kCSSValueSmall: size = base * 0.89f; break;
-        case kCSSValueLarge: size = base * 1.2f; break;
-        case kCSSValueXLarge: size = base * 1.5f; break;
-        case kCSSValueXxLarge: size = base * 2; break;
-        case kCSSValueXxxLarge: size = base * 3; break;
-        case kCSSValueLarger: size = parent * 1.2f; break;
-        case kCSSValueSmaller: size = parent / 1.2f; break;
-        default: size = base; break;
+            case kCSSValueXxSmall: size = base * 0.6f; break;
+            case kCSSValueXSmall: size = base * 0.75f; break;
+            case kCSSValueSmall: size = base * 0.89f; break;
+            case kCSSValueLarge: size = base * 1.2f; break;
+            case kCSSValueXLarge: size = base * 1.5f; break;
+            case kCSSValueXxLarge: size = base * 2; break;
+            case kCSSValueXxxLarge: size = base * 3; break;
+            case kCSSValueLarger: size = parent * 1.2f; break;
+            case kCSSValueSmaller: size = parent / 1.2f; break;
+            default: size = base; break;
         }
     } else if (value) {
-        if (value->value < 0) size = base;
-        else if (value->unit == kCSSUnitPercent) size = parent * value->value / 100;
-        else if (value->unit == kCSSUnitEm) size = parent * value->value;
+        if (value->value < 0)
+            size = base;
+        else if (value->unit == kCSSUnitPercent)
+            size = parent * value->value / 100;
+        else if (value->unit == kCSSUnitEm)
+            size = parent * value->value;
         else if (value->unit == kCSSUnitEx)
             size = parent * value->value * GetTreeServices().XHeightRatio(GetParent() ? GetParent() : this);
-        else size = float(GetPixels(CSS2Unit{value->value, value->unit}, 0)) * ScalingFactor(this);
+        else
+            size = float(GetPixels(CSS2Unit{value->value, value->unit}, 0)) * ScalingFactor(this);
     }
     // Nested percentages and ems can grow past any sensible size: keep it finite.
     if (!std::isfinite(size) || size > 32767) size = 32767;
@@ -110,11 +114,14 @@ float Node::GetFontSize() {
 int16_t Node::CalcLineHeight(const CSS2Unit* value, float fontSize) {
     double height = Preferences::sFontMinSize;
     if (value) {
-        if (value->unit == kCSSUnitPercent) height = Truncate(double(fontSize) * value->value / 100);
-        else if (value->unit == kCSSUnitPixels) height = Truncate(double(value->value) * ScalingFactor(this));
+        if (value->unit == kCSSUnitPercent)
+            height = Truncate(double(fontSize) * value->value / 100);
+        else if (value->unit == kCSSUnitPixels)
+            height = Truncate(double(value->value) * ScalingFactor(this));
         else if (value->unit == kCSSUnitEx)
             height = Truncate(double(value->value) * fontSize * GetTreeServices().XHeightRatio(this));
-        else height = Truncate(double(value->value) * fontSize);
+        else
+            height = Truncate(double(value->value) * fontSize);
     }
     height = std::max(height, double(Preferences::sFontMinSize));
     return int16_t(std::min(height, 32767.0));  // the field is 16 bits: clamp, never wrap

@@ -131,7 +131,8 @@ void NodeMarquee::GetHTMLLayoutProperties() {
         if (behavior == kValueSlide) mMotion.loops = 1;
     }
     if (const int16_t direction = ReadValueID(this, kAttrDirection)) mMotion.direction = direction;
-    if (ReadNumber(this, kAttrLoop, number)) mMotion.loops = number == 0 ? -1 : int32_t(std::clamp(number, -1L, 1000000L));
+    if (ReadNumber(this, kAttrLoop, number))
+        mMotion.loops = number == 0 ? -1 : int32_t(std::clamp(number, -1L, 1000000L));
     if (ReadNumber(this, kAttrScrollamount, number)) mMotion.amount = int32_t(std::clamp(number, -100000L, 100000L));
     if (ReadNumber(this, kAttrScrolldelay, number))
         mMotion.interval = int32_t(std::clamp(number, 0L, kMaxDelayMilliseconds) * 60 / 1000 + 1);

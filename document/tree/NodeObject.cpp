@@ -75,8 +75,8 @@ NodeObject::NodeObject(TreeDocument* document, int16_t tag, Download* download)
     SetAccounting(page && page->IsParsing() ? kAccountDone : kAccountNone);
     // Elements whose content may not be shown wait for a data kind before they replace
     // their fallback content.
-    const bool waits = tag == kTagEmbed || tag == kTagApplet || tag == kTagIframe || tag == kTagObject ||
-                       tag == kTagBgsound;
+    const bool waits =
+        tag == kTagEmbed || tag == kTagApplet || tag == kTagIframe || tag == kTagObject || tag == kTagBgsound;
     SetShown(!waits);
 }
 
@@ -181,10 +181,14 @@ void NodeObject::MakeData(uint8_t kind) {
     if (!keep) {
         mData->Stop();
         Document* page = PageDocument(this);
-        if (kind == kKindImage) mData = std::make_unique<ImageObjectData>(page, this);
-        else if (kind == kKindHTML) mData = std::make_unique<HTMLObjectData>(page, this, mMarginWidth, mMarginHeight);
-        else if (kind == kKindPlugin) mData = std::make_unique<PluginObjectData>(page, this);
-        else mData = std::make_unique<ObjectData>(page, this);
+        if (kind == kKindImage)
+            mData = std::make_unique<ImageObjectData>(page, this);
+        else if (kind == kKindHTML)
+            mData = std::make_unique<HTMLObjectData>(page, this, mMarginWidth, mMarginHeight);
+        else if (kind == kKindPlugin)
+            mData = std::make_unique<PluginObjectData>(page, this);
+        else
+            mData = std::make_unique<ObjectData>(page, this);
     }
     mKind = kind;
 }
@@ -195,8 +199,8 @@ void NodeObject::DecideData(long declaredWidth, long declaredHeight, bool force)
     const std::optional<std::string> oldClass = mClassName, oldCodebase = mCodebase, oldURL = mURL,
                                      oldArchive = mArchive, oldType = mType, oldCodeType = mCodeType;
     const int unsupported = GetDataInfo();
-    const bool changed = force || !mDecided || oldClass != mClassName || oldCodebase != mCodebase ||
-                         oldURL != mURL || oldArchive != mArchive || oldType != mType || oldCodeType != mCodeType;
+    const bool changed = force || !mDecided || oldClass != mClassName || oldCodebase != mCodebase || oldURL != mURL ||
+                         oldArchive != mArchive || oldType != mType || oldCodeType != mCodeType;
     mDecided = true;
     const char* loadURL = mURL ? mURL->c_str() : GetClassName();
     if (changed) {
@@ -370,11 +374,11 @@ bool NodeObject::ClickSelf(const SMouseDownEvent& event) {
 
 DOMType NodeObject::GetDOMType() {
     switch (mKind) {
-    case kKindImage: return 13;
-    case kKindHTML: return mTag == kTagObject ? 42 : 41;
-    case kKindPlugin: return mTag == kTagObject ? 42 : 15;
-    case kKindJava: return mTag == kTagObject ? 42 : 14;
-    default: return NodeElement::GetDOMType();
+        case kKindImage: return 13;
+        case kKindHTML: return mTag == kTagObject ? 42 : 41;
+        case kKindPlugin: return mTag == kTagObject ? 42 : 15;
+        case kKindJava: return mTag == kTagObject ? 42 : 14;
+        default: return NodeElement::GetDOMType();
     }
 }
 
@@ -425,8 +429,10 @@ void NodeObject::GetHTMLLayoutProperties() {
         if (attribute) {
             long number = 0;
             bool flag = false;
-            if (attribute->GetValue(number)) border = number;
-            else if (attribute->GetValue(flag)) border = flag ? 1 : 0;
+            if (attribute->GetValue(number))
+                border = number;
+            else if (attribute->GetValue(flag))
+                border = flag ? 1 : 0;
         }
         if (border < 0 && !IsHelperNode()) {
             if (mTag == kTagIframe) {
@@ -457,15 +463,15 @@ void NodeObject::GetHTMLLayoutProperties() {
 
         ApplyWidthAndHeight(this, style);
         switch (ReadValueID(this, kAttrAlign)) {
-        case kValueAbsbottom:
-        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
-        case kValueAbsmiddle:
-        case kValueMiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
-        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); break;
-        case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
-        case kValueLeft: style->SetFloat(kCSSValueLeft); break;
-        case kValueRight: style->SetFloat(kCSSValueRight); break;
-        default: break;
+            case kValueAbsbottom:
+            case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
+            case kValueAbsmiddle:
+            case kValueMiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
+            case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); break;
+            case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
+            case kValueLeft: style->SetFloat(kCSSValueLeft); break;
+            case kValueRight: style->SetFloat(kCSSValueRight); break;
+            default: break;
         }
 
         bool flag = false;
@@ -478,16 +484,16 @@ void NodeObject::GetHTMLLayoutProperties() {
             if (ReadLength(this, kAttrSize, size)) {
                 const CSS2Unit one = Pixels(1);
                 switch (ReadValueID(this, kAttrType)) {
-                case kValueHorizontal:
-                    style->SetWidth(&size);
-                    style->SetHeight(&one);
-                    break;
-                case kValueVertical:
-                    style->SetDisplay(kCSSValueBlock);
-                    style->SetWidth(&one);
-                    style->SetHeight(&size);
-                    break;
-                default: break;
+                    case kValueHorizontal:
+                        style->SetWidth(&size);
+                        style->SetHeight(&one);
+                        break;
+                    case kValueVertical:
+                        style->SetDisplay(kCSSValueBlock);
+                        style->SetWidth(&one);
+                        style->SetHeight(&size);
+                        break;
+                    default: break;
                 }
             }
             SetShown(true);
@@ -638,11 +644,11 @@ enum class AreaShape { Rect, Circle, Poly, Default };
 AreaShape AreaShapeOf(Node* area) {
     NodeAttr* shape = area->GetAttribute(int16_t(kAttrShape));
     switch (shape ? shape->GetValueID() : 0) {
-    case kValueCircle: return AreaShape::Circle;
-    case kValuePoly:
-    case kValuePolygon: return AreaShape::Poly;
-    case kValueDefault: return AreaShape::Default;
-    default: return AreaShape::Rect;
+        case kValueCircle: return AreaShape::Circle;
+        case kValuePoly:
+        case kValuePolygon: return AreaShape::Poly;
+        case kValueDefault: return AreaShape::Default;
+        default: return AreaShape::Rect;
     }
 }
 
@@ -732,43 +738,43 @@ bool NodeObject::HitsArea(Node* area, long x, long y) {
     if (!coords) return false;
     long index = 0;
     switch (shape) {
-    case AreaShape::Rect: {
-        const long left = GetCoordinateValue(coords, index, true, false);
-        const long top = GetCoordinateValue(coords, index, false, false);
-        const long right = GetCoordinateValue(coords, index, true, false);
-        const long bottom = GetCoordinateValue(coords, index, false, false);
-        return left <= x && x <= right && top <= y && y <= bottom;
-    }
-    case AreaShape::Circle: {
-        const long cx = GetCoordinateValue(coords, index, true, false);
-        const long cy = GetCoordinateValue(coords, index, false, false);
-        const long r = GetCoordinateValue(coords, index, true, true);
-        return double(r) >= std::sqrt(double(x - cx) * double(x - cx) + double(y - cy) * double(y - cy));
-    }
-    case AreaShape::Poly: {
-        const long firstX = GetCoordinateValue(coords, index, true, false);
-        const long firstY = GetCoordinateValue(coords, index, false, false);
-        if (index < 0) return false;
-        long x1 = firstX, y1 = firstY;
-        int crossings = 0;
-        bool closed = false;
-        while (!closed) {
-            long x2 = GetCoordinateValue(coords, index, true, false);
-            long y2 = GetCoordinateValue(coords, index, false, false);
-            if (index < 0) {
-                x2 = firstX;
-                y2 = firstY;
-                closed = true;
-            }
-            if (x1 != x2 && ((x1 < x && x <= x2) || (x2 < x && x <= x1)) &&
-                y1 + (y2 - y1) * (x - x1) / (x2 - x1) < y)
-                ++crossings;
-            x1 = x2;
-            y1 = y2;
+        case AreaShape::Rect: {
+            const long left = GetCoordinateValue(coords, index, true, false);
+            const long top = GetCoordinateValue(coords, index, false, false);
+            const long right = GetCoordinateValue(coords, index, true, false);
+            const long bottom = GetCoordinateValue(coords, index, false, false);
+            return left <= x && x <= right && top <= y && y <= bottom;
         }
-        return (crossings & 1) != 0;
-    }
-    case AreaShape::Default: break;
+        case AreaShape::Circle: {
+            const long cx = GetCoordinateValue(coords, index, true, false);
+            const long cy = GetCoordinateValue(coords, index, false, false);
+            const long r = GetCoordinateValue(coords, index, true, true);
+            return double(r) >= std::sqrt(double(x - cx) * double(x - cx) + double(y - cy) * double(y - cy));
+        }
+        case AreaShape::Poly: {
+            const long firstX = GetCoordinateValue(coords, index, true, false);
+            const long firstY = GetCoordinateValue(coords, index, false, false);
+            if (index < 0) return false;
+            long x1 = firstX, y1 = firstY;
+            int crossings = 0;
+            bool closed = false;
+            while (!closed) {
+                long x2 = GetCoordinateValue(coords, index, true, false);
+                long y2 = GetCoordinateValue(coords, index, false, false);
+                if (index < 0) {
+                    x2 = firstX;
+                    y2 = firstY;
+                    closed = true;
+                }
+                if (x1 != x2 && ((x1 < x && x <= x2) || (x2 < x && x <= x1)) &&
+                    y1 + (y2 - y1) * (x - x1) / (x2 - x1) < y)
+                    ++crossings;
+                x1 = x2;
+                y1 = y2;
+            }
+            return (crossings & 1) != 0;
+        }
+        case AreaShape::Default: break;
     }
     return true;
 }
@@ -787,37 +793,37 @@ Region NodeObject::GetAreaRegion(Node* area) {
     };
     long index = 0;
     switch (shape) {
-    case AreaShape::Default: {
-        const Point a = at(0, 0), b = at(width, height);
-        return Region(Rect{a.v, a.h, b.v, b.h});
-    }
-    case AreaShape::Rect: {
-        const long x1 = GetCoordinateValue(coords, index, true, false);
-        const long y1 = GetCoordinateValue(coords, index, false, false);
-        const long x2 = GetCoordinateValue(coords, index, true, false);
-        const long y2 = GetCoordinateValue(coords, index, false, false);
-        if (x2 < x1 || y2 < y1) return Region();  // never hit either
-        const Point a = at(x1, y1), b = at(x2 + 1, y2 + 1);
-        return Region(Rect{a.v, a.h, b.v, b.h});
-    }
-    case AreaShape::Circle: {
-        const long cx = GetCoordinateValue(coords, index, true, false);
-        const long cy = GetCoordinateValue(coords, index, false, false);
-        const long r = GetCoordinateValue(coords, index, true, true);
-        const Point a = at(cx - r, cy - r), b = at(cx + r + 1, cy + r + 1);
-        return Region::FromOval(Rect{a.v, a.h, b.v, b.h});
-    }
-    case AreaShape::Poly: {
-        std::vector<Point> points;
-        while (true) {
-            const long x = GetCoordinateValue(coords, index, true, false);
-            const long y = GetCoordinateValue(coords, index, false, false);
-            if (index < 0) break;
-            points.push_back(at(x, y));
+        case AreaShape::Default: {
+            const Point a = at(0, 0), b = at(width, height);
+            return Region(Rect{a.v, a.h, b.v, b.h});
         }
-        if (points.size() < 3) return Region();
-        return Region::FromPolygon(points);
-    }
+        case AreaShape::Rect: {
+            const long x1 = GetCoordinateValue(coords, index, true, false);
+            const long y1 = GetCoordinateValue(coords, index, false, false);
+            const long x2 = GetCoordinateValue(coords, index, true, false);
+            const long y2 = GetCoordinateValue(coords, index, false, false);
+            if (x2 < x1 || y2 < y1) return Region();  // never hit either
+            const Point a = at(x1, y1), b = at(x2 + 1, y2 + 1);
+            return Region(Rect{a.v, a.h, b.v, b.h});
+        }
+        case AreaShape::Circle: {
+            const long cx = GetCoordinateValue(coords, index, true, false);
+            const long cy = GetCoordinateValue(coords, index, false, false);
+            const long r = GetCoordinateValue(coords, index, true, true);
+            const Point a = at(cx - r, cy - r), b = at(cx + r + 1, cy + r + 1);
+            return Region::FromOval(Rect{a.v, a.h, b.v, b.h});
+        }
+        case AreaShape::Poly: {
+            std::vector<Point> points;
+            while (true) {
+                const long x = GetCoordinateValue(coords, index, true, false);
+                const long y = GetCoordinateValue(coords, index, false, false);
+                if (index < 0) break;
+                points.push_back(at(x, y));
+            }
+            if (points.size() < 3) return Region();
+            return Region::FromPolygon(points);
+        }
     }
     return Region();
 }

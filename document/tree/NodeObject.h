@@ -161,9 +161,9 @@ private:
     // area, null when not hit or hit without either.
     const char* GetUrlFromArea(Node* area, long x, long y, const UniChar** target, bool* hit, bool* sameDocument);
 
-    std::unique_ptr<ObjectData> mData;     // never null after construction
-    std::string mContentType;              // learned from the document; empty when none
-    Download* mDownload;                   // the download that delivers the page that is this object; not owned
+    std::unique_ptr<ObjectData> mData;  // never null after construction
+    std::string mContentType;           // learned from the document; empty when none
+    Download* mDownload;                // the download that delivers the page that is this object; not owned
     int32_t mWidth = -1;
     int32_t mHeight = -1;
     int32_t mNaturalWidth = -1;
@@ -174,13 +174,13 @@ private:
     uint8_t mKind = kKindNone;
     bool mSizeKnown = false;
     int16_t mIgnoredObjectTags = 0;
-    bool mDecided = false;                 // the data strings were read once (the first pass always differs)
+    bool mDecided = false;  // the data strings were read once (the first pass always differs)
     // The data strings, copied: an attribute changed by a script must not leave them dangling.
-    std::optional<std::string> mClassName; // the code attribute, else the class named by a "java:" class id
+    std::optional<std::string> mClassName;  // the code attribute, else the class named by a "java:" class id
     std::optional<std::string> mCodebase;
-    std::optional<std::string> mURL;       // the resolved data URL
+    std::optional<std::string> mURL;  // the resolved data URL
     std::optional<std::string> mArchive;
-    std::optional<std::string> mType;      // the type attribute, or a type implied by the class id
+    std::optional<std::string> mType;  // the type attribute, or a type implied by the class id
     std::optional<std::string> mCodeType;
     std::string mPositionURL;  // a server-side map's link with the last click position
 };

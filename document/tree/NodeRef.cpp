@@ -18,7 +18,7 @@ struct Slot {
 
 struct Table {
     std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 unused: a reference is never 0
-    std::deque<uint32_t> free;                        // oldest freed first, to spread reuse
+    std::deque<uint32_t> free;                       // oldest freed first, to spread reuse
     long live = 0;
 };
 
@@ -27,9 +27,7 @@ Table& TheTable() {
     return table;
 }
 
-int32_t Encode(uint32_t index, uint32_t generation) {
-    return int32_t((generation << kIndexBits) | index);
-}
+int32_t Encode(uint32_t index, uint32_t generation) { return int32_t((generation << kIndexBits) | index); }
 
 }  // namespace
 

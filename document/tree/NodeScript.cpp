@@ -23,7 +23,6 @@ bool EqualsExactly(const UniChar* text, const char* word) {
     return *text == 0;
 }
 
-
 // The bit of a version text "1.0" to "1.6"; 0 for any other text.
 uint8_t VersionBit(const UniChar* version) {
     static const char* const kVersions[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5"};
@@ -116,7 +115,8 @@ void NodeScript::FinishRenderLayoutProperties() {
     const UniChar* forValue = ValueOf(this, kAttrFor);
     const UniChar* event = ValueOf(this, kAttrEvent);
     const char* charset = nullptr;
-    if (NodeAttr* attribute = GetAttribute(int16_t(kAttrCharset))) attribute->GetValue(&charset, nullptr, false, nullptr);
+    if (NodeAttr* attribute = GetAttribute(int16_t(kAttrCharset)))
+        attribute->GetValue(&charset, nullptr, false, nullptr);
     bool defer = false;
     if (NodeAttr* attribute = GetAttribute(int16_t(kAttrDefer))) attribute->GetValue(defer);
 

@@ -241,7 +241,8 @@ bool EraseFirst(List& list, Matches matches) {
 void NodeElement::RemoveStackContextNode(Node* node, Node* fallback) {
     RemoveFromHolders(this, fallback, [node](NodeElement* e) {
         return e->IsStackContext() && e->mStackLists &&
-               EraseFirst(e->mStackLists->zOrdered, [node](const StackContextLists::Entry& x) { return x.node == node; });
+               EraseFirst(e->mStackLists->zOrdered,
+                          [node](const StackContextLists::Entry& x) { return x.node == node; });
     });
 }
 

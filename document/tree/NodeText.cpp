@@ -124,7 +124,8 @@ bool NodeText::ContainsOnlyWhiteSpace() {
                 break;
             }
         }
-        mLengthAndFlags = (mLengthAndFlags & ~uint32_t(kWhiteSpaceOnly)) | kWhiteSpaceCached | (only ? uint32_t(kWhiteSpaceOnly) : 0u);
+        mLengthAndFlags = (mLengthAndFlags & ~uint32_t(kWhiteSpaceOnly)) | kWhiteSpaceCached |
+                          (only ? uint32_t(kWhiteSpaceOnly) : 0u);
     }
     return (mLengthAndFlags & kWhiteSpaceOnly) != 0;
 }
@@ -157,9 +158,7 @@ void NodeText::Initialize(bool load, bool handlers) {
 
 DOMType NodeText::GetDOMType() { return 77; }
 
-Node* NodeText::CloneSelf(TreeDocument* document, NodeForm*) {
-    return new NodeText(document, mText, -1, 0);
-}
+Node* NodeText::CloneSelf(TreeDocument* document, NodeForm*) { return new NodeText(document, mText, -1, 0); }
 
 NodeComment::NodeComment(TreeDocument* document, const UniChar* text, long length)
     : NodeText(document, kNodeTypeComment, text, length) {
@@ -169,15 +168,11 @@ NodeComment::NodeComment(TreeDocument* document, const UniChar* text, long lengt
 bool NodeComment::IsHidden() { return Node::IsHidden(); }
 DOMType NodeComment::GetDOMType() { return 79; }
 
-Node* NodeComment::CloneSelf(TreeDocument* document, NodeForm*) {
-    return new NodeComment(document, GetText(), -1);
-}
+Node* NodeComment::CloneSelf(TreeDocument* document, NodeForm*) { return new NodeComment(document, GetText(), -1); }
 
 NodeCDATA::NodeCDATA(TreeDocument* document, const UniChar* text, long length)
     : NodeText(document, kNodeTypeCDATA, text, length) {}
 
 DOMType NodeCDATA::GetDOMType() { return 81; }
 
-Node* NodeCDATA::CloneSelf(TreeDocument* document, NodeForm*) {
-    return new NodeCDATA(document, GetText(), -1);
-}
+Node* NodeCDATA::CloneSelf(TreeDocument* document, NodeForm*) { return new NodeCDATA(document, GetText(), -1); }

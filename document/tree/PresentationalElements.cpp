@@ -50,7 +50,6 @@ void SetBlockAlignment(NodeElement* element, LayoutProperties* style) {
     }
 }
 
-
 // A face attribute as a family list: the names between commas, white space around them dropped.
 FontFamilyList FamilyOfFace(const UniChar* face) {
     FontFamilyList family;
@@ -101,8 +100,10 @@ void NodeA::GetHTMLLayoutProperties() {
 void NodeBlock::GetHTMLLayoutProperties() {
     NodeElement::GetHTMLLayoutProperties();
     LayoutProperties* style = GetLayoutProperties();
-    if (mTag == kTagCenter) style->SetTextAlign(kCSSValueTolmCenter);
-    else SetBlockAlignment(this, style);
+    if (mTag == kTagCenter)
+        style->SetTextAlign(kCSSValueTolmCenter);
+    else
+        SetBlockAlignment(this, style);
 }
 
 void NodeHeading::GetHTMLLayoutProperties() {
@@ -110,9 +111,10 @@ void NodeHeading::GetHTMLLayoutProperties() {
     LayoutProperties* style = GetLayoutProperties();
     SetBlockAlignment(this, style);
     const FontFamilyList* family = style->GetFontFamily();
-    if (!family || (family->names.empty() && (family->generic == kCSSValueDefaultFamilyText ||
-                                               family->generic == kCSSValueDefaultFamilySans))) {
-        const FontFamilyList heading = GenericFamily(Preferences::sSerifIsHeading ? kCSSValueSerif : kCSSValueSansSerif);
+    if (!family || (family->names.empty() &&
+                    (family->generic == kCSSValueDefaultFamilyText || family->generic == kCSSValueDefaultFamilySans))) {
+        const FontFamilyList heading =
+            GenericFamily(Preferences::sSerifIsHeading ? kCSSValueSerif : kCSSValueSansSerif);
         style->SetFontFamily(&heading);
     }
 }
@@ -149,8 +151,10 @@ void NodeFont::GetHTMLLayoutProperties() {
 
     CSS2Color color;
     if (display.mUsePageColors && ReadColor(this, kAttrColor, color)) {
-        if (font) style->SetColor(&color);
-        else if (document) document->SetTextColor(RGBColor{color.red, color.green, color.blue});
+        if (font)
+            style->SetColor(&color);
+        else if (document)
+            document->SetTextColor(RGBColor{color.red, color.green, color.blue});
     }
     long number = 0;
     if (ReadNumber(this, kAttrPointSize, number)) {
@@ -180,8 +184,10 @@ void NodeFont::GetHTMLLayoutProperties() {
     if (display.mUsePageFonts) {
         if (NodeAttr* face = GetAttribute(int16_t(kAttrFace)); face && face->GetSourceValue()) {
             const FontFamilyList family = FamilyOfFace(face->GetSourceValue());
-            if (font) style->SetFontFamily(&family);
-            else if (document) document->SetDefaultFontFamily(&family);
+            if (font)
+                style->SetFontFamily(&family);
+            else if (document)
+                document->SetDefaultFontFamily(&family);
         }
     }
 }
@@ -208,8 +214,10 @@ void NodeHR::GetHTMLLayoutProperties() {
 
     CSS2Color color;
     const bool hasColor = ReadColor(this, kAttrColor, color);
-    if (hasColor) style->SetColor(&color);
-    else color = ColorOf(RGBColor{0x8888, 0x8888, 0x8888});
+    if (hasColor)
+        style->SetColor(&color);
+    else
+        color = ColorOf(RGBColor{0x8888, 0x8888, 0x8888});
 
     const CSS2Unit one = Pixels(1);
     style->SetBorderWidthTop(&one);
@@ -289,7 +297,8 @@ void NodeListItem::GetHTMLLayoutProperties() {
     mHasNumber = ReadNumber(this, kAttrValue, mExplicitNumber);
     Node* listParent = GetParent();
     if (listParent && listParent->IsHelperNode()) listParent = listParent->GetParent();
-    if (listParent && !(listParent->IsElement() && (listParent->GetTag() == kTagUl || listParent->GetTag() == kTagOl))) {
+    if (listParent &&
+        !(listParent->IsElement() && (listParent->GetTag() == kTagUl || listParent->GetTag() == kTagOl))) {
         style->SetListStylePosition(kCSSValueInside);
     } else {
         const CSS2Unit offset = Ems(0.4f);

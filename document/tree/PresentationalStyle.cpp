@@ -132,22 +132,55 @@ void ApplyCellAlignment(Node* element, LayoutProperties* style, bool& textAlignS
     textAlignSet = false;
     verticalAlignSet = false;
     switch (ReadValueID(element, kAttrAlign)) {
-        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); verticalAlignSet = true; break;
-        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); verticalAlignSet = true; break;
-        case kValueTop: SetVerticalAlign(style, kCSSValueTop); verticalAlignSet = true; break;
+        case kValueBaseline:
+            SetVerticalAlign(style, kCSSValueBaseline);
+            verticalAlignSet = true;
+            break;
+        case kValueBottom:
+            SetVerticalAlign(style, kCSSValueBottom);
+            verticalAlignSet = true;
+            break;
+        case kValueTop:
+            SetVerticalAlign(style, kCSSValueTop);
+            verticalAlignSet = true;
+            break;
         case kValueCenter:
-        case kValueMiddle: style->SetTextAlign(kCSSValueTolmCenter); textAlignSet = true; break;
-        case kValueJustify: style->SetTextAlign(kCSSValueTolmJustify); textAlignSet = true; break;
-        case kValueLeft: style->SetTextAlign(kCSSValueTolmLeft); textAlignSet = true; break;
-        case kValueRight: style->SetTextAlign(kCSSValueTolmRight); textAlignSet = true; break;
+        case kValueMiddle:
+            style->SetTextAlign(kCSSValueTolmCenter);
+            textAlignSet = true;
+            break;
+        case kValueJustify:
+            style->SetTextAlign(kCSSValueTolmJustify);
+            textAlignSet = true;
+            break;
+        case kValueLeft:
+            style->SetTextAlign(kCSSValueTolmLeft);
+            textAlignSet = true;
+            break;
+        case kValueRight:
+            style->SetTextAlign(kCSSValueTolmRight);
+            textAlignSet = true;
+            break;
         default: break;
     }
     switch (ReadValueID(element, kAttrValign)) {
-        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); verticalAlignSet = true; break;
-        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); verticalAlignSet = true; break;
-        case kValueTop: SetVerticalAlign(style, kCSSValueTop); verticalAlignSet = true; break;
+        case kValueBaseline:
+            SetVerticalAlign(style, kCSSValueBaseline);
+            verticalAlignSet = true;
+            break;
+        case kValueBottom:
+            SetVerticalAlign(style, kCSSValueBottom);
+            verticalAlignSet = true;
+            break;
+        case kValueTop:
+            SetVerticalAlign(style, kCSSValueTop);
+            verticalAlignSet = true;
+            break;
         case kValueCenter:
-        case kValueMiddle: SetVerticalAlign(style, kCSSValueMiddle); verticalAlignSet = true; break;
+        case kValueMiddle:
+            SetVerticalAlign(style, kCSSValueMiddle);
+            verticalAlignSet = true;
+            break;
         default: break;
     }
 }

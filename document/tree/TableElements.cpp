@@ -353,8 +353,10 @@ const MultiLengthValue* NodeTableCol::GetWidth(short column) {
         mComputedWidth = static_cast<MultiLengthValue*>(std::malloc(2 * sizeof(MultiLengthValue)));
         if (!mComputedWidth) return nullptr;
         mComputedWidth[0] = {0, 1};
-        if (width->unit == kCSSUnitPercent) mComputedWidth[1] = {MultiLengthValue::kPercentage, int32_t(width->value)};
-        else mComputedWidth[1] = {MultiLengthValue::kAbsolute, int32_t(GetPixels(*width, 0))};
+        if (width->unit == kCSSUnitPercent)
+            mComputedWidth[1] = {MultiLengthValue::kPercentage, int32_t(width->value)};
+        else
+            mComputedWidth[1] = {MultiLengthValue::kAbsolute, int32_t(GetPixels(*width, 0))};
     }
     return &mComputedWidth[1];
 }

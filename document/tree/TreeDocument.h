@@ -69,8 +69,7 @@ public:
     virtual void RemoveDOMCache(const UniChar* idOrName) = 0;
     // Evaluates the script entity text; true with a new UTF-16 buffer (freed with
     // UnicodeText::FreeUniCharString) when the script yields a string.
-    virtual bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result,
-                                         long& resultLength) = 0;
+    virtual bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) = 0;
     // The script engine's 8-bit form of a text (a javascript: URL's); a negative length reads
     // up to the terminating zero. The script half converts it; a document without one has no
     // engine to read it and narrows it to Latin-1, "?" for other characters.

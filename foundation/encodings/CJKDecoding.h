@@ -20,8 +20,7 @@ inline constexpr UInt8 kEscape = 0x1B;
 // inLoneLead(c) → the unit a lead without its trail gives, 0 for nothing; inPair(c, t) → the
 // pair's unit, kNoCJKCharacter for nothing.
 template <class First, class IsTrail, class LoneLead, class Pair>
-inline void DecodeDoubleBytes(DecodeStep& step, First inFirst, IsTrail inIsTrail, LoneLead inLoneLead,
-                              Pair inPair) {
+inline void DecodeDoubleBytes(DecodeStep& step, First inFirst, IsTrail inIsTrail, LoneLead inLoneLead, Pair inPair) {
     const UInt8* in = step.input;
     const long end = step.inputLength;
     long pos = step.readPos;
@@ -36,24 +35,20 @@ inline void DecodeDoubleBytes(DecodeStep& step, First inFirst, IsTrail inIsTrail
         UniChar unit = 0;
         const CJKFirstByte kind = inFirst(c, unit);
         if (kind != CJKFirstByte::kLead) {
-            if (kind == CJKFirstByte::kCharacter)
-                *out++ = unit;
+            if (kind == CJKFirstByte::kCharacter) *out++ = unit;
             ++pos;
             continue;
         }
-        if (pos + 1 >= end)
-            break;  // wait for the trail
+        if (pos + 1 >= end) break;  // wait for the trail
         const UInt8 t = in[pos + 1];
         if (!inIsTrail(t)) {
-            if (const UniChar lone = inLoneLead(c))
-                *out++ = lone;
+            if (const UniChar lone = inLoneLead(c)) *out++ = lone;
             ++pos;
             continue;
         }
         pos += 2;
         unit = inPair(c, t);
-        if (unit != kNoCJKCharacter)
-            *out++ = unit;
+        if (unit != kNoCJKCharacter) *out++ = unit;
     }
     step.readPos = pos;
     step.textLength = out - step.text;

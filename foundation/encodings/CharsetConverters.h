@@ -13,11 +13,11 @@ constexpr UniChar kSoftHyphen = 0x00AD;
 struct DecodeStep {
     const UInt8* input;  // every byte added so far
     long inputLength;
-    long readPos;        // in and out: the first byte not yet decoded
-    UniChar* text;       // room for at least inputLength - readPos more units
-    long textLength;     // in and out
-    UInt32 carry;        // in and out: state of the stateful decoders between chunks
-    SInt32 format;       // in and out: a UTF-16 decoder changes it by a byte-order mark
+    long readPos;     // in and out: the first byte not yet decoded
+    UniChar* text;    // room for at least inputLength - readPos more units
+    long textLength;  // in and out
+    UInt32 carry;     // in and out: state of the stateful decoders between chunks
+    SInt32 format;    // in and out: a UTF-16 decoder changes it by a byte-order mark
 };
 
 // One call of an own encoder: the units first to last (inclusive, within the text).
@@ -80,7 +80,7 @@ long Unicode_to_MacJapanese(EncodeStep& step);
 
 void GB2312_to_Unicode(DecodeStep& step);  // EUC-CN
 void MacSimpChinese_to_Unicode(DecodeStep& step);
-void Big5_to_Unicode(DecodeStep& step);    // Big5 and Big5-HKSCS
+void Big5_to_Unicode(DecodeStep& step);  // Big5 and Big5-HKSCS
 void MacTradChinese_to_Unicode(DecodeStep& step);
 long Unicode_to_GB2312(EncodeStep& step);
 long Unicode_to_MacSimpChinese(EncodeStep& step);

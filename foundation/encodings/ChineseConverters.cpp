@@ -18,18 +18,12 @@ namespace {
 
 // ---- GB 2312 ----
 
-bool IsGBLead(UInt8 c) {
-    return (c >= 0xA1 && c <= 0xA9) || (c >= 0xB0 && c <= 0xF7);
-}
+bool IsGBLead(UInt8 c) { return (c >= 0xA1 && c <= 0xA9) || (c >= 0xB0 && c <= 0xF7); }
 
-bool IsGBByte(UInt8 c) {
-    return c >= 0xA1 && c <= 0xFE;
-}
+bool IsGBByte(UInt8 c) { return c >= 0xA1 && c <= 0xFE; }
 
 // Trails of GBK, the family that GB 2312 pages often are in fact.
-bool IsGBKTrail(UInt8 t) {
-    return t >= 0x40 && t <= 0xFE && t != 0x7F;
-}
+bool IsGBKTrail(UInt8 t) { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
 
 // The six row-8 letters that Mac Simplified Chinese reads and writes but EUC-CN does not write.
 bool IsMacRow8Addition(long index) {
@@ -54,8 +48,7 @@ void DecodeGB2312(DecodeStep& step) {
     DecodeDoubleBytes(
         step,
         [](UInt8 c, UniChar& unit) {
-            if (kMac && (unit = MacSimpChineseSingle(c)) != 0)
-                return CJKFirstByte::kCharacter;
+            if (kMac && (unit = MacSimpChineseSingle(c)) != 0) return CJKFirstByte::kCharacter;
             if (c == 0x80 || c == 0xFF) {
                 unit = '?';
                 return CJKFirstByte::kCharacter;
@@ -66,8 +59,7 @@ void DecodeGB2312(DecodeStep& step) {
         // The lead alone: nothing from a GB 2312 lead, "?" from any other byte.
         [](UInt8 c) { return IsGBLead(c) ? UniChar(0) : UniChar('?'); },
         [](UInt8 c, UInt8 t) {
-            if (!IsGBLead(c))
-                return UniChar('?');
+            if (!IsGBLead(c)) return UniChar('?');
             return IsGBByte(t) ? kGB2312[(c - 0xA1) * 94 + (t - 0xA1)] : kNoCJKCharacter;
         });
 }
@@ -116,13 +108,9 @@ long EncodeGB2312(EncodeStep& step) {
 
 // ---- Big5 ----
 
-bool IsBig5Lead(UInt8 c) {
-    return c >= 0x81 && c <= 0xFE;
-}
+bool IsBig5Lead(UInt8 c) { return c >= 0x81 && c <= 0xFE; }
 
-bool IsBig5Trail(UInt8 t) {
-    return (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE);
-}
+bool IsBig5Trail(UInt8 t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE); }
 
 // The table index of a pair, or -1 outside the table (leads below A1, C8, FA and above).
 long Big5Index(UInt8 c, UInt8 t) {
@@ -151,15 +139,13 @@ void DecodeBig5(DecodeStep& step) {
     DecodeDoubleBytes(
         step,
         [](UInt8 c, UniChar& unit) {
-            if (kMac && (unit = MacTradChineseSingle(c)) != 0)
-                return CJKFirstByte::kCharacter;
+            if (kMac && (unit = MacTradChineseSingle(c)) != 0) return CJKFirstByte::kCharacter;
             return IsBig5Lead(c) ? CJKFirstByte::kLead : CJKFirstByte::kNothing;
         },
         IsBig5Trail, [](UInt8) { return UniChar(0); },
         [](UInt8 c, UInt8 t) {
             // Mac Traditional Chinese has no kana, Cyrillic or circled numbers in C6A1 to C7FC.
-            if (kMac && (c == 0xC7 || (c == 0xC6 && t >= 0xA1)))
-                return kNoCJKCharacter;
+            if (kMac && (c == 0xC7 || (c == 0xC6 && t >= 0xA1))) return kNoCJKCharacter;
             const long index = Big5Index(c, t);
             return index >= 0 ? kBig5[index] : kNoCJKCharacter;
         });
@@ -205,34 +191,18 @@ long EncodeBig5(EncodeStep& step) {
 
 }  // namespace
 
-void GB2312_to_Unicode(DecodeStep& step) {
-    DecodeGB2312<false>(step);
-}
+void GB2312_to_Unicode(DecodeStep& step) { DecodeGB2312<false>(step); }
 
-void MacSimpChinese_to_Unicode(DecodeStep& step) {
-    DecodeGB2312<true>(step);
-}
+void MacSimpChinese_to_Unicode(DecodeStep& step) { DecodeGB2312<true>(step); }
 
-void Big5_to_Unicode(DecodeStep& step) {
-    DecodeBig5<false>(step);
-}
+void Big5_to_Unicode(DecodeStep& step) { DecodeBig5<false>(step); }
 
-void MacTradChinese_to_Unicode(DecodeStep& step) {
-    DecodeBig5<true>(step);
-}
+void MacTradChinese_to_Unicode(DecodeStep& step) { DecodeBig5<true>(step); }
 
-long Unicode_to_GB2312(EncodeStep& step) {
-    return EncodeGB2312<false>(step);
-}
+long Unicode_to_GB2312(EncodeStep& step) { return EncodeGB2312<false>(step); }
 
-long Unicode_to_MacSimpChinese(EncodeStep& step) {
-    return EncodeGB2312<true>(step);
-}
+long Unicode_to_MacSimpChinese(EncodeStep& step) { return EncodeGB2312<true>(step); }
 
-long Unicode_to_Big5(EncodeStep& step) {
-    return EncodeBig5<false>(step);
-}
+long Unicode_to_Big5(EncodeStep& step) { return EncodeBig5<false>(step); }
 
-long Unicode_to_MacTradChinese(EncodeStep& step) {
-    return EncodeBig5<true>(step);
-}
+long Unicode_to_MacTradChinese(EncodeStep& step) { return EncodeBig5<true>(step); }

@@ -28,9 +28,9 @@ enum : SInt32 {
     kEncodingMacCroatian = 36,
     kEncodingMacIcelandic = 37,
     kEncodingMacRomanian = 38,
-    kEncodingUnicodeV1_1 = 257,   // the decode target of the platform path
+    kEncodingUnicodeV1_1 = 257,  // the decode target of the platform path
     kEncodingUnicodeDefault = 256,
-    kEncodingISOLatin1 = 513,     // ISO-8859-n is 513 + n - 1 for n 1 to 10 and 13 to 15
+    kEncodingISOLatin1 = 513,  // ISO-8859-n is 513 + n - 1 for n 1 to 10 and 13 to 15
     kEncodingISOLatinHebrew = 520,
     kEncodingDOSCyrillic = 1051,
     kEncodingWindowsLatin1 = 1280,  // then 1250, 1251, 1253 to 1258 as 1281 to 1288
@@ -46,10 +46,10 @@ enum : SInt32 {
     kEncodingBig5 = 2563,
     kEncodingBig5HKSCS = 2566,
     kEncodingKOI8U = 2568,
-    kEncodingGBK = 1585,         // these three only the platform converter reads and writes
+    kEncodingGBK = 1585,  // these three only the platform converter reads and writes
     kEncodingGB18030 = 1586,
     kEncodingHZ = 2565,
-    kEncodingISO885911 = -2,   // the program's own codes
+    kEncodingISO885911 = -2,  // the program's own codes
     kEncodingISO885916 = -3,
     kEncodingISO88598I = -4,
     kEncodingUnknown = 65535,
@@ -57,15 +57,14 @@ enum : SInt32 {
 
 // Formats of the Unicode codes.
 enum : SInt32 {
-    kFormatUTF16 = 0,         // the machine's byte order
-    kFormatUTF16Inverse = -1, // the opposite byte order
+    kFormatUTF16 = 0,          // the machine's byte order
+    kFormatUTF16Inverse = -1,  // the opposite byte order
     kFormatUTF7 = 1,
     kFormatUTF8 = 2,
 };
 
 // The formats that read UTF-16 in a given byte order on this machine.
-constexpr SInt32 kFormatUTF16BigEndian =
-    std::endian::native == std::endian::big ? kFormatUTF16 : kFormatUTF16Inverse;
+constexpr SInt32 kFormatUTF16BigEndian = std::endian::native == std::endian::big ? kFormatUTF16 : kFormatUTF16Inverse;
 constexpr SInt32 kFormatUTF16LittleEndian =
     std::endian::native == std::endian::little ? kFormatUTF16 : kFormatUTF16Inverse;
 

@@ -20,34 +20,22 @@ namespace {
 
 constexpr UniChar kHalfwidthOffset = 0xFEC0;  // bytes A1-DF to U+FF61-U+FF9F
 constexpr UniChar kPrivateUse = 0xE000;
-constexpr long kPrivateUseCount = 10 * 188;   // Shift-JIS F040-F9FC, EUC-JP's two blocks
+constexpr long kPrivateUseCount = 10 * 188;  // Shift-JIS F040-F9FC, EUC-JP's two blocks
 
-bool IsHalfwidthKatakanaByte(UInt8 c) {
-    return c >= 0xA1 && c <= 0xDF;
-}
+bool IsHalfwidthKatakanaByte(UInt8 c) { return c >= 0xA1 && c <= 0xDF; }
 
-bool IsHalfwidthKatakana(UniChar unit) {
-    return unit >= 0xFF61 && unit <= 0xFF9F;
-}
+bool IsHalfwidthKatakana(UniChar unit) { return unit >= 0xFF61 && unit <= 0xFF9F; }
 
-bool IsEUCByte(UInt8 c) {
-    return c >= 0xA1 && c <= 0xFE;
-}
+bool IsEUCByte(UInt8 c) { return c >= 0xA1 && c <= 0xFE; }
 
 // Leads of the whole Shift-JIS family, vendor rows included: such a byte and a trail are one
 // character even where no table here has it.
-bool IsShiftJISLead(UInt8 c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+bool IsShiftJISLead(UInt8 c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-bool IsShiftJISTrail(UInt8 t) {
-    return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
-}
+bool IsShiftJISTrail(UInt8 t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
 
 // The place of a trail among the 188 of a lead, 40-7E then 80-FC.
-unsigned TrailPlace(UInt8 t) {
-    return t - (t < 0x80 ? 0x40 : 0x41);
-}
+unsigned TrailPlace(UInt8 t) { return t - (t < 0x80 ? 0x40 : 0x41); }
 
 // A table cell by 7-bit row and cell (0x21 to 0x7E).
 UniChar JISCell(const UniChar* table, unsigned rows, unsigned row, unsigned cell) {
@@ -56,18 +44,12 @@ UniChar JISCell(const UniChar* table, unsigned rows, unsigned row, unsigned cell
     return row < rows && cell < 94 ? table[row * 94 + cell] : kNoCJKCharacter;
 }
 
-UniChar JISX0208(unsigned row, unsigned cell) {
-    return JISCell(kJISX0208, 84, row, cell);
-}
+UniChar JISX0208(unsigned row, unsigned cell) { return JISCell(kJISX0208, 84, row, cell); }
 
-UniChar JISX0212(unsigned row, unsigned cell) {
-    return JISCell(kJISX0212, 77, row, cell);
-}
+UniChar JISX0212(unsigned row, unsigned cell) { return JISCell(kJISX0212, 77, row, cell); }
 
 // The 7-bit code (row << 8 | cell) of a cell index.
-UInt16 JISCode(long index) {
-    return UInt16((index / 94 + 0x21) << 8 | (index % 94 + 0x21));
-}
+UInt16 JISCode(long index) { return UInt16((index / 94 + 0x21) << 8 | (index % 94 + 0x21)); }
 
 inline UniChar ShiftJISPair(UInt8 c, UInt8 t) {
     const unsigned place = TrailPlace(t);
@@ -101,8 +83,7 @@ void DecodeShiftJIS(DecodeStep& step) {
                 unit = UniChar(c + kHalfwidthOffset);
                 return CJKFirstByte::kCharacter;
             }
-            if (kMac && (unit = MacJapaneseSingle(c)) != 0)
-                return CJKFirstByte::kCharacter;
+            if (kMac && (unit = MacJapaneseSingle(c)) != 0) return CJKFirstByte::kCharacter;
             return IsShiftJISLead(c) ? CJKFirstByte::kLead : CJKFirstByte::kNothing;
         },
         IsShiftJISTrail, [](UInt8) { return UniChar(0); },
@@ -227,9 +208,7 @@ long EncodeShiftJIS(EncodeStep& step) {
 
 // ---- Lookups ----
 
-UniChar UnicodeText::JISX212_to_UniChar(unsigned short code) {
-    return JISX0212(code >> 8, code & 0xFF);
-}
+UniChar UnicodeText::JISX212_to_UniChar(unsigned short code) { return JISX0212(code >> 8, code & 0xFF); }
 
 unsigned short UnicodeText::UniChar_to_JISX208(unsigned short unit) {
     if (unit == 0x005C) {
@@ -256,13 +235,9 @@ unsigned short UnicodeText::UniChar_to_JISApple(unsigned short unit) {
 
 // ---- Decoders ----
 
-void ShiftJIS_to_Unicode(DecodeStep& step) {
-    DecodeShiftJIS<false>(step);
-}
+void ShiftJIS_to_Unicode(DecodeStep& step) { DecodeShiftJIS<false>(step); }
 
-void MacJapanese_to_Unicode(DecodeStep& step) {
-    DecodeShiftJIS<true>(step);
-}
+void MacJapanese_to_Unicode(DecodeStep& step) { DecodeShiftJIS<true>(step); }
 
 void EUCJP_to_Unicode(DecodeStep& step) {
     const UInt8* in = step.input;
@@ -286,8 +261,8 @@ void EUCJP_to_Unicode(DecodeStep& step) {
                 continue;
             }
             pos += 2;
-            const UniChar unit = c < 0xF5 ? JISX0208(c - 0x80, t - 0x80)
-                                          : UniChar(kPrivateUse + (c - 0xF5) * 94 + (t - 0xA1));
+            const UniChar unit =
+                c < 0xF5 ? JISX0208(c - 0x80, t - 0x80) : UniChar(kPrivateUse + (c - 0xF5) * 94 + (t - 0xA1));
             if (unit != kNoCJKCharacter) {
                 *out++ = unit;
             }
@@ -401,13 +376,9 @@ void JIS_to_Unicode(DecodeStep& step) {
 
 // ---- Encoders ----
 
-long Unicode_to_ShiftJIS(EncodeStep& step) {
-    return EncodeShiftJIS<false>(step);
-}
+long Unicode_to_ShiftJIS(EncodeStep& step) { return EncodeShiftJIS<false>(step); }
 
-long Unicode_to_MacJapanese(EncodeStep& step) {
-    return EncodeShiftJIS<true>(step);
-}
+long Unicode_to_MacJapanese(EncodeStep& step) { return EncodeShiftJIS<true>(step); }
 
 long Unicode_to_EUCJP(EncodeStep& step) {
     CJKByteWriter out(step.output, step.outputSize);

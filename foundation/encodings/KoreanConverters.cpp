@@ -26,9 +26,7 @@ constexpr UInt8 kDesignator[4] = {kEscape, '$', ')', 'C'};
 constexpr UInt32 kDesignated = 1u << 24;
 constexpr UInt32 kShiftedOut = 1;
 
-bool IsUHCTrail(UInt8 t) {
-    return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || t >= 0x81;
-}
+bool IsUHCTrail(UInt8 t) { return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || t >= 0x81; }
 
 // A cell by 7-bit row and cell (0x21 to 0x7E).
 UniChar KSCell(unsigned row, unsigned cell) {
@@ -47,17 +45,14 @@ unsigned short UnicodeText::UniChar_to_KSC5601(unsigned short unit) {
 
 void EUCKR_to_Unicode(DecodeStep& step) {
     DecodeDoubleBytes(
-        step,
-        [](UInt8 c, UniChar&) { return c == 0x80 || c == 0xFF ? CJKFirstByte::kNothing : CJKFirstByte::kLead; },
+        step, [](UInt8 c, UniChar&) { return c == 0x80 || c == 0xFF ? CJKFirstByte::kNothing : CJKFirstByte::kLead; },
         IsUHCTrail, [](UInt8) { return UniChar(0); },
         [](UInt8 c, UInt8 t) {
             return c >= 0xA1 && t >= 0xA1 && t <= 0xFE ? KSCell(c - 0x80, t - 0x80) : kNoCJKCharacter;
         });
 }
 
-void MacKorean_to_Unicode(DecodeStep& step) {
-    EUCKR_to_Unicode(step);
-}
+void MacKorean_to_Unicode(DecodeStep& step) { EUCKR_to_Unicode(step); }
 
 void ISO2022KR_to_Unicode(DecodeStep& step) {
     const UInt8* in = step.input;
@@ -152,9 +147,7 @@ long Unicode_to_EUCKR(EncodeStep& step) {
 
 // No table of Mac Korean's extension exists here: what the old encoder wrote for those
 // characters no decoder read back, so they become "?" like any character EUC-KR lacks.
-long Unicode_to_MacKorean(EncodeStep& step) {
-    return Unicode_to_EUCKR(step);
-}
+long Unicode_to_MacKorean(EncodeStep& step) { return Unicode_to_EUCKR(step); }
 
 long Unicode_to_ISO2022KR(EncodeStep& step) {
     CJKByteWriter out(step.output, step.outputSize);

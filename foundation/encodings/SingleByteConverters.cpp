@@ -31,12 +31,19 @@ struct IndicScript {
 };
 
 constexpr IndicScript kIndicScripts[] = {
-    {kEncodingMacDevanagari, 0x094D, {0xA1, 0xA6, 0xA7, 0xAA, 0xDB, 0xDC, 0xDF, 0xE8, 0xEA},
-     {{{0xA1, 0x0950}, {0xA6, 0x090C}, {0xA7, 0x0961}, {0xAA, 0x0960}, {0xDB, 0x0962}, {0xDC, 0x0963},
-       {0xDF, 0x0944}, {0xEA, 0x093D}}}},
+    {kEncodingMacDevanagari,
+     0x094D,
+     {0xA1, 0xA6, 0xA7, 0xAA, 0xDB, 0xDC, 0xDF, 0xE8, 0xEA},
+     {{{0xA1, 0x0950},
+       {0xA6, 0x090C},
+       {0xA7, 0x0961},
+       {0xAA, 0x0960},
+       {0xDB, 0x0962},
+       {0xDC, 0x0963},
+       {0xDF, 0x0944},
+       {0xEA, 0x093D}}}},
     {kEncodingMacGurmukhi, 0x0A4D, {0xE8}, {}},
-    {kEncodingMacGujarati, 0x0ACD, {0xA1, 0xAA, 0xDF, 0xE8},
-     {{{0xA1, 0x0AD0}, {0xAA, 0x0AE0}, {0xDF, 0x0AC4}}}},
+    {kEncodingMacGujarati, 0x0ACD, {0xA1, 0xAA, 0xDF, 0xE8}, {{{0xA1, 0x0AD0}, {0xAA, 0x0AE0}, {0xDF, 0x0AC4}}}},
 };
 
 const IndicScript* FindIndicScript(SInt32 encoding) {
@@ -177,28 +184,53 @@ struct OwnConverters {
     OwnEncoder encoder;
 };
 
-#define TOLM_SINGLE_BYTE(code) {code, DecodeTable<code>, EncodeTable<code>}
+#define TOLM_SINGLE_BYTE(code) \
+    { code, DecodeTable<code>, EncodeTable<code> }
 
 constexpr OwnConverters kSingleByteConverters[] = {
     {kEncodingISOLatin1, DecodeTable<kEncodingISOLatin1>, EncodeISO88591},
-    TOLM_SINGLE_BYTE(514), TOLM_SINGLE_BYTE(515), TOLM_SINGLE_BYTE(516), TOLM_SINGLE_BYTE(517),
-    TOLM_SINGLE_BYTE(518), TOLM_SINGLE_BYTE(519), TOLM_SINGLE_BYTE(520), TOLM_SINGLE_BYTE(521),
-    TOLM_SINGLE_BYTE(522), TOLM_SINGLE_BYTE(525), TOLM_SINGLE_BYTE(526), TOLM_SINGLE_BYTE(527),
-    TOLM_SINGLE_BYTE(kEncodingISO885911), TOLM_SINGLE_BYTE(kEncodingISO885916),
+    TOLM_SINGLE_BYTE(514),
+    TOLM_SINGLE_BYTE(515),
+    TOLM_SINGLE_BYTE(516),
+    TOLM_SINGLE_BYTE(517),
+    TOLM_SINGLE_BYTE(518),
+    TOLM_SINGLE_BYTE(519),
+    TOLM_SINGLE_BYTE(520),
+    TOLM_SINGLE_BYTE(521),
+    TOLM_SINGLE_BYTE(522),
+    TOLM_SINGLE_BYTE(525),
+    TOLM_SINGLE_BYTE(526),
+    TOLM_SINGLE_BYTE(527),
+    TOLM_SINGLE_BYTE(kEncodingISO885911),
+    TOLM_SINGLE_BYTE(kEncodingISO885916),
     {kEncodingISO88598I, DecodeTable<kEncodingISOLatinHebrew>, EncodeTable<kEncodingISOLatinHebrew>},
-    TOLM_SINGLE_BYTE(1280), TOLM_SINGLE_BYTE(1281), TOLM_SINGLE_BYTE(1282), TOLM_SINGLE_BYTE(1283),
-    TOLM_SINGLE_BYTE(1284), TOLM_SINGLE_BYTE(1285), TOLM_SINGLE_BYTE(1286), TOLM_SINGLE_BYTE(1287),
+    TOLM_SINGLE_BYTE(1280),
+    TOLM_SINGLE_BYTE(1281),
+    TOLM_SINGLE_BYTE(1282),
+    TOLM_SINGLE_BYTE(1283),
+    TOLM_SINGLE_BYTE(1284),
+    TOLM_SINGLE_BYTE(1285),
+    TOLM_SINGLE_BYTE(1286),
+    TOLM_SINGLE_BYTE(1287),
     TOLM_SINGLE_BYTE(1288),
     TOLM_SINGLE_BYTE(kEncodingKOI8R),
     {kEncodingDOSCyrillic, DecodeTable<kEncodingDOSCyrillic>, nullptr},
-    TOLM_SINGLE_BYTE(kEncodingMacRoman), TOLM_SINGLE_BYTE(kEncodingMacCentralEurRoman),
-    TOLM_SINGLE_BYTE(kEncodingMacCroatian), TOLM_SINGLE_BYTE(kEncodingMacCyrillic),
-    TOLM_SINGLE_BYTE(kEncodingMacGreek), TOLM_SINGLE_BYTE(kEncodingMacIcelandic),
-    TOLM_SINGLE_BYTE(kEncodingMacRomanian), TOLM_SINGLE_BYTE(kEncodingMacTurkish),
-    TOLM_SINGLE_BYTE(kEncodingMacThai), TOLM_SINGLE_BYTE(kEncodingMacHebrew),
-    TOLM_SINGLE_BYTE(kEncodingMacArabic), TOLM_SINGLE_BYTE(kEncodingMacDevanagari),
-    TOLM_SINGLE_BYTE(kEncodingMacGurmukhi), TOLM_SINGLE_BYTE(kEncodingMacGujarati),
-    TOLM_SINGLE_BYTE(kEncodingMacSymbol), TOLM_SINGLE_BYTE(kEncodingMacDingbats),
+    TOLM_SINGLE_BYTE(kEncodingMacRoman),
+    TOLM_SINGLE_BYTE(kEncodingMacCentralEurRoman),
+    TOLM_SINGLE_BYTE(kEncodingMacCroatian),
+    TOLM_SINGLE_BYTE(kEncodingMacCyrillic),
+    TOLM_SINGLE_BYTE(kEncodingMacGreek),
+    TOLM_SINGLE_BYTE(kEncodingMacIcelandic),
+    TOLM_SINGLE_BYTE(kEncodingMacRomanian),
+    TOLM_SINGLE_BYTE(kEncodingMacTurkish),
+    TOLM_SINGLE_BYTE(kEncodingMacThai),
+    TOLM_SINGLE_BYTE(kEncodingMacHebrew),
+    TOLM_SINGLE_BYTE(kEncodingMacArabic),
+    TOLM_SINGLE_BYTE(kEncodingMacDevanagari),
+    TOLM_SINGLE_BYTE(kEncodingMacGurmukhi),
+    TOLM_SINGLE_BYTE(kEncodingMacGujarati),
+    TOLM_SINGLE_BYTE(kEncodingMacSymbol),
+    TOLM_SINGLE_BYTE(kEncodingMacDingbats),
 };
 
 #undef TOLM_SINGLE_BYTE

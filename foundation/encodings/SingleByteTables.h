@@ -13,9 +13,9 @@ struct SingleByteEncodePair {
 };
 
 struct SingleByteCharset {
-    SInt32 encoding;    // the program's encoding code
-    const char* name;   // the converters' name ("Windows1252")
-    bool fullTable;     // decode covers bytes 00 to FF; otherwise 80 to FF, below 80 as themselves
+    SInt32 encoding;        // the program's encoding code
+    const char* name;       // the converters' name ("Windows1252")
+    bool fullTable;         // decode covers bytes 00 to FF; otherwise 80 to FF, below 80 as themselves
     const UniChar* decode;  // 0xFFFD where a byte has no character
     // Sorted by unit; units below 0x80 are absent from upper-half tables (written as
     // themselves). Null for a charset without an own encoder.

@@ -150,13 +150,9 @@ void UTF16Inv_to_Unicode(DecodeStep& step) {
     DecodeUTF16(step, step.format == kFormatUTF16Inverse);
 }
 
-long Unicode_to_UTF16(EncodeStep& step) {
-    return EncodeUTF16(step, false);
-}
+long Unicode_to_UTF16(EncodeStep& step) { return EncodeUTF16(step, false); }
 
-long Unicode_to_UTF16Inv(EncodeStep& step) {
-    return EncodeUTF16(step, true);
-}
+long Unicode_to_UTF16Inv(EncodeStep& step) { return EncodeUTF16(step, true); }
 
 // ---- UTF-7 ----
 

@@ -39,13 +39,9 @@ bool EncodesOwnOnly(SInt32 encoding, SInt32 format) {
     return IsOwnOnlyCode(encoding) && FindOwnEncoder(encoding, format);
 }
 
-bool IsBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool IsQuote(char c) {
-    return c == '"' || c == '\'';
-}
+bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // Keeps the letters and digits of a name, lower-cased, with a leading "x-" dropped (X-SJIS
 // is "sjis", X-MAC-ROMAN "macroman"; xyz keeps its x).
@@ -67,15 +63,70 @@ void NormaliseName(const char* name, long length, char* out) {
 // The charset names of the preferences' default-encoding menu, by index; null entries give
 // entry 0's name.
 constexpr const char* kPrefsEncodings[65] = {
-    "ISO-8859-1", "ISO-8859-2", "ISO-8859-7", "ISO-8859-9", "ISO-8859-5", "ISO-8859-4", "ISO-8859-6",
-    "ISO-8859-8", "X-SJIS", "EUC-KR", "BIG5", "GB2312", "X-MAC-DEVANAGARI", "X-MAC-GURMUKHI",
-    "X-MAC-GUJARATI", "X-MAC-THAI", "SYMBOL", "X-DINGBATS", "UTF-7", "UTF-8", "X-CP1252", "X-CP1250",
-    "X-CP1253", "X-CP1254", "X-CP1251", "X-CP1257", "X-CP1256", "X-CP1255", "JIS",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 29-39
-    "X-MAC-ROMAN", "X-MAC-CE", "X-MAC-GREEK", "X-MAC-TURKISH", "X-MAC-CYRILLIC", "X-MAC-BALTIC",
-    "X-MAC-ARABIC", "X-MAC-HEBREW", "EUC-JP",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 49-58
-    nullptr, nullptr, nullptr, nullptr, nullptr,                                                // 59-63
+    "ISO-8859-1",
+    "ISO-8859-2",
+    "ISO-8859-7",
+    "ISO-8859-9",
+    "ISO-8859-5",
+    "ISO-8859-4",
+    "ISO-8859-6",
+    "ISO-8859-8",
+    "X-SJIS",
+    "EUC-KR",
+    "BIG5",
+    "GB2312",
+    "X-MAC-DEVANAGARI",
+    "X-MAC-GURMUKHI",
+    "X-MAC-GUJARATI",
+    "X-MAC-THAI",
+    "SYMBOL",
+    "X-DINGBATS",
+    "UTF-7",
+    "UTF-8",
+    "X-CP1252",
+    "X-CP1250",
+    "X-CP1253",
+    "X-CP1254",
+    "X-CP1251",
+    "X-CP1257",
+    "X-CP1256",
+    "X-CP1255",
+    "JIS",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // 29-39
+    "X-MAC-ROMAN",
+    "X-MAC-CE",
+    "X-MAC-GREEK",
+    "X-MAC-TURKISH",
+    "X-MAC-CYRILLIC",
+    "X-MAC-BALTIC",
+    "X-MAC-ARABIC",
+    "X-MAC-HEBREW",
+    "EUC-JP",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // 49-58
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // 59-63
     "KOI8-R",
 };
 
@@ -105,9 +156,7 @@ UnicodeText::UnicodeText(Boolean decodeOnArrival)
       mConverterState(-1),
       mEncodingSetByCode(false) {}
 
-UnicodeText::~UnicodeText() {
-    RemoveAllText();
-}
+UnicodeText::~UnicodeText() { RemoveAllText(); }
 
 void UnicodeText::RemoveAllText() {
     DisposeTEC();
@@ -324,9 +373,7 @@ const char* UnicodeText::GuessJapaneseEncoding() {
     return mCharsetName;
 }
 
-void UnicodeText::SetDefaultEncoding(short index) {
-    sDefaultEncoding = index;
-}
+void UnicodeText::SetDefaultEncoding(short index) { sDefaultEncoding = index; }
 
 const char* UnicodeText::PrefsToEncoding(short index) {
     if (index < 0 || index > 64 || !kPrefsEncodings[index]) {
@@ -335,9 +382,7 @@ const char* UnicodeText::PrefsToEncoding(short index) {
     return kPrefsEncodings[index];
 }
 
-UniChar UnicodeText::Win1252ToUniChar(UniChar byte) {
-    return ::Win1252ToUniChar(byte);
-}
+UniChar UnicodeText::Win1252ToUniChar(UniChar byte) { return ::Win1252ToUniChar(byte); }
 
 // ---- Text ----
 
@@ -464,8 +509,7 @@ long UnicodeText::CalcApproxBufferLength(long first, long last, long encoding, l
         }
     }
     switch (encoding) {
-        case kEncodingEUCJP:
-            return units * 3;
+        case kEncodingEUCJP: return units * 3;
         case kEncodingMacJapanese:
         case kEncodingMacTradChinese:
         case kEncodingMacKorean:
@@ -478,15 +522,12 @@ long UnicodeText::CalcApproxBufferLength(long first, long last, long encoding, l
         case kEncodingShiftJIS:
         case kEncodingBig5:
         case kEncodingBig5HKSCS:
-        case kEncodingGBK:
-            return units * 2;
+        case kEncodingGBK: return units * 2;
         // Four bytes a character in GB 18030; HZ needs at most "~{", a pair and "~}" for a
         // character between two ASCII ones.
         case kEncodingGB18030:
-        case kEncodingHZ:
-            return units * 4;
-        default:
-            return units;
+        case kEncodingHZ: return units * 4;
+        default: return units;
     }
 }
 
@@ -584,9 +625,9 @@ long UnicodeText::ConvertToSingleEncodingTEC(long first, long last, void* output
         const bool flushing = position >= count;
         long read = 0;
         size_t wrote = 0;
-        lastResult = converter->FromUnicode(flushing ? nullptr : mText + first + position,
-                                            static_cast<size_t>(count - position), read, out + written,
-                                            static_cast<size_t>(outputSize - written), wrote, flushing);
+        lastResult =
+            converter->FromUnicode(flushing ? nullptr : mText + first + position, static_cast<size_t>(count - position),
+                                   read, out + written, static_cast<size_t>(outputSize - written), wrote, flushing);
         written += static_cast<long>(wrote);
         if (lastResult == PlatformConverter::Result::kBadInput) {
             // The character is skipped (both halves of a surrogate pair) and "?" is written
@@ -627,20 +668,16 @@ long UnicodeText::ConvertToSingleEncodingTEC(long first, long last, void* output
 // bring the charset converters (and the system library behind them) into its program.
 
 UniChar* UnicodeText::NewUniCharString(const char* text, long n, const char* charset) {
-    if (!charset)
-        return NewUniCharString(text, n);
-    if (!text)
-        return nullptr;
+    if (!charset) return NewUniCharString(text, n);
+    if (!text) return nullptr;
     const long length = (n < 0 ? static_cast<long>(std::strlen(text)) : n);
-    if (length == 0)
-        return nullptr;
+    if (length == 0) return nullptr;
     UnicodeText decoder(true);
     decoder.SetInputEncoding(charset);
     decoder.AddData(text, length);
     decoder.DataFinished();
     UniChar* result = NewUnits(decoder.mTextLength);
-    if (!result)
-        return nullptr;
+    if (!result) return nullptr;
     if (decoder.mTextLength > 0)
         std::memcpy(result, decoder.mText, static_cast<size_t>(decoder.mTextLength) * sizeof(UniChar));
     result[decoder.mTextLength] = 0;

@@ -81,7 +81,9 @@ Handle Preferences::sPageFormatRecord = nullptr;
 Handle Preferences::sPrintSettingsRecord = nullptr;
 
 const SInt16 Preferences::sBetaVersion = 466;
-Str15 Preferences::sBetaString = "\x05" "3.0.5";
+Str15 Preferences::sBetaString =
+    "\x05"
+    "3.0.5";
 
 const SInt32 Preferences::Minutes[6] = {0, 1, 60, 1440, 10080, 43200};
 
@@ -114,8 +116,21 @@ bool sLastLoadComplete = true;
 StoreFileGuard sSettingsGuard(kStoreNameSettings);
 
 enum class Kind {
-    Byte, Short, UShort, Long, ULong, Float, Colour, PString, CString, Alias, AliasList,
-    FontName, ButtonOrder, OwnVersion, MinFontSize,
+    Byte,
+    Short,
+    UShort,
+    Long,
+    ULong,
+    Float,
+    Colour,
+    PString,
+    CString,
+    Alias,
+    AliasList,
+    FontName,
+    ButtonOrder,
+    OwnVersion,
+    MinFontSize,
 };
 
 // The encoding of each kind fixes the member's type: a wrong row in the .def fails here.
@@ -123,18 +138,21 @@ template <Kind K, typename T>
 constexpr bool KindFits() {
     using U = std::remove_cvref_t<T>;
     switch (K) {
-    case Kind::Byte: case Kind::MinFontSize: return std::is_same_v<U, UInt8>;
-    case Kind::Short: case Kind::FontName: return std::is_same_v<U, SInt16>;
-    case Kind::UShort: return std::is_same_v<U, UInt16>;
-    case Kind::Long: return std::is_same_v<U, SInt32>;
-    case Kind::ULong: case Kind::OwnVersion: return std::is_same_v<U, UInt32>;
-    case Kind::Float: return std::is_same_v<U, float>;
-    case Kind::Colour: return std::is_same_v<U, RGBColor>;
-    case Kind::PString: case Kind::ButtonOrder:
-        return std::is_array_v<U> && std::is_same_v<std::remove_extent_t<U>, unsigned char>;
-    case Kind::CString: return std::is_same_v<U, char*>;
-    case Kind::Alias: return std::is_same_v<U, FSSpec>;
-    case Kind::AliasList: return std::is_same_v<U, FSSpecList>;
+        case Kind::Byte:
+        case Kind::MinFontSize: return std::is_same_v<U, UInt8>;
+        case Kind::Short:
+        case Kind::FontName: return std::is_same_v<U, SInt16>;
+        case Kind::UShort: return std::is_same_v<U, UInt16>;
+        case Kind::Long: return std::is_same_v<U, SInt32>;
+        case Kind::ULong:
+        case Kind::OwnVersion: return std::is_same_v<U, UInt32>;
+        case Kind::Float: return std::is_same_v<U, float>;
+        case Kind::Colour: return std::is_same_v<U, RGBColor>;
+        case Kind::PString:
+        case Kind::ButtonOrder: return std::is_array_v<U> && std::is_same_v<std::remove_extent_t<U>, unsigned char>;
+        case Kind::CString: return std::is_same_v<U, char*>;
+        case Kind::Alias: return std::is_same_v<U, FSSpec>;
+        case Kind::AliasList: return std::is_same_v<U, FSSpecList>;
     }
     return false;
 }
@@ -147,20 +165,17 @@ SInt16* FontMember(OSType key, int& index) {
                                        &Preferences::sFontTTIndex, &Preferences::sFontFIndex,
                                        &Preferences::sFontCIndex};
     for (index = 0; index < 5; ++index)
-        if (keys[index] == key)
-            return members[index];
+        if (keys[index] == key) return members[index];
     return nullptr;
 }
 
 // True when the order holds the 13 toolbar buttons 1 to 13, once each, in its low 7 bits.
 bool IsButtonOrder(const unsigned char* order) {
-    if (order[0] != 13)
-        return false;
+    if (order[0] != 13) return false;
     unsigned seen = 0;
     for (int i = 1; i <= 13; ++i) {
         const int button = order[i] & 0x7F;
-        if (button < 1 || button > 13 || (seen & (1u << button)))
-            return false;
+        if (button < 1 || button > 13 || (seen & (1u << button))) return false;
         seen |= 1u << button;
     }
     return true;
@@ -174,15 +189,13 @@ void ReadAs(LStream* stream, OSType key, T& member) {
     } else if constexpr (K == Kind::ButtonOrder) {
         unsigned char order[sizeof(T)];
         Preferences::Read(stream, order, sizeof(T) - 1);
-        if (IsButtonOrder(order))
-            std::memcpy(member, order, sizeof(T));
+        if (IsButtonOrder(order)) std::memcpy(member, order, sizeof(T));
     } else if constexpr (K == Kind::CString) {
         Preferences::Read(stream, &member);
     } else if constexpr (K == Kind::Alias) {
         // Replaced only when the alias resolves: a moved folder keeps the default.
         FSSpec file;
-        if (Preferences::Read(stream, file))
-            member = file;
+        if (Preferences::Read(stream, file)) member = file;
     } else if constexpr (K == Kind::FontName) {
         int index = 0;
         FontMember(key, index);
@@ -195,8 +208,7 @@ void ReadAs(LStream* stream, OSType key, T& member) {
     } else if constexpr (K == Kind::MinFontSize) {
         UInt8 value = member;
         Preferences::Read(stream, value);
-        if (!sLoad.olderFile)
-            member = value;
+        if (!sLoad.olderFile) member = value;
     } else {
         Preferences::Read(stream, member);
     }
@@ -226,8 +238,7 @@ void WriteAs(LStream* stream, OSType key, T& member) {
 void ReadUTF16Item(LStream* stream, UnicodeList& list) {
     UniChar* text = nullptr;
     Preferences::Read(stream, &text);
-    if (text && text[0])
-        list.Add(text, -1);
+    if (text && text[0]) list.Add(text, -1);
     UnicodeText::FreeUniCharString(text);
 }
 
@@ -248,8 +259,7 @@ void ReadFormStringsPString(LStream* stream) {
     unsigned char text[256];
     Preferences::Read(stream, text);
     // The length-prefixed copies are for older readers; the UTF-16 records win.
-    if (!sLoad.sawUnicodeFormStrings && text[0])
-        Preferences::sFormStrings.Add(text);
+    if (!sLoad.sawUnicodeFormStrings && text[0]) Preferences::sFormStrings.Add(text);
 }
 
 void WriteFormStringsPString(LStream* stream, OSType key) {
@@ -261,7 +271,9 @@ void WriteFormStringsPString(LStream* stream, OSType key) {
 }
 
 void ReadFormGeneralStrings(LStream* stream) { ReadUTF16Item(stream, Preferences::sFormGeneralStrings); }
-void WriteFormGeneralStrings(LStream* stream, OSType key) { WriteUTF16List(stream, key, Preferences::sFormGeneralStrings); }
+void WriteFormGeneralStrings(LStream* stream, OSType key) {
+    WriteUTF16List(stream, key, Preferences::sFormGeneralStrings);
+}
 
 // Form contents in the settings file come from older versions: they are taken and marked
 // changed, so the next Save moves them into the keychain and drops them from the file.
@@ -269,8 +281,7 @@ void ReadFormData(LStream* stream) {
     char* data = nullptr;
     SInt32 length = 0;
     Preferences::Read(stream, &data, length);
-    if (!data)
-        return;
+    if (!data) return;
     Preferences::sFormSpecialData.assign(data, size_t(length));
     std::free(data);
     Preferences::sFormSpecialDataLoaded = 1;
@@ -295,8 +306,7 @@ void ReadSearchEngines(LStream* stream) {
     // key keeps the engine with what it has, and that key is read as usual.
     for (unsigned char* part : {url, post}) {
         unsigned char key[4];
-        if (stream->PeekData(key, 4) != 4 || ReadBigEndian32(key) != kSearchEngineKey)
-            break;
+        if (stream->PeekData(key, 4) != 4 || ReadBigEndian32(key) != kSearchEngineKey) break;
         stream->ReadData(key, 4);
         Preferences::Read(stream, part);
     }
@@ -320,38 +330,35 @@ void ReadSearchKeyword(LStream* stream) { ReadUTF16Item(stream, Preferences::sSe
 void ReadSearchKeywordPString(LStream* stream) {
     unsigned char text[256];
     Preferences::Read(stream, text);
-    if (text[0])
-        Preferences::sSearchEngineKeywords.Add(text);
+    if (text[0]) Preferences::sSearchEngineKeywords.Add(text);
 }
 
-void WriteSearchKeywords(LStream* stream, OSType key) { WriteUTF16List(stream, key, Preferences::sSearchEngineKeywords); }
+void WriteSearchKeywords(LStream* stream, OSType key) {
+    WriteUTF16List(stream, key, Preferences::sSearchEngineKeywords);
+}
 
 void ReadIDNWhiteList(LStream* stream) {
     unsigned char host[256];
     Preferences::Read(stream, host);
-    if (host[0])
-        Preferences::sIDNWhiteList.Add(host);
+    if (host[0]) Preferences::sIDNWhiteList.Add(host);
 }
 
 void WriteIDNWhiteList(LStream* stream, OSType key) {
     for (UInt16 i = 1; i <= Preferences::sIDNWhiteList.Count(); ++i)
-        if (const char* host = Preferences::sIDNWhiteList.Get(i); host && *host)
-            Preferences::Write(stream, key, host);
+        if (const char* host = Preferences::sIDNWhiteList.Get(i); host && *host) Preferences::Write(stream, key, host);
 }
 
 void ReadPlugins(LStream* stream) {
     char* entry = nullptr;
     Preferences::Read(stream, &entry);
-    if (entry)
-        Preferences::sPlugins.Add(entry);
+    if (entry) Preferences::sPlugins.Add(entry);
     std::free(entry);
 }
 
 void WritePlugins(LStream* stream, OSType key) {
     // The plug-in registry rewrote the list from its flags just before the save.
     for (UInt16 i = 1; i <= Preferences::sPlugins.Count(); ++i)
-        if (const char* entry = Preferences::sPlugins.Get(i))
-            Preferences::Write(stream, key, entry);
+        if (const char* entry = Preferences::sPlugins.Get(i)) Preferences::Write(stream, key, entry);
 }
 
 void ReadTrust(LStream* stream, std::vector<UInt8>& trust) {
@@ -364,8 +371,7 @@ void ReadUserRootCerts(LStream* stream) { ReadTrust(stream, Preferences::sUserRo
 void ReadBuiltInRootCerts(LStream* stream) { ReadTrust(stream, Preferences::sBuiltInRootCertTrust); }
 
 void WriteTrust(LStream* stream, OSType key, const std::vector<UInt8>& trust) {
-    for (UInt8 value : trust)
-        Preferences::Write(stream, key, value);
+    for (UInt8 value : trust) Preferences::Write(stream, key, value);
 }
 
 // Once the certificates are loaded the TLS layer's trust is the one to keep; before that
@@ -385,8 +391,7 @@ void ReadDistrustedRootCerts(LStream* stream) {
     Preferences::Read(stream, &text);
     std::string fingerprint = text != nullptr ? text : "";
     std::free(text);
-    for (char& ch : fingerprint)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : fingerprint) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     if (fingerprint.size() == 64 && fingerprint.find_first_not_of("0123456789ABCDEF") == std::string::npos)
         LTLSSession::SetRootCertDistrusted(fingerprint, true);
 }
@@ -414,7 +419,9 @@ void ReadPrintSettingsRecord(LStream* stream) { ReadHandleRecord(stream, Prefere
 void WriteHandleRecord(LStream* stream, OSType key, Handle record) {
     if (record && *record) Preferences::Write(stream, key, *record, SInt32(GetHandleSize(record)));
 }
-void WritePageFormatRecord(LStream* stream, OSType key) { WriteHandleRecord(stream, key, Preferences::sPageFormatRecord); }
+void WritePageFormatRecord(LStream* stream, OSType key) {
+    WriteHandleRecord(stream, key, Preferences::sPageFormatRecord);
+}
 void WritePrintSettingsRecord(LStream* stream, OSType key) {
     WriteHandleRecord(stream, key, Preferences::sPrintSettingsRecord);
 }
@@ -477,8 +484,7 @@ struct KeyIndex {
 const std::vector<KeyIndex>& SortedKeys() {
     static const std::vector<KeyIndex> index = [] {
         std::vector<KeyIndex> sorted;
-        for (const KeyEntry& entry : kKeys)
-            sorted.push_back({entry.key, &entry});
+        for (const KeyEntry& entry : kKeys) sorted.push_back({entry.key, &entry});
         std::sort(sorted.begin(), sorted.end(), [](const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; });
         return sorted;
     }();
@@ -487,8 +493,8 @@ const std::vector<KeyIndex>& SortedKeys() {
 
 const KeyEntry* FindKey(OSType key) {
     const auto& sorted = SortedKeys();
-    const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                     [](const KeyIndex& a, OSType k) { return a.key < k; });
+    const auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), key, [](const KeyIndex& a, OSType k) { return a.key < k; });
     return at != sorted.end() && at->key == key ? at->entry : nullptr;
 }
 
@@ -512,8 +518,7 @@ bool RecordsAreWhole(std::string_view bytes) {
     size_t at = 0;
     while (bytes.size() - at >= 6) {
         at += 6 + ReadBigEndian16(bytes.data() + at + 4);
-        if (at > bytes.size())
-            return false;
+        if (at > bytes.size()) return false;
     }
     return at == bytes.size();
 }
@@ -529,24 +534,16 @@ void ApplyDependentSettings() {
     // each check.
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no
     // tint" and overwrite the colour the file keeps (one picked by the user), so it stays.
-    if (Preferences::sToolbarColor != 0)
-        Preferences::SetToolbarColor(0);
+    if (Preferences::sToolbarColor != 0) Preferences::SetToolbarColor(0);
     Preferences::CheckDownloadFolder();
-    if (Preferences::sIconSet >= 1)
-        Preferences::sLargeIcons = 1;
-    if (Preferences::sPrintRecordsHook)
-        Preferences::sPrintRecordsHook();
+    if (Preferences::sIconSet >= 1) Preferences::sLargeIcons = 1;
+    if (Preferences::sPrintRecordsHook) Preferences::sPrintRecordsHook();
     Preferences::sToolbarColor = 0;
-    if (!Preferences::sSecureLinkPrefetch)
-        Preferences::sPrefetch = 0;
-    if (Preferences::sOfflineModeAtStart)
-        Preferences::sOfflineMode = 1;
-    if (Preferences::sHotlistMarkPopup == 0)
-        Preferences::sHotlistMarkPopup = 1;
-    if (Preferences::sHotlistTime == 0)
-        Preferences::sHotlistTime = 1;
-    if (Preferences::sScript.mVersion == kOwnVersion)
-        Preferences::sScript.mVersion = Preferences::GetJSVersion();
+    if (!Preferences::sSecureLinkPrefetch) Preferences::sPrefetch = 0;
+    if (Preferences::sOfflineModeAtStart) Preferences::sOfflineMode = 1;
+    if (Preferences::sHotlistMarkPopup == 0) Preferences::sHotlistMarkPopup = 1;
+    if (Preferences::sHotlistTime == 0) Preferences::sHotlistTime = 1;
+    if (Preferences::sScript.mVersion == kOwnVersion) Preferences::sScript.mVersion = Preferences::GetJSVersion();
     Preferences::SetMonoDefaults();
 }
 
@@ -569,8 +566,7 @@ void Preferences::Load() {
     if (const OSErr err = olderFile ? ReadWholeFile(file, bytes) : sSettingsGuard.Read(file, bytes); err != noErr)
         return;
     LoadFromBytes(bytes, olderFile);
-    if (!sLastLoadComplete && !olderFile)
-        sSettingsGuard.NoteDamaged(file);
+    if (!sLastLoadComplete && !olderFile) sSettingsGuard.NoteDamaged(file);
     // The older site-settings file (store item 16) is not read here: the site settings convert
     // its rules (ReadOlderFilters) when they start without a store file of their own.
 }
@@ -586,8 +582,7 @@ void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
     for (const std::string& fingerprint : LTLSSession::GetDistrustedRoots())
         LTLSSession::SetRootCertDistrusted(fingerprint, false);  // the file says which
     Handle data = nullptr;
-    if (PtrToHand(bytes.data(), &data, Size(bytes.size())) != noErr && !bytes.empty())
-        return;
+    if (PtrToHand(bytes.data(), &data, Size(bytes.size())) != noErr && !bytes.empty()) return;
     LHandleStream stream(data);  // takes the block
     try {
         ReadRecords(stream);
@@ -602,11 +597,9 @@ void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
 std::string Preferences::SaveToBytes() {
     LHandleStream stream;
     for (const KeyEntry& entry : kKeys)
-        if (entry.write)
-            entry.write(&stream, entry.key);
+        if (entry.write) entry.write(&stream, entry.key);
     std::string bytes;
-    if (Handle data = stream.GetDataHandle(); data && *data)
-        bytes.assign(*data, size_t(stream.GetLength()));
+    if (Handle data = stream.GetDataHandle(); data && *data) bytes.assign(*data, size_t(stream.GetLength()));
     return bytes;
 }
 
@@ -622,8 +615,7 @@ OSErr Preferences::Save() {
             const OSStatus keychainErr = TakeKeychainError();
             err = sSettingsGuard.Write(file, bytes, FOUR_CHAR_CODE("MCPR"));
             // The file is right, but a secret did not reach the keychain: still reported.
-            if (err == noErr && keychainErr != noErr)
-                err = OSErr(keychainErr);
+            if (err == noErr && keychainErr != noErr) err = OSErr(keychainErr);
         } catch (const LException& e) {
             err = sSettingsGuard.ReportFailure(file, OSErr(e.GetErrorCode()));
         }
@@ -646,10 +638,10 @@ void Preferences::Finalize() {
     DisposeHandle(sPrintSettingsRecord);
     sPageFormatRecord = nullptr;
     sPrintSettingsRecord = nullptr;
-    for (char** text : {&sHomePage, &sSearchPage, &sHelpPage, &sAutoProxy, &sSourceFont, &sKioskHomeURL,
-                        &sKioskRootURL, &sKioskPasswd, &sHotlistSoundPopup, &sDownloadEx1Edit, &sDownloadEx2Edit,
-                        &sDownloadEx3Edit, &sDownloadEx4Edit, &sDownloadEx5Edit, &sDownloadEx6Edit,
-                        &sNetwork.mUserAgent, &sEmailAddress, &sSMTPHost}) {
+    for (char** text :
+         {&sHomePage, &sSearchPage, &sHelpPage, &sAutoProxy, &sSourceFont, &sKioskHomeURL, &sKioskRootURL,
+          &sKioskPasswd, &sHotlistSoundPopup, &sDownloadEx1Edit, &sDownloadEx2Edit, &sDownloadEx3Edit,
+          &sDownloadEx4Edit, &sDownloadEx5Edit, &sDownloadEx6Edit, &sNetwork.mUserAgent, &sEmailAddress, &sSMTPHost}) {
         std::free(*text);
         *text = nullptr;
     }
@@ -658,8 +650,7 @@ void Preferences::Finalize() {
 // ---- Per-site records ----
 
 void CopyPrefsNetwork(const PrefsNetwork& from, PrefsNetwork& to) {
-    if (&from == &to)
-        return;
+    if (&from == &to) return;
     std::free(to.mUserAgent);
     to = from;
     to.mUserAgent = from.mUserAgent ? strdup(from.mUserAgent) : nullptr;
@@ -673,18 +664,15 @@ void FreePrefsNetwork(PrefsNetwork& record) {
 // ---- Aliases ----
 
 bool NewPrefsAlias(const FSSpec& file, std::string& alias) {
-    if (file.IsEmpty())
-        return false;
+    if (file.IsEmpty()) return false;
     alias = file.GetPath();
     return true;
 }
 
 bool ResolvePrefsAlias(std::string_view alias, FSSpec& file) {
-    if (alias.empty() || alias.front() != '/' || alias.find('\0') != std::string_view::npos)
-        return false;
+    if (alias.empty() || alias.front() != '/' || alias.find('\0') != std::string_view::npos) return false;
     FSSpec candidate{alias};
-    if (!FSpExists(candidate))
-        return false;
+    if (!FSpExists(candidate)) return false;
     file = candidate;
     return true;
 }

@@ -89,11 +89,11 @@ public:
     static void Write(LStream* stream, OSType key, const RGBColor& value);
     static void Write(LStream* stream, OSType key, const WindowBounds& value);
     static void Write(LStream* stream, OSType key, const unsigned char* pstring);
-    static void Write(LStream* stream, OSType key, const char* text);            // cstring
-    static void Write(LStream* stream, OSType key, const UniChar* text);         // utf16
+    static void Write(LStream* stream, OSType key, const char* text);                 // cstring
+    static void Write(LStream* stream, OSType key, const UniChar* text);              // utf16
     static void Write(LStream* stream, OSType key, const char* data, SInt32 length);  // bytes
-    static void Write(LStream* stream, OSType key, const FSSpec& file);          // alias
-    static void Write(LStream* stream, OSType key, const FSSpecList& files);     // alias list
+    static void Write(LStream* stream, OSType key, const FSSpec& file);               // alias
+    static void Write(LStream* stream, OSType key, const FSSpecList& files);          // alias list
 
     static void Read(LStream* stream, UInt8& value);
     static void Read(LStream* stream, SInt16& value);
@@ -267,21 +267,21 @@ public:
 
     // Never stored.
     static UInt8 sAutoProxyValid;
-    static SInt16 sCSSHashValue;           // changes whenever the user style sheets change
+    static SInt16 sCSSHashValue;  // changes whenever the user style sheets change
     static UInt8 sFormSpecialDataDirty;
     static UInt8 sFormSpecialDataLoaded;
-    static SInt32 sActivePane;             // the preferences window's first panel
+    static SInt32 sActivePane;  // the preferences window's first panel
     static Str255 sHomeBuf;
     static Str255 sSearchBuf;
     static Str255 sHelpBuf;
-    static Str255 sSearchKeyword;          // one of these words
-    static Str255 sSearchKeywordAND;       // all of these words
-    static Str255 sSearchKeywordNOT;       // none of these words
+    static Str255 sSearchKeyword;     // one of these words
+    static Str255 sSearchKeywordAND;  // all of these words
+    static Str255 sSearchKeywordNOT;  // none of these words
     static SInt16 sPrintScaler;
     static UInt8 sUseMLTE;
     static UInt8 sSearchForward;
     static UInt8 sCookieDomAccept;
-    static Handle sPageFormatRecord;       // read from older files only
+    static Handle sPageFormatRecord;  // read from older files only
     static Handle sPrintSettingsRecord;
 
     // The program's build number and version label (", Beta " and the build number follow

@@ -46,8 +46,7 @@ OSErr Preferences::GetCertFolder(FSSpec& outFolder) {
 void Preferences::SetOpenSSLCiphers() {
     // The cipher switches are kept for the settings file only: the TLS layer offers what the
     // library's secure defaults allow.
-    if (sCertFolderLoaded)
-        return;
+    if (sCertFolderLoaded) return;
     sCertFolderLoaded = true;
     LoadCertFolder();
 }
@@ -55,29 +54,24 @@ void Preferences::SetOpenSSLCiphers() {
 void Preferences::LoadCertFolder() {
     FSSpec folder;
     std::vector<std::string> names;
-    if (GetCertFolder(folder) != noErr || FSpGetFolderItems(folder, names) != noErr)
-        return;
-    if (names.size() > kMaxFolderItems)
-        names.resize(kMaxFolderItems);
+    if (GetCertFolder(folder) != noErr || FSpGetFolderItems(folder, names) != noErr) return;
+    if (names.size() > kMaxFolderItems) names.resize(kMaxFolderItems);
     for (const std::string& name : names) {
         const FSSpec file = folder.MakeChild(name);
-        if (!FSpIsFolder(file))
-            (void)LoadCertFile(file);
+        if (!FSpIsFolder(file)) (void)LoadCertFile(file);
     }
 }
 
 bool Preferences::IsCertFile(const FSSpec& inFile) {
     std::string bytes;
-    if (FSpIsFolder(inFile) || ReadWholeFile(inFile, bytes) != noErr)
-        return false;
+    if (FSpIsFolder(inFile) || ReadWholeFile(inFile, bytes) != noErr) return false;
     bytes.resize(std::min(bytes.size(), kSniffSize));
     return StartsAsDER(bytes) || bytes.find(kBeginMarker) != std::string::npos;
 }
 
 bool Preferences::LoadCertFile(const FSSpec& inFile) {
     std::string bytes;
-    if (FSpIsFolder(inFile) || ReadWholeFile(inFile, bytes) != noErr)
-        return false;
+    if (FSpIsFolder(inFile) || ReadWholeFile(inFile, bytes) != noErr) return false;
     const size_t begin = bytes.find(kBeginMarker);
     const size_t end = begin == std::string::npos ? std::string::npos : bytes.find(kEndMarker, begin);
     std::string text;
@@ -88,8 +82,7 @@ bool Preferences::LoadCertFile(const FSSpec& inFile) {
     } else if (StartsAsDER(bytes)) {
         long count = long(bytes.size());
         char* encoded = Base64Encode(bytes.data(), count);
-        if (encoded == nullptr)
-            return false;
+        if (encoded == nullptr) return false;
         text = std::string(kBeginMarker) + "\n" + encoded + kEndMarker + "\n";
         std::free(encoded);
     } else {
@@ -97,8 +90,7 @@ bool Preferences::LoadCertFile(const FSSpec& inFile) {
     }
     const int before = LTLSSession::CountUserRootCerts();
     LTLSSession::AddCertificate(text.c_str(), long(text.size()));
-    if (LTLSSession::CountUserRootCerts() != before + 1)
-        return false;
+    if (LTLSSession::CountUserRootCerts() != before + 1) return false;
     sCertFiles.Add(&inFile);
     return true;
 }
@@ -106,8 +98,7 @@ bool Preferences::LoadCertFile(const FSSpec& inFile) {
 bool Preferences::ImportCertFile(const FSSpec& inFile) {
     SetOpenSSLCiphers();  // the folder first, so the new file is not loaded a second time later
     FSSpec folder;
-    if (GetCertFolder(folder) != noErr)
-        return false;
+    if (GetCertFolder(folder) != noErr) return false;
     UInt32 now = 0;
     GetDateTime(&now);
     // The folder loads in the byte order of the names and the settings file keeps the trust
@@ -121,8 +112,7 @@ bool Preferences::ImportCertFile(const FSSpec& inFile) {
         copy = folder.MakeChild(name);
         named = !FSpExists(copy);
     }
-    if (!named || CopyFile(inFile, copy) != noErr)
-        return false;
+    if (!named || CopyFile(inFile, copy) != noErr) return false;
     if (!LoadCertFile(copy)) {
         // A file that holds no certificate is not kept: it would fail again at every start.
         (void)FSpDelete(&copy);
@@ -133,8 +123,7 @@ bool Preferences::ImportCertFile(const FSSpec& inFile) {
 }
 
 bool Preferences::DeleteCertFile(long inIndex) {
-    if (inIndex < 0 || inIndex >= long(sCertFiles.Count()))
-        return false;
+    if (inIndex < 0 || inIndex >= long(sCertFiles.Count())) return false;
     const FSSpec file = *sCertFiles.Get(UInt16(inIndex + 1));
     sCertFiles.Remove(UInt16(inIndex + 1));
     (void)FSpDelete(&file);

@@ -25,20 +25,20 @@
 namespace {
 
 // String lists of the program's resources.
-constexpr SInt16 kPageDefaultsList = 130;     // home, search, help page
+constexpr SInt16 kPageDefaultsList = 130;  // home, search, help page
 constexpr SInt16 kDownloadExcludesList = 136;
-constexpr SInt16 kSearchEnginesList = 140;    // name, URL prefix, POST data prefix per engine
-constexpr SInt16 kFontFamiliesList = 143;     // standard, sans-serif, monospace, cursive, fantasy
+constexpr SInt16 kSearchEnginesList = 140;  // name, URL prefix, POST data prefix per engine
+constexpr SInt16 kFontFamiliesList = 143;   // standard, sans-serif, monospace, cursive, fantasy
 
 // Toolbar tint presets, ten characters each: red, green and blue as three decimal digits
 // at positions 1, 4 and 7 of the entry. Preset 0 is no tint.
 constexpr std::string_view kTintPresets =
     "000000000;"
-    "102153204;"  // blue
-    "102178102;"  // green
-    "204153102;"  // amber
-    "178102153;"  // plum
-    "128128128;"; // grey
+    "102153204;"   // blue
+    "102178102;"   // green
+    "204153102;"   // amber
+    "178102153;"   // plum
+    "128128128;";  // grey
 
 void ReplaceText(char*& text, const char* value) {
     std::free(text);
@@ -55,8 +55,7 @@ std::string ListItem(SInt16 list, SInt16 item) {
 std::string SystemLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string(value, strcspn(value, "_.@"));
+        if (value && *value) return std::string(value, strcspn(value, "_.@"));
     }
     return "en";
 }
@@ -68,8 +67,7 @@ FSSpec UserFolder(const char* xdgVariable, const char* fallbackName) {
         if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &data) == noErr)
             return data.GetParent().MakeChild(fallbackName);
     }
-    if (const char* path = std::getenv(xdgVariable); path && *path == '/')
-        return FSSpec(path);
+    if (const char* path = std::getenv(xdgVariable); path && *path == '/') return FSSpec(path);
     const char* home = std::getenv("HOME");
     return FSSpec(std::string(home && *home ? home : "/tmp") + "/" + fallbackName);
 }
@@ -79,13 +77,11 @@ FSSpec UserFolder(const char* xdgVariable, const char* fallbackName) {
 void Preferences::Initialize() {
     SetDefaultLanguage();
     sBrowserIcon[0] = 13;
-    for (int i = 1; i <= 13; ++i)
-        sBrowserIcon[i] = static_cast<unsigned char>(0x80 + i);
+    for (int i = 1; i <= 13; ++i) sBrowserIcon[i] = static_cast<unsigned char>(0x80 + i);
     static const unsigned char kButtons[] = {7, 8, 2, 4, 16, 17, 6, 0};
     std::memcpy(sPrefsButtons, kButtons, sizeof kButtons);
     FSSpec cache;
-    if (GetCacheFolder(&cache) == noErr)
-        sCachePath = cache;
+    if (GetCacheFolder(&cache) == noErr) sCachePath = cache;
     sIDNWhiteList.RemoveAll();
     sSearchEngineKeywords.RemoveAll();
     SetDefaultDLPath();
@@ -110,7 +106,8 @@ void Preferences::SetDefaultLanguage() {
         UInt16 filterLanguage;  // of the site-settings comments: 0 English, 1 German, 2 French, 3 other
     };
     static const Language kLanguages[] = {
-        {"fr", 3, 2}, {"de", 1, 1}, {"es", 4, 3}, {"da", 8, 3}, {"no", 10, 3}, {"nb", 10, 3}, {"nn", 10, 3}, {"ja", 15, 3},
+        {"fr", 3, 2},  {"de", 1, 1},  {"es", 4, 3},  {"da", 8, 3},
+        {"no", 10, 3}, {"nb", 10, 3}, {"nn", 10, 3}, {"ja", 15, 3},
     };
     const std::string code = SystemLanguage();
     sLanguage = 2;
@@ -135,8 +132,7 @@ void Preferences::SetDefaultProtocolFile() {
     Str255 name = {0};
     GetIndString(name, kStoreFileNames, kTrafficLogItem);
     const OSErr err = GetPrefsFile(name, &log, FOUR_CHAR_CODE("TEXT"), true);
-    if (err == noErr || err == fnfErr)
-        sProtocolFilePath = log;
+    if (err == noErr || err == fnfErr) sProtocolFilePath = log;
 }
 
 void Preferences::SetDefaultDLMExcludes() {
@@ -146,27 +142,21 @@ void Preferences::SetDefaultDLMExcludes() {
         ReplaceText(*patterns[item - 1], ListItem(kDownloadExcludesList, item).c_str());
 }
 
-void Preferences::SetDefaultDLPath() {
-    sDownloadPath = UserFolder("XDG_DOWNLOAD_DIR", "Downloads");
-}
+void Preferences::SetDefaultDLPath() { sDownloadPath = UserFolder("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 void Preferences::CheckDownloadFolder() {
-    if (sDownloadPath.IsEmpty() || FSpIsFolder(sDownloadPath))
-        return;
-    if (sDownloadPath.GetPath() != "/" && CreateFolderPath(sDownloadPath) == noErr)
-        return;
+    if (sDownloadPath.IsEmpty() || FSpIsFolder(sDownloadPath)) return;
+    if (sDownloadPath.GetPath() != "/" && CreateFolderPath(sDownloadPath) == noErr) return;
     // Neither found nor made: the Desktop, made when missing.
     sDownloadPath = UserFolder("XDG_DESKTOP_DIR", "Desktop");
-    if (!FSpIsFolder(sDownloadPath))
-        (void)CreateFolderPath(sDownloadPath);
+    if (!FSpIsFolder(sDownloadPath)) (void)CreateFolderPath(sDownloadPath);
 }
 
 void Preferences::SetDefaultSearchEngines() {
     sInternetSearch.RemoveAll();
     for (SInt16 item = 1;; item += 3) {
         const std::string name = ListItem(kSearchEnginesList, item);
-        if (name.empty())
-            break;
+        if (name.empty()) break;
         sInternetSearch.Add(name.c_str());
         sInternetSearch.Add(ListItem(kSearchEnginesList, SInt16(item + 1)).c_str());
         sInternetSearch.Add(ListItem(kSearchEnginesList, SInt16(item + 2)).c_str());
@@ -180,12 +170,12 @@ void Preferences::SetMonoDefaults() {
 void Preferences::SetToolbarColor(unsigned char) {
     // The colour picker has no stand-in yet; a preset beyond the table changes nothing.
     const size_t at = size_t(sToolbarColor) * 10;
-    if (at + 9 > kTintPresets.size())
-        return;
+    if (at + 9 > kTintPresets.size()) return;
     UInt16 channels[3];
     for (int c = 0; c < 3; ++c) {
         const std::string_view digits = kTintPresets.substr(at + size_t(3 * c), 3);
-        const unsigned value = unsigned(digits[0] - '0') * 100 + unsigned(digits[1] - '0') * 10 + unsigned(digits[2] - '0');
+        const unsigned value =
+            unsigned(digits[0] - '0') * 100 + unsigned(digits[1] - '0') * 10 + unsigned(digits[2] - '0');
         const UInt8 byte = UInt8(std::min(value, 255u));
         channels[c] = UInt16(byte << 8 | byte);
     }
@@ -205,10 +195,8 @@ namespace {
 // The system's own home, search or help page: this platform has none, so a stored "\x01"
 // gives no page.
 const char* StoredPage(const char* text) {
-    if (!text || !*text)
-        return nullptr;
-    if (text[0] == 0x01 && text[1] == 0)
-        return nullptr;
+    if (!text || !*text) return nullptr;
+    if (text[0] == 0x01 && text[1] == 0) return nullptr;
     return text;
 }
 
@@ -222,31 +210,24 @@ void (*Preferences::sOnlineChangedHook)() = nullptr;
 
 void Preferences::GoOffline(unsigned char offline) {
     sOfflineMode = offline;
-    if (offline && !sSecureLinkPrefetch)
-        sPrefetch = 0;
-    if (sOnlineChangedHook != nullptr)
-        sOnlineChangedHook();
+    if (offline && !sSecureLinkPrefetch) sPrefetch = 0;
+    if (sOnlineChangedHook != nullptr) sOnlineChangedHook();
 }
 
-void Preferences::SetDNSCache(unsigned char on) {
-    DNSCache::SetEnabled(on != 0);
-}
+void Preferences::SetDNSCache(unsigned char on) { DNSCache::SetEnabled(on != 0); }
 
 void (*Preferences::sCmdWShortcutHook)(unsigned char) = nullptr;
 
 void Preferences::SetupCmdWShortcut(unsigned char force) {
-    if (sCmdWShortcutHook != nullptr)
-        sCmdWShortcutHook(force);
+    if (sCmdWShortcutHook != nullptr) sCmdWShortcutHook(force);
 }
 
 void (*Preferences::sOpenPreferencesHook)() = nullptr;
 void (*Preferences::sPrintRecordsHook)() = nullptr;
 
 void Preferences::OpenPreferences(SInt32 pane) {
-    if (pane != 0)
-        sActivePane = pane;
-    if (sOpenPreferencesHook != nullptr)
-        sOpenPreferencesHook();
+    if (pane != 0) sActivePane = pane;
+    if (sOpenPreferencesHook != nullptr) sOpenPreferencesHook();
 }
 
 bool Preferences::IsJavaEnabled(unsigned char force) {
@@ -264,26 +245,21 @@ UInt32 Preferences::GetJSVersion() {
 }
 
 void Preferences::GetJSVersion(UInt32 packed, unsigned char* major, unsigned char* minor) {
-    if (packed == kOwnVersion)
-        packed = GetJSVersion();
+    if (packed == kOwnVersion) packed = GetJSVersion();
     const unsigned char bytes[4] = {UInt8(packed >> 24), UInt8(packed >> 16), UInt8(packed >> 8), UInt8(packed)};
     major[0] = 0;
     for (int i = 0; i < 2; ++i)
-        if (bytes[i])
-            major[++major[0]] = bytes[i];
+        if (bytes[i]) major[++major[0]] = bytes[i];
     minor[0] = 0;
     for (int i = 2; i < 4; ++i)
-        if (bytes[i])
-            minor[++minor[0]] = bytes[i];
+        if (bytes[i]) minor[++minor[0]] = bytes[i];
 }
 
 UInt32 Preferences::GetJSVersion(const unsigned char* major, const unsigned char* minor) {
     // One or two characters each; an empty part is "0".
     auto pack = [](const unsigned char* part) -> UInt32 {
-        if (!part || part[0] == 0)
-            return '0';
-        if (part[0] == 1)
-            return part[1];
+        if (!part || part[0] == 0) return '0';
+        if (part[0] == 1) return part[1];
         return UInt32(part[1]) << 8 | part[2];
     };
     // Each part right-aligned in its two bytes: 5.0 is 00 35 00 30.

@@ -24,10 +24,8 @@ void ReadRaw(LStream* stream, void* buffer, size_t size) {
 
 std::string Wrapped(const std::string& pattern) {
     std::string out = pattern;
-    if (out.empty() || out.front() != '*')
-        out.insert(out.begin(), '*');
-    if (out.back() != '*')
-        out += '*';
+    if (out.empty() || out.front() != '*') out.insert(out.begin(), '*');
+    if (out.back() != '*') out += '*';
     return out;
 }
 
@@ -55,27 +53,25 @@ std::string OlderFilterObjectPattern(const PathFilter& filter) {
     const std::string pattern(PStringView(filter.pattern));
     const bool anywhere = filter.match == 2;
     switch (filter.mode) {
-    case 1:
-    case 5:
-        return "http*://" + (anywhere ? Wrapped(pattern) : pattern) + "/*";
-    case 2: case 3: case 6: case 7: {
-        if (!anywhere)
-            return "http*://*/" + pattern;
-        std::string out = "http*://";
-        if (!pattern.empty() && pattern.front() == '/')
-            out += '*';
-        else if (pattern.empty() || pattern.front() != '*')
-            out += "*/*";
-        out += pattern;
-        if (pattern.empty() || pattern.back() != '*')
-            out += '*';
-        return out;
-    }
-    case 4:
-    case 8:
-        return anywhere ? Wrapped(pattern) : pattern;
-    default:
-        return {};
+        case 1:
+        case 5: return "http*://" + (anywhere ? Wrapped(pattern) : pattern) + "/*";
+        case 2:
+        case 3:
+        case 6:
+        case 7: {
+            if (!anywhere) return "http*://*/" + pattern;
+            std::string out = "http*://";
+            if (!pattern.empty() && pattern.front() == '/')
+                out += '*';
+            else if (pattern.empty() || pattern.front() != '*')
+                out += "*/*";
+            out += pattern;
+            if (pattern.empty() || pattern.back() != '*') out += '*';
+            return out;
+        }
+        case 4:
+        case 8: return anywhere ? Wrapped(pattern) : pattern;
+        default: return {};
     }
 }
 
@@ -83,11 +79,10 @@ PrefsScript OlderScriptRule(SInt32 flags) {
     PrefsScript rule = Preferences::sScript;
     rule.mOpenWindows = 1;
     rule.mFocusWindows = 1;
-    UInt8* const bits[9] = {&rule.mRunScripts, &rule.mReadReferrer, &rule.mSetStatus, &rule.mReadCookies,
-                            &rule.mSetCookies, &rule.mHistory, &rule.mOpenPopups, &rule.mHideToolbars,
-                            &rule.mMoveWindows};
-    for (int bit = 0; bit < 9; ++bit)
-        *bits[bit] = (flags >> bit) & 1;
+    UInt8* const bits[9] = {&rule.mRunScripts,  &rule.mReadReferrer, &rule.mSetStatus,
+                            &rule.mReadCookies, &rule.mSetCookies,   &rule.mHistory,
+                            &rule.mOpenPopups,  &rule.mHideToolbars, &rule.mMoveWindows};
+    for (int bit = 0; bit < 9; ++bit) *bits[bit] = (flags >> bit) & 1;
     return rule;
 }
 
@@ -102,8 +97,7 @@ OlderFilterRules ReadOlderFilters(LStream& stream) {
             Preferences::Read(&stream, filter);
             rules.found = true;
             std::string pattern = OlderFilterObjectPattern(filter);
-            if (!pattern.empty())
-                rules.objects.push_back({filter.kind, UInt8(filter.mode >= 5), std::move(pattern)});
+            if (!pattern.empty()) rules.objects.push_back({filter.kind, UInt8(filter.mode >= 5), std::move(pattern)});
         } else if (key == FOUR_CHAR_CODE("FilS")) {
             SizeFilter filter;
             Preferences::Read(&stream, filter);
@@ -125,11 +119,9 @@ OlderFilterRules ReadOlderFilters(LStream& stream) {
     }
     // Flag words and patterns pair up in order, as many pairs as the shorter list has.
     for (size_t i = 0; i < std::min(flags.size(), patterns.size()); ++i) {
-        if (patterns[i].empty())
-            continue;
+        if (patterns[i].empty()) continue;
         std::string pattern = patterns[i];
-        if (pattern.back() != '*')
-            pattern += '*';
+        if (pattern.back() != '*') pattern += '*';
         rules.scripts.push_back({std::move(pattern), OlderScriptRule(flags[i])});
     }
     return rules;

@@ -36,8 +36,7 @@ void PutRecord(LStream* stream, OSType key, const void* value, size_t length) {
     WriteBigEndian32(header, key);
     WriteBigEndian16(header + 4, UInt16(length));
     stream->WriteData(header, sizeof header);
-    if (length)
-        stream->WriteData(value, SInt64(length));
+    if (length) stream->WriteData(value, SInt64(length));
 }
 
 // Reads the 16-bit length: a length cut off by the end of the data reads as 0.
@@ -51,8 +50,7 @@ UInt16 GetLength(LStream* stream) {
 template <typename T>
 bool GetExact(LStream* stream, unsigned char (&bytes)[sizeof(T)]) {
     const std::string& value = GetValue(stream);
-    if (value.size() != sizeof(T))
-        return false;
+    if (value.size() != sizeof(T)) return false;
     std::memcpy(bytes, value.data(), sizeof(T));
     return true;
 }
@@ -72,21 +70,16 @@ const std::string& GetValue(LStream* stream) {
     const UInt16 length = GetLength(stream);
     buffer.resize(length);
     SInt64 count = length;
-    if (length)
-        stream->GetBytes(buffer.data(), count);
+    if (length) stream->GetBytes(buffer.data(), count);
     buffer.resize(size_t(count));
     return buffer;
 }
 
 // ---- Writers ----
 
-void Preferences::Write(LStream* stream, OSType key, UInt8 value) {
-    PutRecord(stream, key, &value, 1);
-}
+void Preferences::Write(LStream* stream, OSType key, UInt8 value) { PutRecord(stream, key, &value, 1); }
 
-void Preferences::Write(LStream* stream, OSType key, SInt16 value) {
-    Write(stream, key, UInt16(value));
-}
+void Preferences::Write(LStream* stream, OSType key, SInt16 value) { Write(stream, key, UInt16(value)); }
 
 void Preferences::Write(LStream* stream, OSType key, UInt16 value) {
     unsigned char bytes[2];
@@ -94,9 +87,7 @@ void Preferences::Write(LStream* stream, OSType key, UInt16 value) {
     PutRecord(stream, key, bytes, 2);
 }
 
-void Preferences::Write(LStream* stream, OSType key, SInt32 value) {
-    Write(stream, key, UInt32(value));
-}
+void Preferences::Write(LStream* stream, OSType key, SInt32 value) { Write(stream, key, UInt32(value)); }
 
 void Preferences::Write(LStream* stream, OSType key, UInt32 value) {
     unsigned char bytes[4];
@@ -104,9 +95,7 @@ void Preferences::Write(LStream* stream, OSType key, UInt32 value) {
     PutRecord(stream, key, bytes, 4);
 }
 
-void Preferences::Write(LStream* stream, OSType key, float value) {
-    Write(stream, key, std::bit_cast<UInt32>(value));
-}
+void Preferences::Write(LStream* stream, OSType key, float value) { Write(stream, key, std::bit_cast<UInt32>(value)); }
 
 void Preferences::Write(LStream* stream, OSType key, const RGBColor& value) {
     unsigned char bytes[6];
@@ -141,13 +130,10 @@ void Preferences::Write(LStream* stream, OSType key, const UniChar* text) {
     unsigned char bytes[2 * (kMaxUTF16Units + 1)];
     long n = 0;
     if (text)
-        while (n < kMaxUTF16Units && text[n])
-            ++n;
+        while (n < kMaxUTF16Units && text[n]) ++n;
     // Do not leave the first half of a surrogate pair at the cut.
-    if (n == kMaxUTF16Units && text[n] && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
-        --n;
-    for (long i = 0; i < n; ++i)
-        WriteBigEndian16(bytes + 2 * i, text[i]);
+    if (n == kMaxUTF16Units && text[n] && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    for (long i = 0; i < n; ++i) WriteBigEndian16(bytes + 2 * i, text[i]);
     WriteBigEndian16(bytes + 2 * n, 0);
     PutRecord(stream, key, bytes, size_t(2 * (n + 1)));
 }
@@ -160,23 +146,20 @@ void Preferences::Write(LStream* stream, OSType key, const char* data, SInt32 le
 
 void Preferences::Write(LStream* stream, OSType key, const FSSpec& file) {
     std::string alias;
-    if (!NewPrefsAlias(file, alias) || alias.size() > 0xFFFF)
-        return;  // no alias: no record at all
+    if (!NewPrefsAlias(file, alias) || alias.size() > 0xFFFF) return;  // no alias: no record at all
     PutRecord(stream, key, alias.data(), alias.size());
 }
 
 void Preferences::Write(LStream* stream, OSType key, const FSSpecList& files) {
     for (UInt16 i = 1; i <= files.Count(); ++i)
-        if (const auto* file = static_cast<const FSSpec*>(files.Get(i)))
-            Write(stream, key, *file);
+        if (const auto* file = static_cast<const FSSpec*>(files.Get(i))) Write(stream, key, *file);
 }
 
 // ---- Readers ----
 
 void Preferences::Read(LStream* stream, UInt8& value) {
     const std::string& bytes = GetValue(stream);
-    if (!bytes.empty())
-        value = UInt8(bytes[0]);
+    if (!bytes.empty()) value = UInt8(bytes[0]);
 }
 
 void Preferences::Read(LStream* stream, SInt16& value) {
@@ -187,8 +170,7 @@ void Preferences::Read(LStream* stream, SInt16& value) {
 
 void Preferences::Read(LStream* stream, UInt16& value) {
     unsigned char bytes[2];
-    if (GetExact<UInt16>(stream, bytes))
-        value = ReadBigEndian16(bytes);
+    if (GetExact<UInt16>(stream, bytes)) value = ReadBigEndian16(bytes);
 }
 
 void Preferences::Read(LStream* stream, SInt32& value) {
@@ -199,8 +181,7 @@ void Preferences::Read(LStream* stream, SInt32& value) {
 
 void Preferences::Read(LStream* stream, UInt32& value) {
     unsigned char bytes[4];
-    if (GetExact<UInt32>(stream, bytes))
-        value = ReadBigEndian32(bytes);
+    if (GetExact<UInt32>(stream, bytes)) value = ReadBigEndian32(bytes);
 }
 
 void Preferences::Read(LStream* stream, float& value) {
@@ -211,8 +192,7 @@ void Preferences::Read(LStream* stream, float& value) {
 
 void Preferences::Read(LStream* stream, RGBColor& value) {
     const std::string& bytes = GetValue(stream);
-    if (bytes.size() != 6)
-        return;
+    if (bytes.size() != 6) return;
     value.red = ReadBigEndian16(bytes.data());
     value.green = ReadBigEndian16(bytes.data() + 2);
     value.blue = ReadBigEndian16(bytes.data() + 4);
@@ -220,8 +200,7 @@ void Preferences::Read(LStream* stream, RGBColor& value) {
 
 void Preferences::Read(LStream* stream, WindowBounds& value) {
     const std::string& bytes = GetValue(stream);
-    if (bytes.size() != 8)
-        return;
+    if (bytes.size() != 8) return;
     value.top = SInt16(ReadBigEndian16(bytes.data()));
     value.left = SInt16(ReadBigEndian16(bytes.data() + 2));
     value.bottom = SInt16(ReadBigEndian16(bytes.data() + 4));
@@ -234,8 +213,7 @@ void Preferences::Read(LStream* stream, unsigned char* pstring, size_t capacity)
     size_t n = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
     n = std::min({n, bytes.empty() ? size_t(0) : bytes.size() - 1, capacity, size_t(255)});
     pstring[0] = static_cast<unsigned char>(n);
-    if (n)
-        std::memcpy(pstring + 1, bytes.data() + 1, n);
+    if (n) std::memcpy(pstring + 1, bytes.data() + 1, n);
 }
 
 void Preferences::Read(LStream* stream, char** text) {
@@ -243,8 +221,7 @@ void Preferences::Read(LStream* stream, char** text) {
     Read(stream, pstring);
     std::free(*text);
     *text = nullptr;
-    if (pstring[0] == 0)
-        return;
+    if (pstring[0] == 0) return;
     if (char* copy = static_cast<char*>(std::malloc(pstring[0] + 1u))) {
         std::memcpy(copy, pstring + 1, pstring[0]);
         copy[pstring[0]] = 0;
@@ -256,13 +233,10 @@ void Preferences::Read(LStream* stream, UniChar** text) {
     const std::string& bytes = GetValue(stream);
     *text = nullptr;
     const size_t units = bytes.size() / 2;
-    if (units == 0)
-        return;
+    if (units == 0) return;
     auto* copy = static_cast<UniChar*>(UnicodeText::MAlloc((units + 1) * sizeof(UniChar)));
-    if (!copy)
-        return;
-    for (size_t i = 0; i < units; ++i)
-        copy[i] = ReadBigEndian16(bytes.data() + 2 * i);
+    if (!copy) return;
+    for (size_t i = 0; i < units; ++i) copy[i] = ReadBigEndian16(bytes.data() + 2 * i);
     copy[units] = 0;  // a record cut short still ends in a terminator
     *text = copy;
 }
@@ -272,8 +246,7 @@ void Preferences::Read(LStream* stream, char** data, SInt32& length) {
     *data = nullptr;
     length = 0;
     char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
-    if (!copy)
-        return;
+    if (!copy) return;
     std::memcpy(copy, bytes.data(), bytes.size());
     copy[bytes.size()] = 0;
     *data = copy;
@@ -283,11 +256,9 @@ void Preferences::Read(LStream* stream, char** data, SInt32& length) {
 void Preferences::Read(LStream* stream, Handle* block) {
     const std::string& bytes = GetValue(stream);
     *block = nullptr;
-    if (bytes.empty())
-        return;
+    if (bytes.empty()) return;
     Handle handle = nullptr;
-    if (PtrToHand(bytes.data(), &handle, Size(bytes.size())) == noErr)
-        *block = handle;
+    if (PtrToHand(bytes.data(), &handle, Size(bytes.size())) == noErr) *block = handle;
 }
 
 bool Preferences::Read(LStream* stream, FSSpec& file) {
@@ -298,11 +269,7 @@ bool Preferences::Read(LStream* stream, FSSpec& file) {
 
 void Preferences::Read(LStream* stream, FSSpecList& files) {
     FSSpec file;
-    if (Read(stream, file))
-        files.Add(&file);
+    if (Read(stream, file)) files.Add(&file);
 }
 
-void Preferences::Read(LStream* stream) {
-    GetValue(stream);
-}
-
+void Preferences::Read(LStream* stream) { GetValue(stream); }

@@ -29,8 +29,7 @@ constexpr OSType kAuthKey = FOUR_CHAR_CODE("Auth");
 OSStatus sKeychainError = noErr;
 
 void NoteKeychainError(OSStatus err) {
-    if (err != noErr && sKeychainError == noErr)
-        sKeychainError = err;
+    if (err != noErr && sKeychainError == noErr) sKeychainError = err;
 }
 
 // A credential of the list: three strings, "host" or "host:port"; user, LF, password and a
@@ -49,8 +48,7 @@ bool GetCredential(UInt16 entry, Credential& credential) {
     const char* host = list.Get(UInt16(3 * entry - 2));
     const char* login = list.Get(UInt16(3 * entry - 1));
     const char* realm = list.Get(UInt16(3 * entry));
-    if (!host || !login)
-        return false;
+    if (!host || !login) return false;
     credential = Credential();
     credential.host = host;
     if (const size_t colon = credential.host.rfind(':'); colon != std::string::npos) {
@@ -77,11 +75,9 @@ bool GetCredential(UInt16 entry, Credential& credential) {
 
 void AddCredential(const Credential& credential) {
     std::string host = credential.host;
-    if (credential.port)
-        host += ':' + std::to_string(credential.port);
+    if (credential.port) host += ':' + std::to_string(credential.port);
     std::string login = credential.user + '\n' + credential.password;
-    if (credential.remember)
-        login += '\n';
+    if (credential.remember) login += '\n';
     StringList& list = Preferences::sInternetAuth;
     list.Add(host.c_str());
     list.Add(login.c_str());
@@ -141,13 +137,14 @@ void ReadCredentials(LStream* stream) {
     credential.user = PStringView(user);
     credential.realm = PStringView(realm);
     credential.remember = true;
-    const std::string account = CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
+    const std::string account =
+        CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
     if (password[0]) {
         // A scrambled password of an older file: moved to the keychain.
         DeCrypt(password);
         credential.password = PStringView(password);
-        NoteKeychainError(
-            Keychain::AddGenericPassword(kCredentialService, account, credential.password, CredentialAttributes(credential)));
+        NoteKeychainError(Keychain::AddGenericPassword(kCredentialService, account, credential.password,
+                                                       CredentialAttributes(credential)));
     } else if (Keychain::FindGenericPassword(kCredentialService, account, credential.password) != noErr) {
         credential.password.clear();
     }
@@ -158,11 +155,11 @@ void WriteCredentials(LStream* stream, OSType key) {
     const UInt16 entries = Preferences::sInternetAuth.Count() / 3;
     for (UInt16 i = 1; i <= entries; ++i) {
         Credential credential;
-        if (!GetCredential(i, credential) || !credential.remember)
-            continue;
-        const std::string account = CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
-        NoteKeychainError(
-            Keychain::AddGenericPassword(kCredentialService, account, credential.password, CredentialAttributes(credential)));
+        if (!GetCredential(i, credential) || !credential.remember) continue;
+        const std::string account =
+            CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
+        NoteKeychainError(Keychain::AddGenericPassword(kCredentialService, account, credential.password,
+                                                       CredentialAttributes(credential)));
         Preferences::Write(stream, key, credential.host.c_str());
         Preferences::Write(stream, key, credential.user.c_str());
         Preferences::Write(stream, key, static_cast<const unsigned char*>(nullptr));  // kept in the keychain
@@ -189,14 +186,12 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 }
 
 bool Unhex(std::string_view text, std::string& bytes) {
-    if (text.size() % 2)
-        return false;
+    if (text.size() % 2) return false;
     bytes.clear();
     for (size_t i = 0; i < text.size(); i += 2) {
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
-        if (ec != std::errc() || end != text.data() + i + 2)
-            return false;
+        if (ec != std::errc() || end != text.data() + i + 2) return false;
         bytes += char(value);
     }
     return true;
@@ -215,24 +210,20 @@ void SetKioskRecord(const std::string& record) {
 
 std::string HashKioskPassword(std::string_view password) {
     unsigned char salt[kSaltBytes], hash[kHashBytes];
-    if (password.empty() || !CryptoRandomBytes(salt, sizeof salt))
-        return {};
+    if (password.empty() || !CryptoRandomBytes(salt, sizeof salt)) return {};
     const std::string saltBytes(reinterpret_cast<const char*>(salt), sizeof salt);
-    if (!Derive(password, saltBytes, kPBKDF2Iterations, hash))
-        return {};
+    if (!Derive(password, saltBytes, kPBKDF2Iterations, hash)) return {};
     return "pbkdf2-sha256$" + std::to_string(kPBKDF2Iterations) + '$' + Hex(salt, sizeof salt) + '$' +
            Hex(hash, sizeof hash);
 }
 
 bool KioskPasswordMatches(std::string_view record, std::string_view password) {
     constexpr std::string_view prefix = "pbkdf2-sha256$";
-    if (!record.starts_with(prefix))
-        return false;
+    if (!record.starts_with(prefix)) return false;
     record.remove_prefix(prefix.size());
     const size_t first = record.find('$');
     const size_t second = first == std::string_view::npos ? first : record.find('$', first + 1);
-    if (second == std::string_view::npos)
-        return false;
+    if (second == std::string_view::npos) return false;
     int iterations = 0;
     const auto [end, ec] = std::from_chars(record.data(), record.data() + first, iterations);
     std::string salt, expected;
@@ -252,8 +243,7 @@ OSStatus Preferences::SetKioskPassword(const char* password) {
         return err == errKCItemNotFound ? noErr : err;
     }
     const std::string record = HashKioskPassword(password);
-    if (record.empty())
-        return paramErr;
+    if (record.empty()) return paramErr;
     SetKioskRecord(record);
     return Keychain::AddGenericPassword(kKioskPasswordService, kKioskPasswordAccount, record);
 }
@@ -283,15 +273,14 @@ void WriteKioskPassword(LStream* stream, OSType key) {
     // The record stays, empty: the hash is in the keychain.
     Preferences::Write(stream, key, static_cast<const unsigned char*>(nullptr));
     if (Preferences::sKioskPasswd)
-        NoteKeychainError(Keychain::AddGenericPassword(kKioskPasswordService, kKioskPasswordAccount,
-                                                       Preferences::sKioskPasswd));
+        NoteKeychainError(
+            Keychain::AddGenericPassword(kKioskPasswordService, kKioskPasswordAccount, Preferences::sKioskPasswd));
 }
 
 // ---- The saved form contents ----
 
 bool Preferences::FormSpecialDataLoad() {
-    if (sFormSpecialDataLoaded)
-        return true;
+    if (sFormSpecialDataLoaded) return true;
     sFormSpecialDataLoaded = 1;
     sFormSpecialDataDirty = 0;
     std::string data;
@@ -302,8 +291,7 @@ bool Preferences::FormSpecialDataLoad() {
 
 bool Preferences::FormSpecialDataSave() {
     // Contents never loaded in this run are still in the keychain as they were.
-    if (!sFormSpecialDataLoaded || !sFormSpecialDataDirty)
-        return true;
+    if (!sFormSpecialDataLoaded || !sFormSpecialDataDirty) return true;
     const OSStatus err = sFormSpecialData.empty()
                              ? Keychain::DeleteGenericPassword(kFormDataService, kFormDataAccount)
                              : Keychain::AddGenericPassword(kFormDataService, kFormDataAccount, sFormSpecialData);

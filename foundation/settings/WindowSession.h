@@ -37,8 +37,8 @@ struct SessionPage {
 };
 
 struct SessionWindow {
-    UInt32 currentTab = 0;                // 0: none chosen
-    std::optional<WindowBounds> bounds;   // none for pages read before any window record
+    UInt32 currentTab = 0;               // 0: none chosen
+    std::optional<WindowBounds> bounds;  // none for pages read before any window record
     std::vector<SessionPage> pages;
 };
 

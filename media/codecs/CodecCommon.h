@@ -21,8 +21,7 @@ void MakeTransparentUnique(COLOR_ENTRY* ioEntries, uint32_t inCount, uint32_t in
 bool IsGrayRamp(const COLOR_TAB256* inTable);
 
 // Calls the client's progress callback, if any; a negative answer asks to stop.
-inline int32_t ReportProgress(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inProgress)
-{
+inline int32_t ReportProgress(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inProgress) {
     return inCallback ? inCallback(inProgress) : 0;
 }
 
@@ -31,13 +30,11 @@ inline int32_t ReportProgress(CodecProgressProc inCallback, CODEC_BM_PROGRESS_IN
 // delivered. Answers the rows delivered.
 template <class WriteRow>
 uint32_t DeliverRows(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inProgress, uint32_t inCount,
-                     WriteRow&& inWriteRow)
-{
+                     WriteRow&& inWriteRow) {
     uint32_t done = 0;
     while (done < inCount && inWriteRow(done)) {
         inProgress->rowsDone = ++done;
-        if (ReportProgress(inCallback, inProgress) < 0)
-            break;
+        if (ReportProgress(inCallback, inProgress) < 0) break;
     }
     return done;
 }
@@ -45,7 +42,6 @@ uint32_t DeliverRows(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inPro
 // Row bytes rounded up to 4, from a pixel width and bits per pixel; 0 when too large.
 uint32_t RowBytesFor(uint32_t inWidth, uint32_t inBitsPerPixel, uint32_t inRoundBits = 32);
 
-inline uint32_t BigEndian32(const uint8_t* inBytes)
-{
+inline uint32_t BigEndian32(const uint8_t* inBytes) {
     return uint32_t(inBytes[0]) << 24 | uint32_t(inBytes[1]) << 16 | uint32_t(inBytes[2]) << 8 | inBytes[3];
 }

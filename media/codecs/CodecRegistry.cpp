@@ -21,24 +21,18 @@ namespace {
 struct Semaphore {
     std::atomic<uint32_t> word{0};
 };
-void lock_semaphore(Semaphore& inLock)
-{
+void lock_semaphore(Semaphore& inLock) {
     while (inLock.word.fetch_add(1) != 0) {
         inLock.word.fetch_sub(1);
         std::this_thread::yield();
     }
 }
-bool try_lock_semaphore(Semaphore& inLock)
-{
-    if (inLock.word.fetch_add(1) == 0)
-        return true;
+bool try_lock_semaphore(Semaphore& inLock) {
+    if (inLock.word.fetch_add(1) == 0) return true;
     inLock.word.fetch_sub(1);
     return false;
 }
-void unlock_semaphore(Semaphore& inLock)
-{
-    inLock.word.fetch_sub(1);
-}
+void unlock_semaphore(Semaphore& inLock) { inLock.word.fetch_sub(1); }
 struct StSemaphore {
     explicit StSemaphore(Semaphore& inLock) : mLock(inLock) { lock_semaphore(mLock); }
     ~StSemaphore() { unlock_semaphore(mLock); }
@@ -80,58 +74,45 @@ struct Registry {
     Semaphore interfaceLock;
     std::vector<ClassNode> classes;
 };
-Registry& TheRegistry()
-{
+Registry& TheRegistry() {
     static Registry registry;
     return registry;
 }
 
-Component* FindComponent(uint32_t inId)
-{
+Component* FindComponent(uint32_t inId) {
     for (auto& c : TheRegistry().components) {
-        if (c->id == inId)
-            return c.get();
+        if (c->id == inId) return c.get();
     }
     return nullptr;
 }
 
-InterfaceEntry* FindEntry(uint32_t inClass, uint32_t inType, uint32_t inName, int32_t* outError = nullptr)
-{
+InterfaceEntry* FindEntry(uint32_t inClass, uint32_t inType, uint32_t inName, int32_t* outError = nullptr) {
     for (ClassNode& c : TheRegistry().classes) {
-        if (c.codecClass != inClass)
-            continue;
+        if (c.codecClass != inClass) continue;
         for (TypeNode& t : c.types) {
-            if (t.type != inType)
-                continue;
+            if (t.type != inType) continue;
             for (InterfaceEntry& e : t.interfaces) {
-                if (e.name == inName)
-                    return &e;
+                if (e.name == inName) return &e;
             }
-            if (outError)
-                *outError = CI_ERR_INTERFACE;
+            if (outError) *outError = CI_ERR_INTERFACE;
             return nullptr;
         }
-        if (outError)
-            *outError = CI_ERR_NO_MATCH;
+        if (outError) *outError = CI_ERR_NO_MATCH;
         return nullptr;
     }
-    if (outError)
-        *outError = CI_ERR_FAILED;
+    if (outError) *outError = CI_ERR_FAILED;
     return nullptr;
 }
 
 // Registers placeholders for the interfaces a plug-in lists, so that a connect finds it.
-void SCI_create_interface_info(uint32_t inComponentId, const SCI_PLUGIN_DESCRIPTOR* inDescriptor)
-{
+void SCI_create_interface_info(uint32_t inComponentId, const SCI_PLUGIN_DESCRIPTOR* inDescriptor) {
     uint32_t count = 0;
     const SCI_INTERFACE_ID* list = nullptr;
-    if (!inDescriptor->list_interfaces || inDescriptor->list_interfaces(&count, &list) != 0 || !list)
-        return;
+    if (!inDescriptor->list_interfaces || inDescriptor->list_interfaces(&count, &list) != 0 || !list) return;
     for (uint32_t i = 0; i < count && i < 256; ++i) {
         {
             StSemaphore lock(TheRegistry().interfaceLock);
-            if (FindEntry(list[i].codecClass, list[i].codecType, list[i].interfaceName))
-                continue;
+            if (FindEntry(list[i].codecClass, list[i].codecType, list[i].interfaceName)) continue;
         }
         (void)SCI_register_interface(inComponentId, list[i].codecClass, list[i].codecType, list[i].interfaceName,
                                      nullptr, 0);
@@ -139,11 +120,9 @@ void SCI_create_interface_info(uint32_t inComponentId, const SCI_PLUGIN_DESCRIPT
 }
 
 // Loads a plug-in's library and calls its main entry; null when the file is no plug-in.
-const SCI_PLUGIN_DESCRIPTOR* LoadPlugIn(const std::string& inPath, void** outConnection)
-{
+const SCI_PLUGIN_DESCRIPTOR* LoadPlugIn(const std::string& inPath, void** outConnection) {
     SCIPlugInMain entry = SLBI_load(inPath, outConnection);
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     uint32_t tag = 0;
     const SCI_PLUGIN_DESCRIPTOR* descriptor = nullptr;
     if (entry(&tag, &descriptor) != 0 || tag != kSCIServicesTag || !descriptor) {
@@ -174,8 +153,7 @@ struct Loader {
     std::condition_variable timerWake;
     bool stopTimer = false;
     // The timer thread must be gone before the program's statics are.
-    ~Loader()
-    {
+    ~Loader() {
         if (timer.joinable()) {
             {
                 std::lock_guard<std::mutex> guard(timerMutex);
@@ -186,15 +164,13 @@ struct Loader {
         }
     }
 };
-Loader& TheLoader()
-{
+Loader& TheLoader() {
     static Loader loader;
     return loader;
 }
 
 // Closes every library that waited more than 14 ticks since its last user let go.
-void unload_loop(bool inAll)
-{
+void unload_loop(bool inAll) {
     Loader& loader = TheLoader();
     uint32_t now = TickCount();
     auto& libs = loader.libraries;
@@ -209,15 +185,13 @@ void unload_loop(bool inAll)
     }
 }
 
-void slb_timer_callback()
-{
+void slb_timer_callback() {
     Loader& loader = TheLoader();
     std::unique_lock<std::mutex> guard(loader.timerMutex);
     auto wait = std::chrono::milliseconds(250);
     while (!loader.stopTimer) {
         loader.timerWake.wait_for(guard, wait);
-        if (loader.stopTimer)
-            break;
+        if (loader.stopTimer) break;
         if (try_lock_semaphore(loader.lock)) {
             unload_loop(false);
             unlock_semaphore(loader.lock);
@@ -228,11 +202,9 @@ void slb_timer_callback()
     }
 }
 
-void SLBI_init()
-{
+void SLBI_init() {
     Loader& loader = TheLoader();
-    if (loader.started)
-        return;
+    if (loader.started) return;
     loader.started = true;
     loader.stopTimer = false;
     loader.timer = std::thread(slb_timer_callback);
@@ -254,8 +226,7 @@ const SCI_SERVICES root_fn = {
     SCI_disconnect_interface,
 };
 
-int32_t SCI_init()
-{
+int32_t SCI_init() {
     Registry& r = TheRegistry();
     if (!r.started) {
         r.started = true;
@@ -264,23 +235,19 @@ int32_t SCI_init()
     return CI_OK;
 }
 
-int32_t SCI_search_static_component(SCIComponentProc inOpen)
-{
+int32_t SCI_search_static_component(SCIComponentProc inOpen) {
     for (auto& c : TheRegistry().components) {
-        if (c->isStatic && c->open == inOpen)
-            return int32_t(c->id);
+        if (c->isStatic && c->open == inOpen) return int32_t(c->id);
     }
     return CI_ERR_UNKNOWN_COMPONENT;
 }
 
-int32_t SCI_add_static_component(SCIComponentProc inOpen, SCIComponentProc inClose)
-{
+int32_t SCI_add_static_component(SCIComponentProc inOpen, SCIComponentProc inClose) {
     Registry& r = TheRegistry();
     uint32_t id;
     {
         StSemaphore lock(r.componentLock);
-        if (SCI_search_static_component(inOpen) > 0)
-            return CI_ERR_ALREADY_REGISTERED;
+        if (SCI_search_static_component(inOpen) > 0) return CI_ERR_ALREADY_REGISTERED;
         auto c = std::make_unique<Component>();
         c->id = id = r.nextId++;
         c->isStatic = true;
@@ -296,15 +263,13 @@ int32_t SCI_add_static_component(SCIComponentProc inOpen, SCIComponentProc inClo
     return result;
 }
 
-int32_t SCI_add_slb_component(const std::string& inPath)
-{
+int32_t SCI_add_slb_component(const std::string& inPath) {
     Registry& r = TheRegistry();
     uint32_t id;
     {
         StSemaphore lock(r.componentLock);
         for (auto& c : r.components) {
-            if (!c->isStatic && c->path == inPath)
-                return CI_ERR_ALREADY_REGISTERED;
+            if (!c->isStatic && c->path == inPath) return CI_ERR_ALREADY_REGISTERED;
         }
         auto c = std::make_unique<Component>();
         c->id = id = r.nextId++;
@@ -313,11 +278,9 @@ int32_t SCI_add_slb_component(const std::string& inPath)
     }
     void* connection = nullptr;
     const SCI_PLUGIN_DESCRIPTOR* descriptor = nullptr;
-    if (CodecPlugInPathTrusted(inPath, false))
-        descriptor = LoadPlugIn(inPath, &connection);
+    if (CodecPlugInPathTrusted(inPath, false)) descriptor = LoadPlugIn(inPath, &connection);
     if (!descriptor || !descriptor->open) {
-        if (connection)
-            SLBI_unload(connection);
+        if (connection) SLBI_unload(connection);
         StSemaphore lock(r.componentLock);
         std::erase_if(r.components, [id](const auto& c) { return c->id == id; });
         return CI_ERR_CANNOT_LOAD;
@@ -339,20 +302,16 @@ int32_t SCI_add_slb_component(const std::string& inPath)
     return CI_OK;
 }
 
-int32_t SCI_register_component(uint32_t inComponentId)
-{
+int32_t SCI_register_component(uint32_t inComponentId) {
     return FindComponent(inComponentId) ? CI_OK : CI_ERR_REGISTRY_MEMORY;
 }
 
-int32_t SCI_unregister_component(uint32_t inComponentId)
-{
-    if (Component* c = FindComponent(inComponentId))
-        c->useCount = 0;
+int32_t SCI_unregister_component(uint32_t inComponentId) {
+    if (Component* c = FindComponent(inComponentId)) c->useCount = 0;
     return CI_OK;
 }
 
-int32_t SCI_load_component(uint32_t inComponentId)
-{
+int32_t SCI_load_component(uint32_t inComponentId) {
     Registry& r = TheRegistry();
     lock_semaphore(r.componentLock);
     Component* c = FindComponent(inComponentId);
@@ -367,8 +326,7 @@ int32_t SCI_load_component(uint32_t inComponentId)
         const SCI_PLUGIN_DESCRIPTOR* descriptor =
             CodecPlugInPathTrusted(c->path, false) ? LoadPlugIn(c->path, &connection) : nullptr;
         if (!descriptor || !descriptor->open) {
-            if (connection)
-                SLBI_unload(connection);
+            if (connection) SLBI_unload(connection);
             c->open = nullptr;
             return CI_ERR_CANNOT_LOAD;
         }
@@ -382,14 +340,12 @@ int32_t SCI_load_component(uint32_t inComponentId)
             return CI_ERR_CANNOT_LOAD;
         }
     }
-    if (!c->open)
-        return CI_ERR_CANNOT_LOAD;
+    if (!c->open) return CI_ERR_CANNOT_LOAD;
     c->useCount += 1;
     return CI_OK;
 }
 
-int32_t SCI_unload_component(uint32_t inComponentId)
-{
+int32_t SCI_unload_component(uint32_t inComponentId) {
     Registry& r = TheRegistry();
     lock_semaphore(r.componentLock);
     Component* c = FindComponent(inComponentId);
@@ -399,11 +355,9 @@ int32_t SCI_unload_component(uint32_t inComponentId)
     }
     StSemaphore own(c->lock);
     unlock_semaphore(r.componentLock);
-    if (c->useCount > 0)
-        c->useCount -= 1;
+    if (c->useCount > 0) c->useCount -= 1;
     if (!c->isStatic && c->useCount == 0 && c->connection) {
-        if (c->close)
-            c->close(c->id, &root_fn);
+        if (c->close) c->close(c->id, &root_fn);
         SLBI_unload(c->connection);
         c->connection = nullptr;
         c->open = c->close = nullptr;
@@ -411,15 +365,13 @@ int32_t SCI_unload_component(uint32_t inComponentId)
     return CI_OK;
 }
 
-int32_t SCI_kill_components()
-{
+int32_t SCI_kill_components() {
     Registry& r = TheRegistry();
     for (;;) {
         uint32_t id;
         {
             StSemaphore lock(r.componentLock);
-            if (r.components.empty())
-                break;
+            if (r.components.empty()) break;
             id = r.components.front()->id;
         }
         SCI_unload_component(id);
@@ -435,16 +387,13 @@ int32_t SCI_kill_components()
 }
 
 int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName,
-                               const void* inTable, size_t inSize)
-{
+                               const void* inTable, size_t inSize) {
     Registry& r = TheRegistry();
     StSemaphore lock(r.interfaceLock);
     auto cls = std::find_if(r.classes.begin(), r.classes.end(), [&](auto& c) { return c.codecClass == inClass; });
-    if (cls == r.classes.end())
-        cls = r.classes.insert(r.classes.end(), ClassNode{inClass, {}});
+    if (cls == r.classes.end()) cls = r.classes.insert(r.classes.end(), ClassNode{inClass, {}});
     auto type = std::find_if(cls->types.begin(), cls->types.end(), [&](auto& t) { return t.type == inType; });
-    if (type == cls->types.end())
-        type = cls->types.insert(cls->types.end(), TypeNode{inType, {}});
+    if (type == cls->types.end()) type = cls->types.insert(cls->types.end(), TypeNode{inType, {}});
     for (InterfaceEntry& e : type->interfaces) {
         if (e.name == inName) {
             e.table = inTable;
@@ -457,8 +406,7 @@ int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_
     return CI_OK;
 }
 
-int32_t SCI_unregister_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName)
-{
+int32_t SCI_unregister_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName) {
     StSemaphore lock(TheRegistry().interfaceLock);
     InterfaceEntry* e = FindEntry(inClass, inType, inName);
     if (e && (inComponentId == 0 || e->componentId == inComponentId) && e->connections == 0) {
@@ -468,33 +416,28 @@ int32_t SCI_unregister_interface(uint32_t inComponentId, uint32_t inClass, uint3
     return CI_OK;
 }
 
-int32_t SCI_search_component_for_itf_table(uint32_t inClass, uint32_t inType, uint32_t inName, uint32_t* outComponentId)
-{
+int32_t SCI_search_component_for_itf_table(uint32_t inClass, uint32_t inType, uint32_t inName,
+                                           uint32_t* outComponentId) {
     StSemaphore lock(TheRegistry().interfaceLock);
     int32_t error = CI_ERR_FAILED;
     InterfaceEntry* e = FindEntry(inClass, inType, inName, &error);
-    if (!e)
-        return error;
+    if (!e) return error;
     *outComponentId = e->componentId;
     return CI_OK;
 }
 
 int32_t SCI_connect_interface_by_ptr(uint32_t, uint32_t inClass, uint32_t inType, uint32_t inName,
-                                     const void** outTable, size_t* outSize)
-{
+                                     const void** outTable, size_t* outSize) {
     uint32_t componentId = 0;
-    if (SCI_search_component_for_itf_table(inClass, inType, inName, &componentId) != CI_OK)
-        return CI_ERR_INTERFACE;
+    if (SCI_search_component_for_itf_table(inClass, inType, inName, &componentId) != CI_OK) return CI_ERR_INTERFACE;
     int32_t result = SCI_load_component(componentId);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     {
         StSemaphore lock(TheRegistry().interfaceLock);
         InterfaceEntry* e = FindEntry(inClass, inType, inName);
         if (e && e->table) {
             *outTable = e->table;
-            if (outSize)
-                *outSize = e->size;
+            if (outSize) *outSize = e->size;
             e->connections += 1;
             return CI_OK;
         }
@@ -504,13 +447,11 @@ int32_t SCI_connect_interface_by_ptr(uint32_t, uint32_t inClass, uint32_t inType
 }
 
 int32_t SCI_connect_interface(uint32_t inCallerId, uint32_t inClass, uint32_t inType, uint32_t inName, void* outTable,
-                              size_t inSize)
-{
+                              size_t inSize) {
     const void* table = nullptr;
     size_t size = 0;
     int32_t result = SCI_connect_interface_by_ptr(inCallerId, inClass, inType, inName, &table, &size);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     if (size != inSize) {
         SCI_disconnect_interface(inCallerId, inClass, inType, inName);
         return CI_ERR_INTERFACE;
@@ -519,45 +460,35 @@ int32_t SCI_connect_interface(uint32_t inCallerId, uint32_t inClass, uint32_t in
     return CI_OK;
 }
 
-int32_t SCI_disconnect_interface(uint32_t, uint32_t inClass, uint32_t inType, uint32_t inName)
-{
+int32_t SCI_disconnect_interface(uint32_t, uint32_t inClass, uint32_t inType, uint32_t inName) {
     uint32_t componentId;
     {
         StSemaphore lock(TheRegistry().interfaceLock);
         InterfaceEntry* e = FindEntry(inClass, inType, inName);
-        if (!e)
-            return CI_ERR_INTERFACE;
-        if (e->connections > 0)
-            e->connections -= 1;
+        if (!e) return CI_ERR_INTERFACE;
+        if (e->connections > 0) e->connections -= 1;
         componentId = e->componentId;
     }
     return SCI_unload_component(componentId);
 }
 
-int32_t SCI_lock_interfaces(uint32_t* outHandle, uint32_t* outCount)
-{
+int32_t SCI_lock_interfaces(uint32_t* outHandle, uint32_t* outCount) {
     *outHandle = 1;
     *outCount = uint32_t(TheRegistry().classes.size());
     return CI_OK;
 }
 
-int32_t SCI_unlock_interfaces(uint32_t)
-{
-    return CI_OK;
-}
+int32_t SCI_unlock_interfaces(uint32_t) { return CI_OK; }
 
-int32_t SCI_get_class_id(uint32_t, uint32_t inIndex, uint32_t* outClass)
-{
+int32_t SCI_get_class_id(uint32_t, uint32_t inIndex, uint32_t* outClass) {
     StSemaphore lock(TheRegistry().interfaceLock);
     auto& classes = TheRegistry().classes;
-    if (inIndex >= classes.size())
-        return CI_ERR_FAILED;
+    if (inIndex >= classes.size()) return CI_ERR_FAILED;
     *outClass = classes[inIndex].codecClass;
     return CI_OK;
 }
 
-int32_t SCI_get_no_types(uint32_t, uint32_t inClass, uint32_t* outCount)
-{
+int32_t SCI_get_no_types(uint32_t, uint32_t inClass, uint32_t* outCount) {
     StSemaphore lock(TheRegistry().interfaceLock);
     for (ClassNode& c : TheRegistry().classes) {
         if (c.codecClass == inClass) {
@@ -568,13 +499,11 @@ int32_t SCI_get_no_types(uint32_t, uint32_t inClass, uint32_t* outCount)
     return CI_ERR_FAILED;
 }
 
-int32_t SCI_get_type_id(uint32_t, uint32_t inClass, uint32_t inIndex, uint32_t* outType)
-{
+int32_t SCI_get_type_id(uint32_t, uint32_t inClass, uint32_t inIndex, uint32_t* outType) {
     StSemaphore lock(TheRegistry().interfaceLock);
     for (ClassNode& c : TheRegistry().classes) {
         if (c.codecClass == inClass) {
-            if (inIndex >= c.types.size())
-                return CI_ERR_NO_MATCH;
+            if (inIndex >= c.types.size()) return CI_ERR_NO_MATCH;
             *outType = c.types[inIndex].type;
             return CI_OK;
         }
@@ -584,8 +513,7 @@ int32_t SCI_get_type_id(uint32_t, uint32_t inClass, uint32_t inIndex, uint32_t* 
 
 // ---- plug-in loader
 
-SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection)
-{
+SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection) {
     Loader& loader = TheLoader();
     StSemaphore lock(loader.lock);
     SLBI_init();
@@ -597,8 +525,7 @@ SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection)
         }
     }
     void* connection = OpenSharedLibrary(inPath);
-    if (!connection)
-        return nullptr;
+    if (!connection) return nullptr;
     auto entry = reinterpret_cast<SCIPlugInMain>(FindSharedLibraryEntry(connection, kCodecPlugInEntry));
     if (!entry) {
         CloseSharedLibrary(connection);
@@ -614,8 +541,7 @@ SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection)
     return entry;
 }
 
-int32_t SLBI_unload(void* inConnection)
-{
+int32_t SLBI_unload(void* inConnection) {
     Loader& loader = TheLoader();
     StSemaphore lock(loader.lock);
     for (auto& lib : loader.libraries) {
@@ -627,8 +553,7 @@ int32_t SLBI_unload(void* inConnection)
     return CI_OK;
 }
 
-int32_t SLBI_reset()
-{
+int32_t SLBI_reset() {
     Loader& loader = TheLoader();
     if (loader.started) {
         {
@@ -644,27 +569,18 @@ int32_t SLBI_reset()
     return CI_OK;
 }
 
-uint32_t SLBI_open_count()
-{
-    return TheLoader().opened;
-}
+uint32_t SLBI_open_count() { return TheLoader().opened; }
 
-std::string CodecPlugInFolder()
-{
+std::string CodecPlugInFolder() {
     FSSpec support;
-    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) != noErr)
-        return {};
+    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) != noErr) return {};
     return support.MakeChild("tolm/codecs").GetPath();
 }
 
-bool CodecPlugInPathTrusted(const std::string& inPath, bool inFolder)
-{
-    if (!IsUserOwnedAndUnshared(FSSpec(inPath), inFolder))
-        return false;
-    if (inFolder)
-        return true;
-    if (inPath.size() < 4 || inPath.compare(inPath.size() - 3, 3, ".so") != 0)
-        return false;
+bool CodecPlugInPathTrusted(const std::string& inPath, bool inFolder) {
+    if (!IsUserOwnedAndUnshared(FSSpec(inPath), inFolder)) return false;
+    if (inFolder) return true;
+    if (inPath.size() < 4 || inPath.compare(inPath.size() - 3, 3, ".so") != 0) return false;
     // The file's folder must be trusted too.
     size_t slash = inPath.rfind('/');
     return slash != std::string::npos && CodecPlugInPathTrusted(inPath.substr(0, slash), true);

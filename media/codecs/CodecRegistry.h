@@ -63,11 +63,12 @@ int32_t SCI_kill_components();
 int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName,
                                const void* inTable, size_t inSize);
 int32_t SCI_unregister_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName);
-int32_t SCI_search_component_for_itf_table(uint32_t inClass, uint32_t inType, uint32_t inName, uint32_t* outComponentId);
+int32_t SCI_search_component_for_itf_table(uint32_t inClass, uint32_t inType, uint32_t inName,
+                                           uint32_t* outComponentId);
 int32_t SCI_connect_interface_by_ptr(uint32_t inCallerId, uint32_t inClass, uint32_t inType, uint32_t inName,
                                      const void** outTable, size_t* outSize);
-int32_t SCI_connect_interface(uint32_t inCallerId, uint32_t inClass, uint32_t inType, uint32_t inName,
-                              void* outTable, size_t inSize);
+int32_t SCI_connect_interface(uint32_t inCallerId, uint32_t inClass, uint32_t inType, uint32_t inName, void* outTable,
+                              size_t inSize);
 int32_t SCI_disconnect_interface(uint32_t inCallerId, uint32_t inClass, uint32_t inType, uint32_t inName);
 
 int32_t SCI_lock_interfaces(uint32_t* outHandle, uint32_t* outCount);

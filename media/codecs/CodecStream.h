@@ -29,7 +29,8 @@ struct CODEC_MEM_INFO {
 enum : int32_t { kOpenBuffered = 1, kOpenKeepPosition = 2 };
 constexpr int32_t kCodecStreamBufferSize = 8192;
 
-[[nodiscard]] int32_t CIS_open_as_file(CodecHandle inHandle, CODEC_STREAM* inSource, CODEC_STREAM* outView, int32_t inMode);
+[[nodiscard]] int32_t CIS_open_as_file(CodecHandle inHandle, CODEC_STREAM* inSource, CODEC_STREAM* outView,
+                                       int32_t inMode);
 int32_t CIS_close_as_file(CodecHandle inHandle, CODEC_STREAM* inStream);
 [[nodiscard]] int32_t CIS_flush_data(CodecHandle inHandle, CODEC_STREAM* inView);
 [[nodiscard]] int32_t CIS_open_as_buffer(CodecHandle inHandle, CODEC_STREAM* inSource, CODEC_STREAM* outMemory,
@@ -51,22 +52,16 @@ CODEC_MEM_INFO* CIS_find_memory(const CODEC_STREAM* inStream);
 int32_t CIS_refill(CODEC_MEM_INFO* inMemory);
 
 // Reading and writing through a view's callbacks; absent callbacks answer -1.
-inline int32_t CodecRead(CODEC_STREAM* inStream, void* outBuffer, int32_t inCount)
-{
+inline int32_t CodecRead(CODEC_STREAM* inStream, void* outBuffer, int32_t inCount) {
     return inStream->read ? inStream->read(inStream->context, outBuffer, inCount) : -1;
 }
-inline int32_t CodecWrite(CODEC_STREAM* inStream, const void* inBytes, int32_t inCount)
-{
+inline int32_t CodecWrite(CODEC_STREAM* inStream, const void* inBytes, int32_t inCount) {
     return inStream->write ? inStream->write(inStream->context, inBytes, inCount) : -1;
 }
-inline int64_t CodecSeek(CODEC_STREAM* inStream, int64_t inOffset, int32_t inMode)
-{
+inline int64_t CodecSeek(CODEC_STREAM* inStream, int64_t inOffset, int32_t inMode) {
     return inStream->seek ? inStream->seek(inStream->context, inOffset, inMode) : -1;
 }
-inline int64_t CodecTell(CODEC_STREAM* inStream)
-{
-    return inStream->tell ? inStream->tell(inStream->context) : -1;
-}
+inline int64_t CodecTell(CODEC_STREAM* inStream) { return inStream->tell ? inStream->tell(inStream->context) : -1; }
 // Reads until inCount bytes came or the stream ends; answers the bytes read.
 int32_t CodecReadFully(CODEC_STREAM* inStream, void* outBuffer, int32_t inCount);
 
@@ -82,8 +77,8 @@ struct CODEC_STREAM_SERVICES {
     bool (*has_seek)(CodecHandle, const CODEC_STREAM*);
     int32_t (*setup_char_stream)(CodecHandle, CODEC_STREAM*, CODEC_CHAR_STREAM*, int32_t);
     int32_t (*reset_char_stream)(CodecHandle, CODEC_CHAR_STREAM*);
-    int32_t (*setup_cspace_conversion)(CodecHandle, uint32_t, uint32_t, const void*, uint32_t*, uint32_t*,
-                                       const void*, PX_CONVERT_INFO*);
+    int32_t (*setup_cspace_conversion)(CodecHandle, uint32_t, uint32_t, const void*, uint32_t*, uint32_t*, const void*,
+                                       PX_CONVERT_INFO*);
     int32_t (*check_cspace_conversion)(CodecHandle, uint32_t, uint32_t, const void*, uint32_t*, uint32_t*);
     void* (*malloc)(CodecHandle, size_t);
     void (*mfree)(CodecHandle, void*);

@@ -9,32 +9,27 @@
 
 namespace {
 
-const uint16_t* MacRomanUpperHalf()
-{
+const uint16_t* MacRomanUpperHalf() {
     for (int i = 0; i < kSingleByteCharsetCount; ++i) {
-        if (kSingleByteCharsets[i].encoding == kEncodingMacRoman)
-            return kSingleByteCharsets[i].decode;
+        if (kSingleByteCharsets[i].encoding == kEncodingMacRoman) return kSingleByteCharsets[i].decode;
     }
     return nullptr;
 }
 
-uint16_t MacRomanToUnicode(uint8_t inByte)
-{
+uint16_t MacRomanToUnicode(uint8_t inByte) {
     // The pre-euro table, with the layer's own forms of the control bytes and of the
     // ligatures and the Apple sign.
-    if ((inByte >= 0x01 && inByte <= 0x1F) || inByte == 0x7F)
-        return uint16_t(0xFF00 + inByte);
-    if (inByte < 0x80)
-        return inByte;
+    if ((inByte >= 0x01 && inByte <= 0x1F) || inByte == 0x7F) return uint16_t(0xFF00 + inByte);
+    if (inByte < 0x80) return inByte;
     switch (inByte) {
-    case 0xBD: return 0x2126;
-    case 0xDA: return 0x2215;
-    case 0xDB: return 0x00A4;
-    case 0xDE: return 0xF001;
-    case 0xDF: return 0xF002;
-    case 0xF0: return 0xF000;
-    case 0xF7: return 0x02D6;
-    default: break;
+        case 0xBD: return 0x2126;
+        case 0xDA: return 0x2215;
+        case 0xDB: return 0x00A4;
+        case 0xDE: return 0xF001;
+        case 0xDF: return 0xF002;
+        case 0xF0: return 0xF000;
+        case 0xF7: return 0x02D6;
+        default: break;
     }
     const uint16_t* table = MacRomanUpperHalf();
     return table ? table[inByte - 0x80] : 0xFFFD;
@@ -56,29 +51,19 @@ constexpr uint16_t kAtariSTUpperHalf[128] = {
 
 }  // namespace
 
-uint32_t ustrcharsize(uint32_t inKind)
-{
-    return (inKind >> 16) ? 1 : 2;
-}
+uint32_t ustrcharsize(uint32_t inKind) { return (inKind >> 16) ? 1 : 2; }
 
-size_t ustrconvlen(uint32_t inKind, const void* inText)
-{
-    if (ustrcharsize(inKind) == 1)
-        return std::strlen(static_cast<const char*>(inText));
+size_t ustrconvlen(uint32_t inKind, const void* inText) {
+    if (ustrcharsize(inKind) == 1) return std::strlen(static_cast<const char*>(inText));
     const uint8_t* p = static_cast<const uint8_t*>(inText);
     size_t n = 0;
-    while (p[n] || p[n + 1])
-        n += 2;
+    while (p[n] || p[n + 1]) n += 2;
     return n;
 }
 
-size_t ustrconv_size(uint32_t inKind, const void* inText)
-{
-    return ustrconvlen(inKind, inText) + ustrcharsize(inKind);
-}
+size_t ustrconv_size(uint32_t inKind, const void* inText) { return ustrconvlen(inKind, inText) + ustrcharsize(inKind); }
 
-void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText)
-{
+void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText) {
     const uint8_t* p = static_cast<const uint8_t*>(inText);
     if (ustrcharsize(inKind) == 2) {
         size_t n = ustrconvlen(inKind, inText) / 2;
@@ -100,45 +85,33 @@ void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText)
     outText[i] = 0;
 }
 
-size_t ustrlen(const uint16_t* inText)
-{
+size_t ustrlen(const uint16_t* inText) {
     size_t n = 0;
-    while (inText[n])
-        ++n;
+    while (inText[n]) ++n;
     return n;
 }
 
-void ustrcpy(uint16_t* outText, const uint16_t* inText)
-{
-    std::memcpy(outText, inText, (ustrlen(inText) + 1) * 2);
-}
+void ustrcpy(uint16_t* outText, const uint16_t* inText) { std::memcpy(outText, inText, (ustrlen(inText) + 1) * 2); }
 
-const uint16_t* ustrrchr(const uint16_t* inText, uint16_t inUnit)
-{
+const uint16_t* ustrrchr(const uint16_t* inText, uint16_t inUnit) {
     const uint16_t* found = nullptr;
     for (; *inText; ++inText) {
-        if (*inText == inUnit)
-            found = inText;
+        if (*inText == inUnit) found = inText;
     }
     return found;
 }
 
-uint16_t ustrfold(uint16_t c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return uint16_t(c - 0x20);
+uint16_t ustrfold(uint16_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return uint16_t(c - 0x20);
     if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
         return uint16_t(c & ~1u);
-    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1))
-        return uint16_t(c - 1);
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1)) return uint16_t(c - 1);
     return c;
 }
 
-int32_t ustricmp(const uint16_t* inA, const uint16_t* inB)
-{
+int32_t ustricmp(const uint16_t* inA, const uint16_t* inB) {
     for (;; ++inA, ++inB) {
         int32_t a = ustrfold(*inA), b = ustrfold(*inB);
-        if (a != b || !a)
-            return a - b;
+        if (a != b || !a) return a - b;
     }
 }

@@ -11,10 +11,9 @@
 #include <cstdint>
 
 // The layer's own four-character code: first character in the lowest byte.
-constexpr uint32_t CodecCode(const char (&inText)[5])
-{
-    return uint32_t(uint8_t(inText[0])) | uint32_t(uint8_t(inText[1])) << 8 |
-           uint32_t(uint8_t(inText[2])) << 16 | uint32_t(uint8_t(inText[3])) << 24;
+constexpr uint32_t CodecCode(const char (&inText)[5]) {
+    return uint32_t(uint8_t(inText[0])) | uint32_t(uint8_t(inText[1])) << 8 | uint32_t(uint8_t(inText[2])) << 16 |
+           uint32_t(uint8_t(inText[3])) << 24;
 }
 
 constexpr uint32_t kCodecClassImage = CodecCode("imag");
@@ -63,8 +62,7 @@ constexpr uint64_t kCodecMaxPixels = 256ull * 1024 * 1024;
 constexpr uint32_t kCodecMaxProfile = 16u * 1024 * 1024;
 
 // True when width x height is within the caps.
-inline bool CodecSizeAllowed(uint64_t inWidth, uint64_t inHeight)
-{
+inline bool CodecSizeAllowed(uint64_t inWidth, uint64_t inHeight) {
     return inWidth >= 1 && inHeight >= 1 && inWidth <= kCodecMaxSide && inHeight <= kCodecMaxSide &&
            inWidth * inHeight <= kCodecMaxPixels;
 }
@@ -85,9 +83,9 @@ enum : uint32_t {
     kStreamKindCallback = 0,
     kStreamKindMemory = 1,
     kStreamKindMask = 0x0FFFFFFF,
-    kStreamCopy = 1u << 28,         // a copy that owns nothing and is never closed itself
-    kStreamOwnsParent = 1u << 29,   // the parent is closed and freed with this record
-    kStreamDerived = 1u << 31,      // made by the stream services; closed through them
+    kStreamCopy = 1u << 28,        // a copy that owns nothing and is never closed itself
+    kStreamOwnsParent = 1u << 29,  // the parent is closed and freed with this record
+    kStreamDerived = 1u << 31,     // made by the stream services; closed through them
 };
 
 struct CODEC_STREAM {
@@ -109,7 +107,7 @@ struct CODEC_STREAM {
 // A byte or 16-bit reader over a stream.
 struct CODEC_CHAR_STREAM {
     CODEC_STREAM* stream = nullptr;
-    int32_t (*get)(CODEC_CHAR_STREAM* inStream) = nullptr;   // -1 at the end
+    int32_t (*get)(CODEC_CHAR_STREAM* inStream) = nullptr;    // -1 at the end
     int32_t (*unget)(CODEC_CHAR_STREAM* inStream) = nullptr;  // 1 when it stepped back
     int32_t width = 8;
 };

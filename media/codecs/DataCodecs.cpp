@@ -24,8 +24,8 @@ struct ZIP_REF {
     bool streamOpen = false;
     CodecAllocProc allocate = nullptr;
     CodecReleaseProc release = nullptr;
-    uint64_t position = 0;       // uncompressed
-    int64_t dataStart = 0;       // where the compressed data began
+    uint64_t position = 0;  // uncompressed
+    int64_t dataStart = 0;  // where the compressed data began
     uint32_t compressedCount = 0;
     uint8_t buffer[kZIPBufferSize];
     int32_t buffered = 0;
@@ -37,47 +37,35 @@ struct ZIP_REF {
     bool ended = false;
 };
 
-voidpf zip_zalloc(voidpf inState, uInt inItems, uInt inSize)
-{
+voidpf zip_zalloc(voidpf inState, uInt inItems, uInt inSize) {
     auto* ref = static_cast<ZIP_REF*>(inState);
     void* block = CI_malloc_array(ref->handle, inItems, inSize);
-    if (block)
-        std::memset(block, 0, size_t(inItems) * inSize);
+    if (block) std::memset(block, 0, size_t(inItems) * inSize);
     return block;
 }
 
-void zip_zfree(voidpf inState, voidpf inBlock)
-{
-    CI_mfree(static_cast<ZIP_REF*>(inState)->handle, inBlock);
-}
+void zip_zfree(voidpf inState, voidpf inBlock) { CI_mfree(static_cast<ZIP_REF*>(inState)->handle, inBlock); }
 
-int32_t ZIP_set_stream(CodecState inState, CODEC_STREAM* inStream)
-{
+int32_t ZIP_set_stream(CodecState inState, CODEC_STREAM* inStream) {
     return OpenCodecStream<ZIP_REF>(inState, inStream, kOpenKeepPosition);
 }
 
-CodecState ZIP_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inCompress)
-{
+CodecState ZIP_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inCompress) {
     ZIP_REF* ref = NewCodecRef<ZIP_REF>(inHandle, inStream, inMemory, ZIP_set_stream);
-    if (ref)
-        ref->compressing = inCompress;
+    if (ref) ref->compressing = inCompress;
     return ref;
 }
 
-CodecState ZIP_decompress_open(CODEC_HANDLE* h, CODEC_STREAM* s, const CODEC_MEMORY* m)
-{
+CodecState ZIP_decompress_open(CODEC_HANDLE* h, CODEC_STREAM* s, const CODEC_MEMORY* m) {
     return ZIP_open(h, s, m, false);
 }
-CodecState ZIP_compress_open(CODEC_HANDLE* h, CODEC_STREAM* s, const CODEC_MEMORY* m)
-{
+CodecState ZIP_compress_open(CODEC_HANDLE* h, CODEC_STREAM* s, const CODEC_MEMORY* m) {
     return ZIP_open(h, s, m, true);
 }
 
-int32_t ZIP_close(CodecState inState)
-{
+int32_t ZIP_close(CodecState inState) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (!ref)
-        return CI_OK;
+    if (!ref) return CI_OK;
     if (ref->zlibReady) {
         if (ref->compressing)
             deflateEnd(&ref->z);
@@ -88,35 +76,27 @@ int32_t ZIP_close(CodecState inState)
     return CI_OK;
 }
 
-int32_t ZIP_get_stream(CodecState inState, CODEC_STREAM* outRecord)
-{
+int32_t ZIP_get_stream(CodecState inState, CODEC_STREAM* outRecord) {
     return GetCodecStream<ZIP_REF>(inState, outRecord);
 }
 
-int32_t ZIP_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
-{
+int32_t ZIP_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (inKey != kZIPKey)
-        return CI_ERR_SET_PRIVATE_KEY;
-    if (inSelector != 1)
-        return CI_ERR_SET_PRIVATE;
+    if (inKey != kZIPKey) return CI_ERR_SET_PRIVATE_KEY;
+    if (inSelector != 1) return CI_ERR_SET_PRIVATE;
     ref->framing = (va_arg(inArgs, uint32_t) & 3) ? 1 : 0;
     return CI_OK;
 }
 
-int32_t ZIP_get_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
-{
+int32_t ZIP_get_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (inKey != kZIPKey)
-        return CI_ERR_GET_PRIVATE_KEY;
-    if (inSelector != 2)
-        return CI_ERR_GET_PRIVATE;
+    if (inKey != kZIPKey) return CI_ERR_GET_PRIVATE_KEY;
+    if (inSelector != 2) return CI_ERR_GET_PRIVATE;
     *va_arg(inArgs, uint32_t*) = ref->lastResult == Z_STREAM_END ? 2 : ref->lastResult == Z_OK ? 1 : 0;
     return CI_OK;
 }
 
-int32_t ZIP_decompress_start(CodecState inState, uint32_t)
-{
+int32_t ZIP_decompress_start(CodecState inState, uint32_t) {
     auto* ref = static_cast<ZIP_REF*>(inState);
     ref->position = 0;
     ref->compressedCount = 0;
@@ -138,47 +118,36 @@ int32_t ZIP_decompress_start(CodecState inState, uint32_t)
     return result == Z_OK ? CI_OK : CI_ERR_FAILED;
 }
 
-int32_t ZIP_decompress_read(CodecState inState, int32_t inCount, void* outBuffer)
-{
+int32_t ZIP_decompress_read(CodecState inState, int32_t inCount, void* outBuffer) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (!ref->zlibReady || ref->lastResult != Z_OK || inCount <= 0)
-        return 0;
+    if (!ref->zlibReady || ref->lastResult != Z_OK || inCount <= 0) return 0;
     ref->z.next_out = static_cast<Bytef*>(outBuffer);
     ref->z.avail_out = uInt(inCount);
     while (ref->z.avail_out > 0) {
         if (ref->z.avail_in == 0) {
             int32_t n = CodecRead(&ref->stream, ref->buffer, kZIPBufferSize);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             ref->compressedCount += uint32_t(n);
             ref->buffered = n;
             ref->z.next_in = ref->buffer;
             ref->z.avail_in = uInt(n);
         }
         ref->lastResult = inflate(&ref->z, Z_SYNC_FLUSH);
-        if (ref->lastResult == Z_BUF_ERROR && ref->z.avail_in > 0)
-            ref->lastResult = Z_DATA_ERROR;
-        if (ref->lastResult == Z_BUF_ERROR)
-            ref->lastResult = Z_OK;
-        if (ref->lastResult != Z_OK)
-            break;
+        if (ref->lastResult == Z_BUF_ERROR && ref->z.avail_in > 0) ref->lastResult = Z_DATA_ERROR;
+        if (ref->lastResult == Z_BUF_ERROR) ref->lastResult = Z_OK;
+        if (ref->lastResult != Z_OK) break;
     }
     int32_t delivered = inCount - int32_t(ref->z.avail_out);
     ref->position += uint64_t(delivered);
     return delivered;
 }
 
-int32_t ZIP_decompress_end(CodecState)
-{
-    return CI_OK;
-}
+int32_t ZIP_decompress_end(CodecState) { return CI_OK; }
 
-int64_t ZIP_decompress_seek(CodecState inState, int64_t inOffset, int32_t inMode)
-{
+int64_t ZIP_decompress_seek(CodecState inState, int64_t inOffset, int32_t inMode) {
     auto* ref = static_cast<ZIP_REF*>(inState);
     int64_t target = inMode == 1 ? int64_t(ref->position) + inOffset : inOffset;
-    if (target < 0)
-        return CI_ERR_READ;
+    if (target < 0) return CI_ERR_READ;
     if (uint64_t(target) < ref->position) {
         int64_t distance = ref->dataStart - CodecTell(&ref->stream);
         if (CodecSeek(&ref->stream, distance, 1) != distance || ZIP_decompress_start(ref, 0) != CI_OK)
@@ -187,26 +156,20 @@ int64_t ZIP_decompress_seek(CodecState inState, int64_t inOffset, int32_t inMode
     uint8_t scratch[kSeekScratch];
     while (ref->position < uint64_t(target)) {
         int32_t want = int32_t(std::min<uint64_t>(sizeof scratch, uint64_t(target) - ref->position));
-        if (ZIP_decompress_read(ref, want, scratch) <= 0)
-            return CI_ERR_READ;
+        if (ZIP_decompress_read(ref, want, scratch) <= 0) return CI_ERR_READ;
     }
     return inOffset;
 }
 
-int32_t ZIP_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
-{
+int32_t ZIP_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (outPosition)
-        *outPosition = ref->compressedCount;
-    if (outCount)
-        *outCount = ref->compressing ? int32_t(kZIPBufferSize - ref->z.avail_out) : int32_t(ref->z.avail_in);
-    if (outPointer)
-        *outPointer = ref->compressing ? ref->buffer : ref->z.next_in;
+    if (outPosition) *outPosition = ref->compressedCount;
+    if (outCount) *outCount = ref->compressing ? int32_t(kZIPBufferSize - ref->z.avail_out) : int32_t(ref->z.avail_in);
+    if (outPointer) *outPointer = ref->compressing ? ref->buffer : ref->z.next_in;
     return CI_OK;
 }
 
-int32_t ZIP_compress_start(CodecState inState, uint32_t inLevel)
-{
+int32_t ZIP_compress_start(CodecState inState, uint32_t inLevel) {
     auto* ref = static_cast<ZIP_REF*>(inState);
     ref->compressedCount = 0;
     ref->ended = false;
@@ -227,49 +190,38 @@ int32_t ZIP_compress_start(CodecState inState, uint32_t inLevel)
     return result == Z_OK ? CI_OK : CI_ERR_FAILED;
 }
 
-bool WriteOut(ZIP_REF* ref, int32_t inCount)
-{
-    if (inCount > 0 && CodecWrite(&ref->stream, ref->buffer, inCount) != inCount)
-        return false;
+bool WriteOut(ZIP_REF* ref, int32_t inCount) {
+    if (inCount > 0 && CodecWrite(&ref->stream, ref->buffer, inCount) != inCount) return false;
     ref->compressedCount += uint32_t(inCount);
     ref->z.next_out = ref->buffer;
     ref->z.avail_out = kZIPBufferSize;
     return true;
 }
 
-int32_t ZIP_compress_write(CodecState inState, int32_t inCount, const void* inBytes)
-{
+int32_t ZIP_compress_write(CodecState inState, int32_t inCount, const void* inBytes) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (!ref->zlibReady || ref->lastResult != Z_OK || ref->ended)
-        return 0;
+    if (!ref->zlibReady || ref->lastResult != Z_OK || ref->ended) return 0;
     ref->z.next_in = static_cast<Bytef*>(const_cast<void*>(inBytes));
     ref->z.avail_in = uInt(inCount);
     while (ref->z.avail_in > 0) {
         ref->lastResult = deflate(&ref->z, Z_NO_FLUSH);
-        if (ref->lastResult != Z_OK && ref->lastResult != Z_BUF_ERROR)
-            return CI_ERR_WRITE;
+        if (ref->lastResult != Z_OK && ref->lastResult != Z_BUF_ERROR) return CI_ERR_WRITE;
         ref->lastResult = Z_OK;
-        if (ref->z.avail_out == 0 && !WriteOut(ref, kZIPBufferSize))
-            return CI_ERR_WRITE;
+        if (ref->z.avail_out == 0 && !WriteOut(ref, kZIPBufferSize)) return CI_ERR_WRITE;
     }
     return inCount;
 }
 
-int32_t ZIP_compress_end(CodecState inState)
-{
+int32_t ZIP_compress_end(CodecState inState) {
     auto* ref = static_cast<ZIP_REF*>(inState);
-    if (!ref->zlibReady)
-        return CI_ERR_WRITE;
+    if (!ref->zlibReady) return CI_ERR_WRITE;
     ref->z.next_in = nullptr;
     ref->z.avail_in = 0;
     for (;;) {
         int result = deflate(&ref->z, Z_FINISH);
-        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            return CI_ERR_WRITE;
-        if (!WriteOut(ref, int32_t(kZIPBufferSize - ref->z.avail_out)))
-            return CI_ERR_WRITE;
-        if (result == Z_STREAM_END)
-            break;
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return CI_ERR_WRITE;
+        if (!WriteOut(ref, int32_t(kZIPBufferSize - ref->z.avail_out))) return CI_ERR_WRITE;
+        if (result == Z_STREAM_END) break;
     }
     ref->ended = true;
     return CIS_flush_data(ref->handle, &ref->stream) == CI_OK ? CI_OK : CI_ERR_WRITE;
@@ -291,42 +243,30 @@ struct PACKBITS_REF {
     int32_t error = CI_OK;
 };
 
-int32_t PACKBITS_set_stream(CodecState inState, CODEC_STREAM* inStream)
-{
+int32_t PACKBITS_set_stream(CodecState inState, CODEC_STREAM* inStream) {
     return OpenCodecStream<PACKBITS_REF>(inState, inStream, kOpenBuffered);
 }
 
-CodecState PACKBITS_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState PACKBITS_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return NewCodecRef<PACKBITS_REF>(inHandle, inStream, inMemory, PACKBITS_set_stream);
 }
 
-int32_t PACKBITS_close(CodecState inState)
-{
+int32_t PACKBITS_close(CodecState inState) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
-    if (!ref)
-        return CI_OK;
+    if (!ref) return CI_OK;
     DeleteCodecRef(ref);
     return CI_OK;
 }
 
-int32_t PACKBITS_get_stream(CodecState inState, CODEC_STREAM* outRecord)
-{
+int32_t PACKBITS_get_stream(CodecState inState, CODEC_STREAM* outRecord) {
     return GetCodecStream<PACKBITS_REF>(inState, outRecord);
 }
 
-int32_t PACKBITS_set_private_data(CodecState, uint32_t, uint32_t, va_list)
-{
-    return CI_ERR_SET_PRIVATE_KEY;
-}
+int32_t PACKBITS_set_private_data(CodecState, uint32_t, uint32_t, va_list) { return CI_ERR_SET_PRIVATE_KEY; }
 
-int32_t PACKBITS_get_private_data(CodecState, uint32_t, uint32_t, va_list)
-{
-    return CI_ERR_GET_PRIVATE_KEY;
-}
+int32_t PACKBITS_get_private_data(CodecState, uint32_t, uint32_t, va_list) { return CI_ERR_GET_PRIVATE_KEY; }
 
-int32_t PACKBITS_decompress_start(CodecState inState, uint32_t)
-{
+int32_t PACKBITS_decompress_start(CodecState inState, uint32_t) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
     ref->dataStart = CodecTell(&ref->stream);
     ref->position = 0;
@@ -336,11 +276,9 @@ int32_t PACKBITS_decompress_start(CodecState inState, uint32_t)
     return CI_OK;
 }
 
-int32_t PACKBITS_decompress_read(CodecState inState, int32_t inCount, void* outBuffer)
-{
+int32_t PACKBITS_decompress_read(CodecState inState, int32_t inCount, void* outBuffer) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
-    if (ref->error != CI_OK)
-        return ref->error;
+    if (ref->error != CI_OK) return ref->error;
     auto* out = static_cast<uint8_t*>(outBuffer);
     int32_t done = 0;
     while (done < inCount) {
@@ -348,16 +286,14 @@ int32_t PACKBITS_decompress_read(CodecState inState, int32_t inCount, void* outB
         if (h == 128) {
             uint8_t b;
             int32_t n = CodecRead(&ref->stream, &b, 1);
-            if (n == 0)
-                break;  // the end of the data
+            if (n == 0) break;  // the end of the data
             if (n < 0) {
                 ref->error = CI_ERR_READ;
                 return CI_ERR_READ;
             }
             h = b;
             ref->hasRepeat = false;
-            if (h == 128)
-                continue;
+            if (h == 128) continue;
         }
         int32_t room = inCount - done;
         if (h < 128) {
@@ -385,29 +321,22 @@ int32_t PACKBITS_decompress_read(CodecState inState, int32_t inCount, void* outB
             std::memset(out + done, ref->repeat, size_t(take));
             done += take;
             ref->header = run > take ? 257 - (run - take) : 128;
-            if (ref->header == 128)
-                ref->hasRepeat = false;
+            if (ref->header == 128) ref->hasRepeat = false;
         }
     }
     ref->position += uint64_t(done);
     return done;
 }
 
-int32_t PACKBITS_nothing(CodecState)
-{
-    return CI_OK;
-}
+int32_t PACKBITS_nothing(CodecState) { return CI_OK; }
 
-int64_t PACKBITS_decompress_seek(CodecState inState, int64_t inOffset, int32_t inMode)
-{
+int64_t PACKBITS_decompress_seek(CodecState inState, int64_t inOffset, int32_t inMode) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
     int64_t target = inMode == 1 ? int64_t(ref->position) + inOffset : inOffset;
-    if (target < 0)
-        return CI_ERR_READ;
+    if (target < 0) return CI_ERR_READ;
     if (uint64_t(target) < ref->position) {
         int64_t distance = ref->dataStart - CodecTell(&ref->stream);
-        if (CodecSeek(&ref->stream, distance, 1) != distance)
-            return CI_ERR_READ;
+        if (CodecSeek(&ref->stream, distance, 1) != distance) return CI_ERR_READ;
         int64_t start = ref->dataStart;
         PACKBITS_decompress_start(ref, 0);
         ref->dataStart = start;
@@ -416,58 +345,48 @@ int64_t PACKBITS_decompress_seek(CodecState inState, int64_t inOffset, int32_t i
     uint8_t scratch[kSeekScratch];
     while (ref->position < uint64_t(target)) {
         int32_t want = int32_t(std::min<uint64_t>(sizeof scratch, uint64_t(target) - ref->position));
-        if (PACKBITS_decompress_read(ref, want, scratch) <= 0)
-            return CI_ERR_READ;
+        if (PACKBITS_decompress_read(ref, want, scratch) <= 0) return CI_ERR_READ;
     }
     return inOffset;
 }
 
-int32_t PACKBITS_compress_start(CodecState inState, uint32_t)
-{
+int32_t PACKBITS_compress_start(CodecState inState, uint32_t) {
     static_cast<PACKBITS_REF*>(inState)->error = CI_OK;
     return CI_OK;
 }
 
-bool PutBytes(PACKBITS_REF* ref, const void* inBytes, int32_t inCount)
-{
-    if (CodecWrite(&ref->stream, inBytes, inCount) == inCount)
-        return true;
+bool PutBytes(PACKBITS_REF* ref, const void* inBytes, int32_t inCount) {
+    if (CodecWrite(&ref->stream, inBytes, inCount) == inCount) return true;
     ref->error = CI_ERR_WRITE;
     return false;
 }
 
-bool WriteLiterals(PACKBITS_REF* ref, const uint8_t* inBytes, int32_t inCount)
-{
+bool WriteLiterals(PACKBITS_REF* ref, const uint8_t* inBytes, int32_t inCount) {
     while (inCount > 0) {
         int32_t n = std::min(inCount, 128);
         uint8_t header = uint8_t(n - 1);
-        if (!PutBytes(ref, &header, 1) || !PutBytes(ref, inBytes, n))
-            return false;
+        if (!PutBytes(ref, &header, 1) || !PutBytes(ref, inBytes, n)) return false;
         inBytes += n;
         inCount -= n;
     }
     return true;
 }
 
-int32_t PACKBITS_compress_write(CodecState inState, int32_t inCount, const void* inBytes)
-{
+int32_t PACKBITS_compress_write(CodecState inState, int32_t inCount, const void* inBytes) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
     const auto* p = static_cast<const uint8_t*>(inBytes);
     int32_t literalStart = 0;
     int32_t i = 0;
     while (i < inCount) {
         int32_t run = 1;
-        while (i + run < inCount && p[i + run] == p[i])
-            ++run;
+        while (i + run < inCount && p[i + run] == p[i]) ++run;
         if (run >= 3) {
-            if (!WriteLiterals(ref, p + literalStart, i - literalStart))
-                return ref->error;
+            if (!WriteLiterals(ref, p + literalStart, i - literalStart)) return ref->error;
             int32_t left = run;
             while (left > 2) {
                 int32_t n = std::min(left, 128);
                 uint8_t group[2] = {uint8_t(1 - n), p[i]};
-                if (!PutBytes(ref, group, 2))
-                    return ref->error;
+                if (!PutBytes(ref, group, 2)) return ref->error;
                 left -= n;
             }
             // one or two bytes left over join the following literals
@@ -478,13 +397,11 @@ int32_t PACKBITS_compress_write(CodecState inState, int32_t inCount, const void*
             i += run;
         }
     }
-    if (!WriteLiterals(ref, p + literalStart, inCount - literalStart))
-        return ref->error;
+    if (!WriteLiterals(ref, p + literalStart, inCount - literalStart)) return ref->error;
     return inCount;
 }
 
-int32_t PACKBITS_compress_end(CodecState inState)
-{
+int32_t PACKBITS_compress_end(CodecState inState) {
     auto* ref = static_cast<PACKBITS_REF*>(inState);
     return CIS_flush_data(ref->handle, &ref->stream) == CI_OK ? ref->error : CI_ERR_WRITE;
 }

@@ -11,28 +11,23 @@ namespace gifcodec {
 
 // ---- stream and state
 
-int32_t GIF_set_stream(CodecState inState, CODEC_STREAM* inStream)
-{
+int32_t GIF_set_stream(CodecState inState, CODEC_STREAM* inStream) {
     return OpenCodecStream<GIF_REF>(inState, inStream, kOpenBuffered);
 }
 
-int32_t GIF_get_stream(CodecState inState, CODEC_STREAM* outRecord)
-{
+int32_t GIF_get_stream(CodecState inState, CODEC_STREAM* outRecord) {
     return GetCodecStream<GIF_REF>(inState, outRecord);
 }
 
-int32_t GIF_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
-{
+int32_t GIF_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer) {
     return GetCodecStreamOffset<GIF_REF>(inState, outPosition, outCount, outPointer);
 }
 
-CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return NewCodecRef<GIF_REF>(inHandle, inStream, inMemory, GIF_set_stream);
 }
 
-void FreeImageBuffers(GIF_REF* ref)
-{
+void FreeImageBuffers(GIF_REF* ref) {
     PxReleaseConversion(ref->handle, &ref->convert);
     CI_mfree(ref->handle, ref->rowBuffer);
     CI_mfree(ref->handle, ref->interlaceBuffer);
@@ -40,16 +35,13 @@ void FreeImageBuffers(GIF_REF* ref)
     ref->interlaceDecoded = false;
 }
 
-CodecState GIF_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState GIF_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return OpenRef(inHandle, inStream, inMemory);
 }
 
-int32_t GIF_decompress_close(CodecState inState)
-{
+int32_t GIF_decompress_close(CodecState inState) {
     auto* ref = static_cast<GIF_REF*>(inState);
-    if (!ref)
-        return CI_OK;
+    if (!ref) return CI_OK;
     FreeImageBuffers(ref);
     CI_mfree(ref->handle, ref->lzw);
     CI_mfree(ref->handle, ref->fileProfile);
@@ -58,17 +50,14 @@ int32_t GIF_decompress_close(CodecState inState)
     return CI_OK;
 }
 
-int32_t GIF_decompress_identify(CODEC_STREAM* inStream)
-{
+int32_t GIF_decompress_identify(CODEC_STREAM* inStream) {
     uint8_t bytes[3];
     int32_t n = PeekCodecStream(inStream, bytes, 3);
-    if (n < 0)
-        return n;
+    if (n < 0) return n;
     return n == 3 && std::memcmp(bytes, "GIF", 3) == 0 ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 
-int32_t GIF_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t inFlags, void* inValue)
-{
+int32_t GIF_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t inFlags, void* inValue) {
     auto* ref = static_cast<GIF_REF*>(inState);
     ref->progress = inCallback;
     ref->progressInfo.clientValue = inValue;

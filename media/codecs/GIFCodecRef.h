@@ -128,10 +128,7 @@ struct GIF_REF {
     int writeTableSize = 0;
 };
 
-inline COLOR_TAB256& ActiveTable(GIF_REF* ref)
-{
-    return ref->localTable ? ref->local : ref->global;
-}
+inline COLOR_TAB256& ActiveTable(GIF_REF* ref) { return ref->localTable ? ref->local : ref->global; }
 
 int32_t GIF_set_stream(CodecState inState, CODEC_STREAM* inStream);
 int32_t GIF_get_stream(CodecState inState, CODEC_STREAM* outRecord);

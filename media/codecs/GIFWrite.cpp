@@ -8,11 +8,9 @@
 
 namespace gifcodec {
 
-CodecState GIF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState GIF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     auto* ref = static_cast<GIF_REF*>(OpenRef(inHandle, inStream, inMemory));
-    if (!ref)
-        return nullptr;
+    if (!ref) return nullptr;
     ref->encoder = static_cast<GIF_LZW_ENCODER*>(CI_malloc(inHandle, sizeof(GIF_LZW_ENCODER)));
     if (!ref->encoder) {
         GIF_decompress_close(ref);
@@ -24,18 +22,14 @@ CodecState GIF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, con
     return ref;
 }
 
-bool Put(GIF_REF* ref, const void* inBytes, int32_t inCount)
-{
+bool Put(GIF_REF* ref, const void* inBytes, int32_t inCount) {
     return CodecWrite(&ref->stream, inBytes, inCount) == inCount;
 }
 
-int32_t GIF_compress_close(CodecState inState)
-{
+int32_t GIF_compress_close(CodecState inState) {
     auto* ref = static_cast<GIF_REF*>(inState);
-    if (!ref)
-        return CI_OK;
-    if (ref->headerWritten)
-        Put(ref, ";", 1);
+    if (!ref) return CI_OK;
+    if (ref->headerWritten) Put(ref, ";", 1);
     (void)CIS_flush_data(ref->handle, &ref->stream);
     CI_mfree(ref->handle, ref->encoder);
     CI_mfree(ref->handle, ref->pendingProfile);
@@ -44,8 +38,7 @@ int32_t GIF_compress_close(CodecState inState)
     return GIF_decompress_close(ref);
 }
 
-int32_t GIF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
-{
+int32_t GIF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo) {
     auto* ref = static_cast<GIF_REF*>(inState);
     if (inInfo->header[0] > 1 || inInfo->header[1] > 1 || inInfo->header[2] > 1 ||
         PxStorageBits(inInfo->pixelFormat) > 8)
@@ -58,74 +51,61 @@ int32_t GIF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
     return CI_OK;
 }
 
-int32_t GIF_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
-{
+int32_t GIF_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs) {
     auto* ref = static_cast<GIF_REF*>(inState);
-    if (inKey != kGIFKey)
-        return CI_ERR_SET_PRIVATE_KEY;
+    if (inKey != kGIFKey) return CI_ERR_SET_PRIVATE_KEY;
     switch (inSelector) {
-    case 3: {
-        const uint32_t* in = va_arg(inArgs, const uint32_t*);
-        ref->transparent = int16_t(in[0] & 0xFFFF);
-        ref->delay = uint16_t(in[0] >> 16);
-        ref->disposal = uint16_t(in[1] & 0xFFFF);
-        ref->userInput = int16_t(in[1] >> 16);
-        return CI_OK;
-    }
-    case 4: ref->loopCount = va_arg(inArgs, uint32_t); return CI_OK;
-    default: return CI_ERR_SET_PRIVATE;
+        case 3: {
+            const uint32_t* in = va_arg(inArgs, const uint32_t*);
+            ref->transparent = int16_t(in[0] & 0xFFFF);
+            ref->delay = uint16_t(in[0] >> 16);
+            ref->disposal = uint16_t(in[1] & 0xFFFF);
+            ref->userInput = int16_t(in[1] >> 16);
+            return CI_OK;
+        }
+        case 4: ref->loopCount = va_arg(inArgs, uint32_t); return CI_OK;
+        default: return CI_ERR_SET_PRIVATE;
     }
 }
 
-int32_t GIF_set_color_profile(CodecState inState, const uint8_t* inProfile)
-{
+int32_t GIF_set_color_profile(CodecState inState, const uint8_t* inProfile) {
     auto* ref = static_cast<GIF_REF*>(inState);
-    if (ref->pendingProfile)
-        return CI_ERR_INTERFACE;
+    if (ref->pendingProfile) return CI_ERR_INTERFACE;
     uint32_t size = BigEndian32(inProfile);
-    if (size < 4 || size > kCodecMaxProfile)
-        return CI_ERR_UNSUPPORTED;
+    if (size < 4 || size > kCodecMaxProfile) return CI_ERR_UNSUPPORTED;
     ref->pendingProfile = static_cast<uint8_t*>(CI_malloc(ref->handle, size));
-    if (!ref->pendingProfile)
-        return CI_ERR_FAILED;
+    if (!ref->pendingProfile) return CI_ERR_FAILED;
     std::memcpy(ref->pendingProfile, inProfile, size);
     return CI_OK;
 }
 
-int FindColor(GIF_REF* ref, const COLOR_ENTRY* inColor)
-{
+int FindColor(GIF_REF* ref, const COLOR_ENTRY* inColor) {
     const COLOR_TAB256* table = ref->writeBitmap.colorTable;
-    if (!table)
-        return -1;
+    if (!table) return -1;
     auto same = [&](uint32_t i) {
         const COLOR_ENTRY& e = table->entries[i];
-        return e.red >> 8 == inColor->red >> 8 && e.green >> 8 == inColor->green >> 8 && e.blue >> 8 == inColor->blue >> 8;
+        return e.red >> 8 == inColor->red >> 8 && e.green >> 8 == inColor->green >> 8 &&
+               e.blue >> 8 == inColor->blue >> 8;
     };
     uint32_t count = std::min<uint32_t>(table->count, 256);
-    if (inColor->index < count && same(inColor->index))
-        return inColor->index;
+    if (inColor->index < count && same(inColor->index)) return inColor->index;
     for (uint32_t i = 0; i < count; ++i)
-        if (same(i))
-            return int(i);
+        if (same(i)) return int(i);
     return -1;
 }
 
-int32_t GIF_set_transparent_color(CodecState inState, const COLOR_ENTRY* inColor)
-{
+int32_t GIF_set_transparent_color(CodecState inState, const COLOR_ENTRY* inColor) {
     auto* ref = static_cast<GIF_REF*>(inState);
     int index = FindColor(ref, inColor);
-    if (index < 0)
-        return CI_ERR_NO_TRANSPARENT;
+    if (index < 0) return CI_ERR_NO_TRANSPARENT;
     ref->transparent = int16_t(index);
     return CI_OK;
 }
 
-int32_t GIF_set_background_color(CodecState inState, const COLOR_ENTRY* inColor)
-{
+int32_t GIF_set_background_color(CodecState inState, const COLOR_ENTRY* inColor) {
     auto* ref = static_cast<GIF_REF*>(inState);
     int index = FindColor(ref, inColor);
-    if (index < 0 || (ref->background >= 0 && ref->background != index))
-        return CI_ERR_NO_BACKGROUND;
+    if (index < 0 || (ref->background >= 0 && ref->background != index)) return CI_ERR_NO_BACKGROUND;
     ref->background = int16_t(index);
     if (ref->headerWritten) {
         // patch the background byte of the written header
@@ -139,25 +119,21 @@ int32_t GIF_set_background_color(CodecState inState, const COLOR_ENTRY* inColor)
     return CI_OK;
 }
 
-int32_t GIF_compress_match_depth(CodecState, uint32_t, uint32_t, uint32_t* outSpace, uint32_t* outFormat)
-{
+int32_t GIF_compress_match_depth(CodecState, uint32_t, uint32_t, uint32_t* outSpace, uint32_t* outFormat) {
     *outSpace = kCSpaceRGB;
     *outFormat = kPxGRAY8;
     return CI_OK;
 }
 
-bool FlushBlock(GIF_REF* ref)
-{
+bool FlushBlock(GIF_REF* ref) {
     GIF_LZW_ENCODER* e = ref->encoder;
-    if (e->block[0] == 0)
-        return true;
+    if (e->block[0] == 0) return true;
     bool ok = Put(ref, e->block, e->block[0] + 1);
     e->block[0] = 0;
     return ok;
 }
 
-bool output(GIF_REF* ref, int inCode)
-{
+bool output(GIF_REF* ref, int inCode) {
     GIF_LZW_ENCODER* e = ref->encoder;
     e->accumulator |= uint32_t(inCode) << e->bitCount;
     e->bitCount += e->width;
@@ -165,8 +141,7 @@ bool output(GIF_REF* ref, int inCode)
         e->block[++e->block[0]] = uint8_t(e->accumulator);
         e->accumulator >>= 8;
         e->bitCount -= 8;
-        if (e->block[0] == 255 && !FlushBlock(ref))
-            return false;
+        if (e->block[0] == 255 && !FlushBlock(ref)) return false;
     }
     if (e->nextCode > e->maxCode && inCode != e->clear) {
         if (e->width < 12) {
@@ -177,13 +152,9 @@ bool output(GIF_REF* ref, int inCode)
     return true;
 }
 
-void ClearHash(GIF_LZW_ENCODER* e)
-{
-    std::memset(e->keys, 0xFF, sizeof e->keys);
-}
+void ClearHash(GIF_LZW_ENCODER* e) { std::memset(e->keys, 0xFF, sizeof e->keys); }
 
-bool compress_pixel(GIF_REF* ref, uint8_t inPixel)
-{
+bool compress_pixel(GIF_REF* ref, uint8_t inPixel) {
     GIF_LZW_ENCODER* e = ref->encoder;
     if (e->prefix < 0) {
         e->prefix = inPixel;
@@ -198,18 +169,15 @@ bool compress_pixel(GIF_REF* ref, uint8_t inPixel)
             return true;
         }
         slot -= step;
-        if (slot < 0)
-            slot += 5003;
+        if (slot < 0) slot += 5003;
     }
-    if (!output(ref, e->prefix))
-        return false;
+    if (!output(ref, e->prefix)) return false;
     if (e->nextCode < 4096) {
         e->codes[slot] = uint16_t(e->nextCode++);
         e->keys[slot] = key;
     } else {
         ClearHash(e);
-        if (!output(ref, e->clear))
-            return false;
+        if (!output(ref, e->clear)) return false;
         e->width = e->initialWidth;
         e->maxCode = (1 << e->width) - 1;
         e->nextCode = e->clear + 2;
@@ -218,23 +186,18 @@ bool compress_pixel(GIF_REF* ref, uint8_t inPixel)
     return true;
 }
 
-int32_t GIF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*, _gcbitmap* inBitmap)
-{
+int32_t GIF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*, _gcbitmap* inBitmap) {
     auto* ref = static_cast<GIF_REF*>(inState);
     const COLOR_TAB256* table = inBitmap->colorTable;
-    if (inBitmap->depth > 8 || !table || (ref->headerWritten && inBitmap->depth > ref->firstDepth))
-        return CI_ERR_DEPTH;
-    if (table->count > 256)
-        return CI_ERR_COLOR_TABLE;
+    if (inBitmap->depth > 8 || !table || (ref->headerWritten && inBitmap->depth > ref->firstDepth)) return CI_ERR_DEPTH;
+    if (table->count > 256) return CI_ERR_COLOR_TABLE;
     int64_t width = int64_t(inBitmap->right) - inBitmap->left, height = int64_t(inBitmap->bottom) - inBitmap->top;
-    if (width < 1 || height < 1 || width > 65535 || height > 65535)
-        return CI_ERR_UNSUPPORTED;
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) return CI_ERR_UNSUPPORTED;
     ref->writeBitmap = *inBitmap;
     ref->width = uint16_t(width);
     ref->height = uint16_t(height);
     int bits = 1;
-    while ((1u << bits) < table->count)
-        ++bits;
+    while ((1u << bits) < table->count) ++bits;
     ref->writeBits = bits;
     ref->writeTableSize = 1 << bits;
     std::memset(ref->writeTable, 0, sizeof ref->writeTable);
@@ -256,13 +219,28 @@ int32_t GIF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*
         header[10] = uint8_t(0x80 | (bits - 1) << 4 | (bits - 1));
         header[11] = uint8_t(ref->background >= 0 ? ref->background : 0);
         header[12] = 0;
-        if (!Put(ref, header, 13) || !Put(ref, ref->writeTable, ref->writeTableSize * 3))
-            return CI_ERR_WRITE;
+        if (!Put(ref, header, 13) || !Put(ref, ref->writeTable, ref->writeTableSize * 3)) return CI_ERR_WRITE;
         if (ref->loopCount != 0xFFFFFFFF) {
-            uint8_t loop[19] = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1,
-                                uint8_t(ref->loopCount), uint8_t(ref->loopCount >> 8), 0};
-            if (!Put(ref, loop, 19))
-                return CI_ERR_WRITE;
+            uint8_t loop[19] = {'!',
+                                0xFF,
+                                11,
+                                'N',
+                                'E',
+                                'T',
+                                'S',
+                                'C',
+                                'A',
+                                'P',
+                                'E',
+                                '2',
+                                '.',
+                                '0',
+                                3,
+                                1,
+                                uint8_t(ref->loopCount),
+                                uint8_t(ref->loopCount >> 8),
+                                0};
+            if (!Put(ref, loop, 19)) return CI_ERR_WRITE;
         }
         ref->headerWritten = true;
     } else {
@@ -273,44 +251,47 @@ int32_t GIF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*
     return CI_OK;
 }
 
-bool WriteImageHead(GIF_REF* ref)
-{
+bool WriteImageHead(GIF_REF* ref) {
     if (ref->transparent >= 0 || ref->delay != 0xFFFF || ref->disposal != 0 || ref->userInput >= 0) {
-        uint8_t control[8] = {'!', 0xF9, 4,
-                              uint8_t((ref->disposal & 7) << 2 | (ref->userInput > 0 ? 2 : 0) | (ref->transparent >= 0)),
-                              uint8_t(ref->delay == 0xFFFF ? 0 : ref->delay),
-                              uint8_t(ref->delay == 0xFFFF ? 0 : ref->delay >> 8),
-                              uint8_t(ref->transparent >= 0 ? ref->transparent : 0), 0};
-        if (!Put(ref, control, 8))
-            return false;
+        uint8_t control[8] = {
+            '!',
+            0xF9,
+            4,
+            uint8_t((ref->disposal & 7) << 2 | (ref->userInput > 0 ? 2 : 0) | (ref->transparent >= 0)),
+            uint8_t(ref->delay == 0xFFFF ? 0 : ref->delay),
+            uint8_t(ref->delay == 0xFFFF ? 0 : ref->delay >> 8),
+            uint8_t(ref->transparent >= 0 ? ref->transparent : 0),
+            0};
+        if (!Put(ref, control, 8)) return false;
     }
     if (ref->pendingProfile) {
         uint8_t head[14] = {'!', 0xFF, 11, 'I', 'C', 'C', 'R', 'G', 'B', 'G', '1', '0', '1', '2'};
-        if (!Put(ref, head, 14))
-            return false;
+        if (!Put(ref, head, 14)) return false;
         uint32_t size = BigEndian32(ref->pendingProfile);
         for (uint32_t at = 0; at < size; at += 255) {
             uint8_t n = uint8_t(std::min<uint32_t>(255, size - at));
-            if (!Put(ref, &n, 1) || !Put(ref, ref->pendingProfile + at, n))
-                return false;
+            if (!Put(ref, &n, 1) || !Put(ref, ref->pendingProfile + at, n)) return false;
         }
         uint8_t zero = 0;
-        if (!Put(ref, &zero, 1))
-            return false;
+        if (!Put(ref, &zero, 1)) return false;
         CI_mfree(ref->handle, ref->pendingProfile);
         ref->pendingProfile = nullptr;
     }
     const _gcbitmap& b = ref->writeBitmap;
-    uint8_t descriptor[10] = {',', uint8_t(b.left), uint8_t(b.left >> 8), uint8_t(b.top), uint8_t(b.top >> 8),
-                              uint8_t(ref->width), uint8_t(ref->width >> 8), uint8_t(ref->height),
-                              uint8_t(ref->height >> 8), uint8_t(ref->useLocal ? 0x80 | (ref->writeBits - 1) : 0)};
-    if (!Put(ref, descriptor, 10))
-        return false;
-    if (ref->useLocal && !Put(ref, ref->writeTable, ref->writeTableSize * 3))
-        return false;
+    uint8_t descriptor[10] = {',',
+                              uint8_t(b.left),
+                              uint8_t(b.left >> 8),
+                              uint8_t(b.top),
+                              uint8_t(b.top >> 8),
+                              uint8_t(ref->width),
+                              uint8_t(ref->width >> 8),
+                              uint8_t(ref->height),
+                              uint8_t(ref->height >> 8),
+                              uint8_t(ref->useLocal ? 0x80 | (ref->writeBits - 1) : 0)};
+    if (!Put(ref, descriptor, 10)) return false;
+    if (ref->useLocal && !Put(ref, ref->writeTable, ref->writeTableSize * 3)) return false;
     uint8_t minimum = uint8_t(std::max(ref->writeBits, 2));
-    if (!Put(ref, &minimum, 1))
-        return false;
+    if (!Put(ref, &minimum, 1)) return false;
     GIF_LZW_ENCODER* e = ref->encoder;
     e->initialWidth = minimum + 1;
     e->width = e->initialWidth;
@@ -326,14 +307,11 @@ bool WriteImageHead(GIF_REF* ref)
     return output(ref, e->clear);
 }
 
-int32_t GIF_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes)
-{
+int32_t GIF_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes) {
     auto* ref = static_cast<GIF_REF*>(inState);
-    if (inRows <= 0)
-        return 0;
+    if (inRows <= 0) return 0;
     if (!ref->controlWritten) {
-        if (!WriteImageHead(ref))
-            return CI_ERR_WRITE;
+        if (!WriteImageHead(ref)) return CI_ERR_WRITE;
         ref->controlWritten = true;
     }
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), ref->height - ref->writeRowsDone);
@@ -342,38 +320,32 @@ int32_t GIF_compress_image_bm_write(CodecState inState, int32_t inRows, const ui
         const uint8_t* row = inPixels + size_t(y) * inRowBytes;
         for (uint32_t x = 0; x < ref->width; ++x) {
             uint64_t bit = uint64_t(x) * depth;
-            uint8_t pixel = depth == 8 ? row[x] : uint8_t((row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1));
-            if (!compress_pixel(ref, pixel))
-                return CI_ERR_WRITE;
+            uint8_t pixel =
+                depth == 8 ? row[x] : uint8_t((row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1));
+            if (!compress_pixel(ref, pixel)) return CI_ERR_WRITE;
         }
     }
     ref->writeRowsDone += n;
     return int32_t(n);
 }
 
-int32_t GIF_compress_image_bm_end(CodecState inState)
-{
+int32_t GIF_compress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<GIF_REF*>(inState);
     GIF_LZW_ENCODER* e = ref->encoder;
-    if (!ref->controlWritten)
-        return CI_OK;
-    if (e->prefix >= 0 && !output(ref, e->prefix))
-        return CI_ERR_WRITE;
-    if (!output(ref, e->end))
-        return CI_ERR_WRITE;
+    if (!ref->controlWritten) return CI_OK;
+    if (e->prefix >= 0 && !output(ref, e->prefix)) return CI_ERR_WRITE;
+    if (!output(ref, e->end)) return CI_ERR_WRITE;
     if (e->bitCount > 0) {
         e->block[++e->block[0]] = uint8_t(e->accumulator);
         e->bitCount = 0;
         e->accumulator = 0;
     }
     uint8_t zero = 0;
-    if (!FlushBlock(ref) || !Put(ref, &zero, 1))
-        return CI_ERR_WRITE;
+    if (!FlushBlock(ref) || !Put(ref, &zero, 1)) return CI_ERR_WRITE;
     return CI_OK;
 }
 
-int32_t GIF_compress_image_end(CodecState inState)
-{
+int32_t GIF_compress_image_end(CodecState inState) {
     auto* ref = static_cast<GIF_REF*>(inState);
     CI_mfree(ref->handle, ref->pendingProfile);
     ref->pendingProfile = nullptr;

@@ -87,38 +87,32 @@ struct _JPEG_REF {
     bool writing = false;
 };
 
-int32_t MapLibraryError(_JPEG_REF* ref)
-{
+int32_t MapLibraryError(_JPEG_REF* ref) {
     switch (ref->error.pub.msg_code) {
-    case JERR_BAD_IN_COLORSPACE:
-    case JERR_CONVERSION_NOTIMPL: return CI_ERR_DEPTH;
-    case JERR_FILE_READ: return CI_ERR_READ;
-    case JERR_FILE_WRITE: return CI_ERR_WRITE;
-    case JERR_OUT_OF_MEMORY: return CI_ERR_FAILED;
-    default: return CI_ERR_UNSUPPORTED;
+        case JERR_BAD_IN_COLORSPACE:
+        case JERR_CONVERSION_NOTIMPL: return CI_ERR_DEPTH;
+        case JERR_FILE_READ: return CI_ERR_READ;
+        case JERR_FILE_WRITE: return CI_ERR_WRITE;
+        case JERR_OUT_OF_MEMORY: return CI_ERR_FAILED;
+        default: return CI_ERR_UNSUPPORTED;
     }
 }
 
-void handle_exit_error(j_common_ptr inInfo)
-{
+void handle_exit_error(j_common_ptr inInfo) {
     auto* error = reinterpret_cast<JPEGError*>(inInfo->err);
     longjmp(error->jump, 1);
 }
 
 void output_nothing(j_common_ptr) {}
 
-CODEC_MEM_INFO* Buffer(_JPEG_REF* ref)
-{
-    return CIS_find_memory(&ref->stream);
-}
+CODEC_MEM_INFO* Buffer(_JPEG_REF* ref) { return CIS_find_memory(&ref->stream); }
 
 // ---- source manager: the library reads the stream buffer directly
 
 void init_source(j_decompress_ptr) {}
 void term_source(j_decompress_ptr) {}
 
-boolean fill_input_buffer(j_decompress_ptr inInfo)
-{
+boolean fill_input_buffer(j_decompress_ptr inInfo) {
     auto* src = reinterpret_cast<JPEGSource*>(inInfo->src);
     CODEC_MEM_INFO* mem = Buffer(src->ref);
     // Everything handed to the library counts as consumed.
@@ -134,11 +128,9 @@ boolean fill_input_buffer(j_decompress_ptr inInfo)
     return TRUE;
 }
 
-void skip_input_data(j_decompress_ptr inInfo, long inCount)
-{
+void skip_input_data(j_decompress_ptr inInfo, long inCount) {
     auto* src = reinterpret_cast<JPEGSource*>(inInfo->src);
-    if (inCount <= 0)
-        return;
+    if (inCount <= 0) return;
     if (size_t(inCount) <= src->pub.bytes_in_buffer) {
         src->pub.next_input_byte += inCount;
         src->pub.bytes_in_buffer -= size_t(inCount);
@@ -159,8 +151,7 @@ void skip_input_data(j_decompress_ptr inInfo, long inCount)
 }
 
 // Points the library at the unread part of the stream buffer.
-void AttachSource(_JPEG_REF* ref)
-{
+void AttachSource(_JPEG_REF* ref) {
     CODEC_MEM_INFO* mem = Buffer(ref);
     ref->source.pub.next_input_byte = mem->current;
     ref->source.pub.bytes_in_buffer = size_t(mem->limit - mem->current);
@@ -168,8 +159,7 @@ void AttachSource(_JPEG_REF* ref)
 
 // Takes back from the library what it has consumed, so that the buffer's current byte is
 // the library's next one.
-void SyncSource(_JPEG_REF* ref)
-{
+void SyncSource(_JPEG_REF* ref) {
     CODEC_MEM_INFO* mem = Buffer(ref);
     if (ref->source.pub.next_input_byte >= mem->buffer &&
         ref->source.pub.next_input_byte <= mem->buffer + mem->bufferSize)
@@ -178,30 +168,25 @@ void SyncSource(_JPEG_REF* ref)
 
 // ---- APP2: ICC profile chunks
 
-int read_from_buffer(j_decompress_ptr inInfo)
-{
+int read_from_buffer(j_decompress_ptr inInfo) {
     jpeg_source_mgr* src = inInfo->src;
     if (src->bytes_in_buffer == 0) {
-        if (!src->fill_input_buffer(inInfo) || src->next_input_byte == end_of_file_data)
-            return -1;
+        if (!src->fill_input_buffer(inInfo) || src->next_input_byte == end_of_file_data) return -1;
     }
     src->bytes_in_buffer -= 1;
     return *src->next_input_byte++;
 }
 
-boolean read_APP2_marker(j_decompress_ptr inInfo)
-{
+boolean read_APP2_marker(j_decompress_ptr inInfo) {
     auto* ref = reinterpret_cast<JPEGSource*>(inInfo->src)->ref;
     int hi = read_from_buffer(inInfo), lo = read_from_buffer(inInfo);
-    if (hi < 0 || lo < 0)
-        return FALSE;
+    if (hi < 0 || lo < 0) return FALSE;
     int32_t length = (hi << 8 | lo) - 2;
     uint8_t head[14];
     if (length > 14) {
         for (int i = 0; i < 14; ++i) {
             int b = read_from_buffer(inInfo);
-            if (b < 0)
-                return FALSE;
+            if (b < 0) return FALSE;
             head[i] = uint8_t(b);
         }
         length -= 14;
@@ -213,8 +198,7 @@ boolean read_APP2_marker(j_decompress_ptr inInfo)
                 uint8_t sizeBytes[4];
                 for (int i = 0; i < 4; ++i) {
                     int b = read_from_buffer(inInfo);
-                    if (b < 0)
-                        return FALSE;
+                    if (b < 0) return FALSE;
                     sizeBytes[i] = uint8_t(b);
                 }
                 length -= 4;
@@ -233,8 +217,7 @@ boolean read_APP2_marker(j_decompress_ptr inInfo)
                 uint32_t take = std::min<uint32_t>(uint32_t(length), ref->profileSize - ref->profileFilled);
                 for (uint32_t i = 0; i < take; ++i) {
                     int b = read_from_buffer(inInfo);
-                    if (b < 0)
-                        return FALSE;
+                    if (b < 0) return FALSE;
                     ref->profile[ref->profileFilled++] = uint8_t(b);
                 }
                 length -= int32_t(take);
@@ -242,8 +225,7 @@ boolean read_APP2_marker(j_decompress_ptr inInfo)
             }
         }
     }
-    if (length > 0)
-        inInfo->src->skip_input_data(inInfo, length);
+    if (length > 0) inInfo->src->skip_input_data(inInfo, length);
     return TRUE;
 }
 
@@ -251,48 +233,40 @@ boolean read_APP2_marker(j_decompress_ptr inInfo)
 
 void init_destination(j_compress_ptr) {}
 
-boolean empty_output_buffer(j_compress_ptr inInfo)
-{
+boolean empty_output_buffer(j_compress_ptr inInfo) {
     auto* dst = reinterpret_cast<JPEGDestination*>(inInfo->dest);
     CODEC_MEM_INFO* mem = Buffer(dst->ref);
-    if (CodecWrite(&mem->source, mem->buffer, mem->bufferSize) != mem->bufferSize)
-        ERREXIT(inInfo, JERR_FILE_WRITE);
+    if (CodecWrite(&mem->source, mem->buffer, mem->bufferSize) != mem->bufferSize) ERREXIT(inInfo, JERR_FILE_WRITE);
     dst->pub.next_output_byte = mem->buffer;
     dst->pub.free_in_buffer = size_t(mem->bufferSize);
     return TRUE;
 }
 
-void term_destination(j_compress_ptr inInfo)
-{
+void term_destination(j_compress_ptr inInfo) {
     auto* dst = reinterpret_cast<JPEGDestination*>(inInfo->dest);
     CODEC_MEM_INFO* mem = Buffer(dst->ref);
     int32_t used = int32_t(size_t(mem->bufferSize) - dst->pub.free_in_buffer);
-    if (used > 0 && CodecWrite(&mem->source, mem->buffer, used) != used)
-        ERREXIT(inInfo, JERR_FILE_WRITE);
+    if (used > 0 && CodecWrite(&mem->source, mem->buffer, used) != used) ERREXIT(inInfo, JERR_FILE_WRITE);
     dst->pub.next_output_byte = mem->buffer;
     dst->pub.free_in_buffer = size_t(mem->bufferSize);
 }
 
 // ---- open, close, stream
 
-int32_t JPEG_set_stream(CodecState inState, CODEC_STREAM* inStream)
-{
+int32_t JPEG_set_stream(CodecState inState, CODEC_STREAM* inStream) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
     CloseCodecStream(ref);
     int32_t size = kJPEGBufferSize;
-    if ((inStream->kind & kStreamKindMask) == kStreamKindCallback && int32_t(inStream->hint) > 0 &&
-        inStream->hint != 1)
+    if ((inStream->kind & kStreamKindMask) == kStreamKindCallback && int32_t(inStream->hint) > 0 && inStream->hint != 1)
         size = std::min<int32_t>(int32_t(inStream->hint), 1 << 20);
     int32_t result = CIS_open_as_buffer(ref->handle, inStream, &ref->stream, size);
     ref->streamOpen = result == CI_OK;
     return result;
 }
 
-CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inWriting)
-{
+CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inWriting) {
     _JPEG_REF* ref = NewCodecRef<_JPEG_REF>(inHandle, inStream, inMemory, JPEG_set_stream);
-    if (!ref)
-        return nullptr;
+    if (!ref) return nullptr;
     if (!Buffer(ref)) {
         DeleteCodecRef(ref);
         return nullptr;
@@ -304,27 +278,22 @@ CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_M
     return ref;
 }
 
-CodecState JPEG_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState JPEG_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return OpenRef(inHandle, inStream, inMemory, false);
 }
 
-CodecState JPEG_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState JPEG_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return OpenRef(inHandle, inStream, inMemory, true);
 }
 
-int32_t JPEG_close(CodecState inState)
-{
+int32_t JPEG_close(CodecState inState) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref)
-        return CI_OK;
+    if (!ref) return CI_OK;
     if (ref->decompressMade) {
         SyncSource(ref);
         jpeg_destroy_decompress(&ref->decompress);
     }
-    if (ref->compressMade)
-        jpeg_destroy_compress(&ref->compress);
+    if (ref->compressMade) jpeg_destroy_compress(&ref->compress);
     CI_mfree(ref->handle, ref->profile);
     CI_mfree(ref->handle, ref->progressiveBuffer);
     CI_mfree(ref->handle, ref->writeRow);
@@ -333,22 +302,18 @@ int32_t JPEG_close(CodecState inState)
     return CI_OK;
 }
 
-int32_t JPEG_get_stream(CodecState inState, CODEC_STREAM* outRecord)
-{
+int32_t JPEG_get_stream(CodecState inState, CODEC_STREAM* outRecord) {
     return GetCodecStream<_JPEG_REF>(inState, outRecord);
 }
 
-int32_t JPEG_decompress_identify(CODEC_STREAM* inStream)
-{
+int32_t JPEG_decompress_identify(CODEC_STREAM* inStream) {
     uint8_t bytes[2];
     int32_t n = PeekCodecStream(inStream, bytes, 2);
-    if (n < 0)
-        return n;
+    if (n < 0) return n;
     return n == 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 
-int32_t JPEG_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t, void* inClientValue)
-{
+int32_t JPEG_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t, void* inClientValue) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
     ref->progress = inCallback;
     ref->progressInfo = CODEC_BM_PROGRESS_INFO();
@@ -357,30 +322,26 @@ int32_t JPEG_decompress_set_progress(CodecState inState, CodecProgressProc inCal
     return CI_OK;
 }
 
-int32_t JPEG_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
-{
+int32_t JPEG_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (inKey != kJPEGKey)
-        return CI_ERR_SET_PRIVATE_KEY;
+    if (inKey != kJPEGKey) return CI_ERR_SET_PRIVATE_KEY;
     uint32_t value = va_arg(inArgs, uint32_t) & 0xFF;
     switch (inSelector) {
-    case 1: ref->writeAllTables = value != 0; return CI_OK;
-    case 2: ref->progressiveWrite = value != 0; return CI_OK;
-    default: return CI_ERR_SET_PRIVATE;
+        case 1: ref->writeAllTables = value != 0; return CI_OK;
+        case 2: ref->progressiveWrite = value != 0; return CI_OK;
+        default: return CI_ERR_SET_PRIVATE;
     }
 }
 
 // ---- reading
 
-void ReleaseProfile(_JPEG_REF* ref)
-{
+void ReleaseProfile(_JPEG_REF* ref) {
     CI_mfree(ref->handle, ref->profile);
     ref->profile = nullptr;
     ref->profileExpected = ref->profileFilled = ref->profileSize = ref->profileChunks = 0;
 }
 
-int32_t JPEG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo)
-{
+int32_t JPEG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
     ReleaseProfile(ref);
     CODEC_MEM_INFO* mem = Buffer(ref);
@@ -389,8 +350,7 @@ int32_t JPEG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     if (setjmp(ref->error.jump)) {
         int32_t code = MapLibraryError(ref);
         ReleaseProfile(ref);
-        if (ref->decompressMade)
-            jpeg_destroy_decompress(&ref->decompress);
+        if (ref->decompressMade) jpeg_destroy_decompress(&ref->decompress);
         ref->decompressMade = false;
         ref->decompressing = false;
         return code;
@@ -419,18 +379,18 @@ int32_t JPEG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     if (outInfo) {
         *outInfo = CODEC_IMAGE_INFO();
         switch (ref->decompress.jpeg_color_space) {
-        case JCS_GRAYSCALE: outInfo->colorSpace = kCSpaceGray, outInfo->pixelFormat = kPxGRAY8; break;
-        case JCS_YCbCr: outInfo->colorSpace = kCSpaceYCbCr, outInfo->pixelFormat = kPxRGB24; break;
-        case JCS_CMYK: outInfo->colorSpace = kCSpaceCMYK, outInfo->pixelFormat = kPxARGB32; break;
-        case JCS_YCCK: outInfo->colorSpace = kCSpaceYCCK, outInfo->pixelFormat = kPxARGB32; break;
-        default: outInfo->colorSpace = kCSpaceRGB, outInfo->pixelFormat = kPxRGB24; break;
+            case JCS_GRAYSCALE: outInfo->colorSpace = kCSpaceGray, outInfo->pixelFormat = kPxGRAY8; break;
+            case JCS_YCbCr: outInfo->colorSpace = kCSpaceYCbCr, outInfo->pixelFormat = kPxRGB24; break;
+            case JCS_CMYK: outInfo->colorSpace = kCSpaceCMYK, outInfo->pixelFormat = kPxARGB32; break;
+            case JCS_YCCK: outInfo->colorSpace = kCSpaceYCCK, outInfo->pixelFormat = kPxARGB32; break;
+            default: outInfo->colorSpace = kCSpaceRGB, outInfo->pixelFormat = kPxRGB24; break;
         }
         int32_t x = ref->decompress.X_density, y = ref->decompress.Y_density;
         switch (ref->decompress.density_unit) {
-        case 1: outInfo->hRes = x << 16, outInfo->vRes = y << 16; break;
-        case 2: outInfo->hRes = (x * 254 / 100) << 16, outInfo->vRes = (y * 254 / 100) << 16; break;
-        case 0: outInfo->hRes = -x, outInfo->vRes = -y; break;
-        default: break;
+            case 1: outInfo->hRes = x << 16, outInfo->vRes = y << 16; break;
+            case 2: outInfo->hRes = (x * 254 / 100) << 16, outInfo->vRes = (y * 254 / 100) << 16; break;
+            case 0: outInfo->hRes = -x, outInfo->vRes = -y; break;
+            default: break;
         }
         outInfo->width = outInfo->width2 = ref->decompress.image_width;
         outInfo->height = outInfo->height2 = ref->decompress.image_height;
@@ -438,50 +398,43 @@ int32_t JPEG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     return CI_OK;
 }
 
-J_COLOR_SPACE OutputSpace(uint32_t inRequested, J_COLOR_SPACE inFile)
-{
+J_COLOR_SPACE OutputSpace(uint32_t inRequested, J_COLOR_SPACE inFile) {
     switch (inRequested) {
-    case kCSpaceYCbCr: return JCS_YCbCr;
-    case kCSpaceGray:
-        if (inFile == JCS_YCbCr || inFile == JCS_GRAYSCALE)
-            return JCS_GRAYSCALE;
-        break;
-    case kCSpaceYCCK: return JCS_YCCK;
-    case kCSpaceRGB:
-    case kCSpaceRGB | kCSpaceAlpha:
-        if (inFile == JCS_GRAYSCALE)
-            return JCS_GRAYSCALE;
-        if (inFile == JCS_RGB || inFile == JCS_YCbCr)
-            return JCS_RGB;
-        break;
-    case kCSpaceCMYK:
-        if (inFile == JCS_CMYK || inFile == JCS_YCCK)
-            return JCS_CMYK;
-        break;
-    default: break;
+        case kCSpaceYCbCr: return JCS_YCbCr;
+        case kCSpaceGray:
+            if (inFile == JCS_YCbCr || inFile == JCS_GRAYSCALE) return JCS_GRAYSCALE;
+            break;
+        case kCSpaceYCCK: return JCS_YCCK;
+        case kCSpaceRGB:
+        case kCSpaceRGB | kCSpaceAlpha:
+            if (inFile == JCS_GRAYSCALE) return JCS_GRAYSCALE;
+            if (inFile == JCS_RGB || inFile == JCS_YCbCr) return JCS_RGB;
+            break;
+        case kCSpaceCMYK:
+            if (inFile == JCS_CMYK || inFile == JCS_YCCK) return JCS_CMYK;
+            break;
+        default: break;
     }
     // the library's default for the file
     switch (inFile) {
-    case JCS_GRAYSCALE: return JCS_GRAYSCALE;
-    case JCS_YCbCr: case JCS_RGB: return JCS_RGB;
-    case JCS_CMYK: case JCS_YCCK: return JCS_CMYK;
-    default: return inFile;
+        case JCS_GRAYSCALE: return JCS_GRAYSCALE;
+        case JCS_YCbCr:
+        case JCS_RGB: return JCS_RGB;
+        case JCS_CMYK:
+        case JCS_YCCK: return JCS_CMYK;
+        default: return inFile;
     }
 }
 
-int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap)
-{
+int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->decompressMade)
-        return CI_ERR_UNSUPPORTED;
+    if (!ref->decompressMade) return CI_ERR_UNSUPPORTED;
     jpeg_decompress_struct& d = ref->decompress;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     bool wants24 = PxStorageBits(inSpec->PixelFormat()) == 24;
     d.out_color_space = OutputSpace(inSpec->ColorSpace(), d.jpeg_color_space);
     // 32-bit RGB comes straight from the library's colour converter into the client's rows.
-    if (d.out_color_space == JCS_RGB && !wants24)
-        d.out_color_space = JCS_EXT_XRGB;
+    if (d.out_color_space == JCS_RGB && !wants24) d.out_color_space = JCS_EXT_XRGB;
     d.buffered_image = jpeg_has_multiple_scans(&d);
     jpeg_start_decompress(&d);
     ref->decompressing = true;
@@ -497,23 +450,22 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     ref->rgbRow = nullptr;
     if (ref->padToFour) {
         ref->rgbRow = static_cast<uint8_t*>(CI_malloc(ref->handle, size_t(d.output_width) * 3 + 16));
-        if (!ref->rgbRow)
-            return CI_ERR_FAILED;
+        if (!ref->rgbRow) return CI_ERR_FAILED;
     }
     ref->rowsDelivered = 0;
     CI_mfree(ref->handle, ref->progressiveBuffer);
     ref->progressiveBuffer = nullptr;
-    uint32_t format = components == 1 ? kPxGRAY8
-                      : components == 3 ? kPxRGB24
+    uint32_t format = components == 1                   ? kPxGRAY8
+                      : components == 3                 ? kPxRGB24
                       : ref->padToFour || ref->clearPad ? kPxxRGB24
                                                         : kPxARGB32;
     uint32_t space;
     switch (d.out_color_space) {
-    case JCS_GRAYSCALE: space = kCSpaceGray; break;
-    case JCS_YCbCr: space = kCSpaceYCbCr; break;
-    case JCS_CMYK: space = kCSpaceCMYK; break;
-    case JCS_YCCK: space = kCSpaceYCCK; break;
-    default: space = kCSpaceRGB; break;
+        case JCS_GRAYSCALE: space = kCSpaceGray; break;
+        case JCS_YCbCr: space = kCSpaceYCbCr; break;
+        case JCS_CMYK: space = kCSpaceCMYK; break;
+        case JCS_YCCK: space = kCSpaceYCCK; break;
+        default: space = kCSpaceRGB; break;
     }
     *outBitmap = _gcbitmap();
     outBitmap->rowBytes = ref->stride;
@@ -534,8 +486,7 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
 
 // RGB rows from the library become xRGB rows with a 0 pad byte; from a separate row, so
 // that the loop runs forward over memory that does not overlap.
-void WidenToXRGB(uint8_t* __restrict outRow, const uint8_t* __restrict inRow, uint32_t inWidth)
-{
+void WidenToXRGB(uint8_t* __restrict outRow, const uint8_t* __restrict inRow, uint32_t inWidth) {
     for (uint32_t i = 0; i < inWidth; ++i) {
         outRow[4 * i] = 0;
         outRow[4 * i + 1] = inRow[3 * i];
@@ -546,8 +497,7 @@ void WidenToXRGB(uint8_t* __restrict outRow, const uint8_t* __restrict inRow, ui
 
 // The library leaves the pad byte of xRGB pixels undefined; the client's pixels carry 0 there.
 // Whole pixels are masked so that the loop runs in vector registers.
-void ClearPadBytes(uint8_t* ioRow, uint32_t inWidth)
-{
+void ClearPadBytes(uint8_t* ioRow, uint32_t inWidth) {
     constexpr uint32_t keep = std::endian::native == std::endian::little ? 0xFFFFFF00u : 0x00FFFFFFu;
     for (uint32_t i = 0; i < inWidth; ++i) {
         uint32_t pixel;
@@ -558,11 +508,9 @@ void ClearPadBytes(uint8_t* ioRow, uint32_t inWidth)
 }
 
 // One output row into inRow (widened when the codec pads); false when the library gave none.
-bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow)
-{
+bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow) {
     JSAMPROW r = ref->padToFour ? ref->rgbRow : inRow;
-    if (jpeg_read_scanlines(&ref->decompress, &r, 1) != 1)
-        return false;
+    if (jpeg_read_scanlines(&ref->decompress, &r, 1) != 1) return false;
     if (ref->padToFour)
         WidenToXRGB(inRow, ref->rgbRow, ref->decompress.output_width);
     else if (ref->clearPad)
@@ -572,8 +520,7 @@ bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow)
 
 // Decodes every output pass of a progressive image into consecutive rows; true when the
 // last pass completed.
-bool read_interlace_jpeg(_JPEG_REF* ref, uint8_t* outRows, uint32_t inRowBytes, bool inReport)
-{
+bool read_interlace_jpeg(_JPEG_REF* ref, uint8_t* outRows, uint32_t inRowBytes, bool inReport) {
     jpeg_decompress_struct& d = ref->decompress;
     ref->progressInfo.passes = 255;
     ref->progressInfo.pass = 0;
@@ -590,8 +537,7 @@ bool read_interlace_jpeg(_JPEG_REF* ref, uint8_t* outRows, uint32_t inRowBytes, 
                 stopped = true;
                 break;
             }
-            if (jpeg_input_complete(&d))
-                ref->progressInfo.passes = ref->progressInfo.pass;
+            if (jpeg_input_complete(&d)) ref->progressInfo.passes = ref->progressInfo.pass;
             ref->progressInfo.rowsDone = y + 1;
             if (inReport && ReportProgress(ref->progress, &ref->progressInfo) < 0) {
                 stopped = true;
@@ -599,19 +545,15 @@ bool read_interlace_jpeg(_JPEG_REF* ref, uint8_t* outRows, uint32_t inRowBytes, 
             }
         }
         jpeg_finish_output(&d);
-        if (stopped)
-            return false;
+        if (stopped) return false;
         // Each pass shows all input absorbed so far; the one after the last scan is final.
-        if (finalPass || (jpeg_input_complete(&d) && d.output_scan_number >= d.input_scan_number))
-            return true;
+        if (finalPass || (jpeg_input_complete(&d) && d.output_scan_number >= d.input_scan_number)) return true;
     }
 }
 
-int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes)
-{
+int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->decompressing || inRows <= 0)
-        return 0;
+    if (!ref->decompressing || inRows <= 0) return 0;
     jpeg_decompress_struct& d = ref->decompress;
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), d.output_height - ref->rowsDelivered);
     ref->progressInfo.delivering = 1;
@@ -619,13 +561,12 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     ref->progressInfo.pass = 1;
     ref->progressInfo.rows = n;
     ref->progressInfo.rowsDone = 0;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     if (!d.buffered_image) {
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-            n = 0;
-        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n,
-                                          [&](uint32_t i) { return ReadOneRow(ref, outPixels + size_t(i) * inRowBytes); });
+        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
+        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+            return ReadOneRow(ref, outPixels + size_t(i) * inRowBytes);
+        });
         ref->rowsDelivered += done;
         return int32_t(done);
     }
@@ -638,8 +579,7 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
         }
         size_t bytes = size_t(d.output_height) * ref->stride;
         ref->progressiveBuffer = static_cast<uint8_t*>(CI_malloc(ref->handle, bytes));
-        if (!ref->progressiveBuffer)
-            return CI_ERR_FAILED;
+        if (!ref->progressiveBuffer) return CI_ERR_FAILED;
         ref->progressInfo.passes = 2;
         if (!read_interlace_jpeg(ref, ref->progressiveBuffer, ref->stride, false)) {
             CI_mfree(ref->handle, ref->progressiveBuffer);
@@ -651,8 +591,7 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
         ref->progressInfo.rows = n;
     }
     ref->progressInfo.rowsDone = 0;
-    if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-        n = 0;
+    if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
     size_t copy = std::min<size_t>(size_t(inRowBytes), ref->stride);
     const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
         std::memcpy(outPixels + size_t(i) * inRowBytes,
@@ -663,22 +602,18 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     return int32_t(done);
 }
 
-int32_t JPEG_decompress_first_line(_JPEG_REF* ref)
-{
+int32_t JPEG_decompress_first_line(_JPEG_REF* ref) {
     if (ref->progressiveBuffer) {
         ref->rowsDelivered = 0;
         return CI_OK;
     }
-    if (ref->rowsDelivered == 0)
-        return CI_OK;
+    if (ref->rowsDelivered == 0) return CI_OK;
     jpeg_decompress_struct& d = ref->decompress;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     J_COLOR_SPACE space = d.out_color_space;
     jpeg_abort_decompress(&d);
     ref->decompressing = false;
-    if (CodecSeek(&ref->stream, ref->imageStart, 0) != ref->imageStart)
-        return CI_ERR_SEEK;
+    if (CodecSeek(&ref->stream, ref->imageStart, 0) != ref->imageStart) return CI_ERR_SEEK;
     AttachSource(ref);
     jpeg_read_header(&d, TRUE);
     d.dct_method = JDCT_IFAST;
@@ -691,11 +626,9 @@ int32_t JPEG_decompress_first_line(_JPEG_REF* ref)
 }
 
 // Decodes and drops rows; answers the rows skipped or a failure code.
-int64_t JPEG_decompress_skip_lines(_JPEG_REF* ref, int64_t inDistance)
-{
+int64_t JPEG_decompress_skip_lines(_JPEG_REF* ref, int64_t inDistance) {
     auto* scratch = static_cast<uint8_t*>(CI_malloc(ref->handle, ref->stride + 64));
-    if (!scratch)
-        return CI_ERR_FAILED;
+    if (!scratch) return CI_ERR_FAILED;
     if (setjmp(ref->error.jump)) {
         CI_mfree(ref->handle, scratch);
         return MapLibraryError(ref);
@@ -703,33 +636,29 @@ int64_t JPEG_decompress_skip_lines(_JPEG_REF* ref, int64_t inDistance)
     uint32_t first = ref->rowsDelivered;
     for (int64_t i = 0; i < inDistance; ++i) {
         JSAMPROW r = scratch;
-        if (jpeg_read_scanlines(&ref->decompress, &r, 1) != 1)
-            break;
+        if (jpeg_read_scanlines(&ref->decompress, &r, 1) != 1) break;
         ref->rowsDelivered += 1;
     }
     CI_mfree(ref->handle, scratch);
     return ref->rowsDelivered - first;
 }
 
-int32_t JPEG_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode)
-{
+int32_t JPEG_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->decompressing)
-        return CI_ERR_FAILED;
+    if (!ref->decompressing) return CI_ERR_FAILED;
     int64_t base, distance;
     switch (inMode) {
-    case 1: base = 0, distance = inRow; break;
-    case 0:
-    case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
-    default: return CI_ERR_SEEK_MODE;
+        case 1: base = 0, distance = inRow; break;
+        case 0:
+        case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
+        default: return CI_ERR_SEEK_MODE;
     }
     if (distance < 0) {
         int64_t target = distance + ref->rowsDelivered;
         base -= ref->rowsDelivered;
         distance = std::max<int64_t>(target, 0);
         int32_t result = JPEG_decompress_first_line(ref);
-        if (result != CI_OK)
-            return result;
+        if (result != CI_OK) return result;
     }
     jpeg_decompress_struct& d = ref->decompress;
     distance = std::min<int64_t>(distance, int64_t(d.output_height) - ref->rowsDelivered);
@@ -738,19 +667,16 @@ int32_t JPEG_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t
         return int32_t(base + distance);
     }
     int64_t skipped = JPEG_decompress_skip_lines(ref, distance);
-    if (skipped < 0)
-        return int32_t(skipped);
+    if (skipped < 0) return int32_t(skipped);
     return int32_t(base + skipped);
 }
 
-int32_t JPEG_decompress_image_bm_end(CodecState inState)
-{
+int32_t JPEG_decompress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
     ReleaseProfile(ref);
     CI_mfree(ref->handle, ref->progressiveBuffer);
     ref->progressiveBuffer = nullptr;
-    if (!ref->decompressing)
-        return CI_OK;
+    if (!ref->decompressing) return CI_OK;
     ref->decompressing = false;
     if (setjmp(ref->error.jump)) {
         jpeg_abort_decompress(&ref->decompress);
@@ -767,43 +693,32 @@ int32_t JPEG_decompress_image_bm_end(CodecState inState)
     return CI_OK;
 }
 
-int32_t JPEG_decompress_image_end(CodecState inState)
-{
+int32_t JPEG_decompress_image_end(CodecState inState) {
     ReleaseProfile(static_cast<_JPEG_REF*>(inState));
     return CI_OK;
 }
 
-int32_t JPEG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond)
-{
+int32_t JPEG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (outSecond)
-        *outSecond = 0;
-    if (!ref->profile || ref->profileFilled < ref->profileSize)
-        return CI_ERR_NO_PROFILE;
+    if (outSecond) *outSecond = 0;
+    if (!ref->profile || ref->profileFilled < ref->profileSize) return CI_ERR_NO_PROFILE;
     auto* copy = static_cast<uint8_t*>(CI_malloc(ref->handle, ref->profileSize));
-    if (!copy)
-        return CI_ERR_FAILED;
+    if (!copy) return CI_ERR_FAILED;
     std::memcpy(copy, ref->profile, ref->profileSize);
     *outProfile = copy;
     return CI_OK;
 }
 
-int32_t JPEG_get_best_bitmap_size(CodecState, uint32_t, uint32_t)
-{
-    return 0;
-}
+int32_t JPEG_get_best_bitmap_size(CodecState, uint32_t, uint32_t) { return 0; }
 
 // ---- writing
 
-int32_t JPEG_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
-{
+int32_t JPEG_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (inInfo->header[0] > 1 || inInfo->header[1] > 1 || inInfo->header[2] > 1)
-        return CI_ERR_INTERFACE;
+    if (inInfo->header[0] > 1 || inInfo->header[1] > 1 || inInfo->header[2] > 1) return CI_ERR_INTERFACE;
     ref->hRes = inInfo->hRes;
     ref->vRes = inInfo->vRes;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     if (!ref->compressMade) {
         ref->compress.err = &ref->error.pub;
         jpeg_create_compress(&ref->compress);
@@ -828,56 +743,46 @@ int32_t JPEG_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
 int32_t StartCompress(_JPEG_REF* ref, const CODEC_BITMAP_SPEC* inSpec, JDIMENSION width, JDIMENSION height,
                       J_COLOR_SPACE input, J_COLOR_SPACE written, uint32_t format);
 
-int32_t JPEG_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap)
-{
+int32_t JPEG_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->compressMade)
-        return CI_ERR_FAILED;
+    if (!ref->compressMade) return CI_ERR_FAILED;
     uint32_t space = inBitmap->colorTable ? inBitmap->colorTable->colorSpace : kCSpaceRGB;
     uint32_t format = inBitmap->pixelFormat;
     J_COLOR_SPACE input, written;
     switch (space) {
-    case kCSpaceRGB:
-        if (format != kPxRGB24 && format != kPxxRGB24)
-            return CI_ERR_DEPTH;
-        input = format == kPxxRGB24 ? JCS_EXT_XRGB : JCS_RGB;
-        written = inSpec->ColorSpace() == kCSpaceRGB ? JCS_RGB : JCS_YCbCr;
-        break;
-    case kCSpaceYCbCr:
-        if (format != kPxRGB24)
-            return CI_ERR_DEPTH;
-        input = written = JCS_YCbCr;
-        break;
-    case kCSpaceCMYK:
-        if (format != kPxARGB32)
-            return CI_ERR_DEPTH;
-        input = JCS_CMYK;
-        written = inSpec->ColorSpace() == kCSpaceCMYK ? JCS_CMYK : JCS_YCCK;
-        break;
-    case kCSpaceYCCK:
-        if (format != kPxARGB32)
-            return CI_ERR_DEPTH;
-        input = written = JCS_YCCK;
-        break;
-    case kCSpaceGray:
-        if (format != kPxGRAY8)
-            return CI_ERR_DEPTH;
-        input = written = JCS_GRAYSCALE;
-        break;
-    default: return CI_ERR_CONVERSION;
+        case kCSpaceRGB:
+            if (format != kPxRGB24 && format != kPxxRGB24) return CI_ERR_DEPTH;
+            input = format == kPxxRGB24 ? JCS_EXT_XRGB : JCS_RGB;
+            written = inSpec->ColorSpace() == kCSpaceRGB ? JCS_RGB : JCS_YCbCr;
+            break;
+        case kCSpaceYCbCr:
+            if (format != kPxRGB24) return CI_ERR_DEPTH;
+            input = written = JCS_YCbCr;
+            break;
+        case kCSpaceCMYK:
+            if (format != kPxARGB32) return CI_ERR_DEPTH;
+            input = JCS_CMYK;
+            written = inSpec->ColorSpace() == kCSpaceCMYK ? JCS_CMYK : JCS_YCCK;
+            break;
+        case kCSpaceYCCK:
+            if (format != kPxARGB32) return CI_ERR_DEPTH;
+            input = written = JCS_YCCK;
+            break;
+        case kCSpaceGray:
+            if (format != kPxGRAY8) return CI_ERR_DEPTH;
+            input = written = JCS_GRAYSCALE;
+            break;
+        default: return CI_ERR_CONVERSION;
     }
     int64_t width = int64_t(inBitmap->right) - inBitmap->left, height = int64_t(inBitmap->bottom) - inBitmap->top;
-    if (width < 1 || height < 1 || !CodecSizeAllowed(uint64_t(width), uint64_t(height)))
-        return CI_ERR_UNSUPPORTED;
+    if (width < 1 || height < 1 || !CodecSizeAllowed(uint64_t(width), uint64_t(height))) return CI_ERR_UNSUPPORTED;
     return StartCompress(ref, inSpec, JDIMENSION(width), JDIMENSION(height), input, written, format);
 }
 
 int32_t StartCompress(_JPEG_REF* ref, const CODEC_BITMAP_SPEC* inSpec, JDIMENSION width, JDIMENSION height,
-                      J_COLOR_SPACE input, J_COLOR_SPACE written, uint32_t format)
-{
+                      J_COLOR_SPACE input, J_COLOR_SPACE written, uint32_t format) {
     jpeg_compress_struct& c = ref->compress;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
     c.in_color_space = input;
@@ -890,8 +795,7 @@ int32_t StartCompress(_JPEG_REF* ref, const CODEC_BITMAP_SPEC* inSpec, JDIMENSIO
             jpeg_set_quality(&c, q, TRUE);
             ref->quality = q;
         }
-        if (q < 25)
-            c.optimize_coding = TRUE;
+        if (q < 25) c.optimize_coding = TRUE;
     } else if (ref->quality != 75) {
         jpeg_set_quality(&c, ref->quality, TRUE);
     }
@@ -904,8 +808,7 @@ int32_t StartCompress(_JPEG_REF* ref, const CODEC_BITMAP_SPEC* inSpec, JDIMENSIO
         c.X_density = UINT16(-ref->hRes);
         c.Y_density = UINT16(-ref->vRes);
     }
-    if (ref->progressiveWrite)
-        jpeg_simple_progression(&c);
+    if (ref->progressiveWrite) jpeg_simple_progression(&c);
     CODEC_MEM_INFO* mem = Buffer(ref);
     ref->destination.pub.next_output_byte = mem->buffer;
     ref->destination.pub.free_in_buffer = size_t(mem->bufferSize);
@@ -914,50 +817,41 @@ int32_t StartCompress(_JPEG_REF* ref, const CODEC_BITMAP_SPEC* inSpec, JDIMENSIO
     return CI_OK;
 }
 
-int32_t JPEG_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes)
-{
+int32_t JPEG_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->compressMade || inRows <= 0)
-        return 0;
+    if (!ref->compressMade || inRows <= 0) return 0;
     jpeg_compress_struct& c = ref->compress;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), c.image_height - c.next_scanline);
     uint32_t done = 0;
     for (; done < n; ++done) {
         JSAMPROW row = const_cast<uint8_t*>(inPixels + size_t(done) * inRowBytes);
-        if (jpeg_write_scanlines(&c, &row, 1) != 1)
-            break;
+        if (jpeg_write_scanlines(&c, &row, 1) != 1) break;
     }
     return int32_t(done);
 }
 
-int32_t JPEG_compress_image_bm_end(CodecState inState)
-{
+int32_t JPEG_compress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (!ref->compressMade)
-        return CI_ERR_FAILED;
-    if (setjmp(ref->error.jump))
-        return MapLibraryError(ref);
+    if (!ref->compressMade) return CI_ERR_FAILED;
+    if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     jpeg_finish_compress(&ref->compress);
     return CI_OK;
 }
 
-int32_t JPEG_compress_image_end(CodecState inState)
-{
+int32_t JPEG_compress_image_end(CodecState inState) {
     auto* ref = static_cast<_JPEG_REF*>(inState);
     (void)CIS_flush_data(ref->handle, &ref->stream);
     return CI_OK;
 }
 
-int32_t JPEG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t, uint32_t* outSpace, uint32_t* outFormat)
-{
+int32_t JPEG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t, uint32_t* outSpace, uint32_t* outFormat) {
     switch (inSpace & 0xFF) {
-    case kCSpaceCMYK: *outSpace = kCSpaceCMYK, *outFormat = kPxARGB32; break;
-    case kCSpaceYCbCr: *outSpace = kCSpaceYCbCr, *outFormat = kPxxRGB24; break;
-    case kCSpaceYCCK: *outSpace = kCSpaceYCCK, *outFormat = kPxARGB32; break;
-    case kCSpaceGray: *outSpace = kCSpaceGray, *outFormat = kPxGRAY8; break;
-    default: *outSpace = kCSpaceRGB, *outFormat = kPxxRGB24; break;
+        case kCSpaceCMYK: *outSpace = kCSpaceCMYK, *outFormat = kPxARGB32; break;
+        case kCSpaceYCbCr: *outSpace = kCSpaceYCbCr, *outFormat = kPxxRGB24; break;
+        case kCSpaceYCCK: *outSpace = kCSpaceYCCK, *outFormat = kPxARGB32; break;
+        case kCSpaceGray: *outSpace = kCSpaceGray, *outFormat = kPxGRAY8; break;
+        default: *outSpace = kCSpaceRGB, *outFormat = kPxxRGB24; break;
     }
     return CI_OK;
 }

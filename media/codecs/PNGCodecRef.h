@@ -62,8 +62,7 @@ struct _PNG_REF {
     bool profileSet = false;
 };
 
-inline uint16_t Widen(uint32_t inValue, uint32_t inBits)
-{
+inline uint16_t Widen(uint32_t inValue, uint32_t inBits) {
     // Repeats the value's bits to fill 16 bits (8-bit v becomes v x 257).
     inValue &= (1u << inBits) - 1;
     uint32_t out = 0;
@@ -117,6 +116,7 @@ int32_t PNG_compress_image_end(CodecState inState);
 int32_t PNG_set_color_profile(CodecState inState, const uint8_t* inProfile);
 int32_t PNG_set_transparent_color(CodecState inState, const COLOR_ENTRY* inColor);
 int32_t PNG_set_background_color(CodecState inState, const COLOR_ENTRY* inColor);
-int32_t PNG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inFormat, uint32_t* outSpace, uint32_t* outFormat);
+int32_t PNG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inFormat, uint32_t* outSpace,
+                                 uint32_t* outFormat);
 
 }  // namespace pngcodec

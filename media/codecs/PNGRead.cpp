@@ -11,14 +11,12 @@
 
 namespace pngcodec {
 
-int32_t PNG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo)
-{
+int32_t PNG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo) {
     auto* ref = static_cast<_PNG_REF*>(inState);
     DestroyRead(ref);
     ref->imageStart = CodecTell(&ref->stream);
     int32_t result = StartRead(ref);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     if (!MapColorType(ref)) {
         DestroyRead(ref);
         return CI_ERR_CONVERSION;
@@ -54,11 +52,9 @@ int32_t PNG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo
 }
 
 // The transparent colour of an image without alpha but with tRNS.
-void ChooseTransparent(_PNG_REF* ref, COLOR_TAB256* ioTable)
-{
+void ChooseTransparent(_PNG_REF* ref, COLOR_TAB256* ioTable) {
     ref->hasTransparent = false;
-    if (ref->fileSpace & kCSpaceAlpha || !png_get_valid(ref->png, ref->info, PNG_INFO_tRNS))
-        return;
+    if (ref->fileSpace & kCSpaceAlpha || !png_get_valid(ref->png, ref->info, PNG_INFO_tRNS)) return;
     png_bytep alpha = nullptr;
     int count = 0;
     png_color_16p color = nullptr;
@@ -76,8 +72,7 @@ void ChooseTransparent(_PNG_REF* ref, COLOR_TAB256* ioTable)
                 break;
             }
         }
-        if (index < 0)
-            return;
+        if (index < 0) return;
         COLOR_ENTRY entries[256];
         uint32_t n;
         if (ioTable && ioTable->count >= uint32_t(paletteCount)) {
@@ -86,16 +81,16 @@ void ChooseTransparent(_PNG_REF* ref, COLOR_TAB256* ioTable)
         } else {
             n = uint32_t(paletteCount);
             for (uint32_t i = 0; i < n; ++i)
-                entries[i] = COLOR_ENTRY{uint16_t(i), uint16_t(palette[i].red * 257),
-                                         uint16_t(palette[i].green * 257), uint16_t(palette[i].blue * 257)};
+                entries[i] = COLOR_ENTRY{uint16_t(i), uint16_t(palette[i].red * 257), uint16_t(palette[i].green * 257),
+                                         uint16_t(palette[i].blue * 257)};
         }
         MakeTransparentUnique(entries, n, uint32_t(index));
-        if (ioTable && uint32_t(index) < ioTable->count)
-            ioTable->entries[index] = entries[index];
+        if (ioTable && uint32_t(index) < ioTable->count) ioTable->entries[index] = entries[index];
         ref->transparent = entries[index];
         ref->hasTransparent = true;
     } else if (type == PNG_COLOR_TYPE_RGB && color) {
-        ref->transparent = COLOR_ENTRY{0, Widen(color->red, depth), Widen(color->green, depth), Widen(color->blue, depth)};
+        ref->transparent =
+            COLOR_ENTRY{0, Widen(color->red, depth), Widen(color->green, depth), Widen(color->blue, depth)};
         ref->hasTransparent = true;
     } else if (type == PNG_COLOR_TYPE_GRAY && color) {
         uint16_t g = Widen(color->gray, depth);
@@ -104,11 +99,9 @@ void ChooseTransparent(_PNG_REF* ref, COLOR_TAB256* ioTable)
     }
 }
 
-int32_t PNG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap)
-{
+int32_t PNG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap) {
     auto* ref = static_cast<_PNG_REF*>(inState);
-    if (!ref->png)
-        return CI_ERR_UNSUPPORTED;
+    if (!ref->png) return CI_ERR_UNSUPPORTED;
     uint32_t space = inSpec->ColorSpace() ? inSpec->ColorSpace() : ref->space;
     uint32_t format = inSpec->PixelFormat() ? inSpec->PixelFormat() : ref->defaultFormat;
     PxReleaseConversion(ref->handle, &ref->convert);
@@ -212,13 +205,11 @@ int32_t PNG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPE
 // Decodes every pass of an interlaced image into the file-form buffer. With a destination,
 // each pass is converted out after it completes (display mode widens each pixel to its
 // block), with the callback before each pass and after each row.
-bool DecodeInterlaced(_PNG_REF* ref, uint8_t* ioDestination, int32_t inRowBytes, bool* outStopped)
-{
+bool DecodeInterlaced(_PNG_REF* ref, uint8_t* ioDestination, int32_t inRowBytes, bool* outStopped) {
     size_t total = size_t(ref->fileRowBytes) * ref->height;
     if (!ref->interlaceBuffer) {
         ref->interlaceBuffer = static_cast<uint8_t*>(CI_malloc(ref->handle, total));
-        if (!ref->interlaceBuffer)
-            return false;
+        if (!ref->interlaceBuffer) return false;
         std::memset(ref->interlaceBuffer, 0, total);
     }
     uint8_t* rows = ref->interlaceBuffer;
@@ -234,11 +225,9 @@ bool DecodeInterlaced(_PNG_REF* ref, uint8_t* ioDestination, int32_t inRowBytes,
         }
         for (uint32_t y = 0; y < ref->height; ++y) {
             uint8_t* row = rows + size_t(y) * ref->fileRowBytes;
-            if (!ReadRow(ref, row, ioDestination && ref->display ? row : nullptr))
-                return false;
+            if (!ReadRow(ref, row, ioDestination && ref->display ? row : nullptr)) return false;
         }
-        if (!ioDestination)
-            continue;
+        if (!ioDestination) continue;
         for (uint32_t y = 0; y < ref->height; ++y) {
             std::memcpy(ref->rowBuffer, rows + size_t(y) * ref->fileRowBytes, ref->fileRowBytes);
             PxConvertRow(ref->convert, ioDestination + size_t(y) * inRowBytes, ref->rowBuffer, ref->fileRowBytes);
@@ -254,11 +243,9 @@ bool DecodeInterlaced(_PNG_REF* ref, uint8_t* ioDestination, int32_t inRowBytes,
     return true;
 }
 
-int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes)
-{
+int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes) {
     auto* ref = static_cast<_PNG_REF*>(inState);
-    if (!ref->png || !ref->rowBuffer || inRows <= 0)
-        return 0;
+    if (!ref->png || !ref->rowBuffer || inRows <= 0) return 0;
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), ref->height - ref->rowsDelivered);
     ref->progressInfo.delivering = 1;
     ref->progressInfo.passes = 1;
@@ -266,39 +253,33 @@ int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     ref->progressInfo.rows = n;
     ref->progressInfo.rowsDone = 0;
     if (ref->passes == 1) {
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-            n = 0;
+        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
         const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
-            if (!ReadRow(ref, ref->rowBuffer, nullptr))
-                return false;
+            if (!ReadRow(ref, ref->rowBuffer, nullptr)) return false;
             PxConvertRow(ref->convert, outPixels + size_t(i) * inRowBytes, ref->rowBuffer, ref->fileRowBytes);
             return true;
         });
-        if (ref->rowsDelivered + done == ref->height)
-            ReadEnd(ref);
+        if (ref->rowsDelivered + done == ref->height) ReadEnd(ref);
         ref->rowsDelivered += done;
         return int32_t(done);
     }
     if (!ref->interlaceDecoded) {
         if (n == ref->height && ref->rowsDelivered == 0) {
             bool stopped = false;
-            if (!DecodeInterlaced(ref, outPixels, inRowBytes, &stopped) || stopped)
-                return 0;
+            if (!DecodeInterlaced(ref, outPixels, inRowBytes, &stopped) || stopped) return 0;
             ref->rowsDelivered = n;
             return int32_t(n);
         }
         ref->progressInfo.passes = 2;
         bool stopped = false;
         if (!DecodeInterlaced(ref, nullptr, 0, &stopped)) {
-            if (!ref->interlaceBuffer)
-                return CI_ERR_FAILED;
+            if (!ref->interlaceBuffer) return CI_ERR_FAILED;
             return 0;
         }
         ref->progressInfo.pass = 2;
     }
     ref->progressInfo.rowsDone = 0;
-    if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-        n = 0;
+    if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
     const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
         const uint8_t* source = ref->interlaceBuffer + size_t(ref->rowsDelivered + i) * ref->fileRowBytes;
         std::memcpy(ref->rowBuffer, source, ref->fileRowBytes);
@@ -311,21 +292,17 @@ int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
 
 // Back to row 0: with the decoded buffer only the position; otherwise the stream goes back
 // to the image's start and the header is read again.
-int32_t PNG_decompress_first_line(_PNG_REF* ref)
-{
-    if (ref->rowsDelivered == 0)
-        return CI_OK;
+int32_t PNG_decompress_first_line(_PNG_REF* ref) {
+    if (ref->rowsDelivered == 0) return CI_OK;
     if (ref->interlaceDecoded) {
         ref->rowsDelivered = 0;
         return CI_OK;
     }
     int64_t distance = ref->imageStart - CodecTell(&ref->stream);
-    if (CodecSeek(&ref->stream, distance, 1) != distance)
-        return CI_ERR_SEEK;
+    if (CodecSeek(&ref->stream, distance, 1) != distance) return CI_ERR_SEEK;
     DestroyRead(ref);
     int32_t result = StartRead(ref);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     if (!StartImage(ref, ref->passes == 7)) {
         DestroyRead(ref);
         return CI_ERR_UNSUPPORTED;
@@ -336,85 +313,73 @@ int32_t PNG_decompress_first_line(_PNG_REF* ref)
     return CI_OK;
 }
 
-int32_t PNG_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode)
-{
+int32_t PNG_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode) {
     auto* ref = static_cast<_PNG_REF*>(inState);
-    if (!ref->png)
-        return CI_ERR_FAILED;
+    if (!ref->png) return CI_ERR_FAILED;
     int64_t distance, base;
     switch (inMode) {
-    case 0: base = int64_t(ref->rowsDelivered) + ref->top, distance = inRow - base; break;
-    case 1: base = 0, distance = inRow; break;
-    case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
-    default: return CI_ERR_SEEK_MODE;
+        case 0: base = int64_t(ref->rowsDelivered) + ref->top, distance = inRow - base; break;
+        case 1: base = 0, distance = inRow; break;
+        case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
+        default: return CI_ERR_SEEK_MODE;
     }
     if (distance < 0) {
         int64_t target = distance + ref->rowsDelivered;
         base -= ref->rowsDelivered;
         distance = std::max<int64_t>(target, 0);
         int32_t result = PNG_decompress_first_line(ref);
-        if (result != CI_OK)
-            return result;
+        if (result != CI_OK) return result;
     }
     distance = std::min<int64_t>(distance, ref->height - ref->rowsDelivered);
     if (ref->passes == 7) {
         if (!ref->interlaceDecoded) {
             bool stopped = false;
-            if (!DecodeInterlaced(ref, nullptr, 0, &stopped))
-                return 0;
+            if (!DecodeInterlaced(ref, nullptr, 0, &stopped)) return 0;
         }
         ref->rowsDelivered += uint32_t(distance);
         return int32_t(base + distance);
     }
     int64_t skipped = 0;
     for (; skipped < distance; ++skipped) {
-        if (!ReadRow(ref, ref->rowBuffer, nullptr))
-            return 0;
+        if (!ReadRow(ref, ref->rowBuffer, nullptr)) return 0;
     }
     ref->rowsDelivered += uint32_t(skipped);
     return int32_t(base + skipped);
 }
 
-int32_t PNG_decompress_image_bm_end(CodecState inState)
-{
+int32_t PNG_decompress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<_PNG_REF*>(inState);
     PxReleaseConversion(ref->handle, &ref->convert);
     FreeBuffers(ref);
     return CI_OK;
 }
 
-int32_t PNG_decompress_image_end(CodecState inState)
-{
+int32_t PNG_decompress_image_end(CodecState inState) {
     DestroyRead(static_cast<_PNG_REF*>(inState));
     return CI_OK;
 }
 
-int32_t PNG_get_transparent_color(CodecState inState, COLOR_ENTRY* outColor)
-{
+int32_t PNG_get_transparent_color(CodecState inState, COLOR_ENTRY* outColor) {
     auto* ref = static_cast<_PNG_REF*>(inState);
-    if (!ref->hasTransparent)
-        return CI_ERR_NO_TRANSPARENT;
+    if (!ref->hasTransparent) return CI_ERR_NO_TRANSPARENT;
     *outColor = ref->transparent;
     return CI_OK;
 }
 
-int32_t PNG_get_background_color(CodecState inState, COLOR_ENTRY* outColor)
-{
+int32_t PNG_get_background_color(CodecState inState, COLOR_ENTRY* outColor) {
     auto* ref = static_cast<_PNG_REF*>(inState);
     png_color_16p background = nullptr;
-    if (!ref->png || !png_get_bKGD(ref->png, ref->info, &background) || !background)
-        return CI_ERR_NO_BACKGROUND;
+    if (!ref->png || !png_get_bKGD(ref->png, ref->info, &background) || !background) return CI_ERR_NO_BACKGROUND;
     int type = png_get_color_type(ref->png, ref->info);
     uint32_t depth = png_get_bit_depth(ref->png, ref->info);
     if (type == PNG_COLOR_TYPE_PALETTE) {
         png_colorp palette = nullptr;
         int count = 0;
         png_get_PLTE(ref->png, ref->info, &palette, &count);
-        if (background->index >= count)
-            return CI_ERR_NO_BACKGROUND;
+        if (background->index >= count) return CI_ERR_NO_BACKGROUND;
         const png_color& c = palette[background->index];
-        *outColor = COLOR_ENTRY{background->index, uint16_t(c.red * 257), uint16_t(c.green * 257),
-                                uint16_t(c.blue * 257)};
+        *outColor =
+            COLOR_ENTRY{background->index, uint16_t(c.red * 257), uint16_t(c.green * 257), uint16_t(c.blue * 257)};
     } else if (type & PNG_COLOR_MASK_COLOR) {
         *outColor = COLOR_ENTRY{0, Widen(background->red, depth), Widen(background->green, depth),
                                 Widen(background->blue, depth)};
@@ -427,23 +392,17 @@ int32_t PNG_get_background_color(CodecState inState, COLOR_ENTRY* outColor)
 
 // ---- colour profiles
 
-void Put32(uint8_t* p, uint32_t v)
-{
+void Put32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
-}
+void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
 
-bool dbl_matrix33_inverse(const double m[3][3], double out[3][3])
-{
+bool dbl_matrix33_inverse(const double m[3][3], double out[3][3]) {
     double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
     double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
     double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
     double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
-    if (det == 0)
-        return false;
+    if (det == 0) return false;
     out[0][0] = c00 / det;
     out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
     out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
@@ -458,8 +417,7 @@ bool dbl_matrix33_inverse(const double m[3][3], double out[3][3])
 
 // A version 2 monitor profile from gamma, white point and primaries.
 uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], const double inPrimaries[3][2],
-                      uint32_t inIntent)
-{
+                      uint32_t inIntent) {
     static const char kDescription[] = "Generic PNG Monitor";
     constexpr uint32_t kDescLength = sizeof kDescription;  // with the terminating zero
     // desc: type, reserved, ASCII count and text, Unicode code and count and text, ScriptCode
@@ -467,8 +425,7 @@ uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], co
     uint32_t descSize = 12 + kDescLength + 8 + 2 * kDescLength + 3 + 67;
     uint32_t total = 378 + descSize;
     auto* p = static_cast<uint8_t*>(CI_malloc(ref->handle, total));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     std::memset(p, 0, total);
     Put32(p, total);
     std::memcpy(p + 4, "appl", 4);
@@ -476,8 +433,7 @@ uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], co
     std::memcpy(p + 12, "mntr", 4);
     std::memcpy(p + 16, "RGB ", 4);
     std::memcpy(p + 20, "XYZ ", 4);
-    Put16(p + 24, 1999), Put16(p + 26, 2), Put16(p + 28, 11), Put16(p + 30, 16), Put16(p + 32, 14),
-        Put16(p + 34, 55);
+    Put16(p + 24, 1999), Put16(p + 26, 2), Put16(p + 28, 11), Put16(p + 30, 16), Put16(p + 32, 14), Put16(p + 34, 55);
     std::memcpy(p + 36, "acsp", 4);
     std::memcpy(p + 40, "APPL", 4);
     std::memcpy(p + 48, "none", 4);
@@ -488,7 +444,7 @@ uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], co
     struct Tag {
         const char* name;
         uint32_t offset, length;
-    } tags[9] = {{"wtpt", 240, 20}, {"rXYZ", 260, 20}, {"gXYZ", 280, 20}, {"bXYZ", 300, 20}, {"rTRC", 320, 14},
+    } tags[9] = {{"wtpt", 240, 20}, {"rXYZ", 260, 20}, {"gXYZ", 280, 20}, {"bXYZ", 300, 20},      {"rTRC", 320, 14},
                  {"gTRC", 334, 14}, {"bTRC", 348, 14}, {"cprt", 362, 16}, {"desc", 378, descSize}};
     for (int i = 0; i < 9; ++i) {
         std::memcpy(p + 132 + 12 * i, tags[i].name, 4);
@@ -505,13 +461,11 @@ uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], co
         for (int j = 0; j < 3; ++j)
             scale[j] = white[0] * inverse[0][j] + white[1] * inverse[1][j] + white[2] * inverse[2][j];
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m[i][j] *= scale[i];
+            for (int j = 0; j < 3; ++j) m[i][j] *= scale[i];
     }
     auto putXYZ = [&](uint32_t at, const double v[3]) {
         std::memcpy(p + at, "XYZ ", 4);
-        for (int k = 0; k < 3; ++k)
-            Put32(p + at + 8 + 4 * k, uint32_t(int32_t(v[k] * 65536)));
+        for (int k = 0; k < 3; ++k) Put32(p + at + 8 + 4 * k, uint32_t(int32_t(v[k] * 65536)));
     };
     putXYZ(240, white);
     putXYZ(260, m[0]);
@@ -530,21 +484,17 @@ uint8_t* BuildProfile(_PNG_REF* ref, double inGamma, const double inWhite[2], co
     std::memcpy(d + 12, kDescription, kDescLength);
     uint8_t* u = d + 12 + kDescLength;
     Put32(u + 4, kDescLength);
-    for (uint32_t i = 0; i < kDescLength; ++i)
-        Put16(u + 8 + 2 * i, uint8_t(kDescription[i]));
+    for (uint32_t i = 0; i < kDescLength; ++i) Put16(u + 8 + 2 * i, uint8_t(kDescription[i]));
     uint8_t* s = u + 8 + 2 * kDescLength;
     s[2] = uint8_t(std::min<uint32_t>(kDescLength, 67));
     std::memcpy(s + 3, kDescription, kDescLength);
     return p;
 }
 
-int32_t PNG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond)
-{
+int32_t PNG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond) {
     auto* ref = static_cast<_PNG_REF*>(inState);
-    if (outSecond)
-        *outSecond = 0;
-    if (!ref->png)
-        return CI_ERR_NO_PROFILE;
+    if (outSecond) *outSecond = 0;
+    if (!ref->png) return CI_ERR_NO_PROFILE;
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -552,8 +502,7 @@ int32_t PNG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t
     if (png_get_iCCP(ref->png, ref->info, &name, &compression, &profile, &length) && profile && length >= 4) {
         uint32_t size = std::min<uint32_t>(BigEndian32(profile), length);
         auto* copy = static_cast<uint8_t*>(CI_malloc(ref->handle, size));
-        if (!copy)
-            return CI_ERR_FAILED;
+        if (!copy) return CI_ERR_FAILED;
         std::memcpy(copy, profile, size);
         *outProfile = copy;
         return CI_OK;
@@ -573,21 +522,16 @@ int32_t PNG_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t
     } else if (png_get_gAMA(ref->png, ref->info, &gamma) &&
                png_get_cHRM(ref->png, ref->info, &white[0], &white[1], &primaries[0][0], &primaries[0][1],
                             &primaries[1][0], &primaries[1][1], &primaries[2][0], &primaries[2][1])) {
-        if (!(gamma > 0) || !(white[1] > 0))
-            return CI_ERR_NO_PROFILE;
+        if (!(gamma > 0) || !(white[1] > 0)) return CI_ERR_NO_PROFILE;
     } else {
         return CI_ERR_NO_PROFILE;
     }
     uint8_t* built = BuildProfile(ref, gamma, white, primaries, profileIntent);
-    if (!built)
-        return CI_ERR_FAILED;
+    if (!built) return CI_ERR_FAILED;
     *outProfile = built;
     return CI_OK;
 }
 
-int32_t PNG_get_best_bitmap_size(CodecState, uint32_t, uint32_t)
-{
-    return 0;
-}
+int32_t PNG_get_best_bitmap_size(CodecState, uint32_t, uint32_t) { return 0; }
 
 }  // namespace pngcodec

@@ -39,22 +39,10 @@ enum : uint32_t {
 };
 
 // One component of n bits: indices or gray, n = 1, 2, 4, 8, 16.
-constexpr uint32_t PxOneComponent(uint32_t inBits)
-{
-    return inBits * 0x101 + 0x1020000;
-}
-constexpr uint32_t PxComponents(uint32_t inFormat)
-{
-    return (inFormat >> 24) & 0xF;
-}
-constexpr uint32_t PxDataBits(uint32_t inFormat)
-{
-    return (inFormat >> 8) & 0xFF;
-}
-constexpr uint32_t PxStorageBits(uint32_t inFormat)
-{
-    return inFormat & 0xFF;
-}
+constexpr uint32_t PxOneComponent(uint32_t inBits) { return inBits * 0x101 + 0x1020000; }
+constexpr uint32_t PxComponents(uint32_t inFormat) { return (inFormat >> 24) & 0xF; }
+constexpr uint32_t PxDataBits(uint32_t inFormat) { return (inFormat >> 8) & 0xFF; }
+constexpr uint32_t PxStorageBits(uint32_t inFormat) { return inFormat & 0xFF; }
 // Components a colour space has, without its alpha mark.
 uint32_t cspace2components(uint32_t inColorSpace);
 
@@ -69,8 +57,8 @@ int32_t CIS_check_cspace_conversion(CodecHandle inHandle, uint32_t inSourceSpace
                                     const void* inSourceParams, uint32_t* ioTargetSpace, uint32_t* ioTargetFormat);
 
 // Runs the conversion over one row; answers the end of what was written.
-inline uint8_t* PxConvertRow(const PX_CONVERT_INFO& inInfo, uint8_t* outTarget, const uint8_t* inSource, size_t inBytes)
-{
+inline uint8_t* PxConvertRow(const PX_CONVERT_INFO& inInfo, uint8_t* outTarget, const uint8_t* inSource,
+                             size_t inBytes) {
     return inInfo.transform(outTarget, inSource, inBytes, inInfo.context);
 }
 // Releases the conversion's tables, if any, and leaves it empty.

@@ -7,8 +7,7 @@
 #include "media/codecs/CodecStream.h"
 
 CODEC_FILE_KIND MakeFileKind(std::initializer_list<const char*> inFileTypes,
-                             std::initializer_list<const char*> inExtensions, const char* inDescription)
-{
+                             std::initializer_list<const char*> inExtensions, const char* inDescription) {
     CODEC_FILE_KIND kind;
     uint8_t* base = reinterpret_cast<uint8_t*>(&kind);
     size_t at = 32;
@@ -32,8 +31,7 @@ CODEC_FILE_KIND MakeFileKind(std::initializer_list<const char*> inFileTypes,
     return kind;
 }
 
-CODEC_INFO MakeCodecInfo(uint32_t inClass, uint32_t inType, const char* inName, const CODEC_FILE_KIND* inKinds)
-{
+CODEC_INFO MakeCodecInfo(uint32_t inClass, uint32_t inType, const char* inName, const CODEC_FILE_KIND* inKinds) {
     CODEC_INFO info;
     info.codecClass = inClass;
     info.codecType = inType;
@@ -70,8 +68,7 @@ constexpr size_t kStaticCodecCount = std::size(static_codec_list);
 
 CODEC_STREAM_SERVICES sStaticServices;  // the built-in codecs' copy of the stream services
 
-void UnregisterPairs(uint32_t inComponentId, size_t inCount)
-{
+void UnregisterPairs(uint32_t inComponentId, size_t inCount) {
     for (size_t i = inCount; i-- > 0;) {
         const CODEC_INFO& info = static_codec_list[i].info;
         SCI_unregister_interface(inComponentId, info.codecClass, info.codecType, kCodecInterfaceTable);
@@ -81,34 +78,27 @@ void UnregisterPairs(uint32_t inComponentId, size_t inCount)
 
 }  // namespace
 
-int32_t open_CIS_component(uint32_t inComponentId, const SCI_SERVICES* inServices)
-{
-    if (!inServices || inServices->mustBeZero != 0)
-        return CI_ERR_BAD_SERVICES;
+int32_t open_CIS_component(uint32_t inComponentId, const SCI_SERVICES* inServices) {
+    if (!inServices || inServices->mustBeZero != 0) return CI_ERR_BAD_SERVICES;
     int32_t result = inServices->register_component(inComponentId);
     if (result == CI_OK)
         result = inServices->register_interface(inComponentId, kStreamServicesClass, kStreamServicesClass,
                                                 kStreamServicesInterface, &kCodecStreamServices,
                                                 sizeof(CODEC_STREAM_SERVICES));
-    if (result != CI_OK)
-        inServices->unregister_component(inComponentId);
+    if (result != CI_OK) inServices->unregister_component(inComponentId);
     return result;
 }
 
-int32_t close_CIS_component(uint32_t inComponentId, const SCI_SERVICES* inServices)
-{
+int32_t close_CIS_component(uint32_t inComponentId, const SCI_SERVICES* inServices) {
     inServices->unregister_interface(inComponentId, kStreamServicesClass, kStreamServicesClass,
                                      kStreamServicesInterface);
     return inServices->unregister_component(inComponentId);
 }
 
-int32_t init_static_codecs(uint32_t inComponentId, const SCI_SERVICES* inServices)
-{
-    if (!inServices || inServices->mustBeZero != 0)
-        return CI_ERR_BAD_SERVICES;
+int32_t init_static_codecs(uint32_t inComponentId, const SCI_SERVICES* inServices) {
+    if (!inServices || inServices->mustBeZero != 0) return CI_ERR_BAD_SERVICES;
     int32_t result = inServices->register_component(inComponentId);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     result = inServices->connect_interface(inComponentId, kStreamServicesClass, kStreamServicesClass,
                                            kStreamServicesInterface, &sStaticServices, sizeof sStaticServices);
     if (result != CI_OK) {
@@ -133,8 +123,7 @@ int32_t init_static_codecs(uint32_t inComponentId, const SCI_SERVICES* inService
     return CI_OK;
 }
 
-int32_t reset_static_codecs(uint32_t inComponentId, const SCI_SERVICES* inServices)
-{
+int32_t reset_static_codecs(uint32_t inComponentId, const SCI_SERVICES* inServices) {
     UnregisterPairs(inComponentId, kStaticCodecCount);
     inServices->disconnect_interface(inComponentId, kStreamServicesClass, kStreamServicesClass,
                                      kStreamServicesInterface);

@@ -59,14 +59,14 @@ struct _TIFF_REF {
     uint32_t rowsPerBlock = 0;
     uint32_t tileWidth = 0;
     uint8_t* block = nullptr;
-    size_t blockSize = 0;       // one strip or tile
-    size_t tileSpacing = 0;     // from one tile's data to the next in the block
-    uint8_t* units = nullptr;   // one strip or tile of YCbCr data units before expansion
+    size_t blockSize = 0;      // one strip or tile
+    size_t tileSpacing = 0;    // from one tile's data to the next in the block
+    uint8_t* units = nullptr;  // one strip or tile of YCbCr data units before expansion
     size_t blockBuffer = 0;
     uint32_t blockFirstRow = 0xFFFFFFFF;
     uint32_t blockRows = 0;
-    uint64_t rowStride = 0;     // of a strip row or a tile row
-    uint8_t* row = nullptr;     // one file row, assembled
+    uint64_t rowStride = 0;  // of a strip row or a tile row
+    uint8_t* row = nullptr;  // one file row, assembled
     size_t rowSize = 0;
     uint16_t subH = 1, subV = 1;
     bool expandYCbCr = false, convertLab = false, unpremultiply = false;
@@ -76,10 +76,8 @@ struct _TIFF_REF {
 };
 
 // 16-bit samples come from the library in the machine's order; the layer's are big-endian.
-inline void SwapSixteen(uint8_t* ioBytes, size_t inCount)
-{
-    for (size_t i = 0; i + 1 < inCount; i += 2)
-        std::swap(ioBytes[i], ioBytes[i + 1]);
+inline void SwapSixteen(uint8_t* ioBytes, size_t inCount) {
+    for (size_t i = 0; i + 1 < inCount; i += 2) std::swap(ioBytes[i], ioBytes[i + 1]);
 }
 
 bool OpenLibraryFile(_TIFF_REF* ref, const char* inMode);

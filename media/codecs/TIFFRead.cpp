@@ -13,17 +13,25 @@ namespace tiffcodec {
 
 // ---- colour spaces
 
-bool CompressionSupported(uint16_t inCompression)
-{
+bool CompressionSupported(uint16_t inCompression) {
     switch (inCompression) {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 32766: case 32771: case 32773: case 32809:
-    case 32946: return true;
-    default: return false;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+        case 32766:
+        case 32771:
+        case 32773:
+        case 32809:
+        case 32946: return true;
+        default: return false;
     }
 }
 
-bool get_color_space(_TIFF_REF* ref)
-{
+bool get_color_space(_TIFF_REF* ref) {
     TIFF* tif = ref->tif;
     uint16_t photometric = 0xFFFF;
     uint16_t* extraValues = nullptr;
@@ -45,106 +53,92 @@ bool get_color_space(_TIFF_REF* ref)
     if (photometric == PHOTOMETRIC_SEPARATED) {
         uint16_t inkset = INKSET_CMYK;
         TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
-        if (inkset != INKSET_CMYK)
-            return false;
+        if (inkset != INKSET_CMYK) return false;
     }
     uint32_t bps = ref->bits;
-    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16)
-        return false;
+    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16) return false;
     ref->photometric = photometric;
     ref->associatedAlpha = ref->extra > 0 && (!extraValues || extraValues[0] != EXTRASAMPLE_UNASSALPHA);
     auto one = [&](uint32_t b) { return b * 0x101 + 0x1020000; };
     switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-        if (ref->samples == 1) {
-            ref->fileSpace = ref->defaultSpace = kCSpaceGray;
-            ref->fileFormat = ref->defaultFormat = one(bps);
-        } else if (ref->samples == 2 && bps >= 8) {
-            ref->fileSpace = kCSpaceGray | kCSpaceAlpha;
-            ref->fileFormat = 2 * bps * 0x101 + 0x2520000;
-            ref->defaultSpace = kCSpaceGray;
-            ref->defaultFormat = bps == 8 ? kPxGRAY8 : kPxGRAY8;
-        } else {
-            return false;
-        }
-        return true;
-    case PHOTOMETRIC_RGB:
-        if (indexed) {
-            ref->fileSpace = ref->defaultSpace = ref->extra ? kCSpaceRGB | kCSpaceAlpha : kCSpaceRGB;
-            ref->fileFormat = ref->defaultFormat = one(bps);
-            return ref->samples == 1;
-        }
-        if (bps < 8)
-            return false;
-        if (ref->samples == 4) {
-            ref->fileSpace = ref->defaultSpace = kCSpaceRGB | kCSpaceAlpha;
-            ref->fileFormat = 4 * bps * 0x101 + 0x4520000;
-            ref->defaultFormat = 4 * bps * 0x101 + 0x4020000;
-            if (ref->extra == 0)
-                ref->associatedAlpha = true;
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+            if (ref->samples == 1) {
+                ref->fileSpace = ref->defaultSpace = kCSpaceGray;
+                ref->fileFormat = ref->defaultFormat = one(bps);
+            } else if (ref->samples == 2 && bps >= 8) {
+                ref->fileSpace = kCSpaceGray | kCSpaceAlpha;
+                ref->fileFormat = 2 * bps * 0x101 + 0x2520000;
+                ref->defaultSpace = kCSpaceGray;
+                ref->defaultFormat = bps == 8 ? kPxGRAY8 : kPxGRAY8;
+            } else {
+                return false;
+            }
             return true;
-        }
-        if (ref->samples != 3)
-            return false;
-        ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
-        ref->fileFormat = 3 * bps * 0x101 + 0x3020000;
-        ref->defaultFormat = (3 * bps << 8) + 0x3020000 + 0x400000 + 4 * bps;
-        return true;
-    case PHOTOMETRIC_PALETTE:
-        if (ref->samples != 1 || bps > 8)
-            return false;
-        ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
-        ref->fileFormat = ref->defaultFormat = one(bps);
-        return true;
-    case PHOTOMETRIC_SEPARATED:
-        if (ref->samples != 4 || bps < 8)
-            return false;
-        ref->fileSpace = ref->defaultSpace = kCSpaceCMYK;
-        ref->fileFormat = ref->defaultFormat = 4 * bps * 0x101 + 0x4020000;
-        return true;
-    case PHOTOMETRIC_YCBCR:
-        if (ref->samples != 3 || bps != 8)
-            return false;
-        if (ref->compression == COMPRESSION_JPEG) {
-            // the library gives RGB for these
-            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        case PHOTOMETRIC_RGB:
+            if (indexed) {
+                ref->fileSpace = ref->defaultSpace = ref->extra ? kCSpaceRGB | kCSpaceAlpha : kCSpaceRGB;
+                ref->fileFormat = ref->defaultFormat = one(bps);
+                return ref->samples == 1;
+            }
+            if (bps < 8) return false;
+            if (ref->samples == 4) {
+                ref->fileSpace = ref->defaultSpace = kCSpaceRGB | kCSpaceAlpha;
+                ref->fileFormat = 4 * bps * 0x101 + 0x4520000;
+                ref->defaultFormat = 4 * bps * 0x101 + 0x4020000;
+                if (ref->extra == 0) ref->associatedAlpha = true;
+                return true;
+            }
+            if (ref->samples != 3) return false;
             ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
+            ref->fileFormat = 3 * bps * 0x101 + 0x3020000;
+            ref->defaultFormat = (3 * bps << 8) + 0x3020000 + 0x400000 + 4 * bps;
+            return true;
+        case PHOTOMETRIC_PALETTE:
+            if (ref->samples != 1 || bps > 8) return false;
+            ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
+            ref->fileFormat = ref->defaultFormat = one(bps);
+            return true;
+        case PHOTOMETRIC_SEPARATED:
+            if (ref->samples != 4 || bps < 8) return false;
+            ref->fileSpace = ref->defaultSpace = kCSpaceCMYK;
+            ref->fileFormat = ref->defaultFormat = 4 * bps * 0x101 + 0x4020000;
+            return true;
+        case PHOTOMETRIC_YCBCR:
+            if (ref->samples != 3 || bps != 8) return false;
+            if (ref->compression == COMPRESSION_JPEG) {
+                // the library gives RGB for these
+                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+                ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
+                ref->fileFormat = kPxRGB24;
+                ref->defaultFormat = kPxxRGB24;
+                return true;
+            }
+            ref->fileSpace = kCSpaceYCbCr;
             ref->fileFormat = kPxRGB24;
+            ref->defaultSpace = kCSpaceRGB;
             ref->defaultFormat = kPxxRGB24;
             return true;
-        }
-        ref->fileSpace = kCSpaceYCbCr;
-        ref->fileFormat = kPxRGB24;
-        ref->defaultSpace = kCSpaceRGB;
-        ref->defaultFormat = kPxxRGB24;
-        return true;
-    case PHOTOMETRIC_CIELAB:
-        if (ref->samples != 3 || bps < 8)
-            return false;
-        ref->fileSpace = ref->defaultSpace = kCSpaceLab;
-        ref->fileFormat = 3 * bps * 0x101 + 0x3020000;
-        ref->defaultFormat = (3 * bps << 8) + 0x3020000 + 0x400000 + 4 * bps;
-        return true;
-    default:
-        return false;
+        case PHOTOMETRIC_CIELAB:
+            if (ref->samples != 3 || bps < 8) return false;
+            ref->fileSpace = ref->defaultSpace = kCSpaceLab;
+            ref->fileFormat = 3 * bps * 0x101 + 0x3020000;
+            ref->defaultFormat = (3 * bps << 8) + 0x3020000 + 0x400000 + 4 * bps;
+            return true;
+        default: return false;
     }
 }
 
-int32_t TakeFile(_TIFF_REF* ref)
-{
+int32_t TakeFile(_TIFF_REF* ref) {
     size_t capacity = 65536;
     ref->file = static_cast<uint8_t*>(CI_malloc(ref->handle, capacity));
-    if (!ref->file)
-        return CI_ERR_FAILED;
+    if (!ref->file) return CI_ERR_FAILED;
     for (;;) {
         if (ref->fileSize == capacity) {
-            if (capacity >= kMaxFile)
-                return CI_ERR_UNSUPPORTED;
+            if (capacity >= kMaxFile) return CI_ERR_UNSUPPORTED;
             size_t bigger = capacity * 2;
             auto* grown = static_cast<uint8_t*>(CI_malloc(ref->handle, bigger));
-            if (!grown)
-                return CI_ERR_FAILED;
+            if (!grown) return CI_ERR_FAILED;
             std::memcpy(grown, ref->file, ref->fileSize);
             CI_mfree(ref->handle, ref->file);
             ref->file = grown;
@@ -152,35 +146,28 @@ int32_t TakeFile(_TIFF_REF* ref)
         }
         int32_t want = int32_t(std::min<size_t>(capacity - ref->fileSize, 1 << 20));
         int32_t n = CodecRead(&ref->stream, ref->file + ref->fileSize, want);
-        if (n <= 0)
-            return CI_OK;
+        if (n <= 0) return CI_OK;
         ref->fileSize += uint64_t(n);
     }
 }
 
-int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo)
-{
+int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
     if (!ref->started) {
         int32_t result = TakeFile(ref);
-        if (result != CI_OK)
-            return result;
-        if (!OpenLibraryFile(ref, "rm"))
-            return CI_ERR_FAILED;
+        if (result != CI_OK) return result;
+        if (!OpenLibraryFile(ref, "rm")) return CI_ERR_FAILED;
         ref->started = true;
     } else {
-        if (ref->nextDirectory == 0)
-            return CI_ERR_NO_MORE_IMAGES;
-        if (!TIFFSetSubDirectory(ref->tif, ref->nextDirectory))
-            return CI_ERR_READ;
+        if (ref->nextDirectory == 0) return CI_ERR_NO_MORE_IMAGES;
+        if (!TIFFSetSubDirectory(ref->tif, ref->nextDirectory)) return CI_ERR_READ;
     }
     ref->currentDirectory = TIFFCurrentDirOffset(ref->tif);
     ref->nextDirectory = 0;
     {
         // the offset of the next directory in the chain
         uint64_t here = ref->currentDirectory;
-        if (TIFFReadDirectory(ref->tif))
-            ref->nextDirectory = TIFFCurrentDirOffset(ref->tif);
+        if (TIFFReadDirectory(ref->tif)) ref->nextDirectory = TIFFCurrentDirOffset(ref->tif);
         TIFFSetSubDirectory(ref->tif, here);
     }
     ref->imageCount = 1;
@@ -193,8 +180,7 @@ int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     uint64_t* subOffsets = nullptr;
     if (TIFFGetField(ref->tif, TIFFTAG_SUBIFD, &subCount, &subOffsets) && subCount > 0 && subOffsets) {
         uint32_t n = std::min<uint32_t>(subCount, 63);
-        for (uint32_t i = 0; i < n; ++i)
-            ref->directories[1 + i] = subOffsets[i];
+        for (uint32_t i = 0; i < n; ++i) ref->directories[1 + i] = subOffsets[i];
         ref->imageCount = 1 + n;
         if (TIFFSetSubDirectory(ref->tif, ref->directories[n])) {
             TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->fullWidth);
@@ -206,12 +192,9 @@ int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     }
     uint16_t compression = 1;
     TIFFGetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
-    if (!CompressionSupported(compression))
-        return CI_ERR_COMPRESSION;
-    if (!get_color_space(ref))
-        return CI_ERR_CONVERSION;
-    if (!CodecSizeAllowed(ref->width, ref->height))
-        return CI_ERR_UNSUPPORTED;
+    if (!CompressionSupported(compression)) return CI_ERR_COMPRESSION;
+    if (!get_color_space(ref)) return CI_ERR_CONVERSION;
+    if (!CodecSizeAllowed(ref->width, ref->height)) return CI_ERR_UNSUPPORTED;
     if (outInfo) {
         *outInfo = CODEC_IMAGE_INFO();
         outInfo->header[2] = ref->imageCount;
@@ -234,24 +217,18 @@ int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
     return CI_OK;
 }
 
-int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap)
-{
+int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* outBitmap) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->tif)
-        return CI_ERR_FAILED;
+    if (!ref->tif) return CI_ERR_FAILED;
     if (inSpec->SubImage() < ref->imageCount) {
-        if (!TIFFSetSubDirectory(ref->tif, ref->directories[inSpec->SubImage()]))
-            return CI_ERR_READ;
+        if (!TIFFSetSubDirectory(ref->tif, ref->directories[inSpec->SubImage()])) return CI_ERR_READ;
         TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->width);
         TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->height);
         uint16_t compression = 1;
         TIFFGetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
-        if (!CompressionSupported(compression))
-            return CI_ERR_COMPRESSION;
-        if (!get_color_space(ref))
-            return CI_ERR_CONVERSION;
-        if (!CodecSizeAllowed(ref->width, ref->height))
-            return CI_ERR_UNSUPPORTED;
+        if (!CompressionSupported(compression)) return CI_ERR_COMPRESSION;
+        if (!get_color_space(ref)) return CI_ERR_CONVERSION;
+        if (!CodecSizeAllowed(ref->width, ref->height)) return CI_ERR_UNSUPPORTED;
     }
     FreeBlocks(ref);
     ref->rowsDelivered = 0;
@@ -298,8 +275,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
             uint32_t wide = ref->tiled ? ref->tileWidth : ref->width;
             uint64_t units = uint64_t((wide + ref->subH - 1) / ref->subH) *
                              ((ref->rowsPerBlock + ref->subV - 1) / ref->subV) * (ref->subH * ref->subV + 2);
-            if (ref->blockSize < units)
-                return CI_ERR_UNSUPPORTED;
+            if (ref->blockSize < units) return CI_ERR_UNSUPPORTED;
             ref->rowStride = uint64_t(wide) * 3;
             if (ref->tiled) {
                 ref->tileSpacing = size_t(ref->rowStride) * ref->rowsPerBlock;
@@ -308,8 +284,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
                 ref->blockBuffer = size_t(ref->rowStride) * ref->rowsPerBlock;
             }
             ref->units = static_cast<uint8_t*>(CI_malloc(ref->handle, ref->blockSize));
-            if (!ref->units)
-                return CI_ERR_FAILED;
+            if (!ref->units) return CI_ERR_FAILED;
         }
     }
     ref->convertLab = ref->photometric == PHOTOMETRIC_CIELAB;
@@ -355,8 +330,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
                 return CI_ERR_FAILED;
             }
             bool sixteen = false;
-            for (uint32_t k = 0; k < entries; ++k)
-                sixteen |= red[k] > 255 || green[k] > 255 || blue[k] > 255;
+            for (uint32_t k = 0; k < entries; ++k) sixteen |= red[k] > 255 || green[k] > 255 || blue[k] > 255;
             auto wide = [sixteen](uint16_t v) { return sixteen ? v : uint16_t(v * 257); };
             for (uint32_t k = 0; k < entries; ++k)
                 table->entries[k] = COLOR_ENTRY{uint16_t(k), wide(red[k]), wide(green[k]), wide(blue[k])};
@@ -364,8 +338,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
             uint32_t step = entries > 1 ? 255 / (entries - 1) * 257 : 0;
             for (uint32_t k = 0; k < entries; ++k) {
                 uint16_t l = uint16_t(k * step);
-                if (ref->photometric == PHOTOMETRIC_MINISWHITE)
-                    l = uint16_t(65535 - l);
+                if (ref->photometric == PHOTOMETRIC_MINISWHITE) l = uint16_t(65535 - l);
                 table->entries[k] = COLOR_ENTRY{uint16_t(k), l, l, l};
             }
         }
@@ -381,8 +354,8 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     return CI_OK;
 }
 
-void upsample_YCbCr(const _TIFF_REF* ref, const uint8_t* inUnits, uint32_t inWide, uint32_t inRows, uint8_t* outPixels)
-{
+void upsample_YCbCr(const _TIFF_REF* ref, const uint8_t* inUnits, uint32_t inWide, uint32_t inRows,
+                    uint8_t* outPixels) {
     uint32_t h = ref->subH, v = ref->subV;
     uint32_t unitsAcross = (inWide + h - 1) / h;
     uint32_t unitRows = (inRows + v - 1) / v;
@@ -401,14 +374,12 @@ void upsample_YCbCr(const _TIFF_REF* ref, const uint8_t* inUnits, uint32_t inWid
         }
 }
 
-void unassociate_colors(_TIFF_REF* ref, uint8_t* ioRow)
-{
+void unassociate_colors(_TIFF_REF* ref, uint8_t* ioRow) {
     if (ref->bits == 8) {
         for (uint32_t x = 0; x < ref->width; ++x) {
             uint8_t* p = ioRow + 4 * x;
             if (p[3])
-                for (int c = 0; c < 3; ++c)
-                    p[c] = uint8_t(std::min(255u, p[c] * 255u / p[3]));
+                for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255u, p[c] * 255u / p[3]));
         }
     } else {
         for (uint32_t x = 0; x < ref->width; ++x) {
@@ -423,8 +394,7 @@ void unassociate_colors(_TIFF_REF* ref, uint8_t* ioRow)
     }
 }
 
-void convert_Lab_CIE2ICC(_TIFF_REF* ref, uint8_t* ioRow)
-{
+void convert_Lab_CIE2ICC(_TIFF_REF* ref, uint8_t* ioRow) {
     for (uint32_t x = 0; x < ref->width; ++x) {
         if (ref->bits == 8) {
             ioRow[3 * x + 1] ^= 0x80;
@@ -437,8 +407,7 @@ void convert_Lab_CIE2ICC(_TIFF_REF* ref, uint8_t* ioRow)
 }
 
 // Reads the strip or the row of tiles holding inRow.
-bool FillBlock(_TIFF_REF* ref, uint32_t inRow)
-{
+bool FillBlock(_TIFF_REF* ref, uint32_t inRow) {
     TIFF* tif = ref->tif;
     uint32_t planes = ref->planar == PLANARCONFIG_SEPARATE ? ref->samples : 1;
     uint32_t first = inRow / ref->rowsPerBlock * ref->rowsPerBlock;
@@ -450,13 +419,13 @@ bool FillBlock(_TIFF_REF* ref, uint32_t inRow)
                 ttile_t tile = TIFFComputeTile(tif, t * ref->tileWidth, first, 0, uint16_t(p));
                 if (TIFFReadEncodedTile(tif, tile, ref->expandYCbCr ? ref->units : into, tmsize_t(ref->blockSize)) < 0)
                     return false;
-                if (ref->expandYCbCr)
-                    upsample_YCbCr(ref, ref->units, ref->tileWidth, ref->rowsPerBlock, into);
+                if (ref->expandYCbCr) upsample_YCbCr(ref, ref->units, ref->tileWidth, ref->rowsPerBlock, into);
             }
     } else {
         for (uint32_t p = 0; p < planes; ++p) {
             uint8_t* into = ref->expandYCbCr ? ref->units : ref->block + size_t(p) * ref->blockSize;
-            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, uint16_t(p)), into, tmsize_t(ref->blockSize)) < 0)
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, uint16_t(p)), into, tmsize_t(ref->blockSize)) <
+                0)
                 return false;
         }
         if (ref->expandYCbCr)
@@ -467,8 +436,7 @@ bool FillBlock(_TIFF_REF* ref, uint32_t inRow)
 }
 
 // Assembles file row inRow (contiguous samples) into ref->row.
-void AssembleRow(_TIFF_REF* ref, uint32_t inRow)
-{
+void AssembleRow(_TIFF_REF* ref, uint32_t inRow) {
     uint32_t within = inRow - ref->blockFirstRow;
     uint32_t planes = ref->planar == PLANARCONFIG_SEPARATE ? ref->samples : 1;
     uint32_t bytesPerSample = ref->bits / 8;
@@ -493,34 +461,30 @@ void AssembleRow(_TIFF_REF* ref, uint32_t inRow)
             uint32_t t = ref->tiled ? x / ref->tileWidth : 0;
             uint32_t column = ref->tiled ? x - t * ref->tileWidth : x;
             for (uint32_t p = 0; p < planes; ++p) {
-                const uint8_t* plane = ref->block + (size_t(p) * across + t) * ref->tileSpacing + within * ref->rowStride;
-                std::memcpy(ref->row + (size_t(x) * planes + p) * bytesPerSample, plane + size_t(column) * bytesPerSample,
-                            bytesPerSample);
+                const uint8_t* plane =
+                    ref->block + (size_t(p) * across + t) * ref->tileSpacing + within * ref->rowStride;
+                std::memcpy(ref->row + (size_t(x) * planes + p) * bytesPerSample,
+                            plane + size_t(column) * bytesPerSample, bytesPerSample);
             }
         }
     }
-    if (ref->bits == 16)
-        SwapSixteen(ref->row, fileRowBytes);
-    if (ref->convertLab)
-        convert_Lab_CIE2ICC(ref, ref->row);
-    if (ref->unpremultiply)
-        unassociate_colors(ref, ref->row);
+    if (ref->bits == 16) SwapSixteen(ref->row, fileRowBytes);
+    if (ref->convertLab) convert_Lab_CIE2ICC(ref, ref->row);
+    if (ref->unpremultiply) unassociate_colors(ref, ref->row);
 }
 
-int32_t TIFF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes)
-{
+int32_t TIFF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->block || inRows <= 0)
-        return 0;
+    if (!ref->block || inRows <= 0) return 0;
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), ref->height - ref->rowsDelivered);
     ref->progressInfo.rows = n;
     ref->progressInfo.rowsDone = 0;
-    if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-        return 0;
+    if (ReportProgress(ref->progress, &ref->progressInfo) < 0) return 0;
     size_t fileRowBytes = RowBytesFor(ref->width, PxStorageBits(ref->fileFormat), 8);
     const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
         uint32_t row = ref->rowsDelivered + i;
-        if (ref->blockFirstRow == 0xFFFFFFFF || row < ref->blockFirstRow || row >= ref->blockFirstRow + ref->rowsPerBlock) {
+        if (ref->blockFirstRow == 0xFFFFFFFF || row < ref->blockFirstRow ||
+            row >= ref->blockFirstRow + ref->rowsPerBlock) {
             if (!FillBlock(ref, row)) {
                 ref->blockFirstRow = 0xFFFFFFFF;
                 return false;
@@ -534,15 +498,14 @@ int32_t TIFF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     return int32_t(done);
 }
 
-int32_t TIFF_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode)
-{
+int32_t TIFF_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
     int64_t base, distance;
     switch (inMode) {
-    case 1: base = 0, distance = inRow; break;
-    case 0:
-    case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
-    default: return CI_ERR_SEEK_MODE;
+        case 1: base = 0, distance = inRow; break;
+        case 0:
+        case 2: base = ref->rowsDelivered, distance = int64_t(inRow) - ref->rowsDelivered; break;
+        default: return CI_ERR_SEEK_MODE;
     }
     if (distance < 0) {
         int64_t target = std::max<int64_t>(distance + ref->rowsDelivered, 0);
@@ -555,52 +518,42 @@ int32_t TIFF_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t
     return int32_t(base + distance);
 }
 
-int32_t TIFF_decompress_image_bm_end(CodecState inState)
-{
+int32_t TIFF_decompress_image_bm_end(CodecState inState) {
     FreeBlocks(static_cast<_TIFF_REF*>(inState));
     return CI_OK;
 }
 
-int32_t TIFF_decompress_image_end(CodecState inState)
-{
+int32_t TIFF_decompress_image_end(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (ref->tif)
-        TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
+    if (ref->tif) TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
     return CI_OK;
 }
 
-int32_t TIFF_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond)
-{
+int32_t TIFF_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_t* outSecond) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (outSecond)
-        *outSecond = 0;
+    if (outSecond) *outSecond = 0;
     uint32_t length = 0;
     void* data = nullptr;
     if (!ref->tif || !TIFFGetField(ref->tif, TIFFTAG_ICCPROFILE, &length, &data) || !data || length < 4)
         return CI_ERR_NO_PROFILE;
     uint32_t size = std::min<uint32_t>(BigEndian32(static_cast<uint8_t*>(data)), length);
     auto* copy = static_cast<uint8_t*>(CI_malloc(ref->handle, size));
-    if (!copy)
-        return CI_ERR_FAILED;
+    if (!copy) return CI_ERR_FAILED;
     std::memcpy(copy, data, size);
     *outProfile = copy;
     return CI_OK;
 }
 
-int32_t TIFF_get_best_bitmap_size(CodecState inState, uint32_t inWidth, uint32_t inHeight)
-{
+int32_t TIFF_get_best_bitmap_size(CodecState inState, uint32_t inWidth, uint32_t inHeight) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (ref->imageCount < 2 || !(ref->fullWidth > inWidth && ref->fullHeight > inHeight))
-        return 0;
+    if (ref->imageCount < 2 || !(ref->fullWidth > inWidth && ref->fullHeight > inHeight)) return 0;
     int32_t best = 0;
     for (uint32_t i = 1; i < ref->imageCount; ++i) {
         uint32_t w = 0, h = 0;
-        if (!TIFFSetSubDirectory(ref->tif, ref->directories[i]))
-            break;
+        if (!TIFFSetSubDirectory(ref->tif, ref->directories[i])) break;
         TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &h);
-        if (w < inWidth || h < inHeight)
-            break;
+        if (w < inWidth || h < inHeight) break;
         best = int32_t(i);
     }
     TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
@@ -608,17 +561,13 @@ int32_t TIFF_get_best_bitmap_size(CodecState inState, uint32_t inWidth, uint32_t
 }
 
 // The writer's tile width and tile (or strip) length.
-int32_t TIFF_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
-{
+int32_t TIFF_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (inKey != CodecCode("tiff"))
-        return CI_ERR_SET_PRIVATE_KEY;
-    if (inSelector != 1)
-        return CI_ERR_SET_PRIVATE;
+    if (inKey != CodecCode("tiff")) return CI_ERR_SET_PRIVATE_KEY;
+    if (inSelector != 1) return CI_ERR_SET_PRIVATE;
     uint32_t width = va_arg(inArgs, uint32_t), length = va_arg(inArgs, uint32_t);
     width = width > 512 ? 512 : (width + 15) / 16 * 16;
-    if (width == 16)
-        width = 32;
+    if (width == 16) width = 32;
     length = length > 512 ? 512 : length >= 1 && length <= 3 ? 4 : length;
     ref->privateTileWidth = width;
     ref->privateTileLength = length;

@@ -10,27 +10,19 @@
 
 namespace tiffcodec {
 
-CodecState TIFF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState TIFF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     auto* ref = NewCodecRef<_TIFF_REF>(inHandle, inStream, inMemory, TIFF_set_stream);
-    if (ref)
-        ref->writing = true;
+    if (ref) ref->writing = true;
     return ref;
 }
 
-int32_t TIFF_compress_close(CodecState inState)
-{
-    return TIFF_decompress_close(inState);
-}
+int32_t TIFF_compress_close(CodecState inState) { return TIFF_decompress_close(inState); }
 
-int32_t TIFF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
-{
+int32_t TIFF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (inInfo->header[0] > 1 || inInfo->header[1] > 1)
-        return CI_ERR_INTERFACE;
+    if (inInfo->header[0] > 1 || inInfo->header[1] > 1) return CI_ERR_INTERFACE;
     if (!ref->tif) {
-        if (!OpenLibraryFile(ref, "w"))
-            return CI_ERR_FAILED;
+        if (!OpenLibraryFile(ref, "w")) return CI_ERR_FAILED;
     }
     ref->imageCount = std::max<uint32_t>(1, std::min<uint32_t>(inInfo->header[2], 64));
     if (ref->imageCount > 1) {
@@ -43,8 +35,7 @@ int32_t TIFF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
 }
 
 // Chooses the compression from the spec's code, quality and setting.
-void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileFormat)
-{
+void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileFormat) {
     uint32_t code = inSpec->Compression();
     uint32_t quality = inSpec->Quality(), setting = inSpec->CompressionSetting();
     bool jpegFits = inFileFormat == kPxGRAY8 || inFileFormat == kPxRGB24;
@@ -53,13 +44,11 @@ void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileF
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         int level = setting < 2 ? 1 : setting <= 0x4000 ? 3 : setting <= 0x8000 ? 6 : setting <= 0xC000 ? 7 : 9;
         TIFFSetField(tif, TIFFTAG_ZIPQUALITY, level);
-        if (inPredictor)
-            TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (inPredictor) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     };
     auto jpeg = [&] {
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-        if (quality)
-            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(std::min<uint32_t>(100, quality * 100 / 49152)));
+        if (quality) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(std::min<uint32_t>(100, quality * 100 / 49152)));
     };
     auto byDefault = [&] {
         if (quality >= 1 && quality <= 49152 && jpegFits)
@@ -79,8 +68,7 @@ void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileF
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
     } else if (code == CodecCode("lzw ")) {
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        if (setting >= 0xC000)
-            TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (setting >= 0xC000) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     } else if (code == CodecCode("zip ")) {
         deflate(setting >= 0xC000);
     } else if (code == CodecCode("dct ") && jpegFits) {
@@ -97,8 +85,7 @@ void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileF
 
 // The colour map of a one-component bitmap: three channels (and indexes as alpha are not
 // kept: the file has no alpha channel for a map), values past the table 0.
-bool SetColorMap(TIFF* tif, const COLOR_TAB256* inTable, uint32_t inBits)
-{
+bool SetColorMap(TIFF* tif, const COLOR_TAB256* inTable, uint32_t inBits) {
     uint32_t n = 1u << inBits;
     std::vector<uint16_t> red(n, 0), green(n, 0), blue(n, 0);
     for (uint32_t k = 0; k < n && k < inTable->count; ++k) {
@@ -109,11 +96,9 @@ bool SetColorMap(TIFF* tif, const COLOR_TAB256* inTable, uint32_t inBits)
     return TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
 }
 
-int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap)
-{
+int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->tif)
-        return CI_ERR_FAILED;
+    if (!ref->tif) return CI_ERR_FAILED;
     if (int32_t(inSpec->words[4]) > 0 || int32_t(inSpec->words[6]) > 0 || inSpec->SubImage() >= ref->imageCount)
         return CI_ERR_INTERFACE;
     FreeBlocks(ref);
@@ -126,20 +111,19 @@ int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC
     bool oneComponent = PxComponents(sourceFormat) == 1;
     uint32_t space = table ? table->colorSpace : inBitmap->colorSpace;
     bool colorMap = table && oneComponent;
-    if (colorMap && (space == kCSpaceRGB || space == kCSpaceGray))
-        space = IsGrayRamp(table) ? kCSpaceGray : kCSpaceRGB;
+    if (colorMap && (space == kCSpaceRGB || space == kCSpaceGray)) space = IsGrayRamp(table) ? kCSpaceGray : kCSpaceRGB;
     uint32_t fileFormat;
     switch (space) {
-    case kCSpaceGray: fileFormat = sourceFormat; break;
-    case kCSpaceCMYK: fileFormat = sourceBits == 64 ? kPxARGB64 : kPxARGB32; break;
-    case kCSpaceYCbCr: fileFormat = sourceBits > 32 ? kPxRGB48 : kPxRGB24; break;
-    case kCSpaceRGB:
-    case kCSpaceLab: fileFormat = sourceBits <= 8 ? sourceFormat : sourceBits > 32 ? kPxRGB48 : kPxRGB24; break;
-    case kCSpaceRGB | kCSpaceAlpha:
-        fileFormat = sourceBits <= 8 ? sourceFormat : sourceBits == 64 ? kPxRGBA64 : kPxRGBA32;
-        break;
-    case kCSpaceGray | kCSpaceAlpha: fileFormat = (sourceFormat & ~0xF00000u) | 0x500000; break;
-    default: return CI_ERR_CONVERSION;
+        case kCSpaceGray: fileFormat = sourceFormat; break;
+        case kCSpaceCMYK: fileFormat = sourceBits == 64 ? kPxARGB64 : kPxARGB32; break;
+        case kCSpaceYCbCr: fileFormat = sourceBits > 32 ? kPxRGB48 : kPxRGB24; break;
+        case kCSpaceRGB:
+        case kCSpaceLab: fileFormat = sourceBits <= 8 ? sourceFormat : sourceBits > 32 ? kPxRGB48 : kPxRGB24; break;
+        case kCSpaceRGB | kCSpaceAlpha:
+            fileFormat = sourceBits <= 8 ? sourceFormat : sourceBits == 64 ? kPxRGBA64 : kPxRGBA32;
+            break;
+        case kCSpaceGray | kCSpaceAlpha: fileFormat = (sourceFormat & ~0xF00000u) | 0x500000; break;
+        default: return CI_ERR_CONVERSION;
     }
     uint32_t fileSpace = space;
     if (CIS_setup_cspace_conversion(ref->handle, space, sourceFormat, nullptr, &fileSpace, &fileFormat, nullptr,
@@ -163,16 +147,18 @@ int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC
     uint16_t photometric;
     uint16_t extra = 0;
     switch (space) {
-    case kCSpaceGray: photometric = PHOTOMETRIC_MINISBLACK; break;
-    case kCSpaceCMYK: photometric = PHOTOMETRIC_SEPARATED; break;
-    case kCSpaceYCbCr: photometric = PHOTOMETRIC_YCBCR; break;
-    case kCSpaceRGB: photometric = components == 1 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB; break;
-    case kCSpaceRGB | kCSpaceAlpha: photometric = components == 1 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB; break;
-    case kCSpaceGray | kCSpaceAlpha: photometric = PHOTOMETRIC_MINISBLACK; break;
-    default: photometric = PHOTOMETRIC_CIELAB; ref->convertLab = true; break;
+        case kCSpaceGray: photometric = PHOTOMETRIC_MINISBLACK; break;
+        case kCSpaceCMYK: photometric = PHOTOMETRIC_SEPARATED; break;
+        case kCSpaceYCbCr: photometric = PHOTOMETRIC_YCBCR; break;
+        case kCSpaceRGB: photometric = components == 1 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB; break;
+        case kCSpaceRGB | kCSpaceAlpha: photometric = components == 1 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB; break;
+        case kCSpaceGray | kCSpaceAlpha: photometric = PHOTOMETRIC_MINISBLACK; break;
+        default:
+            photometric = PHOTOMETRIC_CIELAB;
+            ref->convertLab = true;
+            break;
     }
-    if ((space & kCSpaceAlpha) && components > 1)
-        extra = 1;
+    if ((space & kCSpaceAlpha) && components > 1) extra = 1;
     if (inSpec->SubImage() == 0) {
         ref->fullWidth = ref->width;
         ref->fullHeight = ref->height;
@@ -200,18 +186,16 @@ int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC
     }
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     // Full-resolution chroma: without the tag readers take the default 2 x 2 subsampling.
-    if (photometric == PHOTOMETRIC_YCBCR)
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
+    if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
     if (colorMap) {
         if (!SetColorMap(tif, table, PxStorageBits(fileFormat))) {
             FreeBlocks(ref);
             return CI_ERR_FAILED;
         }
-        if (photometric != PHOTOMETRIC_PALETTE)
-            TIFFSetField(tif, TIFFTAG_INDEXED, uint16_t(1));
+        if (photometric != PHOTOMETRIC_PALETTE) TIFFSetField(tif, TIFFTAG_INDEXED, uint16_t(1));
     }
-    ref->tiled = ref->privateTileWidth != 0 && ref->width >= ref->privateTileWidth &&
-                 ref->height >= ref->privateTileWidth;
+    ref->tiled =
+        ref->privateTileWidth != 0 && ref->width >= ref->privateTileWidth && ref->height >= ref->privateTileWidth;
     if (ref->tiled) {
         uint32_t length = std::max<uint32_t>(16, (ref->privateTileLength + 15) / 16 * 16);
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, ref->privateTileWidth);
@@ -245,8 +229,7 @@ int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC
 }
 
 // Lab goes back to the signed CIE form of the file: a and b lose their offset of 128.
-void ConvertLabRows(_TIFF_REF* ref, uint8_t* ioRows, uint32_t inRows, uint64_t inStride, uint32_t inPixels)
-{
+void ConvertLabRows(_TIFF_REF* ref, uint8_t* ioRows, uint32_t inRows, uint64_t inStride, uint32_t inPixels) {
     for (uint32_t r = 0; r < inRows; ++r) {
         uint8_t* row = ioRows + r * inStride;
         for (uint32_t x = 0; x < inPixels; ++x) {
@@ -268,46 +251,38 @@ void ConvertLabRows(_TIFF_REF* ref, uint8_t* ioRows, uint32_t inRows, uint64_t i
 
 // Writes the strip or the row of tiles the block holds; the rows in it are those written since
 // the block's first row.
-bool EmptyBlock(_TIFF_REF* ref)
-{
+bool EmptyBlock(_TIFF_REF* ref) {
     TIFF* tif = ref->tif;
     uint32_t first = ref->blockFirstRow;
     uint32_t rows = ref->rowsWritten - first;
-    if (rows == 0)
-        return true;
+    if (rows == 0) return true;
     if (ref->tiled) {
         uint32_t across = (ref->width + ref->tileWidth - 1) / ref->tileWidth;
         for (uint32_t t = 0; t < across; ++t) {
             uint8_t* tile = ref->block + size_t(t) * ref->blockSize;
-            if (ref->convertLab)
-                ConvertLabRows(ref, tile, ref->rowsPerBlock, ref->rowStride, ref->tileWidth);
+            if (ref->convertLab) ConvertLabRows(ref, tile, ref->rowsPerBlock, ref->rowStride, ref->tileWidth);
             if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, t * ref->tileWidth, first, 0, 0), tile,
                                      tmsize_t(ref->blockSize)) < 0)
                 return false;
         }
     } else {
-        if (ref->convertLab)
-            ConvertLabRows(ref, ref->block, rows, ref->rowStride, ref->width);
+        if (ref->convertLab) ConvertLabRows(ref, ref->block, rows, ref->rowStride, ref->width);
         tmsize_t size = rows == ref->rowsPerBlock ? tmsize_t(ref->blockSize) : tmsize_t(rows * ref->rowStride);
-        if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, first, 0), ref->block, size) < 0)
-            return false;
+        if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, first, 0), ref->block, size) < 0) return false;
     }
     std::memset(ref->block, 0, ref->blockBuffer);
     ref->blockFirstRow = ref->rowsWritten;
     return true;
 }
 
-int32_t TIFF_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes)
-{
+int32_t TIFF_compress_image_bm_write(CodecState inState, int32_t inRows, const uint8_t* inPixels, int32_t inRowBytes) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->block || inRows <= 0)
-        return 0;
+    if (!ref->block || inRows <= 0) return 0;
     uint32_t n = std::min<uint32_t>(uint32_t(inRows), ref->height - ref->rowsWritten);
     uint64_t sourceBits = PxStorageBits(ref->sourceFormat), fileBits = PxStorageBits(ref->fileFormat);
     uint32_t done = 0;
     for (; done < n; ++done) {
-        if (ref->rowsWritten - ref->blockFirstRow == ref->rowsPerBlock && !EmptyBlock(ref))
-            break;
+        if (ref->rowsWritten - ref->blockFirstRow == ref->rowsPerBlock && !EmptyBlock(ref)) break;
         uint32_t within = ref->rowsWritten - ref->blockFirstRow;
         const uint8_t* source = inPixels + size_t(done) * inRowBytes;
         if (ref->tiled) {
@@ -317,52 +292,43 @@ int32_t TIFF_compress_image_bm_write(CodecState inState, int32_t inRows, const u
                 uint8_t* into = ref->block + size_t(t) * ref->blockSize + within * ref->rowStride;
                 PxConvertRow(ref->convert, into, source + size_t(uint64_t(t) * ref->tileWidth * sourceBits / 8),
                              size_t((pixels * sourceBits + 7) / 8));
-                if (ref->swapSixteen)
-                    SwapSixteen(into, size_t(pixels * fileBits / 8));
+                if (ref->swapSixteen) SwapSixteen(into, size_t(pixels * fileBits / 8));
             }
         } else {
             uint8_t* into = ref->block + within * ref->rowStride;
             PxConvertRow(ref->convert, into, source, size_t((ref->width * sourceBits + 7) / 8));
-            if (ref->swapSixteen)
-                SwapSixteen(into, size_t(ref->width * fileBits / 8));
+            if (ref->swapSixteen) SwapSixteen(into, size_t(ref->width * fileBits / 8));
         }
         ref->rowsWritten += 1;
     }
     return int32_t(done);
 }
 
-int32_t TIFF_compress_image_bm_end(CodecState inState)
-{
+int32_t TIFF_compress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->block)
-        return CI_ERR_FAILED;
+    if (!ref->block) return CI_ERR_FAILED;
     bool written = EmptyBlock(ref) && TIFFWriteDirectory(ref->tif);
     FreeBlocks(ref);
     return written ? CI_OK : CI_ERR_WRITE;
 }
 
-int32_t TIFF_compress_image_end(CodecState inState)
-{
+int32_t TIFF_compress_image_end(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
     (void)CIS_flush_data(ref->handle, &ref->stream);
     return CI_OK;
 }
 
-int32_t TIFF_set_color_profile(CodecState inState, const uint8_t* inProfile)
-{
+int32_t TIFF_set_color_profile(CodecState inState, const uint8_t* inProfile) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (!ref->tif || !inProfile)
-        return CI_ERR_FAILED;
+    if (!ref->tif || !inProfile) return CI_ERR_FAILED;
     uint32_t size = BigEndian32(inProfile);
-    if (size < 4 || size > kCodecMaxProfile)
-        return CI_ERR_UNSUPPORTED;
+    if (size < 4 || size > kCodecMaxProfile) return CI_ERR_UNSUPPORTED;
     TIFFSetField(ref->tif, TIFFTAG_ICCPROFILE, size, inProfile);
     return CI_OK;
 }
 
 int32_t TIFF_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inFormat, uint32_t* outSpace,
-                                  uint32_t* outFormat)
-{
+                                  uint32_t* outFormat) {
     uint32_t space = inSpace & 0x1FF;
     uint32_t bits = PxDataBits(inFormat);
     bool one = PxComponents(inFormat) == 1;
@@ -370,22 +336,22 @@ int32_t TIFF_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inForma
         return std::find(inFormats.begin(), inFormats.end(), inFormat) != inFormats.end();
     };
     switch (space) {
-    case kCSpaceGray:
-        *outFormat = bits <= 16 ? bits * 0x101 + 0x1020000 : kPxGRAY16;
-        break;
-    case kCSpaceCMYK: *outFormat = among({0x04022020, 0x04024040, 0x04122020, 0x04124040}) ? inFormat : kPxARGB32; break;
-    case kCSpaceYCbCr: *outFormat = among({kPxRGB24, kPxxRGB24, kPxRGB48, kPxxRGB48}) ? inFormat : kPxxRGB24; break;
-    case kCSpaceRGB: *outFormat = inFormat; break;
-    case kCSpaceRGB | kCSpaceAlpha:
-        *outFormat = one ? std::min<uint32_t>(bits, 8) * 0x101 + 0x1020000
-                     : among({kPxARGB32, kPxARGB64, kPxRGBA32, kPxRGBA64}) ? inFormat
-                                                                           : kPxARGB32;
-        break;
-    case kCSpaceGray | kCSpaceAlpha:
-        *outFormat = one ? std::min<uint32_t>(bits, 8) * 0x101 + 0x1020000 : bits > 16 ? 0x02422020 : 0x02421010;
-        break;
-    case kCSpaceLab: *outFormat = among({kPxRGB24, kPxxRGB24}) ? inFormat : kPxxRGB24; break;
-    default: *outSpace = kCSpaceRGB, *outFormat = kPxxRGB24; return CI_OK;
+        case kCSpaceGray: *outFormat = bits <= 16 ? bits * 0x101 + 0x1020000 : kPxGRAY16; break;
+        case kCSpaceCMYK:
+            *outFormat = among({0x04022020, 0x04024040, 0x04122020, 0x04124040}) ? inFormat : kPxARGB32;
+            break;
+        case kCSpaceYCbCr: *outFormat = among({kPxRGB24, kPxxRGB24, kPxRGB48, kPxxRGB48}) ? inFormat : kPxxRGB24; break;
+        case kCSpaceRGB: *outFormat = inFormat; break;
+        case kCSpaceRGB | kCSpaceAlpha:
+            *outFormat = one ? std::min<uint32_t>(bits, 8) * 0x101 + 0x1020000
+                         : among({kPxARGB32, kPxARGB64, kPxRGBA32, kPxRGBA64}) ? inFormat
+                                                                               : kPxARGB32;
+            break;
+        case kCSpaceGray | kCSpaceAlpha:
+            *outFormat = one ? std::min<uint32_t>(bits, 8) * 0x101 + 0x1020000 : bits > 16 ? 0x02422020 : 0x02421010;
+            break;
+        case kCSpaceLab: *outFormat = among({kPxRGB24, kPxxRGB24}) ? inFormat : kPxxRGB24; break;
+        default: *outSpace = kCSpaceRGB, *outFormat = kPxxRGB24; return CI_OK;
     }
     *outSpace = space;
     return CI_OK;

@@ -36,14 +36,12 @@ struct XBM_REF {
 };
 
 // The leftmost pixel of an XBM byte is its lowest bit; bitmaps put it in the highest.
-uint8_t Mirror(uint8_t inByte)
-{
+uint8_t Mirror(uint8_t inByte) {
     static const auto mirror_tab = [] {
         std::array<uint8_t, 256> t{};
         for (int i = 0; i < 256; ++i) {
             uint8_t r = 0;
-            for (int b = 0; b < 8; ++b)
-                r |= uint8_t(((i >> b) & 1) << (7 - b));
+            for (int b = 0; b < 8; ++b) r |= uint8_t(((i >> b) & 1) << (7 - b));
             t[size_t(i)] = r;
         }
         return t;
@@ -51,47 +49,38 @@ uint8_t Mirror(uint8_t inByte)
     return mirror_tab[inByte];
 }
 
-bool IsSeparator(int c)
-{
-    return c < 33 || c == ',' || c == ';';
-}
+bool IsSeparator(int c) { return c < 33 || c == ',' || c == ';'; }
 
 // The next token (at most 255 characters kept); false when the data end first.
-bool NextToken(CODEC_CHAR_STREAM* inChars, std::string* outToken)
-{
+bool NextToken(CODEC_CHAR_STREAM* inChars, std::string* outToken) {
     int c;
     do {
         c = inChars->get(inChars);
-        if (c < 0)
-            return false;
+        if (c < 0) return false;
     } while (IsSeparator(c));
     outToken->clear();
     while (c >= 0 && !IsSeparator(c)) {
-        if (outToken->size() < 255)
-            *outToken += char(c);
+        if (outToken->size() < 255) *outToken += char(c);
         c = inChars->get(inChars);
     }
     return c >= 0;
 }
 
-int32_t get_token_int32(const std::string& inToken)
-{
+int32_t get_token_int32(const std::string& inToken) {
     std::string t = inToken.substr(0, 15);
     uint32_t value = 0;
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         for (size_t i = 2; i < t.size() && isxdigit(uint8_t(t[i])); ++i)
             value = value * 16 + uint32_t(isdigit(uint8_t(t[i])) ? t[i] - '0' : (tolower(t[i]) - 'a' + 10));
     } else {
-        for (size_t i = 0; i < t.size() && isdigit(uint8_t(t[i])); ++i)
-            value = value * 10 + uint32_t(t[i] - '0');
+        for (size_t i = 0; i < t.size() && isdigit(uint8_t(t[i])); ++i) value = value * 10 + uint32_t(t[i] - '0');
     }
     return int32_t(value & 0x7FFFFFFF);
 }
 
 // Looks for a line that starts with "#define" within inLimit bytes; answers the bytes
 // before it (the stream then stands at its start), or the negated bytes read.
-int32_t identify_XBM(CODEC_CHAR_STREAM* inChars, int32_t inLimit)
-{
+int32_t identify_XBM(CODEC_CHAR_STREAM* inChars, int32_t inLimit) {
     int32_t read = 0;
     for (;;) {
         int32_t lineStart = read;
@@ -100,47 +89,37 @@ int32_t identify_XBM(CODEC_CHAR_STREAM* inChars, int32_t inLimit)
         int c;
         while ((c = inChars->get(inChars)) >= 0) {
             ++read;
-            if (length < 7)
-                line[length] = char(c);
+            if (length < 7) line[length] = char(c);
             ++length;
-            if (c == '\n' || length >= 256)
-                break;
+            if (c == '\n' || length >= 256) break;
         }
         if (length >= 7 && std::memcmp(line, "#define", 7) == 0) {
-            for (int32_t i = 0; i < read - lineStart; ++i)
-                inChars->unget(inChars);
+            for (int32_t i = 0; i < read - lineStart; ++i) inChars->unget(inChars);
             return lineStart;
         }
-        if (c < 0 || read > inLimit)
-            return -read;
+        if (c < 0 || read > inLimit) return -read;
     }
 }
 
-int32_t XBM_set_stream(CodecState inState, CODEC_STREAM* inStream)
-{
+int32_t XBM_set_stream(CodecState inState, CODEC_STREAM* inStream) {
     int32_t result = OpenCodecStream<XBM_REF>(inState, inStream, kOpenBuffered);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     auto* ref = static_cast<XBM_REF*>(inState);
     return CIS_setup_char_stream(ref->handle, &ref->stream, &ref->chars, 8);
 }
 
-int32_t XBM_get_stream(CodecState inState, CODEC_STREAM* outRecord)
-{
+int32_t XBM_get_stream(CodecState inState, CODEC_STREAM* outRecord) {
     return GetCodecStream<XBM_REF>(inState, outRecord);
 }
 
-int32_t XBM_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
-{
+int32_t XBM_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer) {
     return GetCodecStreamOffset<XBM_REF>(inState, outPosition, outCount, outPointer);
 }
 
-int32_t XBM_decompress_identify(CODEC_STREAM* inStream)
-{
+int32_t XBM_decompress_identify(CODEC_STREAM* inStream) {
     CODEC_STREAM view;
     int32_t result = CIS_open_as_file(nullptr, inStream, &view, kOpenBuffered | kOpenKeepPosition);
-    if (result != CI_OK)
-        return result;
+    if (result != CI_OK) return result;
     CODEC_CHAR_STREAM chars;
     int64_t start = CodecTell(&view);
     bool found = CIS_setup_char_stream(nullptr, &view, &chars, 8) == CI_OK && identify_XBM(&chars, kSearchLimit) >= 0;
@@ -151,54 +130,44 @@ int32_t XBM_decompress_identify(CODEC_STREAM* inStream)
     return found ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 
-CodecState XBM_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
-{
+CodecState XBM_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory) {
     return NewCodecRef<XBM_REF>(inHandle, inStream, inMemory, XBM_set_stream);
 }
 
-int32_t XBM_decompress_close(CodecState inState)
-{
+int32_t XBM_decompress_close(CodecState inState) {
     auto* ref = static_cast<XBM_REF*>(inState);
-    if (!ref)
-        return CI_OK;
+    if (!ref) return CI_OK;
     CIS_reset_char_stream(ref->handle, &ref->chars);
     DeleteCodecRef(ref);
     return CI_OK;
 }
 
-int32_t XBM_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t, void* inValue)
-{
+int32_t XBM_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t, void* inValue) {
     auto* ref = static_cast<XBM_REF*>(inState);
     ref->progress = inCallback;
     ref->progressInfo.clientValue = inValue;
     return CI_OK;
 }
 
-bool EndsWith(const std::string& inText, const char* inEnd, size_t inMinimum)
-{
+bool EndsWith(const std::string& inText, const char* inEnd, size_t inMinimum) {
     size_t n = std::strlen(inEnd);
     return (inText.size() > inMinimum || inText == inEnd) && inText.size() >= n &&
            inText.compare(inText.size() - n, n, inEnd) == 0;
 }
 
-int32_t XBM_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo)
-{
+int32_t XBM_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo) {
     auto* ref = static_cast<XBM_REF*>(inState);
-    if (identify_XBM(&ref->chars, kSearchLimit) < 0)
-        return CI_ERR_UNSUPPORTED;
+    if (identify_XBM(&ref->chars, kSearchLimit) < 0) return CI_ERR_UNSUPPORTED;
     ref->width = ref->height = 0;
     std::string token;
     for (;;) {
-        if (!NextToken(&ref->chars, &token))
-            return CI_ERR_READ;
+        if (!NextToken(&ref->chars, &token)) return CI_ERR_READ;
         if (token == "#define") {
             std::string name, number;
-            if (!NextToken(&ref->chars, &name))
-                return CI_ERR_READ;
+            if (!NextToken(&ref->chars, &name)) return CI_ERR_READ;
             bool isWidth = EndsWith(name, "width", 4), isHeight = EndsWith(name, "height", 5);
             if (!NextToken(&ref->chars, &number)) {
-                if (isWidth || isHeight)
-                    return CI_ERR_UNSUPPORTED;
+                if (isWidth || isHeight) return CI_ERR_UNSUPPORTED;
                 return CI_ERR_READ;
             }
             if (isWidth)
@@ -224,8 +193,7 @@ int32_t XBM_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo
     return CI_OK;
 }
 
-int32_t XBM_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*, _gcbitmap* outBitmap)
-{
+int32_t XBM_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC*, _gcbitmap* outBitmap) {
     auto* ref = static_cast<XBM_REF*>(inState);
     COLOR_TAB256* table = NewColorTable(ref->handle, 2, kCSpaceGray, 1);
     if (table) {
@@ -244,28 +212,22 @@ int32_t XBM_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPE
 }
 
 // Reads one row of values into outRow (null: dropped); false when the numbers run out.
-bool ReadRow(XBM_REF* ref, uint8_t* outRow)
-{
+bool ReadRow(XBM_REF* ref, uint8_t* outRow) {
     std::string token;
     for (int32_t i = 0; i < ref->bytesPerRow; ++i) {
-        if (!NextToken(&ref->chars, &token) || token[0] == '}')
-            return false;
-        if (outRow)
-            outRow[i] = Mirror(uint8_t(get_token_int32(token)));
+        if (!NextToken(&ref->chars, &token) || token[0] == '}') return false;
+        if (outRow) outRow[i] = Mirror(uint8_t(get_token_int32(token)));
     }
     return true;
 }
 
-int32_t XBM_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes)
-{
+int32_t XBM_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t* outPixels, int32_t inRowBytes) {
     auto* ref = static_cast<XBM_REF*>(inState);
     int32_t n = std::min(inRows, ref->height - ref->rowsDelivered);
-    if (n <= 0)
-        return 0;
+    if (n <= 0) return 0;
     ref->progressInfo.rows = uint32_t(n);
     ref->progressInfo.rowsDone = 0;
-    if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-        return 0;
+    if (ReportProgress(ref->progress, &ref->progressInfo) < 0) return 0;
     const int32_t done = int32_t(DeliverRows(ref->progress, &ref->progressInfo, uint32_t(n), [&](uint32_t i) {
         return ReadRow(ref, outPixels + size_t(i) * size_t(inRowBytes));
     }));
@@ -273,40 +235,31 @@ int32_t XBM_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     return done;
 }
 
-int32_t XBM_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode)
-{
+int32_t XBM_decompress_image_bm_seek(CodecState inState, int32_t inRow, int32_t inMode) {
     auto* ref = static_cast<XBM_REF*>(inState);
     int32_t target;
     switch (inMode) {
-    case 0:
-    case 2: target = inRow; break;
-    case 1: target = ref->rowsDelivered + inRow; break;
-    default: return CI_ERR_SEEK_MODE;
+        case 0:
+        case 2: target = inRow; break;
+        case 1: target = ref->rowsDelivered + inRow; break;
+        default: return CI_ERR_SEEK_MODE;
     }
     target = std::clamp(target, 0, ref->height);
     if (target < ref->rowsDelivered) {
         int64_t distance = ref->dataStart - CodecTell(&ref->stream);
-        if (CodecSeek(&ref->stream, distance, 1) != distance)
-            return CI_ERR_SEEK;
+        if (CodecSeek(&ref->stream, distance, 1) != distance) return CI_ERR_SEEK;
         ref->rowsDelivered = 0;
     }
     while (ref->rowsDelivered < target) {
-        if (!ReadRow(ref, nullptr))
-            return CI_ERR_READ;
+        if (!ReadRow(ref, nullptr)) return CI_ERR_READ;
         ref->rowsDelivered += 1;
     }
     return ref->rowsDelivered;
 }
 
-int32_t XBM_nothing(CodecState)
-{
-    return CI_OK;
-}
+int32_t XBM_nothing(CodecState) { return CI_OK; }
 
-int32_t XBM_get_best_bitmap_size(CodecState, uint32_t, uint32_t)
-{
-    return 0;
-}
+int32_t XBM_get_best_bitmap_size(CodecState, uint32_t, uint32_t) { return 0; }
 
 }  // namespace
 

@@ -19,20 +19,16 @@ BitmapBuf::~BitmapBuf() {
 }
 
 GrafPort* BitmapBuf::Drawable() {
-    if (mDrawable)
-        return mDrawable.get();
+    if (mDrawable) return mDrawable.get();
     const int32_t width = Width(), height = Height();
-    if (width < 1 || height < 1)
-        return nullptr;
+    if (width < 1 || height < 1) return nullptr;
     std::vector<uint8_t> argb;
     // A frame drawn in transparent mode leaves out its transparent colour.
-    if (!BitmapToARGB(bitmap, copyMode == 36 ? &transparent : nullptr, &argb))
-        return nullptr;
+    if (!BitmapToARGB(bitmap, copyMode == 36 ? &transparent : nullptr, &argb)) return nullptr;
     // A frame larger than a port can be (a side past 32,767 pixels) is kept every step-th
     // pixel: callers draw the whole port scaled into their box.
     int32_t step = 1;
-    while (!GrafPort::CanHold((int64_t(width) + step - 1) / step, (int64_t(height) + step - 1) / step))
-        ++step;
+    while (!GrafPort::CanHold((int64_t(width) + step - 1) / step, (int64_t(height) + step - 1) / step)) ++step;
     const int32_t portWidth = (width + step - 1) / step, portHeight = (height + step - 1) / step;
     if (step > 1) {
         std::vector<uint8_t> sampled(size_t(portWidth) * size_t(portHeight) * 4);
@@ -51,22 +47,15 @@ GrafPort* BitmapBuf::Drawable() {
     return mDrawable.get();
 }
 
-void BitmapBuf::ForgetDrawable() {
-    mDrawable.reset();
-}
+void BitmapBuf::ForgetDrawable() { mDrawable.reset(); }
 
-BitmapBuf* CreateBitmap() {
-    return new (std::nothrow) BitmapBuf();
-}
+BitmapBuf* CreateBitmap() { return new (std::nothrow) BitmapBuf(); }
 
-void DeleteBitmap(BitmapBuf* inFrame) {
-    delete inFrame;
-}
+void DeleteBitmap(BitmapBuf* inFrame) { delete inFrame; }
 
 BitmapBuf* CopyBitmap(const BitmapBuf& inFrame) {
     BitmapBuf* copy = CreateBitmap();
-    if (!copy)
-        return nullptr;
+    if (!copy) return nullptr;
     copy->bitmap = inFrame.bitmap;
     copy->bitmap.pixels = nullptr;
     copy->bitmap.colorTable = nullptr;

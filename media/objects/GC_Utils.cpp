@@ -10,15 +10,13 @@
 
 void GC_CopyBits(const _gcbitmap* bitmap, GrafPtr destination, const Rect* sourceRect, const Rect* destinationRect,
                  SInt16 mode, RgnHandle maskRegion, bool /*printing*/) {
-    if (!bitmap || !destination || !sourceRect || !destinationRect)
-        return;
+    if (!bitmap || !destination || !sourceRect || !destinationRect) return;
     COLOR_ENTRY key;
     key.red = destination->rgbBkColor.red;
     key.green = destination->rgbBkColor.green;
     key.blue = destination->rgbBkColor.blue;
     std::vector<uint8_t> argb;
-    if (!BitmapToARGB(*bitmap, mode == transparent ? &key : nullptr, &argb))
-        return;
+    if (!BitmapToARGB(*bitmap, mode == transparent ? &key : nullptr, &argb)) return;
     const int32_t width = bitmap->right - bitmap->left, height = bitmap->bottom - bitmap->top;
     std::unique_ptr<GrafPort> source;
     try {
@@ -35,8 +33,7 @@ void GC_CopyBits(const _gcbitmap* bitmap, GrafPtr destination, const Rect* sourc
 
 void GC_CopyPort(GrafPtr source, GrafPtr destination, const Rect* sourceRect, const Rect* destinationRect,
                  RgnHandle maskRegion) {
-    if (!source || !destination || EmptyRect(sourceRect) || EmptyRect(destinationRect))
-        return;
+    if (!source || !destination || EmptyRect(sourceRect) || EmptyRect(destinationRect)) return;
     // Every decoded frame is ARGB: opaque pixels copy, the others blend by their alpha.
     CopyBits(source, destination, sourceRect, destinationRect, srcAlphaOver, maskRegion);
 }

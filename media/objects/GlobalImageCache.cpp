@@ -23,25 +23,21 @@ SInt16 GlobalImageCache::sAddSemaphore = 0;
 // ---- Handles --------------------------------------------------------------------------------
 
 ImageObject* GlobalImageCache::Find(void* handle) {
-    if (!handle)
-        return nullptr;
+    if (!handle) return nullptr;
     for (ImageObject* image = sFirstImage; image; image = image->next)
-        if (image == handle)
-            return image;
+        if (image == handle) return image;
     return nullptr;
 }
 
 ImageObject* GlobalImageCache::FindURL(const char* url, const char* referer) {
-    if (!url)
-        return nullptr;
+    if (!url) return nullptr;
     // A picture of a local file is loaded once for local pages and once for remote ones: the
     // loader refuses local files to remote pages, and a copy made for a local page must not
     // reach a remote one past that check.
     const bool local = IsLocalFileURL(url);
     const bool remote = referer && *referer && CURL::IsRemote(referer);
     for (ImageObject* image = sFirstImage; image; image = image->next)
-        if (std::strcmp(image->GetURL(), url) == 0 && (!local || image->AskedRemotely() == remote))
-            return image;
+        if (std::strcmp(image->GetURL(), url) == 0 && (!local || image->AskedRemotely() == remote)) return image;
     return nullptr;
 }
 
@@ -55,17 +51,14 @@ bool GlobalImageCache::IsLocalFileURL(const char* url) {
 
 void GlobalImageCache::SetSize(long limit) {
     TidyUp();
-    if (sSize > limit)
-        Free(sSize - limit);
+    if (sSize > limit) Free(sSize - limit);
     sSize = limit;
 }
 
 long GlobalImageCache::GetUsed() {
     long used = 0;
-    for (ImageObject* image = sFirstImage; image; image = image->next)
-        used += image->GetSize();
-    for (ImageObject* image = sFirstDeletedImage; image; image = image->next)
-        used += image->GetSize();
+    for (ImageObject* image = sFirstImage; image; image = image->next) used += image->GetSize();
+    for (ImageObject* image = sFirstDeletedImage; image; image = image->next) used += image->GetSize();
     return used;
 }
 
@@ -84,20 +77,17 @@ void GlobalImageCache::Free(long bytes) {
 void GlobalImageCache::CheckUsage() {
     TidyUp();
     const long used = GetUsed();
-    if (used > sSize)
-        Free(used - sSize);
+    if (used > sSize) Free(used - sSize);
 }
 
 void GlobalImageCache::Finalize() {
-    while (sFirstImage)
-        RemoveImage(sFirstImage);
+    while (sFirstImage) RemoveImage(sFirstImage);
     TidyUp();
 }
 
 bool GlobalImageCache::ShowObject(const char* pageURL, const char* objectURL, const char* name, SInt16 width,
                                   SInt16 height, PrefsEmbed& embed) {
-    if (sFilter)
-        return sFilter(PrefsEmbed::kImage, pageURL, objectURL, name, width, height, embed);
+    if (sFilter) return sFilter(PrefsEmbed::kImage, pageURL, objectURL, name, width, height, embed);
     return embed.mShowImages != 0;
 }
 
@@ -146,17 +136,14 @@ void* GlobalImageCache::Add(const char* url, const char* referer, const char* li
                             SInt16 height, PrefsEmbed& embedSettings, void* user, LListener* listener,
                             SInt8 reloadLevel, bool noFilter, Download* download) {
     TidyUp();
-    if (!url)
-        return nullptr;
+    if (!url) return nullptr;
     ImageObject* image = FindURL(url, referer);
     // An image's notifications may lead a user to ask again: that inner call gets nothing.
-    if (sAddSemaphore > 0)
-        return nullptr;
+    if (sAddSemaphore > 0) return nullptr;
     ++sAddSemaphore;
     if (image) {
         if (image != sLastImage) {
-            if (image == sFirstImage)
-                sFirstImage = image->next;
+            if (image == sFirstImage) sFirstImage = image->next;
             image->MoveAfter(sLastImage);
             sLastImage = image;
         }
@@ -166,28 +153,24 @@ void* GlobalImageCache::Add(const char* url, const char* referer, const char* li
         image = new ImageObject(url, referer, linkURL, archive, width, height, embedSettings, user, listener,
                                 reloadLevel, noFilter, sLastImage, nullptr, download);
         sLastImage = image;
-        if (!sFirstImage)
-            sFirstImage = image;
+        if (!sFirstImage) sFirstImage = image;
     }
     --sAddSemaphore;
     return image;
 }
 
-void* GlobalImageCache::Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive,
-                               SInt16 width, SInt16 height, PrefsEmbed& embedSettings, void* handle, void* user,
-                               LListener* listener, SInt8 reloadLevel, bool noFilter) {
+void* GlobalImageCache::Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
+                               SInt16 height, PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
+                               SInt8 reloadLevel, bool noFilter) {
     ImageObject* image = Find(handle);
-    if (reloadLevel == 0 && !noFilter && image && url && std::strcmp(image->GetURL(), url) == 0)
-        return image;
-    if (image)
-        image->Remove(user, listener, true);
+    if (reloadLevel == 0 && !noFilter && image && url && std::strcmp(image->GetURL(), url) == 0) return image;
+    if (image) image->Remove(user, listener, true);
     return Add(url, referer, linkURL, archive, width, height, embedSettings, user, listener, reloadLevel, noFilter,
                nullptr);
 }
 
 void GlobalImageCache::Remove(void* handle, void* user, LListener* listener, bool keepListener) {
-    if (ImageObject* image = Find(handle))
-        image->Remove(user, listener, keepListener);
+    if (ImageObject* image = Find(handle)) image->Remove(user, listener, keepListener);
 }
 
 void GlobalImageCache::Remove(LListener* listener) {
@@ -195,15 +178,13 @@ void GlobalImageCache::Remove(LListener* listener) {
         ImageObject* following = image->next;
         image->Remove(listener);
         // An image whose response forbade caching goes with its last user.
-        if (!image->IsUsed() && image->NotToBeCached())
-            RemoveImage(image);
+        if (!image->IsUsed() && image->NotToBeCached()) RemoveImage(image);
         image = following;
     }
 }
 
 void GlobalImageCache::Stop(LListener* listener) {
-    for (ImageObject* image = sFirstImage; image; image = image->next)
-        image->Stop(listener);
+    for (ImageObject* image = sFirstImage; image; image = image->next) image->Stop(listener);
 }
 
 // ---- Queries --------------------------------------------------------------------------------
@@ -219,18 +200,15 @@ bool GlobalImageCache::IsAnimationRunning(void* handle, void* user) {
 }
 
 void GlobalImageCache::StartAnimation(void* handle, void* user) {
-    if (ImageObject* image = Find(handle))
-        image->StartAnimation(user, true);
+    if (ImageObject* image = Find(handle)) image->StartAnimation(user, true);
 }
 
 void GlobalImageCache::StopAnimation(void* handle, void* user) {
-    if (ImageObject* image = Find(handle))
-        image->StopAnimation(user);
+    if (ImageObject* image = Find(handle)) image->StopAnimation(user);
 }
 
 void GlobalImageCache::StepAnimation(void* handle, void* user) {
-    if (ImageObject* image = Find(handle))
-        image->StepAnimation(user);
+    if (ImageObject* image = Find(handle)) image->StepAnimation(user);
 }
 
 bool GlobalImageCache::IsMissing(void* handle) {
@@ -250,8 +228,7 @@ bool GlobalImageCache::IsFiltered(void* handle, void* user) {
 
 void GlobalImageCache::GetDimensions(void* handle, int32_t& width, int32_t& height, const char* altText) {
     width = height = 0;
-    if (ImageObject* image = Find(handle))
-        image->GetDimensions(width, height, altText);
+    if (ImageObject* image = Find(handle)) image->GetDimensions(width, height, altText);
 }
 
 const char* GlobalImageCache::GetURL(void* handle) {
@@ -261,10 +238,9 @@ const char* GlobalImageCache::GetURL(void* handle) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void GlobalImageCache::Draw(void* handle, void* user, Rect& box, const UniChar* altText, SInt16 textSize,
-                            bool printing, RGBColor* textColor) {
-    if (ImageObject* image = Find(handle))
-        image->Draw(user, box, altText, textSize, printing, textColor);
+void GlobalImageCache::Draw(void* handle, void* user, Rect& box, const UniChar* altText, SInt16 textSize, bool printing,
+                            RGBColor* textColor) {
+    if (ImageObject* image = Find(handle)) image->Draw(user, box, altText, textSize, printing, textColor);
 }
 
 void GlobalImageCache::Draw(void* handle, void* user, Rect& clip, long left, long top, long width, long height,
@@ -274,21 +250,18 @@ void GlobalImageCache::Draw(void* handle, void* user, Rect& clip, long left, lon
 }
 
 void GlobalImageCache::DrawBar(void* handle, void* user, Rect& box, long column, long columnWidth) {
-    if (ImageObject* image = Find(handle))
-        image->DrawBar(user, box, column, columnWidth);
+    if (ImageObject* image = Find(handle)) image->DrawBar(user, box, column, columnWidth);
 }
 
 void GlobalImageCache::DrawIcon(void* handle, void* user, Rect& box) {
-    if (ImageObject* image = Find(handle))
-        image->DrawIcon(user, box);
+    if (ImageObject* image = Find(handle)) image->DrawIcon(user, box);
 }
 
 // ---- Saving ---------------------------------------------------------------------------------
 
 OSErr GlobalImageCache::Save(void* handle, FSSpec& file) {
     ImageObject* image = Find(handle);
-    if (!image)
-        return paramErr;
+    if (!image) return paramErr;
     if (CHandleStream* data = image->GetRawData(); data && data->GetLength() > 0) {
         const SInt64 marker = data->GetMarker();
         data->SetMarker(0, streamFrom_Start);
@@ -309,10 +282,9 @@ OSErr GlobalImageCache::Save(void* handle, FSSpec& file) {
 void GlobalImageCache::CreateURLForFileIcon(const FSSpec& file, bool isFolder, Str255 url) {
     // The two numbers that named a volume and a folder mean nothing here: they are zero, and
     // the item's path follows them.
-    std::string text = std::string("internal-") + (isFolder ? "foldericon-" : "fileicon-") + "0000000000000000" +
-                       file.GetPath();
-    if (text.size() > 255)
-        text.resize(255);
+    std::string text =
+        std::string("internal-") + (isFolder ? "foldericon-" : "fileicon-") + "0000000000000000" + file.GetPath();
+    if (text.size() > 255) text.resize(255);
     url[0] = UInt8(text.size());
     std::memcpy(url + 1, text.data(), text.size());
 }

@@ -42,8 +42,8 @@ public:
     // The filter that decides whether a user sees an image. Without one, the page's
     // embedding settings alone decide (their show-images switch).
     static void SetFilter(ImageFilterProc filter) { sFilter = filter; }
-    static bool ShowObject(const char* pageURL, const char* objectURL, const char* name, SInt16 width,
-                           SInt16 height, PrefsEmbed& embed);
+    static bool ShowObject(const char* pageURL, const char* objectURL, const char* name, SInt16 width, SInt16 height,
+                           PrefsEmbed& embed);
 
     // Users -------------------------------------------------------------------------------------
     // The image for the URL with the user added (made and loading when new); null without a
@@ -62,16 +62,16 @@ public:
     static void Stop(LListener* listener);
 
     // Queries, each answering the default shown for a handle that is not listed -----------------
-    static bool IsAnimation(void* handle);                      // false
-    static bool IsAnimationRunning(void* handle, void* user);   // false
-    static void StartAnimation(void* handle, void* user);       // forced start
+    static bool IsAnimation(void* handle);                     // false
+    static bool IsAnimationRunning(void* handle, void* user);  // false
+    static void StartAnimation(void* handle, void* user);      // forced start
     static void StopAnimation(void* handle, void* user);
     static void StepAnimation(void* handle, void* user);
-    static bool IsMissing(void* handle);                        // true
-    static bool IsExternal(void* handle);                       // false
-    static bool IsFiltered(void* handle, void* user);           // true
+    static bool IsMissing(void* handle);                                                            // true
+    static bool IsExternal(void* handle);                                                           // false
+    static bool IsFiltered(void* handle, void* user);                                               // true
     static void GetDimensions(void* handle, int32_t& width, int32_t& height, const char* altText);  // 0, 0
-    static const char* GetURL(void* handle);                    // null
+    static const char* GetURL(void* handle);                                                        // null
 
     // Drawing into the current port -------------------------------------------------------------
     // Scaled into box; a missing image draws its replacement with the alternative text.
@@ -79,8 +79,8 @@ public:
                      RGBColor* textColor);
     // Tiled over (left, top, width, height) from (left + offsetX, top + offsetY), repeated in
     // the directions asked, clipped to clip.
-    static void Draw(void* handle, void* user, Rect& clip, long left, long top, long width, long height,
-                     bool repeatX, bool repeatY, long offsetX, long offsetY, bool printing);
+    static void Draw(void* handle, void* user, Rect& clip, long left, long top, long width, long height, bool repeatX,
+                     bool repeatY, long offsetX, long offsetY, bool printing);
     static void DrawBar(void* handle, void* user, Rect& box, long column, long columnWidth);
     static void DrawIcon(void* handle, void* user, Rect& box);
 

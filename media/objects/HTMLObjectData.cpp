@@ -124,14 +124,16 @@ void HTMLObjectData::UpdateBars(const Rect& box) {
     const long width = box.right - box.left, height = box.bottom - box.top;
     if (!mBars) {
         const unsigned char always = scrolling == 1 ? 1 : 0;
-        mBars = std::make_unique<ScrollingArea>(mDocument->GetScrollView(), mElement, box.left, box.top, width,
-                                                height, always, always, 1);
+        mBars = std::make_unique<ScrollingArea>(mDocument->GetScrollView(), mElement, box.left, box.top, width, height,
+                                                always, always, 1);
         mBars->AddListener(this);
     }
     // Activation invalidates the bars: only when the page's view changed its state.
     if (mDocument->IsScrollViewActive() != mBars->IsActive()) {
-        if (mBars->IsActive()) mBars->Deactivate();
-        else mBars->Activate();
+        if (mBars->IsActive())
+            mBars->Deactivate();
+        else
+            mBars->Activate();
     }
     SInt32 pageWidth = 0, pageHeight = 0;
     mChild->GetDocumentSize(pageWidth, pageHeight);
@@ -176,8 +178,10 @@ void HTMLObjectData::ListenToMessage(MessageT message, void* data) {
     if (!scroll || !mChild || message < msg_ScrollVertical || message > msg_ScrollAskHorizontal) return;
     int32_t h = 0, v = 0;
     mChild->GetScrollPosition(h, v);
-    if (message == msg_ScrollVertical) ScrollNestedTo(h, scroll->position);
-    else if (message == msg_ScrollHorizontal) ScrollNestedTo(scroll->position, v);
+    if (message == msg_ScrollVertical)
+        ScrollNestedTo(h, scroll->position);
+    else if (message == msg_ScrollHorizontal)
+        ScrollNestedTo(scroll->position, v);
     mChild->GetScrollPosition(h, v);
     const bool vertical = message == msg_ScrollVertical || message == msg_ScrollAskVertical;
     scroll->position = vertical ? v : h;

@@ -82,6 +82,6 @@ private:
     Rect mBarsBox{};                            // what the bars were last adjusted to
     SInt32 mBarsPageWidth = -1;
     SInt32 mBarsPageHeight = -1;
-    int32_t mLaidOutWidth = -1;                 // the width the nested page was last laid out for
+    int32_t mLaidOutWidth = -1;  // the width the nested page was last laid out for
     int32_t mLaidOutHeight = -1;
 };

@@ -21,9 +21,7 @@ constexpr uint32_t kGIFType = CodecCode("gif ");
 constexpr uint32_t kJPEGType = CodecCode("jpeg");
 constexpr long kWakeMinimum = 128;  // bytes before the first wake: small blocks do not switch threads
 
-uint32_t RowBytesOf(uint64_t width, uint32_t depth) {
-    return uint32_t((width * depth + 31) / 32 * 4);
-}
+uint32_t RowBytesOf(uint64_t width, uint32_t depth) { return uint32_t((width * depth + 31) / 32 * 4); }
 
 // The whole factor a picture is cut by to keep its frame within the budget: 1 when it fits.
 long BudgetStep(long width, long height) {
@@ -61,12 +59,10 @@ bool SameColor(const COLOR_ENTRY& a, const COLOR_ENTRY& b) {
 // The first of the first 256 table entries with the frame's transparent colour; -1 when none.
 int TransparentIndex(const BitmapBuf* frame) {
     const COLOR_TAB256* table = frame->bitmap.colorTable;
-    if (!table || frame->copyMode != 36)
-        return -1;
+    if (!table || frame->copyMode != 36) return -1;
     const uint32_t count = std::min<uint32_t>(table->count, 256);
     for (uint32_t i = 0; i < count; ++i)
-        if (SameColor(table->entries[i], frame->transparent))
-            return int(i);
+        if (SameColor(table->entries[i], frame->transparent)) return int(i);
     return -1;
 }
 
@@ -89,47 +85,36 @@ uint16_t ReadLE16(const std::string& data, size_t at) {
 }  // namespace
 
 ImageDecoder::ImageDecoder(const char* url) : LThread(0, threadOption_CreateIfNeeded) {
-    if (IsFavicon(url))
-        mFlags |= kFavicon;
+    if (IsFavicon(url)) mFlags |= kFavicon;
 }
 
-ImageDecoder::~ImageDecoder() {
-    BroadcastMessage(msg_DecoderGone, nullptr);
-}
+ImageDecoder::~ImageDecoder() { BroadcastMessage(msg_DecoderGone, nullptr); }
 
 bool ImageDecoder::IsFavicon(const char* url) {
-    if (!url)
-        return false;
+    if (!url) return false;
     const size_t length = std::strlen(url);
     static const char kName[] = "favicon.";
     const size_t nameLength = sizeof kName - 1;
     // "favicon." and exactly three more characters end the URL.
-    if (length < nameLength + 3)
-        return false;
+    if (length < nameLength + 3) return false;
     const char* at = url + length - 3 - nameLength;
     for (size_t i = 0; i < nameLength; ++i)
-        if (std::tolower(uint8_t(at[i])) != kName[i])
-            return false;
+        if (std::tolower(uint8_t(at[i])) != kName[i]) return false;
     return true;
 }
 
 // ---- Main thread ----------------------------------------------------------------------------
 
 void ImageDecoder::AddData(const char* bytes, long offset, long length) {
-    if (!mHaveData && length < 1)
-        return;
+    if (!mHaveData && length < 1) return;
     mHaveData = true;
-    if (length < 1 || offset < 0 || !bytes)
-        return;
+    if (length < 1 || offset < 0 || !bytes) return;
     const size_t end = size_t(offset) + size_t(length);
-    if (mData.size() < end)
-        mData.resize(end);
+    if (mData.size() < end) mData.resize(end);
     std::memcpy(mData.data() + offset, bytes, size_t(length));
 }
 
-void ImageDecoder::Continue() {
-    Wake();
-}
+void ImageDecoder::Continue() { Wake(); }
 
 void ImageDecoder::Finished() {
     mFlags |= kAllData;
@@ -143,11 +128,9 @@ void ImageDecoder::Abort() {
 
 void ImageDecoder::Wake() {
     const long length = long(mData.size());
-    if (!(mFlags & kAllData) && (length <= mWokenAt || length < kWakeMinimum))
-        return;
+    if (!(mFlags & kAllData) && (length <= mWokenAt || length < kWakeMinimum)) return;
     mWokenAt = length;
-    if (IsSuspended())
-        Resume();
+    if (IsSuspended()) Resume();
 }
 
 // ---- Decoder thread -------------------------------------------------------------------------
@@ -160,18 +143,14 @@ void ImageDecoder::WaitForData() {
 
 int32_t ImageDecoder::StreamRead(void* context, void* buffer, int32_t count) {
     auto* self = static_cast<ImageDecoder*>(context);
-    if (!buffer || !self || !self->mHaveData || count < 1)
-        return CI_ERR_READ;
+    if (!buffer || !self || !self->mHaveData || count < 1) return CI_ERR_READ;
     for (;;) {
-        if (self->mFlags & kAborted)
-            return -5;
+        if (self->mFlags & kAborted) return -5;
         const long size = long(self->mData.size());
         long wanted = count;
-        if (self->mFlags & kAllData)
-            wanted = std::clamp<long>(size - self->mReadPos, 0, count);
+        if (self->mFlags & kAllData) wanted = std::clamp<long>(size - self->mReadPos, 0, count);
         if (self->mReadPos + wanted <= size) {
-            if (wanted == 0)
-                return CI_ERR_NO_MORE_IMAGES;
+            if (wanted == 0) return CI_ERR_NO_MORE_IMAGES;
             std::memcpy(buffer, self->mData.data() + self->mReadPos, size_t(wanted));
             self->mReadPos += wanted;
             return int32_t(wanted);
@@ -182,13 +161,11 @@ int32_t ImageDecoder::StreamRead(void* context, void* buffer, int32_t count) {
 
 int64_t ImageDecoder::StreamSeek(void* context, int64_t offset, int32_t mode) {
     auto* self = static_cast<ImageDecoder*>(context);
-    if (!self || !self->mHaveData || (self->mFlags & kAborted))
-        return 0;
+    if (!self || !self->mHaveData || (self->mFlags & kAborted)) return 0;
     int64_t target = offset + (mode == 1 ? self->mReadPos : 0);
     while (int64_t(self->mData.size()) < target && !(self->mFlags & kAllData) && offset > 0) {
         self->WaitForData();
-        if (self->mFlags & kAborted)
-            return 0;
+        if (self->mFlags & kAborted) return 0;
     }
     const int64_t clamped = std::clamp<int64_t>(target, 0, int64_t(self->mData.size()));
     self->mReadPos = long(clamped);
@@ -201,21 +178,18 @@ int64_t ImageDecoder::StreamTell(void* context) {
 }
 
 int32_t ImageDecoder::Progress(CODEC_BM_PROGRESS_INFO* info) {
-    if (!info || !info->delivering || !info->clientValue)
-        return 0;
+    if (!info || !info->delivering || !info->clientValue) return 0;
     auto* self = static_cast<ImageDecoder*>(info->clientValue);
     long started = 0;
     self->BroadcastMessage(msg_DecoderImagesStarted, &started);
     // Progress copies are for the first image of a request, and not for tables with alpha.
-    if (started >= 2 || (self->mFlags & (kAlphaTable | kAborted)))
-        return 0;
+    if (started >= 2 || (self->mFlags & (kAlphaTable | kAborted))) return 0;
     if (long(info->rowsDone) > self->mRowsDone) {
         self->mRowsDone = long(info->rowsDone);
         self->mFlags |= kProgressChanged;
     }
     const UInt32 now = TickCount();
-    if (now <= self->mNextProgress)
-        return 0;
+    if (now <= self->mNextProgress) return 0;
     if (self->mNextProgress == 0) {
         // The first copy waits: a picture that arrives quickly is shown whole.
         self->mNextProgress = now + 90;
@@ -225,8 +199,7 @@ int32_t ImageDecoder::Progress(CODEC_BM_PROGRESS_INFO* info) {
         self->mFlags &= UInt8(~kProgressChanged);
         self->BroadcastMessage(msg_DecoderProgress, self->mProgressFrame);
     }
-    if (!(self->mFlags & kAllData))
-        LThread::Yield();
+    if (!(self->mFlags & kAllData)) LThread::Yield();
     self->mNextProgress = TickCount() + 20;
     return 0;
 }
@@ -250,8 +223,7 @@ void* ImageDecoder::Run() {
             mReadPos = 0;
             result = UseQvCodec(&stream, codecClass, codecType);
         }
-        if (result != 0)
-            result = UseQTCodec();
+        if (result != 0) result = UseQTCodec();
         if (result != 0) {
             long unreadable = 1;
             BroadcastMessage(msg_DecoderFailed, &unreadable);
@@ -276,15 +248,13 @@ bool ImageDecoder::HandOver(BitmapBuf* frame) {
     image.type = DecodedImage::kFrame;
     image.object = frame;
     BroadcastMessage(msg_DecoderImage, &image);
-    if (!image.accepted)
-        DeleteBitmap(frame);
+    if (!image.accepted) DeleteBitmap(frame);
     return image.accepted;
 }
 
 long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_t codecType) {
     CodecHandle handle = CI_decompress_open(0, codecClass, codecType, stream, nullptr);
-    if (!handle)
-        return -1;
+    if (!handle) return -1;
     CI_decompress_bm_set_progress(handle, Progress, 1, this);
     const bool gif = codecType == kGIFType;
     long result = -1;
@@ -294,8 +264,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
     bool stop = false;
     while (!stop && !(mFlags & kAborted) && (gif || frames == 0)) {
         CODEC_IMAGE_INFO info;
-        if (CI_decompress_image_start(handle, &info) != CI_OK)
-            break;
+        if (CI_decompress_image_start(handle, &info) != CI_OK) break;
         BitmapBuf* frame = CreateBitmap();
         if (!frame || CI_decompress_image_bm_start(handle, nullptr, &frame->bitmap) != CI_OK) {
             DeleteBitmap(frame);
@@ -316,16 +285,13 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
         // A picture past the memory budget is read in bands of step rows and kept at 1/step
         // of its size; it still tells its full size, and is drawn scaled into its box. Frames
         // of a GIF are composed on their screen and are not cut.
-        const long step = width < 1 || height < 1 || gif || bm.depth == 0 || bm.depth > 64
-                              ? 1
-                              : BudgetStep(width, height);
+        const long step =
+            width < 1 || height < 1 || gif || bm.depth == 0 || bm.depth > 64 ? 1 : BudgetStep(width, height);
         const uint32_t sourceRowBytes = bm.rowBytes;
         const long keptWidth = (width + step - 1) / step, keptHeight = (height + step - 1) / step;
-        if (step > 1)
-            bm.rowBytes = RowBytesOf(uint64_t(keptWidth), bm.depth);
+        if (step > 1) bm.rowBytes = RowBytesOf(uint64_t(keptWidth), bm.depth);
         std::vector<uint8_t> band;
-        bool allocated = width >= 1 && height >= 1 &&
-                         (step > 1 || CanvasWithinBudget(width, height)) &&
+        bool allocated = width >= 1 && height >= 1 && (step > 1 || CanvasWithinBudget(width, height)) &&
                          (bm.pixels = static_cast<uint8_t*>(std::malloc(size_t(keptHeight) * bm.rowBytes + 16)));
         if (allocated && step > 1) {
             try {
@@ -343,8 +309,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
         }
         std::memset(bm.pixels, bm.depth > 8 ? 255 : 0, size_t(keptHeight) * bm.rowBytes + 16);
         frame->copyMode = 64;
-        if (CI_get_transparent_color(handle, &frame->transparent) == CI_OK)
-            frame->copyMode = 36;
+        if (CI_get_transparent_color(handle, &frame->transparent) == CI_OK) frame->copyMode = 36;
         long canvasWidth = width, canvasHeight = height;
         if (gif) {
             uint32_t control[2] = {};
@@ -359,10 +324,8 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
                 canvasWidth = long(screenWidth);
                 canvasHeight = long(screenHeight);
             }
-            if (width < canvasWidth && bm.left == 0)
-                coveredWidth = width;
-            if (height < canvasHeight && bm.top == 0)
-                coveredHeight = height;
+            if (width < canvasWidth && bm.left == 0) coveredWidth = width;
+            if (height < canvasHeight && bm.top == 0) coveredHeight = height;
         }
         DecoderSize size{int32_t(canvasWidth), int32_t(canvasHeight)};
         BroadcastMessage(msg_DecoderSize, &size);
@@ -387,12 +350,10 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
             for (long kept = 0; kept < keptHeight && !(mFlags & kAborted); ++kept) {
                 const int32_t wanted = int32_t(std::min<long>(step, height - kept * step));
                 const int32_t got = CI_decompress_image_bm_read(handle, wanted, band.data(), int32_t(sourceRowBytes));
-                if (got <= 0)
-                    break;
+                if (got <= 0) break;
                 SampleRow(band.data(), bm.pixels + size_t(kept) * bm.rowBytes, bm.depth, keptWidth, step);
                 rows += got;
-                if (got < wanted)
-                    break;
+                if (got < wanted) break;
             }
             bm.right = int32_t(bm.left + keptWidth);
             bm.bottom = int32_t(bm.top + keptHeight);
@@ -420,8 +381,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
                 } else if (previousDisposal == 3) {
                     const BitmapBuf* last = AskLastFrame();
                     base = last ? last->previous : nullptr;
-                    while (base && base->disposal == 3)
-                        base = base->previous;
+                    while (base && base->disposal == 3) base = base->previous;
                 }
                 CombineBitmaps(base, frame, canvasWidth, canvasHeight);
             } else if (bm.depth < 8) {
@@ -429,13 +389,11 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
             } else {
                 CMYtoRGBBitmap(frame);
             }
-            if (bm.depth <= 8)
-                CreateARGBBitmap(frame, canvasWidth, canvasHeight, (mFlags & kAlphaTable) != 0);
+            if (bm.depth <= 8) CreateARGBBitmap(frame, canvasWidth, canvasHeight, (mFlags & kAlphaTable) != 0);
             if (bm.depth == 32 && codecType == kJPEGType && frame->Width() == 16) {
                 // Small JPEGs are icons: they are drawn opaque whatever their pad byte holds.
                 for (long y = 0; y < frame->Height(); ++y)
-                    for (long x = 0; x < 16; ++x)
-                        bm.pixels[size_t(y) * bm.rowBytes + size_t(x) * 4] = 255;
+                    for (long x = 0; x < 16; ++x) bm.pixels[size_t(y) * bm.rowBytes + size_t(x) * 4] = 255;
                 bm.pixelFormat = kPxARGB32;
                 bm.colorSpace = kCSpaceRGB | kCSpaceAlpha;
             }
@@ -464,12 +422,9 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
 }
 
 long ImageDecoder::UseQTCodec() {
-    if (mFlags & kNetworkError)
-        return -1;  // the data is incomplete
-    while (!(mFlags & kAllData))
-        WaitForData();
-    if (!mHaveData || mData.empty() || (mFlags & kAborted))
-        return -1;
+    if (mFlags & kNetworkError) return -1;  // the data is incomplete
+    while (!(mFlags & kAllData)) WaitForData();
+    if (!mHaveData || mData.empty() || (mFlags & kAborted)) return -1;
     FSSpec file;
     if (CreateTemporaryFileWith("image-", mData, &file) == noErr) {
         GraphicsImportComponent importer = nullptr;
@@ -484,8 +439,7 @@ long ImageDecoder::UseQTCodec() {
             BroadcastMessage(msg_DecoderImage, &image);
             DecoderSize size{int32_t(bounds.right - bounds.left), int32_t(bounds.bottom - bounds.top)};
             BroadcastMessage(msg_DecoderSize, &size);
-            if (!image.accepted)
-                CloseComponent(importer);
+            if (!image.accepted) CloseComponent(importer);
             return 0;
         }
     }
@@ -495,8 +449,7 @@ long ImageDecoder::UseQTCodec() {
 long ImageDecoder::LoadICOFormat() {
     BitmapBuf* frame = nullptr;
     const long result = ReadICO(mData, &frame);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     DecoderSize size{frame->Width(), frame->Height()};  // read now: a refused frame is deleted
     HandOver(frame);
     BroadcastMessage(msg_DecoderSize, &size);
@@ -506,11 +459,9 @@ long ImageDecoder::LoadICOFormat() {
 long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
     constexpr long kFailed = -43;
     *outFrame = nullptr;
-    if (data.size() < 6 || ReadLE16(data, 0) != 0 || ReadLE16(data, 2) != 1)
-        return kFailed;
+    if (data.size() < 6 || ReadLE16(data, 0) != 0 || ReadLE16(data, 2) != 1) return kFailed;
     const long count = ReadLE16(data, 4);
-    if (data.size() < size_t(6 + 16 * count))
-        return kFailed;
+    if (data.size() < size_t(6 + 16 * count)) return kFailed;
     // The entry: a 16 x 16 of 32 bits at once; else the last 16 x 16 of at most 8 bits that
     // has at least the bits of the best so far; else the last entry.
     long chosen = -1, bestBits = -1;
@@ -526,37 +477,30 @@ long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
             bestBits = bits;
         }
     }
-    if (chosen < 0)
-        chosen = count - 1;
-    if (chosen < 0)
-        return kFailed;
+    if (chosen < 0) chosen = count - 1;
+    if (chosen < 0) return kFailed;
     const size_t entry = size_t(6 + 16 * chosen);
     const bool square = data[entry] == data[entry + 1];
     const long colorCount = uint8_t(data[entry + 2]);
     const size_t offset = ReadLE32(data, entry + 12);
-    if (offset == 0 || offset >= data.size() || data.size() - offset < 40)
-        return kFailed;
+    if (offset == 0 || offset >= data.size() || data.size() - offset < 40) return kFailed;
     const long width = long(int32_t(ReadLE32(data, offset + 4)));
     const long stored = long(int32_t(ReadLE32(data, offset + 8)));
     long height = stored / 2;
-    if (square && (stored & ~1L) == width)
-        height = stored;
+    if (square && (stored & ~1L) == width) height = stored;
     const long bits = ReadLE16(data, offset + 14);
-    if (width < 1 || width > 128 || height < 1 || height > 128 || ReadLE32(data, offset + 16) != 0)
-        return kFailed;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return kFailed;
+    if (width < 1 || width > 128 || height < 1 || height > 128 || ReadLE32(data, offset + 16) != 0) return kFailed;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return kFailed;
     long paletteCount = 0;
     if (bits <= 8)
         paletteCount = colorCount == 0 ? (bits == 1 ? 2 : bits == 4 ? 16 : 256) : (bits == 8 ? 256 : colorCount);
     size_t at = offset + 40;
     std::vector<uint32_t> palette(static_cast<size_t>(paletteCount));
     for (long i = 0; i < paletteCount; ++i, at += 4) {
-        if (at + 4 > data.size())
-            return kFailed;
+        if (at + 4 > data.size()) return kFailed;
         // Palette colours start transparent; the mask makes them opaque.
-        palette[size_t(i)] = uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 1])) << 8 |
-                             uint8_t(data[at]);
+        palette[size_t(i)] =
+            uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 1])) << 8 | uint8_t(data[at]);
     }
     // A pixel may name an entry the file's short palette lacks: such a pixel is transparent
     // black, as an 8-bit index past the table is.
@@ -565,8 +509,7 @@ long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
     const size_t maskRow = (size_t(width) + 31) / 32 * 4;
     const size_t colorStart = at;
     const size_t maskStart = colorStart + colorRow * size_t(height);
-    if (maskStart > data.size() || (bits < 32 && maskStart + maskRow * size_t(height) > data.size()))
-        return kFailed;
+    if (maskStart > data.size() || (bits < 32 && maskStart + maskRow * size_t(height) > data.size())) return kFailed;
     const uint32_t rowBytes = uint32_t((width + 3) / 4 * 16);
     auto* pixels = static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * size_t(height)));
     BitmapBuf* frame = pixels ? CreateBitmap() : nullptr;
@@ -581,25 +524,25 @@ long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
         for (long x = 0; x < width; ++x, out += 4) {
             uint32_t argb = 0;
             switch (bits) {
-            case 1: argb = colour(size_t((uint8_t(data[row + size_t(x / 8)]) >> (7 - x % 8)) & 1)); break;
-            case 4: argb = colour(size_t((uint8_t(data[row + size_t(x / 2)]) >> (x % 2 ? 0 : 4)) & 15)); break;
-            case 8: argb = colour(uint8_t(data[row + size_t(x)])); break;
-            case 24: {
-                const size_t p = row + size_t(x) * 3;
-                argb = uint32_t(uint8_t(data[p + 2])) << 16 | uint32_t(uint8_t(data[p + 1])) << 8 | uint8_t(data[p]);
-                break;
-            }
-            default: {
-                const size_t p = row + size_t(x) * 4;
-                argb = uint32_t(uint8_t(data[p + 3])) << 24 | uint32_t(uint8_t(data[p + 2])) << 16 |
-                       uint32_t(uint8_t(data[p + 1])) << 8 | uint8_t(data[p]);
-                break;
-            }
+                case 1: argb = colour(size_t((uint8_t(data[row + size_t(x / 8)]) >> (7 - x % 8)) & 1)); break;
+                case 4: argb = colour(size_t((uint8_t(data[row + size_t(x / 2)]) >> (x % 2 ? 0 : 4)) & 15)); break;
+                case 8: argb = colour(uint8_t(data[row + size_t(x)])); break;
+                case 24: {
+                    const size_t p = row + size_t(x) * 3;
+                    argb =
+                        uint32_t(uint8_t(data[p + 2])) << 16 | uint32_t(uint8_t(data[p + 1])) << 8 | uint8_t(data[p]);
+                    break;
+                }
+                default: {
+                    const size_t p = row + size_t(x) * 4;
+                    argb = uint32_t(uint8_t(data[p + 3])) << 24 | uint32_t(uint8_t(data[p + 2])) << 16 |
+                           uint32_t(uint8_t(data[p + 1])) << 8 | uint8_t(data[p]);
+                    break;
+                }
             }
             if (bits < 32) {
                 const size_t maskByte = maskStart + maskRow * size_t(height - 1 - y) + size_t(x / 8);
-                if (((uint8_t(data[maskByte]) >> (7 - x % 8)) & 1) == 0)
-                    argb |= 0xFF000000u;
+                if (((uint8_t(data[maskByte]) >> (7 - x % 8)) & 1) == 0) argb |= 0xFF000000u;
             }
             out[0] = uint8_t(argb >> 24);
             out[1] = uint8_t(argb >> 16);
@@ -625,13 +568,11 @@ long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
 bool ImageDecoder::ExpandBitmap(BitmapBuf* frame) {
     _gcbitmap& bm = frame->bitmap;
     const uint32_t depth = bm.depth;
-    if (depth != 1 && depth != 2 && depth != 4)
-        return false;
+    if (depth != 1 && depth != 2 && depth != 4) return false;
     const long width = frame->Width(), height = frame->Height();
     const uint32_t rowBytes = uint32_t((width + 7) / 8 * 8);
     auto* pixels = static_cast<uint8_t*>(std::calloc(size_t(rowBytes) * size_t(std::max(height, 1L)) + 16, 1));
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     // Without a colour table the values are greys: they are widened to the 8-bit range so
     // that they keep their shade.
     const uint32_t maximum = (1u << depth) - 1;
@@ -653,8 +594,7 @@ bool ImageDecoder::ExpandBitmap(BitmapBuf* frame) {
 
 void ImageDecoder::CMYtoRGBBitmap(BitmapBuf* frame) {
     _gcbitmap& bm = frame->bitmap;
-    if ((bm.colorSpace & 0xFF) != kCSpaceCMYK || bm.depth != 32)
-        return;
+    if ((bm.colorSpace & 0xFF) != kCSpaceCMYK || bm.depth != 32) return;
     bm.colorSpace = kCSpaceRGB;
     auto clampByte = [](double value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : long(value)); };
     for (long y = 0; y < frame->Height(); ++y) {
@@ -673,26 +613,20 @@ void ImageDecoder::CMYtoRGBBitmap(BitmapBuf* frame) {
 }
 
 bool ImageDecoder::CreateARGBBitmap(BitmapBuf* frame, long width, long height, bool alphaTable) {
-    if (alphaTable)
-        return false;
+    if (alphaTable) return false;
     _gcbitmap& bm = frame->bitmap;
-    if (bm.depth < 8 && !ExpandBitmap(frame))
-        return false;
+    if (bm.depth < 8 && !ExpandBitmap(frame)) return false;
     if (bm.depth == 8) {
         const COLOR_TAB256* table = bm.colorTable;
-        if (!table)
-            return false;
+        if (!table) return false;
         const long canvasWidth = width < 0 ? frame->Width() : width;
         const long canvasHeight = height < 0 ? frame->Height() : height;
-        if (!CanvasWithinBudget(canvasWidth, canvasHeight))
-            return false;
+        if (!CanvasWithinBudget(canvasWidth, canvasHeight)) return false;
         const uint32_t rowBytes = uint32_t((canvasWidth + 3) / 4 * 16);
         auto* canvas = static_cast<uint8_t*>(std::calloc(size_t(rowBytes) * size_t(canvasHeight), 1));
-        if (!canvas)
-            return false;
+        if (!canvas) return false;
         const int transparentIndex = TransparentIndex(frame);
-        if (frame->copyMode == 36)
-            frame->copyMode = 64;
+        if (frame->copyMode == 36) frame->copyMode = 64;
         // A frame that does not fit leaves the canvas transparent.
         if (bm.bottom <= canvasHeight && bm.right <= long(rowBytes / 4)) {
             for (long y = bm.top; y < bm.bottom; ++y) {
@@ -723,8 +657,7 @@ bool ImageDecoder::CreateARGBBitmap(BitmapBuf* frame, long width, long height, b
     } else if (bm.depth == 32) {
         if (bm.pixelFormat == kPxxRGB24) {
             for (long y = 0; y < frame->Height(); ++y)
-                for (long x = 0; x < frame->Width(); ++x)
-                    bm.pixels[size_t(y) * bm.rowBytes + size_t(x) * 4] = 255;
+                for (long x = 0; x < frame->Width(); ++x) bm.pixels[size_t(y) * bm.rowBytes + size_t(x) * 4] = 255;
             bm.pixelFormat = kPxARGB32;
             frame->ForgetDrawable();
         } else if (bm.pixelFormat != kPxARGB32) {
@@ -739,31 +672,26 @@ bool ImageDecoder::CreateARGBBitmap(BitmapBuf* frame, long width, long height, b
 
 void ImageDecoder::CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long width, long height) {
     _gcbitmap& bm = frame->bitmap;
-    if (bm.depth < 8)
-        ExpandBitmap(frame);
-    const bool coversCanvas = bm.left == 0 && bm.top == 0 && bm.right == width && bm.bottom == height &&
-                              frame->copyMode != 36;
+    if (bm.depth < 8) ExpandBitmap(frame);
+    const bool coversCanvas =
+        bm.left == 0 && bm.top == 0 && bm.right == width && bm.bottom == height && frame->copyMode != 36;
     if (base && base->bitmap.depth == 32 && !coversCanvas) {
-        if (!CreateARGBBitmap(frame, width, height))
-            return;
+        if (!CreateARGBBitmap(frame, width, height)) return;
         // What the frame leaves transparent shows the frame it is drawn over.
         const long baseWidth = base->Width(), baseHeight = base->Height();
         for (long y = 0; y < std::min(height, baseHeight); ++y) {
             uint8_t* out = bm.pixels + size_t(y) * bm.rowBytes;
             const uint8_t* in = base->bitmap.pixels + size_t(y) * base->bitmap.rowBytes;
             for (long x = 0; x < std::min(width, baseWidth); ++x)
-                if (out[x * 4] == 0)
-                    std::memcpy(out + x * 4, in + x * 4, 4);
+                if (out[x * 4] == 0) std::memcpy(out + x * 4, in + x * 4, 4);
         }
         frame->ForgetDrawable();
         return;
     }
-    if (coversCanvas || bm.depth != 8 || !CanvasWithinBudget(width, height))
-        return;
+    if (coversCanvas || bm.depth != 8 || !CanvasWithinBudget(width, height)) return;
     const uint32_t rowBytes = uint32_t((width + 7) / 8 * 8);
     auto* canvas = static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * size_t(height) + 16));
-    if (!canvas)
-        return;
+    if (!canvas) return;
     const int frameKey = TransparentIndex(frame);
     std::memset(canvas, frameKey < 0 ? 0 : frameKey, size_t(rowBytes) * size_t(height) + 16);
     auto paste = [&](const BitmapBuf* source, int key) {
@@ -771,12 +699,10 @@ void ImageDecoder::CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long 
         for (long y = std::max<long>(s.top, 0); y < std::min<long>(s.bottom, height); ++y)
             for (long x = std::max<long>(s.left, 0); x < std::min<long>(s.right, width); ++x) {
                 const uint8_t index = s.pixels[size_t(y - s.top) * s.rowBytes + size_t(x - s.left)];
-                if (int(index) != key)
-                    canvas[size_t(y) * rowBytes + size_t(x)] = index;
+                if (int(index) != key) canvas[size_t(y) * rowBytes + size_t(x)] = index;
             }
     };
-    if (base && base->bitmap.depth == 8)
-        paste(base, TransparentIndex(base));
+    if (base && base->bitmap.depth == 8) paste(base, TransparentIndex(base));
     paste(frame, frameKey);
     ReplacePixels(frame, canvas, rowBytes);
     bm.left = 0;
@@ -786,8 +712,7 @@ void ImageDecoder::CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long 
 }
 
 void ImageDecoder::SetTransparentBorder(UInt8* pixels, long width, long height) {
-    if (!pixels || width < 1 || height < 1)
-        return;
+    if (!pixels || width < 1 || height < 1) return;
     const long rowPixels = (width + 3) / 4 * 4;
     auto lower = [](UInt8& alpha, long amount) { alpha = UInt8(std::max<long>(0, long(alpha) - amount % 256)); };
     for (long i = 0; i <= height / 4 - 2; ++i) {

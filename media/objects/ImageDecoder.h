@@ -24,17 +24,17 @@ struct CODEC_STREAM;
 struct COLOR_ENTRY;
 
 enum : MessageT {
-    msg_DecoderProgress = 23400,      // BitmapBuf*: the first frame, partly decoded
-    msg_DecoderGone = 23401,          // null: the decoder is being destroyed
-    msg_DecoderRunEnds = 23402,       // null
-    msg_DecoderRunBegins = 23403,     // null
-    msg_DecoderFailed = 23404,        // long*: 1 no decoder could read the data, 3 no data
-    msg_DecoderImage = 23405,         // DecodedImage*
-    msg_DecoderSize = 23406,          // DecoderSize*: the image's size
-    msg_DecoderLoopCount = 23407,     // long*
-    msg_DecoderScreen = 23408,        // DecoderSize*: what a single GIF frame covers of its screen
-    msg_DecoderLastFrame = 23409,     // BitmapBuf**: filled by the listener
-    msg_DecoderImagesStarted = 23410, // long*: filled by the listener
+    msg_DecoderProgress = 23400,       // BitmapBuf*: the first frame, partly decoded
+    msg_DecoderGone = 23401,           // null: the decoder is being destroyed
+    msg_DecoderRunEnds = 23402,        // null
+    msg_DecoderRunBegins = 23403,      // null
+    msg_DecoderFailed = 23404,         // long*: 1 no decoder could read the data, 3 no data
+    msg_DecoderImage = 23405,          // DecodedImage*
+    msg_DecoderSize = 23406,           // DecoderSize*: the image's size
+    msg_DecoderLoopCount = 23407,      // long*
+    msg_DecoderScreen = 23408,         // DecoderSize*: what a single GIF frame covers of its screen
+    msg_DecoderLastFrame = 23409,      // BitmapBuf**: filled by the listener
+    msg_DecoderImagesStarted = 23410,  // long*: filled by the listener
 };
 
 // A decoded image (23405); a frame or importer the listener does not accept is deleted.
@@ -91,7 +91,12 @@ protected:
 
 private:
     enum : UInt8 {
-        kProgressChanged = 1, kAllData = 2, kAborted = 4, kAlphaTable = 8, kNetworkError = 16, kFavicon = 32,
+        kProgressChanged = 1,
+        kAllData = 2,
+        kAborted = 4,
+        kAlphaTable = 8,
+        kNetworkError = 16,
+        kFavicon = 32,
     };
 
     void Wake();
@@ -103,8 +108,8 @@ private:
     bool HandOver(BitmapBuf* frame);
     BitmapBuf* AskLastFrame();
 
-    std::string mData;        // every byte received so far, each block at its offset
-    bool mHaveData = false;   // a block has arrived (the data may still be empty)
+    std::string mData;       // every byte received so far, each block at its offset
+    bool mHaveData = false;  // a block has arrived (the data may still be empty)
     long mWokenAt = 0;
     long mReadPos = 0;
     BitmapBuf* mProgressFrame = nullptr;

@@ -21,19 +21,16 @@
 namespace {
 
 char* CopyText(const char* text) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     const size_t length = std::strlen(text);
     auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy)
-        std::memcpy(copy, text, length + 1);
+    if (copy) std::memcpy(copy, text, length + 1);
     return copy;
 }
 
 // The smallest interval that lands on every frame's change: Euclid by subtraction.
 long CommonInterval(long a, long b) {
-    if (a < 2 || b < 2)
-        return 1;
+    if (a < 2 || b < 2) return 1;
     while (a != b) {
         if (a > b)
             a -= b;
@@ -50,10 +47,8 @@ ImageObject::ImageObject(const char* url, const char* referer, const char* linkU
                          bool noFilter, ImageObject* inPrevious, ImageObject* inNext, Download* download) {
     previous = inPrevious;
     next = inNext;
-    if (previous)
-        previous->next = this;
-    if (next)
-        next->previous = this;
+    if (previous) previous->next = this;
+    if (next) next->previous = this;
     mURL = CopyText(url);
     mAskedRemotely = referer && *referer && CURL::IsRemote(referer);
     mWidth = width < 1 ? 22 : width;
@@ -63,14 +58,12 @@ ImageObject::ImageObject(const char* url, const char* referer, const char* linkU
 
 ImageObject::~ImageObject() {
     WillBeRemoved();
-    if (mDecoder)
-        mDecoder->RemoveListener(this);
+    if (mDecoder) mDecoder->RemoveListener(this);
     mDecoder = nullptr;
     mRawData.reset();
     std::free(mURL);
     mIconSuite.reset();
-    if (mImporter)
-        CloseComponent(mImporter);
+    if (mImporter) CloseComponent(mImporter);
     RemoveBitmaps();
     while (mFirstUser) {
         ImageNode* node = mFirstUser;
@@ -85,20 +78,16 @@ ImageObject::~ImageObject() {
 
 ImageNode* ImageObject::FindUser(void* user) const {
     for (ImageNode* node = mFirstUser; node; node = node->next)
-        if (node->user == user)
-            return node;
+        if (node->user == user) return node;
     return nullptr;
 }
 
 void ImageObject::SendToUser(ImageNode* node, MessageT message, void* data) {
-    if ((mFlags2 & kRemoved) || !node->listener)
-        return;
+    if ((mFlags2 & kRemoved) || !node->listener) return;
     node->BroadcastMessage(message, data);
 }
 
-void ImageObject::SendRedraw(ImageNode* node) {
-    SendToUser(node, msg_ImageRedraw, node->user);
-}
+void ImageObject::SendRedraw(ImageNode* node) { SendToUser(node, msg_ImageRedraw, node->user); }
 
 void ImageObject::SendSize(ImageNode* node) {
     ImageSizeInfo size;
@@ -112,18 +101,15 @@ void ImageObject::SendSize(ImageNode* node) {
 namespace {
 
 SInt16 UserStatus(const ImageNode* node, SInt16 state) {
-    if (node->filtered)
-        return 1;
-    if (state == ImageObject::kLoading)
-        return -1;
+    if (node->filtered) return 1;
+    if (state == ImageObject::kLoading) return -1;
     return state == ImageObject::kNew ? 0 : SInt16(state - 2);
 }
 
 }  // namespace
 
 void ImageObject::SendStart(ImageNode* node) {
-    if ((mFlags2 & kRemoved) || !node->listener || (node->notified & 1))
-        return;
+    if ((mFlags2 & kRemoved) || !node->listener || (node->notified & 1)) return;
     node->notified |= 1;
     ImageLoadStatus status;
     status.start = 1;
@@ -134,8 +120,7 @@ void ImageObject::SendStart(ImageNode* node) {
 }
 
 void ImageObject::SendEnd(ImageNode* node, bool gone) {
-    if ((mFlags2 & kRemoved) || !node->listener || (node->notified & 2))
-        return;
+    if ((mFlags2 & kRemoved) || !node->listener || (node->notified & 2)) return;
     node->notified |= 2;
     ImageLoadStatus status;
     status.start = 0;
@@ -201,8 +186,7 @@ void ImageObject::Add(const char* referer, const char* linkURL, FSSpec* archive,
 }
 
 void ImageObject::DeleteUser(ImageNode* node, bool gone) {
-    if (gone && mState == kLoading && (node->notified & 1))
-        SendEnd(node, true);
+    if (gone && mState == kLoading && (node->notified & 1)) SendEnd(node, true);
     if (node->previous)
         node->previous->next = node->next;
     else
@@ -217,12 +201,10 @@ void ImageObject::DeleteUser(ImageNode* node, bool gone) {
 
 void ImageObject::Remove(void* user, LListener* listener, bool keepListener) {
     ImageNode* node = FindUser(user);
-    if (!node)
-        return;
+    if (!node) return;
     if (!keepListener && listener) {
         node->RemoveListener(listener);
-        if (node->listener == listener)
-            node->listener = nullptr;
+        if (node->listener == listener) node->listener = nullptr;
     }
     DeleteUser(node, true);
 }
@@ -237,14 +219,12 @@ void ImageObject::Remove(LListener* listener) {
         }
         node = following;
     }
-    if ((mState == kLoading || mDecoder) && !IsUsed())
-        StopDownload();
+    if ((mState == kLoading || mDecoder) && !IsUsed()) StopDownload();
 }
 
 void ImageObject::Stop(LListener* listener) {
     for (ImageNode* node = mFirstUser; node; node = node->next)
-        if (node->listener != listener && !node->filtered)
-            return;
+        if (node->listener != listener && !node->filtered) return;
     StopDownload();
 }
 
@@ -254,10 +234,8 @@ void ImageObject::StopDownload() {
         mDownload->RemoveListener(this);
         mDownload = nullptr;
     }
-    if (mDecoder)
-        mDecoder->Abort();
-    if (mState == kLoading)
-        mState = kStopped;
+    if (mDecoder) mDecoder->Abort();
+    if (mState == kLoading) mState = kStopped;
 }
 
 void ImageObject::WillBeRemoved() {
@@ -265,36 +243,23 @@ void ImageObject::WillBeRemoved() {
     StopDownload();
 }
 
-bool ImageObject::IsUsed() const {
-    return (mFlags2 & kBusy) || mFirstUser || mState == kLoading;
-}
+bool ImageObject::IsUsed() const { return (mFlags2 & kBusy) || mFirstUser || mState == kLoading; }
 
-bool ImageObject::IsDeleted() const {
-    return !IsUsed() && mState != kLoading && !mDecoder;
-}
+bool ImageObject::IsDeleted() const { return !IsUsed() && mState != kLoading && !mDecoder; }
 
-const char* ImageObject::GetURL() const {
-    return mURL ? mURL : "";
-}
+const char* ImageObject::GetURL() const { return mURL ? mURL : ""; }
 
 long ImageObject::CountFrames() const {
     long count = 0;
-    for (const BitmapBuf* frame = mFirstFrame; frame; frame = frame->next)
-        ++count;
+    for (const BitmapBuf* frame = mFirstFrame; frame; frame = frame->next) ++count;
     return count;
 }
 
-bool ImageObject::IsAnimation() const {
-    return mFirstFrame && mFirstFrame->next;
-}
+bool ImageObject::IsAnimation() const { return mFirstFrame && mFirstFrame->next; }
 
-bool ImageObject::IsMissing() const {
-    return mState != kDone || (mKind == kFrames && !mFirstFrame);
-}
+bool ImageObject::IsMissing() const { return mState != kDone || (mKind == kFrames && !mFirstFrame); }
 
-bool ImageObject::IsExternal() const {
-    return mFirstFrame || mImporter;
-}
+bool ImageObject::IsExternal() const { return mFirstFrame || mImporter; }
 
 bool ImageObject::IsFiltered(void* user) const {
     const ImageNode* node = FindUser(user);
@@ -310,26 +275,23 @@ bool ImageObject::IsAnimationRunning(void* user) const {
 
 void ImageObject::StartAnimation(void* user, bool force) {
     ImageNode* node = FindUser(user);
-    if (!IsAnimation() || !node)
-        return;
+    if (!IsAnimation() || !node) return;
     if (node->frame < 0) {
         node->frame = SInt16(-node->frame);
-        if (node->frame >= CountFrames())
-            node->frame = 0;
+        if (node->frame >= CountFrames()) node->frame = 0;
     }
     if (node->frame == 0) {
         node->frame = 1;
         node->due = 0;
         switch (Preferences::sHTMLGIFAnim) {
-        case 2: node->loopsLeft = 0; break;
-        case 3: node->loopsLeft = mLoopCount; break;
-        case 1:
-            // Animations wait for an explicit start.
-            node->loopsLeft = 1;
-            if (!force)
-                node->frame = 0;
-            break;
-        default: node->loopsLeft = -1; break;
+            case 2: node->loopsLeft = 0; break;
+            case 3: node->loopsLeft = mLoopCount; break;
+            case 1:
+                // Animations wait for an explicit start.
+                node->loopsLeft = 1;
+                if (!force) node->frame = 0;
+                break;
+            default: node->loopsLeft = -1; break;
         }
         SendRedraw(node);
     }
@@ -339,14 +301,12 @@ void ImageObject::StartAnimation(void* user, bool force) {
 
 void ImageObject::StopAnimation(void* user) {
     ImageNode* node = FindUser(user);
-    if (IsAnimation() && node && node->frame >= 1)
-        node->frame = SInt16(-node->frame);
+    if (IsAnimation() && node && node->frame >= 1) node->frame = SInt16(-node->frame);
 }
 
 void ImageObject::StepAnimation(void* user) {
     ImageNode* node = FindUser(user);
-    if (!IsAnimation() || !node || node->frame >= 0)
-        return;
+    if (!IsAnimation() || !node || node->frame >= 0) return;
     node->frame = SInt16(node->frame - 1);
     SendRedraw(node);
 }
@@ -359,8 +319,7 @@ void ImageObject::StartDownload(FSSpec* archive, SInt8 reloadLevel, LListener* l
         mState = kLoading;
         return;
     }
-    if (!mURL || !*mURL)
-        return;
+    if (!mURL || !*mURL) return;
     if (GlobalDownloadManager::Add(mURL, mReferer, this, archive, reloadLevel, true, false, listener, false, false,
                                    true))
         mState = kLoading;
@@ -370,164 +329,137 @@ void ImageObject::ListenToMessage(MessageT message, void* ioParam) {
     if (message >= msg_DecoderProgress && message <= msg_DecoderImagesStarted)
         HandleDecoder(message, ioParam);
     else if (message == msg_BroadcasterDied) {
-        if (ioParam && ioParam == static_cast<LBroadcaster*>(mDownload))
-            mDownload = nullptr;
+        if (ioParam && ioParam == static_cast<LBroadcaster*>(mDownload)) mDownload = nullptr;
     } else
         HandleDownload(message, ioParam);
 }
 
 void ImageObject::HandleDownload(MessageT message, void* ioParam) {
     switch (message) {
-    case msg_DownloadStart:
-        mFlags &= UInt8(~kClosed);
-        mImagesStarted = 0;
-        break;
-    case msg_DownloadGone: {
-        if (mState != kFailed && mState != kStopped) {
-            const long status = ioParam ? *static_cast<long*>(ioParam) : 0;
-            mState = status >= 200 && status <= 299 ? kDone : kFailed;
-        }
-        mDownload = nullptr;
-        std::free(mReferer);
-        mReferer = nullptr;
-        CloseImage();
-        if (!(mFlags2 & kRemoved))
-            GlobalImageCache::CheckUsage();
-        break;
-    }
-    case msg_DownloadData: {
-        const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
-        AddImageData(buffer->data, buffer->offset, buffer->length);
-        break;
-    }
-    case msg_DownloadBeginData:
-        mState = kLoading;
-        NewImage();
-        break;
-    case msg_DownloadEndData:
-        if (mState != kFailed && mState != kStopped) {
-            mState = kDone;
-            CloseImage();
-        }
-        break;
-    case msg_DownloadStatusText:
-        for (ImageNode* node = mFirstUser; node; node = node->next)
-            SendToUser(node, msg_ImageStatusText, ioParam);
-        break;
-    case msg_DownloadExpectedLength: {
-        const long expected = *static_cast<long*>(ioParam);
-        if (mRawData && mRawData->GetLength() < expected) {
-            mMemory += long(expected - mRawData->GetLength());
-            try {
-                mRawData->SetLength(expected);
-            } catch (...) {
-                // No memory to reserve: the copy grows block by block instead.
-                mMemory -= long(expected - mRawData->GetLength());
+        case msg_DownloadStart:
+            mFlags &= UInt8(~kClosed);
+            mImagesStarted = 0;
+            break;
+        case msg_DownloadGone: {
+            if (mState != kFailed && mState != kStopped) {
+                const long status = ioParam ? *static_cast<long*>(ioParam) : 0;
+                mState = status >= 200 && status <= 299 ? kDone : kFailed;
             }
+            mDownload = nullptr;
+            std::free(mReferer);
+            mReferer = nullptr;
+            CloseImage();
+            if (!(mFlags2 & kRemoved)) GlobalImageCache::CheckUsage();
+            break;
         }
-        break;
-    }
-    case msg_DownloadRate: {
-        Str255 text;
-        CreateStringFileBytesPerSecond(mURL, *static_cast<long*>(ioParam), mBytesReceived,
-                                       mRawData ? long(mRawData->GetLength()) : 0, text);
-        std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
-        for (ImageNode* node = mFirstUser; node; node = node->next)
-            SendToUser(node, msg_ImageStatusText, status.data());
-        break;
-    }
-    case msg_DownloadNetworkError:
-        mState = kFailed;
-        if (mDecoder)
-            mDecoder->SetNetworkError();
-        ++mFailures;
-        break;
-    case msg_DownloadStopped:
-        mState = kStopped;
-        break;
-    case msg_DownloadDoNotCache:
-        mFlags |= kNotCached;
-        break;
-    case msg_DownloadAskerURL:
-        *static_cast<const char**>(ioParam) = mReferer;
-        break;
-    case msg_DownloadSessionID:
-        *static_cast<long*>(ioParam) = mSessionID;
-        break;
-    default:
-        break;
+        case msg_DownloadData: {
+            const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+            AddImageData(buffer->data, buffer->offset, buffer->length);
+            break;
+        }
+        case msg_DownloadBeginData:
+            mState = kLoading;
+            NewImage();
+            break;
+        case msg_DownloadEndData:
+            if (mState != kFailed && mState != kStopped) {
+                mState = kDone;
+                CloseImage();
+            }
+            break;
+        case msg_DownloadStatusText:
+            for (ImageNode* node = mFirstUser; node; node = node->next) SendToUser(node, msg_ImageStatusText, ioParam);
+            break;
+        case msg_DownloadExpectedLength: {
+            const long expected = *static_cast<long*>(ioParam);
+            if (mRawData && mRawData->GetLength() < expected) {
+                mMemory += long(expected - mRawData->GetLength());
+                try {
+                    mRawData->SetLength(expected);
+                } catch (...) {
+                    // No memory to reserve: the copy grows block by block instead.
+                    mMemory -= long(expected - mRawData->GetLength());
+                }
+            }
+            break;
+        }
+        case msg_DownloadRate: {
+            Str255 text;
+            CreateStringFileBytesPerSecond(mURL, *static_cast<long*>(ioParam), mBytesReceived,
+                                           mRawData ? long(mRawData->GetLength()) : 0, text);
+            std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
+            for (ImageNode* node = mFirstUser; node; node = node->next)
+                SendToUser(node, msg_ImageStatusText, status.data());
+            break;
+        }
+        case msg_DownloadNetworkError:
+            mState = kFailed;
+            if (mDecoder) mDecoder->SetNetworkError();
+            ++mFailures;
+            break;
+        case msg_DownloadStopped: mState = kStopped; break;
+        case msg_DownloadDoNotCache: mFlags |= kNotCached; break;
+        case msg_DownloadAskerURL: *static_cast<const char**>(ioParam) = mReferer; break;
+        case msg_DownloadSessionID: *static_cast<long*>(ioParam) = mSessionID; break;
+        default: break;
     }
 }
 
 void ImageObject::HandleDecoder(MessageT message, void* ioParam) {
     switch (message) {
-    case msg_DecoderProgress:
-        SetProgressBitmap(static_cast<const BitmapBuf*>(ioParam));
-        break;
-    case msg_DecoderGone:
-        mDecoder = nullptr;
-        // A finish that waited for the decoder goes on now.
-        if (mFlags & kFinishPending)
-            StartIdling();
-        break;
-    case msg_DecoderFailed:
-        if (mKind != kFrames) {
-            MakeReplacement();
-            mState = kFailed;
-        }
-        break;
-    case msg_DecoderImage: {
-        auto* image = static_cast<DecodedImage*>(ioParam);
-        if (image->type == DecodedImage::kFrame) {
-            AddBitmap(static_cast<BitmapBuf*>(image->object));
-            image->accepted = true;
-        } else if (image->type == DecodedImage::kImporter) {
-            if (mImporter)
-                CloseComponent(mImporter);
-            mImporter = static_cast<GraphicsImportComponent>(image->object);
-            mImporterPort.reset();
-            mKind = kImporter;
-            image->accepted = true;
-        }
-        break;
-    }
-    case msg_DecoderSize: {
-        const auto* size = static_cast<const DecoderSize*>(ioParam);
-        mWidth = size->width;
-        mHeight = size->height;
-        mFlags |= kSizeChanged;
-        StartIdling();
-        break;
-    }
-    case msg_DecoderLoopCount:
-        mLoopCount = SInt16(*static_cast<long*>(ioParam));
-        break;
-    case msg_DecoderScreen: {
-        const auto* screen = static_cast<const DecoderSize*>(ioParam);
-        if (!mLastFrame)
+        case msg_DecoderProgress: SetProgressBitmap(static_cast<const BitmapBuf*>(ioParam)); break;
+        case msg_DecoderGone:
+            mDecoder = nullptr;
+            // A finish that waited for the decoder goes on now.
+            if (mFlags & kFinishPending) StartIdling();
             break;
-        _gcbitmap& bm = mLastFrame->bitmap;
-        if (screen->width != 0 || screen->height != 0) {
-            if (screen->width != 0 && screen->width < mLastFrame->Width())
-                bm.right = bm.left + screen->width;
-            if (screen->height != 0 && screen->height < mLastFrame->Height())
-                bm.bottom = bm.top + screen->height;
-            mLastFrame->ForgetDrawable();
+        case msg_DecoderFailed:
+            if (mKind != kFrames) {
+                MakeReplacement();
+                mState = kFailed;
+            }
+            break;
+        case msg_DecoderImage: {
+            auto* image = static_cast<DecodedImage*>(ioParam);
+            if (image->type == DecodedImage::kFrame) {
+                AddBitmap(static_cast<BitmapBuf*>(image->object));
+                image->accepted = true;
+            } else if (image->type == DecodedImage::kImporter) {
+                if (mImporter) CloseComponent(mImporter);
+                mImporter = static_cast<GraphicsImportComponent>(image->object);
+                mImporterPort.reset();
+                mKind = kImporter;
+                image->accepted = true;
+            }
+            break;
         }
-        mWidth = int32_t(mLastFrame->Width());
-        mHeight = int32_t(mLastFrame->Height());
-        mFlags |= kSizeChanged;
-        StartIdling();
-        break;
-    }
-    case msg_DecoderLastFrame:
-        *static_cast<BitmapBuf**>(ioParam) = mLastFrame;
-        break;
-    case msg_DecoderImagesStarted:
-        *static_cast<long*>(ioParam) = mImagesStarted;
-        break;
-    default:
-        break;
+        case msg_DecoderSize: {
+            const auto* size = static_cast<const DecoderSize*>(ioParam);
+            mWidth = size->width;
+            mHeight = size->height;
+            mFlags |= kSizeChanged;
+            StartIdling();
+            break;
+        }
+        case msg_DecoderLoopCount: mLoopCount = SInt16(*static_cast<long*>(ioParam)); break;
+        case msg_DecoderScreen: {
+            const auto* screen = static_cast<const DecoderSize*>(ioParam);
+            if (!mLastFrame) break;
+            _gcbitmap& bm = mLastFrame->bitmap;
+            if (screen->width != 0 || screen->height != 0) {
+                if (screen->width != 0 && screen->width < mLastFrame->Width()) bm.right = bm.left + screen->width;
+                if (screen->height != 0 && screen->height < mLastFrame->Height()) bm.bottom = bm.top + screen->height;
+                mLastFrame->ForgetDrawable();
+            }
+            mWidth = int32_t(mLastFrame->Width());
+            mHeight = int32_t(mLastFrame->Height());
+            mFlags |= kSizeChanged;
+            StartIdling();
+            break;
+        }
+        case msg_DecoderLastFrame: *static_cast<BitmapBuf**>(ioParam) = mLastFrame; break;
+        case msg_DecoderImagesStarted: *static_cast<long*>(ioParam) = mImagesStarted; break;
+        default: break;
     }
 }
 
@@ -536,8 +468,7 @@ void ImageObject::NewImage() {
         mMemory -= long(mRawData->GetLength());
         mRawData.reset();
     }
-    if (mImagesStarted == 0)
-        RemoveBitmaps();
+    if (mImagesStarted == 0) RemoveBitmaps();
     ++mImagesStarted;
     mFlags &= UInt8(~kClosed);
     if (!mDecoder) {
@@ -547,8 +478,7 @@ void ImageObject::NewImage() {
 }
 
 void ImageObject::AddImageData(const char* data, long offset, long length) {
-    if (!mDecoder || length < 1 || offset < 0)
-        return;
+    if (!mDecoder || length < 1 || offset < 0) return;
     if (!mRawData) {
         try {
             mRawData = std::make_unique<CHandleStream>();
@@ -560,8 +490,7 @@ void ImageObject::AddImageData(const char* data, long offset, long length) {
     if (mRawData) {
         const long before = long(mRawData->GetLength());
         try {
-            if (mRawData->GetLength() < offset)
-                mRawData->SetLength(offset);
+            if (mRawData->GetLength() < offset) mRawData->SetLength(offset);
             mRawData->SetMarker(offset, streamFrom_Start);
             mRawData->WriteData(data, length);
         } catch (...) {
@@ -576,14 +505,12 @@ void ImageObject::AddImageData(const char* data, long offset, long length) {
 }
 
 void ImageObject::CloseImage() {
-    if (mFlags & kClosed)
-        return;
+    if (mFlags & kClosed) return;
     mFlags |= kClosed;
     // A multipart stream of several pictures is not shown: only its last would be right.
     if (mImagesStarted > 1 && mDecoder) {
         RemoveBitmaps();
-        if (mKind != kFrames)
-            MakeReplacement();
+        if (mKind != kFrames) MakeReplacement();
     }
     mFlags |= kFinishPending;
     StartIdling();
@@ -616,8 +543,7 @@ void ImageObject::AddBitmap(BitmapBuf* frame) {
 }
 
 void ImageObject::SetProgressBitmap(const BitmapBuf* frame) {
-    if (mProgressBitmap)
-        DeleteBitmap(mProgressBitmap);
+    if (mProgressBitmap) DeleteBitmap(mProgressBitmap);
     mProgressBitmap = frame ? CopyBitmap(*frame) : nullptr;
     mKind = kProgress;
     mFlags |= kProgressChanged;
@@ -654,11 +580,9 @@ void ImageObject::FinishImage() {
                 mCheckInterval = CommonInterval(std::max<long>(mCheckInterval, 1), frame->delay);
             }
         }
-        for (ImageNode* node = mFirstUser; node; node = node->next)
-            StartAnimation(node->user, false);
+        for (ImageNode* node = mFirstUser; node; node = node->next) StartAnimation(node->user, false);
     }
-    for (ImageNode* node = mFirstUser; node; node = node->next)
-        SendRedraw(node);
+    for (ImageNode* node = mFirstUser; node; node = node->next) SendRedraw(node);
     for (ImageNode* node = mFirstUser; node;) {
         mFlags &= UInt8(~kUsersChanged);
         SendSize(node);
@@ -669,24 +593,20 @@ void ImageObject::FinishImage() {
 }
 
 void ImageObject::SpendTime(const EventRecord& /*event*/) {
-    if (mFlags2 & kBusy)
-        return;
+    if (mFlags2 & kBusy) return;
     if (mFlags & (kSizeChanged | kProgressChanged | kDataAdded | kFinishPending)) {
         mFlags2 |= kBusy;
         if (mFlags & kProgressChanged) {
             mFlags &= UInt8(~kProgressChanged);
-            for (ImageNode* node = mFirstUser; node; node = node->next)
-                SendRedraw(node);
+            for (ImageNode* node = mFirstUser; node; node = node->next) SendRedraw(node);
         }
         if (mFlags & kSizeChanged) {
             mFlags &= UInt8(~kSizeChanged);
-            for (ImageNode* node = mFirstUser; node; node = node->next)
-                SendSize(node);
+            for (ImageNode* node = mFirstUser; node; node = node->next) SendSize(node);
         }
         if (mFlags & kDataAdded) {
             mFlags &= UInt8(~kDataAdded);
-            if (mImagesStarted < 2 && mDecoder)
-                mDecoder->Continue();
+            if (mImagesStarted < 2 && mDecoder) mDecoder->Continue();
         }
         if (mFlags & kFinishPending) {
             mFlags &= UInt8(~kFinishPending);
@@ -700,26 +620,21 @@ void ImageObject::SpendTime(const EventRecord& /*event*/) {
         return;
     }
     const UInt32 now = TickCount();
-    if (!mFirstFrame || mNextCheck >= now)
-        return;
+    if (!mFirstFrame || mNextCheck >= now) return;
     for (ImageNode* node = mFirstUser; node; node = node->next) {
-        if (node->filtered || node->frame <= 0)
-            continue;
+        if (node->filtered || node->frame <= 0) continue;
         if (node->due == 0) {
             node->due = now + UInt32(mFirstFrame->delay);
             continue;
         }
-        if (node->due >= now)
-            continue;
+        if (node->due >= now) continue;
         BitmapBuf* current = mFirstFrame;
-        for (long i = 1; i < node->frame && current->next; ++i)
-            current = current->next;
+        for (long i = 1; i < node->frame && current->next; ++i) current = current->next;
         if (current->next) {
             node->frame = SInt16(node->frame + 1);
             node->due = now + UInt32(current->next->delay);
         } else if (node->loopsLeft != 0) {
-            if (node->loopsLeft > 0)
-                --node->loopsLeft;
+            if (node->loopsLeft > 0) --node->loopsLeft;
             node->frame = 1;
             node->due = now + UInt32(mFirstFrame->delay);
         } else {
@@ -732,15 +647,11 @@ void ImageObject::SpendTime(const EventRecord& /*event*/) {
 }
 
 void ImageObject::MoveAfter(ImageObject* other) {
-    if (!other || other == this || previous == other)
-        return;
-    if (previous)
-        previous->next = next;
-    if (next)
-        next->previous = previous;
+    if (!other || other == this || previous == other) return;
+    if (previous) previous->next = next;
+    if (next) next->previous = previous;
     previous = other;
     next = other->next;
-    if (next)
-        next->previous = this;
+    if (next) next->previous = this;
     other->next = this;
 }

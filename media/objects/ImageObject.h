@@ -63,11 +63,11 @@ class ImageNode : public LBroadcaster {
 public:
     LListener* listener = nullptr;  // may be null: then the user gets no messages
     void* user = nullptr;           // the user's identity, the key of the record
-    SInt16 frame = 0;       // 1-based frame shown: positive animating, negative stopped, 0 not started
-    SInt16 loopsLeft = 0;   // further passes through the frames; -1 endless
-    UInt32 due = 0;         // ticks: when the current frame has been shown long enough; 0 not timed
-    bool filtered = false;  // the user's filter blocks the image
-    UInt8 notified = 0;     // 1 start notification sent, 2 end notification sent
+    SInt16 frame = 0;               // 1-based frame shown: positive animating, negative stopped, 0 not started
+    SInt16 loopsLeft = 0;           // further passes through the frames; -1 endless
+    UInt32 due = 0;                 // ticks: when the current frame has been shown long enough; 0 not timed
+    bool filtered = false;          // the user's filter blocks the image
+    UInt8 notified = 0;             // 1 start notification sent, 2 end notification sent
     ImageNode* next = nullptr;
     ImageNode* previous = nullptr;
 };
@@ -87,9 +87,9 @@ public:
     };
     enum EState : SInt16 { kNew = 0, kLoading = 1, kDone = 2, kFailed = 3, kStopped = 4 };
 
-    ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                SInt16 height, PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel,
-                bool noFilter, ImageObject* previous, ImageObject* next, Download* download);
+    ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width, SInt16 height,
+                PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel, bool noFilter,
+                ImageObject* previous, ImageObject* next, Download* download);
     ~ImageObject() override;
 
     // Adds a user, or refreshes one that is already listed.
@@ -156,8 +156,14 @@ public:
 
 private:
     enum : UInt8 {
-        kAnimating = 1, kClosed = 2, kUsersChanged = 4, kNotCached = 8,
-        kSizeChanged = 16, kProgressChanged = 32, kDataAdded = 64, kFinishPending = 128,
+        kAnimating = 1,
+        kClosed = 2,
+        kUsersChanged = 4,
+        kNotCached = 8,
+        kSizeChanged = 16,
+        kProgressChanged = 32,
+        kDataAdded = 64,
+        kFinishPending = 128,
     };
     enum : UInt8 { kRemoved = 1, kBusy = 2 };
 
@@ -183,8 +189,8 @@ private:
     long CountFrames() const;
 
     bool IsInternalImage();
-    void DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, int32_t width, int32_t height,
-                  const UniChar* altText, SInt16 textSize, RGBColor* textColor);
+    void DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, int32_t width, int32_t height, const UniChar* altText,
+                  SInt16 textSize, RGBColor* textColor);
     BitmapBuf* GetBitmap(ImageNode* node, Rect& bounds);
     GrafPort* GetImporterPort();
 
@@ -200,7 +206,7 @@ private:
     IconSuiteRef mIconSuite;
     GraphicsImportComponent mImporter = nullptr;  // owned
     std::unique_ptr<GrafPort> mImporterPort;      // the importer's picture drawn once, for tiles and icons
-    long mCheckInterval = 0x7FFFFFFF;  // ticks between animation looks
+    long mCheckInterval = 0x7FFFFFFF;             // ticks between animation looks
     UInt32 mNextCheck = 0;
     SInt16 mLoopCount = 0;
     int32_t mWidth = 22;

@@ -68,9 +68,9 @@ bool ImageObjectData::Load(const char* url, bool noFilter, Download* download, c
     const char* linkURL = mElement->GetLinkURL(nullptr, nullptr, nullptr);
     const char* referer = mDocument->GetPageURL();
     if (mHandle) {
-        mHandle = GlobalImageCache::Change(url, referer, linkURL, mDocument->GetWebArchive(), width, height,
-                                           mDocument->GetEmbedPrefs(), mHandle, mElement, ImageListener(mDocument),
-                                           0, false);
+        mHandle =
+            GlobalImageCache::Change(url, referer, linkURL, mDocument->GetWebArchive(), width, height,
+                                     mDocument->GetEmbedPrefs(), mHandle, mElement, ImageListener(mDocument), 0, false);
         return mHandle != nullptr;
     }
     // The page that is this image is never filtered away.
@@ -108,8 +108,8 @@ void ImageObjectData::LoadAgain(SInt8 reloadLevel) {
         height = Clamp16(box->GetContentHeight());
     }
     SetDataID(GlobalImageCache::Change(own.c_str(), mDocument->GetPageURL(), nullptr, mDocument->GetWebArchive(), width,
-                                       height, mDocument->GetEmbedPrefs(), mHandle, mElement,
-                                       ImageListener(mDocument), reloadLevel, true));
+                                       height, mDocument->GetEmbedPrefs(), mHandle, mElement, ImageListener(mDocument),
+                                       reloadLevel, true));
 }
 
 void ImageObjectData::Reload() { LoadAgain(2); }

@@ -38,5 +38,5 @@ private:
     // The element's box size for the cache: the laid-out content size, else the style's.
     void SizeForCache(SInt16& width, SInt16& height);
 
-    void* mHandle = nullptr;   // image-cache handle; null until loaded
+    void* mHandle = nullptr;  // image-cache handle; null until loaded
 };

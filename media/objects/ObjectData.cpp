@@ -20,8 +20,10 @@ void ObjectData::Draw(long, long, long, long, RGBColor*) {}
 void ObjectData::StartLoading(void*) { SetLoaded(false); }
 
 void ObjectData::FinishLoading(void*, short code) {
-    if (code > 0) SetFailed();
-    else SetLoaded(true);
+    if (code > 0)
+        SetFailed();
+    else
+        SetLoaded(true);
 }
 
 void ObjectData::GetDataFrom(ObjectData* other) {
@@ -29,8 +31,7 @@ void ObjectData::GetDataFrom(ObjectData* other) {
     mFlags = uint8_t((mFlags & ~(kLoaded | kFailed)) | (other->mFlags & (kLoaded | kFailed)));
 }
 
-void ObjectData::Draw(long x, long y, long width, long height, short pictureID, const UniChar* altText,
-                      long textSize) {
+void ObjectData::Draw(long x, long y, long width, long height, short pictureID, const UniChar* altText, long textSize) {
     if (width < 2 || height < 2) return;
     const Rect box{int32_t(y), int32_t(x), int32_t(y + height), int32_t(x + width)};
     // The replacement stays inside the box, within whatever clip the caller set.

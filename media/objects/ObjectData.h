@@ -74,7 +74,7 @@ protected:
     void SetLoaded(bool loaded) { mFlags = uint8_t(loaded ? (mFlags | kLoaded) & ~kFailed : mFlags & ~kLoaded); }
     void SetFailed() { mFlags = uint8_t((mFlags | kFailed) & ~kLoaded); }
 
-    Document* mDocument;     // the page holding the element; not owned; null for a detached tree
-    NodeElement* mElement;   // not owned
+    Document* mDocument;    // the page holding the element; not owned; null for a detached tree
+    NodeElement* mElement;  // not owned
     uint8_t mFlags = 0;
 };

@@ -134,7 +134,9 @@ std::string PluginCallback::Serve(PluginHandler* inModule, const std::string& in
             const std::string url(request.Text()), target(request.Text());
             const bool notifies = request.U8() != 0;
             const uint64_t notify = request.U64();
-            return Writer(kAnswer).I32(instance->TolmGetURLNotify(url.c_str(), target.c_str(), notifies, notify)).Frame();
+            return Writer(kAnswer)
+                .I32(instance->TolmGetURLNotify(url.c_str(), target.c_str(), notifies, notify))
+                .Frame();
         }
         case kPostURL: {
             const std::string url(request.Text()), target(request.Text()), body(request.Text());

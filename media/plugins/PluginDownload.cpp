@@ -144,8 +144,7 @@ void PluginDownload::ListenToMessage(MessageT inMessage, void* ioParam) {
                 // Room for the whole body at once spares copying it at every growth.
                 try {
                     if (mEnd > mData.size()) mData.reserve(mEnd);
-                } catch (const std::bad_alloc&) {
-                }
+                } catch (const std::bad_alloc&) {}
             }
             break;
         case msg_DownloadStatusCode:
@@ -201,8 +200,7 @@ void PluginDownload::SpendTime(const EventRecord&) {
     const bool normal = mStreamType == NP_NORMAL || mStreamType == NP_ASFILE;
     if ((pending & kPendingData) && normal && mHasData) {
         const auto until = std::chrono::steady_clock::now() + kDeliveryTime;
-        while (DeliverChunk() > 0 && !mDestroyed && std::chrono::steady_clock::now() < until) {
-        }
+        while (DeliverChunk() > 0 && !mDestroyed && std::chrono::steady_clock::now() < until) {}
         if (mDestroyed) {
             delete this;
             return;
@@ -224,8 +222,7 @@ void PluginDownload::Finish() {
     const bool normal = mStreamType == NP_NORMAL || mStreamType == NP_ASFILE;
     bool failed = !mSucceeded;
     if (normal) {
-        while (DeliverChunk() > 0 && !mDestroyed) {
-        }
+        while (DeliverChunk() > 0 && !mDestroyed) {}
         if (mDestroyed) {
             delete this;
             return;

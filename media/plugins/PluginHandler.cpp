@@ -213,13 +213,15 @@ int32_t PluginHandler::Write(PluginObject* inInstance, uint32_t inStream, int32_
     Writer request(kWrite);
     // The bytes follow their length as the frame's end, sent from the stream's own copy.
     request.U32(inInstance->GetID()).U32(inStream).I32(inOffset).U32(uint32_t(inLength));
-    const std::string answer = Call(request, -1, std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
+    const std::string answer =
+        Call(request, -1, std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
     return answer.empty() ? 0 : Reader(answer).I32();
 }
 
 int16_t PluginHandler::HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH,
                                    int32_t inV) {
-    const std::string answer = Call(Writer(kHandleEvent).U32(inInstance->GetID()).U32(inWhat).U32(inMessage).I32(inH).I32(inV));
+    const std::string answer =
+        Call(Writer(kHandleEvent).U32(inInstance->GetID()).U32(inWhat).U32(inMessage).I32(inH).I32(inV));
     return answer.empty() ? 0 : int16_t(Reader(answer).I32());
 }
 

@@ -55,12 +55,14 @@ public:
     int16_t Destroy(PluginObject* inInstance);
     int16_t SetWindow(PluginObject* inInstance, int32_t inX, int32_t inY, uint32_t inWidth, uint32_t inHeight,
                       const Rect& inClip, SharedMemory* inSurface);
-    int16_t NewStream(PluginObject* inInstance, uint32_t inStream, const char* inType, const char* inURL, uint32_t inEnd,
-                      uint32_t inLastModified, uint64_t inNotify, bool inSeekable, uint16_t* outStreamType);
+    int16_t NewStream(PluginObject* inInstance, uint32_t inStream, const char* inType, const char* inURL,
+                      uint32_t inEnd, uint32_t inLastModified, uint64_t inNotify, bool inSeekable,
+                      uint16_t* outStreamType);
     int16_t DestroyStream(PluginObject* inInstance, uint32_t inStream, int16_t inReason);
     void StreamAsFile(PluginObject* inInstance, uint32_t inStream, const char* inPath);
     int32_t WriteReady(PluginObject* inInstance, uint32_t inStream);
-    int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength, const void* inBuffer);
+    int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength,
+                  const void* inBuffer);
     int16_t HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV);
     void URLNotify(PluginObject* inInstance, const char* inURL, int16_t inReason, uint64_t inNotify);
     // Whether the instance's scripting object has the method.
@@ -91,7 +93,7 @@ private:
     std::unique_ptr<HelperProcess> mHost;
     uint16_t mUseCount = 0;
     bool mFailed = false;
-    int mDepth = 0;  // calls in progress (nested through the plug-in's own calls)
+    int mDepth = 0;          // calls in progress (nested through the plug-in's own calls)
     bool mReleased = false;  // deleted when the calls in progress end
     std::vector<std::pair<uint32_t, PluginObject*>> mInstances;
     uint32_t mNextInstance = 1;

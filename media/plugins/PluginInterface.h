@@ -46,8 +46,17 @@ enum { NP_EMBED = 1, NP_FULL = 2 };
 enum { NP_NORMAL = 1, NP_SEEK = 2, NP_ASFILE = 3, NP_ASFILEONLY = 4 };
 enum { NPWindowTypeWindow = 1, NPWindowTypeDrawable = 2 };
 // Event kinds handed to NPP_HandleEvent.
-enum { NPEventNull = 0, NPEventMouseDown = 1, NPEventMouseUp = 2, NPEventKeyDown = 3, NPEventKeyUp = 4,
-       NPEventUpdate = 6, NPEventGetFocus = 31, NPEventLoseFocus = 32, NPEventAdjustCursor = 33 };
+enum {
+    NPEventNull = 0,
+    NPEventMouseDown = 1,
+    NPEventMouseUp = 2,
+    NPEventKeyDown = 3,
+    NPEventKeyUp = 4,
+    NPEventUpdate = 6,
+    NPEventGetFocus = 31,
+    NPEventLoseFocus = 32,
+    NPEventAdjustCursor = 33
+};
 
 typedef enum {
     NPPVpluginNameString = 1,
@@ -93,7 +102,7 @@ typedef struct _NPRect {
 } NPRect;
 
 typedef struct _NPTolmDrawable {
-    uint8_t* pixels;   // alpha, red, green, blue per pixel
+    uint8_t* pixels;  // alpha, red, green, blue per pixel
     int32_t width, height;
     int32_t rowBytes;
 } NPTolmDrawable;
@@ -128,8 +137,15 @@ typedef struct _NPString {
     uint32_t UTF8Length;
 } NPString;
 
-typedef enum { NPVariantType_Void, NPVariantType_Null, NPVariantType_Bool, NPVariantType_Int32,
-               NPVariantType_Double, NPVariantType_String, NPVariantType_Object } NPVariantType;
+typedef enum {
+    NPVariantType_Void,
+    NPVariantType_Null,
+    NPVariantType_Bool,
+    NPVariantType_Int32,
+    NPVariantType_Double,
+    NPVariantType_String,
+    NPVariantType_Object
+} NPVariantType;
 
 typedef struct _NPVariant {
     NPVariantType type;

@@ -123,10 +123,12 @@ bool PluginObject::SetWindowInfo(bool inNotify, long inX, long inY, long inWidth
     mY = inY;
     mWidth = inWidth;
     mHeight = inHeight;
-    if (resized) mSurface = inWidth > 0 && inHeight > 0 ? SharedMemory::Create(size_t(inWidth) * size_t(inHeight) * 4) : nullptr;
+    if (resized)
+        mSurface = inWidth > 0 && inHeight > 0 ? SharedMemory::Create(size_t(inWidth) * size_t(inHeight) * 4) : nullptr;
     if (!inNotify) return true;
     const Rect clip{short(std::clamp(inY, -32768L, 32767L)), short(std::clamp(inX, -32768L, 32767L)),
-                    short(std::clamp(inY + inHeight, -32768L, 32767L)), short(std::clamp(inX + inWidth, -32768L, 32767L))};
+                    short(std::clamp(inY + inHeight, -32768L, 32767L)),
+                    short(std::clamp(inX + inWidth, -32768L, 32767L))};
     // The surface travels only when it is new; the host keeps the one it has otherwise.
     return mModule->SetWindow(this, int32_t(inX), int32_t(inY), uint32_t(inWidth), uint32_t(inHeight), clip,
                               resized ? mSurface.get() : nullptr) == NPERR_NO_ERROR;
@@ -329,7 +331,8 @@ bool PluginObjectData::Load(const char* inURL, bool, Download* inDownload, const
             instance->AddParam(name ? name : "", value ? value->c_str() : nullptr);
         }
     } else if (mElement) {
-        const std::optional<std::string> data = ElementText(mElement, kAttrData), code = ElementText(mElement, kAttrCode);
+        const std::optional<std::string> data = ElementText(mElement, kAttrData),
+                                         code = ElementText(mElement, kAttrCode);
         if (auto name = ElementText(mElement, kAttrName)) instance->AddParam("NAME", name->c_str());
         if (auto codebase = ElementText(mElement, kAttrCodebase)) instance->AddParam("CODEBASE", codebase->c_str());
         if (auto archive = ElementText(mElement, kAttrArchive)) instance->AddParam("ARCHIVE", archive->c_str());

@@ -19,35 +19,35 @@ namespace PluginProtocol {
 enum Kind : uint8_t {
     kAnswer = 0,
     // Browser to host.
-    kDescribe = 1,       // -> name, description, MIME description (empty when it is no plug-in)
-    kInitialize = 2,     // -> error
-    kShutdown = 3,       // -> error
-    kNew = 4,            // instance, type, mode, count, (name, value)... -> error
-    kDestroy = 5,        // instance -> error
-    kSetWindow = 6,      // instance, x, y, width, height, clip (top, left, bottom, right); a surface passed -> error
-    kNewStream = 7,      // instance, stream, type, url, end, last modified, notify, seekable -> error, stream type
-    kWriteReady = 8,     // instance, stream -> ready
-    kWrite = 9,          // instance, stream, offset, bytes -> written
-    kDestroyStream = 10, // instance, stream, reason -> error
-    kStreamAsFile = 11,  // instance, stream, path (empty: none) -> nothing
-    kURLNotify = 12,     // instance, url, reason, notify -> nothing
-    kHandleEvent = 13,   // instance, what, message, h, v -> handled
-    kScriptInvoke = 14,  // instance, method, arguments -> found, result
-    kScriptHasMethod = 15, // instance, method -> found
+    kDescribe = 1,          // -> name, description, MIME description (empty when it is no plug-in)
+    kInitialize = 2,        // -> error
+    kShutdown = 3,          // -> error
+    kNew = 4,               // instance, type, mode, count, (name, value)... -> error
+    kDestroy = 5,           // instance -> error
+    kSetWindow = 6,         // instance, x, y, width, height, clip (top, left, bottom, right); a surface passed -> error
+    kNewStream = 7,         // instance, stream, type, url, end, last modified, notify, seekable -> error, stream type
+    kWriteReady = 8,        // instance, stream -> ready
+    kWrite = 9,             // instance, stream, offset, bytes -> written
+    kDestroyStream = 10,    // instance, stream, reason -> error
+    kStreamAsFile = 11,     // instance, stream, path (empty: none) -> nothing
+    kURLNotify = 12,        // instance, url, reason, notify -> nothing
+    kHandleEvent = 13,      // instance, what, message, h, v -> handled
+    kScriptInvoke = 14,     // instance, method, arguments -> found, result
+    kScriptHasMethod = 15,  // instance, method -> found
     // Host to browser.
-    kGetURL = 40,        // instance, url, target, has notify, notify -> error
-    kPostURL = 41,       // instance, url, target, bytes, is file, has notify, notify -> error
-    kStatus = 42,        // instance, text -> nothing
-    kUserAgent = 43,     // instance -> text
-    kGetValue = 44,      // instance, variable -> error, value (bool or object number)
-    kInvalidate = 45,    // instance, top, left, bottom, right -> nothing
-    kEndStream = 46,     // instance, stream, reason -> error
-    kRequestRead = 47,   // instance, stream, count, (offset, length)... -> error
-    kObjectInvoke = 48,  // instance, object, method, arguments -> found, result
-    kObjectEvaluate = 49,// instance, object, script -> found, result
-    kObjectGet = 50,     // instance, object, name -> found, result
-    kObjectRelease = 51, // instance, object -> nothing
-    kException = 52,     // text -> nothing
+    kGetURL = 40,          // instance, url, target, has notify, notify -> error
+    kPostURL = 41,         // instance, url, target, bytes, is file, has notify, notify -> error
+    kStatus = 42,          // instance, text -> nothing
+    kUserAgent = 43,       // instance -> text
+    kGetValue = 44,        // instance, variable -> error, value (bool or object number)
+    kInvalidate = 45,      // instance, top, left, bottom, right -> nothing
+    kEndStream = 46,       // instance, stream, reason -> error
+    kRequestRead = 47,     // instance, stream, count, (offset, length)... -> error
+    kObjectInvoke = 48,    // instance, object, method, arguments -> found, result
+    kObjectEvaluate = 49,  // instance, object, script -> found, result
+    kObjectGet = 50,       // instance, object, name -> found, result
+    kObjectRelease = 51,   // instance, object -> nothing
+    kException = 52,       // text -> nothing
 };
 
 // Script values crossing the channel: the plug-in interface's variant kinds; objects do not

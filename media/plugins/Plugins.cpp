@@ -22,8 +22,13 @@ struct BuiltInType {
     const char* extensions;
 };
 constexpr BuiltInType kBuiltInTypes[] = {
-    {"text/html", "htm,html,shtml"}, {"text/plain", "txt,text"}, {"image/gif", "gif"}, {"image/jpeg", "jpg,jpeg"},
-    {"image/png", "png"},            {"image/xbm", "xbm"},       {"text/css", "css"},
+    {"text/html", "htm,html,shtml"},
+    {"text/plain", "txt,text"},
+    {"image/gif", "gif"},
+    {"image/jpeg", "jpg,jpeg"},
+    {"image/png", "png"},
+    {"image/xbm", "xbm"},
+    {"text/css", "css"},
 };
 constexpr SInt32 kBuiltInCount = SInt32(std::size(kBuiltInTypes));
 
@@ -132,7 +137,8 @@ void Plugins::InitPrefs() {
     Preferences::sPlugins.RemoveAll();
     for (const auto& plugin : sPluginList) {
         std::string entry = plugin->name;
-        for (size_t i = 0; i < plugin->enabled.size() && i < kMaxStoredTypes; ++i) entry += plugin->enabled[i] ? '1' : '0';
+        for (size_t i = 0; i < plugin->enabled.size() && i < kMaxStoredTypes; ++i)
+            entry += plugin->enabled[i] ? '1' : '0';
         Preferences::sPlugins.Add(entry.c_str());
     }
 }

@@ -18,13 +18,13 @@ class Document;
 class PluginObject;
 
 struct PluginDescription {
-    FSSpec file;                               // the plug-in's shared library
-    std::string name;                          // its own name, else its file name
-    std::string description;                   // empty when it gave none
-    std::vector<std::string> types;            // MIME type of each handled type
-    std::vector<std::string> extensions;       // comma-separated extensions, without dots
-    std::vector<std::string> typeDescriptions; // may be empty
-    std::vector<uint8_t> enabled;              // 1 while this plug-in handles the type
+    FSSpec file;                                // the plug-in's shared library
+    std::string name;                           // its own name, else its file name
+    std::string description;                    // empty when it gave none
+    std::vector<std::string> types;             // MIME type of each handled type
+    std::vector<std::string> extensions;        // comma-separated extensions, without dots
+    std::vector<std::string> typeDescriptions;  // may be empty
+    std::vector<uint8_t> enabled;               // 1 while this plug-in handles the type
 
     UInt16 CountEnabled() const;
 };

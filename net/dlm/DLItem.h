@@ -58,7 +58,7 @@ struct DLItem {
     FSSpec target;  // equal to the folder while not chosen
     UInt8 targetFixed = 0;
     bool replaceTarget = false;  // the user chose the target in a save dialog (not kept in the list file)
-    UInt16 embedFlags = 1;  // 1 images, 2 sounds, 4 plug-in data, 8 applets
+    UInt16 embedFlags = 1;       // 1 images, 2 sounds, 4 plug-in data, 8 applets
     SInt16 statusCode = kDLStatusNew;
     SInt16 maxFiles = 500;
     SInt16 depth = 4;

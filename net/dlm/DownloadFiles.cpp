@@ -52,14 +52,11 @@ bool IsPartialType(OSType inType) {
 std::string CleanName(std::string_view inName) {
     std::string name(inName);
     for (char& c : name)
-        if (c == '\\' || c == ':')
-            c = '_';
+        if (c == '\\' || c == ':') c = '_';
     std::string clean;
-    if (!SanitizeFileName(name, clean))
-        return std::string();
+    if (!SanitizeFileName(name, clean)) return std::string();
     std::string stem = clean.substr(0, clean.find('.'));
-    for (char& c : stem)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     bool device = std::any_of(std::begin(kDevices), std::end(kDevices), [&](const char* d) { return stem == d; });
     if (!device && stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
@@ -91,12 +88,10 @@ FSSpec RecordSidecarOf(const FSSpec& inFile) {
 
 void RemoveRecords(const FSSpec& inFile) {
     const SInt16 ref = OpenResource(&inFile, fsRdWrPerm);
-    for (SInt16 id : {kRecordETag, kRecordURL, kRecordModified})
-        RemoveResource(ref, id);
+    for (SInt16 id : {kRecordETag, kRecordURL, kRecordModified}) RemoveResource(ref, id);
     CloseResource(ref);
     const FSSpec sidecar = RecordSidecarOf(inFile);
-    if (FSpExists(sidecar))
-        (void)FSpDelete(&sidecar);
+    if (FSpExists(sidecar)) (void)FSpDelete(&sidecar);
 }
 
 std::string ReadDLRecord(const FSSpec& inFile, SInt16 inID) {
@@ -114,17 +109,13 @@ bool ChooseFree(const DLItem* inItem, const FSSpec& inFolder, const std::string&
                 FSSpec& outFile) {
     for (int n = 0; n <= kMaxNameTries; ++n) {
         FSSpec file;
-        if (MakeFileSpecInFolder(inFolder, n == 0 ? inName : NumberedName(inName, n), file) != noErr)
-            return false;
+        if (MakeFileSpecInFolder(inFolder, n == 0 ? inName : NumberedName(inName, n), file) != noErr) return false;
         const FSSpec partial = GlobalDownloadManager::PartialFileOf(file);
-        if (FSpExists(file))
-            continue;
+        if (FSpExists(file)) continue;
         if (FSpExists(partial)) {
-            if (!inKeepExisting || !IsPartialType(GetFileType(partial)) || InUseByAnother(inItem, partial))
-                continue;
+            if (!inKeepExisting || !IsPartialType(GetFileType(partial)) || InUseByAnother(inItem, partial)) continue;
             const std::string url = ReadDLRecord(partial, kRecordURL);
-            if (!url.empty() && url != GlobalDownloadManager::GetCurrURL(const_cast<DLItem*>(inItem)))
-                continue;
+            if (!url.empty() && url != GlobalDownloadManager::GetCurrURL(const_cast<DLItem*>(inItem))) continue;
         }
         outFile = file;
         return true;
@@ -136,21 +127,17 @@ bool ChooseFree(const DLItem* inItem, const FSSpec& inFolder, const std::string&
 std::string NameFromType(const std::string& inType) {
     std::string type = inType;
     std::string lower = type;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (type.empty() || lower == "text/html")
-        return "index.html";
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (type.empty() || lower == "text/html") return "index.html";
     type = type.substr(0, type.find(';'));
-    while (!type.empty() && type.back() == ' ')
-        type.pop_back();
+    while (!type.empty() && type.back() == ' ') type.pop_back();
     std::replace(type.begin(), type.end(), '/', '.');
     return type;
 }
 
 // Chooses the file of the item's current transfer (CreateInDownloadFolder).
 bool CreateInDownloadFolder(DLItem* inItem, FSSpec& outFile, bool inForArchive, bool inKeepExisting) {
-    if (inItem->folder.IsEmpty())
-        return false;
+    if (inItem->folder.IsEmpty()) return false;
     if (inForArchive) {
         if (!inItem->target.IsEmpty() && inItem->target != inItem->folder) {
             outFile = inItem->target;
@@ -184,22 +171,18 @@ bool CreateInDownloadFolder(DLItem* inItem, FSSpec& outFile, bool inForArchive, 
         while (at <= path.size()) {
             const size_t slash = path.find('/', at);
             std::string part = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-            for (size_t blank; (blank = part.find("%20")) != std::string::npos;)
-                part.replace(blank, 3, " ");
+            for (size_t blank; (blank = part.find("%20")) != std::string::npos;) part.replace(blank, 3, " ");
             parts.push_back(part);
-            if (slash == std::string::npos)
-                break;
+            if (slash == std::string::npos) break;
             at = slash + 1;
         }
         name = CleanName(parts.back());
         parts.pop_back();
         for (const std::string& part : parts) {
             const std::string clean = CleanName(part);
-            if (clean.empty())
-                continue;
+            if (clean.empty()) continue;
             FSSpec sub;
-            if (MakeFileSpecInFolder(folder, clean, sub) != noErr)
-                return false;
+            if (MakeFileSpecInFolder(folder, clean, sub) != noErr) return false;
             if (FSpExists(sub) && !FSpIsFolder(sub)) {
                 // A file is in the way: the folder takes the next free name.
                 bool found = false;
@@ -207,25 +190,19 @@ bool CreateInDownloadFolder(DLItem* inItem, FSSpec& outFile, bool inForArchive, 
                     if (MakeFileSpecInFolder(folder, NumberedName(clean, n), sub) == noErr &&
                         (!FSpExists(sub) || FSpIsFolder(sub)))
                         found = true;
-                if (!found)
-                    return false;
+                if (!found) return false;
             }
-            if (!FSpExists(sub) && CreateFolderPath(sub) != noErr)
-                return false;
+            if (!FSpExists(sub) && CreateFolderPath(sub) != noErr) return false;
             folder = sub;
         }
     }
-    if (name.empty())
-        name = CleanName(NameFromType(inItem->mimeType));
+    if (name.empty()) name = CleanName(NameFromType(inItem->mimeType));
     if (!inItem->attachmentName.empty()) {
         const std::string attachment = CleanName(inItem->attachmentName);
-        if (!attachment.empty())
-            name = attachment;
+        if (!attachment.empty()) name = attachment;
     }
-    if (name.empty())
-        name = "download";
-    if (!ChooseFree(inItem, folder, name, inKeepExisting, outFile))
-        return false;
+    if (name.empty()) name = "download";
+    if (!ChooseFree(inItem, folder, name, inKeepExisting, outFile)) return false;
     if (inItem->target == inItem->folder || inItem->target.IsEmpty()) {
         inItem->target = outFile;
         inItem->destinationText.clear();
@@ -263,8 +240,7 @@ bool OpenFileOutput(DLItem* inItem, long inOffset) {
         stream->OpenDataFork(fsRdWrPerm);
         // Only a file that has bytes is cut: cutting even an empty one makes ext4 write the
         // whole download out to disk when it is closed (its guard for replaced files).
-        if (inOffset == 0 && stream->GetLength() > 0)
-            stream->SetLength(0);
+        if (inOffset == 0 && stream->GetLength() > 0) stream->SetLength(0);
         inItem->file = std::move(stream);
     } catch (...) {
         FailOutput(inItem);
@@ -273,7 +249,8 @@ bool OpenFileOutput(DLItem* inItem, long inOffset) {
     inItem->outputFile = partial;
     inItem->fileProgress = -1;
     const SInt16 ref = OpenResource(&partial, fsRdWrPerm);
-    WriteResource(ref, kRecordURL, reinterpret_cast<const unsigned char*>("\003URL"), GlobalDownloadManager::GetCurrURL(inItem));
+    WriteResource(ref, kRecordURL, reinterpret_cast<const unsigned char*>("\003URL"),
+                  GlobalDownloadManager::GetCurrURL(inItem));
     WriteResource(ref, kRecordETag, reinterpret_cast<const unsigned char*>("\004ETag"), inItem->eTag.c_str());
     if (inItem->lastModified != 0)
         WriteResource(ref, kRecordModified, reinterpret_cast<const unsigned char*>("\015Last-Modified"),
@@ -283,8 +260,7 @@ bool OpenFileOutput(DLItem* inItem, long inOffset) {
 }
 
 void CloseArchive(DLItem* inItem) {
-    if (inItem->archive == nullptr)
-        return;
+    if (inItem->archive == nullptr) return;
     std::unique_ptr<DLArchive> archive = std::move(inItem->archive);
     // The kind entry alone is no archive: nothing came.
     if (archive->writer.CountEntries() > 1 && archive->writer.Write(archive->file) == noErr)
@@ -305,13 +281,11 @@ bool GlobalDownloadManager::IsPartialFile(DLItem* inItem) {
 }
 
 void GlobalDownloadManager::AnswerResume(DLItem* inItem, DownloadResumeQuery& outQuery) {
-    if (inItem == nullptr || inItem->mirrorPaths != 0 || !IsPartialFile(inItem))
-        return;
+    if (inItem == nullptr || inItem->mirrorPaths != 0 || !IsPartialFile(inItem)) return;
     const FSSpec partial = PartialFileOf(inItem->target);
     // A partial file of another URL is not this download's to go on with.
     const std::string url = ReadDLRecord(partial, kRecordURL);
-    if (!url.empty() && url != GetCurrURL(inItem))
-        return;
+    if (!url.empty() && url != GetCurrURL(inItem)) return;
     inItem->eTag = ReadDLRecord(partial, kRecordETag);
     outQuery.eTag = inItem->eTag.empty() ? nullptr : inItem->eTag.c_str();
     outQuery.partialSize = long(::GetFileSize(partial));
@@ -320,8 +294,7 @@ void GlobalDownloadManager::AnswerResume(DLItem* inItem, DownloadResumeQuery& ou
 }
 
 void GlobalDownloadManager::SetFileStart(DLItem* inItem) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->attachmentName.clear();
     inItem->file.reset();
     inItem->memory.reset();
@@ -333,8 +306,7 @@ void GlobalDownloadManager::SetFileStart(DLItem* inItem) {
 }
 
 void GlobalDownloadManager::SetError(DLItem* inItem) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->error = true;
     if (inItem->file != nullptr) {
         inItem->file.reset();
@@ -345,38 +317,34 @@ void GlobalDownloadManager::SetError(DLItem* inItem) {
 }
 
 void GlobalDownloadManager::SetData(DLItem* inItem, const char* inData, long inLength, long inOffset) {
-    if (inItem == nullptr || inItem->error)
-        return;
+    if (inItem == nullptr || inItem->error) return;
     if (!inItem->hasOutput) {
         switch (inItem->destination) {
-        case kDLDestCache:
-            // The cache keeps the data; a page is kept here too for its links.
-            if (MIMEType::IsHTML(inItem->mimeType.c_str()))
+            case kDLDestCache:
+                // The cache keeps the data; a page is kept here too for its links.
+                if (MIMEType::IsHTML(inItem->mimeType.c_str())) inItem->memory = std::make_unique<std::string>();
+                break;
+            case kDLDestArchive:
                 inItem->memory = std::make_unique<std::string>();
-            break;
-        case kDLDestArchive:
-            inItem->memory = std::make_unique<std::string>();
-            if (inItem->archive == nullptr) {
-                FSSpec file;
-                if (!CreateInDownloadFolder(inItem, file, true, false)) {
-                    FailOutput(inItem);
-                    return;
+                if (inItem->archive == nullptr) {
+                    FSSpec file;
+                    if (!CreateInDownloadFolder(inItem, file, true, false)) {
+                        FailOutput(inItem);
+                        return;
+                    }
+                    inItem->archive = std::make_unique<DLArchive>();
+                    inItem->archive->file = file;
+                    inItem->target = file;
+                    inItem->destinationText.clear();
                 }
-                inItem->archive = std::make_unique<DLArchive>();
-                inItem->archive->file = file;
-                inItem->target = file;
-                inItem->destinationText.clear();
-            }
-            break;
-        default:
-            if (!OpenFileOutput(inItem, inOffset))
-                return;
-            break;
+                break;
+            default:
+                if (!OpenFileOutput(inItem, inOffset)) return;
+                break;
         }
         inItem->hasOutput = true;
     }
-    if (inLength <= 0)
-        return;
+    if (inLength <= 0) return;
     if (inItem->file != nullptr) {
         try {
             if (inOffset >= 0)
@@ -384,8 +352,7 @@ void GlobalDownloadManager::SetData(DLItem* inItem, const char* inData, long inL
             else
                 inItem->file->SetMarker(0, streamFrom_End);
             SInt64 count = inLength;
-            if (inItem->file->PutBytes(inData, count) != noErr || count != inLength)
-                throw LException(dskFulErr);
+            if (inItem->file->PutBytes(inData, count) != noErr || count != inLength) throw LException(dskFulErr);
         } catch (...) {
             // A block that cannot be written (a full disk) fails the transfer: the partial file
             // stays as far as it got, to go on from later.
@@ -395,18 +362,15 @@ void GlobalDownloadManager::SetData(DLItem* inItem, const char* inData, long inL
     } else if (inItem->memory != nullptr) {
         std::string& memory = *inItem->memory;
         const size_t at = inOffset >= 0 ? size_t(inOffset) : memory.size();
-        if (memory.size() < at + size_t(inLength))
-            memory.resize(at + size_t(inLength));
+        if (memory.size() < at + size_t(inLength)) memory.resize(at + size_t(inLength));
         memory.replace(at, size_t(inLength), inData, size_t(inLength));
     }
 }
 
 void GlobalDownloadManager::SetTransmittedSize(DLItem* inItem, SInt64 inSize) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->transmitted = inSize;
-    if (inItem->fileSize <= 0 || inItem->file == nullptr)
-        return;
+    if (inItem->fileSize <= 0 || inItem->file == nullptr) return;
     const SInt64 step = std::min<SInt64>(
         5, inItem->fileSize > 100000 ? inSize / (inItem->fileSize / 5) : inSize * 5 / inItem->fileSize);
     if (step != inItem->fileProgress) {
@@ -416,8 +380,7 @@ void GlobalDownloadManager::SetTransmittedSize(DLItem* inItem, SInt64 inSize) {
 }
 
 void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
-    if (inItem == nullptr || !inItem->hasOutput)
-        return;
+    if (inItem == nullptr || !inItem->hasOutput) return;
     inItem->timeLeftText.clear();
     DownloadManagerState::AnnounceRow(inItem);
     const bool html = MIMEType::IsHTML(inItem->mimeType.c_str());
@@ -432,8 +395,7 @@ void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
         } else if (inItem->file != nullptr) {
             std::string page;
             inItem->file.reset();
-            if (ReadWholeFile(inItem->outputFile, page) == noErr)
-                ExtractURLs(inItem, page);
+            if (ReadWholeFile(inItem->outputFile, page) == noErr) ExtractURLs(inItem, page);
         }
     }
     inItem->memory.reset();
@@ -453,8 +415,7 @@ void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
     FSSpec file = partial.GetParent().MakeChild(finalName);
     RemoveRecords(partial);
     if (inItem->destination == kDLDestFile && inItem->replaceTarget && file == inItem->target) {
-        if (FSpExists(file))
-            (void)FSpDelete(&file);  // the user chose to replace it
+        if (FSpExists(file)) (void)FSpDelete(&file);  // the user chose to replace it
     } else if (FSpExists(file)) {
         FSSpec free;
         if (!ChooseFree(inItem, file.GetParent(), finalName, false, free)) {
@@ -473,27 +434,25 @@ void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
     if (!IConfigSetFileType(file, inItem->mimeType.empty() ? nullptr : inItem->mimeType.c_str()) || html)
         (void)SetFileType(file, html ? FOUR_CHAR_CODE("TEXT") : FOUR_CHAR_CODE("????"));
     if (!html && (inItem->postProcess != 0 || inItem->openAfter >= 1))
-        IConfigStartHelper(file, inItem->postProcess >= 2, inItem->mimeType.empty() ? nullptr : inItem->mimeType.c_str());
+        IConfigStartHelper(file, inItem->postProcess >= 2,
+                           inItem->mimeType.empty() ? nullptr : inItem->mimeType.c_str());
 }
 
 bool GlobalDownloadManager::PostProcess(DLItem* inItem) {
-    if (inItem == nullptr)
-        return false;
+    if (inItem == nullptr) return false;
     const bool sizeLeft = inItem->maxSizeKB < 1 ||
                           std::min<SInt64>(SInt64(inItem->maxSizeKB) * 1024, 0x7FFFFFFF) > inItem->transferredTotal;
     if (!inItem->pendingLinks.empty() && sizeLeft) {
         const std::string next = inItem->pendingLinks.front();
         inItem->pendingLinks.erase(inItem->pendingLinks.begin());
         inItem->levelsLeft = inItem->pendingLevels.empty() ? 0 : inItem->pendingLevels.front();
-        if (!inItem->pendingLevels.empty())
-            inItem->pendingLevels.erase(inItem->pendingLevels.begin());
+        if (!inItem->pendingLevels.empty()) inItem->pendingLevels.erase(inItem->pendingLevels.begin());
         inItem->doneLinks.push_back(next);
         inItem->currentURL = next;
         inItem->fileName.clear();
         inItem->statusCode = kDLStatusNew;
         Initialize();
-        if (!sStarter->Add(static_cast<void*>(inItem)))
-            inItem->statusCode = kDLStatusStopped;
+        if (!sStarter->Add(static_cast<void*>(inItem))) inItem->statusCode = kDLStatusStopped;
         return true;
     }
     inItem->pendingLinks.clear();

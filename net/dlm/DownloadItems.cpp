@@ -38,18 +38,17 @@ long sNextItemID = 1;
 std::vector<SInt16> sDragRows;
 
 bool DLStartsWithNoCase(std::string_view inText, std::string_view inPrefix) {
-    if (inText.size() < inPrefix.size())
-        return false;
+    if (inText.size() < inPrefix.size()) return false;
     for (size_t i = 0; i < inPrefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(inText[i])) != std::tolower(static_cast<unsigned char>(inPrefix[i])))
+        if (std::tolower(static_cast<unsigned char>(inText[i])) !=
+            std::tolower(static_cast<unsigned char>(inPrefix[i])))
             return false;
     return true;
 }
 
 std::string LowerCopy(std::string_view inText) {
     std::string text(inText);
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -58,8 +57,7 @@ std::string URLFileName(const std::string& inURL) {
     Str255 url, name;
     SetPString(url, inURL.substr(0, 255));
     // A long URL keeps its end, where the file name is.
-    if (inURL.size() > 255)
-        SetPString(url, inURL.substr(inURL.size() - 255));
+    if (inURL.size() > 255) SetPString(url, inURL.substr(inURL.size() - 255));
     GetFileName(url, name, true);
     return std::string(PStringView(name));
 }
@@ -71,11 +69,9 @@ DLItem* ItemOf(void* inItem) {
 }
 
 FSSpec DefaultDownloadFolder() {
-    if (!Preferences::sDownloadPath.IsEmpty())
-        return Preferences::sDownloadPath;
+    if (!Preferences::sDownloadPath.IsEmpty()) return Preferences::sDownloadPath;
     FSSpec folder;
-    if (IConfigGetDownloadFolder(&folder) == noErr)
-        return folder;
+    if (IConfigGetDownloadFolder(&folder) == noErr) return folder;
     return FSSpec();
 }
 
@@ -100,8 +96,7 @@ void DownloadManagerState::Announce(MessageT inMessage, SInt16 inRow) {
 }
 
 void DownloadManagerState::AnnounceRow(DLItem* inItem) {
-    if (const SInt16 row = GlobalDownloadManager::GetIndex(inItem))
-        Announce(kDLNotifyRow, row);
+    if (const SInt16 row = GlobalDownloadManager::GetIndex(inItem)) Announce(kDLNotifyRow, row);
 }
 
 std::string DownloadManagerState::LoadText(SInt16 inIndex) {
@@ -124,24 +119,22 @@ using DownloadManagerState::LoadText;
 DLItem::DLItem() = default;
 DLItem::~DLItem() = default;
 
-LBroadcaster& GlobalDownloadManager::GetNotifier() {
-    return DownloadManagerState::Notifier();
-}
+LBroadcaster& GlobalDownloadManager::GetNotifier() { return DownloadManagerState::Notifier(); }
 
 // Making and adding ----------------------------------------------------------------------------
 
 DLItem* GlobalDownloadManager::NewDLItem() {
     auto* item = new DLItem;
-    char* const edits[6] = {Preferences::sDownloadEx1Edit, Preferences::sDownloadEx2Edit, Preferences::sDownloadEx3Edit,
-                            Preferences::sDownloadEx4Edit, Preferences::sDownloadEx5Edit, Preferences::sDownloadEx6Edit};
+    char* const edits[6] = {Preferences::sDownloadEx1Edit, Preferences::sDownloadEx2Edit,
+                            Preferences::sDownloadEx3Edit, Preferences::sDownloadEx4Edit,
+                            Preferences::sDownloadEx5Edit, Preferences::sDownloadEx6Edit};
     const UInt8 checks[6] = {Preferences::sDownloadEx1Check, Preferences::sDownloadEx2Check,
                              Preferences::sDownloadEx3Check, Preferences::sDownloadEx4Check,
                              Preferences::sDownloadEx5Check, Preferences::sDownloadEx6Check};
     item->filterFlags = 0;
     for (int i = 0; i < 6; ++i) {
         item->filters[size_t(i)] = edits[i] != nullptr ? edits[i] : "";
-        if (checks[i] != 0)
-            item->filterFlags |= UInt16(1u << i);
+        if (checks[i] != 0) item->filterFlags |= UInt16(1u << i);
     }
     item->maxSizeKB = Preferences::sDownloadDataSize / 1024;
     item->maxFiles = SInt16(std::clamp<SInt32>(Preferences::sDownloadFiles, -1, 0x7FFF));
@@ -170,16 +163,13 @@ DLItem* GlobalDownloadManager::Add(SInt16 inRow, const char* inURL, const char* 
     const SInt16 row = SInt16(at + 1);
     Announce(kDLNotifyInserted, row);
     MarkDirty();
-    if (inOpenWindow)
-        Open(false);
-    if (size_t(row) == items.size())
-        ScrollToLastItem();
+    if (inOpenWindow) Open(false);
+    if (size_t(row) == items.size()) ScrollToLastItem();
     return item;
 }
 
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool inEdit, bool inUseDefaults) {
-    if (GetDownloadManagerHost().IsKioskMode())
-        return false;
+    if (GetDownloadManagerHost().IsKioskMode()) return false;
     const bool noURL = inURL == nullptr || *inURL == 0;
     DLItem* item = Add(-1, noURL ? "http://" : inURL, inReferer, true);
     if (inUseDefaults) {
@@ -210,16 +200,14 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool i
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter,
                                 SInt8 inToFile, bool inOpenWindow, bool inRemoveWhenDone, bool inOpen,
                                 Download* inDownload) {
-    if (inURL == nullptr || *inURL == 0 || GetDownloadManagerHost().IsKioskMode())
-        return false;
+    if (inURL == nullptr || *inURL == 0 || GetDownloadManagerHost().IsKioskMode()) return false;
     DLItem* item = Add(-1, inURL, inReferer, inOpenWindow);
     item->removeWhenDone = inRemoveWhenDone ? 1 : 0;
     item->depth = 1;
     item->maxFiles = 1;
     item->source = 0;
     item->mirrorPaths = 0;
-    if (inOpen)
-        item->postProcess = 2;
+    if (inOpen) item->postProcess = 2;
     item->destination = inToFile != 0 ? kDLDestFolder : kDLDestCache;
     item->openAfter = inOpenAfter;
     item->marked = 1;
@@ -227,11 +215,9 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListe
     item->levelsLeft = item->depth;
     if (inDownload != nullptr) {
         // The page already asked; what it learnt is not told again.
-        if (const char* type = inDownload->GetContentType())
-            SetMIMEType(item, type);
-        item->currentURL = CURL::WithoutCredentials(inDownload->GetURL().GetURLwoFragment() != nullptr
-                                                        ? inDownload->GetURL().GetURLwoFragment()
-                                                        : inURL);
+        if (const char* type = inDownload->GetContentType()) SetMIMEType(item, type);
+        item->currentURL = CURL::WithoutCredentials(
+            inDownload->GetURL().GetURLwoFragment() != nullptr ? inDownload->GetURL().GetURLwoFragment() : inURL);
         item->statusText = LoadText(kDLTextDownloading);
     }
     Initialize();
@@ -248,8 +234,7 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListe
 
 DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile,
                                           bool inTransient) {
-    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty() || GetDownloadManagerHost().IsKioskMode())
-        return nullptr;
+    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty() || GetDownloadManagerHost().IsKioskMode()) return nullptr;
     DLItem* item = Add(-1, inURL, inReferer, !inTransient);
     item->target = inFile;
     item->fileName = inFile.GetName();
@@ -271,8 +256,7 @@ DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inRefer
 }
 
 DLItem* GlobalDownloadManager::SaveInCache(const char* inURL, const char* inReferer, bool inTransient) {
-    if (inURL == nullptr || *inURL == 0)
-        return nullptr;
+    if (inURL == nullptr || *inURL == 0) return nullptr;
     DLItem* item = Add(-1, inURL, inReferer, !inTransient);
     item->depth = 0;
     item->maxFiles = 1;
@@ -291,8 +275,7 @@ bool GlobalDownloadManager::Resume(const FSSpec& inPartialFile) {
     const SInt16 ref = OpenResource(&inPartialFile, fsRdPerm);
     char* text = ReadResource(ref, 257);
     CloseResource(ref);
-    if (text == nullptr)
-        return false;
+    if (text == nullptr) return false;
     const std::string url = text;
     std::free(text);
     for (DLItem* item : Items())
@@ -323,22 +306,18 @@ bool GlobalDownloadManager::Resume(const FSSpec& inPartialFile) {
 
 void GlobalDownloadManager::Remove(SInt16 inRow, bool inNotify) {
     DLItem* item = GetItem(inRow);
-    if (item == nullptr)
-        return;
+    if (item == nullptr) return;
     auto& items = Items();
     items.erase(items.begin() + (inRow - 1));
-    if (sStarter != nullptr)
-        sStarter->Stop(static_cast<void*>(item));
+    if (sStarter != nullptr) sStarter->Stop(static_cast<void*>(item));
     item->file.reset();
     delete item;
-    if (inNotify)
-        Announce(kDLNotifyRemoved, inRow);
+    if (inNotify) Announce(kDLNotifyRemoved, inRow);
     MarkDirty();
 }
 
 void GlobalDownloadManager::Remove(void* inItem) {
-    if (DLItem* item = ItemOf(inItem))
-        Remove(GetIndex(item), true);
+    if (DLItem* item = ItemOf(inItem)) Remove(GetIndex(item), true);
 }
 
 void GlobalDownloadManager::RemoveAll() {
@@ -346,8 +325,7 @@ void GlobalDownloadManager::RemoveAll() {
     while (!items.empty()) {
         DLItem* item = items.back();
         items.pop_back();
-        if (sStarter != nullptr)
-            sStarter->Stop(static_cast<void*>(item));
+        if (sStarter != nullptr) sStarter->Stop(static_cast<void*>(item));
         delete item;
     }
     sDragRows.clear();
@@ -355,14 +333,12 @@ void GlobalDownloadManager::RemoveAll() {
 
 void GlobalDownloadManager::StopAllItems() {
     for (DLItem* item : std::vector<DLItem*>(Items()))
-        if (item->statusCode == kDLStatusRunning)
-            Stop(static_cast<void*>(item));
+        if (item->statusCode == kDLStatusRunning) Stop(static_cast<void*>(item));
 }
 
 bool GlobalDownloadManager::Edit(SInt16 inRow) {
     DownloadManagerHost& host = GetDownloadManagerHost();
-    if (host.IsKioskMode() || GetItem(inRow) == nullptr)
-        return false;
+    if (host.IsKioskMode() || GetItem(inRow) == nullptr) return false;
     return host.EditProperties({inRow});
 }
 
@@ -370,8 +346,7 @@ bool GlobalDownloadManager::Edit(SInt16 inRow) {
 
 void GlobalDownloadManager::Start(SInt16 inRow, bool inRestart) {
     DLItem* item = GetItem(inRow);
-    if (item == nullptr || item->statusCode == kDLStatusRunning)
-        return;
+    if (item == nullptr || item->statusCode == kDLStatusRunning) return;
     item->statusText = LoadText(kDLTextWaiting);
     if (inRestart) {
         item->doneLinks.clear();
@@ -392,12 +367,10 @@ void GlobalDownloadManager::Start(SInt16 inRow, bool inRestart) {
         }
         item->transferredTotal = 0;
     }
-    if (item->levelsLeft == -1)
-        item->levelsLeft = item->depth;
+    if (item->levelsLeft == -1) item->levelsLeft = item->depth;
     item->error = false;
     Initialize();
-    if (!sStarter->Add(static_cast<void*>(item)))
-        item->statusCode = kDLStatusStopped;
+    if (!sStarter->Add(static_cast<void*>(item))) item->statusCode = kDLStatusStopped;
     AnnounceRow(item);
     MarkDirty();
 }
@@ -406,25 +379,20 @@ void GlobalDownloadManager::Start() {
     // Starting may remove nothing, but it announces rows: walk by id.
     std::vector<long> ids;
     for (DLItem* item : Items())
-        if (item->marked && item->statusCode != kDLStatusRunning)
-            ids.push_back(item->id);
-    for (long id : ids)
-        Start(GetIndexFromID(id), false);
+        if (item->marked && item->statusCode != kDLStatusRunning) ids.push_back(item->id);
+    for (long id : ids) Start(GetIndexFromID(id), false);
 }
 
 void GlobalDownloadManager::Start(void* inItem) {
-    if (DLItem* item = ItemOf(inItem))
-        Start(GetIndex(item), false);
+    if (DLItem* item = ItemOf(inItem)) Start(GetIndex(item), false);
 }
 
 void GlobalDownloadManager::Stop(void* inItem) {
     DLItem* item = ItemOf(inItem);
-    if (item == nullptr)
-        return;
+    if (item == nullptr) return;
     SetFileFinished(item, false);
     item->archive.reset();
-    if (sStarter != nullptr)
-        sStarter->Stop(static_cast<void*>(item));
+    if (sStarter != nullptr) sStarter->Stop(static_cast<void*>(item));
     if (item->statusCode == kDLStatusRunning || item->statusCode == kDLStatusNew) {
         item->statusCode = kDLStatusStopped;
         item->statusText = LoadText(kDLTextStopped);
@@ -435,21 +403,16 @@ void GlobalDownloadManager::Stop(void* inItem) {
     MarkDirty();
 }
 
-void GlobalDownloadManager::Stop(SInt16 inRow) {
-    Stop(static_cast<void*>(GetItem(inRow)));
-}
+void GlobalDownloadManager::Stop(SInt16 inRow) { Stop(static_cast<void*>(GetItem(inRow))); }
 
 void GlobalDownloadManager::Startup() {
-    if (!Pending())
-        return;
+    if (!Pending()) return;
     const UInt8 setting = Preferences::sDownloadStartup;
-    if (setting >= 3)
-        return;
+    if (setting >= 3) return;
     if (setting != 2) {
         DownloadManagerHost& host = GetDownloadManagerHost();
         if (Preferences::sOfflineMode != 0) {
-            if (host.Ask(kDLAskStartOffline) != kDLAnswerOK)
-                return;
+            if (host.Ask(kDLAskStartOffline) != kDLAnswerOK) return;
             Preferences::sOfflineMode = 0;
         } else if (host.Ask(kDLAskStartPending) != kDLAnswerOK) {
             return;
@@ -459,35 +422,28 @@ void GlobalDownloadManager::Startup() {
 }
 
 void GlobalDownloadManager::OnlineMode() {
-    if (!Pending())
-        return;
+    if (!Pending()) return;
     const UInt8 setting = Preferences::sDownloadOnline;
-    if (setting >= 3)
-        return;
-    if (setting != 2 && GetDownloadManagerHost().Ask(kDLAskStartPending) != kDLAnswerOK)
-        return;
+    if (setting >= 3) return;
+    if (setting != 2 && GetDownloadManagerHost().Ask(kDLAskStartPending) != kDLAnswerOK) return;
     Start();
 }
 
 bool GlobalDownloadManager::Pending() {
     for (DLItem* item : Items())
-        if (item->marked && item->statusCode != kDLStatusRunning)
-            return true;
+        if (item->marked && item->statusCode != kDLStatusRunning) return true;
     return false;
 }
 
 bool GlobalDownloadManager::IsBusy() {
     for (DLItem* item : Items())
-        if (item->statusCode == kDLStatusRunning)
-            return true;
+        if (item->statusCode == kDLStatusRunning) return true;
     return false;
 }
 
 // Rows ------------------------------------------------------------------------------------------
 
-SInt16 GlobalDownloadManager::Count() {
-    return SInt16(std::min<size_t>(Items().size(), 0x7FFF));
-}
+SInt16 GlobalDownloadManager::Count() { return SInt16(std::min<size_t>(Items().size(), 0x7FFF)); }
 
 DLItem* GlobalDownloadManager::GetItem(SInt16 inRow) {
     auto& items = Items();
@@ -508,40 +464,35 @@ long GlobalDownloadManager::GetID(SInt16 inRow) {
 SInt16 GlobalDownloadManager::GetIndexFromID(long inID) {
     auto& items = Items();
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i]->id == inID)
-            return SInt16(i + 1);
+        if (items[i]->id == inID) return SInt16(i + 1);
     return 0;
 }
 
 bool GlobalDownloadManager::IsRemoteURL(SInt16 inRow) {
     DLItem* item = GetItem(inRow);
-    if (item == nullptr)
-        return false;
+    if (item == nullptr) return false;
     return item->source == 0 || CURL::IsRemote(GetCurrURL(item));
 }
 
 void GlobalDownloadManager::Open(bool inForce) {
-    if (inForce || Preferences::sDownloadOpenWin != 0)
-        GetDownloadManagerHost().OpenWindow();
+    if (inForce || Preferences::sDownloadOpenWin != 0) GetDownloadManagerHost().OpenWindow();
 }
 
 void GlobalDownloadManager::Close(bool inForce) {
     DownloadManagerHost& host = GetDownloadManagerHost();
-    if (!inForce && (Preferences::sDownloadCloseWin == 0 || IsBusy()))
-        return;
-    if (host.IsListDialogInFront())
-        return;
+    if (!inForce && (Preferences::sDownloadCloseWin == 0 || IsBusy())) return;
+    if (host.IsListDialogInFront()) return;
     host.CloseWindow();
 }
 
 void GlobalDownloadManager::Sort(SInt16 inColumn) {
     auto key = [inColumn](DLItem* inItem) -> std::string {
         switch (inColumn) {
-        case 0: return LowerCopy(GetFileName(inItem));
-        case 1: return LowerCopy(inItem->statusText);
-        case 2: return LowerCopy(inItem->timeLeftText);
-        case 3: return LowerCopy(GetDestination(inItem));
-        default: return LowerCopy(GetCurrURL(inItem));
+            case 0: return LowerCopy(GetFileName(inItem));
+            case 1: return LowerCopy(inItem->statusText);
+            case 2: return LowerCopy(inItem->timeLeftText);
+            case 3: return LowerCopy(GetDestination(inItem));
+            default: return LowerCopy(GetCurrURL(inItem));
         }
     };
     auto& items = Items();
@@ -550,13 +501,10 @@ void GlobalDownloadManager::Sort(SInt16 inColumn) {
     MarkDirty();
 }
 
-void GlobalDownloadManager::InitMove() {
-    sDragRows.clear();
-}
+void GlobalDownloadManager::InitMove() { sDragRows.clear(); }
 
 void GlobalDownloadManager::Push(SInt16 inRow) {
-    if (GetItem(inRow) != nullptr)
-        sDragRows.push_back(inRow);
+    if (GetItem(inRow) != nullptr) sDragRows.push_back(inRow);
 }
 
 void GlobalDownloadManager::DoMove(SInt16 inRow) {
@@ -564,45 +512,34 @@ void GlobalDownloadManager::DoMove(SInt16 inRow) {
     DLItem* after = GetItem(inRow);
     std::vector<DLItem*> moved;
     for (SInt16 row : sDragRows)
-        if (DLItem* item = GetItem(row); item != nullptr && item != after &&
-                                         std::find(moved.begin(), moved.end(), item) == moved.end())
+        if (DLItem* item = GetItem(row);
+            item != nullptr && item != after && std::find(moved.begin(), moved.end(), item) == moved.end())
             moved.push_back(item);
     sDragRows.clear();
-    if (moved.empty())
-        return;
-    for (DLItem* item : moved)
-        items.erase(std::find(items.begin(), items.end(), item));
+    if (moved.empty()) return;
+    for (DLItem* item : moved) items.erase(std::find(items.begin(), items.end(), item));
     auto at = after != nullptr ? std::find(items.begin(), items.end(), after) + 1 : items.begin();
     items.insert(at, moved.begin(), moved.end());
     RefreshWindow();
     MarkDirty();
 }
 
-void GlobalDownloadManager::RefreshWindow() {
-    Announce(kDLNotifyReload, 0);
-}
+void GlobalDownloadManager::RefreshWindow() { Announce(kDLNotifyReload, 0); }
 
-void GlobalDownloadManager::ScrollToLastItem() {
-    GetDownloadManagerHost().ScrollToRow(Count());
-}
+void GlobalDownloadManager::ScrollToLastItem() { GetDownloadManagerHost().ScrollToRow(Count()); }
 
 // Accessors --------------------------------------------------------------------------------------
 
-const char* GlobalDownloadManager::GetURL(DLItem* inItem) {
-    return inItem != nullptr ? inItem->url.c_str() : "";
-}
+const char* GlobalDownloadManager::GetURL(DLItem* inItem) { return inItem != nullptr ? inItem->url.c_str() : ""; }
 
 const char* GlobalDownloadManager::GetCurrURL(DLItem* inItem) {
-    if (inItem == nullptr)
-        return "";
+    if (inItem == nullptr) return "";
     return inItem->currentURL.empty() ? inItem->url.c_str() : inItem->currentURL.c_str();
 }
 
 const char* GlobalDownloadManager::GetReferer(DLItem* inItem) {
-    if (inItem == nullptr)
-        return nullptr;
-    if (!inItem->currentURL.empty() && inItem->currentURL != inItem->url)
-        return inItem->url.c_str();
+    if (inItem == nullptr) return nullptr;
+    if (!inItem->currentURL.empty() && inItem->currentURL != inItem->url) return inItem->url.c_str();
     return inItem->referer.empty() ? nullptr : inItem->referer.c_str();
 }
 
@@ -615,12 +552,10 @@ const char* GlobalDownloadManager::GetTimeLeft(DLItem* inItem) {
 }
 
 const char* GlobalDownloadManager::GetFileName(DLItem* inItem) {
-    if (inItem == nullptr)
-        return "";
+    if (inItem == nullptr) return "";
     if (inItem->fileName.empty()) {
         const std::string url = GetCurrURL(inItem);
-        if (inItem->source == 0)
-            inItem->fileName = URLFileName(url);
+        if (inItem->source == 0) inItem->fileName = URLFileName(url);
         if (inItem->fileName.empty()) {
             CURL parsed(url.c_str());
             const char* host = parsed.GetHost();
@@ -631,8 +566,7 @@ const char* GlobalDownloadManager::GetFileName(DLItem* inItem) {
 }
 
 const char* GlobalDownloadManager::GetDestination(DLItem* inItem) {
-    if (inItem == nullptr)
-        return "";
+    if (inItem == nullptr) return "";
     if (inItem->destinationText.empty()) {
         if (inItem->destination == kDLDestCache)
             inItem->destinationText = DownloadManagerState::DownloadText(kDestCacheText);
@@ -645,12 +579,10 @@ const char* GlobalDownloadManager::GetDestination(DLItem* inItem) {
 }
 
 FSSpec GlobalDownloadManager::GetFileSpec(DLItem* inItem) {
-    if (inItem == nullptr)
-        return FSSpec();
+    if (inItem == nullptr) return FSSpec();
     if (inItem->target == inItem->folder && !inItem->fileName.empty() && !inItem->targetFixed) {
         FSSpec file;
-        if (MakeFileSpecInFolder(inItem->folder, inItem->fileName, file) == noErr)
-            return file;
+        if (MakeFileSpecInFolder(inItem->folder, inItem->fileName, file) == noErr) return file;
     }
     return inItem->target;
 }
@@ -664,36 +596,30 @@ bool GlobalDownloadManager::LinkedPagesPending(DLItem* inItem) {
 }
 
 SInt16 GlobalDownloadManager::GetPercentage(DLItem* inItem) {
-    if (inItem == nullptr || inItem->fileSize <= 0)
-        return -1;
+    if (inItem == nullptr || inItem->fileSize <= 0) return -1;
     const SInt64 percent = inItem->fileSize <= 100000 ? inItem->transmitted * 100 / inItem->fileSize
-                                                       : inItem->transmitted / (inItem->fileSize / 100);
+                                                      : inItem->transmitted / (inItem->fileSize / 100);
     return SInt16(std::clamp<SInt64>(percent, 0, 100));
 }
 
 // Setters -------------------------------------------------------------------------------------------
 
 void GlobalDownloadManager::SetURL(DLItem* inItem, const char* inURL, const char* inReferer) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     CURL url(inURL != nullptr ? inURL : "");
-    if (const char* user = url.GetUserName(); user != nullptr && *user != 0)
-        inItem->user = user;
-    if (const char* password = url.GetPassword(); password != nullptr && *password != 0)
-        inItem->password = password;
+    if (const char* user = url.GetUserName(); user != nullptr && *user != 0) inItem->user = user;
+    if (const char* password = url.GetPassword(); password != nullptr && *password != 0) inItem->password = password;
     // Credentials live in the item's own fields, never in its URL text.
     const char* text = url.GetURLwoFragment();
     inItem->url = CURL::WithoutCredentials(text != nullptr ? text : (inURL != nullptr ? inURL : ""));
-    if (inReferer != nullptr)
-        inItem->referer = CURL::WithoutCredentials(inReferer);
+    if (inReferer != nullptr) inItem->referer = CURL::WithoutCredentials(inReferer);
     inItem->fileName.clear();
     inItem->destinationText.clear();
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetDest(DLItem* inItem, SInt8 inDestination) {
-    if (inItem == nullptr || inDestination < kDLDestCache || inDestination > kDLDestFile)
-        return;
+    if (inItem == nullptr || inDestination < kDLDestCache || inDestination > kDLDestFile) return;
     inItem->destination = inDestination;
     inItem->destinationText.clear();
     if (inDestination == kDLDestFolder && inItem->mirrorPaths == 0)
@@ -704,24 +630,21 @@ void GlobalDownloadManager::SetDest(DLItem* inItem, SInt8 inDestination) {
 }
 
 void GlobalDownloadManager::SetSource(DLItem* inItem, SInt8 inSource) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->source = SInt8(std::clamp<int>(inSource, 0, 3));
     inItem->fileName.clear();
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetCheck(DLItem* inItem, bool inMarked) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->marked = inMarked ? 1 : 0;
     GetDownloadManagerHost().SetCheckboxValue(GetIndex(inItem), inMarked);
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetFileSpec(DLItem* inItem, const FSSpec& inFile) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->target = inFile;
     inItem->fileName = inFile.GetName();
     inItem->destinationText.clear();
@@ -729,45 +652,38 @@ void GlobalDownloadManager::SetFileSpec(DLItem* inItem, const FSSpec& inFile) {
 }
 
 void GlobalDownloadManager::SetDownloadFolder(DLItem* inItem, const FSSpec& inFolder) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     const bool unchosen = inItem->target == inItem->folder;
     inItem->folder = inFolder;
-    if (unchosen)
-        inItem->target = inFolder;
+    if (unchosen) inItem->target = inFolder;
     inItem->destinationText.clear();
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetMIMEType(DLItem* inItem, const char* inType) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     std::string_view type = inType != nullptr ? inType : "";
-    while (!type.empty() && type.front() == ' ')
-        type.remove_prefix(1);
+    while (!type.empty() && type.front() == ' ') type.remove_prefix(1);
     inItem->mimeType = type;
     if (inItem->mirrorPaths == -1 && !type.empty())
         inItem->mirrorPaths = MIMEType::IsHTML(inItem->mimeType.c_str()) ? 1 : 0;
 }
 
 void GlobalDownloadManager::SetStatus(DLItem* inItem, const char* inText) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->statusText = inText != nullptr ? inText : "";
     AnnounceRow(inItem);
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetStatusCode(DLItem* inItem, SInt16 inCode) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->statusCode = inCode;
     MarkDirty();
 }
 
 void GlobalDownloadManager::SetCurrentURL(DLItem* inItem, const char* inURL) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     inItem->currentURL = inURL != nullptr ? CURL::WithoutCredentials(inURL) : std::string();
     inItem->fileName.clear();
     inItem->error = false;
@@ -775,23 +691,20 @@ void GlobalDownloadManager::SetCurrentURL(DLItem* inItem, const char* inURL) {
 }
 
 void GlobalDownloadManager::Redirected(DLItem* inItem) {
-    if (inItem != nullptr)
-        inItem->fileName.clear();
+    if (inItem != nullptr) inItem->fileName.clear();
 }
 
 void GlobalDownloadManager::SetTimeBPS(DLItem* inItem, long inRate) {
-    if (inItem == nullptr)
-        return;
+    if (inItem == nullptr) return;
     const bool kilo = inItem->transmitted > 10240 || inItem->fileSize > 10240;
     const SInt64 unit = kilo ? 1024 : 1;
     std::string text = std::to_string(inItem->transmitted / unit);
-    if (inItem->fileSize > 0)
-        text += "/" + std::to_string(inItem->fileSize / unit);
+    if (inItem->fileSize > 0) text += "/" + std::to_string(inItem->fileSize / unit);
     text += LoadText(kilo ? kDLTextKB : kDLTextBytes);
     if (inRate > 0) {
         const bool kiloRate = inRate > 1024;
-        text += " (" + std::to_string(kiloRate ? inRate / 1024 : inRate) + LoadText(kiloRate ? kDLTextKBps : kDLTextBytesps) +
-                ")";
+        text += " (" + std::to_string(kiloRate ? inRate / 1024 : inRate) +
+                LoadText(kiloRate ? kDLTextKBps : kDLTextBytesps) + ")";
     } else if (inRate < 0) {
         text += " (" + LoadText(kDLTextStalled) + ")";
     }
@@ -800,22 +713,16 @@ void GlobalDownloadManager::SetTimeBPS(DLItem* inItem, long inRate) {
 }
 
 void GlobalDownloadManager::SetTimeLeft(DLItem* inItem, long inSeconds) {
-    if (inItem == nullptr || inSeconds < 0)
-        return;
+    if (inItem == nullptr || inSeconds < 0) return;
     const long hours = inSeconds / 3600, minutes = inSeconds / 60 % 60, seconds = inSeconds % 60;
     std::string text;
-    if (hours > 0)
-        text += std::to_string(hours) + "h ";
-    if (hours > 0 || minutes > 0)
-        text += std::to_string(minutes) + "min ";
-    if (hours == 0)
-        text += std::to_string(seconds) + "s ";
-    if (text.size() > 15)
-        text.resize(15);
+    if (hours > 0) text += std::to_string(hours) + "h ";
+    if (hours > 0 || minutes > 0) text += std::to_string(minutes) + "min ";
+    if (hours == 0) text += std::to_string(seconds) + "s ";
+    if (text.size() > 15) text.resize(15);
     inItem->timeLeftText = text;
 }
 
 void GlobalDownloadManager::SetFileSize(DLItem* inItem, SInt64 inSize) {
-    if (inItem != nullptr)
-        inItem->fileSize = inSize;
+    if (inItem != nullptr) inItem->fileSize = inSize;
 }

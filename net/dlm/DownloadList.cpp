@@ -32,9 +32,7 @@ constexpr const char* kDownloadPasswordService = "Tolm download";
 StoreFileGuard sDownloadListGuard(kStoreNameDownloadList);
 bool sDownloadListDirty = false;
 
-std::string DownloadPasswordAccount(const DLItem* inItem) {
-    return inItem->user + "\n" + inItem->url;
-}
+std::string DownloadPasswordAccount(const DLItem* inItem) { return inItem->user + "\n" + inItem->url; }
 
 // A length-prefixed text, cut to 255 bytes on a character boundary.
 void PutDLString(std::string& ioBytes, std::string_view inText) {
@@ -46,29 +44,24 @@ void PutDLString(std::string& ioBytes, std::string_view inText) {
 }
 
 void PutDLNumber(std::string& ioBytes, UInt32 inValue, int inBytes) {
-    for (int shift = (inBytes - 1) * 8; shift >= 0; shift -= 8)
-        ioBytes.push_back(char((inValue >> shift) & 0xFF));
+    for (int shift = (inBytes - 1) * 8; shift >= 0; shift -= 8) ioBytes.push_back(char((inValue >> shift) & 0xFF));
 }
 
 // The colon form of a path; empty when it does not fit its field.
 std::string ColonPath(const FSSpec& inFile) {
-    if (inFile.IsEmpty())
-        return std::string();
+    if (inFile.IsEmpty()) return std::string();
     char path[256] = {0};
     GetPath(&inFile, path, sizeof path, true);
     return inFile.GetPath().size() >= 255 ? std::string() : std::string(path);
 }
 
 bool FromColonPath(const std::string& inText, FSSpec& outFile) {
-    if (inText.empty())
-        return false;
+    if (inText.empty()) return false;
     std::string path = inText;
-    for (char& c : path)
-        c = c == ':' ? '/' : c == '/' ? ':' : c;
+    for (char& c : path) c = c == ':' ? '/' : c == '/' ? ':' : c;
     FSSpec file;
     const OSErr err = FSMakeFSSpec(path, &file);
-    if (err != noErr && err != fnfErr)
-        return false;
+    if (err != noErr && err != fnfErr) return false;
     outFile = file;
     return true;
 }
@@ -77,16 +70,13 @@ class DownloadListReader {
 public:
     explicit DownloadListReader(std::string_view inBytes) : mBytes(inBytes) {}
     bool Number(UInt32& outValue, int inBytes) {
-        if (mBytes.size() - mAt < size_t(inBytes))
-            return false;
+        if (mBytes.size() - mAt < size_t(inBytes)) return false;
         outValue = 0;
-        for (int i = 0; i < inBytes; ++i)
-            outValue = (outValue << 8) | static_cast<unsigned char>(mBytes[mAt++]);
+        for (int i = 0; i < inBytes; ++i) outValue = (outValue << 8) | static_cast<unsigned char>(mBytes[mAt++]);
         return true;
     }
     bool Text(std::string& outText, size_t inLength) {
-        if (mBytes.size() - mAt < inLength)
-            return false;
+        if (mBytes.size() - mAt < inLength) return false;
         outText.assign(mBytes.substr(mAt, inLength));
         mAt += inLength;
         return true;
@@ -96,8 +86,7 @@ public:
         return Number(length, 1) && Text(outText, length);
     }
     bool Skip(size_t inCount) {
-        if (mBytes.size() - mAt < inCount)
-            return false;
+        if (mBytes.size() - mAt < inCount) return false;
         mAt += inCount;
         return true;
     }
@@ -112,16 +101,13 @@ private:
 bool ReadDLItem(DownloadListReader& ioReader, bool inVersion1, DLItem& ioItem) {
     UInt32 value = 0;
     if (inVersion1) {
-        if (!ioReader.PString(ioItem.url))
-            return false;
+        if (!ioReader.PString(ioItem.url)) return false;
     } else if (!ioReader.Number(value, 4) || !ioReader.Text(ioItem.url, std::min<UInt32>(value, 0x7FFFFFFF))) {
         return false;
     }
-    if (ioItem.url.size() > kMaxStoredURL)
-        ioItem.url.resize(kMaxStoredURL);
+    if (ioItem.url.size() > kMaxStoredURL) ioItem.url.resize(kMaxStoredURL);
     std::string scrambled;
-    if (!ioReader.PString(ioItem.user) || !ioReader.PString(scrambled))
-        return false;
+    if (!ioReader.PString(ioItem.user) || !ioReader.PString(scrambled)) return false;
     if (!scrambled.empty()) {
         Str255 text;
         SetPString(text, scrambled);
@@ -129,13 +115,10 @@ bool ReadDLItem(DownloadListReader& ioReader, bool inVersion1, DLItem& ioItem) {
         ioItem.password = std::string(PStringView(text));
     }
     for (std::string& filter : ioItem.filters)
-        if (!ioReader.PString(filter))
-            return false;
-    if (!ioReader.Number(value, 4))
-        return false;
+        if (!ioReader.PString(filter)) return false;
+    if (!ioReader.Number(value, 4)) return false;
     ioItem.maxSizeKB = SInt32(value);
-    if (inVersion1 && !ioReader.Skip(4))
-        return false;
+    if (inVersion1 && !ioReader.Skip(4)) return false;
     UInt32 maxFiles = 0, depth = 0, embed = 0, status = 0;
     if (!ioReader.Number(maxFiles, 2) || !ioReader.Number(depth, 2) || !ioReader.Number(embed, 2) ||
         !ioReader.Number(status, 2))
@@ -146,15 +129,13 @@ bool ReadDLItem(DownloadListReader& ioReader, bool inVersion1, DLItem& ioItem) {
     ioItem.statusCode = SInt16(status) == kDLStatusRunning ? SInt16(kDLStatusStopped) : SInt16(status);
     UInt32 bytes[5] = {};
     for (UInt32& byte : bytes)
-        if (!ioReader.Number(byte, 1))
-            return false;
+        if (!ioReader.Number(byte, 1)) return false;
     ioItem.marked = UInt8(bytes[0]);
     ioItem.removeWhenDone = UInt8(bytes[1]);
     ioItem.mirrorPaths = SInt8(bytes[2]);
     ioItem.destination = SInt8(std::min<UInt32>(bytes[3], kDLDestFile));
     ioItem.source = SInt8(std::min<UInt32>(bytes[4], 3));
-    if (inVersion1 && !ioReader.Skip(4))
-        return false;
+    if (inVersion1 && !ioReader.Skip(4)) return false;
     UInt32 openAfter = 0, postProcess = 0, filterFlags = 0;
     if (!ioReader.Number(openAfter, 1) || !ioReader.Number(postProcess, 1) || !ioReader.Number(filterFlags, 2))
         return false;
@@ -166,8 +147,7 @@ bool ReadDLItem(DownloadListReader& ioReader, bool inVersion1, DLItem& ioItem) {
         !ioReader.Skip(kDownloadListReserved))
         return false;
     FromColonPath(folder, ioItem.folder);
-    if (!FromColonPath(target, ioItem.target))
-        ioItem.target = ioItem.folder;
+    if (!FromColonPath(target, ioItem.target)) ioItem.target = ioItem.folder;
     ioItem.targetFixed = ioItem.target != ioItem.folder ? 1 : 0;
     return true;
 }
@@ -178,13 +158,13 @@ void WriteDLItem(std::string& ioBytes, DLItem& inItem) {
     ioBytes.append(url);
     PutDLString(ioBytes, inItem.user);
     PutDLString(ioBytes, "");  // the password is in the keychain
-    for (const std::string& filter : inItem.filters)
-        PutDLString(ioBytes, filter);
+    for (const std::string& filter : inItem.filters) PutDLString(ioBytes, filter);
     PutDLNumber(ioBytes, UInt32(inItem.maxSizeKB), 4);
     PutDLNumber(ioBytes, UInt16(inItem.maxFiles), 2);
     PutDLNumber(ioBytes, UInt16(inItem.depth), 2);
     PutDLNumber(ioBytes, inItem.embedFlags, 2);
-    PutDLNumber(ioBytes, UInt16(inItem.statusCode == kDLStatusRunning ? SInt16(kDLStatusStopped) : inItem.statusCode), 2);
+    PutDLNumber(ioBytes, UInt16(inItem.statusCode == kDLStatusRunning ? SInt16(kDLStatusStopped) : inItem.statusCode),
+                2);
     for (SInt8 byte : {SInt8(inItem.marked), SInt8(inItem.removeWhenDone), inItem.mirrorPaths, inItem.destination,
                        inItem.source, inItem.openAfter, inItem.postProcess})
         ioBytes.push_back(char(byte));
@@ -203,8 +183,7 @@ public:
         StartIdling();
     }
     void SpendTime(const EventRecord&) override {
-        if (TickCount() < mDue)
-            return;
+        if (TickCount() < mDue) return;
         StopIdling();
         (void)GlobalDownloadManager::Save();
     }
@@ -225,17 +204,13 @@ void GlobalDownloadManager::MarkDirty() {
     Saver().Arm();
 }
 
-bool GlobalDownloadManager::IsDirty() {
-    return sDownloadListDirty;
-}
+bool GlobalDownloadManager::IsDirty() { return sDownloadListDirty; }
 
 void GlobalDownloadManager::Load() {
     FSSpec file;
-    if (GetPrefsFile(&file, kDownloadListItem, false) != noErr)
-        return;
+    if (GetPrefsFile(&file, kDownloadListItem, false) != noErr) return;
     std::string bytes;
-    if (sDownloadListGuard.Read(file, bytes) != noErr || bytes.empty())
-        return;
+    if (sDownloadListGuard.Read(file, bytes) != noErr || bytes.empty()) return;
     DownloadListReader reader(bytes);
     UInt32 header = 0;
     if (!reader.Number(header, 4) || (header != kDownloadListVersion1 && header != kDownloadListVersion2)) {
@@ -267,18 +242,17 @@ void GlobalDownloadManager::Load() {
 }
 
 OSErr GlobalDownloadManager::Save() {
-    if (!sDownloadListDirty)
-        return noErr;
+    if (!sDownloadListDirty) return noErr;
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kDownloadListItem, false);
-    if (err != noErr && err != fnfErr)
-        return sDownloadListGuard.ReportFailure(file, err);
+    if (err != noErr && err != fnfErr) return sDownloadListGuard.ReportFailure(file, err);
     std::string bytes;
     PutDLNumber(bytes, kDownloadListVersion2, 4);
     for (DLItem* item : DownloadManagerState::Items()) {
         WriteDLItem(bytes, *item);
         if (!item->password.empty() &&
-            Keychain::AddGenericPassword(kDownloadPasswordService, DownloadPasswordAccount(item), item->password) != noErr)
+            Keychain::AddGenericPassword(kDownloadPasswordService, DownloadPasswordAccount(item), item->password) !=
+                noErr)
             DebugMessage("A download's password could not be kept in the keychain.\n");
     }
     err = sDownloadListGuard.Write(file, bytes, kStoreFileType);

@@ -25,10 +25,10 @@ enum : MessageT {
 enum : SInt16 {
     kDLAskStartOffline = 140,  // start pending downloads and go online?
     kDLAskProperties = 141,
-    kDLAskGoOnline = 143,      // go online to start the selected downloads?
-    kDLAskRemoveRunning = 165, // remove a running download?
-    kDLAskStartPending = 175,  // start pending downloads?
-    kDLAskQuit = 176,          // downloads run: quit anyway (and stop them)?
+    kDLAskGoOnline = 143,       // go online to start the selected downloads?
+    kDLAskRemoveRunning = 165,  // remove a running download?
+    kDLAskStartPending = 175,   // start pending downloads?
+    kDLAskQuit = 176,           // downloads run: quit anyway (and stop them)?
     kDLAnswerOK = 900,
     kDLAnswerCancel = 901,
 };

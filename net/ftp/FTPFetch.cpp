@@ -27,12 +27,9 @@ constexpr SInt64 kFileBufferMemory = 1 << 20;
 constexpr SInt64 kListingBufferMemory = 1 << 20;
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -51,9 +48,7 @@ std::string Decode(const std::string& inPath) {
 }
 
 // A path longer than 3 characters is decoded.
-std::string DecodePath(const std::string& inPath) {
-    return inPath.size() <= 3 ? inPath : Decode(inPath);
-}
+std::string DecodePath(const std::string& inPath) { return inPath.size() <= 3 ? inPath : Decode(inPath); }
 
 // Turns the file's data into the download's blocks as the connection reports it: the type
 // and the begin of data with the first bytes, then every block at its offset.
@@ -63,18 +58,15 @@ public:
         : mDownload(ioDownload), mConnection(inConnection), mBuffer(ioBuffer), mEntry(inEntry) {}
 
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage != msg_FTPReceiving || ioParam == nullptr || mBuffer.GetBufferLength() == 0)
-            return;
+        if (inMessage != msg_FTPReceiving || ioParam == nullptr || mBuffer.GetBufferLength() == 0) return;
         const auto* progress = static_cast<const SProgressMessage*>(ioParam);
-        if (progress->total > 0)
-            mTotal = progress->total;
+        if (progress->total > 0) mTotal = progress->total;
         Drain();
     }
 
     // The data still in the buffer; an empty file begins and ends here.
     void Finish() {
-        if (mBuffer.GetBufferLength() > 0 || !mBegan)
-            Drain();
+        if (mBuffer.GetBufferLength() > 0 || !mBegan) Drain();
     }
     bool Began() const { return mBegan; }
 
@@ -82,20 +74,16 @@ private:
     void Drain() {
         const std::string bytes = mBuffer.GetBytes();
         mBuffer.ResetBuffer();
-        if (!mBegan)
-            Begin(bytes);
-        if (bytes.empty())
-            return;
-        if (mEntry != nullptr && mStart == 0)
-            mEntry->Write(bytes.data(), long(bytes.size()));
+        if (!mBegan) Begin(bytes);
+        if (bytes.empty()) return;
+        if (mEntry != nullptr && mStart == 0) mEntry->Write(bytes.data(), long(bytes.size()));
         mDownload.ReceiveBuffer(bytes.data(), long(bytes.size()), -1);
     }
 
     void Begin(const std::string& inFirst) {
         mBegan = true;
         mStart = mConnection.GetTransferStart();
-        if (mConnection.GetTransferTotal() > 0)
-            mTotal = mConnection.GetTransferTotal();
+        if (mConnection.GetTransferTotal() > 0) mTotal = mConnection.GetTransferTotal();
         mDownload.SetStatusCode(200);
         // The name's type, unless it is a text type or there is none: then what the bytes are.
         const char* type = MIMEType::GetType(mDownload.GetURL());
@@ -104,8 +92,7 @@ private:
             type = sniffed != nullptr ? sniffed : (type != nullptr ? type : "application/octet-stream");
         }
         mDownload.SetContentType(type);
-        if (mEntry != nullptr && mStart == 0)
-            mEntry->SetContentType(mDownload.GetContentType());
+        if (mEntry != nullptr && mStart == 0) mEntry->SetContentType(mDownload.GetContentType());
         mDownload.BeginSendData(Download::GetSampleData(inFirst.data(), long(inFirst.size())));
         mDownload.SetBytesDone(long(mStart));
         if (mTotal > 0) {
@@ -135,7 +122,8 @@ void SendFTPError(Download& ioDownload, const LFTPResponse& inReply) {
     block.data = head.data();
     block.length = long(head.size());
     ioDownload.DoSendData(block, false);
-    const std::string text = std::to_string(inReply.code) + inReply.text.substr(std::min<size_t>(3, inReply.text.size()));
+    const std::string text =
+        std::to_string(inReply.code) + inReply.text.substr(std::min<size_t>(3, inReply.text.size()));
     block.data = text.data();
     block.length = long(text.size());
     ioDownload.DoSendData(block, false);
@@ -144,11 +132,9 @@ void SendFTPError(Download& ioDownload, const LFTPResponse& inReply) {
 
 bool ServeCached(Download& ioDownload, HTTPCacheEntry& inEntry) {
     std::unique_ptr<LStream> data = inEntry.OpenData();
-    if (!data)
-        return false;
+    if (!data) return false;
     const std::string type = inEntry.GetContentType();
-    if (!type.empty())
-        ioDownload.SetContentType(type.c_str());
+    if (!type.empty()) ioDownload.SetContentType(type.c_str());
     ioDownload.SendData(data.get());
     return true;
 }
@@ -161,14 +147,12 @@ bool Failed(Download& ioDownload, long inCode, bool inBegan, const std::string& 
     error.host = inHost.c_str();
     if (inBegan) {
         ioDownload.EndSendData();
-        if (!ioDownload.IsAborted())
-            ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
+        if (!ioDownload.IsAborted()) ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
         ioDownload.SetStatusCode(404);
         ioDownload.BroadcastStatus(404);
         return true;
     }
-    if (ioDownload.IsAborted())
-        return true;
+    if (ioDownload.IsAborted()) return true;
     error.kind = NetErrorKind(inCode);
     ioDownload.SetStatusCode(0);
     ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
@@ -193,17 +177,16 @@ bool FetchFTP(Download& ioDownload) {
     if (Preferences::sOfflineMode != 0) {
         if (ioDownload.UsesCache()) {
             if (std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, false))
-                if (!entry->MustFetch())
-                    ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
+                if (!entry->MustFetch()) ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
         }
-        if (ioDownload.GetStatusCode() != 200)
-            return ioDownload.GetFromInternal(nullptr);
+        if (ioDownload.GetStatusCode() != 200) return ioDownload.GetFromInternal(nullptr);
         ioDownload.BroadcastStatus(200);
         return true;
     }
 
     std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, ioDownload.UsesCache());
-    if (entry != nullptr && !entry->MustFetch() && ioDownload.GetReloadLevel() == 0 && !ioDownload.IsDownloadManager() &&
+    if (entry != nullptr && !entry->MustFetch() && ioDownload.GetReloadLevel() == 0 &&
+        !ioDownload.IsDownloadManager() &&
         (ioDownload.NoRevalidate() || ioDownload.PrefersCache() || !entry->ShouldCheckForUpdate())) {
         ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
         ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
@@ -217,18 +200,16 @@ bool FetchFTP(Download& ioDownload) {
     if (user.empty() && password.empty()) {
         user = "anonymous";
         Str255 address = {0};
-        if (Preferences::sSecureFTPEmail != 0)
-            UInternetConfig::PP_ICEmailAddress(address);
+        if (Preferences::sSecureFTPEmail != 0) UInternetConfig::PP_ICEmailAddress(address);
         password = address[0] != 0 ? std::string(reinterpret_cast<const char*>(address + 1), address[0])
-                                    : std::string(kAnonymousFTPPassword);
+                                   : std::string(kAnonymousFTPPassword);
     }
     std::string connectHost = host;
     UInt16 port = url.GetPort() != 0 ? url.GetPort() : 21;
     const HTTPProxyChoice proxy = stores.FindProxy(url);
     const bool viaProxy = proxy.kind == HTTPProxyChoice::kFTPProxy;
     auto loginName = [&](const std::string& inUser) {
-        if (!viaProxy)
-            return inUser;
+        if (!viaProxy) return inUser;
         return inUser + "@" + host + (url.GetPort() != 0 ? ":" + std::to_string(url.GetPort()) : std::string());
     };
     if (viaProxy) {
@@ -252,16 +233,15 @@ bool FetchFTP(Download& ioDownload) {
         } catch (const LException& e) {
             const LFTPResponse refusal = connection.GetLastReply();
             const long reply = refusal.code;
-            if (e.GetErrorCode() == kFTPRefusedErr && (reply == 530 || reply == 332) && !ioDownload.NoCredentialDialog() &&
-                !ioDownload.IsAborted() && stores.FTPAuthentification(ioDownload)) {
+            if (e.GetErrorCode() == kFTPRefusedErr && (reply == 530 || reply == 332) &&
+                !ioDownload.NoCredentialDialog() && !ioDownload.IsAborted() && stores.FTPAuthentification(ioDownload)) {
                 user = url.GetUserName() != nullptr ? url.GetUserName() : "";
                 password = url.GetPassword() != nullptr ? url.GetPassword() : "";
                 connection.Disconnect();
                 continue;
             }
             connection.Disconnect();
-            if (entry != nullptr)
-                entry->SetStatus(HTTPCacheEntry::kOther);
+            if (entry != nullptr) entry->SetStatus(HTTPCacheEntry::kOther);
             if (e.GetErrorCode() == kFTPRefusedErr && reply != 0) {
                 SendFTPError(ioDownload, refusal);
                 ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
@@ -287,13 +267,11 @@ bool FetchFTP(Download& ioDownload) {
         if (slash != std::string::npos && slash > 0) {
             const std::string folder = path.substr(0, slash);
             name = path.substr(slash + 1);
-            if (!connection.ChangeDirectory(folder) && !connection.ChangeDirectory(folder.substr(1)))
-                name = path;
+            if (!connection.ChangeDirectory(folder) && !connection.ChangeDirectory(folder.substr(1))) name = path;
         } else {
             name = slash == std::string::npos ? path : path.substr(slash + 1);
         }
-        if (!name.empty() && connection.ChangeDirectory(name))
-            name.clear();
+        if (!name.empty() && connection.ChangeDirectory(name)) name.clear();
 
         const bool passive = IConfigUsePassiveFTP();
         if (name.empty()) {
@@ -301,8 +279,7 @@ bool FetchFTP(Download& ioDownload) {
             try {
                 connection.ListFolder(listing, passive);
             } catch (const LException& e) {
-                if (!MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted())
-                    throw;
+                if (!MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted()) throw;
                 listing.ResetBuffer();
                 connection.ListFolder(listing, !passive);  // the other mode, once
             }
@@ -330,7 +307,8 @@ bool FetchFTP(Download& ioDownload) {
             }
             const char type = url.GetFTPTypeCode() == kFTPTypeASCII ? 'A' : 'I';
             for (int attempt = 0;; ++attempt) {
-                fileReader = std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry.get() : nullptr);
+                fileReader =
+                    std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry.get() : nullptr);
                 reader = fileReader.get();
                 connection.AddListener(reader);
                 try {
@@ -340,7 +318,8 @@ bool FetchFTP(Download& ioDownload) {
                 } catch (const LException& e) {
                     connection.RemoveListener(reader);
                     // Once data arrived, or for the second time, the failure stands.
-                    if (attempt > 0 || reader->Began() || !MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted())
+                    if (attempt > 0 || reader->Began() || !MayTryTheOtherMode(e.GetErrorCode()) ||
+                        ioDownload.IsAborted())
                         throw;
                     buffer.ResetBuffer();
                 }

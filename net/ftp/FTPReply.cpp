@@ -36,8 +36,7 @@ bool FTPReplyReader::AddLine(std::string_view inLine) {
     mReply.text.append(inLine);
     if (mReply.text.size() > kMaxReplyBytes || mLines > kMaxReplyLines)
         ThrowOSErr(kAssertErr);  // a reply that never ends would hold the request for ever
-    if (!mMultiLine)
-        return true;
+    if (!mMultiLine) return true;
     // The last line of a multi-line reply repeats the code followed by a blank (or nothing).
     return mLines > 1 && inLine.size() >= 3 && inLine.substr(0, 3) == std::string_view(mReply.text).substr(0, 3) &&
            (inLine.size() == 3 || inLine[3] == ' ');
@@ -46,12 +45,10 @@ bool FTPReplyReader::AddLine(std::string_view inLine) {
 bool ParsePassiveReply(std::string_view inText, std::string& outHost, UInt16& outPort) {
     // The six numbers follow the first digit after the code, in or out of parentheses.
     size_t at = inText.size() > 3 ? 3 : inText.size();
-    while (at < inText.size() && !IsDigit(inText[at]))
-        ++at;
+    while (at < inText.size() && !IsDigit(inText[at])) ++at;
     long values[6];
     for (int i = 0; i < 6; ++i) {
-        if (at >= inText.size() || !IsDigit(inText[at]))
-            return false;
+        if (at >= inText.size() || !IsDigit(inText[at])) return false;
         long value = 0;
         int digits = 0;
         while (at < inText.size() && IsDigit(inText[at]) && digits < 4) {
@@ -59,12 +56,10 @@ bool ParsePassiveReply(std::string_view inText, std::string& outHost, UInt16& ou
             ++at;
             ++digits;
         }
-        if (value > 255 || (at < inText.size() && IsDigit(inText[at])))
-            return false;
+        if (value > 255 || (at < inText.size() && IsDigit(inText[at]))) return false;
         values[i] = value;
         if (i < 5) {
-            if (at >= inText.size() || inText[at] != ',')
-                return false;
+            if (at >= inText.size() || inText[at] != ',') return false;
             ++at;
         }
     }
@@ -76,11 +71,9 @@ bool ParsePassiveReply(std::string_view inText, std::string& outHost, UInt16& ou
 
 bool ParseExtendedPassiveReply(std::string_view inText, UInt16& outPort) {
     const size_t open = inText.find('(');
-    if (open == std::string_view::npos || open + 4 >= inText.size())
-        return false;
+    if (open == std::string_view::npos || open + 4 >= inText.size()) return false;
     const char delimiter = inText[open + 1];
-    if (inText[open + 2] != delimiter || inText[open + 3] != delimiter)
-        return false;
+    if (inText[open + 2] != delimiter || inText[open + 3] != delimiter) return false;
     size_t at = open + 4;
     long port = 0;
     int digits = 0;
@@ -89,20 +82,16 @@ bool ParseExtendedPassiveReply(std::string_view inText, UInt16& outPort) {
         ++at;
         ++digits;
     }
-    if (digits == 0 || port <= 0 || port > 65535 || at >= inText.size() || inText[at] != delimiter)
-        return false;
+    if (digits == 0 || port <= 0 || port > 65535 || at >= inText.size() || inText[at] != delimiter) return false;
     outPort = UInt16(port);
     return true;
 }
 
 SInt64 ParseTransferSize(std::string_view inText) {
     const size_t bytes = inText.find(" bytes)");
-    if (bytes == std::string_view::npos)
-        return -1;
+    if (bytes == std::string_view::npos) return -1;
     size_t start = bytes;
-    while (start > 0 && IsDigit(inText[start - 1]))
-        --start;
-    if (start == bytes || start == 0 || inText[start - 1] != '(' || bytes - start > 18)
-        return -1;
+    while (start > 0 && IsDigit(inText[start - 1])) --start;
+    if (start == bytes || start == 0 || inText[start - 1] != '(' || bytes - start > 18) return -1;
     return std::strtoll(std::string(inText.substr(start, bytes - start)).c_str(), nullptr, 10);
 }

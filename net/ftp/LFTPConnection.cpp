@@ -20,9 +20,7 @@ void LFTPConnection::Abort() {
     mData.AbortThreadOperation();
 }
 
-void LFTPConnection::Refused() {
-    ThrowOSErr(kFTPRefusedErr);
-}
+void LFTPConnection::Refused() { ThrowOSErr(kFTPRefusedErr); }
 
 const LFTPResponse& LFTPConnection::ReadReply() {
     mReader.Reset();
@@ -36,16 +34,12 @@ const LFTPResponse& LFTPConnection::ReadReply() {
             total += length;
             if (line.size() < FTPReplyReader::kMaxLine)
                 line.append(buffer.data(), std::min<size_t>(length, FTPReplyReader::kMaxLine - line.size()));
-            if (ended || length < buffer.size())
-                break;
+            if (ended || length < buffer.size()) break;
             // A line longer than any reply may be is no reply.
-            if (total > FTPReplyReader::kMaxReplyBytes)
-                ThrowOSErr(kAssertErr);
+            if (total > FTPReplyReader::kMaxReplyBytes) ThrowOSErr(kAssertErr);
         }
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (mReader.AddLine(line))
-            break;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (mReader.AddLine(line)) break;
     }
     mLastReply = mReader.GetReply();
     return mLastReply;
@@ -56,8 +50,7 @@ const LFTPResponse& LFTPConnection::Command(const std::string& inCommand, const 
     if (inArgument.find_first_of("\r\n") != std::string::npos || inArgument.find('\0') != std::string::npos)
         ThrowOSErr(kAssertErr);
     std::string line = inCommand;
-    if (!inArgument.empty())
-        line += " " + inArgument;
+    if (!inArgument.empty()) line += " " + inArgument;
     line += "\r\n";
     mControl.SendData(line.data(), UInt32(line.size()), mTimeout);
     return ReadReply();
@@ -71,39 +64,30 @@ void LFTPConnection::Connect(const std::string& inHost, const std::string& inUse
     BroadcastMessage(msg_FTPConnecting, &progress);
     mControl.Connect(inHost.c_str(), inPort != 0 ? inPort : 21, mTimeout);
     // "120 ready in a moment" comes before the greeting.
-    while (ReadReply().code == 120) {
-    }
-    if (mLastReply.code != 220)
-        Refused();
+    while (ReadReply().code == 120) {}
+    if (mLastReply.code != 220) Refused();
     long code = Command("USER", inUser).code;
-    if (code == 331)
-        code = Command("PASS", inPassword).code;
+    if (code == 331) code = Command("PASS", inPassword).code;
     if (code == 332) {
-        if (inAccount.empty())
-            Refused();
+        if (inAccount.empty()) Refused();
         code = Command("ACCT", inAccount).code;
     }
-    if (code != 230 && code != 202)
-        Refused();
+    if (code != 230 && code != 202) Refused();
     mLoggedIn = true;
     BroadcastMessage(msg_FTPConnected, &progress);
 }
 
 bool LFTPConnection::ChangeDirectory(const std::string& inPath) {
     const long code = Command("CWD", inPath).code;
-    if (code >= 200 && code <= 299)
-        return true;
-    if (code >= 400 && code <= 599)
-        return false;
+    if (code >= 200 && code <= 299) return true;
+    if (code >= 400 && code <= 599) return false;
     Refused();
 }
 
 void LFTPConnection::SetType(char inType) {
     const char type = inType == 'A' ? 'A' : 'I';
-    if (mType == type)
-        return;
-    if (Command("TYPE", std::string(1, type)).code / 100 != 2)
-        Refused();
+    if (mType == type) return;
+    if (Command("TYPE", std::string(1, type)).code / 100 != 2) Refused();
     mType = type;
 }
 
@@ -117,8 +101,7 @@ void LFTPConnection::OpenData(bool inPassive) {
         std::string announced;
         // The server's own address in the answer is not used (see the header).
         if (v6 || !ParsePassiveReply(Command("PASV").text, announced, port) || mLastReply.code != 227) {
-            if (Command("EPSV").code != 229 || !ParseExtendedPassiveReply(mLastReply.text, port))
-                Refused();
+            if (Command("EPSV").code != 229 || !ParseExtendedPassiveReply(mLastReply.text, port)) Refused();
         }
         mData.Connect(peer.c_str(), port, mTimeout);
         return;
@@ -129,10 +112,11 @@ void LFTPConnection::OpenData(bool inPassive) {
         std::string numbers = local;
         std::replace(numbers.begin(), numbers.end(), '.', ',');
         numbers += "," + std::to_string(port >> 8) + "," + std::to_string(port & 0xFF);
-        if (Command("PORT", numbers).code / 100 == 2)
-            return;
+        if (Command("PORT", numbers).code / 100 == 2) return;
     }
-    if (Command("EPRT", "|" + std::string(v6 ? "2" : "1") + "|" + local + "|" + std::to_string(port) + "|").code / 100 != 2)
+    if (Command("EPRT", "|" + std::string(v6 ? "2" : "1") + "|" + local + "|" + std::to_string(port) + "|").code /
+            100 !=
+        2)
         Refused();
 }
 
@@ -146,8 +130,7 @@ void LFTPConnection::Transfer(const std::string& inCommand, const std::string& i
     }
     if (mTransferTotal < 0) {
         const SInt64 announced = ParseTransferSize(mLastReply.text);
-        if (announced >= 0)
-            mTransferTotal = announced + mTransferStart;
+        if (announced >= 0) mTransferTotal = announced + mTransferStart;
     }
     if (!inPassive) {
         mData.AcceptOne(mTimeout);
@@ -167,21 +150,18 @@ void LFTPConnection::Transfer(const std::string& inCommand, const std::string& i
         try {
             count = mData.ReceiveData(block.data(), UInt32(block.size()), mTimeout);
         } catch (const LException& e) {
-            if (e.GetErrorCode() != kPeerClosedErr)
-                throw;
+            if (e.GetErrorCode() != kPeerClosedErr) throw;
             break;
         }
         received += count;
-        if (inLimit > 0 && received > inLimit)
-            ThrowOSErr(kAssertErr);
+        if (inLimit > 0 && received > inLimit) ThrowOSErr(kAssertErr);
         outBuffer.Append(block.data(), count);
         progress.done = long(mTransferStart + received);
         BroadcastMessage(msg_FTPReceiving, &progress);
     }
     mData.Disconnect();
     const long end = ReadReply().code;
-    if (end / 100 != 2)
-        Refused();
+    if (end / 100 != 2) Refused();
 }
 
 void LFTPConnection::ListFolder(LDynamicBuffer& outBuffer, bool inPassive) {
@@ -193,8 +173,7 @@ void LFTPConnection::ListFolder(LDynamicBuffer& outBuffer, bool inPassive) {
 
 void LFTPConnection::GetFile(const std::string& inName, LDynamicBuffer& outBuffer, bool inPassive, char inType,
                              SInt64 inRestartAt) {
-    if (inName.find_first_of("\r\n") != std::string::npos)
-        ThrowOSErr(kAssertErr);
+    if (inName.find_first_of("\r\n") != std::string::npos) ThrowOSErr(kAssertErr);
     SetType(inType);
     mTransferTotal = -1;
     mTransferStart = 0;
@@ -205,8 +184,7 @@ void LFTPConnection::GetFile(const std::string& inName, LDynamicBuffer& outBuffe
             mTransferTotal = std::strtoll(text.c_str() + digits, nullptr, 10);
     }
     // A server that cannot restart sends the whole file.
-    if (inRestartAt > 0 && Command("REST", std::to_string(inRestartAt)).code == 350)
-        mTransferStart = inRestartAt;
+    if (inRestartAt > 0 && Command("REST", std::to_string(inRestartAt)).code == 350) mTransferStart = inRestartAt;
     Transfer("RETR", inName, outBuffer, inPassive, 0);
 }
 
@@ -217,8 +195,7 @@ void LFTPConnection::Disconnect() {
             // A server that does not answer the goodbye is left soon.
             mTimeout = std::min<UInt32>(mTimeout, 5);
             Command("QUIT");
-        } catch (const LException&) {
-        }
+        } catch (const LException&) {}
     }
     mControl.Disconnect();
     mTimeout = sTimeoutSeconds;

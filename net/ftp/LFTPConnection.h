@@ -59,8 +59,7 @@ public:
     // ('I' image, 'A' ASCII). Before the first data arrives, GetTransferStart tells where the
     // data starts (0 when the server would not restart) and GetTransferTotal the file's full
     // size when the server told it (else -1).
-    void GetFile(const std::string& inName, LDynamicBuffer& outBuffer, bool inPassive, char inType,
-                 SInt64 inRestartAt);
+    void GetFile(const std::string& inName, LDynamicBuffer& outBuffer, bool inPassive, char inType, SInt64 inRestartAt);
     SInt64 GetTransferStart() const { return mTransferStart; }
     SInt64 GetTransferTotal() const { return mTransferTotal; }
     // Logs out politely and closes.

@@ -34,8 +34,7 @@ public:
 
 protected:
     UInt32 ReadSome(void* outBuffer, UInt32 inLength, UInt32) override {
-        if (mAt >= mBytes.size())
-            ThrowOSErr(kPeerClosedErr);
+        if (mAt >= mBytes.size()) ThrowOSErr(kPeerClosedErr);
         const size_t count = std::min({size_t(inLength), mPieceSize, mBytes.size() - mAt});
         std::memcpy(outBuffer, mBytes.data() + mAt, count);
         mAt += count;
@@ -55,20 +54,15 @@ bool StartsWithNoCase(const std::string& inText, const char* inStart) {
 
 // Whether a Connection field names the token (a comma-separated list, any case).
 bool ConnectionFieldHas(const char* inField, const char* inToken) {
-    if (inField == nullptr)
-        return false;
+    if (inField == nullptr) return false;
     const size_t length = std::strlen(inToken);
     for (const char* p = inField; *p != '\0';) {
-        while (*p == ' ' || *p == '\t' || *p == ',')
-            ++p;
+        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         const char* end = p;
-        while (*end != '\0' && *end != ',')
-            ++end;
+        while (*end != '\0' && *end != ',') ++end;
         const char* last = end;
-        while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
-            --last;
-        if (size_t(last - p) == length && strnicmp(p, inToken, length) == 0)
-            return true;
+        while (last > p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+        if (size_t(last - p) == length && strnicmp(p, inToken, length) == 0) return true;
         p = end;
     }
     return false;
@@ -96,8 +90,7 @@ std::unique_ptr<LTCPEndpoint> TakeIdleHTTPConnection(const std::string& inKey) {
         for (size_t i = gIdleHTTPConnections.size(); i-- > 0;) {
             IdleHTTPConnection& idle = gIdleHTTPConnections[i];
             const bool expired = idle.since < oldest;
-            if (!expired && (found || idle.key != inKey))
-                continue;
+            if (!expired && (found || idle.key != inKey)) continue;
             if (!expired && idle.endpoint->IsQuietAndOpen())
                 found = std::move(idle.endpoint);
             else
@@ -112,8 +105,7 @@ void KeepIdleHTTPConnection(const std::string& inKey, std::unique_ptr<LTCPEndpoi
     std::vector<std::unique_ptr<LTCPEndpoint>> dropped;
     const std::lock_guard<std::mutex> lock(gIdleHTTPMutex);
     size_t same = 0;
-    for (const IdleHTTPConnection& idle : gIdleHTTPConnections)
-        same += idle.key == inKey ? 1 : 0;
+    for (const IdleHTTPConnection& idle : gIdleHTTPConnections) same += idle.key == inKey ? 1 : 0;
     for (size_t i = 0; i < gIdleHTTPConnections.size() && same >= CHTTPConnection::kMaxIdlePerServer;) {
         if (gIdleHTTPConnections[i].key != inKey) {
             ++i;
@@ -142,58 +134,54 @@ public:
         while (i < inLength && mState != kDone) {
             const char c = inData[i];
             switch (mState) {
-            case kSize:
-                CountLineByte();
-                if (std::isxdigit(static_cast<unsigned char>(c))) {
-                    if (mSize > (SInt64(1) << 56))
-                        ThrowOSErr(kAssertErr);  // no body is that long
-                    mSize = mSize * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-                    mSawDigit = true;
-                } else if (c == '\n') {
-                    EndSizeLine();
-                } else if (c != '\r' && c != ' ' && c != '\t') {
-                    mState = kExtension;
-                }
-                ++i;
-                break;
-            case kExtension:
-                CountLineByte();
-                if (c == '"' || c == '\'') {
-                    mQuote = c;
-                    mState = kQuoted;
-                } else if (c == '\n') {
-                    EndSizeLine();
-                }
-                ++i;
-                break;
-            case kQuoted:
-                CountLineByte();
-                if (c == mQuote)
-                    mState = kExtension;
-                else if (c == '\n')
-                    EndSizeLine();
-                ++i;
-                break;
-            case kData: {
-                const size_t count = size_t(std::min<SInt64>(mSize, SInt64(inLength - i)));
-                outData.Append(inData + i, SInt64(count));
-                mSize -= SInt64(count);
-                i += count;
-                if (mSize == 0)
-                    mState = kDataEnd;
-                break;
-            }
-            case kDataEnd:
-                if (c == '\r' || c == '\n') {
+                case kSize:
+                    CountLineByte();
+                    if (std::isxdigit(static_cast<unsigned char>(c))) {
+                        if (mSize > (SInt64(1) << 56)) ThrowOSErr(kAssertErr);  // no body is that long
+                        mSize = mSize * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+                        mSawDigit = true;
+                    } else if (c == '\n') {
+                        EndSizeLine();
+                    } else if (c != '\r' && c != ' ' && c != '\t') {
+                        mState = kExtension;
+                    }
                     ++i;
-                    if (c == '\n')
-                        Restart();
-                } else {
-                    Restart();  // a size line right after the data: taken as it stands
+                    break;
+                case kExtension:
+                    CountLineByte();
+                    if (c == '"' || c == '\'') {
+                        mQuote = c;
+                        mState = kQuoted;
+                    } else if (c == '\n') {
+                        EndSizeLine();
+                    }
+                    ++i;
+                    break;
+                case kQuoted:
+                    CountLineByte();
+                    if (c == mQuote)
+                        mState = kExtension;
+                    else if (c == '\n')
+                        EndSizeLine();
+                    ++i;
+                    break;
+                case kData: {
+                    const size_t count = size_t(std::min<SInt64>(mSize, SInt64(inLength - i)));
+                    outData.Append(inData + i, SInt64(count));
+                    mSize -= SInt64(count);
+                    i += count;
+                    if (mSize == 0) mState = kDataEnd;
+                    break;
                 }
-                break;
-            case kDone:
-                break;
+                case kDataEnd:
+                    if (c == '\r' || c == '\n') {
+                        ++i;
+                        if (c == '\n') Restart();
+                    } else {
+                        Restart();  // a size line right after the data: taken as it stands
+                    }
+                    break;
+                case kDone: break;
             }
         }
         if (mState == kDone && !mTailSeen) {
@@ -218,8 +206,7 @@ private:
     }
     // A size line, with its extensions, has a length limit; so do the empty lines between chunks.
     void CountLineByte() {
-        if (++mLineLength > kMaxChunkLine)
-            ThrowOSErr(kAssertErr);
+        if (++mLineLength > kMaxChunkLine) ThrowOSErr(kAssertErr);
     }
     void EndSizeLine() {
         if (!mSawDigit)
@@ -241,13 +228,10 @@ UInt32 CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
 
 SInt64 CHTTPConnection::ContentLength(const LInternetMessage& inReply) {
     const auto text = inReply.GetArbitraryField("Content-Length");
-    if (!text)
-        return -1;
+    if (!text) return -1;
     size_t at = 0;
-    while (at < text->size() && ((*text)[at] == ' ' || (*text)[at] == '\t'))
-        ++at;
-    if (at == text->size() || !std::isdigit(static_cast<unsigned char>((*text)[at])))
-        return -1;
+    while (at < text->size() && ((*text)[at] == ' ' || (*text)[at] == '\t')) ++at;
+    if (at == text->size() || !std::isdigit(static_cast<unsigned char>((*text)[at]))) return -1;
     SInt64 value = 0;
     for (; at < text->size() && std::isdigit(static_cast<unsigned char>((*text)[at])); ++at)
         value = std::min(value * 10 + ((*text)[at] - '0'), kMaxContentLength);
@@ -290,15 +274,13 @@ std::unique_ptr<LTCPEndpoint> CHTTPConnection::CreateEndpoint() { return std::ma
 void CHTTPConnection::Abort() {
     if (mReplyState <= kComplete) {
         mReplyState = kAborted;
-        if (mEndpoint)
-            mEndpoint->AbortThreadOperation();
+        if (mEndpoint) mEndpoint->AbortThreadOperation();
     }
     mReplyState = kAborted;
 }
 
 void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
-    if (mConnected)
-        return;
+    if (mConnected) return;
     mHost = inHost != nullptr ? inHost : "";
     mPort = inPort;
     mReused = false;
@@ -314,15 +296,13 @@ void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
     ++gOpenedHTTPConnections;
     mEndpoint = CreateEndpoint();
     mEndpoint->SetReplyState(&mReplyState);
-    if (mReplyState == kAborted)
-        mEndpoint->AbortThreadOperation();
+    if (mReplyState == kAborted) mEndpoint->AbortThreadOperation();
     mEndpoint->Connect(inHost, inPort, mTimeout);
     mConnected = true;
 }
 
 void CHTTPConnection::Disconnect() {
-    if (mEndpoint)
-        mEndpoint->Disconnect();
+    if (mEndpoint) mEndpoint->Disconnect();
     mConnected = false;
 }
 
@@ -343,27 +323,22 @@ void CHTTPConnection::Release(bool inKeep) {
 
 void CHTTPConnection::Open(const char* inHost, UInt16 inPort, SProgressMessage& ioProgress) {
     Connect(inHost, inPort);
-    if (mReplyState != kReceiving)
-        ThrowOSErr(kRequestAbortedErr);
+    if (mReplyState != kReceiving) ThrowOSErr(kRequestAbortedErr);
     if (mReused) {
         // The route and the handshake were made for the first request; the listeners hear
         // of the connection and of its security as they would of a new one.
         BroadcastProgress(msg_HTTPConnected, ioProgress, true);
         if (mUseTLS) {
-            if (mInspector && mEndpoint->GetTLSSession() != nullptr)
-                mInspector(*mEndpoint->GetTLSSession());
+            if (mInspector && mEndpoint->GetTLSSession() != nullptr) mInspector(*mEndpoint->GetTLSSession());
             long secure = 1;
             BroadcastMessage(msg_HTTPSecure, &secure);
         }
     } else {
-        if (mConnectThrough)
-            mConnectThrough(*mEndpoint, mTimeout);
+        if (mConnectThrough) mConnectThrough(*mEndpoint, mTimeout);
         BroadcastProgress(msg_HTTPConnected, ioProgress, true);
-        if (mUseTLS)
-            StartTLS();
+        if (mUseTLS) StartTLS();
     }
-    if (mCertificateCheck)
-        mCertificateCheck();
+    if (mCertificateCheck) mCertificateCheck();
 }
 
 bool CHTTPConnection::MayKeepAlive(const LHTTPMessage& inRequest, LHTTPResponse& inResponse) const {
@@ -372,12 +347,10 @@ bool CHTTPConnection::MayKeepAlive(const LHTTPMessage& inRequest, LHTTPResponse&
         return false;
     // Only a request that asked to keep the connection keeps it (the settings choose the field).
     const char* asked = inRequest.GetArbitraryField("Connection");
-    if (ConnectionFieldHas(asked, "close") || !ConnectionFieldHas(asked, "keep-alive"))
-        return false;
+    if (ConnectionFieldHas(asked, "close") || !ConnectionFieldHas(asked, "keep-alive")) return false;
     const std::optional<std::string> answered = inResponse.GetReturnMessage().GetArbitraryField("Connection");
     const char* answer = answered ? answered->c_str() : nullptr;
-    if (ConnectionFieldHas(answer, "close"))
-        return false;
+    if (ConnectionFieldHas(answer, "close")) return false;
     // An HTTP/1.0 answer, or one to an HTTP/1.0 request, keeps the connection only when it says so.
     const bool http11 = strnicmp(inResponse.GetResponse().c_str(), "HTTP/1.1", 8) == 0;
     return (http11 && mUseHTTP11) || ConnectionFieldHas(answer, "keep-alive");
@@ -385,15 +358,13 @@ bool CHTTPConnection::MayKeepAlive(const LHTTPMessage& inRequest, LHTTPResponse&
 
 void CHTTPConnection::BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce) {
     const UInt32 now = TickCount();
-    if (!inForce && now - mLastBroadcast <= kMinBroadcastTicks)
-        return;
+    if (!inForce && now - mLastBroadcast <= kMinBroadcastTicks) return;
     mLastBroadcast = now;
     BroadcastMessage(inMessage, &ioProgress);
 }
 
 void CHTTPConnection::Complete() {
-    if (mReplyState == kReceiving)
-        mReplyState = kComplete;
+    if (mReplyState == kReceiving) mReplyState = kComplete;
 }
 
 void CHTTPConnection::RequestResource(const char* inHost, const char* inPath, LHTTPMessage& inMessage,
@@ -407,23 +378,19 @@ void CHTTPConnection::RequestResource(const char* inHost, const char* inPath, LH
 }
 
 void CHTTPConnection::BeginRequest(EHTTPMethod inMethod, const char* inPath) {
-    if (mReplyState <= kComplete)
-        mReplyState = kReceiving;
-    if (inMethod < kHTTPGet || inMethod > kHTTPPut || inPath == nullptr || *inPath == '\0')
-        ThrowOSErr(kAssertErr);
+    if (mReplyState <= kComplete) mReplyState = kReceiving;
+    if (inMethod < kHTTPGet || inMethod > kHTTPPut || inPath == nullptr || *inPath == '\0') ThrowOSErr(kAssertErr);
     // The path goes on the request line as it stands: a blank or control byte in it would
     // change what the server reads, so such a path is refused.
     for (const char* p = inPath; *p != '\0'; ++p)
-        if (static_cast<unsigned char>(*p) <= 0x20 || *p == 0x7F)
-            ThrowOSErr(kAssertErr);
+        if (static_cast<unsigned char>(*p) <= 0x20 || *p == 0x7F) ThrowOSErr(kAssertErr);
     mMethod = inMethod;
 }
 
 void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath,
                                    LHTTPMessage& inMessage, LHTTPResponse& outResponse, UInt16 inPort) {
     BeginRequest(inMethod, inPath);
-    if (inMethod == kHTTPPost)
-        mTimeout = kPostTimeout;
+    if (inMethod == kHTTPPost) mTimeout = kPostTimeout;
 
     SProgressMessage progress;
     BroadcastProgress(msg_HTTPConnecting, progress, true);
@@ -455,22 +422,19 @@ void CHTTPConnection::SendRequest(const char* inPath, LHTTPMessage& inMessage, L
             mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
         } catch (const LException& e) {
             const ExceptionCode code = e.GetErrorCode();
-            if (!mReused || (code != kPeerDroppedErr && code != kPeerClosedErr))
-                throw;
+            if (!mReused || (code != kPeerDroppedErr && code != kPeerClosedErr)) throw;
             closedMeanwhile = true;
         }
         if (!closedMeanwhile) {
             WaitResponse(outResponse, ioProgress);
             closedMeanwhile = mReused && mReplyState != kAborted && !mAnswered;
         }
-        if (!closedMeanwhile)
-            break;
+        if (!closedMeanwhile) break;
         // A kept connection the server closed before it read the request: the request goes
         // again on a new connection (never a kept one again).
         Disconnect();
         mFresh = true;
-        if (mReplyState == kComplete)
-            mReplyState = kReceiving;
+        if (mReplyState == kComplete) mReplyState = kReceiving;
         Open(mHost.c_str(), mPort, ioProgress);
     }
 
@@ -486,8 +450,7 @@ void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHos
     BeginRequest(inMethod, inURL);
     CURL url(inURL);
     const char* host = url.GetHost();
-    if (host == nullptr || *host == '\0')
-        ThrowOSErr(kAssertErr);
+    if (host == nullptr || *host == '\0') ThrowOSErr(kAssertErr);
     std::string path;
     url.GetPathForOnline(path);
     const UInt16 port = url.GetPort() != 0 ? url.GetPort() : 443;
@@ -496,15 +459,13 @@ void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHos
     BroadcastProgress(msg_HTTPConnecting, progress, true);
     mTunnel = true;
     Connect(inProxyHost, inProxyPort);  // the leg to the proxy is plain
-    if (mReplyState != kReceiving)
-        ThrowOSErr(kRequestAbortedErr);
+    if (mReplyState != kReceiving) ThrowOSErr(kRequestAbortedErr);
     BroadcastProgress(msg_HTTPConnected, progress, true);
 
     // The proxy learns the target and, when it asked for them, the proxy credentials; those
     // never travel inside the tunnel to the server.
     LHTTPMessage connect;
-    if (const char* value = inMessage.GetArbitraryField("Host"))
-        connect.SetArbitraryField("Host", value);
+    if (const char* value = inMessage.GetArbitraryField("Host")) connect.SetArbitraryField("Host", value);
     connect.SetArbitraryField("Connection", "Keep-Alive");
     if (const char* value = inMessage.GetArbitraryField("Proxy-Authorization")) {
         connect.SetArbitraryField("Proxy-Authorization", value);
@@ -533,10 +494,8 @@ void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHos
         return;
     }
     StartTLS();
-    if (mReplyState != kAborted)
-        mReplyState = kReceiving;
-    if (mCertificateCheck)
-        mCertificateCheck();
+    if (mReplyState != kAborted) mReplyState = kReceiving;
+    if (mCertificateCheck) mCertificateCheck();
     SendRequest(path.c_str(), inMessage, outResponse, progress);
 }
 
@@ -550,8 +509,7 @@ std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& out
 
     // No status line: an HTML body from the first byte on (blank lines before it skipped).
     size_t start = 0;
-    while (text.size() - start > 3 && (text[start] == '\r' || text[start] == '\n'))
-        ++start;
+    while (text.size() - start > 3 && (text[start] == '\r' || text[start] == '\n')) ++start;
     if (start < text.size() && text[start] == '<' && (start + 1 >= text.size() || text[start + 1] != '<')) {
         outNoStatusLine = true;
         ioResponse.SetResponse("HTTP/1.1 200 OK\r\n");
@@ -561,37 +519,29 @@ std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& out
     if (!ended && length == kLineSize) {
         // An over-long status line: the rest is dropped, in pieces, if it ends at all.
         for (int piece = 0;; ++piece) {
-            if (piece == kMaxDroppedPieces)
-                ThrowOSErr(kAssertErr);
+            if (piece == kMaxDroppedPieces) ThrowOSErr(kAssertErr);
             char dropped[kDroppedPieceSize];
             UInt32 count = kDroppedPieceSize;
-            if (mEndpoint->ReceiveLine(dropped, count, mTimeout))
-                break;
-            if (count < kDroppedPieceSize)
-                ThrowOSErr(kAssertErr);
+            if (mEndpoint->ReceiveLine(dropped, count, mTimeout)) break;
+            if (count < kDroppedPieceSize) ThrowOSErr(kAssertErr);
         }
         text += '\n';
     }
     ioResponse.SetResponse(text.c_str());
     // A status line whose code cannot be read is a malformed reply, not an answer.
-    if (ioResponse.GetResponseCode() == 0 && strnicmp(text.c_str(), "HTTP/", 5) == 0)
-        ThrowOSErr(kAssertErr);
-    if (ioResponse.GetResponseCode() != 100)
-        return std::string();
+    if (ioResponse.GetResponseCode() == 0 && strnicmp(text.c_str(), "HTTP/", 5) == 0) ThrowOSErr(kAssertErr);
+    if (ioResponse.GetResponseCode() != 100) return std::string();
 
     // An interim reply: its fields are skipped up to the final status line.
     size_t skipped = 0;
     for (bool afterEmptyLine = false;;) {
         length = kLineSize;
-        if (!mEndpoint->ReceiveLine(line, length, mTimeout))
-            ThrowOSErr(kAssertErr);
+        if (!mEndpoint->ReceiveLine(line, length, mTimeout)) ThrowOSErr(kAssertErr);
         skipped += length;
-        if (skipped > kMaxHeaderBlock)
-            ThrowOSErr(kAssertErr);
+        if (skipped > kMaxHeaderBlock) ThrowOSErr(kAssertErr);
         line[length] = '\0';
         ioResponse.SetResponse(line);
-        if (afterEmptyLine || ioResponse.GetResponseCode() > 199)
-            break;
+        if (afterEmptyLine || ioResponse.GetResponseCode() > 199) break;
         afterEmptyLine = length == 2 && line[0] == '\r';
     }
     return std::string();
@@ -605,14 +555,12 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
     const bool chunked = encoding && StartsWithNoCase(*encoding, "chunked");
     if (const SInt64 length = ContentLength(reply); length >= 0 && !chunked) {
         ioProgress.total = long(length) + long(reply.GetInternalHeaderString().size());
-        if (length == 0)
-            Complete();
+        if (length == 0) Complete();
     }
     // These answers have no body whatever their fields say (bytes after them spoil the
     // connection for another request).
     if (code == 304 || code == 204 || mMethod == kHTTPHead) {
-        if (reply.GetInternalMessageBody().GetBufferLength() > 0)
-            mExcess = true;
+        if (reply.GetInternalMessageBody().GetBufferLength() > 0) mExcess = true;
         Complete();
     }
     // Bytes past the announced length that came with the header block are not the body's:
@@ -626,8 +574,7 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
         body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
         ioProgress.done = ioProgress.total;
     }
-    if (mHeaderOnly)
-        Complete();
+    if (mHeaderOnly) Complete();
     // Chunks that came with the header block are decoded before the listeners hear of the
     // header: they take what the body holds then, which must be data, not chunk lines.
     bool lastChunk = false;
@@ -638,10 +585,8 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
         body.ResetBuffer();
         lastChunk = mChunks->Feed(pending.data(), pending.size(), body);
     }
-    if (!mHeaderOnly)
-        BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
-    if (lastChunk)
-        Complete();
+    if (!mHeaderOnly) BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
+    if (lastChunk) Complete();
 }
 
 void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& ioProgress) {
@@ -674,8 +619,7 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
                     lineLength = 0;
                 } else if (c != '\r') {
                     atLineStart = false;
-                    if (++lineLength > kMaxHeaderLine)
-                        ThrowOSErr(kAssertErr);
+                    if (++lineLength > kMaxHeaderLine) ThrowOSErr(kAssertErr);
                 }
             }
             raw.Append(inData, SInt64(inLength));
@@ -690,8 +634,7 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             if (!mHeaderReceived && raw.GetBufferLength() + ioResponse.GetResponse().size() > kMaxHeaderBlock)
                 ThrowOSErr(kAssertErr);
         } else if (mChunks) {
-            if (mChunks->Feed(inData, inLength, body))
-                Complete();
+            if (mChunks->Feed(inData, inLength, body)) Complete();
         } else {
             body.Append(inData, SInt64(inLength));
         }
@@ -700,7 +643,7 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             if (ioProgress.done > ioProgress.total && !mChunks && mHeaderReceived) {
                 const std::string bytes = body.GetBytes();
                 const size_t excess = size_t(ioProgress.done - ioProgress.total);
-        mExcess = true;
+                mExcess = true;
                 body.ResetBuffer();
                 body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
                 ioProgress.done = ioProgress.total;
@@ -725,8 +668,7 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         while (mReplyState == kReceiving) {
             const UInt32 count = mEndpoint->ReceiveData(block.get(), kReceiveSize, mTimeout);
             take(block.get(), count);
-            if (mHeaderOnly)
-                continue;
+            if (mHeaderOnly) continue;
             // A body piling up between two progress messages would spill to a temporary file:
             // once it fills the buffer's memory the listeners take it at once. While the bytes
             // keep coming the listeners hear of them once a second; when the server pauses
@@ -760,13 +702,11 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         } else {
             // What arrived before the failure is the listeners' to take: a time-out after
             // part of a body leaves that part delivered.
-            if (mHeaderReceived && !mHeaderOnly)
-                BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
+            if (mHeaderReceived && !mHeaderOnly) BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
             throw;
         }
     }
     mCleanEnd = !endedByPeer && !noStatusLine && !mExcess && mHeaderReceived && mReplyState == kComplete &&
                 (!mChunks || mChunks->EndedCleanly());
-    if (!mHeaderOnly)
-        BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
+    if (!mHeaderOnly) BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
 }

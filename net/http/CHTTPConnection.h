@@ -53,9 +53,9 @@ enum : MessageT {
 
 class CHTTPConnection : public LInternetProtocol, public LBroadcaster {
 public:
-    static constexpr UInt32 kDefaultTimeout = 300;     // seconds, for connect and every read
-    static constexpr UInt32 kReceiveSize = 65536;      // bytes of every body read
-    static constexpr UInt32 kLineSize = 513;           // a status or header line
+    static constexpr UInt32 kDefaultTimeout = 300;         // seconds, for connect and every read
+    static constexpr UInt32 kReceiveSize = 65536;          // bytes of every body read
+    static constexpr UInt32 kLineSize = 513;               // a status or header line
     static constexpr SInt64 kBufferMemoryLimit = 0x40000;  // the body buffer stays in memory
     static constexpr UInt32 kMinBroadcastTicks = 60;
     // A body that stops arriving for this long goes to the listeners without waiting.
@@ -103,7 +103,10 @@ public:
                        LHTTPResponse& outResponse, UInt16 inProxyPort);
 
     // Makes the connection a TLS one to the named server (SNI and the host check use it).
-    void UseTLS(const char* inServerName) { mTLSServerName = inServerName != nullptr ? inServerName : ""; mUseTLS = true; }
+    void UseTLS(const char* inServerName) {
+        mTLSServerName = inServerName != nullptr ? inServerName : "";
+        mUseTLS = true;
+    }
     bool UsesTLS() const { return mUseTLS; }
 
     // Run once the connection is open and before the first request byte is written; it throws
@@ -111,11 +114,15 @@ public:
     void SetCertificateCheck(std::function<void()> inCheck) { mCertificateCheck = std::move(inCheck); }
     // Reads the TLS session once its handshake is done, before the session's own verdict on
     // the server (which refuses an untrusted one whatever the inspector does).
-    void SetCertificateInspector(std::function<void(const LTLSSession&)> inInspect) { mInspector = std::move(inInspect); }
+    void SetCertificateInspector(std::function<void(const LTLSSession&)> inInspect) {
+        mInspector = std::move(inInspect);
+    }
 
     // Run right after the connection opens, before TLS and the request: a SOCKS route asks
     // its firewall here to reach the server. It throws to fail the request.
-    void SetConnectThrough(std::function<void(LTCPEndpoint&, UInt32 inTimeout)> inOpen) { mConnectThrough = std::move(inOpen); }
+    void SetConnectThrough(std::function<void(LTCPEndpoint&, UInt32 inTimeout)> inOpen) {
+        mConnectThrough = std::move(inOpen);
+    }
 
     void Abort() override;
     SInt8 GetReplyState() const { return mReplyState; }
@@ -153,7 +160,8 @@ private:
     std::string IdleKey() const;
     void BeginRequest(EHTTPMethod inMethod, const char* inPath);
     void StartTLS();
-    void SendRequest(const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse, SProgressMessage& ioProgress);
+    void SendRequest(const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse,
+                     SProgressMessage& ioProgress);
     void Disconnect();
     void BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce);
     void Complete();
@@ -168,12 +176,12 @@ private:
     std::string mTLSServerName;
     std::string mHost;  // where Connect went, and the idle connections' key for it
     UInt16 mPort = 0;
-    bool mReused = false;      // the TCP connection served an earlier request
-    bool mTunnel = false;      // a CONNECT tunnel through a proxy: never kept
-    bool mFresh = false;       // take no kept connection: the last one was closed
-    bool mCleanEnd = false;    // the reply ended at its length, nothing after it
-    bool mExcess = false;      // bytes came after the reply's end
-    bool mAnswered = false;    // the reply's first line brought a byte
+    bool mReused = false;    // the TCP connection served an earlier request
+    bool mTunnel = false;    // a CONNECT tunnel through a proxy: never kept
+    bool mFresh = false;     // take no kept connection: the last one was closed
+    bool mCleanEnd = false;  // the reply ended at its length, nothing after it
+    bool mExcess = false;    // bytes came after the reply's end
+    bool mAnswered = false;  // the reply's first line brought a byte
     bool mUseTLS = false;
     std::unique_ptr<ChunkDecoder> mChunks;
     UInt32 mTimeout = sTimeoutSeconds;

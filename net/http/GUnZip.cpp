@@ -19,22 +19,18 @@ SInt64 GUnZip::sMaxUncompressed = GUnZip::kMaxUncompressed;
 GUnZip::GUnZip(EFormat inFormat) : mFormat(inFormat) {
     if (mFormat == kGzip) {
         // 16 + window bits: gzip framing, header parsed and trailer checked by zlib.
-        if (inflateInit2(&mStream, 16 + MAX_WBITS) != Z_OK)
-            ThrowOSErr(kENOMEMErr);
+        if (inflateInit2(&mStream, 16 + MAX_WBITS) != Z_OK) ThrowOSErr(kENOMEMErr);
         mStarted = true;
     }
 }
 
 GUnZip::~GUnZip() {
-    if (mStarted)
-        inflateEnd(&mStream);
+    if (mStarted) inflateEnd(&mStream);
 }
 
 bool GUnZip::FormatOf(const char* inEncoding, EFormat& outFormat) {
-    if (inEncoding == nullptr)
-        return false;
-    while (*inEncoding == ' ' || *inEncoding == '\t')
-        ++inEncoding;
+    if (inEncoding == nullptr) return false;
+    while (*inEncoding == ' ' || *inEncoding == '\t') ++inEncoding;
     if (strnicmp(inEncoding, "gzip", 4) == 0 || strnicmp(inEncoding, "x-gzip", 6) == 0) {
         outFormat = kGzip;
         return true;
@@ -47,15 +43,12 @@ bool GUnZip::FormatOf(const char* inEncoding, EFormat& outFormat) {
 }
 
 void GUnZip::AddCompressed(const char* inData, long inLength, std::string& ioOut) {
-    if (mEnded || inLength <= 0)
-        return;  // bytes after the data are not part of the body
+    if (mEnded || inLength <= 0) return;  // bytes after the data are not part of the body
     if (!mStarted) {
         mHeld.append(inData, size_t(inLength));
-        if (mHeld.size() < 2)
-            return;
+        if (mHeld.size() < 2) return;
         const bool zlib = IsZlibHeader(static_cast<unsigned char>(mHeld[0]), static_cast<unsigned char>(mHeld[1]));
-        if (inflateInit2(&mStream, zlib ? MAX_WBITS : -MAX_WBITS) != Z_OK)
-            ThrowOSErr(kENOMEMErr);
+        if (inflateInit2(&mStream, zlib ? MAX_WBITS : -MAX_WBITS) != Z_OK) ThrowOSErr(kENOMEMErr);
         mStarted = true;
         const std::string held = std::move(mHeld);
         mHeld.clear();
@@ -85,8 +78,7 @@ void GUnZip::Inflate(const char* inData, size_t inLength, std::string& ioOut) {
         mEnded = result == Z_STREAM_END;
         // Input used up with room left in the block: nothing is pending. A full block may
         // leave output in the decoder even when all input is taken.
-        if ((mStream.avail_in == 0 && mStream.avail_out != 0) || (result == Z_BUF_ERROR && count == 0))
-            break;
+        if ((mStream.avail_in == 0 && mStream.avail_out != 0) || (result == Z_BUF_ERROR && count == 0)) break;
     }
 }
 
@@ -95,6 +87,5 @@ void GUnZip::Finish() {
         // A one-byte deflate body cannot be whole.
         ThrowOSErr(kAssertErr);
     }
-    if (mStarted && !mEnded)
-        ThrowOSErr(kAssertErr);
+    if (mStarted && !mEnded) ThrowOSErr(kAssertErr);
 }

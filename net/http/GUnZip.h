@@ -44,8 +44,8 @@ private:
 
     z_stream mStream{};
     EFormat mFormat;
-    bool mStarted = false;   // inflate is set up (deflate waits for its first two bytes)
-    std::string mHeld;       // a deflate body's first byte, until the second shows its framing
+    bool mStarted = false;  // inflate is set up (deflate waits for its first two bytes)
+    std::string mHeld;      // a deflate body's first byte, until the second shows its framing
     SInt64 mDecoded = 0;
     SInt64 mCompressed = 0;  // bytes given to the decoder so far
     bool mEnded = false;

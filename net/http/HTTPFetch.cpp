@@ -40,8 +40,7 @@ constexpr SInt16 kKioskRefusedAlert = 179;
 constexpr SInt16 kRefusedErrorKind = 4;  // "Access to … was refused."
 
 const char* SkipNonLetters(const char* inText) {
-    while (*inText != '\0' && !std::isalpha(static_cast<unsigned char>(*inText)))
-        ++inText;
+    while (*inText != '\0' && !std::isalpha(static_cast<unsigned char>(*inText))) ++inText;
     return inText;
 }
 
@@ -51,14 +50,10 @@ const char* SkipNonLetters(const char* inText) {
 // The reason phrase of a status line: what follows "HTTP/1.x", the code and the blanks.
 std::string ReasonPhrase(const std::string& inStatusLine) {
     size_t at = 0;
-    if (inStatusLine.size() >= 9 && strnicmp(inStatusLine.c_str(), "http/1.", 7) == 0)
-        at = 9;
-    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t'))
-        ++at;
-    while (at < inStatusLine.size() && std::isdigit(static_cast<unsigned char>(inStatusLine[at])))
-        ++at;
-    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t'))
-        ++at;
+    if (inStatusLine.size() >= 9 && strnicmp(inStatusLine.c_str(), "http/1.", 7) == 0) at = 9;
+    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t')) ++at;
+    while (at < inStatusLine.size() && std::isdigit(static_cast<unsigned char>(inStatusLine[at]))) ++at;
+    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t')) ++at;
     size_t end = inStatusLine.find_first_of("\r\n", at);
     return inStatusLine.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
@@ -71,8 +66,7 @@ public:
     // Nothing may be thrown through the connection's broadcast: a failure is kept, decoding
     // stops, and Finish raises it once the connection is done.
     void ListenToMessage(MessageT inMessage, void*) override {
-        if (mFailure != 0)
-            return;
+        if (mFailure != 0) return;
         try {
             if (inMessage == msg_HTTPHeaderComplete)
                 HeaderComplete();
@@ -97,10 +91,8 @@ private:
         mDownload.SetStatusCode(code);
         mDownload.BroadcastStatus(code);
         const std::string reason = ReasonPhrase(mResponse.GetResponse());
-        if (!reason.empty())
-            mDownload.BroadcastMessage(msg_DownloadReason, const_cast<char*>(reason.c_str()));
-        if (code == 204)
-            return;
+        if (!reason.empty()) mDownload.BroadcastMessage(msg_DownloadReason, const_cast<char*>(reason.c_str()));
+        if (code == 204) return;
         const bool handOver = (code >= 300 && code <= 399 && code != 304) || code == 401 || code == 407;
         if (!handOver)
             mDownload.BroadcastMessage(msg_DownloadHeaders, const_cast<char*>(reply.GetInternalHeaderString().c_str()));
@@ -108,20 +100,16 @@ private:
         mDownload.SetContentType(type ? SkipNonLetters(type->c_str()) : nullptr);
         if (const auto style = reply.GetArbitraryField("Default-Style"))
             mDownload.BroadcastMessage(msg_DownloadDefaultStyle, const_cast<char*>(style->c_str()));
-        if (const auto link = reply.GetArbitraryField("Link"))
-            mDownload.SetLinkHeader(link->c_str());
+        if (const auto link = reply.GetArbitraryField("Link")) mDownload.SetLinkHeader(link->c_str());
         // The modification date: the server's, when it can be read, else now.
         SInt64 modified = 0;
-        if (const auto date = reply.GetArbitraryField("Last-Modified"))
-            modified = GMTDate2MacDate(date->c_str());
+        if (const auto date = reply.GetArbitraryField("Last-Modified")) modified = GMTDate2MacDate(date->c_str());
         modified = modified != 0 ? modified + GMTOffset() : GetDateTime64();
         mDownload.SetLastModified(modified);
-        if (!handOver)
-            mDownload.BroadcastMessage(msg_DownloadLastModified, &modified);
+        if (!handOver) mDownload.BroadcastMessage(msg_DownloadLastModified, &modified);
         if (const auto tag = reply.GetArbitraryField("ETag")) {
             mDownload.SetETag(tag->c_str());
-            if (!handOver)
-                mDownload.BroadcastMessage(msg_DownloadETag, const_cast<char*>(tag->c_str()));
+            if (!handOver) mDownload.BroadcastMessage(msg_DownloadETag, const_cast<char*>(tag->c_str()));
         }
         if (const auto disposition = reply.GetArbitraryField("Content-Disposition")) {
             unsigned char name[256];
@@ -129,17 +117,14 @@ private:
                 const std::string fileName(reinterpret_cast<const char*>(name + 1), name[0]);
                 mDownload.SetAttachment(strcasestr(disposition->c_str(), "attachment") != nullptr);
                 mDownload.SetAttachmentName(fileName.c_str());
-                if (!handOver)
-                    mDownload.BroadcastMessage(msg_DownloadFileName, const_cast<char*>(fileName.c_str()));
+                if (!handOver) mDownload.BroadcastMessage(msg_DownloadFileName, const_cast<char*>(fileName.c_str()));
             }
         }
         if (const auto refresh = reply.GetArbitraryField("Refresh"); refresh && !handOver)
             mDownload.BroadcastMessage(msg_DownloadRefresh, const_cast<char*>(refresh->c_str()));
-        if (mEntry != nullptr && code != 304)
-            KeepFields(reply, modified);
+        if (mEntry != nullptr && code != 304) KeepFields(reply, modified);
         StoreCookies(reply);
-        if (code == 304 || handOver)
-            return;
+        if (code == 304 || handOver) return;
         BeginBody();
     }
 
@@ -155,8 +140,7 @@ private:
         if (const auto type = reply.GetArbitraryField("Content-Type");
             type && strnicmp(SkipNonLetters(type->c_str()), "multipart/", 10) == 0) {
             const std::string boundary = MultipartReader::BoundaryOf(type->c_str());
-            if (!boundary.empty())
-                mParts = std::make_unique<MultipartReader>(boundary);
+            if (!boundary.empty()) mParts = std::make_unique<MultipartReader>(boundary);
         }
         if (mEntry != nullptr && !mPartial && !received.empty())
             mEntry->Write(received.data(), long(received.size()));  // the cache keeps the body as it came
@@ -177,8 +161,7 @@ private:
         if (mParts) {
             // Each part begins its own data when its header block is in.
             Deliver(body.data(), body.size());
-            if (decodeFailure != 0)
-                ThrowOSErr(decodeFailure);
+            if (decodeFailure != 0) ThrowOSErr(decodeFailure);
             return;
         }
         if (mPartial)
@@ -195,8 +178,7 @@ private:
             }
         }
         Deliver(body.data(), body.size());
-        if (decodeFailure != 0)
-            ThrowOSErr(decodeFailure);
+        if (decodeFailure != 0) ThrowOSErr(decodeFailure);
     }
 
     // A 206 answer goes on from an offset: the one its Content-Range names, else what the
@@ -216,8 +198,7 @@ private:
             }
         }
         std::unique_ptr<LStream> stored;
-        if (mEntry != nullptr && !mDownload.IsDownloadManager() && offset > 0)
-            stored = mEntry->OpenData();
+        if (mEntry != nullptr && !mDownload.IsDownloadManager() && offset > 0) stored = mEntry->OpenData();
         mDownload.BeginSendData(stored ? Download::GetSampleData(stored.get()) : nullptr);
         if (stored) {
             stored->SetMarker(0, streamFrom_Start);
@@ -225,8 +206,7 @@ private:
             for (long at = 0; at < offset && !mDownload.IsAborted();) {
                 SInt64 count = std::min<SInt64>(Download::kStreamBlockSize, offset - at);
                 stored->GetBytes(block.data(), count);
-                if (count <= 0)
-                    break;
+                if (count <= 0) break;
                 mDownload.ReceiveBuffer(block.data(), long(count), at);
                 at += long(count);
             }
@@ -239,8 +219,7 @@ private:
     static long ContentRangeStart(const char* inValue) {
         const char* at = inValue;
         while (*at != '\0' && !std::isdigit(static_cast<unsigned char>(*at))) {
-            if (*at == '-' || *at == '/')
-                return 0;
+            if (*at == '-' || *at == '/') return 0;
             ++at;
         }
         return std::strtol(at, nullptr, 10);
@@ -248,8 +227,7 @@ private:
 
     // Decoded body bytes: split into parts, or handed on.
     void Deliver(const char* inData, size_t inLength) {
-        if (inLength == 0)
-            return;
+        if (inLength == 0) return;
         if (mParts)
             mParts->Feed(inData, inLength, *this);
         else
@@ -257,8 +235,7 @@ private:
     }
 
     void BodyArrived() {
-        if (!mBegan)
-            return;
+        if (!mBegan) return;
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
         // The bytes go on from where they lie (a fast download moves a gigabyte through here)
         // and the buffer is emptied once they have, whether or not they were taken.
@@ -268,10 +245,8 @@ private:
         } emptied{body};
         std::string spilled;
         const std::string_view bytes = body.ViewBytes(spilled);
-        if (bytes.empty())
-            return;
-        if (mEntry != nullptr && !mPartial)
-            mEntry->Write(bytes.data(), long(bytes.size()));
+        if (bytes.empty()) return;
+        if (mEntry != nullptr && !mPartial) mEntry->Write(bytes.data(), long(bytes.size()));
         if (mGzip) {
             std::string decoded;
             mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
@@ -302,8 +277,7 @@ public:
     // A 401 or 407 answer that gets no further pass is the content after all: its body, held
     // back while credentials might have been found, goes to the listeners.
     void DeliverHeldBody() {
-        if (mBegan || mFailure != 0)
-            return;
+        if (mBegan || mFailure != 0) return;
         try {
             BeginBody();
             BodyArrived();
@@ -314,12 +288,9 @@ public:
 
     // A compressed body must have ended whole; a multipart one ends its last part.
     void Finish() {
-        if (mFailure != 0)
-            ThrowOSErr(mFailure);
-        if (mGzip)
-            mGzip->Finish();
-        if (mParts)
-            mParts->Finish(*this);
+        if (mFailure != 0) ThrowOSErr(mFailure);
+        if (mGzip) mGzip->Finish();
+        if (mParts) mParts->Finish(*this);
     }
     // A 206 answer is only the rest of a body: the cache entry cannot keep it as a whole.
     bool IsPartial() const { return mPartial; }
@@ -328,45 +299,35 @@ private:
     // Every non-empty "Set-Cookie" goes to the cookie store on the main thread; the request
     // waits until they are stored. A silent request (a prefetch) stores none.
     void StoreCookies(const LInternetMessage& inReply) {
-        if (mDownload.IsSilent())
-            return;
+        if (mDownload.IsSilent()) return;
         const std::string& header = inReply.GetInternalHeaderString();
         Request* request = nullptr;
         const std::string url = mDownload.GetURL().GetURL() != nullptr ? mDownload.GetURL().GetURL() : "";
         for (size_t at = 0; at < header.size();) {
             size_t end = header.find('\n', at);
-            if (end == std::string::npos)
-                end = header.size();
+            if (end == std::string::npos) end = header.size();
             std::string line = header.substr(at, end - at);
             at = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.size() <= 11 || strnicmp(line.c_str(), "Set-Cookie:", 11) != 0)
-                continue;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() <= 11 || strnicmp(line.c_str(), "Set-Cookie:", 11) != 0) continue;
             const size_t value = line.find_first_not_of(" \t", 11);
-            if (value == std::string::npos)
-                continue;
+            if (value == std::string::npos) continue;
             request = mDownload.AddRequest(request, kRequestStoreCookies, url.c_str(), line.c_str() + value,
                                            long(line.size() - value));
         }
-        if (request != nullptr)
-            mDownload.Suspend();
+        if (request != nullptr) mDownload.Suspend();
     }
 
     void KeepFields(const LInternetMessage& inReply, SInt64 inModified) {
-        if (mDownload.GetContentType() != nullptr)
-            mEntry->SetContentType(mDownload.GetContentType());
+        if (mDownload.GetContentType() != nullptr) mEntry->SetContentType(mDownload.GetContentType());
         mEntry->SetLastModifiedDate(inModified);
         if (const auto value = inReply.GetArbitraryField("Content-Encoding"))
             mEntry->SetContentEncoding(value->c_str());
-        if (const auto value = inReply.GetArbitraryField("ETag"))
-            mEntry->SetEtag(value->c_str());
+        if (const auto value = inReply.GetArbitraryField("ETag")) mEntry->SetEtag(value->c_str());
         if (const auto value = inReply.GetArbitraryField("Content-Disposition"))
             mEntry->SetContentDisposition(value->c_str());
-        if (const auto value = inReply.GetArbitraryField("Refresh"))
-            mEntry->SetRefresh(value->c_str());
-        if (const auto value = inReply.GetArbitraryField("Location"))
-            mEntry->SetLocation(value->c_str());
+        if (const auto value = inReply.GetArbitraryField("Refresh")) mEntry->SetRefresh(value->c_str());
+        if (const auto value = inReply.GetArbitraryField("Location")) mEntry->SetLocation(value->c_str());
     }
 
     Download& mDownload;
@@ -382,11 +343,11 @@ private:
 
 // Script header lines that could change how the request or the connection is understood.
 bool IsReservedHeader(const std::string& inName) {
-    static const char* const kReserved[] = {"Host", "Range", "If-Range", "Connection", "Keep-Alive", "If-None-Match",
-                                            "Accept-Charset", "Content-Length", "Accept-Encoding", "If-Modified-Since"};
+    static const char* const kReserved[] = {
+        "Host",          "Range",          "If-Range",       "Connection",      "Keep-Alive",
+        "If-None-Match", "Accept-Charset", "Content-Length", "Accept-Encoding", "If-Modified-Since"};
     for (const char* name : kReserved)
-        if (stricmp(inName.c_str(), name) == 0)
-            return true;
+        if (stricmp(inName.c_str(), name) == 0) return true;
     return inName.size() >= 6 && strnicmp(inName.c_str(), "Proxy", 5) == 0;
 }
 
@@ -397,39 +358,29 @@ void SetUserHeader(const std::string& inLines, LHTTPMessage& ioMessage) {
     auto blank = [&](size_t i) { return i < inLines.size() && (inLines[i] == ' ' || inLines[i] == '\t'); };
     auto lineEnd = [&](size_t i) { return i < inLines.size() && (inLines[i] == '\r' || inLines[i] == '\n'); };
     while (at < inLines.size()) {
-        while (blank(at))
-            ++at;
+        while (blank(at)) ++at;
         const size_t nameStart = at;
-        while (at < inLines.size() && inLines[at] != ':' && !blank(at) && !lineEnd(at))
-            ++at;
+        while (at < inLines.size() && inLines[at] != ':' && !blank(at) && !lineEnd(at)) ++at;
         const std::string name = inLines.substr(nameStart, at - nameStart);
-        while (blank(at))
-            ++at;
+        while (blank(at)) ++at;
         if (at >= inLines.size() || inLines[at] != ':') {
-            while (at < inLines.size() && !lineEnd(at))
-                ++at;
-            while (lineEnd(at))
-                ++at;
+            while (at < inLines.size() && !lineEnd(at)) ++at;
+            while (lineEnd(at)) ++at;
             continue;
         }
         ++at;
-        while (blank(at))
-            ++at;
+        while (blank(at)) ++at;
         const size_t valueStart = at;
-        while (at < inLines.size() && !lineEnd(at))
-            ++at;
+        while (at < inLines.size() && !lineEnd(at)) ++at;
         std::string value = inLines.substr(valueStart, at - valueStart);
-        while (lineEnd(at))
-            ++at;
-        if (name.empty() || IsReservedHeader(name))
-            continue;
+        while (lineEnd(at)) ++at;
+        if (name.empty() || IsReservedHeader(name)) continue;
         if (stricmp(name.c_str(), "Content-Type") == 0) {
             ioMessage.SetContentType(value.c_str());
             continue;
         }
         const char* existing = ioMessage.GetArbitraryField(name.c_str());
-        if (!value.empty() && existing != nullptr && *existing != '\0')
-            value = std::string(existing) + ", " + value;
+        if (!value.empty() && existing != nullptr && *existing != '\0') value = std::string(existing) + ", " + value;
         ioMessage.SetArbitraryField(name.c_str(), value.c_str());
     }
 }
@@ -485,10 +436,8 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     CURL& url = ioDownload.GetURL();
     HTTPStores& stores = GetHTTPStores();
     std::string host = url.GetHost() != nullptr ? url.GetHost() : "";
-    for (char& c : host)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (url.GetPort() != 0)
-        host += ":" + std::to_string(url.GetPort());
+    for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (url.GetPort() != 0) host += ":" + std::to_string(url.GetPort());
     ioMessage.SetArbitraryField("Host", host.c_str());
     ioMessage.SetArbitraryField("Accept",
                                 "image/png;q=0.7, image/jpeg;q=0.6, image/pjpeg;q=0.6, image/gif;q=0.5, "
@@ -497,7 +446,8 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     ioMessage.SetArbitraryField("Accept-Charset", "utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6");
     std::string languages;
     const size_t language = Preferences::sLanguage;
-    if (language > 0 && GetIndexedString(kLanguageCodes, kLanguageCodesItem, languages) && 3 * language <= languages.size())
+    if (language > 0 && GetIndexedString(kLanguageCodes, kLanguageCodesItem, languages) &&
+        3 * language <= languages.size())
         ioMessage.SetArbitraryField("Accept-Language", (languages.substr(3 * language - 3, 2) + ", *;q=0.5").c_str());
     SetModificationHeader(ioDownload, ioMessage, inEntry);
     if (ioDownload.GetReloadLevel() == 2) {
@@ -525,8 +475,7 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     stores.SetAuthHeader(ioDownload, ioMessage);
     Str255 agent = {0};
     GetUserAgentName(agent, -1, &site.record);
-    if (agent[0] != 0)
-        ioMessage.SetUserAgent(std::string(reinterpret_cast<const char*>(agent + 1), agent[0]).c_str());
+    if (agent[0] != 0) ioMessage.SetUserAgent(std::string(reinterpret_cast<const char*>(agent + 1), agent[0]).c_str());
     for (SInt16 pair = 1; pair <= 12; ++pair) {
         std::string name;
         std::string value;
@@ -582,8 +531,7 @@ bool GetHostPortPath(Download& ioDownload, std::string& outHost, UInt16& outPort
             outPort = proxy.port != 0 ? proxy.port : kSOCKSPort;
         }
     }
-    if (outPort == 0)
-        outPort = defaultPort;
+    if (outPort == 0) outPort = defaultPort;
     return viaProxy;
 }
 
@@ -591,11 +539,9 @@ bool GetHostPortPath(Download& ioDownload, std::string& outHost, UInt16& outPort
 bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused) {
     outRefused = false;
     const long code = inResponse.GetResponseCode();
-    if (code < 300 || code > 399 || code == 304)
-        return false;
+    if (code < 300 || code > 399 || code == 304) return false;
     auto location = inResponse.GetReturnMessage().GetArbitraryField("Location");
-    if (!location || location->empty())
-        return false;
+    if (!location || location->empty()) return false;
     CURL target;
     const std::string base = ioDownload.GetURL().GetURL() != nullptr ? ioDownload.GetURL().GetURL() : "";
     if (*location == ".") {
@@ -604,8 +550,7 @@ bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused)
         target.SetSearchPart(nullptr);
     } else {
         std::string text = *location;
-        if (text.size() >= 7 && strnicmp(text.c_str(), "http%3a", 7) == 0)
-            text = "http:" + text.substr(7);
+        if (text.size() >= 7 && strnicmp(text.c_str(), "http%3a", 7) == 0) text = "http:" + text.substr(7);
         target.SetURL(base.c_str(), text.c_str());
     }
     const EURLType scheme = target.GetSchemeType();
@@ -636,12 +581,10 @@ void MakeCertificateChain(const LTLSSession& inSession, DownloadSSLChain& outCha
     outChain.texts.Add(inSession.GetCipher().c_str());
     for (int i = 0; i <= sent; ++i) {
         const CertificateTexts texts = inSession.GetCertificateTexts(i);
-        for (const std::string& part : texts.subject)
-            outChain.texts.Add(part.c_str());
-        for (const std::string& part : texts.issuer)
-            outChain.texts.Add(part.c_str());
-        for (const std::string* text : {&texts.version, &texts.signature, &texts.fingerprint, &texts.serial,
-                                        &texts.notBefore, &texts.notAfter})
+        for (const std::string& part : texts.subject) outChain.texts.Add(part.c_str());
+        for (const std::string& part : texts.issuer) outChain.texts.Add(part.c_str());
+        for (const std::string* text :
+             {&texts.version, &texts.signature, &texts.fingerprint, &texts.serial, &texts.notBefore, &texts.notAfter})
             outChain.texts.Add(text->c_str());
     }
 }
@@ -651,8 +594,7 @@ void MakeCertificateChain(const LTLSSession& inSession, DownloadSSLChain& outCha
 void AnnounceChain(Download& ioDownload, const LTLSSession& inSession) {
     long wanted = 0;
     ioDownload.BroadcastMessage(msg_DownloadWantChain, &wanted);
-    if (wanted == 0)
-        return;
+    if (wanted == 0) return;
     DownloadSSLChain chain;
     MakeCertificateChain(inSession, chain);
     ioDownload.BroadcastMessage(msg_DownloadChain, &chain);
@@ -663,23 +605,40 @@ void AnnounceChain(Download& ioDownload, const LTLSSession& inSession) {
 // the user reads the host and the reason instead of a bare number.
 SInt16 ErrorKind(long inCode) {
     switch (inCode) {
-    case kOTBadNameErr: return 1;
-    case kEHOSTDOWNErr: case kEHOSTUNREACHErr: case -23033: case -23046: case kReadTimedOutErr: return 2;
-    case kECONNREFUSEDErr: case kETIMEDOUTErr: return 2;
-    case kECONNRESETErr: case kECONNABORTEDErr: return 6;
-    case kOTBadAddressErr: case kOTNoAddressErr: case kEFAULTErr: return 3;
-    case kEPERMErr: case kEACCESErr: return 4;
-    case kENXIOErr: case kENETDOWNErr: case kENETUNREACHErr: case kENETRESETErr: return 5;
-    case kOTNoDataErr: case kOTCanceledErr: case kOTPortLostConnection: case -23008: case kPeerClosedErr: return 6;
-    case -10: return 9;
-    case kCertUntrustedErr: case kCertBadSignatureErr: case -15: return 10;
-    case kCertExpiredErr: return 11;
-    case kCertInvalidErr: return 12;
-    case kCertSelfSignedErr: return 13;
-    default: break;
+        case kOTBadNameErr: return 1;
+        case kEHOSTDOWNErr:
+        case kEHOSTUNREACHErr:
+        case -23033:
+        case -23046:
+        case kReadTimedOutErr: return 2;
+        case kECONNREFUSEDErr:
+        case kETIMEDOUTErr: return 2;
+        case kECONNRESETErr:
+        case kECONNABORTEDErr: return 6;
+        case kOTBadAddressErr:
+        case kOTNoAddressErr:
+        case kEFAULTErr: return 3;
+        case kEPERMErr:
+        case kEACCESErr: return 4;
+        case kENXIOErr:
+        case kENETDOWNErr:
+        case kENETUNREACHErr:
+        case kENETRESETErr: return 5;
+        case kOTNoDataErr:
+        case kOTCanceledErr:
+        case kOTPortLostConnection:
+        case -23008:
+        case kPeerClosedErr: return 6;
+        case -10: return 9;
+        case kCertUntrustedErr:
+        case kCertBadSignatureErr:
+        case -15: return 10;
+        case kCertExpiredErr: return 11;
+        case kCertInvalidErr: return 12;
+        case kCertSelfSignedErr: return 13;
+        default: break;
     }
-    if (inCode >= 0x10000000 && inCode <= 0x1000FFFF)
-        return 0;
+    if (inCode >= 0x10000000 && inCode <= 0x1000FFFF) return 0;
     return inCode == kAssertErr ? 0 : 7;
 }
 
@@ -692,11 +651,11 @@ bool IsCertificateFailure(long inCode) {
 // its "Expires".
 bool MayKeep(LInternetMessage& inReply) {
     auto directive = inReply.GetArbitraryField("Pragma");
-    if (!directive)
-        directive = inReply.GetArbitraryField("Cache-Control");
+    if (!directive) directive = inReply.GetArbitraryField("Cache-Control");
     if (directive) {
         for (const char* word : {"no-cache", "no-store", "private"})
-            if (strnicmp(directive->c_str(), word, std::strlen(word)) == 0 || directive->find(word) != std::string::npos)
+            if (strnicmp(directive->c_str(), word, std::strlen(word)) == 0 ||
+                directive->find(word) != std::string::npos)
                 return false;
         return true;
     }
@@ -712,11 +671,9 @@ bool MayKeep(LInternetMessage& inReply) {
 // a compressed one is decoded here as it would be from the network.
 bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
     std::unique_ptr<LStream> data = inEntry.OpenData();
-    if (!data)
-        return false;
+    if (!data) return false;
     const std::string type = inEntry.GetContentType();
-    if (!type.empty())
-        ioDownload.SetContentType(type.c_str());
+    if (!type.empty()) ioDownload.SetContentType(type.c_str());
     GUnZip::EFormat format = GUnZip::kGzip;
     const std::string encoding = inEntry.GetContentEncoding();
     if (encoding.empty() || !GUnZip::FormatOf(encoding.c_str(), format)) {
@@ -733,8 +690,7 @@ bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
         for (;;) {
             SInt64 count = Download::kStreamBlockSize;
             data->GetBytes(block.data(), count);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             decoder.AddCompressed(block.data(), long(count), decoded);
         }
         decoder.Finish();
@@ -748,8 +704,7 @@ bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
 // A pass served from the cache when the network cannot or need not be asked; null when the
 // network must be asked.
 std::optional<bool> ServeCached(Download& ioDownload, HTTPCacheEntry* inEntry, bool inQuery) {
-    if (inEntry == nullptr || inEntry->MustFetch())
-        return std::nullopt;
+    if (inEntry == nullptr || inEntry->MustFetch()) return std::nullopt;
     bool serve;
     if (ioDownload.PrefersCache())
         serve = true;
@@ -760,8 +715,7 @@ std::optional<bool> ServeCached(Download& ioDownload, HTTPCacheEntry* inEntry, b
         serve = true;
     else
         serve = !inEntry->ShouldCheckForUpdate();
-    if (!serve)
-        return std::nullopt;
+    if (!serve) return std::nullopt;
     const bool served = Serve(ioDownload, *inEntry);
     ioDownload.SetStatusCode(served ? 200 : 404);
     return true;
@@ -777,40 +731,34 @@ std::optional<bool> Offline(Download& ioDownload) {
             if (!entry->MustFetch() || redirect) {
                 const bool served = Serve(ioDownload, *entry);
                 const long status = ioDownload.GetStatusCode();
-                if (!(status >= 300 && status <= 399))
-                    ioDownload.SetStatusCode(served ? 200 : 404);
+                if (!(status >= 300 && status <= 399)) ioDownload.SetStatusCode(served ? 200 : 404);
             }
         }
     }
-    if (ioDownload.GetStatusCode() < 400)
-        return true;
+    if (ioDownload.GetStatusCode() < 400) return true;
     if (ioDownload.IsInline() || ioDownload.IsSilent() || ioDownload.IsDownloadManager())
         return ioDownload.GetFromInternal(nullptr);
     // The listeners may ask the user, which only the main thread may do: from the download's
     // own thread the question goes there and the thread waits for the answer.
-    if (!LThread::InMainThread() && ioDownload.AddRequest(nullptr, kRequestGoOnline, ioDownload.GetURL().GetURL(),
-                                                          nullptr, 0) != nullptr)
+    if (!LThread::InMainThread() &&
+        ioDownload.AddRequest(nullptr, kRequestGoOnline, ioDownload.GetURL().GetURL(), nullptr, 0) != nullptr)
         ioDownload.Suspend();
     else
         ioDownload.BroadcastMessage(msg_DownloadOffline, &ioDownload.GetURL());
-    if (Preferences::sOfflineMode != 0)
-        return false;  // stays offline: the pass ends without a status
+    if (Preferences::sOfflineMode != 0) return false;  // stays offline: the pass ends without a status
     return std::nullopt;
 }
 
 }  // namespace
 
-SInt16 NetErrorKind(long inCode) {
-    return ErrorKind(inCode);
-}
+SInt16 NetErrorKind(long inCode) { return ErrorKind(inCode); }
 
 bool FetchHTTP(Download& ioDownload) {
     ioDownload.SetStatusCode(404);
     HTTPStores& stores = GetHTTPStores();
     if (Preferences::sOfflineMode != 0) {
         if (const std::optional<bool> done = Offline(ioDownload)) {
-            if (*done && ioDownload.GetStatusCode() != 0)
-                ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
+            if (*done && ioDownload.GetStatusCode() != 0) ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
             return *done || Preferences::sOfflineMode != 0;
         }
     }
@@ -867,8 +815,7 @@ bool FetchHTTP(Download& ioDownload) {
                                        Preferences::sHTTP11 != 0, secure && viaProxy);
             ioDownload.SetConnection(nullptr);
             tunnelRefused = connection.TunnelRefused();
-            if (connection.GetReplyState() != CHTTPConnection::kAborted)
-                reader.Finish();
+            if (connection.GetReplyState() != CHTTPConnection::kAborted) reader.Finish();
             break;
         } catch (const LException& e) {
             ioDownload.SetConnection(nullptr);
@@ -878,8 +825,7 @@ bool FetchHTTP(Download& ioDownload) {
                 LThread::Yield();
                 continue;  // dropped while opening: the same attempt again
             }
-            if (entry != nullptr)
-                entry->SetStatus(HTTPCacheEntry::kOther);
+            if (entry != nullptr) entry->SetStatus(HTTPCacheEntry::kOther);
             DownloadNetworkError error;
             error.code = code;
             error.host = originHost.c_str();
@@ -893,12 +839,10 @@ bool FetchHTTP(Download& ioDownload) {
                 return true;
             }
             ioDownload.SetStatusCode(404);
-            if (ioDownload.IsAborted())
-                return true;
+            if (ioDownload.IsAborted()) return true;
             error.kind = ErrorKind(code);
             // A refused server got no byte of the request: the alert and the error page say why.
-            if (IsCertificateFailure(code))
-                ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
+            if (IsCertificateFailure(code)) ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.SetStatusCode(0);
             // The page tells of the failure, and so does the network error alert.
             ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
@@ -906,11 +850,9 @@ bool FetchHTTP(Download& ioDownload) {
             return true;
         }
     }
-    if (reader.Began())
-        ioDownload.EndSendData();
+    if (reader.Began()) ioDownload.EndSendData();
     const long code = response.GetResponseCode();
-    if (!reader.HeaderSeen() && code != 0)
-        ioDownload.SetStatusCode(code);
+    if (!reader.HeaderSeen() && code != 0) ioDownload.SetStatusCode(code);
     if (code == 304 && entry != nullptr) {
         const bool served = Serve(ioDownload, *entry);
         ioDownload.SetStatusCode(served ? 200 : 404);
@@ -928,8 +870,7 @@ bool FetchHTTP(Download& ioDownload) {
              (code == 407 || (code == 401 && !tunnelRefused)) && stores.Authentification(ioDownload, response))
         finished = false;
     if (finished && tunnelRefused) {
-        if (entry != nullptr)
-            entry->SetStatus(HTTPCacheEntry::kOther);
+        if (entry != nullptr) entry->SetStatus(HTTPCacheEntry::kOther);
         entry.reset();
         DownloadNetworkError error;
         error.code = code;
@@ -942,8 +883,7 @@ bool FetchHTTP(Download& ioDownload) {
     if (finished && (code == 401 || code == 407) && !ioDownload.IsSilent() && method != kHTTPHead) {
         ioDownload.SetStatusCode(200);
         reader.DeliverHeldBody();
-        if (reader.Began())
-            ioDownload.EndSendData();
+        if (reader.Began()) ioDownload.EndSendData();
     }
     if (entry != nullptr && code != 304 && code != 204 && method != kHTTPHead) {
         entry->SetResponseCode(code);
@@ -957,16 +897,14 @@ bool FetchHTTP(Download& ioDownload) {
         } else if (!recordable) {
             entry->SetStatus(HTTPCacheEntry::kNotKept);
         } else {
-            entry->SetStatus(ioDownload.IsAborted()                                   ? HTTPCacheEntry::kAborted
+            entry->SetStatus(ioDownload.IsAborted()                              ? HTTPCacheEntry::kAborted
                              : code >= 200 && code <= 299 && !reader.IsPartial() ? HTTPCacheEntry::kKept
-                                                                               : HTTPCacheEntry::kOther);
+                                                                                 : HTTPCacheEntry::kOther);
         }
     }
     entry.reset();
-    if (!(ioDownload.IsDownloadManager() && ioDownload.UsesCache()))
-        stores.TrimCache();
-    if (!finished)
-        return false;
+    if (!(ioDownload.IsDownloadManager() && ioDownload.UsesCache())) stores.TrimCache();
+    if (!finished) return false;
     if (refused) {
         DownloadNetworkError error;
         error.code = code;
@@ -1003,8 +941,7 @@ long CheckHead(Download& ioDownload, LHTTPResponse& outResponse) {
         outResponse.ResetResponse();
         CHTTPConnection connection;
         connection.AddListener(&ioDownload);
-        if (secure)
-            connection.UseTLS(originHost.c_str());
+        if (secure) connection.UseTLS(originHost.c_str());
         if (socks.kind == HTTPProxyChoice::kSOCKS)
             connection.SetConnectThrough([&socks](LTCPEndpoint& ioEndpoint, UInt32 inTimeout) {
                 SOCKS5Connect(ioEndpoint, socks.host, socks.port, inTimeout);
@@ -1022,8 +959,8 @@ long CheckHead(Download& ioDownload, LHTTPResponse& outResponse) {
             ++redirects;
             continue;
         }
-        if (!ioDownload.NoCredentialDialog() && (code == 401 || code == 407) &&
-            !connection.TunnelRefused() && stores.Authentification(ioDownload, outResponse))
+        if (!ioDownload.NoCredentialDialog() && (code == 401 || code == 407) && !connection.TunnelRefused() &&
+            stores.Authentification(ioDownload, outResponse))
             continue;
         return code;
     }
@@ -1032,8 +969,7 @@ long CheckHead(Download& ioDownload, LHTTPResponse& outResponse) {
 }  // namespace
 
 void CheckHTTP(Download& ioDownload) {
-    if (Preferences::sOfflineMode != 0)
-        return;
+    if (Preferences::sOfflineMode != 0) return;
     // The bookmarks know the URL they asked for, not the one a redirect ends at.
     const std::string checked = ioDownload.GetURL().GetURL() != nullptr ? ioDownload.GetURL().GetURL() : "";
     LoadServices& services = GetLoadServices();

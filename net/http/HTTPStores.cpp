@@ -28,10 +28,6 @@ bool HTTPStores::FTPAuthentification(Download&) { return false; }
 
 HTTPProxyChoice HTTPStores::FindProxy(CURL&) { return {}; }
 
-HTTPStores& GetHTTPStores() {
-    return sInstalled != nullptr ? *sInstalled : sDefaults;
-}
+HTTPStores& GetHTTPStores() { return sInstalled != nullptr ? *sInstalled : sDefaults; }
 
-void SetHTTPStores(HTTPStores* inStores) {
-    sInstalled = inStores;
-}
+void SetHTTPStores(HTTPStores* inStores) { sInstalled = inStores; }

@@ -32,16 +32,13 @@ constexpr UInt32 kStalledTicks = 900;
 // A recorded session keeps answers up to this size; a larger one is left out of its archive.
 constexpr size_t kMaxSessionData = size_t(64) << 20;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The status text of a connection message: its item with the first "@" replaced by the name
 // and any later "@" removed, at most 255 bytes.
 std::string StatusText(SInt16 inItem, const std::string& inName) {
     std::string pattern;
-    if (!GetIndexedString(kProgressStrings, inItem, pattern))
-        return std::string();
+    if (!GetIndexedString(kProgressStrings, inItem, pattern)) return std::string();
     std::string text;
     bool replaced = false;
     for (const char c : pattern) {
@@ -50,8 +47,7 @@ std::string StatusText(SInt16 inItem, const std::string& inName) {
         else if (!replaced)
             text += inName, replaced = true;
     }
-    if (text.size() > 255)
-        text.resize(255);
+    if (text.size() > 255) text.resize(255);
     return text;
 }
 
@@ -66,8 +62,7 @@ Download::Download(CURL* inURL, const char* inReferer, FSSpec* inArchive, SInt8 
                    bool inSilent, bool inDownloadManager, LListener* inListener, bool inPreferCache, bool inHeadOnly,
                    bool inSynchronous)
     : LThread(kStackSize, threadOption_CreateIfNeeded), mURL(*inURL) {
-    if (inListener != nullptr)
-        AddListener(inListener);
+    if (inListener != nullptr) AddListener(inListener);
     sDownloads.Add(this);
     mReloadLevel = inReloadLevel;
     mUseCache = inUseCache && (Preferences::sCacheSize >= 1 || inDownloadManager);
@@ -83,23 +78,19 @@ Download::Download(CURL* inURL, const char* inReferer, FSSpec* inArchive, SInt8 
     mSynchronous = inSynchronous;
     mTransactionID = sTransactionID++;
 
-    if (inReferer != nullptr)
-        mReferer = RemoveURLCredentials(inReferer);
+    if (inReferer != nullptr) mReferer = RemoveURLCredentials(inReferer);
 
     const char* asker = nullptr;
     BroadcastMessage(msg_DownloadAskerURL, &asker);
-    if (asker != nullptr)
-        mAskerURL = asker;
+    if (asker != nullptr) mAskerURL = asker;
     BroadcastMessage(msg_DownloadSessionID, &mSessionID);
-    if (mSessionID != 0)
-        mUseCache = true;
+    if (mSessionID != 0) mUseCache = true;
     // Requests made by the built-in cache page are served from the cache only.
     if (_strnicmp(mAskerURL.c_str(), "about:cache", 11) == 0 || _strnicmp(mReferer.c_str(), "about:cache", 11) == 0) {
         mUseCache = mNoRevalidate = mPreferCache = true;
         mFromCachePage = true;
     }
-    if (inArchive != nullptr && !inArchive->IsEmpty())
-        mArchive = std::make_unique<FSSpec>(*inArchive);
+    if (inArchive != nullptr && !inArchive->IsEmpty()) mArchive = std::make_unique<FSSpec>(*inArchive);
 }
 
 Download::~Download() {
@@ -126,8 +117,7 @@ void Download::RemoveRequests() {
 }
 
 void Download::Abort(Download* inDownload) {
-    if (!IsLive(inDownload))
-        return;
+    if (!IsLive(inDownload)) return;
     const UInt16 before = sRequests.Count();
     inDownload->RemoveRequests();
     const bool removed = sRequests.Count() != before;
@@ -136,8 +126,7 @@ void Download::Abort(Download* inDownload) {
         inDownload->mConnection = nullptr;
         connection->Abort();
     }
-    if (removed && inDownload->IsSuspended())
-        inDownload->Resume();
+    if (removed && inDownload->IsSuspended()) inDownload->Resume();
 }
 
 // The thread ---------------------------------------------------------------------------------------
@@ -151,13 +140,13 @@ void* Download::Run() {
             const EURLType scheme = mURL.GetSchemeType();
             if (scheme == kURLFile)
                 CheckFILE();
-            else if ((scheme == kURLHTTP || scheme == kURLHTTPS || scheme == kURLFeed) && Preferences::sOfflineMode == 0)
+            else if ((scheme == kURLHTTP || scheme == kURLHTTPS || scheme == kURLFeed) &&
+                     Preferences::sOfflineMode == 0)
                 GetLoadServices().CheckHTTP(*this);
         } else {
             while (mPasses < kMaxPasses) {
                 ++mPasses;
-                if (RunPass() || mAborted)
-                    break;
+                if (RunPass() || mAborted) break;
             }
         }
     } catch (const LException& e) {
@@ -185,8 +174,7 @@ bool Download::RunPass() {
         mSessionURL = url;
     }
     InitConnection();
-    if (GetFromArchive())
-        return true;
+    if (GetFromArchive()) return true;
     BroadcastMessage(msg_DownloadNextPass, nullptr);
     mArchive.reset();  // only the first pass may serve from the archive
     if (mPage && !mURL.Supported() && !(mURL.GetSchemeType() == kURLMailto && mURL.GetFormEnctype() != nullptr)) {
@@ -199,41 +187,32 @@ bool Download::RunPass() {
 bool Download::FetchByScheme() {
     LoadServices& services = GetLoadServices();
     switch (mURL.GetSchemeType()) {
-    case kURLFTP:
-        return services.FTPGoesThroughHTTPProxy(mURL) ? services.GetFromHTTP(*this) : services.GetFromFTP(*this);
-    case kURLMailto:
-        return services.GetFromMAILTO(*this);
-    case kURLHTTP:
-    case kURLHTTPS:
-    case kURLFeed:
-        return services.GetFromHTTP(*this);
-    case kURLFile:
-        return GetFromFILE();
-    case kURLJavaScript:
-        return GetFromZEPH(false);
-    case kURLZeph:
-        return GetFromZEPH(true);
-    case kURLData:
-        return GetFromDATA();
-    default:
-        return GetFromInternal(nullptr);
+        case kURLFTP:
+            return services.FTPGoesThroughHTTPProxy(mURL) ? services.GetFromHTTP(*this) : services.GetFromFTP(*this);
+        case kURLMailto: return services.GetFromMAILTO(*this);
+        case kURLHTTP:
+        case kURLHTTPS:
+        case kURLFeed: return services.GetFromHTTP(*this);
+        case kURLFile: return GetFromFILE();
+        case kURLJavaScript: return GetFromZEPH(false);
+        case kURLZeph: return GetFromZEPH(true);
+        case kURLData: return GetFromDATA();
+        default: return GetFromInternal(nullptr);
     }
 }
 
 bool Download::GetFromArchive() {
-    if (mArchive == nullptr)
-        return false;
+    if (mArchive == nullptr) return false;
     const EURLType scheme = mURL.GetSchemeType();
     if (scheme != kURLHTTP && scheme != kURLHTTPS && scheme != kURLFeed && scheme != kURLFile && scheme != kURLFTP)
         return false;
     SInt64 modified = 0;
     std::unique_ptr<LStream> entry = GetLoadServices().GetArchiveEntry(*mArchive, mURL, modified);
-    if (entry == nullptr)
-        return false;
+    if (entry == nullptr) return false;
     mLastModified = modified;
     const char* type = MIMEType::GetType(mURL);
-    if (type == nullptr || (MIMEType::IsText(type) && !MIMEType::IsHTML(type) && !MIMEType::IsXML(type) &&
-                            !MIMEType::IsCSS(type)))
+    if (type == nullptr ||
+        (MIMEType::IsText(type) && !MIMEType::IsHTML(type) && !MIMEType::IsXML(type) && !MIMEType::IsCSS(type)))
         type = MIMEType::GetType(entry.get());
     SetContentType(type);
     mStatusCode = 200;
@@ -259,13 +238,9 @@ void Download::InitConnection() {
 
 // Delivery -------------------------------------------------------------------------------------------
 
-void Download::BroadcastLong(MessageT inMessage, long inValue) {
-    BroadcastMessage(inMessage, &inValue);
-}
+void Download::BroadcastLong(MessageT inMessage, long inValue) { BroadcastMessage(inMessage, &inValue); }
 
-void Download::BroadcastStatus(long inStatus) {
-    BroadcastLong(msg_DownloadStatusCode, inStatus);
-}
+void Download::BroadcastStatus(long inStatus) { BroadcastLong(msg_DownloadStatusCode, inStatus); }
 
 void Download::CheckForListener(char* inSample) {
     DownloadAcceptQuery query;
@@ -282,20 +257,16 @@ void Download::CheckForListener(char* inSample) {
             mNoRevalidate = false;
         }
         BroadcastMessage(msg_DownloadStart, nullptr);
-        if (mLastModified != 0)
-            BroadcastMessage(msg_DownloadLastModified, &mLastModified);
-        if (!mETag.empty())
-            BroadcastMessage(msg_DownloadETag, const_cast<char*>(mETag.c_str()));
+        if (mLastModified != 0) BroadcastMessage(msg_DownloadLastModified, &mLastModified);
+        if (!mETag.empty()) BroadcastMessage(msg_DownloadETag, const_cast<char*>(mETag.c_str()));
         if (!mAttachmentName.empty())
             BroadcastMessage(msg_DownloadFileName, const_cast<char*>(mAttachmentName.c_str()));
     }
-    if (mArchive != nullptr)
-        BroadcastMessage(msg_DownloadFromArchive, mArchive.get());
+    if (mArchive != nullptr) BroadcastMessage(msg_DownloadFromArchive, mArchive.get());
 }
 
 void Download::BeginSendData(char* inSample) {
-    if (mSending)
-        EndSendData();
+    if (mSending) EndSendData();
     mBytesDone = 0;
     CheckForListener(inSample);
     std::free(inSample);
@@ -305,13 +276,10 @@ void Download::BeginSendData(char* inSample) {
     BroadcastStatus(mStatusCode);
     BroadcastLong(msg_DownloadSecure, mSecure ? 1 : 0);
     BroadcastMessage(msg_DownloadBeginData, &mURL);
-    if (mLastModified != 0)
-        BroadcastMessage(msg_DownloadLastModified, &mLastModified);
-    if (!mLinkHeader.empty())
-        BroadcastMessage(msg_DownloadLink, const_cast<char*>(mLinkHeader.c_str()));
+    if (mLastModified != 0) BroadcastMessage(msg_DownloadLastModified, &mLastModified);
+    if (!mLinkHeader.empty()) BroadcastMessage(msg_DownloadLink, const_cast<char*>(mLinkHeader.c_str()));
     BroadcastMessage(msg_DownloadMIMEType, const_cast<char*>(GetContentType()));
-    if (!mAttachmentName.empty())
-        BroadcastMessage(msg_DownloadFileName, const_cast<char*>(mAttachmentName.c_str()));
+    if (!mAttachmentName.empty()) BroadcastMessage(msg_DownloadFileName, const_cast<char*>(mAttachmentName.c_str()));
     if (const char* type = GetContentType()) {
         if (const char* charset = stristr(type, "charset="))
             BroadcastMessage(msg_DownloadCharset, const_cast<char*>(charset + 8));
@@ -339,14 +307,12 @@ void Download::DoSendData(DownloadBuffer& ioBuffer, bool inMayYield) {
         mBytesDone = ioBuffer.offset;
         BroadcastLong(msg_DownloadBytesDone, mBytesDone);
     }
-    if (mSynchronous || !inMayYield || mURL.GetSchemeType() == kURLData)
-        return;
+    if (mSynchronous || !inMayYield || mURL.GetSchemeType() == kURLData) return;
     // A fast transfer lets the other threads run every few milliseconds, not after every
     // block: each turn of the baton waits for the other threads' own turn (a gigabyte over
     // loopback is thousands of blocks), and the window still gets a turn well within a frame.
     const auto now = std::chrono::steady_clock::now();
-    if (now - mLastYield < kYieldInterval)
-        return;
+    if (now - mLastYield < kYieldInterval) return;
     LThread::Yield();
     mLastYield = std::chrono::steady_clock::now();
 }
@@ -375,24 +341,20 @@ void Download::ReceiveBuffer(LStream* inStream, long inOffset) {
         for (;;) {
             SInt64 count = size;
             inStream->GetBytes(block.data(), count);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             buffer.data = block.data();
             buffer.length = long(count);
             DoSendData(buffer, true);
-            if (mAborted)
-                break;
+            if (mAborted) break;
         }
     }
     // Memory streams are emptied once delivered; a file stream is left alone, since setting
     // its length would cut the file on disk.
-    if (dynamic_cast<LHandleStream*>(inStream) != nullptr)
-        inStream->SetLength(0);
+    if (dynamic_cast<LHandleStream*>(inStream) != nullptr) inStream->SetLength(0);
 }
 
 void Download::EndSendData() {
-    if (!mSending)
-        return;
+    if (!mSending) return;
     mSending = false;
     // A complete answer of a recorded session goes into its archive.
     if (mSessionID != 0 && !mAborted && mStatusCode == 200 && !mSessionDataTooLarge)
@@ -419,13 +381,10 @@ void Download::SendData(const char* inData, long inLength) {
 }
 
 char* Download::GetSampleData(const char* inData, long inLength) {
-    if (inData == nullptr)
-        return nullptr;
+    if (inData == nullptr) return nullptr;
     long start = 0;
-    while (start < inLength && IsBlank(inData[start]))
-        ++start;
-    if (start >= inLength)
-        return nullptr;
+    while (start < inLength && IsBlank(inData[start])) ++start;
+    if (start >= inLength) return nullptr;
     return NewString(inData + start, std::min(inLength - start, kSampleSize));
 }
 
@@ -445,8 +404,7 @@ void Download::SetContentType(const char* inType) {
         return;
     }
     mContentType = inType;
-    if (_strnicmp(inType, "text/plain", 10) != 0)
-        return;
+    if (_strnicmp(inType, "text/plain", 10) != 0) return;
     // Servers label many files text/plain; the name knows better.
     Str255 name;
     Str255 extension;
@@ -454,11 +412,9 @@ void Download::SetContentType(const char* inType) {
     GetExtension(name, extension);
     const std::string ext(reinterpret_cast<const char*>(extension + 1), extension[0]);
     for (const char* binary : {"dmg", "gz", "zip", "sit", "exe", "sitx", "tgz", "hqx"})
-        if (_stricmp(ext.c_str(), binary) == 0)
-            mContentType = mt_octetstream;
+        if (_stricmp(ext.c_str(), binary) == 0) mContentType = mt_octetstream;
     for (const char* page : {"asp", "html", "htm", "shtml", "php"})
-        if (_stricmp(ext.c_str(), page) == 0)
-            mContentType = mt_texthtml;
+        if (_stricmp(ext.c_str(), page) == 0) mContentType = mt_texthtml;
 }
 
 // Rate and connection messages -------------------------------------------------------------------------
@@ -471,8 +427,7 @@ void Download::SpendTime(const EventRecord&) {
         mLastSample = now + kFirstSampleDelay;
         return;
     }
-    if (SInt32(now - mLastSample) <= SInt32(kSampleInterval))
-        return;
+    if (SInt32(now - mLastSample) <= SInt32(kSampleInterval)) return;
     mLastSample = now;
     mSampleIndex = UInt8((mSampleIndex + 1) % 9);
     mSampleTicks[mSampleIndex] = now;
@@ -498,26 +453,28 @@ void Download::ListenToMessage(MessageT inMessage, void* ioParam) {
         mSecure = ioParam != nullptr && *static_cast<long*>(ioParam) != 0;
         return;
     }
-    if (inMessage >= msg_ConnectionFirst && inMessage <= msg_ConnectionLast)
-        ConnectionStatus(inMessage, ioParam);
+    if (inMessage >= msg_ConnectionFirst && inMessage <= msg_ConnectionLast) ConnectionStatus(inMessage, ioParam);
 }
 
 void Download::ConnectionStatus(MessageT inMessage, void* ioParam) {
     SInt16 item = 0;
     switch (inMessage) {
-    case 601: case 615: item = 3; break;
-    case 602: case 617: item = 4; break;
-    case 604: item = 9; break;
-    case 606: item = 21; break;
-    case 607: item = 22; break;
-    case 608: item = 2; mStatusCode = 200; break;
-    case 609: item = 1; break;
-    case 612: item = 20; break;
-    case 613: item = 5; break;
-    case 619: return;
-    default:
-        GetLoadServices().HTTPProcessMessage(*this, inMessage, ioParam);
-        return;
+        case 601:
+        case 615: item = 3; break;
+        case 602:
+        case 617: item = 4; break;
+        case 604: item = 9; break;
+        case 606: item = 21; break;
+        case 607: item = 22; break;
+        case 608:
+            item = 2;
+            mStatusCode = 200;
+            break;
+        case 609: item = 1; break;
+        case 612: item = 20; break;
+        case 613: item = 5; break;
+        case 619: return;
+        default: GetLoadServices().HTTPProcessMessage(*this, inMessage, ioParam); return;
     }
     if (inMessage == 604 && ioParam != nullptr) {
         const auto* progress = static_cast<const SProgressMessage*>(ioParam);
@@ -548,8 +505,7 @@ void Download::ConnectionStatus(MessageT inMessage, void* ioParam) {
 // Work for the main thread ---------------------------------------------------------------------------------
 
 Request* Download::AddRequest(Request* ioRequest, SInt16 inType, const char* inURL, const char* inText, long inLength) {
-    if (mCheck)
-        return nullptr;
+    if (mCheck) return nullptr;
     if (ioRequest == nullptr) {
         ioRequest = new Request;
         ioRequest->url = inURL != nullptr ? inURL : "";
@@ -557,21 +513,18 @@ Request* Download::AddRequest(Request* ioRequest, SInt16 inType, const char* inU
         ioRequest->download = this;
         sRequests.Push(ioRequest);
     }
-    if (inText != nullptr)
-        ioRequest->texts.Add(inText, inLength < 0 ? long(std::strlen(inText)) : inLength);
+    if (inText != nullptr) ioRequest->texts.Add(inText, inLength < 0 ? long(std::strlen(inText)) : inLength);
     return ioRequest;
 }
 
 void Download::SetAuthUserPasswd(Download* inDownload, const char*, const char*, const char* inUser,
                                  const char* inPassword, bool inSave) {
-    if (!IsLive(inDownload))
-        return;
+    if (!IsLive(inDownload)) return;
     inDownload->mAuthUser = inUser != nullptr ? inUser : "";
     inDownload->mAuthPassword = inPassword != nullptr ? inPassword : "";
     inDownload->mAuthSave = inSave;
 }
 
 void Download::AbortAuthorisation(Download* inDownload) {
-    if (IsLive(inDownload))
-        inDownload->mNoCredentialDialog = true;
+    if (IsLive(inDownload)) inDownload->mNoCredentialDialog = true;
 }

@@ -102,7 +102,11 @@ public:
     const std::string& GetAuthPassword() const { return mAuthPassword; }
     bool GetAuthSave() const { return mAuthSave; }
     // Forgets the last answer before the user is asked again.
-    void ClearAuthAnswer() { mAuthUser.clear(); mAuthPassword.clear(); mAuthSave = false; }
+    void ClearAuthAnswer() {
+        mAuthUser.clear();
+        mAuthPassword.clear();
+        mAuthSave = false;
+    }
     long GetSessionID() const { return mSessionID; }
     UInt32 GetTransactionID() const { return mTransactionID; }
     const std::string& GetAskerURL() const { return mAskerURL; }
@@ -132,9 +136,9 @@ public:
     void SetAttachment(bool inAttachment) { mAttachment = inAttachment; }
     int GetPassCount() const { return mPasses; }
 
-    static List sDownloads;       // live downloads
-    static Queue sRequests;       // work waiting for the main thread (RequestHelper)
-    static UInt32 sTransactionID; // next transaction id
+    static List sDownloads;        // live downloads
+    static Queue sRequests;        // work waiting for the main thread (RequestHelper)
+    static UInt32 sTransactionID;  // next transaction id
 
 protected:
     void* Run() override;
@@ -165,8 +169,8 @@ private:
     std::string mAuthPassword;
     bool mAuthSave = false;
     long mSessionID = 0;
-    std::string mSessionURL;      // the URL of this pass, for a session being recorded
-    std::string mSessionData;     // what this answer delivered, for the session's archive
+    std::string mSessionURL;   // the URL of this pass, for a session being recorded
+    std::string mSessionData;  // what this answer delivered, for the session's archive
     bool mSessionDataTooLarge = false;
     SInt64 mLastModified = 0;
     std::unique_ptr<FSSpec> mArchive;

@@ -70,12 +70,9 @@ std::string ReplaceAt(const std::string& inPattern, const std::string& inFirst, 
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -99,47 +96,38 @@ std::string PercentDecode(std::string_view inText) {
 bool DecodeBase64Strictly(std::string_view inText, std::string& outBytes) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     UInt32 group = 0;
-    int count = 0;    // characters in the current group, padding included
+    int count = 0;  // characters in the current group, padding included
     int padding = 0;
     for (size_t i = 0; i < inText.size(); ++i) {
         const char c = inText[i];
-        if (isBlank(c))
-            continue;
+        if (isBlank(c)) continue;
         if (c == '=') {
-            if (count < 2)
-                return false;
+            if (count < 2) return false;
             ++padding;
         } else if (GetBase64Value(c) < 0 || padding > 0) {
             return false;
         }
         group = (group << 6) | UInt32(c == '=' ? 0 : GetBase64Value(c));
-        if (++count < 4)
-            continue;
+        if (++count < 4) continue;
         outBytes += char(group >> 16);
-        if (padding < 2)
-            outBytes += char(group >> 8);
-        if (padding < 1)
-            outBytes += char(group);
+        if (padding < 2) outBytes += char(group >> 8);
+        if (padding < 1) outBytes += char(group);
         if (padding > 0) {
             // Padding ends the data; only white space may follow.
             for (size_t j = i + 1; j < inText.size(); ++j)
-                if (!isBlank(inText[j]))
-                    return false;
+                if (!isBlank(inText[j])) return false;
             return true;
         }
         group = 0;
         count = 0;
     }
-    if (padding > 0)
-        return false;  // a padded group that never completed
+    if (padding > 0) return false;  // a padded group that never completed
     // Unpadded ends are common in the wild: two or three characters still make whole bytes.
-    if (count == 1)
-        return false;
+    if (count == 1) return false;
     if (count > 1) {
         group <<= 6 * (4 - count);
         outBytes += char(group >> 16);
-        if (count == 3)
-            outBytes += char(group >> 8);
+        if (count == 3) outBytes += char(group >> 8);
     }
     return true;
 }
@@ -155,8 +143,7 @@ std::unique_ptr<LStream> StreamOfText(std::string_view inText) {
 // "<title></title>" when even that is missing.
 std::string_view PageText(SInt16 inID) {
     std::string_view text;
-    if (GetTextResource(inID, text) || GetTextResource(kTextDefault, text))
-        return text;
+    if (GetTextResource(inID, text) || GetTextResource(kTextDefault, text)) return text;
     return "<title></title>";
 }
 
@@ -169,16 +156,14 @@ bool Download::GetFromFILE() {
     BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(reading.c_str()));
     mReadingShown = true;
     const bool done = ReadFILE();
-    if (mReadingShown)
-        EndReadingStatus(false);  // nothing delivered: a program or helper opened the file
+    if (mReadingShown) EndReadingStatus(false);  // nothing delivered: a program or helper opened the file
     return done;
 }
 
 // The local read is over: its status text gives way to the outcome before the final status,
 // as an HTTP answer's does ("Loaded", "Failed to load"), or is cleared when nothing came.
 void Download::EndReadingStatus(bool inAnswered) {
-    if (!mReadingShown)
-        return;
+    if (!mReadingShown) return;
     mReadingShown = false;
     if (!inAnswered)
         BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(""));
@@ -194,35 +179,27 @@ bool Download::ReadFILE() {
         return FailWithErrorPage();
 
     FSSpec file;
-    if (!mURL.GetFSSpec(file, 0))
-        return FailWithErrorPage();
+    if (!mURL.GetFSSpec(file, 0)) return FailWithErrorPage();
     ResolveAliasFile(file);
 
-    if (file.GetPath() == "/")
-        return SendBuiltin(GetLoadServices().VolumesPage()) || FailWithErrorPage();
+    if (file.GetPath() == "/") return SendBuiltin(GetLoadServices().VolumesPage()) || FailWithErrorPage();
 
     // The URL is rebuilt from the file, keeping what followed the path.
     const std::string fragment = mURL.GetFragment();
     const std::string query = mURL.HasQuery() ? std::string(mURL.GetSearchPart()) : std::string();
     const bool hadQuery = mURL.HasQuery();
     mURL.SetURL(file);
-    if (hadQuery)
-        mURL.SetSearchPart(query.c_str());
-    if (!fragment.empty())
-        mURL.SetFragment(fragment);
+    if (hadQuery) mURL.SetSearchPart(query.c_str());
+    if (!fragment.empty()) mURL.SetFragment(fragment);
 
-    if (FSpIsFolder(file))
-        return SendBuiltin(GetLoadServices().FolderPage(mURL)) || FailWithErrorPage();
+    if (FSpIsFolder(file)) return SendBuiltin(GetLoadServices().FolderPage(mURL)) || FailWithErrorPage();
     // Only plain files are read: a device (/dev/zero) never ends, a pipe blocks the thread
     // already when it is opened, and a dangling alias is nothing.
     std::error_code kindError;
-    if (!std::filesystem::is_regular_file(file.GetPath(), kindError))
-        return FailWithErrorPage();
+    if (!std::filesystem::is_regular_file(file.GetPath(), kindError)) return FailWithErrorPage();
     SInt64 size = 0;
-    if (FSpGetFileSize(file, &size) != noErr)
-        return FailWithErrorPage();
-    if (GetLoadServices().IsWebArchive(file))
-        return OpenWebArchive(file);
+    if (FSpGetFileSize(file, &size) != noErr) return FailWithErrorPage();
+    if (GetLoadServices().IsWebArchive(file)) return OpenWebArchive(file);
     if (RunExternal(file) || OpenInFinder(file)) {
         mStatusCode = 0;
         return true;
@@ -235,8 +212,7 @@ bool Download::DeliverFile(const FSSpec& inFile) {
     std::string charset;
     const char* type = MIMEType::GetType(inFile, mPage ? &charset : nullptr, nullptr);
     std::string fullType = type != nullptr ? type : "";
-    if (mPage && !charset.empty() && type != nullptr)
-        fullType += ";charset=" + charset;
+    if (mPage && !charset.empty() && type != nullptr) fullType += ";charset=" + charset;
     SetContentType(fullType.empty() ? nullptr : fullType.c_str());
     mLastModified = GetModificationDate(inFile) + GMTOffset();
     LFileStream stream(inFile);
@@ -253,8 +229,7 @@ bool Download::DeliverFile(const FSSpec& inFile) {
 }
 
 bool Download::SendBuiltin(std::unique_ptr<LStream> inPage) {
-    if (inPage == nullptr)
-        return false;
+    if (inPage == nullptr) return false;
     mStatusCode = 200;
     SetContentType(mt_texthtml);
     SendData(inPage.get());
@@ -266,8 +241,7 @@ bool Download::SendBuiltin(std::unique_ptr<LStream> inPage) {
 bool Download::FailWithErrorPage() {
     mStatusCode = 404;
     EndReadingStatus(true);
-    if (GetFromInternal(nullptr))
-        BroadcastStatus(mStatusCode);
+    if (GetFromInternal(nullptr)) BroadcastStatus(mStatusCode);
     return true;
 }
 
@@ -280,8 +254,8 @@ bool Download::OpenWebArchive(const FSSpec& inArchive) {
     if (!start || GetLoadServices().GetArchiveEntry(inArchive, page, modified) == nullptr) {
         mStatusCode = 404;
         EndReadingStatus(true);
-        const std::string message = EscapeHTML(ReplaceAt(IndexedString(kProgressStrings, kDamagedArchiveItem),
-                                                         inArchive.GetName(), ""));
+        const std::string message =
+            EscapeHTML(ReplaceAt(IndexedString(kProgressStrings, kDamagedArchiveItem), inArchive.GetName(), ""));
         const std::string text = "<title>" + message + "</title><h2>" + message + "</h2>";
         SetContentType(mt_texthtml);
         SendData(text.data(), long(text.size()));
@@ -308,30 +282,26 @@ bool Download::CheckFILE() {
 }
 
 bool Download::RunExternal(FSSpec& inFile) {
-    if (GetFileType(inFile) != kApplicationType)
-        return false;
+    if (GetFileType(inFile) != kApplicationType) return false;
     enum Decision { kLaunch, kAsk, kRefuse };
     const bool noReferer = mReferer.empty();
     const bool remote = !noReferer && CURL::IsRemote(mReferer.c_str());
     Decision decision = kAsk;
     switch (Preferences::sSecurePrgStart) {
-    case 0:
-    case 1: decision = noReferer ? kAsk : remote ? kRefuse : kLaunch; break;
-    case 2: decision = kLaunch; break;
-    case 3: decision = !noReferer && !remote ? kLaunch : kAsk; break;
-    case 4: decision = kAsk; break;
-    default: decision = kRefuse; break;
+        case 0:
+        case 1: decision = noReferer ? kAsk : remote ? kRefuse : kLaunch; break;
+        case 2: decision = kLaunch; break;
+        case 3: decision = !noReferer && !remote ? kLaunch : kAsk; break;
+        case 4: decision = kAsk; break;
+        default: decision = kRefuse; break;
     }
-    if (decision == kAsk)
-        decision = GetLoadServices().DialogDo(kLaunchDialog) == kOKButton ? kLaunch : kRefuse;
-    if (decision == kLaunch)
-        (void)LaunchApplication(inFile, nullptr);
+    if (decision == kAsk) decision = GetLoadServices().DialogDo(kLaunchDialog) == kOKButton ? kLaunch : kRefuse;
+    if (decision == kLaunch) (void)LaunchApplication(inFile, nullptr);
     return true;
 }
 
 bool Download::OpenInFinder(FSSpec& inFile) {
-    if (mInline || mSilent || mDownloadManager || GetLoadServices().IsKioskMode())
-        return false;
+    if (mInline || mSilent || mDownloadManager || GetLoadServices().IsKioskMode()) return false;
     const char* type = MIMEType::GetType(inFile, nullptr, nullptr);
     if (type == nullptr || MIMEType::IsImage(type) || MIMEType::IsText(type) || MIMEType::IsHTML(type) ||
         MIMEType::IsXML(type) || MIMEType::IsJavaScript(type) || MIMEType::IsCSS(type) || MIMEType::IsPluginData(type))
@@ -345,8 +315,7 @@ bool Download::GetFromDATA() {
     const char* text = mURL.GetURL();
     const std::string_view all = text != nullptr ? std::string_view(text) : std::string_view();
     const size_t comma = all.find(',');
-    if (all.size() < 5 || comma == std::string_view::npos || all.size() > kMaxDataURLLength)
-        return FailWithErrorPage();
+    if (all.size() < 5 || comma == std::string_view::npos || all.size() > kMaxDataURLLength) return FailWithErrorPage();
     const std::string_view header = all.substr(5, comma - 5);
     const size_t typeEnd = header.find_first_of(",; \t\r\n");
     std::string type(header.substr(0, typeEnd));
@@ -359,8 +328,7 @@ bool Download::GetFromDATA() {
             const size_t end = header.find(';', start + 1);
             std::string parameter;
             for (const char c : header.substr(start + 1, end == std::string_view::npos ? end : end - start - 1))
-                if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                    parameter += c;
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') parameter += c;
             if (_strnicmp(parameter.c_str(), "charset=", 8) == 0)
                 charset = parameter.substr(8);
             else if (_strnicmp(parameter.c_str(), "binary", 6) == 0)
@@ -370,10 +338,8 @@ bool Download::GetFromDATA() {
             start = end;
         }
     }
-    if (type.empty())
-        type = mt_texthtml;
-    if (!charset.empty())
-        type += ";charset=" + charset;
+    if (type.empty()) type = mt_texthtml;
+    if (!charset.empty()) type += ";charset=" + charset;
     SetContentType(type.c_str());
 
     const std::string_view data = all.substr(comma + 1);
@@ -440,8 +406,7 @@ bool Download::GetFromInternal(const char* inDetail) {
         GetAboutPage(url.size() > 6 ? url.c_str() + 6 : "");
     } else if (scheme != nullptr && _stricmp(scheme, "help") == 0) {
         mStatusCode = 200;
-        if (!GetHelpPage(url.size() > 5 ? url.c_str() + 5 : ""))
-            return false;
+        if (!GetHelpPage(url.size() > 5 ? url.c_str() + 5 : "")) return false;
     } else if (!mAborted) {
         const EURLType type = mURL.GetSchemeType();
         if (type == kURLFile || (Preferences::sOfflineMode != 0 && mURL.IsRemote())) {
@@ -465,12 +430,10 @@ bool Download::GetFromInternal(const char* inDetail) {
             else
                 item = mStatusCode == 0 ? 33 : 30;
             std::string message = IndexedString(kProgressStrings, item);
-            if (mStatusCode > 0)
-                message += std::to_string(mStatusCode);
+            if (mStatusCode > 0) message += std::to_string(mStatusCode);
             const std::string escaped = EscapeHTML(message);
             std::string page = "<title>" + escaped + "</title><h2>" + escaped + "</h2>";
-            if (inDetail != nullptr)
-                page += "<pre>" + EscapeHTML(inDetail) + "</pre>";
+            if (inDetail != nullptr) page += "<pre>" + EscapeHTML(inDetail) + "</pre>";
             SetContentType(mt_texthtml);
             SendData(page.data(), long(page.size()));
         }
@@ -485,14 +448,12 @@ bool Download::GetAboutPage(const char* inWhat) {
         SInt16 text;  // 0: a generated page
     };
     static constexpr AboutRow kRows[] = {
-        {"mozilla", 129}, {"authors", 130}, {"blank", 131},   {"support", 134}, {"logo", 136},
-        {"javalogo", 137}, {"qtlogo", 138}, {"cache", 0},     {"recursion", 139}, {"plugins", 0},
-        {"filtered", 0},  {"", 128},
+        {"mozilla", 129}, {"authors", 130}, {"blank", 131},     {"support", 134}, {"logo", 136},   {"javalogo", 137},
+        {"qtlogo", 138},  {"cache", 0},     {"recursion", 139}, {"plugins", 0},   {"filtered", 0}, {"", 128},
     };
     LoadServices& services = GetLoadServices();
     for (const AboutRow& row : kRows) {
-        if (_strnicmp(inWhat, row.prefix, long(std::strlen(row.prefix))) != 0)
-            continue;
+        if (_strnicmp(inWhat, row.prefix, long(std::strlen(row.prefix))) != 0) continue;
         std::unique_ptr<LStream> page;
         if (std::strcmp(row.prefix, "cache") == 0) {
             page = services.WebCachePage(inWhat);
@@ -500,14 +461,12 @@ bool Download::GetAboutPage(const char* inWhat) {
             page = services.PluginsPage();
         } else if (std::strcmp(row.prefix, "filtered") == 0) {
             const char* query = mURL.HasQuery() ? mURL.GetSearchPart() : std::strchr(inWhat, '?');
-            if (query != nullptr && *query == '?')
-                ++query;
+            if (query != nullptr && *query == '?') ++query;
             page = services.FilteredFramePage(query != nullptr ? query : "");
         } else {
             page = StreamOfText(PageText(row.text));
         }
-        if (page == nullptr)
-            page = StreamOfText(PageText(kTextDefault));
+        if (page == nullptr) page = StreamOfText(PageText(kTextDefault));
         SetContentType(mt_texthtml);
         SendData(page.get());
         return true;
@@ -519,13 +478,11 @@ bool Download::GetHelpPage(const char* inWhat) {
     // Menu commands by help:open= and the help book in the support folder are not available
     // here: "open=" does nothing, the program's own help pages show, and any other help: URL
     // shows the missing-help page.
-    if (_strnicmp(inWhat, "open=", 5) == 0)
-        return true;
+    if (_strnicmp(inWhat, "open=", 5) == 0) return true;
     SetContentType(mt_texthtml);
     const std::string_view name(inWhat, std::strcspn(inWhat, "#?"));
-    const std::string_view page =
-        PageText(name.size() == 13 && _strnicmp(inWhat, "site-settings", 13) == 0 ? kTextHelpSiteSettings
-                                                                                  : kTextHelpMissing);
+    const std::string_view page = PageText(
+        name.size() == 13 && _strnicmp(inWhat, "site-settings", 13) == 0 ? kTextHelpSiteSettings : kTextHelpMissing);
     SendData(page.data(), long(page.size()));
     return true;
 }
@@ -538,8 +495,9 @@ bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
         "<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>\r<title>\r";
     page += EscapeHTML(host) + "</title>\r<body>\r";
     if (!inBare) {
-        page += "<div style='border: #bb0 thin solid; padding: 1ex; margin: 2em; float:left; "
-                "background-color: #ffd;'>";
+        page +=
+            "<div style='border: #bb0 thin solid; padding: 1ex; margin: 2em; float:left; "
+            "background-color: #ffd;'>";
         page += "<img align='left' src='internal-icon-syserror' style='margin: 8px; margin-bottom:60px'>\r<h2>";
         const std::string code = std::to_string(inError.code);
         const std::string codeText = ReplaceAt(IndexedString(kNetErrorStrings, 7), code, "0");
@@ -563,8 +521,7 @@ bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
 bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* outName) {
     outName[0] = 0;
     const char* found = inDisposition != nullptr ? stristr(inDisposition, "filename=") : nullptr;
-    if (found == nullptr)
-        return false;
+    if (found == nullptr) return false;
     const char* value = found + 9;
     const char* end = nullptr;
     if (*value == '"' || *value == '\'') {
@@ -573,8 +530,7 @@ bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* out
     } else {
         end = std::strchr(value, ';');
     }
-    if (end == nullptr)
-        end = value + std::strlen(value);
+    if (end == nullptr) end = value + std::strlen(value);
     std::string name;
     for (const char* p = value; p < end; ++p) {
         const char c = *p;
@@ -590,8 +546,7 @@ bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* out
     ValidatefileName(outName, 31);
     // The name comes from the server: "..", a leading "-" or "." and the like are not kept.
     std::string safe;
-    if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(outName + 1), outName[0]), safe))
-        safe.clear();
+    if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(outName + 1), outName[0]), safe)) safe.clear();
     PStrCopy(outName, safe.c_str(), 255);
     return outName[0] != 0;
 }

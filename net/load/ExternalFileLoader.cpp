@@ -17,19 +17,14 @@ ExternalFileLoader::ExternalFileLoader(ExternalFileDocument* inDocument, const c
     mReferer = inReferer != nullptr ? inReferer : "";
     const char* charset = inCharset != nullptr ? inCharset : inDocument->GetCharset();
     mCharset = charset != nullptr ? charset : "";
-    if (inHeadOnly)
-        mFlags |= kHeadOnly;
-    if (inAsynchronous)
-        mFlags |= kAsynchronous;
+    if (inHeadOnly) mFlags |= kHeadOnly;
+    if (inAsynchronous) mFlags |= kAsynchronous;
 }
 
-ExternalFileLoader::~ExternalFileLoader() {
-    Stop();
-}
+ExternalFileLoader::~ExternalFileLoader() { Stop(); }
 
 void ExternalFileLoader::Start() {
-    if (IsRunning())
-        return;
+    if (IsRunning()) return;
     mFlags |= kRunning;
     const char* referer = mReferer.empty() ? nullptr : mReferer.c_str();
     bool placed = false;
@@ -40,20 +35,18 @@ void ExternalFileLoader::Start() {
         // cache says when an entry is due, a reload always asks); offline the copy serves.
         const bool preferCache = Preferences::sOfflineMode != 0;
         CURL url(mURL.c_str());
-        placed = GlobalDownloadManager::Add(url, referer, this, mDocument->GetWebArchive(),
-                                            mDocument->IsReloading() ? 1 : 0, true, false, mDocument, preferCache,
-                                            true, (mFlags & kAsynchronous) != 0);
+        placed =
+            GlobalDownloadManager::Add(url, referer, this, mDocument->GetWebArchive(), mDocument->IsReloading() ? 1 : 0,
+                                       true, false, mDocument, preferCache, true, (mFlags & kAsynchronous) != 0);
         // A synchronous request has ended when Add returns; that is no refusal.
         placed = placed || (mFlags & kAsynchronous) == 0;
     }
     BroadcastMessage(msg_ExternalFilePlaced, nullptr);
-    if (!placed)
-        Stop();
+    if (!placed) Stop();
 }
 
 void ExternalFileLoader::Stop() {
-    if (!IsRunning())
-        return;
+    if (!IsRunning()) return;
     mFlags &= UInt8(~kRunning);
     if (!IsFinished()) {
         mFlags |= kFinished;
@@ -63,84 +56,67 @@ void ExternalFileLoader::Stop() {
 }
 
 void ExternalFileLoader::ListenToMessage(MessageT inMessage, void* ioParam) {
-    if (IsFinished())
-        return;
+    if (IsFinished()) return;
     // Messages that arrive while one is handled (a broadcast of ours makes the download talk)
     // are dropped.
     StopListening();
     Handle(inMessage, ioParam);
-    if (!IsFinished())
-        StartListening();
+    if (!IsFinished()) StartListening();
 }
 
 void ExternalFileLoader::Handle(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
-    case msg_DownloadGone:
-    case msg_DownloadEndData: {
-        mFlags |= kFinished;
-        if (*static_cast<long*>(ioParam) != 0) {
-            Stop();
+        case msg_DownloadGone:
+        case msg_DownloadEndData: {
+            mFlags |= kFinished;
+            if (*static_cast<long*>(ioParam) != 0) {
+                Stop();
+                break;
+            }
+            mFlags &= UInt8(~kRunning);
+            ExternalFileFinished finished;
+            finished.url = mURL.c_str();
+            finished.contentType = mContentType.empty() ? nullptr : mContentType.c_str();
+            finished.charset = mCharset.empty() ? nullptr : mCharset.c_str();
+            finished.data = mData.get();
+            finished.index = mIndex;
+            finished.failed = (mFlags & kNetworkError) != 0 || ((mFlags & kHeadOnly) == 0 && mData == nullptr);
+            BroadcastMessage(msg_ExternalFileFinished, &finished);
             break;
         }
-        mFlags &= UInt8(~kRunning);
-        ExternalFileFinished finished;
-        finished.url = mURL.c_str();
-        finished.contentType = mContentType.empty() ? nullptr : mContentType.c_str();
-        finished.charset = mCharset.empty() ? nullptr : mCharset.c_str();
-        finished.data = mData.get();
-        finished.index = mIndex;
-        finished.failed = (mFlags & kNetworkError) != 0 || ((mFlags & kHeadOnly) == 0 && mData == nullptr);
-        BroadcastMessage(msg_ExternalFileFinished, &finished);
-        break;
-    }
-    case msg_DownloadData:
-        if ((mFlags & kNetworkError) == 0) {
-            const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
-            if (mData == nullptr)
-                mData = std::make_unique<CHandleStream>();
-            mData->SetMarker(buffer->offset, streamFrom_Start);
-            if (mData->GetMarker() != buffer->offset) {  // a gap: fill it, so the block lands at its offset
-                mData->SetLength(buffer->offset);
+        case msg_DownloadData:
+            if ((mFlags & kNetworkError) == 0) {
+                const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+                if (mData == nullptr) mData = std::make_unique<CHandleStream>();
                 mData->SetMarker(buffer->offset, streamFrom_Start);
+                if (mData->GetMarker() != buffer->offset) {  // a gap: fill it, so the block lands at its offset
+                    mData->SetLength(buffer->offset);
+                    mData->SetMarker(buffer->offset, streamFrom_Start);
+                }
+                mData->WriteData(buffer->data, buffer->length);
             }
-            mData->WriteData(buffer->data, buffer->length);
+            break;
+        case msg_DownloadStatusText: BroadcastMessage(msg_DownloadStatusText, ioParam); break;
+        case msg_DownloadMIMEType: mContentType = ioParam != nullptr ? static_cast<const char*>(ioParam) : ""; break;
+        case msg_DownloadCharset:
+            if (ioParam != nullptr) mCharset = static_cast<const char*>(ioParam);
+            break;
+        case msg_DownloadExpectedLength: mExpectedLength = *static_cast<long*>(ioParam); break;
+        case msg_DownloadRate: {
+            Str255 text;
+            CreateStringFileBytesPerSecond(mURL.c_str(), *static_cast<long*>(ioParam),
+                                           mData != nullptr ? long(mData->GetLength()) : 0, mExpectedLength, text);
+            std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
+            BroadcastMessage(msg_DownloadStatusText, status.data());
+            break;
         }
-        break;
-    case msg_DownloadStatusText:
-        BroadcastMessage(msg_DownloadStatusText, ioParam);
-        break;
-    case msg_DownloadMIMEType:
-        mContentType = ioParam != nullptr ? static_cast<const char*>(ioParam) : "";
-        break;
-    case msg_DownloadCharset:
-        if (ioParam != nullptr)
-            mCharset = static_cast<const char*>(ioParam);
-        break;
-    case msg_DownloadExpectedLength:
-        mExpectedLength = *static_cast<long*>(ioParam);
-        break;
-    case msg_DownloadRate: {
-        Str255 text;
-        CreateStringFileBytesPerSecond(mURL.c_str(), *static_cast<long*>(ioParam),
-                                       mData != nullptr ? long(mData->GetLength()) : 0, mExpectedLength, text);
-        std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
-        BroadcastMessage(msg_DownloadStatusText, status.data());
-        break;
-    }
-    case msg_DownloadNetworkError:
-        mData.reset();
-        mFlags |= kNetworkError;
-        break;
-    case msg_DownloadAskerURL:
-        *static_cast<const char**>(ioParam) = mDocument->GetReferer();
-        break;
-    case msg_DownloadSessionID:
-        *static_cast<long*>(ioParam) = mDocument->GetSessionID();
-        break;
-    case msg_DownloadAskingDocument:
-        *static_cast<void**>(ioParam) = mDocument;
-        break;
-    default:
-        break;
+        case msg_DownloadNetworkError:
+            mData.reset();
+            mFlags |= kNetworkError;
+            break;
+        case msg_DownloadAskerURL: *static_cast<const char**>(ioParam) = mDocument->GetReferer(); break;
+        case msg_DownloadSessionID: *static_cast<long*>(ioParam) = mDocument->GetSessionID(); break;
+        case msg_DownloadAskingDocument: *static_cast<void**>(ioParam) = mDocument; break;
+        default: break;
     }
 }

@@ -26,8 +26,8 @@ constexpr int kInlineQuotaPerTurn = 5;
 constexpr SInt16 kLowMemoryAlert = 204;
 
 bool ReportsTo(const DownloadOptions* inRecord, const LListener* inListener) {
-    return inListener != nullptr &&
-           (inRecord->relay == inListener || inRecord->secondListener == inListener || inRecord->listener == inListener);
+    return inListener != nullptr && (inRecord->relay == inListener || inRecord->secondListener == inListener ||
+                                     inRecord->listener == inListener);
 }
 
 }  // namespace
@@ -60,26 +60,22 @@ GlobalDownloadManagerListener::GlobalDownloadManagerListener(DownloadOptions* in
 GlobalDownloadManagerListener::~GlobalDownloadManagerListener() = default;
 
 void GlobalDownloadManagerListener::ListenToMessage(MessageT inMessage, void* ioParam) {
-    if (mRecord == nullptr)
-        return;
+    if (mRecord == nullptr) return;
     if (mRecord->kind == kDownloadManagerItem && mRecord->item != nullptr) {
         ItemMessage(inMessage, ioParam);
         return;
     }
     switch (inMessage) {
-    case msg_DownloadStart:
-        mFinished = false;
-        break;
-    case msg_DownloadGone: {
-        // The download is being destroyed: the record ends with it. Stop may delete this relay,
-        // so nothing of it is touched afterwards.
-        DownloadOptions* record = mRecord;
-        record->download = nullptr;
-        mStarter->Stop(record, nullptr);
-        break;
-    }
-    default:
-        break;
+        case msg_DownloadStart: mFinished = false; break;
+        case msg_DownloadGone: {
+            // The download is being destroyed: the record ends with it. Stop may delete this relay,
+            // so nothing of it is touched afterwards.
+            DownloadOptions* record = mRecord;
+            record->download = nullptr;
+            mStarter->Stop(record, nullptr);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -89,8 +85,7 @@ GlobalDownloadManagerStarter::GlobalDownloadManagerStarter() = default;
 
 GlobalDownloadManagerStarter::~GlobalDownloadManagerStarter() {
     for (Queue* list : {&sDownloads, &sBrowserRequests, &sBrowserInlineRequests, &sDLMReqests, &sHotlistCheckRequests})
-        while (auto* record = static_cast<DownloadOptions*>(list->Pop()))
-            Stop(record, nullptr);
+        while (auto* record = static_cast<DownloadOptions*>(list->Pop())) Stop(record, nullptr);
 }
 
 DownloadOptions* GlobalDownloadManagerStarter::NewRecord(CURL& inURL, const char* inReferer, LListener* inListener,
@@ -99,10 +94,8 @@ DownloadOptions* GlobalDownloadManagerStarter::NewRecord(CURL& inURL, const char
                                                          bool inAsynchronous, void* inItem, bool inHeadOnly) {
     auto* record = new DownloadOptions;
     record->url = std::make_unique<CURL>(inURL);
-    if (inReferer != nullptr)
-        record->referer = inReferer;
-    if (inArchive != nullptr && !inArchive->IsEmpty())
-        record->archive = std::make_unique<FSSpec>(*inArchive);
+    if (inReferer != nullptr) record->referer = inReferer;
+    if (inArchive != nullptr && !inArchive->IsEmpty()) record->archive = std::make_unique<FSSpec>(*inArchive);
     record->reloadLevel = inReloadLevel;
     record->inlineObject = inInline;
     record->silent = inSilent;
@@ -118,24 +111,22 @@ DownloadOptions* GlobalDownloadManagerStarter::NewRecord(CURL& inURL, const char
     } else {
         record->kind = kDownloadBrowser;
         record->listener = inListener;
-        if (inListener != nullptr)
-            record->AddListener(inListener);
+        if (inListener != nullptr) record->AddListener(inListener);
     }
     return record;
 }
 
 bool GlobalDownloadManagerStarter::Add(CURL& inURL, const char* inReferer, LListener* inListener, FSSpec* inArchive,
-                                       SInt8 inReloadLevel, bool inInline, bool inSilent,
-                                       LListener* inSecondListener, bool inPreferCache, bool inAtFront,
-                                       bool inAsynchronous, void* inItem, bool inHeadOnly) {
+                                       SInt8 inReloadLevel, bool inInline, bool inSilent, LListener* inSecondListener,
+                                       bool inPreferCache, bool inAtFront, bool inAsynchronous, void* inItem,
+                                       bool inHeadOnly) {
     if (inItem == nullptr && !inInline) {
         if (!inURL.Supported()) {
             IConfigOpenURL(inURL, true);
             return false;
         }
         if (inURL.GetSchemeType() == kURLMailto && inURL.GetFormEnctype() == nullptr) {
-            if (!GetLoadServices().IsKioskMode())
-                GetLoadServices().SendMailTo(inURL);
+            if (!GetLoadServices().IsKioskMode()) GetLoadServices().SendMailTo(inURL);
             return false;
         }
     }
@@ -155,8 +146,7 @@ bool GlobalDownloadManagerStarter::Add(CURL& inURL, const char* inReferer, LList
 
     record->BroadcastMessage(msg_DownloadQueued, nullptr);
     StartRepeating();
-    if (inAsynchronous)
-        return true;
+    if (inAsynchronous) return true;
 
     // The caller waits: keep the scheduler and the request helper turning from here, so the
     // request completes even though the caller holds up the event loop. The record is only
@@ -164,8 +154,7 @@ bool GlobalDownloadManagerStarter::Add(CURL& inURL, const char* inReferer, LList
     const EventRecord nullEventRecord{};
     while (sBrowserRequests.Contains(record) || sDownloads.Contains(record)) {
         SpendTime(nullEventRecord);
-        if (RequestHelper::sSelf != nullptr)
-            RequestHelper::sSelf->SpendTime(nullEventRecord);
+        if (RequestHelper::sSelf != nullptr) RequestHelper::sSelf->SpendTime(nullEventRecord);
         LThread::Yield();
     }
     return false;
@@ -185,9 +174,8 @@ bool GlobalDownloadManagerStarter::Add(void* inItem) {
         url.SetUserName(item->user.c_str());
         url.SetPassword(item->password.c_str());
     }
-    DownloadOptions* record =
-        NewRecord(url, GlobalDownloadManager::GetReferer(item), nullptr, nullptr, 0, false, false, nullptr, false,
-                  true, inItem, false);
+    DownloadOptions* record = NewRecord(url, GlobalDownloadManager::GetReferer(item), nullptr, nullptr, 0, false, false,
+                                        nullptr, false, true, inItem, false);
     sDLMReqests.Push(record);
     item->statusCode = kDLStatusRunning;
     GetDownloadManagerHost().RefreshStatusPanel();
@@ -217,9 +205,7 @@ bool GlobalDownloadManagerStarter::StartCheck(const char* inURL, const char* inA
     return true;
 }
 
-bool GlobalDownloadManagerStarter::IsChecking() const {
-    return !sHotlistCheckRequests.IsEmpty();
-}
+bool GlobalDownloadManagerStarter::IsChecking() const { return !sHotlistCheckRequests.IsEmpty(); }
 
 void GlobalDownloadManagerStarter::StopCheck() {
     for (UInt16 i = sHotlistCheckRequests.Count(); i >= 1; --i) {
@@ -230,8 +216,7 @@ void GlobalDownloadManagerStarter::StopCheck() {
 }
 
 void GlobalDownloadManagerStarter::Stop(DownloadOptions* inRecord, LListener* inListener) {
-    if (inRecord == nullptr || inRecord->relay == nullptr)
-        return;
+    if (inRecord == nullptr || inRecord->relay == nullptr) return;
     sDownloads.Remove(inRecord);
     Download* download = inRecord->download;
     inRecord->download = nullptr;
@@ -250,12 +235,12 @@ void GlobalDownloadManagerStarter::Stop(DownloadOptions* inRecord, LListener* in
         }
     }
     delete inRecord;
-    if (download != nullptr)
-        Download::Abort(download);
+    if (download != nullptr) Download::Abort(download);
 }
 
 DownloadOptions* GlobalDownloadManagerStarter::TakeRecord(LListener* inListener, void* inItem) {
-    for (Queue* list : {&sDownloads, &sBrowserRequests, &sBrowserInlineRequests, &sDLMReqests, &sHotlistCheckRequests}) {
+    for (Queue* list :
+         {&sDownloads, &sBrowserRequests, &sBrowserInlineRequests, &sDLMReqests, &sHotlistCheckRequests}) {
         for (UInt16 i = 1; i <= list->Count(); ++i) {
             auto* record = static_cast<DownloadOptions*>(list->Get(i));
             if (inItem != nullptr ? record->item == inItem : ReportsTo(record, inListener)) {
@@ -268,17 +253,13 @@ DownloadOptions* GlobalDownloadManagerStarter::TakeRecord(LListener* inListener,
 }
 
 void GlobalDownloadManagerStarter::Stop(LListener* inListener) {
-    if (inListener == nullptr)
-        return;
-    while (DownloadOptions* record = TakeRecord(inListener, nullptr))
-        Stop(record, inListener);
+    if (inListener == nullptr) return;
+    while (DownloadOptions* record = TakeRecord(inListener, nullptr)) Stop(record, inListener);
 }
 
 void GlobalDownloadManagerStarter::Stop(void* inItem) {
-    if (inItem == nullptr)
-        return;
-    while (DownloadOptions* record = TakeRecord(nullptr, inItem))
-        Stop(record, nullptr);
+    if (inItem == nullptr) return;
+    while (DownloadOptions* record = TakeRecord(nullptr, inItem)) Stop(record, nullptr);
 }
 
 void GlobalDownloadManagerStarter::SetItem(LListener* inListener, LBroadcaster* inDownload, void* inItem) {
@@ -289,8 +270,7 @@ void GlobalDownloadManagerStarter::SetItem(LListener* inListener, LBroadcaster* 
             continue;
         record->kind = kDownloadManagerItem;
         record->item = inItem;
-        if (record->listener != nullptr && inDownload != nullptr)
-            inDownload->RemoveListener(record->listener);
+        if (record->listener != nullptr && inDownload != nullptr) inDownload->RemoveListener(record->listener);
         record->listener = nullptr;
     }
 }
@@ -303,14 +283,12 @@ bool GlobalDownloadManagerStarter::IsBusy() const {
 bool GlobalDownloadManagerStarter::HasRemoteURL() const {
     for (const Queue* list : {&sBrowserRequests, &sBrowserInlineRequests, &sDLMReqests, &sHotlistCheckRequests})
         for (UInt16 i = 1; i <= list->Count(); ++i)
-            if (static_cast<DownloadOptions*>(list->Get(i))->url->IsRemote())
-                return true;
+            if (static_cast<DownloadOptions*>(list->Get(i))->url->IsRemote()) return true;
     return false;
 }
 
 SInt16 GlobalDownloadManagerStarter::GetMaxNumberConnections() const {
-    if (Preferences::sMultipleConnection == 0)
-        return 1;
+    if (Preferences::sMultipleConnection == 0) return 1;
     const SInt16 n = Preferences::sNumConnection;
     const SInt16 f = n < 8 ? n : SInt16(4 * n - 21);
     return std::min<SInt16>(32, SInt16(f + 1));
@@ -328,17 +306,14 @@ SInt16 GlobalDownloadManagerStarter::GetMaxNumberDLMConnections() const {
 SInt16 GlobalDownloadManagerStarter::GetCurrNumberDLMConnections() const {
     SInt16 count = 0;
     for (UInt16 i = 1; i <= sDownloads.Count(); ++i)
-        if (static_cast<DownloadOptions*>(sDownloads.Get(i))->kind == kDownloadManagerItem)
-            ++count;
+        if (static_cast<DownloadOptions*>(sDownloads.Get(i))->kind == kDownloadManagerItem) ++count;
     return count;
 }
 
 bool GlobalDownloadManagerStarter::CanOpenConnection() {
-    if (GetMaxNumberFreeConnections() < 1)
-        return false;
+    if (GetMaxNumberFreeConnections() < 1) return false;
     const Size running = Size(sDownloads.Count());
-    if (MaxBlock() - kMemoryPerRequest * running > kMemoryReserve)
-        return true;
+    if (MaxBlock() - kMemoryPerRequest * running > kMemoryReserve) return true;
     if (running == 0) {
         if (mMemoryAlertArmed) {
             mMemoryAlertArmed = false;
@@ -381,8 +356,7 @@ void GlobalDownloadManagerStarter::StartRecord(DownloadOptions* inRecord) {
     inRecord->download = download;
     inRecord->started = true;
     download->AddListener(inRecord->relay);
-    if (inRecord->listener != nullptr)
-        download->AddListener(inRecord->listener);
+    if (inRecord->listener != nullptr) download->AddListener(inRecord->listener);
     sDownloads.Push(inRecord);
     download->Resume();
 }
@@ -408,8 +382,7 @@ void GlobalDownloadManagerStarter::SpendTime(const EventRecord& inMacEvent) {
                     StartRecord(record);
                 } else if (auto* inlineRecord = static_cast<DownloadOptions*>(sBrowserInlineRequests.Pop())) {
                     StartRecord(inlineRecord);
-                    if (--inlineQuota == 0)
-                        break;
+                    if (--inlineQuota == 0) break;
                 } else if (inMacEvent.what != nullEvent) {
                     break;
                 } else if (!sDLMReqests.IsEmpty() && GetMaxNumberFreeConnections() >= reserve &&
@@ -424,15 +397,13 @@ void GlobalDownloadManagerStarter::SpendTime(const EventRecord& inMacEvent) {
             }
         }
     }
-    if (!IsBusy())
-        StopRepeating();
+    if (!IsBusy()) StopRepeating();
 }
 
 // GlobalDownloadManager --------------------------------------------------------------------------------
 
 void GlobalDownloadManager::Initialize() {
-    if (sStarter == nullptr)
-        sStarter = new GlobalDownloadManagerStarter;
+    if (sStarter == nullptr) sStarter = new GlobalDownloadManagerStarter;
 }
 
 void GlobalDownloadManager::Finalize() {
@@ -467,16 +438,12 @@ bool GlobalDownloadManager::StartCheck(const char* inURL, const char* inA, const
     return sStarter->StartCheck(inURL, inA, inB, inC);
 }
 
-bool GlobalDownloadManager::IsChecking() {
-    return sStarter != nullptr && sStarter->IsChecking();
-}
+bool GlobalDownloadManager::IsChecking() { return sStarter != nullptr && sStarter->IsChecking(); }
 
 void GlobalDownloadManager::StopCheck() {
-    if (sStarter != nullptr)
-        sStarter->StopCheck();
+    if (sStarter != nullptr) sStarter->StopCheck();
 }
 
 void GlobalDownloadManager::Stop(LListener* inListener) {
-    if (sStarter != nullptr)
-        sStarter->Stop(inListener);
+    if (sStarter != nullptr) sStarter->Stop(inListener);
 }

@@ -37,15 +37,15 @@ public:
     ~DownloadOptions() override;
 
     EDownloadKind kind = kDownloadBrowser;
-    Download* download = nullptr;                  // the running thread; null while queued and after it ended
+    Download* download = nullptr;                    // the running thread; null while queued and after it ended
     GlobalDownloadManagerListener* relay = nullptr;  // owned
-    LListener* listener = nullptr;                 // the caller's (browser requests only)
-    LListener* secondListener = nullptr;           // only used to find the request when it stops its loads
-    void* item = nullptr;                          // the download-manager item (kind 2)
+    LListener* listener = nullptr;                   // the caller's (browser requests only)
+    LListener* secondListener = nullptr;             // only used to find the request when it stops its loads
+    void* item = nullptr;                            // the download-manager item (kind 2)
     std::unique_ptr<CURL> url;
-    std::string referer;                           // empty: none
-    std::unique_ptr<FSSpec> archive;               // web archive to serve from, or null
-    std::string checkTexts[3];                     // what a bookmark check passes
+    std::string referer;              // empty: none
+    std::unique_ptr<FSSpec> archive;  // web archive to serve from, or null
+    std::string checkTexts[3];        // what a bookmark check passes
     bool inlineObject = false;
     bool silent = false;
     bool preferCache = false;
@@ -187,7 +187,7 @@ public:
     static void DoMove(SInt16 inRow);
     static void RefreshWindow();
     static void ScrollToLastItem();
-    static void RemoveAll();  // quit and tests: every item stopped and freed, nothing announced
+    static void RemoveAll();     // quit and tests: every item stopped and freed, nothing announced
     static void StopAllItems();  // quit: every running item stopped (its partial file kept)
 
     // Item accessors and setters (null-safe).

@@ -42,18 +42,18 @@ void LoadServices::SendMailTo(CURL&) {
 
 SInt16 LoadServices::DialogDo(SInt16 inResourceID) {
     DebugMessage(("No dialogs can be shown without the application: dialog " + std::to_string(inResourceID) +
-                  " was answered Cancel.\n").c_str());
+                  " was answered Cancel.\n")
+                     .c_str());
     return kCancelButton;
 }
 
 void LoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {
-    DebugMessage(("Network error (kind " + std::to_string(inKind) + ", code " + std::to_string(inCode) + "): " +
-                  (inText != nullptr ? inText : "") + "\n").c_str());
+    DebugMessage(("Network error (kind " + std::to_string(inKind) + ", code " + std::to_string(inCode) +
+                  "): " + (inText != nullptr ? inText : "") + "\n")
+                     .c_str());
 }
 
-SInt16 LoadServices::Authenticate(const char*, const char*, std::string&, std::string&, bool&) {
-    return kCancelButton;
-}
+SInt16 LoadServices::Authenticate(const char*, const char*, std::string&, std::string&, bool&) { return kCancelButton; }
 
 void LoadServices::ConsolePrint(const char* inText) {
     DebugMessage((std::string(inText != nullptr ? inText : "") + "\n").c_str());
@@ -100,17 +100,11 @@ std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec& inArchive, 
     return stream;
 }
 
-bool LoadServices::GetFromHTTP(Download& ioDownload) {
-    return FetchHTTP(ioDownload);
-}
+bool LoadServices::GetFromHTTP(Download& ioDownload) { return FetchHTTP(ioDownload); }
 
-bool LoadServices::GetFromFTP(Download& ioDownload) {
-    return FetchFTP(ioDownload);
-}
+bool LoadServices::GetFromFTP(Download& ioDownload) { return FetchFTP(ioDownload); }
 
-bool LoadServices::GetFromMAILTO(Download& ioDownload) {
-    return FetchMAILTO(ioDownload);
-}
+bool LoadServices::GetFromMAILTO(Download& ioDownload) { return FetchMAILTO(ioDownload); }
 
 bool LoadServices::CheckHTTP(Download& ioDownload) {
     ::CheckHTTP(ioDownload);
@@ -134,10 +128,6 @@ LListener* LoadServices::StartAutoConfigScript() {
     return &proxy;
 }
 
-LoadServices& GetLoadServices() {
-    return sInstalled != nullptr ? *sInstalled : sDefaults;
-}
+LoadServices& GetLoadServices() { return sInstalled != nullptr ? *sInstalled : sDefaults; }
 
-void SetLoadServices(LoadServices* inServices) {
-    sInstalled = inServices;
-}
+void SetLoadServices(LoadServices* inServices) { sInstalled = inServices; }

@@ -37,8 +37,8 @@ public:
     // The network error alert: kind 7 shows the code, the other kinds the text.
     virtual void NetError(SInt16 inKind, const char* inText, long inCode);
     // Asks for credentials; 900 with the answer filled in, or another button.
-    virtual SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser,
-                                std::string& outPassword, bool& outSave);
+    virtual SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,
+                                bool& outSave);
     // The script console, when it is enabled.
     virtual void ConsolePrint(const char* inText);
 
@@ -60,8 +60,8 @@ public:
     // handle the listener gave); false when there is no result. inFromPageView: for javascript:,
     // the page view opened it itself; for zeph:, no page asked for it (the user did). By
     // default the document layer's resolver answers (SetScriptURLResolver).
-    virtual bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript,
-                                  bool inFromPageView, std::u16string& outResult);
+    virtual bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript, bool inFromPageView,
+                                  std::u16string& outResult);
 
     // Web archives -------------------------------------------------------------------------------
     virtual bool IsWebArchive(const FSSpec& inFile);

@@ -15,8 +15,7 @@ NetworkError::~NetworkError() = default;
 void NetworkError::Add(long inOwner, long inCode, const char* inText, SInt16 inKind) {
     const bool waiting = std::any_of(mReports.begin(), mReports.end(),
                                      [&](const Report& r) { return r.code == inCode && r.kind == inKind; });
-    if (waiting || (inKind != 0 && !mReported.insert(inOwner).second))
-        return;
+    if (waiting || (inKind != 0 && !mReported.insert(inOwner).second)) return;
     mReports.push_back({inOwner, inCode, inText != nullptr ? inText : "", inKind});
     StartIdling();
 }
@@ -33,8 +32,7 @@ void NetworkError::MoveReports(long inFrom, long inTo) {
 }
 
 void NetworkError::SpendTime(const EventRecord&) {
-    if (mBusy)
-        return;
+    if (mBusy) return;
     mBusy = true;
     if (!mReports.empty()) {
         const Report report = mReports.front();
@@ -45,6 +43,5 @@ void NetworkError::SpendTime(const EventRecord&) {
             GetLoadServices().NetError(report.kind, report.text.c_str(), report.code);
     }
     mBusy = false;
-    if (mReports.empty())
-        StopIdling();
+    if (mReports.empty()) StopIdling();
 }

@@ -42,5 +42,5 @@ private:
     };
     std::vector<Report> mReports;
     std::set<long> mReported;  // owners whose error was queued (shown) already
-    bool mBusy = false;  // the dialog runs a loop of its own, which gives periodicals time
+    bool mBusy = false;        // the dialog runs a loop of its own, which gives periodicals time
 };

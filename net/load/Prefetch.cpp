@@ -38,9 +38,7 @@ bool Prefetch::IsPrefetchable(const char* inURL) {
     return url.find("htm", dot + 1) != std::string::npos;  // .html, .shtml; not .HTM
 }
 
-SInt16 Prefetch::Limit() {
-    return SInt16(std::max(2, (2 * int(Preferences::sNumConnection)) / 3));
-}
+SInt16 Prefetch::Limit() { return SInt16(std::max(2, (2 * int(Preferences::sNumConnection)) / 3)); }
 
 void Prefetch::Add(const char* inURL) {
     if (Preferences::sPrefetch == 0 || !IsPrefetchable(inURL)) return;

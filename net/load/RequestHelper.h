@@ -21,8 +21,8 @@ enum ERequestType : SInt16 {
 
 class Request {
 public:
-    std::string url;       // the URL the work is for
-    StringList texts;      // the Set-Cookie values (type 1) or the realm (type 2)
+    std::string url;   // the URL the work is for
+    StringList texts;  // the Set-Cookie values (type 1) or the realm (type 2)
     SInt16 type = 0;
     Download* download = nullptr;  // the waiting download; not owned
 };

@@ -10,15 +10,13 @@ namespace {
 std::string OneLine(const std::string& inValue) {
     std::string out = inValue;
     for (char& c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+        if (c == '\r' || c == '\n') c = ' ';
     return out;
 }
 
 std::string Trim(const std::string& inText) {
     const size_t start = inText.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return std::string();
+    if (start == std::string::npos) return std::string();
     const size_t end = inText.find_last_not_of(" \t");
     return inText.substr(start, end - start + 1);
 }
@@ -39,13 +37,11 @@ void LMailMessage::AddHeaderLines(const std::string& inLines) {
     size_t at = 0;
     while (at < inLines.size()) {
         size_t end = inLines.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = inLines.size();
+        if (end == std::string::npos) end = inLines.size();
         const std::string line = inLines.substr(at, end - at);
         at = end + 1;
         const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0 || line.find(' ') < colon)
-            continue;
+        if (colon == std::string::npos || colon == 0 || line.find(' ') < colon) continue;
         SetHeader(line.substr(0, colon), Trim(line.substr(colon + 1)));
     }
 }
@@ -55,8 +51,7 @@ std::vector<std::string> LMailMessage::SplitAddresses(const std::string& inList)
     size_t at = 0;
     while (at <= inList.size()) {
         size_t end = inList.find_first_of(",;", at);
-        if (end == std::string::npos)
-            end = inList.size();
+        if (end == std::string::npos) end = inList.size();
         std::string entry = Trim(inList.substr(at, end - at));
         at = end + 1;
         const size_t open = entry.find('<');
@@ -75,8 +70,7 @@ std::vector<std::string> LMailMessage::SplitAddresses(const std::string& inList)
 std::vector<std::string> LMailMessage::GetRecipients() const {
     std::vector<std::string> all;
     for (const std::string* list : {&mTo, &mCc, &mBcc})
-        for (std::string& address : SplitAddresses(*list))
-            all.push_back(std::move(address));
+        for (std::string& address : SplitAddresses(*list)) all.push_back(std::move(address));
     return all;
 }
 
@@ -85,9 +79,7 @@ std::string LMailMessage::GetSender() const {
     return from.empty() ? std::string() : from.front();
 }
 
-bool LMailMessage::IsReady() const {
-    return !GetSender().empty() && !GetRecipients().empty();
-}
+bool LMailMessage::IsReady() const { return !GetSender().empty() && !GetRecipients().empty(); }
 
 std::string LMailMessage::FormatDate(SInt64 inDate, SInt32 inGMTOffset) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -105,18 +97,15 @@ std::string LMailMessage::FormatDate(SInt64 inDate, SInt32 inGMTOffset) {
 std::string LMailMessage::Format() const {
     std::string out;
     auto field = [&](const std::string& inName, const std::string& inValue) {
-        if (!inValue.empty())
-            out += inName + ": " + OneLine(inValue) + "\r\n";
+        if (!inValue.empty()) out += inName + ": " + OneLine(inValue) + "\r\n";
     };
-    if (mDate != 0)
-        field("Date", FormatDate(mDate, mGMTOffset));
+    if (mDate != 0) field("Date", FormatDate(mDate, mGMTOffset));
     field("From", mFrom);
     field("To", mTo);
     field("Cc", mCc);
     field("Subject", mSubject);
     field("Message-ID", mMessageID.empty() ? std::string() : "<" + mMessageID + ">");
-    for (const auto& header : mHeaders)
-        field(header.first, header.second);
+    for (const auto& header : mHeaders) field(header.first, header.second);
     out += "MIME-Version: 1.0\r\n";
     field("Content-Type", mContentType);
     out += "\r\n";
@@ -125,15 +114,13 @@ std::string LMailMessage::Format() const {
         const char c = mBody[i];
         if (c == '\r') {
             out += "\r\n";
-            if (i + 1 < mBody.size() && mBody[i + 1] == '\n')
-                ++i;
+            if (i + 1 < mBody.size() && mBody[i + 1] == '\n') ++i;
         } else if (c == '\n') {
             out += "\r\n";
         } else {
             out += c;
         }
     }
-    if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0)
-        out += "\r\n";
+    if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
     return out;
 }

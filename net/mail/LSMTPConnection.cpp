@@ -8,9 +8,7 @@
 #include "platform/framework/LException.h"
 #include "platform/net/NetErrors.h"
 
-void LSMTPConnection::Abort() {
-    mEndpoint.AbortThreadOperation();
-}
+void LSMTPConnection::Abort() { mEndpoint.AbortThreadOperation(); }
 
 const LFTPResponse& LSMTPConnection::ReadReply() {
     mReader.Reset();
@@ -18,21 +16,17 @@ const LFTPResponse& LSMTPConnection::ReadReply() {
     for (;;) {
         UInt32 length = UInt32(buffer.size());
         const bool ended = mEndpoint.ReceiveLine(buffer.data(), length, kDefaultTimeout);
-        if (!ended && length == buffer.size())
-            ThrowOSErr(kAssertErr);  // no reply line is this long
+        if (!ended && length == buffer.size()) ThrowOSErr(kAssertErr);  // no reply line is this long
         std::string line(buffer.data(), length);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (mReader.AddLine(line))
-            break;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (mReader.AddLine(line)) break;
     }
     mLastReply = mReader.GetReply();
     return mLastReply;
 }
 
 const LFTPResponse& LSMTPConnection::Command(const std::string& inLine) {
-    if (inLine.find_first_of("\r\n") != std::string::npos)
-        ThrowOSErr(kAssertErr);
+    if (inLine.find_first_of("\r\n") != std::string::npos) ThrowOSErr(kAssertErr);
     const std::string line = inLine + "\r\n";
     mEndpoint.SendData(line.data(), UInt32(line.size()), kDefaultTimeout);
     return ReadReply();
@@ -51,8 +45,7 @@ void LSMTPConnection::SendOneMessage(const std::string& inServer, const LMailMes
     UInt16 port = kDefaultPort;
     if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
         const long value = std::strtol(host.c_str() + colon + 1, nullptr, 10);
-        if (value > 0 && value <= 65535)
-            port = UInt16(value);
+        if (value > 0 && value <= 65535) port = UInt16(value);
         host.erase(colon);
     }
     SProgressMessage progress;
@@ -71,16 +64,16 @@ void LSMTPConnection::SendOneMessage(const std::string& inServer, const LMailMes
     BroadcastMessage(msg_SMTPConnected, &progress);
     // The client names itself by its address, as a client without a known domain name does.
     const std::string local = mEndpoint.GetLocalAddress();
-    const std::string name = local.empty() ? "localhost" : local.find(':') != std::string::npos ? "[IPv6:" + local + "]" : "[" + local + "]";
-    if (Command("EHLO " + name).code / 100 != 2)
-        Command("HELO " + name);
+    const std::string name = local.empty()                          ? "localhost"
+                             : local.find(':') != std::string::npos ? "[IPv6:" + local + "]"
+                                                                    : "[" + local + "]";
+    if (Command("EHLO " + name).code / 100 != 2) Command("HELO " + name);
     Expect(250);
     const std::string sender = inMessage.GetSender();
     Command("MAIL FROM:<" + sender + ">");
     Expect(250);
     const std::vector<std::string> recipients = inMessage.GetRecipients();
-    if (recipients.empty())
-        ThrowOSErr(kAssertErr);
+    if (recipients.empty()) ThrowOSErr(kAssertErr);
     for (const std::string& recipient : recipients) {
         Command("RCPT TO:<" + recipient + ">");
         Expect(250);
@@ -94,8 +87,7 @@ void LSMTPConnection::SendOneMessage(const std::string& inServer, const LMailMes
     data.reserve(text.size() + text.size() / 64 + 8);
     bool lineStart = true;
     for (const char c : text) {
-        if (lineStart && c == '.')
-            data += '.';
+        if (lineStart && c == '.') data += '.';
         data += c;
         lineStart = c == '\n';
     }

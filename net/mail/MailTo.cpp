@@ -25,8 +25,7 @@ bool StartsWithNoCase(const std::string& inText, size_t inAt, const char* inKey)
 }
 
 int Hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
+    if (c >= '0' && c <= '9') return c - '0';
     c = char(std::tolower(static_cast<unsigned char>(c)));
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
@@ -42,26 +41,26 @@ MailToFields ParseMailTo(const std::string& inText) {
     const size_t query = inText.find('?');
     const std::string addresses = inText.substr(0, query);
     for (size_t i = 0; i < addresses.size() && fields.to.size() < kMaxAddressLength; ++i) {
-        if (addresses[i] == '%' && i + 2 < addresses.size() && Hex(addresses[i + 1]) >= 0 && Hex(addresses[i + 2]) >= 0) {
+        if (addresses[i] == '%' && i + 2 < addresses.size() && Hex(addresses[i + 1]) >= 0 &&
+            Hex(addresses[i + 2]) >= 0) {
             fields.to += char(Hex(addresses[i + 1]) * 16 + Hex(addresses[i + 2]));
             i += 2;
         } else {
             fields.to += addresses[i];
         }
     }
-    if (query == std::string::npos)
-        return fields;
+    if (query == std::string::npos) return fields;
     struct Key {
         const char* name;
         std::string* value;
     };
-    const Key keys[] = {{"subject=", &fields.subject}, {"bcc=", &fields.bcc}, {"cc=", &fields.cc}, {"body=", &fields.body}};
+    const Key keys[] = {
+        {"subject=", &fields.subject}, {"bcc=", &fields.bcc}, {"cc=", &fields.cc}, {"body=", &fields.body}};
     size_t at = query + 1;
     while (at < inText.size()) {
         bool matched = false;
         for (const Key& key : keys) {
-            if (!StartsWithNoCase(inText, at, key.name))
-                continue;
+            if (!StartsWithNoCase(inText, at, key.name)) continue;
             at += std::char_traits<char>::length(key.name);
             std::string value;
             at += size_t(std::max<long>(0, ReadURLCodedString(inText.c_str() + at, value)));
@@ -69,8 +68,7 @@ MailToFields ParseMailTo(const std::string& inText) {
             matched = true;
             break;
         }
-        if (!matched)
-            ++at;
+        if (!matched) ++at;
     }
     return fields;
 }
@@ -92,10 +90,8 @@ void StartMailMessage(LMailMessage& ioMessage, const std::string& inUserAddress)
     ioMessage.SetDate(now, GMTOffset());
     Str255 agent = {0};
     GetUserAgentName(agent, 0, nullptr);
-    if (agent[0] != 0)
-        ioMessage.SetHeader("X-Mailer", PString(agent));
-    if (inUserAddress.empty())
-        return;
+    if (agent[0] != 0) ioMessage.SetHeader("X-Mailer", PString(agent));
+    if (inUserAddress.empty()) return;
     ioMessage.SetHeader("Reply-To", inUserAddress);
     ioMessage.SetFrom(inUserAddress);
     static std::minstd_rand random(TickCount());
@@ -123,8 +119,7 @@ bool FetchMAILTO(Download& ioDownload) {
     LMailMessage message;
     Str255 headers = {0};
     UInternetConfig::PP_ICGetMailHeaders(headers);
-    if (headers[0] != 0)
-        message.AddHeaderLines(PString(headers));
+    if (headers[0] != 0) message.AddHeaderLines(PString(headers));
     StartMailMessage(message, address);
     message.SetTo(fields.to);
     message.SetSubject(fields.subject);
@@ -137,8 +132,7 @@ bool FetchMAILTO(Download& ioDownload) {
         if (const size_t at = enctype.find("charset="); at != std::string::npos) {
             charset = enctype.substr(at + 8);
             charset.erase(charset.find_last_not_of(" \t\"") + 1);
-            if (!charset.empty() && charset.front() == '"')
-                charset.erase(0, 1);
+            if (!charset.empty() && charset.front() == '"') charset.erase(0, 1);
         }
     }
     message.SetContentType("text/plain; charset=\"" + charset + "\"");

@@ -42,19 +42,16 @@ std::string LowerText(std::string_view text) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
+    if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != Lower(prefix[i]))
-            return false;
+        if (Lower(text[i]) != Lower(prefix[i])) return false;
     return true;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 bool IsIPHost(std::string_view host) {
-    if (host.find(':') != std::string_view::npos)
-        return true;
+    if (host.find(':') != std::string_view::npos) return true;
     return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
@@ -65,11 +62,9 @@ std::string_view WithoutDot(std::string_view domain) {
 // Whether a cookie of this stored domain goes to the host: a host-only cookie to its own
 // host, a domain cookie to the domain and the names under it, on a dot boundary.
 bool DomainMatches(std::string_view host, std::string_view domain) {
-    if (domain.empty() || domain[0] != '.')
-        return EqualNoCase(host, domain);
+    if (domain.empty() || domain[0] != '.') return EqualNoCase(host, domain);
     const std::string_view bare = domain.substr(1);
-    if (EqualNoCase(host, bare))
-        return true;
+    if (EqualNoCase(host, bare)) return true;
     return host.size() > domain.size() && !IsIPHost(host) &&
            EqualNoCase(host.substr(host.size() - domain.size()), domain);
 }
@@ -87,32 +82,24 @@ bool PathMatches(std::string_view requestPath, std::string_view cookiePath) {
 int CountDots(std::string_view domain) {
     int dots = 0;
     for (size_t i = 0; i < domain.size() && dots < 3; ++i) {
-        if (domain[i] != '.')
-            continue;
-        if (i + 1 < domain.size() && domain[i + 1] == '.')
-            return -1;
+        if (domain[i] != '.') continue;
+        if (i + 1 < domain.size() && domain[i + 1] == '.') return -1;
         ++dots;
     }
-    if (dots < 3 && (domain.empty() || domain[0] != '.'))
-        ++dots;
+    if (dots < 3 && (domain.empty() || domain[0] != '.')) ++dots;
     return dots;
 }
 
 bool IsSuspicious(std::string_view domain, std::string_view host, bool fromAttribute) {
     const int dots = CountDots(domain);
-    if (dots < 0)
-        return true;
-    if (!fromAttribute || dots > 2)
-        return false;
-    if (dots < 2)
-        return true;
-    if (std::count(host.begin(), host.end(), '.') <= 2)
-        return false;
+    if (dots < 0) return true;
+    if (!fromAttribute || dots > 2) return false;
+    if (dots < 2) return true;
+    if (std::count(host.begin(), host.end(), '.') <= 2) return false;
     const size_t last = domain.rfind('.');
     const std::string_view label = last == std::string_view::npos ? domain : domain.substr(last + 1);
     for (const char* generic : {"com", "net", "edu", "org", "gov", "mil", "int"})
-        if (EqualNoCase(label, generic))
-            return false;
+        if (EqualNoCase(label, generic)) return false;
     return last != std::string_view::npos && last <= 4;
 }
 
@@ -132,22 +119,19 @@ class Reader {
 public:
     explicit Reader(std::string_view bytes) : mBytes(bytes) {}
     bool Number(UInt32& value) {
-        if (mBytes.size() - mAt < 4)
-            return false;
+        if (mBytes.size() - mAt < 4) return false;
         value = ReadBigEndian32(mBytes.data() + mAt);
         mAt += 4;
         return true;
     }
     bool Byte(UInt8& value) {
-        if (mAt >= mBytes.size())
-            return false;
+        if (mAt >= mBytes.size()) return false;
         value = UInt8(mBytes[mAt++]);
         return true;
     }
     bool Text(std::string& text) {
         UInt32 length = 0;
-        if (!Number(length) || length > mBytes.size() - mAt)
-            return false;
+        if (!Number(length) || length > mBytes.size() - mAt) return false;
         text.assign(mBytes.substr(mAt, length));
         mAt += length;
         return true;
@@ -231,8 +215,7 @@ SInt64 Cookie::ParseCookieDate(std::string_view text) {
         const size_t start = at;
         while (at < text.size() && !IsDateDelimiter(static_cast<unsigned char>(text[at]))) ++at;
         const std::string_view token = text.substr(start, at - start);
-        if (token.empty())
-            continue;
+        if (token.empty()) continue;
         size_t pos = 0;
         int value = 0;
         if (!foundTime && DateTime(token, hour, minute, second)) {
@@ -263,12 +246,11 @@ SInt64 Cookie::ParseCookieDate(std::string_view text) {
         return 0;
     static constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kMonthDays[month - 1] || (month == 2 && day == 29 && !leap))
-        return 0;
-    const SInt64 unixTime = DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    if (day > kMonthDays[month - 1] || (month == 2 && day == 29 && !leap)) return 0;
+    const SInt64 unixTime =
+        DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
     return std::max<SInt64>(1, UnixTimeToPlatformSeconds(unixTime));
 }
-
 
 Cookie::Cookie() = default;
 
@@ -282,8 +264,7 @@ LBroadcaster& Cookie::Notify() {
 // ---- Receiving ----
 
 void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) {
-    if (!url || !setCookie)
-        return;
+    if (!url || !setCookie) return;
     // The name-value pair comes first: without "=" or with an empty name the whole value is
     // ignored. Attributes follow, each "name=value" or a bare name, trimmed of blanks; an
     // unknown or malformed one is skipped and the cookie kept, and the last valid one of a
@@ -292,12 +273,10 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
     const size_t firstSemicolon = rest.find(';');
     const std::string_view pair = rest.substr(0, firstSemicolon);
     const size_t equals = pair.find('=');
-    if (equals == std::string_view::npos)
-        return;
+    if (equals == std::string_view::npos) return;
     const std::string name(TrimBlanks(pair.substr(0, equals)));
     const std::string value(TrimBlanks(pair.substr(equals + 1)));
-    if (name.empty())
-        return;
+    if (name.empty()) return;
     rest = firstSemicolon == std::string_view::npos ? std::string_view() : rest.substr(firstSemicolon + 1);
 
     const SInt64 now = GetDateTime64();
@@ -312,8 +291,7 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
         const std::string_view text =
             split == std::string_view::npos ? std::string_view() : TrimBlanks(attribute.substr(split + 1));
         if (EqualNoCase(key, "expires")) {
-            if (const SInt64 date = ParseCookieDate(text))
-                expires = date;
+            if (const SInt64 date = ParseCookieDate(text)) expires = date;
         } else if (EqualNoCase(key, "max-age")) {
             // A digit or "-" first and digits after it; zero or less expires the cookie now.
             const bool negative = !text.empty() && text[0] == '-';
@@ -321,14 +299,12 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
             if (!text.empty() && (negative || IsDigitChar(text[0])) &&
                 digits.find_first_not_of("0123456789") == std::string_view::npos) {
                 SInt64 seconds = 0;
-                for (char c : digits)
-                    seconds = std::min<SInt64>(seconds * 10 + (c - '0'), SInt64(1) << 40);
+                for (char c : digits) seconds = std::min<SInt64>(seconds * 10 + (c - '0'), SInt64(1) << 40);
                 hasMaxAge = true;
                 maxAgeExpiry = negative || seconds == 0 ? 1 : now + seconds;
             }
         } else if (EqualNoCase(key, "domain")) {
-            if (!text.empty())
-                domainAttribute = LowerText(WithoutDot(text));
+            if (!text.empty()) domainAttribute = LowerText(WithoutDot(text));
         } else if (EqualNoCase(key, "path")) {
             pathAttribute = !text.empty() && text[0] == '/' ? std::string(text) : std::string();
         } else if (EqualNoCase(key, "secure")) {
@@ -336,15 +312,13 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
         } else if (EqualNoCase(key, "httponly")) {
             httpOnly = true;
         }
-        if (semicolon == std::string_view::npos)
-            break;
+        if (semicolon == std::string_view::npos) break;
         rest.remove_prefix(semicolon + 1);
     }
     const SInt64 expiry = hasMaxAge ? maxAgeExpiry : expires;
 
     const std::string host = LowerText(url->GetHost() ? url->GetHost() : "");
-    if (host.empty())
-        return;
+    if (host.empty()) return;
 
     // The domain: host-only without an attribute; with one, a domain the host lies in on a dot
     // boundary and no public suffix (a public suffix that is the host itself stays host-only).
@@ -352,15 +326,13 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
     bool fromAttribute = false;
     if (!domainAttribute.empty()) {
         const std::string& wanted = domainAttribute;
-        if (wanted.find("..") != std::string::npos)
-            return;
+        if (wanted.find("..") != std::string::npos) return;
         if (wanted != host) {
             if (IsIPHost(host) || host.size() <= wanted.size() ||
                 host.compare(host.size() - wanted.size(), wanted.size(), wanted) != 0 ||
                 host[host.size() - wanted.size() - 1] != '.')
                 return;
-            if (IsPublicSuffix(wanted))
-                return;
+            if (IsPublicSuffix(wanted)) return;
             domain = "." + wanted;
             fromAttribute = true;
         } else if (!IsIPHost(host) && !IsPublicSuffix(wanted)) {
@@ -381,16 +353,13 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
     Add(name.c_str(), value.c_str(), path.c_str(), domain.c_str(), expiry, secure, suspicious, settings, httpOnly);
 }
 
-void Cookie::Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry,
-                 UInt8 secure, UInt8 suspicious, const PrefsCookie* settings, UInt8 httpOnly) {
-    if (!name || !path || !domain)
-        return;
+void Cookie::Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry, UInt8 secure,
+                 UInt8 suspicious, const PrefsCookie* settings, UInt8 httpOnly) {
+    if (!name || !path || !domain) return;
     const PrefsCookie& prefs = settings ? *settings : Preferences::sCookies;
     const UInt8 mode = prefs.mAcceptMode;
-    if (suspicious && prefs.mRefuseOtherSites == 1)
-        return;
-    if (mode < 2 && !(prefs.mSessionCookies && expiry == 0))
-        return;
+    if (suspicious && prefs.mRefuseOtherSites == 1) return;
+    if (mode < 2 && !(prefs.mSessionCookies && expiry == 0)) return;
 
     const SInt64 now = GetDateTime64();
     UInt8 usage = 1;
@@ -414,8 +383,7 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
         RemoveAt(row - 1, true);
         suspicious = false;
     }
-    if (Expired(expiry, now))
-        return;
+    if (Expired(expiry, now)) return;
 
     auto entry = std::make_unique<CookieEntry>();
     entry->name = name;
@@ -426,8 +394,7 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
     entry->expiry = expiry;
     entry->secure = secure ? 1 : 0;
     bool endsWithSession = replacedEndsWithSession;
-    if (expiry && Preferences::sKioskHome && Preferences::sKioskRmHistoryCookies)
-        endsWithSession = true;
+    if (expiry && Preferences::sKioskHome && Preferences::sKioskRmHistoryCookies) endsWithSession = true;
     const bool session = expiry == 0;
 
     const bool silentSession = session && prefs.mSessionCookies;
@@ -451,16 +418,13 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
             Preferences::sCookieDomAccept = 0;
         }
         if (answer == kCookieAnswerCancel) {
-            if (sFilterConversion && sCloseSiteSettingsHook)
-                sCloseSiteSettingsHook();
+            if (sFilterConversion && sCloseSiteSettingsHook) sCloseSiteSettingsHook();
             sFilterConversion = false;
             return;
         }
-        if (Preferences::sCookieIgnoreExpire)
-            endsWithSession = true;
+        if (Preferences::sCookieIgnoreExpire) endsWithSession = true;
     }
-    if (mode == 5 && (!replacing || replacedSession))
-        endsWithSession = true;
+    if (mode == 5 && (!replacing || replacedSession)) endsWithSession = true;
 
     entry->flags = UInt8((httpOnly ? CookieEntry::kHttpOnly : 0) |
                          (endsWithSession && expiry ? CookieEntry::kEndsWithSession : 0));
@@ -471,20 +435,17 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
     sCookies.push_back(std::move(entry));
     RemoveOld();
     Broadcast(msg_CookieListChanged);
-    if (sFilterConversion && sCloseSiteSettingsHook)
-        sCloseSiteSettingsHook();
+    if (sFilterConversion && sCloseSiteSettingsHook) sCloseSiteSettingsHook();
     sFilterConversion = false;
 }
 
 // ---- Sending ----
 
 bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
-    if (!url || !buffer || size < 1)
-        return false;
+    if (!url || !buffer || size < 1) return false;
     buffer[0] = 0;
     const char* hostText = url->GetHost();
-    if (!hostText || !*hostText)
-        return false;
+    if (!hostText || !*hostText) return false;
     const std::string_view host(hostText);
     const std::string path = url->GetPath() && *url->GetPath() ? url->GetPath() : "/";
     const bool https = url->GetSchemeType() == kURLHTTPS;
@@ -498,16 +459,13 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
             continue;
         }
         ++i;
-        if (cookie->usage == 0 || !DomainMatches(host, cookie->domain))
-            continue;
-        if (!PathMatches(path, cookie->path))
-            continue;
+        if (cookie->usage == 0 || !DomainMatches(host, cookie->domain)) continue;
+        if (!PathMatches(path, cookie->path)) continue;
         matches.push_back(cookie);
     }
     // Longer paths first, then the older cookie (a replaced cookie keeps its creation).
     std::stable_sort(matches.begin(), matches.end(), [](const CookieEntry* a, const CookieEntry* b) {
-        if (a->path.size() != b->path.size())
-            return a->path.size() > b->path.size();
+        if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
         return a->accepted != b->accepted ? a->accepted < b->accepted : a->created < b->created;
     });
 
@@ -521,19 +479,13 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
     };
     for (CookieEntry* cookie : matches) {
         cookie->lastUsed = now;
-        if (cookie->secure && !https)
-            continue;
-        if (forScript && (cookie->flags & CookieEntry::kHttpOnly))
-            continue;
-        if (!first && room - used >= 2)
-            append("; ");
+        if (cookie->secure && !https) continue;
+        if (forScript && (cookie->flags & CookieEntry::kHttpOnly)) continue;
+        if (!first && room - used >= 2) append("; ");
         first = false;
-        if (room - used > cookie->name.size())
-            append(cookie->name);
-        if (room - used > 0)
-            append("=");
-        if (room - used > cookie->value.size())
-            append(cookie->value);
+        if (room - used > cookie->name.size()) append(cookie->name);
+        if (room - used > 0) append("=");
+        if (room - used > cookie->value.size()) append(cookie->value);
     }
     buffer[used] = 0;
     return used > 0;
@@ -542,14 +494,12 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
 // ---- Finding and removing ----
 
 CookieEntry* Cookie::Find(const char* name, const char* domain, const char* path, UInt16* outRow) {
-    if (!name || !domain || !path)
-        return nullptr;
+    if (!name || !domain || !path) return nullptr;
     const std::string_view wanted = WithoutDot(domain);
     for (size_t i = 0; i < sCookies.size(); ++i) {
         CookieEntry* cookie = sCookies[i].get();
         if (cookie->name == name && cookie->path == path && EqualNoCase(WithoutDot(cookie->domain), wanted)) {
-            if (outRow)
-                *outRow = UInt16(i + 1);
+            if (outRow) *outRow = UInt16(i + 1);
             return cookie;
         }
     }
@@ -557,11 +507,9 @@ CookieEntry* Cookie::Find(const char* name, const char* domain, const char* path
 }
 
 void Cookie::RemoveAt(size_t index, bool notify) {
-    if (index >= sCookies.size())
-        return;
+    if (index >= sCookies.size()) return;
     sCookies.erase(sCookies.begin() + ptrdiff_t(index));
-    if (notify)
-        Broadcast(msg_CookieListChanged);
+    if (notify) Broadcast(msg_CookieListChanged);
 }
 
 void Cookie::RemoveEndOfSessionCookies() {
@@ -572,9 +520,8 @@ void Cookie::RemoveEndOfSessionCookies() {
 
 void Cookie::RemoveOld() {
     while (sCookies.size() > kMaxCookies) {
-        auto oldest = std::min_element(sCookies.begin(), sCookies.end(), [](const auto& a, const auto& b) {
-            return a->lastUsed < b->lastUsed;
-        });
+        auto oldest = std::min_element(sCookies.begin(), sCookies.end(),
+                                       [](const auto& a, const auto& b) { return a->lastUsed < b->lastUsed; });
         sCookies.erase(oldest);
     }
 }
@@ -616,8 +563,7 @@ bool Cookie::LoadFromBytes(std::string_view bytes) {
     bool whole = false;
     while (!(whole = reader.AtEnd()) && reader.Number(tag)) {
         if (tag == kDateTag) {
-            if (!reader.Number(accepted))
-                break;
+            if (!reader.Number(accepted)) break;
         } else if (tag == kCookTag) {
             auto cookie = std::make_unique<CookieEntry>();
             UInt32 expiry = 0, lastUsed = 0;
@@ -631,12 +577,10 @@ bool Cookie::LoadFromBytes(std::string_view bytes) {
             cookie->accepted = accepted;
             cookie->created = ++sCreated;
             accepted = 0;
-            if (!Expired(cookie->expiry, now))
-                sCookies.push_back(std::move(cookie));
+            if (!Expired(cookie->expiry, now)) sCookies.push_back(std::move(cookie));
         } else if (tag == kAcceptHostTag || tag == kRejectHostTag) {
             std::string host;
-            if (!reader.Text(host))
-                break;
+            if (!reader.Text(host)) break;
             PrefsCookie rule;
             rule.mSwitch = 0;
             rule.mSessionCookies = 0;
@@ -650,28 +594,23 @@ bool Cookie::LoadFromBytes(std::string_view bytes) {
             break;
         }
     }
-    if (sFilterConversion && sCloseSiteSettingsHook)
-        sCloseSiteSettingsHook();
+    if (sFilterConversion && sCloseSiteSettingsHook) sCloseSiteSettingsHook();
     sFilterConversion = false;
     return whole;
 }
 
 void Cookie::Load() {
     FSSpec file;
-    if (GetPrefsFile(&file, kCookiesItem, false) != noErr)
-        return;
+    if (GetPrefsFile(&file, kCookiesItem, false) != noErr) return;
     std::string bytes;
-    if (sCookiesGuard.Read(file, bytes) != noErr)
-        return;
-    if (!LoadFromBytes(bytes))
-        sCookiesGuard.NoteDamaged(file);
+    if (sCookiesGuard.Read(file, bytes) != noErr) return;
+    if (!LoadFromBytes(bytes)) sCookiesGuard.NoteDamaged(file);
 }
 
 OSErr Cookie::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kCookiesItem, false);
-    if (err != noErr && err != fnfErr)
-        return err;
+    if (err != noErr && err != fnfErr) return err;
     return sCookiesGuard.Write(file, SaveToBytes(), kStoreFileType);
 }
 
@@ -730,8 +669,7 @@ UInt8 Cookie::GetCookieFlags(UInt16 row) {
 
 namespace {
 void CopyPascal(const std::string& text, unsigned char* out) {
-    if (!out)
-        return;
+    if (!out) return;
     const size_t n = std::min<size_t>(text.size(), 255);
     out[0] = UInt8(n);
     std::memcpy(out + 1, text.data(), n);
@@ -741,38 +679,30 @@ void CopyPascal(const std::string& text, unsigned char* out) {
 bool Cookie::Get(UInt16 row, unsigned char* name, unsigned char* value, unsigned char* path, unsigned char* domain,
                  SInt64* expiry, UInt8* secure, UInt8* usage, UInt8* flags) {
     const CookieEntry* cookie = GetEntry(row);
-    if (!cookie)
-        return false;
+    if (!cookie) return false;
     CopyPascal(cookie->name, name);
     CopyPascal(cookie->value, value);
     CopyPascal(cookie->path, path);
     CopyPascal(cookie->domain, domain);
-    if (expiry)
-        *expiry = cookie->expiry;
-    if (secure)
-        *secure = cookie->secure;
-    if (usage)
-        *usage = cookie->usage;
-    if (flags)
-        *flags = cookie->flags;
+    if (expiry) *expiry = cookie->expiry;
+    if (secure) *secure = cookie->secure;
+    if (usage) *usage = cookie->usage;
+    if (flags) *flags = cookie->flags;
     return true;
 }
 
 void Cookie::Set(UInt16 row, UInt8 usage) {
-    if (row >= 1 && row <= sCookies.size())
-        sCookies[row - 1]->usage = usage;
+    if (row >= 1 && row <= sCookies.size()) sCookies[row - 1]->usage = usage;
 }
 
 void Cookie::SetExpireFlag(UInt16 row, UInt8 on) {
-    if (row < 1 || row > sCookies.size())
-        return;
+    if (row < 1 || row > sCookies.size()) return;
     UInt8& flags = sCookies[row - 1]->flags;
     flags = on ? UInt8(flags | CookieEntry::kEndsWithSession) : UInt8(flags & ~CookieEntry::kEndsWithSession);
 }
 
 void Cookie::Remove(UInt16 row, UInt8 notify) {
-    if (row >= 1)
-        RemoveAt(row - 1, notify);
+    if (row >= 1) RemoveAt(row - 1, notify);
 }
 
 void Cookie::RefreshItem(UInt16 row) {
@@ -814,28 +744,23 @@ void Cookie::InitMove() { sDragItems.clear(); }
 void Cookie::Push(SInt16 row) { sDragItems.push_back(row); }
 
 void Cookie::DoMove(SInt16 target) {
-    if (sDragItems.empty())
-        return;
+    if (sDragItems.empty()) return;
     std::vector<std::unique_ptr<CookieEntry>> moving(sDragItems.size());
     // Taken out from the last pushed to the first, so earlier rows keep their numbers.
     std::vector<SInt16> rows = sDragItems;
     SInt16 position = target;
     for (size_t k = rows.size(); k-- > 0;) {
         const SInt16 row = rows[k];
-        if (row < 1 || size_t(row) > sCookies.size())
-            continue;
+        if (row < 1 || size_t(row) > sCookies.size()) continue;
         moving[k] = std::move(sCookies[size_t(row - 1)]);
         sCookies.erase(sCookies.begin() + row - 1);
-        if (row <= target)
-            --position;
+        if (row <= target) --position;
         for (size_t j = 0; j < k; ++j)
-            if (rows[j] > row)
-                --rows[j];
+            if (rows[j] > row) --rows[j];
     }
     size_t at = size_t(std::clamp<SInt32>(position, 0, SInt32(sCookies.size())));
     for (auto& cookie : moving)
-        if (cookie)
-            sCookies.insert(sCookies.begin() + ptrdiff_t(at++), std::move(cookie));
+        if (cookie) sCookies.insert(sCookies.begin() + ptrdiff_t(at++), std::move(cookie));
     sDragItems.clear();
     (void)Save();
     Broadcast(msg_CookieListChanged);

@@ -51,8 +51,8 @@ struct CookieEntry {
     std::string path;
     SInt64 expiry = 0;  // platform seconds; 0 for a session cookie
     SInt64 lastUsed = 0;
-    SInt64 accepted = 0;    // the creation date, which a replacing cookie keeps
-    UInt64 created = 0;     // creation order in memory, for cookies accepted in the same second
+    SInt64 accepted = 0;  // the creation date, which a replacing cookie keeps
+    UInt64 created = 0;   // creation order in memory, for cookies accepted in the same second
     UInt8 flags = 0;
     UInt8 secure = 0;
     UInt8 usage = 1;  // 1 sent, 0 kept but not sent

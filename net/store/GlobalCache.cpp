@@ -35,8 +35,7 @@ const char* Get(const Text& text) { return text ? text->c_str() : nullptr; }
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (!*text || lower(*text) != lower(*prefix))
-            return false;
+        if (!*text || lower(*text) != lower(*prefix)) return false;
     }
     return true;
 }
@@ -52,8 +51,7 @@ int CompareSigned(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const auto ca = static_cast<signed char>(a[i]), cb = static_cast<signed char>(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
@@ -137,9 +135,7 @@ void EraseFromURLs(GCacheEntry* entry) {
         }
 }
 
-GCacheEntry* Entry(void* handle) {
-    return GlobalCache::IsAvailable() ? static_cast<GCacheEntry*>(handle) : nullptr;
-}
+GCacheEntry* Entry(void* handle) { return GlobalCache::IsAvailable() ? static_cast<GCacheEntry*>(handle) : nullptr; }
 
 // ---- Index records ----
 
@@ -158,44 +154,38 @@ class IndexReader {
 public:
     explicit IndexReader(std::string_view bytes) : mBytes(bytes) {}
     bool Number(UInt32& value) {
-        if (mBytes.size() - mAt < 4)
-            return false;
+        if (mBytes.size() - mAt < 4) return false;
         value = ReadBigEndian32(mBytes.data() + mAt);
         mAt += 4;
         return true;
     }
     bool Short(UInt16& value) {
-        if (mBytes.size() - mAt < 2)
-            return false;
+        if (mBytes.size() - mAt < 2) return false;
         value = ReadBigEndian16(mBytes.data() + mAt);
         mAt += 2;
         return true;
     }
     bool Bytes(size_t count, std::string& out) {
-        if (mBytes.size() - mAt < count)
-            return false;
+        if (mBytes.size() - mAt < count) return false;
         out.assign(mBytes.substr(mAt, count));
         mAt += count;
         return true;
     }
     bool Skip(size_t count) {
-        if (mBytes.size() - mAt < count)
-            return false;
+        if (mBytes.size() - mAt < count) return false;
         mAt += count;
         return true;
     }
     size_t Position() const { return mAt; }
     bool OptionalText(Text& text) {
         UInt32 length = 0;
-        if (!Number(length))
-            return false;
+        if (!Number(length)) return false;
         if (SInt32(length) <= 0) {
             text.reset();
             return true;
         }
         std::string value;
-        if (!Bytes(length, value))
-            return false;
+        if (!Bytes(length, value)) return false;
         text = std::move(value);
         return true;
     }
@@ -208,11 +198,9 @@ private:
 // One record; false at the end or at a damaged record, whose texts are dropped.
 std::unique_ptr<GCacheEntry> ReadRecord(IndexReader& reader, bool withTexts) {
     UInt32 length = 0;
-    if (!reader.Number(length) || SInt32(length) <= 0)
-        return nullptr;
+    if (!reader.Number(length) || SInt32(length) <= 0) return nullptr;
     auto entry = std::make_unique<GCacheEntry>();
-    if (!reader.Bytes(length, entry->url))
-        return nullptr;
+    if (!reader.Bytes(length, entry->url)) return nullptr;
     if (withTexts && (!reader.OptionalText(entry->etag) || !reader.OptionalText(entry->contentType) ||
                       !reader.OptionalText(entry->location) || !reader.OptionalText(entry->refresh) ||
                       !reader.OptionalText(entry->contentDisposition)))
@@ -220,9 +208,9 @@ std::unique_ptr<GCacheEntry> ReadRecord(IndexReader& reader, bool withTexts) {
     UInt32 lastVisited = 0, lastChecked = 0, lastModified = 0, fileNumber = 0, size = 0, sizeOnDisk = 0, gzip = 0;
     UInt16 status = 0;
     if (!reader.Number(lastVisited) || !reader.Number(lastChecked) || !reader.Number(lastModified) ||
-        !reader.Number(fileNumber) || !reader.Number(size) ||
-        !reader.Number(sizeOnDisk) || !reader.Short(entry->responseCode) || !reader.Short(status) ||
-        !reader.Number(gzip) || !reader.Skip(kReservedBytes))
+        !reader.Number(fileNumber) || !reader.Number(size) || !reader.Number(sizeOnDisk) ||
+        !reader.Short(entry->responseCode) || !reader.Short(status) || !reader.Number(gzip) ||
+        !reader.Skip(kReservedBytes))
         return nullptr;
     entry->lastVisited = lastVisited;
     entry->lastChecked = lastChecked;
@@ -231,8 +219,7 @@ std::unique_ptr<GCacheEntry> ReadRecord(IndexReader& reader, bool withTexts) {
     entry->size = std::max<SInt32>(SInt32(size), 0);
     entry->sizeOnDisk = SInt32(sizeOnDisk) > 0 ? SInt32(sizeOnDisk) : entry->size;
     entry->status = GCacheStatus(SInt16(status));
-    if (SInt32(gzip) == 1)
-        entry->contentEncoding = "gzip";
+    if (SInt32(gzip) == 1) entry->contentEncoding = "gzip";
     return entry;
 }
 
@@ -257,10 +244,8 @@ GlobalCacheHelper* GlobalCache::sCacheHelper = nullptr;
 // ---- Keys and names ----
 
 int GlobalCache::Compare(const char* urlA, const char* postA, const char* urlB, const char* postB) {
-    if (const int c = CompareSigned(KeyURL(urlA), KeyURL(urlB)))
-        return c;
-    if (!postA || !postB)
-        return postA ? 1 : (postB ? -1 : 0);
+    if (const int c = CompareSigned(KeyURL(urlA), KeyURL(urlB))) return c;
+    if (!postA || !postB) return postA ? 1 : (postB ? -1 : 0);
     return CompareSigned(postA, postB);
 }
 
@@ -276,11 +261,9 @@ std::string GlobalCache::DataFileName(SInt32 fileNumber, const char* url) {
         std::string extension;
         for (size_t i = dot + 1; i < text.size() && extension.size() < 4; ++i) {
             const char c = text[i];
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-                extension += c;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) extension += c;
         }
-        if (!extension.empty())
-            out += "." + extension;
+        if (!extension.empty()) out += "." + extension;
     }
     return out;
 }
@@ -297,12 +280,10 @@ SInt32 GlobalCache::GetFileID(std::string_view name) {
             digit = c - 'A' + 10;
         else if (c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
-        if (digit < 0)
-            break;
+        if (digit < 0) break;
         value = value * 16 + UInt32(digit);
     }
-    if (i == 0 || (i < name.size() && name[i] != '.'))
-        return 0;
+    if (i == 0 || (i < name.size() && name[i] != '.')) return 0;
     return SInt32(value);
 }
 
@@ -314,8 +295,7 @@ FSSpec GlobalCache::DataFile(const GCacheEntry& entry) {
 bool GlobalCache::OpenDataFile(GCacheEntry& entry, bool create) {
     const FSSpec file = DataFile(entry);
     if (!FSpExists(file)) {
-        if (!create || FSpCreate(&file, kTolmCreator, kTextType, smSystemScript) != noErr)
-            return false;
+        if (!create || FSpCreate(&file, kTolmCreator, kTextType, smSystemScript) != noErr) return false;
     }
     try {
         auto stream = std::make_unique<LFileStream>(file);
@@ -347,19 +327,16 @@ void GlobalCache::Initialize() {
 }
 
 void GlobalCache::Open() {
-    if (!sCacheIsAvailable || sOpen)
-        return;
+    if (!sCacheIsAvailable || sOpen) return;
     if (!sCacheFolderValid) {
         FSSpec folder;
-        if (GetCacheFolder(&folder) != noErr)
-            return;
+        if (GetCacheFolder(&folder) != noErr) return;
         Boolean isFolder = false, wasAliased = false;
         (void)ResolveAliasFile(&folder, true, &isFolder, &wasAliased);
         sCacheFolder = folder;
         sCacheFolderValid = true;
     }
-    if (CreateFolderPath(sCacheFolder) != noErr)
-        return;
+    if (CreateFolderPath(sCacheFolder) != noErr) return;
     for (char letter = 'a'; letter <= 'z'; ++letter) {
         const char name[2] = {letter, 0};
         (void)CreateFolderPath(sCacheFolder.MakeChild(name));
@@ -367,8 +344,7 @@ void GlobalCache::Open() {
     Load();
     const FSSpec lock = FolderItem(kLockName);
     if (FSpExists(lock)) {
-        if (sCacheHelper)
-            sCacheHelper->StartGarbageCollector();
+        if (sCacheHelper) sCacheHelper->StartGarbageCollector();
     } else {
         (void)FSpCreate(&lock, kTolmCreator, kTextType, smSystemScript);
     }
@@ -397,8 +373,7 @@ void GlobalCache::Load() {
             // The cache starts over: the index is kept aside by the first save, and the
             // collector removes the data files no entry names now.
             sModified = true;
-            if (sCacheHelper)
-                sCacheHelper->StartGarbageCollector();
+            if (sCacheHelper) sCacheHelper->StartGarbageCollector();
             return;
         }
         Str255 name;
@@ -414,8 +389,7 @@ void GlobalCache::Load() {
                 entry->lastVisited = ReadBigEndian32(record + 244);
                 entry->size = entry->sizeOnDisk = std::max<SInt32>(SInt32(ReadBigEndian32(record + 248)), 0);
                 entry->status = kCacheEntryComplete;
-                if (entry->url.empty() || !FSpExists(DataFile(*entry)) || Find(entry->url.c_str(), nullptr))
-                    continue;
+                if (entry->url.empty() || !FSpExists(DataFile(*entry)) || Find(entry->url.c_str(), nullptr)) continue;
                 GCacheEntry* raw = entry.release();
                 sURLs.insert(raw);
                 GCacheEntry* before = sDateFirst;
@@ -426,8 +400,7 @@ void GlobalCache::Load() {
             }
             (void)FSpDelete(&oldest);
             sModified = true;
-            if (sCacheHelper)
-                sCacheHelper->StartGarbageCollector();
+            if (sCacheHelper) sCacheHelper->StartGarbageCollector();
         }
         return;
     }
@@ -435,26 +408,22 @@ void GlobalCache::Load() {
     size_t end = 0;  // where the last whole record ends
     while (auto entry = ReadRecord(reader, !older)) {
         end = reader.Position();
-        if (entry->status == kCacheEntryHadPost)
-            entry->post.reset();
+        if (entry->status == kCacheEntryHadPost) entry->post.reset();
         Add(entry.release());
     }
     // A whole index ends in one length word of 4 (or 0) and nothing after it.
     const std::string_view rest = std::string_view(bytes).substr(end);
-    if (!older && !rest.empty() && rest != std::string_view("\0\0\0\4", 4) &&
-        rest != std::string_view("\0\0\0\0", 4))
+    if (!older && !rest.empty() && rest != std::string_view("\0\0\0\4", 4) && rest != std::string_view("\0\0\0\0", 4))
         sIndexGuard.NoteDamaged(FolderItem(kIndexName));
     if (older) {
         (void)FSpDelete(&olderIndex);
         sModified = true;
-        if (sCacheHelper)
-            sCacheHelper->StartGarbageCollector();
+        if (sCacheHelper) sCacheHelper->StartGarbageCollector();
     }
 }
 
 void GlobalCache::Save() {
-    if (!sModified || !sCacheFolderValid)
-        return;
+    if (!sModified || !sCacheFolderValid) return;
     std::string out;
     for (auto it = sURLs.begin(); it != sURLs.end();) {
         GCacheEntry* entry = *it++;
@@ -480,13 +449,13 @@ void GlobalCache::Save() {
         out.append(reinterpret_cast<const char*>(two), 2);
         WriteBigEndian16(two, UInt16(entry->post ? kCacheEntryHadPost : entry->status));
         out.append(reinterpret_cast<const char*>(two), 2);
-        AppendBigEndian32(out, entry->contentEncoding && StartsWithNoCase(entry->contentEncoding->c_str(), "gzip") ? 1 : 0);
+        AppendBigEndian32(out,
+                          entry->contentEncoding && StartsWithNoCase(entry->contentEncoding->c_str(), "gzip") ? 1 : 0);
         out.append(kReservedBytes, '\0');
     }
     AppendBigEndian32(out, 4);
     // A failed write keeps the old index; the whole index is written again next time.
-    if (sIndexGuard.Write(FolderItem(kIndexName), out, kIndexType) == noErr)
-        sModified = false;
+    if (sIndexGuard.Write(FolderItem(kIndexName), out, kIndexType) == noErr) sModified = false;
 }
 
 void GlobalCache::ClearAge() {
@@ -510,8 +479,7 @@ void GlobalCache::FreeAll() {
 }
 
 void GlobalCache::Close(unsigned char keepAll) {
-    if (!sOpen)
-        return;
+    if (!sOpen) return;
     if (!sURLs.empty() && !keepAll) {
         if (Preferences::sCacheDelete == 2)
             ClearAll();
@@ -522,8 +490,7 @@ void GlobalCache::Close(unsigned char keepAll) {
     Save();
     const FSSpec lock = FolderItem(kLockName);
     (void)FSpDelete(&lock);
-    if (sCacheHelper)
-        sCacheHelper->StopGarbageCollector();
+    if (sCacheHelper) sCacheHelper->StopGarbageCollector();
     FreeAll();
     sOpen = false;
 }
@@ -540,8 +507,7 @@ void GlobalCache::SetPath(const FSSpec& folder, unsigned char reopen, unsigned c
     (void)ResolveAliasFile(&resolved, true, &isFolder, &wasAliased);
     sCacheFolder = resolved;
     sCacheFolderValid = true;
-    if (reopen)
-        Open();
+    if (reopen) Open();
 }
 
 void GlobalCache::SetSize(long bytes) {
@@ -562,12 +528,10 @@ void GlobalCache::ClearAll() {
 // ---- Entries ----
 
 void* GlobalCache::Find(const char* url, const char* post) {
-    if (!sCacheIsAvailable || !url)
-        return nullptr;
+    if (!sCacheIsAvailable || !url) return nullptr;
     const Probe probe{url, post};
     const auto it = sURLs.lower_bound(probe);
-    if (it == sURLs.end() || Compare((*it)->url.c_str(), Get((*it)->post), url, post) != 0)
-        return nullptr;
+    if (it == sURLs.end() || Compare((*it)->url.c_str(), Get((*it)->post), url, post) != 0) return nullptr;
     return *it;
 }
 
@@ -576,10 +540,8 @@ bool GlobalCache::Contains(const char* url, const char* post) { return Find(url,
 void* GlobalCache::OpenFile(const char* url, const char* post, unsigned char create, unsigned char& needsData,
                             unsigned char replace, unsigned char touch) {
     needsData = false;
-    if (!sCacheIsAvailable || !sOpen || !url || !*url)
-        return nullptr;
-    if (sCacheHelper)
-        sCacheHelper->ResumeGarbageCollector();
+    if (!sCacheIsAvailable || !sOpen || !url || !*url) return nullptr;
+    if (sCacheHelper) sCacheHelper->ResumeGarbageCollector();
     GCacheEntry* entry = replace ? nullptr : static_cast<GCacheEntry*>(Find(url, post));
     if (entry) {
         if (touch && entry->responseCode != 301 &&
@@ -593,13 +555,11 @@ void* GlobalCache::OpenFile(const char* url, const char* post, unsigned char cre
             DateAppend(entry);
         }
     } else {
-        if (!replace && (sCacheSize <= 0 || !create))
-            return nullptr;
+        if (!replace && (sCacheSize <= 0 || !create)) return nullptr;
         needsData = true;
         entry = new GCacheEntry;
         entry->url = url;
-        if (post)
-            entry->post = post;
+        if (post) entry->post = post;
         entry->fileNumber = ++sFileID;
         entry->useCount = 1;
         entry->changed = true;
@@ -612,16 +572,14 @@ void* GlobalCache::OpenFile(const char* url, const char* post, unsigned char cre
             entry->lastVisited = GetDateTime64();
             sModified = true;
         }
-        if (!OpenDataFile(*entry, create))
-            entry->status = kCacheEntryFailed;
+        if (!OpenDataFile(*entry, create)) entry->status = kCacheEntryFailed;
     }
     return entry;
 }
 
 void GlobalCache::CloseFile(void* handle, unsigned char trim) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry || entry->useCount <= 0)
-        return;
+    if (!entry || entry->useCount <= 0) return;
     if (entry->useCount == 1) {
         if (entry->changed) {
             SInt64 onDisk = 0;
@@ -635,8 +593,7 @@ void GlobalCache::CloseFile(void* handle, unsigned char trim) {
         }
         entry->file.reset();
         --entry->useCount;
-        if (trim)
-            AdjustSize();
+        if (trim) AdjustSize();
         return;
     }
     --entry->useCount;
@@ -644,8 +601,7 @@ void GlobalCache::CloseFile(void* handle, unsigned char trim) {
 
 bool GlobalCache::SetFileData(void* handle, long offset, const char* data, long length) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry || !entry->file || length < 0)
-        return false;
+    if (!entry || !entry->file || length < 0) return false;
     entry->changed = true;
     const bool append = offset < 0;
     const SInt64 at = append ? entry->file->GetLength() : offset;
@@ -655,8 +611,7 @@ bool GlobalCache::SetFileData(void* handle, long offset, const char* data, long 
         try {
             // Only a real truncation: on ext4 a file truncated to nothing, even an empty one,
             // is written back as it closes, a disk wait for every new entry.
-            if (!append && entry->file->GetLength() != at)
-                entry->file->SetLength(at);
+            if (!append && entry->file->GetLength() != at) entry->file->SetLength(at);
             entry->file->SetMarker(at, streamFrom_Start);
             err = entry->file->PutBytes(data, count);
         } catch (const LException& e) {
@@ -667,8 +622,7 @@ bool GlobalCache::SetFileData(void* handle, long offset, const char* data, long 
             return true;
         }
         // A full disk: make room once by evicting what is least recently used, then retry.
-        if (err != dskFulErr || attempt > 0 || !Clear(length))
-            return false;
+        if (err != dskFulErr || attempt > 0 || !Clear(length)) return false;
     }
     return false;
 }
@@ -679,31 +633,25 @@ bool GlobalCache::AddFileData(void* handle, const char* data, long length) {
 }
 
 bool GlobalCache::SetFileData(void* handle, LStream* stream) {
-    if (!Entry(handle) || !stream)
-        return false;
+    if (!Entry(handle) || !stream) return false;
     std::unique_ptr<char[]> block(new (std::nothrow) char[kStreamBlock]);
-    if (!block)
-        return false;
+    if (!block) return false;
     stream->SetMarker(0, streamFrom_Start);
     long offset = 0;
     while (true) {
         SInt64 count = kStreamBlock;
         stream->GetBytes(block.get(), count);
-        if (count <= 0)
-            return true;
-        if (!SetFileData(handle, offset, block.get(), long(count)))
-            return false;
+        if (count <= 0) return true;
+        if (!SetFileData(handle, offset, block.get(), long(count))) return false;
         offset += long(count);
     }
 }
 
 long GlobalCache::GetFileData(void* handle, long offset, char* buffer, long length) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry || !entry->file || !buffer || length <= 0)
-        return 0;
+    if (!entry || !entry->file || !buffer || length <= 0) return 0;
     try {
-        if (offset >= 0)
-            entry->file->SetMarker(offset, streamFrom_Start);
+        if (offset >= 0) entry->file->SetMarker(offset, streamFrom_Start);
         SInt64 count = length;
         const ExceptionCode err = entry->file->GetBytes(buffer, count);
         return err == noErr || err == eofErr ? long(count) : 0;
@@ -714,23 +662,18 @@ long GlobalCache::GetFileData(void* handle, long offset, char* buffer, long leng
 
 bool GlobalCache::ShouldCheckForUpdate(void* handle) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry)
-        return false;
-    if (entry->status != kCacheEntryComplete)
-        return true;
-    if (Preferences::sOfflineMode || Preferences::sCacheCheck == 0)
-        return false;
+    if (!entry) return false;
+    if (entry->status != kCacheEntryComplete) return true;
+    if (Preferences::sOfflineMode || Preferences::sCacheCheck == 0) return false;
     const SInt64 now = GetDateTime64();
     switch (Preferences::sCacheCheck) {
         case 1:
-            if (entry->lastChecked >= sStartDate && entry->lastVisited >= sStartDate)
-                return false;
+            if (entry->lastChecked >= sStartDate && entry->lastVisited >= sStartDate) return false;
             break;
         case 2: {
             const UInt8 unitIndex = Preferences::sCacheCheckUnit;
             const SInt64 unit = unitIndex >= 1 && unitIndex <= 5 ? Preferences::Minutes[unitIndex] : 0;
-            if (now - entry->lastChecked < SInt64(Preferences::sCacheCheckValue) * unit * 60)
-                return false;
+            if (now - entry->lastChecked < SInt64(Preferences::sCacheCheckValue) * unit * 60) return false;
             break;
         }
         case 3: break;
@@ -743,11 +686,9 @@ bool GlobalCache::ShouldCheckForUpdate(void* handle) {
 
 bool GlobalCache::ShouldCheckForUpdate(const char* url, unsigned char oncePerRun) {
     void* entry = Find(url, nullptr);
-    if (!entry)
-        return false;
+    if (!entry) return false;
     const UInt8 saved = Preferences::sCacheCheck;
-    if (oncePerRun && (saved == 2 || saved == 3))
-        Preferences::sCacheCheck = 1;
+    if (oncePerRun && (saved == 2 || saved == 3)) Preferences::sCacheCheck = 1;
     const bool check = ShouldCheckForUpdate(entry);
     Preferences::sCacheCheck = saved;
     return check;
@@ -768,8 +709,7 @@ GCacheStatus GlobalCache::GetStatus(void* h) { return Entry(h) ? Entry(h)->statu
 namespace {
 void SetText(void* handle, Text GCacheEntry::*field, const char* text, bool& modified) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry)
-        return;
+    if (!entry) return;
     if (text)
         entry->*field = std::string(text);
     else
@@ -809,18 +749,15 @@ void GlobalCache::SetStatus(void* h, GCacheStatus status) {
 
 bool GlobalCache::GetFSSpec(void* handle, FSSpec& file) {
     GCacheEntry* entry = Entry(handle);
-    if (!entry)
-        return false;
+    if (!entry) return false;
     file = DataFile(*entry);
-    if (!FSpExists(file) && FSpCreate(&file, kTolmCreator, kTextType, smSystemScript) != noErr)
-        return false;
+    if (!FSpExists(file) && FSpCreate(&file, kTolmCreator, kTextType, smSystemScript) != noErr) return false;
     return true;
 }
 
 bool GlobalCache::GetFSSpec(const char* url, const char* post, FSSpec& file) {
     GCacheEntry* entry = static_cast<GCacheEntry*>(Find(url, post));
-    if (!entry || entry->size <= 0)
-        return false;
+    if (!entry || entry->size <= 0) return false;
     file = DataFile(*entry);
     return FSpExists(file);
 }
@@ -828,17 +765,14 @@ bool GlobalCache::GetFSSpec(const char* url, const char* post, FSSpec& file) {
 SInt64 GlobalCache::GetLastModifiedDate(const char* url) { return GetLastModifiedDate(Find(url, nullptr)); }
 
 void GlobalCache::Remove(const char* url) {
-    if (GCacheEntry* entry = static_cast<GCacheEntry*>(Find(url, nullptr)))
-        Remove(entry);
+    if (GCacheEntry* entry = static_cast<GCacheEntry*>(Find(url, nullptr))) Remove(entry);
 }
 
 // ---- Browsing ----
 
 bool GlobalCache::MatchType(const char* type, long mask) {
-    if (mask == 0)
-        return true;
-    if (!type)
-        return false;
+    if (mask == 0) return true;
+    if (!type) return false;
     return ((mask & kCacheTypeHTML) && StartsWithNoCase(type, "text/html")) ||
            ((mask & kCacheTypeCSS) && StartsWithNoCase(type, "text/css")) ||
            ((mask & kCacheTypeScript) &&
@@ -853,12 +787,10 @@ bool GlobalCache::MatchType(const char* type, long mask) {
 }
 
 long GlobalCache::Count(long mask) {
-    if (!sCacheIsAvailable)
-        return 0;
+    if (!sCacheIsAvailable) return 0;
     long count = 0;
     for (GCacheEntry* entry : sURLs)
-        if (MatchType(Get(entry->contentType), mask))
-            ++count;
+        if (MatchType(Get(entry->contentType), mask)) ++count;
     return count;
 }
 
@@ -872,15 +804,13 @@ void* GlobalCache::GetNextFile(void* handle, unsigned char urlOrder, long mask) 
         } else {
             entry = entry->dateNext;
         }
-        if (entry && MatchType(Get(entry->contentType), mask))
-            return entry;
+        if (entry && MatchType(Get(entry->contentType), mask)) return entry;
     }
     return nullptr;
 }
 
 void* GlobalCache::GetFileByIndex(long index, unsigned char urlOrder, long mask) {
-    if (!sCacheIsAvailable || index < 0)
-        return nullptr;
+    if (!sCacheIsAvailable || index < 0) return nullptr;
     GCacheEntry* entry = urlOrder ? (sURLs.empty() ? nullptr : *sURLs.begin()) : sDateFirst;
     if (entry && !MatchType(Get(entry->contentType), mask))
         entry = static_cast<GCacheEntry*>(GetNextFile(entry, urlOrder, mask));
@@ -889,19 +819,16 @@ void* GlobalCache::GetFileByIndex(long index, unsigned char urlOrder, long mask)
 }
 
 void* GlobalCache::GetFileByID(long fileNumber) {
-    if (!sCacheIsAvailable)
-        return nullptr;
+    if (!sCacheIsAvailable) return nullptr;
     for (GCacheEntry* entry : sURLs)
-        if (entry->fileNumber == fileNumber)
-            return entry;
+        if (entry->fileNumber == fileNumber) return entry;
     return nullptr;
 }
 
 // ---- Size control ----
 
 SInt64 GlobalCache::Remove(GCacheEntry* entry) {
-    if (!entry || entry->useCount > 0)
-        return 0;
+    if (!entry || entry->useCount > 0) return 0;
     EraseFromURLs(entry);
     DateUnlink(entry);
     const FSSpec file = DataFile(*entry);
@@ -924,8 +851,7 @@ bool GlobalCache::Clear(SInt64 bytes) {
 }
 
 void GlobalCache::AdjustSize() {
-    if (sCacheUsed > sCacheSize)
-        Clear(sCacheUsed - sCacheSize);
+    if (sCacheUsed > sCacheSize) Clear(sCacheUsed - sCacheSize);
     SInt64 free = 0;
     if (sCacheFolderValid && FSpGetVolumeFreeBytes(sCacheFolder, &free) == noErr && free < Preferences::sCacheKeepFree)
         Clear(Preferences::sCacheKeepFree - free);
@@ -941,8 +867,7 @@ void GlobalCacheHelper::StartGarbageCollector() {
 
 void GlobalCacheHelper::ResumeGarbageCollector() {
     mPauseDeadline = 0;
-    if (mItem < 0)
-        mItem = -mItem;
+    if (mItem < 0) mItem = -mItem;
 }
 
 void GlobalCacheHelper::SpendTime(const EventRecord& inMacEvent) {
@@ -953,10 +878,8 @@ void GlobalCacheHelper::SpendTime(const EventRecord& inMacEvent) {
         GlobalCache::Save();
         mLastSave = now;
     }
-    if (mItem <= 0)
-        return;
-    if (mPauseDeadline == 0)
-        mPauseDeadline = now + kFiveMinutes;
+    if (mItem <= 0) return;
+    if (mPauseDeadline == 0) mPauseDeadline = now + kFiveMinutes;
     if (SInt32(now - mPauseDeadline) >= 0) {
         mItem = -mItem;
         return;
@@ -969,8 +892,7 @@ void GlobalCacheHelper::CheckCacheEntry() {
     const FSSpec folder = GlobalCache::GetFolder().MakeChild(name);
     if (!mItemsRead) {
         // The folder's names are read once on entering it, so deleting does not move the rest.
-        if (FSpGetFolderItems(folder, mItems) != noErr)
-            mItems.clear();
+        if (FSpGetFolderItems(folder, mItems) != noErr) mItems.clear();
         mItemsRead = true;
     }
     if (size_t(mItem) <= mItems.size()) {

@@ -28,10 +28,10 @@ class LStream;
 struct GCacheEntry;
 
 enum GCacheStatus : SInt32 {
-    kCacheEntryNew = 0,       // new or being filled
+    kCacheEntryNew = 0,  // new or being filled
     kCacheEntryComplete = 1,
     kCacheEntryFailed = 2,
-    kCacheEntryHadPost = 4,   // loaded from the index: its POST body was not stored
+    kCacheEntryHadPost = 4,  // loaded from the index: its POST body was not stored
 };
 
 // Type mask bits of the cache pages (MatchType).
@@ -62,8 +62,8 @@ private:
 
     UInt32 mLastSave = 0;
     char mLetter = 'a';
-    SInt32 mItem = 0;          // 1-based; 0 stopped, negative paused
-    UInt32 mPauseDeadline = 0; // ticks; 0 none
+    SInt32 mItem = 0;                 // 1-based; 0 stopped, negative paused
+    UInt32 mPauseDeadline = 0;        // ticks; 0 none
     std::vector<std::string> mItems;  // the current sub-folder's names, read when it is entered
     bool mItemsRead = false;
 };

@@ -25,8 +25,7 @@ public:
         const std::string url = GlobalCache::GetURL(mEntry) ? GlobalCache::GetURL(mEntry) : "";
         GlobalCache::CloseFile(mEntry, false);
         // An answer that may not be kept leaves nothing behind.
-        if (mNotKept && !url.empty())
-            GlobalCache::Remove(url.c_str());
+        if (mNotKept && !url.empty()) GlobalCache::Remove(url.c_str());
     }
 
     bool MustFetch() override { return mMustFetch; }
@@ -53,8 +52,7 @@ public:
     std::string GetContentEncoding() override { return Text(GlobalCache::GetContentEncoding(mEntry)); }
     std::unique_ptr<LStream> OpenData() override {
         FSSpec file;
-        if (GlobalCache::GetFileSize(mEntry) <= 0 || !GlobalCache::GetFSSpec(mEntry, file))
-            return nullptr;
+        if (GlobalCache::GetFileSize(mEntry) <= 0 || !GlobalCache::GetFSSpec(mEntry, file)) return nullptr;
         try {
             auto stream = std::make_unique<LFileStream>(file);
             stream->OpenDataFork(fsRdPerm);
@@ -70,9 +68,7 @@ public:
     }
     void SetContentType(const char* inType) override { GlobalCache::SetContentType(mEntry, inType); }
     void SetContentEncoding(const char* inValue) override { GlobalCache::SetContentEncoding(mEntry, inValue); }
-    void SetLastModifiedDate(SInt64 inDate) override {
-        GlobalCache::SetLastModifiedDate(mEntry, inDate);
-    }
+    void SetLastModifiedDate(SInt64 inDate) override { GlobalCache::SetLastModifiedDate(mEntry, inDate); }
     void SetEtag(const char* inTag) override { GlobalCache::SetEtag(mEntry, inTag); }
     void SetContentDisposition(const char* inValue) override { GlobalCache::SetContentDisposition(mEntry, inValue); }
     void SetRefresh(const char* inValue) override { GlobalCache::SetRefresh(mEntry, inValue); }
@@ -88,15 +84,13 @@ private:
 };
 
 NetStores sStores;
-Proxy& TheProxy() {
-    return Proxy::Get();
-}
+Proxy& TheProxy() { return Proxy::Get(); }
 
 // The user's answer to a credentials question, asked on the main thread while the download's
 // thread waits. False when cancelled, when the download ends meanwhile or asks no user.
-bool AskUser(Download& ioDownload, const HTTPAuthenticator::Question& inQuestion, HTTPAuthenticator::Answer& outAnswer) {
-    if (ioDownload.NoCredentialDialog() || ioDownload.IsSilent() || ioDownload.IsAborted())
-        return false;
+bool AskUser(Download& ioDownload, const HTTPAuthenticator::Question& inQuestion,
+             HTTPAuthenticator::Answer& outAnswer) {
+    if (ioDownload.NoCredentialDialog() || ioDownload.IsSilent() || ioDownload.IsAborted()) return false;
     std::string url;
     if (inQuestion.proxy) {
         url = "http://" + inQuestion.host + "/";
@@ -111,8 +105,7 @@ bool AskUser(Download& ioDownload, const HTTPAuthenticator::Question& inQuestion
                                long(inQuestion.realm.size())))
         return false;
     ioDownload.Suspend();
-    if (ioDownload.IsAborted() || ioDownload.NoCredentialDialog())
-        return false;
+    if (ioDownload.IsAborted() || ioDownload.NoCredentialDialog()) return false;
     outAnswer.user = ioDownload.GetAuthUser();
     outAnswer.password = ioDownload.GetAuthPassword();
     outAnswer.save = ioDownload.GetAuthSave();
@@ -154,8 +147,7 @@ struct Authenticators {
 Authenticators sAuthenticators;
 
 const char* MethodOf(Download& ioDownload) {
-    if (ioDownload.IsHeadOnly())
-        return "HEAD";
+    if (ioDownload.IsHeadOnly()) return "HEAD";
     return ioDownload.GetURL().GetPostData() != nullptr ? "POST" : "GET";
 }
 
@@ -183,12 +175,10 @@ bool NetStores::FTPAuthentification(Download& ioDownload) {
 std::unique_ptr<HTTPCacheEntry> NetStores::OpenCacheEntry(Download& ioDownload, bool inCreate) {
     CURL& url = ioDownload.GetURL();
     const char* text = url.GetURLwoFragment();
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     unsigned char needsData = false;
     void* entry = GlobalCache::OpenFile(text, url.GetPostData(), inCreate, needsData, false, true);
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     return std::make_unique<CacheEntry>(entry, needsData);
 }
 
@@ -207,7 +197,11 @@ HTTPProxyChoice NetStores::FindProxy(CURL& inURL) {
         case kProxyHTTP: choice.kind = HTTPProxyChoice::kHTTPProxy; break;
         case kProxySOCKS: choice.kind = HTTPProxyChoice::kSOCKS; break;
         case kProxyFTP: choice.kind = HTTPProxyChoice::kFTPProxy; break;
-        default: choice.kind = HTTPProxyChoice::kDirect; choice.host.clear(); choice.port = 0; break;
+        default:
+            choice.kind = HTTPProxyChoice::kDirect;
+            choice.host.clear();
+            choice.port = 0;
+            break;
     }
     return choice;
 }

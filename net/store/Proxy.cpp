@@ -28,14 +28,13 @@ void FallBack() {
 // Dotted numbers as isInNet reads them: the digits of each part, other characters skipped.
 UInt32 DottedValue(const char* text) {
     UInt32 value = 0, part = 0;
-    for (const char* p = text ? text : ""; ; ++p) {
+    for (const char* p = text ? text : "";; ++p) {
         if (*p >= '0' && *p <= '9') {
             part = part * 10 + UInt32(*p - '0');
         } else if (*p == '.' || *p == 0) {
             value = (value << 8) | (part & 0xFF);
             part = 0;
-            if (*p == 0)
-                break;
+            if (*p == 0) break;
         }
     }
     return value;
@@ -51,10 +50,8 @@ Proxy::Proxy() { self = this; }
 
 Proxy& Proxy::Get() {
     static Proxy* made = nullptr;
-    if (self)
-        return *self;
-    if (!made)
-        made = new Proxy;
+    if (self) return *self;
+    if (!made) made = new Proxy;
     return *made;
 }
 
@@ -65,9 +62,7 @@ void Proxy::StartScriptDownload() {
     mDone = false;
 }
 
-void Proxy::ScriptFailed() {
-    FallBack();
-}
+void Proxy::ScriptFailed() { FallBack(); }
 
 void Proxy::ForgetScript() {
     mEvaluator.reset();
@@ -76,13 +71,11 @@ void Proxy::ForgetScript() {
 
 Proxy::~Proxy() {
     mDone = true;
-    if (self == this)
-        self = nullptr;
+    if (self == this) self = nullptr;
 }
 
 bool Proxy::NeedAutoConfigScript() {
-    return !Preferences::sProxy && Preferences::sAutoProxy && *Preferences::sAutoProxy &&
-           !Preferences::sAutoProxyValid;
+    return !Preferences::sProxy && Preferences::sAutoProxy && *Preferences::sAutoProxy && !Preferences::sAutoProxyValid;
 }
 
 void Proxy::GetProxyData(std::string_view text, std::string& host, UInt16& port) {
@@ -90,8 +83,7 @@ void Proxy::GetProxyData(std::string_view text, std::string& host, UInt16& port)
     port = 0;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ';' && text[i] != ':')
-        host += text[i++];
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ';' && text[i] != ':') host += text[i++];
     if (i < text.size() && text[i] == ':') {
         UInt32 value = 0;
         for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
@@ -105,15 +97,13 @@ void Proxy::GetProxyData(std::string_view text, std::string& host, UInt16& port)
 SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool /*forAuthentication*/) {
     host.clear();
     port = 0;
-    if (sDownloadingScript)
-        return kProxyDirect;
+    if (sDownloadingScript) return kProxyDirect;
     const std::string urlHost = url.GetHost() ? url.GetHost() : "";
-    if (!Preferences::sProxy && Preferences::sAutoProxy && *Preferences::sAutoProxy &&
-        Preferences::sAutoProxyValid && mEvaluator) {
+    if (!Preferences::sProxy && Preferences::sAutoProxy && *Preferences::sAutoProxy && Preferences::sAutoProxyValid &&
+        mEvaluator) {
         const char* text = url.GetURL();
         const std::optional<std::string> answer = mEvaluator->FindProxyForURL(text ? text : "", urlHost);
-        if (!answer)
-            return kProxyDirect;
+        if (!answer) return kProxyDirect;
         const size_t direct = answer->find("DIRECT"), proxy = answer->find("PROXY"), socks = answer->find("SOCKS");
         if (socks != std::string::npos && direct == std::string::npos && proxy == std::string::npos) {
             GetProxyData(std::string_view(*answer).substr(socks + 5), host, port);
@@ -136,26 +126,21 @@ SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool /*forAu
         return kind;
     };
     if (scheme == kURLHTTP || scheme == kURLHTTPS) {
-        if (web.on && !bypass)
-            return take(web, kProxyHTTP);
+        if (web.on && !bypass) return take(web, kProxyHTTP);
     } else if (scheme == kURLFTP) {
         if (Preferences::sFTPProxyIsHTTPProxy) {
-            if (settings.http.on && !bypass)
-                return take(settings.http, kProxyHTTP);
+            if (settings.http.on && !bypass) return take(settings.http, kProxyHTTP);
         } else if (settings.ftp.on && !bypass) {
             return take(settings.ftp, Preferences::sFTPProxyTalksHTTP ? kProxyHTTP : kProxyFTP);
         }
     }
-    if (settings.ftp.on || settings.http.on || settings.https.on)
-        return kProxyDirect;
-    if (settings.socks.on && !bypass)
-        return take(settings.socks, kProxySOCKS);
+    if (settings.ftp.on || settings.http.on || settings.https.on) return kProxyDirect;
+    if (settings.socks.on && !bypass) return take(settings.socks, kProxySOCKS);
     return kProxyDirect;
 }
 
 std::string Proxy::GetIPString(UInt32 address) {
-    if (address == 0)
-        return {};
+    if (address == 0) return {};
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
@@ -172,8 +157,7 @@ std::string Proxy::MyIPAddress() {
 
 bool Proxy::IsInNet(const char* host, const char* pattern, const char* mask) {
     UInt32 address = 0;
-    if (!LookupIPv4Address(host, address))
-        return false;
+    if (!LookupIPv4Address(host, address)) return false;
     const UInt32 m = DottedValue(mask);
     return (address & m) == (DottedValue(pattern) & m);
 }
@@ -183,8 +167,7 @@ void Proxy::ListenToMessage(MessageT message, void* data) {
         case msg_DownloadData:
             if (!mDownloadFailed && data) {
                 const auto* block = static_cast<const DownloadBuffer*>(data);
-                if (!mScript)
-                    mScript = std::make_unique<std::string>();
+                if (!mScript) mScript = std::make_unique<std::string>();
                 if (block->offset >= 0 && block->length > 0) {
                     if (mScript->size() < size_t(block->offset + block->length))
                         mScript->resize(size_t(block->offset + block->length));
@@ -196,18 +179,12 @@ void Proxy::ListenToMessage(MessageT message, void* data) {
             mDownloadFailed = true;
             mScript.reset();
             break;
-        case msg_DownloadBeginData:
-            mScript.reset();
-            break;
-        case msg_DownloadEndData:
-            ScriptEnded();
-            break;
+        case msg_DownloadBeginData: mScript.reset(); break;
+        case msg_DownloadEndData: ScriptEnded(); break;
         case msg_DownloadGone:
-            if (!mDone)
-                ScriptEnded();
+            if (!mDone) ScriptEnded();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -230,8 +207,7 @@ void Proxy::ScriptEnded() {
 // ---- SOCKS5 (RFC 1928), no authentication ----
 
 void SOCKS5Connect(LTCPEndpoint& endpoint, const std::string& host, UInt16 port, UInt32 timeoutSeconds) {
-    if (host.empty() || host.size() > 255)
-        ThrowOSErr(kAssertErr);
+    if (host.empty() || host.size() > 255) ThrowOSErr(kAssertErr);
     auto receive = [&](unsigned char* buffer, UInt32 count) {
         UInt32 done = 0;
         while (done < count) done += endpoint.ReceiveData(buffer + done, count - done, timeoutSeconds);
@@ -240,8 +216,7 @@ void SOCKS5Connect(LTCPEndpoint& endpoint, const std::string& host, UInt16 port,
     endpoint.SendData(greeting, sizeof greeting, timeoutSeconds);
     unsigned char choice[2];
     receive(choice, 2);
-    if (choice[0] != 5 || choice[1] != 0)
-        ThrowOSErr(kECONNREFUSEDErr);
+    if (choice[0] != 5 || choice[1] != 0) ThrowOSErr(kECONNREFUSEDErr);
 
     std::string request = {5, 1, 0, 3, char(host.size())};
     request += host;
@@ -250,8 +225,7 @@ void SOCKS5Connect(LTCPEndpoint& endpoint, const std::string& host, UInt16 port,
     endpoint.SendData(request.data(), UInt32(request.size()), timeoutSeconds);
     unsigned char reply[4];
     receive(reply, 4);
-    if (reply[0] != 5)
-        ThrowOSErr(kAssertErr);
+    if (reply[0] != 5) ThrowOSErr(kAssertErr);
     switch (reply[1]) {
         case 0: break;
         case 3: ThrowOSErr(kENETUNREACHErr);

@@ -26,9 +26,9 @@ class LTCPEndpoint;
 
 enum EProxyKind : SInt16 {
     kProxyDirect = 0,
-    kProxyHTTP = 1,   // an HTTP request to the proxy, or a CONNECT tunnel for https
+    kProxyHTTP = 1,  // an HTTP request to the proxy, or a CONNECT tunnel for https
     kProxySOCKS = 2,
-    kProxyFTP = 3,    // an FTP gateway
+    kProxyFTP = 3,  // an FTP gateway
 };
 
 // The auto-config script's evaluator.

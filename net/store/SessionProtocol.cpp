@@ -76,8 +76,8 @@ OSErr SessionProtocol::New(const void* inDocument) {
     request.prompt = SessionPromptText(kSessionPromptItem);
     Str255 when = {0};
     MacDateToString(GetDateTime64(), when, true);
-    request.suggestedName =
-        SessionPromptText(kSessionNameItem) + " (" + std::string(reinterpret_cast<const char*>(when + 1), when[0]) + ")";
+    request.suggestedName = SessionPromptText(kSessionNameItem) + " (" +
+                            std::string(reinterpret_cast<const char*>(when + 1), when[0]) + ")";
     // A date's slashes and colons have no place in a file name.
     std::replace(request.suggestedName.begin(), request.suggestedName.end(), '/', '-');
     SaveFileAnswer answer;
@@ -85,7 +85,9 @@ OSErr SessionProtocol::New(const void* inDocument) {
     auto session = std::make_unique<RecordedSession>();
     session->document = inDocument;
     session->archive = FSSpec(answer.folder.GetPath() + "/" + answer.name);
-    if (ZipArchive::Create(session->archive.GetPath(), {{ZipArchive::kWebArchiveKind, "", std::time(nullptr)}}) != noErr) return ioErr;
+    if (ZipArchive::Create(session->archive.GetPath(), {{ZipArchive::kWebArchiveKind, "", std::time(nullptr)}}) !=
+        noErr)
+        return ioErr;
     (void)SetFileTypeCreator(session->archive, WebArchive::kFileType, FOUR_CHAR_CODE("TOLM"));
     session->id = ++sLastSessionID;
     sRecordedSessions.push_back(std::move(session));

@@ -27,11 +27,9 @@ constexpr std::string_view kInternetPasswordService = "Internet password";
 char AuthLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 bool AuthEqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AuthLower(a[i]) != AuthLower(b[i]))
-            return false;
+        if (AuthLower(a[i]) != AuthLower(b[i])) return false;
     return true;
 }
 
@@ -54,11 +52,9 @@ std::string Directory(std::string_view path) {
 // A persistent entry's name: the scheme in front unless it is http, then host and port.
 std::string EntryName(std::string_view scheme, std::string_view host, UInt16 port) {
     std::string name;
-    if (!scheme.empty() && scheme != "http")
-        name = std::string(scheme) + "://";
+    if (!scheme.empty() && scheme != "http") name = std::string(scheme) + "://";
     name += host;
-    if (port)
-        name += ":" + std::to_string(port);
+    if (port) name += ":" + std::to_string(port);
     return name;
 }
 
@@ -106,8 +102,7 @@ bool KeychainOn(bool allowed) {
 // The user name in the challenge's charset: ISO Latin 1 unless the server names UTF-8; a name
 // Latin 1 cannot hold stays UTF-8.
 std::string UserInCharset(std::string_view user, std::string_view charset) {
-    if (AuthEqualNoCase(charset, "utf-8"))
-        return std::string(user);
+    if (AuthEqualNoCase(charset, "utf-8")) return std::string(user);
     std::string out;
     for (size_t i = 0; i < user.size(); ++i) {
         const auto c = static_cast<unsigned char>(user[i]);
@@ -129,12 +124,11 @@ std::vector<std::string> Fields(const LInternetMessage& message, std::string_vie
     size_t at = 0;
     while (at < header.size()) {
         size_t end = header.find('\n', at);
-        if (end == std::string::npos)
-            end = header.size();
+        if (end == std::string::npos) end = header.size();
         std::string_view line(header.data() + at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() > name.size() && line[name.size()] == ':' && AuthEqualNoCase(line.substr(0, name.size()), name)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            AuthEqualNoCase(line.substr(0, name.size()), name)) {
             std::string_view value = line.substr(name.size() + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             out.emplace_back(value);
@@ -150,15 +144,13 @@ std::vector<std::string> Fields(const LInternetMessage& message, std::string_vie
 
 std::optional<std::string> GetAuthValue(std::string_view challenge, std::string_view key) {
     for (size_t at = 0; at + key.size() <= challenge.size(); ++at) {
-        if (!AuthEqualNoCase(challenge.substr(at, key.size()), key))
-            continue;
+        if (!AuthEqualNoCase(challenge.substr(at, key.size()), key)) continue;
         // A whole key only: not the end of a longer one ("cnonce" holds "nonce").
         if (at > 0 && (std::isalnum(static_cast<unsigned char>(challenge[at - 1])) || challenge[at - 1] == '-'))
             continue;
         size_t i = at + key.size();
         while (i < challenge.size() && challenge[i] == ' ') ++i;
-        if (i >= challenge.size() || challenge[i] != '=')
-            continue;
+        if (i >= challenge.size() || challenge[i] != '=') continue;
         ++i;
         while (i < challenge.size() && challenge[i] == ' ') ++i;
         if (i < challenge.size() && challenge[i] == '"') {
@@ -186,8 +178,7 @@ std::string DigestCalcHA1(std::string_view algorithm, std::string_view user, std
     const std::string text = std::string(user) + ":" + std::string(realm) + ":" + std::string(password);
     unsigned char digest[16];
     CryptoMD5(text.data(), text.size(), digest);
-    if (!AuthEqualNoCase(algorithm, "md5-sess"))
-        return CvtHex(digest);
+    if (!AuthEqualNoCase(algorithm, "md5-sess")) return CvtHex(digest);
     std::string session(reinterpret_cast<const char*>(digest), 16);
     session += ":" + std::string(nonce) + ":" + std::string(cnonce);
     return MD5Hex(session);
@@ -198,8 +189,7 @@ std::string DigestCalcResponse(std::string_view ha1, std::string_view nonce, std
                                std::string_view uri) {
     const std::string ha2 = MD5Hex(std::string(method) + ":" + std::string(uri));
     std::string text = std::string(ha1) + ":" + std::string(nonce) + ":";
-    if (!qop.empty())
-        text += std::string(nonceCount) + ":" + std::string(cnonce) + ":" + std::string(qop) + ":";
+    if (!qop.empty()) text += std::string(nonceCount) + ":" + std::string(cnonce) + ":" + std::string(qop) + ":";
     return MD5Hex(text + ha2);
 }
 
@@ -218,17 +208,14 @@ UInt16 WWWAuthList::CountEntries() { return UInt16(Preferences::sInternetAuth.Co
 bool WWWAuthList::Get(UInt16 index, std::string& host, std::string& user, std::string& password, std::string& realm,
                       bool& save, UInt16& port, bool& basic, std::string* scheme) {
     const StringList& list = Preferences::sInternetAuth;
-    if (index < 1 || index > CountEntries())
-        return false;
+    if (index < 1 || index > CountEntries()) return false;
     const char* name = list.Get(UInt16(3 * index - 2));
     const char* login = list.Get(UInt16(3 * index - 1));
     const char* realmText = list.Get(UInt16(3 * index));
-    if (!name || !login)
-        return false;
+    if (!name || !login) return false;
     std::string entryScheme;
     SplitName(name, entryScheme, host, port);
-    if (scheme)
-        *scheme = entryScheme;
+    if (scheme) *scheme = entryScheme;
     const std::string_view rest(login);
     const size_t lf = rest.find('\n');
     user = rest.substr(0, lf);
@@ -249,13 +236,10 @@ bool WWWAuthList::Get(UInt16 index, std::string& host, std::string& user, std::s
 
 void WWWAuthList::Set(UInt16 index, std::string_view host, std::string_view user, std::string_view password,
                       std::string_view realm, bool save, UInt16 port, bool basic, std::string_view scheme) {
-    if (index < 1 || index > CountEntries())
-        return;
+    if (index < 1 || index > CountEntries()) return;
     std::string login = std::string(user) + "\n" + std::string(password);
-    if (save)
-        login += '\n';
-    if (!basic)
-        login += '\r';
+    if (save) login += '\n';
+    if (!basic) login += '\r';
     StringList& list = Preferences::sInternetAuth;
     list.Set(UInt16(3 * index - 2), EntryName(scheme, host, port).c_str());
     list.Set(UInt16(3 * index - 1), login.c_str());
@@ -269,14 +253,12 @@ SInt32 WWWAuthList::KeyFind(std::string_view host, std::string_view realm, UInt1
                             std::string_view path) {
     for (size_t i = 0; i < sCache.size(); ++i) {
         const Record& record = sCache[i];
-        if ((realm.empty() || record.realm.empty()) && !path.empty() && path.substr(0, record.path.size()) != record.path)
+        if ((realm.empty() || record.realm.empty()) && !path.empty() &&
+            path.substr(0, record.path.size()) != record.path)
             continue;
-        if (record.host != host || record.scheme != scheme)
-            continue;
-        if (!realm.empty() ? record.realm != realm : (!record.realm.empty() && !anyRealm))
-            continue;
-        if (record.port != 0 && record.port != port)
-            continue;
+        if (record.host != host || record.scheme != scheme) continue;
+        if (!realm.empty() ? record.realm != realm : (!record.realm.empty() && !anyRealm)) continue;
+        if (record.port != 0 && record.port != port) continue;
         user = record.user;
         password = record.password;
         basic = record.basic;
@@ -292,30 +274,25 @@ SInt32 WWWAuthList::ScanEntries(std::string_view host, std::string_view realm, U
         std::string entryHost, user, password, entryRealm, entryScheme;
         bool save = false, basic = true;
         UInt16 entryPort = 0;
-        if (!Get(i, entryHost, user, password, entryRealm, save, entryPort, basic, &entryScheme))
-            continue;
-        if (entryHost != host || !SchemeMatches(entryScheme, scheme))
-            continue;
-        if (!realm.empty() && !AuthEqualNoCase(entryRealm, realm))
-            continue;
-        if (exactPort ? entryPort == port : (port == 0 || entryPort == port))
-            return i;
-        if (entryPort == 0 && !exactPort)
-            withoutPort = i;
+        if (!Get(i, entryHost, user, password, entryRealm, save, entryPort, basic, &entryScheme)) continue;
+        if (entryHost != host || !SchemeMatches(entryScheme, scheme)) continue;
+        if (!realm.empty() && !AuthEqualNoCase(entryRealm, realm)) continue;
+        if (exactPort ? entryPort == port : (port == 0 || entryPort == port)) return i;
+        if (entryPort == 0 && !exactPort) withoutPort = i;
     }
     return withoutPort;
 }
 
-bool WWWAuthList::Add(std::string_view host, std::string_view user, std::string_view password,
-                      std::string_view realm, bool save, UInt16 port, bool basic, bool keychainAllowed,
-                      std::string_view scheme, std::string_view path) {
+bool WWWAuthList::Add(std::string_view host, std::string_view user, std::string_view password, std::string_view realm,
+                      bool save, UInt16 port, bool basic, bool keychainAllowed, std::string_view scheme,
+                      std::string_view path) {
     const std::string directory = Directory(path);
     std::string u, p;
     bool b = true;
     if (const SInt32 found = KeyFind(host, realm, port, scheme, u, p, b, false, directory))
         sCache.erase(sCache.begin() + (found - kCacheBase));
-    sCache.push_back(Record{std::string(host), std::string(user), std::string(password), std::string(realm),
-                            directory, std::string(scheme), port, basic});
+    sCache.push_back(Record{std::string(host), std::string(user), std::string(password), std::string(realm), directory,
+                            std::string(scheme), port, basic});
 
     if (!save || (GetLoadServices().IsKioskMode() && Preferences::sKioskHome && Preferences::sKioskRmHistoryCookies))
         return true;
@@ -334,8 +311,7 @@ bool WWWAuthList::Add(std::string_view host, std::string_view user, std::string_
     }
     StringList& list = Preferences::sInternetAuth;
     std::string login = std::string(user) + "\n" + std::string(password) + "\n";
-    if (!basic)
-        login += '\r';
+    if (!basic) login += '\r';
     list.Add(EntryName(scheme, host, port).c_str());
     list.Add(login.c_str());
     list.Add(std::string(realm).c_str());
@@ -343,24 +319,21 @@ bool WWWAuthList::Add(std::string_view host, std::string_view user, std::string_
 }
 
 SInt32 WWWAuthList::Find(std::string_view host, std::string_view realm, UInt16 port, std::string& user,
-                         std::string& password, bool& save, bool& basic, bool keychainAllowed,
-                         std::string_view scheme, bool cacheOnly, std::string_view path) {
+                         std::string& password, bool& save, bool& basic, bool keychainAllowed, std::string_view scheme,
+                         bool cacheOnly, std::string_view path) {
     user.clear();
     password.clear();
     save = false;
     basic = true;
     const std::string directory = Directory(path);
-    if (cacheOnly)
-        return KeyFind(host, realm, port, scheme, user, password, basic, true, directory);
+    if (cacheOnly) return KeyFind(host, realm, port, scheme, user, password, basic, true, directory);
     if (KeychainOn(keychainAllowed)) {
-        if (KeyFind(host, realm, port, scheme, user, password, basic, false, directory))
-            return 1;
+        if (KeyFind(host, realm, port, scheme, user, password, basic, false, directory)) return 1;
         const std::string_view itemPath = !directory.empty() && realm.empty() ? std::string_view(directory) : "";
         for (const bool tryBasic : {false, true}) {
             std::string data;
             const std::string account = KeychainAccount(scheme, host, port, itemPath, realm, tryBasic);
-            if (Keychain::FindGenericPassword(kInternetPasswordService, account, data) != noErr)
-                continue;
+            if (Keychain::FindGenericPassword(kInternetPasswordService, account, data) != noErr) continue;
             const size_t lf = data.find('\n');
             user = data.substr(0, lf);
             password = lf == std::string::npos ? std::string() : data.substr(lf + 1);
@@ -388,13 +361,10 @@ HTTPAuthenticator::HTTPAuthenticator(CURL& url, AskHook ask, ProxyHook proxy)
 
 bool HTTPAuthenticator::Authentification(const LHTTPResponse& response) {
     const SInt32 status = response.GetResponseCode();
-    if (mAborted || (status != 401 && status != 407))
-        return false;
-    if (mURL.GetPath() && std::string_view(mURL.GetPath()) == "/favicon.ico")
-        return false;
+    if (mAborted || (status != 401 && status != 407)) return false;
+    if (mURL.GetPath() && std::string_view(mURL.GetPath()) == "/favicon.ico") return false;
     const bool proxy = status == 407;
-    if (proxy)
-        sNeedsHTTPProxyAuthorisation = true;
+    if (proxy) sNeedsHTTPProxyAuthorisation = true;
 
     auto& message = const_cast<LHTTPResponse&>(response).GetReturnMessage();
     const std::string contentType = message.GetArbitraryField("Content-Type").value_or("");
@@ -409,8 +379,7 @@ bool HTTPAuthenticator::Authentification(const LHTTPResponse& response) {
         mChallengeRealm.clear();
         std::string_view text(field);
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-        if (text.empty())
-            continue;
+        if (text.empty()) continue;
         if (AuthStartsWithNoCase(text, "basic")) {
             mAuthBasic = true;
             mChallengeRealm = GetAuthValue(text, "realm").value_or("");
@@ -428,29 +397,24 @@ bool HTTPAuthenticator::Authentification(const LHTTPResponse& response) {
             size_t at = 0;
             while (at <= qop.size()) {
                 size_t end = qop.find(',', at);
-                if (end == std::string::npos)
-                    end = qop.size();
+                if (end == std::string::npos) end = qop.size();
                 std::string_view option(qop.data() + at, end - at);
                 while (!option.empty() && option.front() == ' ') option.remove_prefix(1);
                 while (!option.empty() && option.back() == ' ') option.remove_suffix(1);
-                if (AuthEqualNoCase(option, "auth"))
-                    mQop = "auth";
+                if (AuthEqualNoCase(option, "auth")) mQop = "auth";
                 at = end + 1;
             }
             found = true;
             break;
         }
     }
-    if (!found)
-        return false;
-    if (proxy)
-        sHTTPProxyAuthorisationRealm = mChallengeRealm;
+    if (!found) return false;
+    if (proxy) sHTTPProxyAuthorisationRealm = mChallengeRealm;
     return Authentification(mChallengeRealm, proxy);
 }
 
 bool HTTPAuthenticator::Authentification(const std::string& realm, bool proxy) {
-    if (mAborted)
-        return false;
+    if (mAborted) return false;
     ++mAttempts;
     const std::string scheme = proxy ? std::string("http") : AuthScheme(mURL);
     const std::string path = scheme == "ftp" ? std::string() : std::string(mURL.GetPath() ? mURL.GetPath() : "");
@@ -479,16 +443,14 @@ bool HTTPAuthenticator::Authentification(const std::string& realm, bool proxy) {
 
 bool HTTPAuthenticator::SetAuthUserPasswd(const std::string& host, const std::string& realm, const std::string& user,
                                           const std::string& password, bool save, bool proxy, UInt16 proxyPort) {
-    if (proxy)
-        return WWWAuthList::Add(host, user, password, realm, save, proxyPort, true, true, "http", "");
+    if (proxy) return WWWAuthList::Add(host, user, password, realm, save, proxyPort, true, true, "http", "");
     const char* urlHost = mURL.GetHost();
     std::string path;
     if (urlHost && AuthEqualNoCase(host, urlHost)) {
         mURL.SetUserName(user.c_str());
         mURL.SetPassword(password.c_str());
         mRealm = realm;
-        if (AuthScheme(mURL) != "ftp" && mURL.GetPath())
-            path = mURL.GetPath();
+        if (AuthScheme(mURL) != "ftp" && mURL.GetPath()) path = mURL.GetPath();
     }
     WWWAuthList::Add(host, user, password, realm, save, mURL.GetPort(), mAuthBasic, true, AuthScheme(mURL), path);
     return true;
@@ -497,8 +459,7 @@ bool HTTPAuthenticator::SetAuthUserPasswd(const std::string& host, const std::st
 void HTTPAuthenticator::SetAuthHeader(LHTTPMessage& message, std::string_view method) {
     const char* user = mURL.GetUserName();
     const char* password = mURL.GetPassword();
-    if ((!user || !*user) && (!password || !*password))
-        return;
+    if ((!user || !*user) && (!password || !*password)) return;
     std::string uri;
     mURL.GetPathForOnline(uri);
     CreateAndSetAuthHeader(message, "Authorization", user ? user : "", password ? password : "", method, uri);
@@ -507,19 +468,17 @@ void HTTPAuthenticator::SetAuthHeader(LHTTPMessage& message, std::string_view me
 void HTTPAuthenticator::SetProxyAuthHeader(LHTTPMessage& message, std::string_view) {
     std::string host;
     UInt16 port = 0;
-    if (!sNeedsHTTPProxyAuthorisation || !mProxy || !mProxy(mURL, host, port))
-        return;
+    if (!sNeedsHTTPProxyAuthorisation || !mProxy || !mProxy(mURL, host, port)) return;
     std::string user, password;
     bool save = false, basic = true;
-    if (!WWWAuthList::Find(host, sHTTPProxyAuthorisationRealm, port, user, password, save, basic, true, "http",
-                           false, {}) ||
+    if (!WWWAuthList::Find(host, sHTTPProxyAuthorisationRealm, port, user, password, save, basic, true, "http", false,
+                           {}) ||
         !basic || (user.empty() && password.empty()))
         return;
     const std::string text = UserInCharset(user, mCharset) + ":" + password;
     long count = long(text.size());
     char* encoded = Base64Encode(text.c_str(), count);
-    if (!encoded)
-        return;
+    if (!encoded) return;
     message.SetArbitraryField("Proxy-Authorization", ("Basic " + std::string(encoded, size_t(count))).c_str());
     std::free(encoded);
 }
@@ -533,16 +492,14 @@ void HTTPAuthenticator::CreateAndSetAuthHeader(LHTTPMessage& message, const char
         const std::string text = userName + ":" + std::string(password);
         long count = long(text.size());
         char* encoded = Base64Encode(text.c_str(), count);
-        if (!encoded)
-            return;
+        if (!encoded) return;
         value = "Basic " + std::string(encoded, size_t(count));
         std::free(encoded);
     } else {
         const std::string algorithm = mAlgorithm.empty() ? "md5" : mAlgorithm;
         // A fresh client nonce for each answer, from the system's random source.
         unsigned char random[8];
-        if (!CryptoRandomBytes(random, sizeof random))
-            return;
+        if (!CryptoRandomBytes(random, sizeof random)) return;
         std::string cnonce;
         for (const unsigned char byte : random) {
             cnonce += "0123456789abcdef"[byte >> 4];
@@ -553,22 +510,17 @@ void HTTPAuthenticator::CreateAndSetAuthHeader(LHTTPMessage& message, const char
         static std::map<std::string, UInt32> sNonceCounts;
         char nc[9] = "";
         if (!mQop.empty()) {
-            if (sNonceCounts.size() > 256 && !sNonceCounts.contains(mNonce))
-                sNonceCounts.clear();
+            if (sNonceCounts.size() > 256 && !sNonceCounts.contains(mNonce)) sNonceCounts.clear();
             std::snprintf(nc, sizeof nc, "%08x", ++sNonceCounts[mNonce]);
         }
         const std::string ha1 = DigestCalcHA1(algorithm, userName, mRealm, password, mNonce, cnonce);
         const std::string response = DigestCalcResponse(ha1, mNonce, nc, cnonce, mQop, method, uri);
         value = "Digest username=\"" + userName + "\",realm=\"" + mRealm + "\",nonce=\"" + mNonce + "\",uri=\"" +
                 std::string(uri) + "\",response=\"" + response + "\"";
-        if (!mAlgorithm.empty())
-            value += ",algorithm=" + mAlgorithm;
-        if (!mQop.empty() || AuthEqualNoCase(algorithm, "md5-sess"))
-            value += ",cnonce=\"" + cnonce + "\"";
-        if (!mQop.empty())
-            value += ",qop=auth,nc=" + std::string(nc);
-        if (!mOpaque.empty())
-            value += ",opaque=\"" + mOpaque + "\"";
+        if (!mAlgorithm.empty()) value += ",algorithm=" + mAlgorithm;
+        if (!mQop.empty() || AuthEqualNoCase(algorithm, "md5-sess")) value += ",cnonce=\"" + cnonce + "\"";
+        if (!mQop.empty()) value += ",qop=auth,nc=" + std::string(nc);
+        if (!mOpaque.empty()) value += ",opaque=\"" + mOpaque + "\"";
     }
     message.SetArbitraryField(name, value.c_str());
 }

@@ -75,8 +75,7 @@ public:
 
 private:
     static SInt32 KeyFind(std::string_view host, std::string_view realm, UInt16 port, std::string_view scheme,
-                          std::string& user, std::string& password, bool& basic, bool anyRealm,
-                          std::string_view path);
+                          std::string& user, std::string& password, bool& basic, bool anyRealm, std::string_view path);
     static SInt32 ScanEntries(std::string_view host, std::string_view realm, UInt16 port, std::string_view scheme,
                               bool exactPort = false);
     static std::vector<Record> sCache;

@@ -118,7 +118,8 @@ bool WebArchive::Writer::Add(CURL& inURL, std::string inData, SInt64 inModified)
     // A ZIP file holds one entry of a name: the same path under another scheme (a page's http
     // and https copies of one file) keeps the first.
     const std::string path = EntryPath(inURL);
-    if (std::any_of(mEntries.begin(), mEntries.end(), [&](const ZipArchive::Entry& entry) { return entry.name == path; }))
+    if (std::any_of(mEntries.begin(), mEntries.end(),
+                    [&](const ZipArchive::Entry& entry) { return entry.name == path; }))
         return false;
     ZipArchive::Entry entry;
     entry.name = path;

@@ -76,13 +76,9 @@ CURL::CURL(const FSSpec& file) { SetURL(file); }
 
 CURL::CURL(const UniChar* text, const char* charset) { SetURL(text, charset); }
 
-CURL::CURL(CURL& base, const UniChar* relative, const char* charset) {
-    SetURL(base, relative, charset);
-}
+CURL::CURL(CURL& base, const UniChar* relative, const char* charset) { SetURL(base, relative, charset); }
 
-CURL::CURL(const char* base, const UniChar* relative, const char* charset) {
-    SetURL(base, relative, charset);
-}
+CURL::CURL(const char* base, const UniChar* relative, const char* charset) { SetURL(base, relative, charset); }
 
 CURL& CURL::operator=(const CURL& other) {
     if (this != &other) SetURL(other);
@@ -309,8 +305,8 @@ void CURL::GetURLForDisplay(unsigned char* out) {
 
 std::u16string CURL::GetUnicodeURL() {
     const EURLType type = GetSchemeType();
-    if ((type == kURLHTTP || type == kURLHTTPS || type == kURLFeed) &&
-        Preferences::sIDNSupport != 0 && ContainsUnicode(mHost.c_str())) {
+    if ((type == kURLHTTP || type == kURLHTTPS || type == kURLFeed) && Preferences::sIDNSupport != 0 &&
+        ContainsUnicode(mHost.c_str())) {
         std::u16string out = Widen(mScheme.empty() ? LowerASCII(GetScheme()) : mScheme);
         out += u"://";
         out += GetUnicodeHost(mHost.c_str());
@@ -362,8 +358,7 @@ void CURL::GetPathForOnline(std::string& out) {
     if (type == kURLFTP && mFTPTypeCode != kFTPTypeNone) {
         out += ";type=";
         out += char(mFTPTypeCode);
-    } else if ((type == kURLHTTP || type == kURLHTTPS || type == kURLFeed) &&
-               (mHasQuery || !mQuery.empty())) {
+    } else if ((type == kURLHTTP || type == kURLHTTPS || type == kURLFeed) && (mHasQuery || !mQuery.empty())) {
         out += "?";
         AppendWireSafe(out, mQuery);
     }
@@ -553,8 +548,7 @@ void CURL::SetURL(const UniChar* text, const char* charset) {
     SetScheme(scheme.c_str());
     std::u16string after(s.substr(colon + 1));
     const EURLType type = GetSchemeType();
-    if (after.starts_with(u"//") &&
-        (type == kURLHTTP || type == kURLFeed || type == kURLHTTPS || type == kURLFTP)) {
+    if (after.starts_with(u"//") && (type == kURLHTTP || type == kURLFeed || type == kURLHTTPS || type == kURLFTP)) {
         const size_t authEnd = std::min(after.find_first_of(u"/?#", 2), after.size());
         const std::u16string_view authority = std::u16string_view(after).substr(2, authEnd - 2);
         const size_t at = authority.rfind(u'@');
@@ -602,19 +596,19 @@ bool CURL::TakesOpenerOrigin(const char* urlText) {
 
 bool CURL::Supported() {
     switch (GetSchemeType()) {
-    case kURLFTP: return Preferences::sProtocolFTP != 0;
-    case kURLFile: return Preferences::sProtocolFILE != 0;
-    case kURLMailto: return Preferences::sProtocolMAILTO != 0;
-    case kURLHTTP:
-    case kURLFeed: return Preferences::sProtocolHTTP != 0;
-    case kURLHTTPS: return Preferences::sProtocolHTTPS != 0;
-    case kURLJavaScript:
-    case kURLZeph:
-    case kURLData: return true;
-    case kURLTelnet:
-    case kURLNNTP:
-    case kURLNews: return false;
-    case kURLOther: break;
+        case kURLFTP: return Preferences::sProtocolFTP != 0;
+        case kURLFile: return Preferences::sProtocolFILE != 0;
+        case kURLMailto: return Preferences::sProtocolMAILTO != 0;
+        case kURLHTTP:
+        case kURLFeed: return Preferences::sProtocolHTTP != 0;
+        case kURLHTTPS: return Preferences::sProtocolHTTPS != 0;
+        case kURLJavaScript:
+        case kURLZeph:
+        case kURLData: return true;
+        case kURLTelnet:
+        case kURLNNTP:
+        case kURLNews: return false;
+        case kURLOther: break;
     }
     return EqualsIC(GetScheme(), "about") || EqualsIC(GetScheme(), "help");
 }

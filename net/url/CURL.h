@@ -46,7 +46,7 @@ public:
     virtual void SetURL(const UniChar* text, const char* charset);
 
     // Parts -----------------------------------------------------------------------------------
-    const char* GetURL() override;  // with fragment; the raw text of an unparsed value
+    const char* GetURL() override;   // with fragment; the raw text of an unparsed value
     const char* GetURLwoFragment();  // null when the value has no scheme
     // The full text, length-prefixed and cut at 255 bytes.
     virtual void GetURL(unsigned char* out);
@@ -137,8 +137,7 @@ public:
     // Whether the name resolves (the lookup may leave a completed name in place).
     static bool DNSResolve(unsigned char* pascalName);
     // The index-th (1-based) URL in running text and the label after it; nullopt when none.
-    static std::optional<std::string> FindURL(const char* text, long length, short index,
-                                              unsigned char* label);
+    static std::optional<std::string> FindURL(const char* text, long length, short index, unsigned char* label);
 
     // File URLs -------------------------------------------------------------------------------------
     // Sets the value from a file: the URL an Internet shortcut file holds, else its file: URL.

@@ -47,8 +47,7 @@ enum class Found { kNothing, kFile, kFolder };
 Found LookAt(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    if (!std::filesystem::exists(status))
-        return Found::kNothing;
+    if (!std::filesystem::exists(status)) return Found::kNothing;
     if (std::filesystem::is_directory(status) ||
         (std::filesystem::is_symlink(status) && std::filesystem::is_directory(path, error)))
         return Found::kFolder;
@@ -57,12 +56,10 @@ Found LookAt(const std::string& path) {
 
 // ResolvePath, answering what was found.
 Found Resolve(const std::string& path, FSSpec& file, bool folder) {
-    if (path.empty() || path[0] != '/')
-        return Found::kNothing;
+    if (path.empty() || path[0] != '/') return Found::kNothing;
     const FSSpec candidate(path);
     const Found found = LookAt(candidate.GetPath());
-    if (found == Found::kNothing || (folder && found != Found::kFolder))
-        return Found::kNothing;
+    if (found == Found::kNothing || (folder && found != Found::kFolder)) return Found::kNothing;
     file = candidate;
     return found;
 }
@@ -73,21 +70,16 @@ Found Resolve(const std::string& path, FSSpec& file, bool folder) {
 Found FindLocal(CURL& url, FSSpec& file) {
     std::string local;
     const bool folder = CURL::URLtoMacPath(url, local);
-    if (const Found found = Resolve(local, file, folder); found != Found::kNothing)
-        return found;
+    if (const Found found = Resolve(local, file, folder); found != Found::kNothing) return found;
     const FSSpecList& folders = Preferences::sPaths;
     for (UInt16 i = 1; i <= folders.Count(); ++i) {
         const FSSpec* dir = folders.Get(i);
-        if (!dir)
-            continue;
+        if (!dir) continue;
         std::string base = dir->GetPath();
-        while (!base.empty() && base.back() == '/')
-            base.pop_back();
-        if (const Found found = Resolve(base + local, file, folder); found != Found::kNothing)
-            return found;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        if (const Found found = Resolve(base + local, file, folder); found != Found::kNothing) return found;
         const size_t second = local.find('/', 1);
-        if (second == std::string::npos)
-            continue;
+        if (second == std::string::npos) continue;
         if (const Found found = Resolve(base + local.substr(second), file, folder); found != Found::kNothing)
             return found;
     }

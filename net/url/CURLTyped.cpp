@@ -108,8 +108,7 @@ bool CURL::DNSResolve(unsigned char* pascalName) {
     return true;
 }
 
-std::optional<std::string> CURL::FindURL(const char* textIn, long length, short index,
-                                         unsigned char* label) {
+std::optional<std::string> CURL::FindURL(const char* textIn, long length, short index, unsigned char* label) {
     SetPascal(label, "");
     if (!textIn || index < 1) return std::nullopt;
     const std::string_view text(textIn, length > 0 ? size_t(length) : std::char_traits<char>::length(textIn));
@@ -133,7 +132,8 @@ std::optional<std::string> CURL::FindURL(const char* textIn, long length, short 
         const size_t end = endOf(start);
         const size_t following = end < text.size() ? nextStart(end) : std::string_view::npos;
         if (n == index) {
-            std::string_view after = text.substr(end, (following == std::string_view::npos ? text.size() : following) - end);
+            std::string_view after =
+                text.substr(end, (following == std::string_view::npos ? text.size() : following) - end);
             while (!after.empty() && IsSpace(static_cast<unsigned char>(after.front()))) after.remove_prefix(1);
             while (!after.empty() && IsSpace(static_cast<unsigned char>(after.back()))) after.remove_suffix(1);
             SetPascal(label, after);

@@ -29,12 +29,11 @@ constexpr std::array<uint8_t, 96> MakeAcceptable() {
 }
 
 constexpr std::array<uint8_t, 96> URLAcceptable = MakeAcceptable();
-static_assert(URLAcceptable['a' - 0x20] == 7 && URLAcceptable['/' - 0x20] == 4 &&
-              URLAcceptable[' ' - 0x20] == 0 && URLAcceptable[0x7F - 0x20] == 0);
+static_assert(URLAcceptable['a' - 0x20] == 7 && URLAcceptable['/' - 0x20] == 4 && URLAcceptable[' ' - 0x20] == 0 &&
+              URLAcceptable[0x7F - 0x20] == 0);
 
-constexpr const char* kSchemeNames[] = {"",       "FTP",  "MAILTO", "HTTP", "FILE",
-                                        "HTTPS",  "JAVASCRIPT", "DATA", "TELNET",
-                                        "NNTP",   "NEWS", "ZEPH",   "FEED"};
+constexpr const char* kSchemeNames[] = {"",     "FTP",    "MAILTO", "HTTP", "FILE", "HTTPS", "JAVASCRIPT",
+                                        "DATA", "TELNET", "NNTP",   "NEWS", "ZEPH", "FEED"};
 
 }  // namespace
 
@@ -94,9 +93,7 @@ void LURL::SetScheme(EURLType type) {
     mSchemeTypeKnown = true;
 }
 
-const char* LURL::GetScheme() const {
-    return mScheme.empty() ? SchemeName(mSchemeType) : mScheme.c_str();
-}
+const char* LURL::GetScheme() const { return mScheme.empty() ? SchemeName(mSchemeType) : mScheme.c_str(); }
 
 EURLType LURL::GetSchemeType() {
     if (!mSchemeTypeKnown) {
@@ -124,8 +121,8 @@ bool IsAcceptableHost(const std::string& host) {
     }
     for (char ch : host) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F || c == '/' || c == '@' || c == ':' || c == '\\' ||
-            c == '[' || c == ']' || c == '%' || c == '#' || c == '?') {
+        if (c <= 0x20 || c == 0x7F || c == '/' || c == '@' || c == ':' || c == '\\' || c == '[' || c == ']' ||
+            c == '%' || c == '#' || c == '?') {
             return false;
         }
     }
@@ -280,37 +277,35 @@ void LURL::SetSchemePart(const char* partText) {
     }
 
     switch (type) {
-    case kURLHTTP:
-    case kURLFile:
-    case kURLHTTPS:
-    case kURLFeed:
-        if (const size_t q = path.find('?'); q != std::string::npos) {
-            mHasQuery = 1;
-            // Line ends go from the query too: a printed URL must never carry one.
-            std::string search = path.substr(q + 1);
-            RemoveLineEnds(search);
-            path.erase(q);
-            SetSearchPart(search.c_str());
-        }
-        RemoveLineEnds(path);
-        RemoveDotSegments(path);
-        break;
-    case kURLFTP:
-        RemoveLineEnds(path);
-        if (const size_t semi = path.find(';'); semi != std::string::npos) {
-            const size_t eq = path.find('=', semi);
-            mFTPTypeCode = kFTPTypeNone;
-            if (eq != std::string::npos && eq + 1 < path.size()) {
-                const char code = ToUpperASCII(path[eq + 1]);
-                if (code == 'A') mFTPTypeCode = kFTPTypeASCII;
-                if (code == 'I') mFTPTypeCode = kFTPTypeImage;
+        case kURLHTTP:
+        case kURLFile:
+        case kURLHTTPS:
+        case kURLFeed:
+            if (const size_t q = path.find('?'); q != std::string::npos) {
+                mHasQuery = 1;
+                // Line ends go from the query too: a printed URL must never carry one.
+                std::string search = path.substr(q + 1);
+                RemoveLineEnds(search);
+                path.erase(q);
+                SetSearchPart(search.c_str());
             }
-            path.erase(semi);
-        }
-        break;
-    default:
-        RemoveLineEnds(path);
-        break;
+            RemoveLineEnds(path);
+            RemoveDotSegments(path);
+            break;
+        case kURLFTP:
+            RemoveLineEnds(path);
+            if (const size_t semi = path.find(';'); semi != std::string::npos) {
+                const size_t eq = path.find('=', semi);
+                mFTPTypeCode = kFTPTypeNone;
+                if (eq != std::string::npos && eq + 1 < path.size()) {
+                    const char code = ToUpperASCII(path[eq + 1]);
+                    if (code == 'A') mFTPTypeCode = kFTPTypeASCII;
+                    if (code == 'I') mFTPTypeCode = kFTPTypeImage;
+                }
+                path.erase(semi);
+            }
+            break;
+        default: RemoveLineEnds(path); break;
     }
     mPath = path;
     mSchemePart.clear();

@@ -85,9 +85,9 @@ protected:
     // The upper-case name of a known scheme number, "" for kURLOther.
     static const char* SchemeName(EURLType type);
 
-    std::string mURLText;     // cached full text without fragment; raw text of an unparsed value
-    std::string mScheme;      // lower-cased scheme text; empty when set by number
-    std::string mSchemePart;  // cached text after "scheme:"; the raw part of an opaque URL
+    std::string mURLText;              // cached full text without fragment; raw text of an unparsed value
+    std::string mScheme;               // lower-cased scheme text; empty when set by number
+    std::string mSchemePart;           // cached text after "scheme:"; the raw part of an opaque URL
     EURLType mSchemeType = kURLOther;  // cached; kURLOther until computed
     bool mSchemeTypeKnown = false;
     std::string mUserName;
@@ -97,6 +97,6 @@ protected:
     unsigned short mPort = 0;  // 0 for none
     std::string mPath;
     EFTPTransferType mFTPTypeCode = kFTPTypeNone;
-    std::string mQuery;       // without "?"
-    uint8_t mHasQuery = 0;    // the text had a "?", so it is printed even for an empty query
+    std::string mQuery;     // without "?"
+    uint8_t mHasQuery = 0;  // the text had a "?", so it is printed even for an empty query
 };

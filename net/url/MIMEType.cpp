@@ -95,13 +95,9 @@ const char* TypeByExtension(std::string_view ext, std::string_view name) {
 }
 
 bool StartsIC(const char* type, std::string_view prefix) { return type && StartsWithIC(type, prefix); }
-bool HasIC(const char* type, std::string_view part) {
-    return type && FindIC(type, part) != std::string_view::npos;
-}
+bool HasIC(const char* type, std::string_view part) { return type && FindIC(type, part) != std::string_view::npos; }
 
-bool IsBinaryByte(unsigned char c) {
-    return c < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != 0x1B;
-}
+bool IsBinaryByte(unsigned char c) { return c < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != 0x1B; }
 
 // The text sniffer over characters already reduced to one byte each.
 const char* SniffText(std::string_view chars) {
@@ -121,8 +117,8 @@ const char* SniffText(std::string_view chars) {
                 ++markup;
             } else if (IsAlpha(next)) {
                 size_t end = i + 1;
-                while (end < scan.size() && end - (i + 1) < 30 &&
-                       !IsSpace(static_cast<unsigned char>(scan[end])) && scan[end] != '>') {
+                while (end < scan.size() && end - (i + 1) < 30 && !IsSpace(static_cast<unsigned char>(scan[end])) &&
+                       scan[end] != '>') {
                     ++end;
                 }
                 const std::string name(scan.substr(i + 1, end - i - 1));
@@ -186,8 +182,8 @@ const char* MIMEType::GetType(const UniChar* text, long length) {
     const size_t n = length < 0 ? Length16(text) : size_t(length);
     if (n == 0) return mt_unknown;
     size_t start = 0;
-    while (start < n && (text[start] == '\t' || text[start] == '\n' || text[start] == '\f' ||
-                         text[start] == '\r' || text[start] == ' ')) {
+    while (start < n && (text[start] == '\t' || text[start] == '\n' || text[start] == '\f' || text[start] == '\r' ||
+                         text[start] == ' ')) {
         ++start;
     }
     const size_t remaining = n - start;
@@ -224,8 +220,7 @@ const char* MIMEType::GetTypeFromExtension(const unsigned char* nameIn, std::str
     std::string_view ext = Extension(name);
     if (charset) {
         charset->clear();
-        const std::string_view stem =
-            ext.empty() ? std::string_view() : name.substr(0, name.size() - ext.size() - 1);
+        const std::string_view stem = ext.empty() ? std::string_view() : name.substr(0, name.size() - ext.size() - 1);
         const std::string_view second = Extension(stem);
         Str255 buffer;
         SetPascal(buffer, second);
@@ -250,19 +245,19 @@ struct TypeCodeRow {
 };
 
 constexpr TypeCodeRow kTypeCodes[] = {
-    {FOUR_CHAR_CODE(".WAV"), mt_audiowav},  {FOUR_CHAR_CODE("3DMF"), mt_videoqt},
-    {FOUR_CHAR_CODE("FLI "), mt_videoqt},   {FOUR_CHAR_CODE("MooV"), mt_videoqt},
-    {FOUR_CHAR_CODE("AIFC"), mt_audioaiff}, {FOUR_CHAR_CODE("AIFF"), mt_audioaiff},
+    {FOUR_CHAR_CODE(".WAV"), mt_audiowav},    {FOUR_CHAR_CODE("3DMF"), mt_videoqt},
+    {FOUR_CHAR_CODE("FLI "), mt_videoqt},     {FOUR_CHAR_CODE("MooV"), mt_videoqt},
+    {FOUR_CHAR_CODE("AIFC"), mt_audioaiff},   {FOUR_CHAR_CODE("AIFF"), mt_audioaiff},
     {FOUR_CHAR_CODE("BINA"), mt_octetstream}, {FOUR_CHAR_CODE("PIT "), mt_octetstream},
     {FOUR_CHAR_CODE("ZIP "), mt_octetstream}, {FOUR_CHAR_CODE("ZIVU"), mt_octetstream},
-    {FOUR_CHAR_CODE("GIFf"), mt_imagegif},  {FOUR_CHAR_CODE("JFIF"), mt_imagejpeg},
-    {FOUR_CHAR_CODE("JPEG"), mt_imagejpeg}, {FOUR_CHAR_CODE("PICT"), mt_imagepict},
-    {FOUR_CHAR_CODE("PNGf"), mt_imagepng},  {FOUR_CHAR_CODE("PNRA"), mt_audioreal},
-    {FOUR_CHAR_CODE("PNRE"), mt_audioreal}, {FOUR_CHAR_CODE("PNRM"), mt_audioreal},
-    {FOUR_CHAR_CODE("SIT!"), mt_stuffit},   {FOUR_CHAR_CODE("SIT5"), mt_stuffit},
-    {FOUR_CHAR_CODE("SITD"), mt_stuffit},   {FOUR_CHAR_CODE("TEXT"), mt_textplain},
-    {FOUR_CHAR_CODE("TIFF"), mt_imagetiff}, {FOUR_CHAR_CODE("ULAW"), mt_audiobasic},
-    {FOUR_CHAR_CODE("URL "), mt_texturl},   {FOUR_CHAR_CODE("VfW "), mt_videoms},
+    {FOUR_CHAR_CODE("GIFf"), mt_imagegif},    {FOUR_CHAR_CODE("JFIF"), mt_imagejpeg},
+    {FOUR_CHAR_CODE("JPEG"), mt_imagejpeg},   {FOUR_CHAR_CODE("PICT"), mt_imagepict},
+    {FOUR_CHAR_CODE("PNGf"), mt_imagepng},    {FOUR_CHAR_CODE("PNRA"), mt_audioreal},
+    {FOUR_CHAR_CODE("PNRE"), mt_audioreal},   {FOUR_CHAR_CODE("PNRM"), mt_audioreal},
+    {FOUR_CHAR_CODE("SIT!"), mt_stuffit},     {FOUR_CHAR_CODE("SIT5"), mt_stuffit},
+    {FOUR_CHAR_CODE("SITD"), mt_stuffit},     {FOUR_CHAR_CODE("TEXT"), mt_textplain},
+    {FOUR_CHAR_CODE("TIFF"), mt_imagetiff},   {FOUR_CHAR_CODE("ULAW"), mt_audiobasic},
+    {FOUR_CHAR_CODE("URL "), mt_texturl},     {FOUR_CHAR_CODE("VfW "), mt_videoms},
     {FOUR_CHAR_CODE("clss"), mt_java},
 };
 
@@ -330,9 +325,7 @@ const char* MIMEType::GetType(CURL& url) {
 
 bool MIMEType::IsHTML(const char* type) { return StartsIC(type, "text/html") || IsXHTML(type); }
 
-bool MIMEType::IsXHTML(const char* type) {
-    return StartsIC(type, "application/xhtml") || StartsIC(type, "text/xhtml");
-}
+bool MIMEType::IsXHTML(const char* type) { return StartsIC(type, "application/xhtml") || StartsIC(type, "text/xhtml"); }
 
 bool MIMEType::IsXML(const char* type) {
     return (StartsIC(type, "text/xml") || StartsIC(type, "application/xml") || HasIC(type, "+xml")) &&
@@ -407,7 +400,6 @@ bool MIMEType::IsRSS(const char* type, const char* url, const char* content) {
 
 bool MIMEType::IsOctetStream(const char* type) {
     if (!type) return true;
-    return !(IsHTML(type) || IsText(type) || StartsIC(type, "text/css") || HasIC(type, "javascript") ||
-             IsImage(type) || StartsIC(type, "audio/") || IsLiveStream(type) || IsVideo(type) ||
-             IsJava(type) || IsPluginData(type));
+    return !(IsHTML(type) || IsText(type) || StartsIC(type, "text/css") || HasIC(type, "javascript") || IsImage(type) ||
+             StartsIC(type, "audio/") || IsLiveStream(type) || IsVideo(type) || IsJava(type) || IsPluginData(type));
 }

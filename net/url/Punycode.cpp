@@ -54,17 +54,15 @@ unsigned int adapt(unsigned int delta, unsigned int numPoints, bool firstTime) {
     return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
 }
 
-punycode_status punycode_encode(unsigned int inputLength, const unsigned int* input,
-                                const unsigned char* caseFlags, unsigned int* outputLength,
-                                char* output) {
+punycode_status punycode_encode(unsigned int inputLength, const unsigned int* input, const unsigned char* caseFlags,
+                                unsigned int* outputLength, char* output) {
     const unsigned int maxOut = *outputLength;
     unsigned int out = 0;
 
     for (unsigned int j = 0; j < inputLength; ++j) {
         if (!IsBasic(input[j])) continue;
         if (maxOut - out < 2) return punycode_big_output;
-        output[out++] = caseFlags ? EncodeBasic(input[j], caseFlags[j] != 0)
-                                  : static_cast<char>(input[j]);
+        output[out++] = caseFlags ? EncodeBasic(input[j], caseFlags[j] != 0) : static_cast<char>(input[j]);
     }
     const unsigned int basicCount = out;
     unsigned int handled = out;
@@ -111,9 +109,8 @@ punycode_status punycode_encode(unsigned int inputLength, const unsigned int* in
     return punycode_success;
 }
 
-punycode_status punycode_decode(unsigned int inputLength, const char* input,
-                                unsigned int* outputLength, unsigned int* output,
-                                unsigned char* caseFlags) {
+punycode_status punycode_decode(unsigned int inputLength, const char* input, unsigned int* outputLength,
+                                unsigned int* output, unsigned char* caseFlags) {
     const unsigned int maxOut = *outputLength;
 
     // Basic code points are those before the last delimiter (none when there is none).

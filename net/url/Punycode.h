@@ -9,16 +9,15 @@
 
 enum punycode_status {
     punycode_success = 0,
-    punycode_bad_input = 1,  // input is invalid
-    punycode_big_output = 2, // output would exceed the space provided
-    punycode_overflow = 3,   // input needs wider integers to process
+    punycode_bad_input = 1,   // input is invalid
+    punycode_big_output = 2,  // output would exceed the space provided
+    punycode_overflow = 3,    // input needs wider integers to process
 };
 
 // Encodes inputLength code points. On entry *outputLength is the room in output (no
 // terminating zero is written); on success it holds the number of characters written.
 [[nodiscard]] punycode_status punycode_encode(unsigned int inputLength, const unsigned int* input,
-                                              const unsigned char* caseFlags,
-                                              unsigned int* outputLength, char* output);
+                                              const unsigned char* caseFlags, unsigned int* outputLength, char* output);
 
 // The bias adaptation of both directions: the bias after a delta was coded, given the
 // number of code points handled so far and whether this was the first delta.
@@ -27,6 +26,5 @@ unsigned int adapt(unsigned int delta, unsigned int numPoints, bool firstTime);
 // Decodes inputLength characters. On entry *outputLength is the room in output (in code
 // points); on success it holds the number of code points written. caseFlags may be null;
 // otherwise it receives a flag per code point.
-[[nodiscard]] punycode_status punycode_decode(unsigned int inputLength, const char* input,
-                                              unsigned int* outputLength, unsigned int* output,
-                                              unsigned char* caseFlags);
+[[nodiscard]] punycode_status punycode_decode(unsigned int inputLength, const char* input, unsigned int* outputLength,
+                                              unsigned int* output, unsigned char* caseFlags);

@@ -21,8 +21,7 @@ void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, lo
         SetPString(name, " ");
     } else {
         CURL::GetFile(inURL, name);
-        if (name[0] == 0)
-            SetPString(name, "/");
+        if (name[0] == 0) SetPString(name, "/");
     }
     Str255 pattern, empty = {0};
     GetIndString(pattern, kProgressStrings, inURL != nullptr ? 5 : 9);
@@ -32,8 +31,7 @@ void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, lo
     if (inBytesDone > 0) {
         const long divisor = inBytesDone > 10240 || inBytesTotal > 10240 ? 1024 : 1;
         sizes = std::to_string(inBytesDone / divisor);
-        if (inBytesTotal > 0)
-            sizes += "/" + std::to_string(inBytesTotal / divisor);
+        if (inBytesTotal > 0) sizes += "/" + std::to_string(inBytesTotal / divisor);
         std::string unit;
         GetIndexedString(kProgressStrings, divisor == 1024 ? 37 : 38, unit);
         sizes += unit;
@@ -50,8 +48,7 @@ void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, lo
         sizes += " (" + word + ")";
     }
     std::string text(PStringView(outText));
-    if (!sizes.starts_with(' '))
-        text += ' ';
+    if (!sizes.starts_with(' ')) text += ' ';
     text += sizes;
     SetPString(outText, text);
 }

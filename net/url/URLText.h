@@ -16,12 +16,8 @@ inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' 
 inline char ToUpperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline bool IsAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(unsigned char c) {
-    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
-inline int HexValue(unsigned char c) {
-    return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+inline bool IsHexDigit(unsigned char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline int HexValue(unsigned char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 // Space, tab, CR, LF, vertical tab and form feed.
 inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -50,8 +46,7 @@ enum class HexCase : uint8_t { Upper, Lower };
 void AppendPercentByte(std::string& out, unsigned char c, HexCase digits = HexCase::Upper);
 // True when text[i] begins "%" and two hex digits; outByte is then the byte they name.
 inline bool PercentByteAt(std::string_view text, size_t i, unsigned char& outByte) {
-    if (text[i] != '%' || i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2]))
-        return false;
+    if (text[i] != '%' || i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2])) return false;
     outByte = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
     return true;
 }

@@ -46,6 +46,4 @@ Display& GetDisplay() {
     return *display;
 }
 
-void SetDisplay(std::unique_ptr<Display> display) {
-    TheDisplay() = std::move(display);
-}
+void SetDisplay(std::unique_ptr<Display> display) { TheDisplay() = std::move(display); }

@@ -22,14 +22,14 @@ enum class DisplayEventKind : uint8_t {
     MouseWheel,
     KeyDown,
     KeyUp,
-    TextInput,   // text typed, after the input method (UTF-8 in `text`)
-    TextEditing, // the input method's composition (UTF-8 in `text`, empty when it ends; the
-                 // caret in `key`, in characters from its start)
-    Resized,     // the window's content now has size (width, height)
-    CloseAsked,  // the user asked to close the window
+    TextInput,    // text typed, after the input method (UTF-8 in `text`)
+    TextEditing,  // the input method's composition (UTF-8 in `text`, empty when it ends; the
+                  // caret in `key`, in characters from its start)
+    Resized,      // the window's content now has size (width, height)
+    CloseAsked,   // the user asked to close the window
     Activated,
     Deactivated,
-    Quit,        // the session ends
+    Quit,  // the session ends
     // A drag from another program: over the window at `where` (answer with AnswerDrag), gone
     // from it, dropped there (answer with FinishDrop). What it carries: `text` (UTF-8) and
     // `uris`.
@@ -48,15 +48,15 @@ enum : uint32_t {
 
 struct DisplayEvent {
     DisplayEventKind kind = DisplayEventKind::MouseMoved;
-    uint32_t window = 0;    // 0: no window
-    Point where{};          // window content coordinates
+    uint32_t window = 0;  // 0: no window
+    Point where{};        // window content coordinates
     uint32_t modifiers = 0;
-    uint32_t when = 0;      // ticks
-    int32_t key = 0;        // key events: a character code or one of the kKey... codes
-    int32_t button = 1;     // mouse: 1 left, 2 middle, 3 right
-    int32_t clicks = 1;     // mouse down: 2 for a double click
+    uint32_t when = 0;              // ticks
+    int32_t key = 0;                // key events: a character code or one of the kKey... codes
+    int32_t button = 1;             // mouse: 1 left, 2 middle, 3 right
+    int32_t clicks = 1;             // mouse down: 2 for a double click
     int32_t width = 0, height = 0;  // Resized; wheel deltas in width (h) and height (v)
-    std::string text;       // TextInput, drags
+    std::string text;               // TextInput, drags
     std::vector<std::string> uris;  // drags: the URIs offered
 };
 
@@ -142,7 +142,10 @@ public:
     }
 
     // Asks for the user's attention (the window's taskbar entry flashes); the default counts.
-    virtual void RequestAttention(uint32_t window) { (void)window; ++mAttentionRequests; }
+    virtual void RequestAttention(uint32_t window) {
+        (void)window;
+        ++mAttentionRequests;
+    }
     int32_t CountAttentionRequests() const { return mAttentionRequests; }
 
     // Drags with other programs. The answer to a DragOver event: whether a drop there would be
@@ -153,9 +156,18 @@ public:
     // when no other program can be reached); DragOutTo follows the pointer (global) and answers
     // whether a window of another program there takes it; EndDragOut drops there (drop) or
     // gives up, answering whether the other program took the data.
-    virtual bool BeginDragOut(const std::vector<DragOffer>& offers) { (void)offers; return false; }
-    virtual bool DragOutTo(Point global) { (void)global; return false; }
-    virtual bool EndDragOut(bool drop) { (void)drop; return false; }
+    virtual bool BeginDragOut(const std::vector<DragOffer>& offers) {
+        (void)offers;
+        return false;
+    }
+    virtual bool DragOutTo(Point global) {
+        (void)global;
+        return false;
+    }
+    virtual bool EndDragOut(bool drop) {
+        (void)drop;
+        return false;
+    }
 
     // What the screen shows of a window, read back into `out` (a port of the window's size):
     // a screenshot. False when the backend cannot read it.

@@ -14,8 +14,7 @@ struct HeadlessDisplay::Window {
     std::unique_ptr<GrafPort> port;
 };
 
-HeadlessDisplay::HeadlessDisplay()
-    : HeadlessDisplay({ScreenInfo{Rect{0, 0, 768, 1024}, Rect{22, 0, 768, 1024}}}) {}
+HeadlessDisplay::HeadlessDisplay() : HeadlessDisplay({ScreenInfo{Rect{0, 0, 768, 1024}, Rect{22, 0, 768, 1024}}}) {}
 
 HeadlessDisplay::HeadlessDisplay(std::vector<ScreenInfo> screens) : mScreens(std::move(screens)) {}
 
@@ -116,9 +115,7 @@ void HeadlessDisplay::AdvanceTicks(uint32_t ticks) {
     if (mClock) mClock->AdvanceTicks(ticks);
 }
 
-void HeadlessDisplay::PostEvent(DisplayEvent event) {
-    PostEventAt(std::move(event), 0);
-}
+void HeadlessDisplay::PostEvent(DisplayEvent event) { PostEventAt(std::move(event), 0); }
 
 void HeadlessDisplay::PostEventAt(DisplayEvent event, uint32_t dueTick) {
     mEvents.push_back(std::move(event));
@@ -176,9 +173,7 @@ std::string HeadlessDisplay::Title(uint32_t window) const {
     return w ? w->title : std::string();
 }
 
-std::vector<uint32_t> HeadlessDisplay::WindowOrder() const {
-    return mOrder;
-}
+std::vector<uint32_t> HeadlessDisplay::WindowOrder() const { return mOrder; }
 
 int32_t HeadlessDisplay::PresentCount(uint32_t window) const {
     Window* w = Find(window);

@@ -115,8 +115,10 @@ public:
 
     void ShowWindow(uint32_t window, bool visible) override {
         if (Window* w = Find(window)) {
-            if (visible) SDL_ShowWindow(w->sdl);
-            else SDL_HideWindow(w->sdl);
+            if (visible)
+                SDL_ShowWindow(w->sdl);
+            else
+                SDL_HideWindow(w->sdl);
         }
     }
 
@@ -260,21 +262,47 @@ public:
         // The page's cursors (130-169) have no pictures of their own here: each gets the
         // nearest system shape.
         switch (cursorID) {
-            case 1: case 166: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
-            case 2: case 3: case 165: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-            case 4: case 136: case 137: case 138: case 139: case 167: shape = SDL_SYSTEM_CURSOR_WAIT; break;
-            case 128: case 130: case 134: case 140: case 141: case 146: case 147:
-                shape = SDL_SYSTEM_CURSOR_HAND;
-                break;
-            case 142: case 143: case 144: case 145: case 148: case 149: case 150: case 151:
-            case 160: case 161: case 162: case 163:
-                shape = SDL_SYSTEM_CURSOR_WAITARROW;
-                break;
+            case 1:
+            case 166: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case 2:
+            case 3:
+            case 165: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case 4:
+            case 136:
+            case 137:
+            case 138:
+            case 139:
+            case 167: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+            case 128:
+            case 130:
+            case 134:
+            case 140:
+            case 141:
+            case 146:
+            case 147: shape = SDL_SYSTEM_CURSOR_HAND; break;
+            case 142:
+            case 143:
+            case 144:
+            case 145:
+            case 148:
+            case 149:
+            case 150:
+            case 151:
+            case 160:
+            case 161:
+            case 162:
+            case 163: shape = SDL_SYSTEM_CURSOR_WAITARROW; break;
             case 135: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
-            case 152: case 153: case 170: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
-            case 154: case 155: case 171: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
-            case 156: case 158: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
-            case 157: case 159: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+            case 152:
+            case 153:
+            case 170: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case 154:
+            case 155:
+            case 171: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case 156:
+            case 158: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+            case 157:
+            case 159: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
             default: break;
         }
         SDL_Cursor*& c = mCursors[shape];
@@ -285,8 +313,8 @@ public:
     bool ReadScreenPixels(uint32_t window, GrafPort& out) override {
         Window* w = Find(window);
         if (!w || !w->renderer) return false;
-        const bool ok = SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, PortPixels(out),
-                                             PortStride(out)) == 0;
+        const bool ok =
+            SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, PortPixels(out), PortStride(out)) == 0;
         PortPixelsChanged(out);
         return ok;
     }
@@ -340,9 +368,7 @@ private:
         out = DisplayEvent{};
         out.modifiers = ModifiersOf(SDL_GetModState());
         switch (e.type) {
-            case SDL_QUIT:
-                out.kind = DisplayEventKind::Quit;
-                return true;
+            case SDL_QUIT: out.kind = DisplayEventKind::Quit; return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 out.kind = e.type == SDL_MOUSEBUTTONDOWN ? DisplayEventKind::MouseDown : DisplayEventKind::MouseUp;
@@ -396,9 +422,7 @@ private:
                 out.window = e.window.windowID;
                 Window* w = Find(e.window.windowID);
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        out.kind = DisplayEventKind::CloseAsked;
-                        return true;
+                    case SDL_WINDOWEVENT_CLOSE: out.kind = DisplayEventKind::CloseAsked; return true;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         out.kind = DisplayEventKind::Resized;
                         out.width = e.window.data1;
@@ -408,25 +432,20 @@ private:
                         if (w) {
                             const int32_t width = w->bounds.right - w->bounds.left;
                             const int32_t height = w->bounds.bottom - w->bounds.top;
-                            w->bounds = Rect{e.window.data2, e.window.data1, e.window.data2 + height, e.window.data1 + width};
+                            w->bounds =
+                                Rect{e.window.data2, e.window.data1, e.window.data2 + height, e.window.data1 + width};
                         }
                         return false;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        out.kind = DisplayEventKind::Activated;
-                        return true;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        out.kind = DisplayEventKind::Deactivated;
-                        return true;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = DisplayEventKind::Activated; return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = DisplayEventKind::Deactivated; return true;
                     case SDL_WINDOWEVENT_EXPOSED:
                         // The window system lost our pixels: show the port again.
                         if (w) Present(e.window.windowID, Region());
                         return false;
-                    default:
-                        return false;
+                    default: return false;
                 }
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 

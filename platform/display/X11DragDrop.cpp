@@ -127,7 +127,8 @@ struct X11DragDrop::State {
     // Waits up to the time for the connection to have something to read; false on time out.
     bool WaitReadable(std::chrono::steady_clock::time_point inUntil) {
         if (XPending(x) > 0) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(inUntil - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(inUntil - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd readable{fd, POLLIN, 0};
         return poll(&readable, 1, int(left.count())) > 0 && XPending(x) > 0;
@@ -142,7 +143,8 @@ struct X11DragDrop::State {
         XEvent e;
         // Other events that come meanwhile stay queued for later: only the answer is taken.
         while (!XCheckTypedWindowEvent(x, own, SelectionNotify, &e)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd readable{fd, POLLIN, 0};
             poll(&readable, 1, int(std::min<long long>(left.count(), 50)));
@@ -309,8 +311,10 @@ struct X11DragDrop::State {
     void Handle(XEvent& e, std::vector<Event>& outEvents) {
         if (e.type == ClientMessage && e.xclient.format == 32) {
             const Atom type = e.xclient.message_type;
-            if (type == enter || type == position || type == leave || type == drop) HandleIncoming(e.xclient, outEvents);
-            else if (type == status || type == finished) HandleOutgoing(e.xclient);
+            if (type == enter || type == position || type == leave || type == drop)
+                HandleIncoming(e.xclient, outEvents);
+            else if (type == status || type == finished)
+                HandleOutgoing(e.xclient);
         } else if (e.type == SelectionRequest) {
             ServeSelection(e.xselectionrequest);
         }
@@ -393,9 +397,11 @@ std::unique_ptr<X11DragDrop> X11DragDrop::Open() {
     XSetWindowAttributes attributes{};
     s.own = XCreateWindow(x, s.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attributes);
     const long version = kXdndVersion;
-    XChangeProperty(x, s.own, s.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+    XChangeProperty(x, s.own, s.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version),
+                    1);
     const long self = long(s.own);
-    XChangeProperty(x, s.own, s.proxy, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
+    XChangeProperty(x, s.own, s.proxy, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self),
+                    1);
     XFlush(x);
     s.stopFD = eventfd(0, EFD_CLOEXEC);
     s.watcher = std::thread([&s] {
@@ -456,11 +462,11 @@ void X11DragDrop::AcceptDropsOn(SDL_Window* inWindow, uint32_t inWindowID) {
     if (!SDL_GetWindowWMInfo(inWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
     const ::Window window = info.info.x11.window;
     const long version = kXdndVersion;
-    XChangeProperty(s.x, window, s.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version),
-                    1);
+    XChangeProperty(s.x, window, s.aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
     const long proxy = long(s.own);
-    XChangeProperty(s.x, window, s.proxy, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&proxy),
-                    1);
+    XChangeProperty(s.x, window, s.proxy, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&proxy), 1);
     XFlush(s.x);
     s.windows[window] = inWindowID;
 }
@@ -468,8 +474,10 @@ void X11DragDrop::AcceptDropsOn(SDL_Window* inWindow, uint32_t inWindowID) {
 void X11DragDrop::Forget(uint32_t inWindowID) {
     State& s = *mState;
     for (auto it = s.windows.begin(); it != s.windows.end();) {
-        if (it->second == inWindowID) it = s.windows.erase(it);
-        else ++it;
+        if (it->second == inWindowID)
+            it = s.windows.erase(it);
+        else
+            ++it;
     }
     if (s.in.windowID == inWindowID) s.in.windowID = 0;
 }
@@ -535,8 +543,10 @@ bool X11DragDrop::MoveTo(int32_t inRootX, int32_t inRootY) {
     s.out.rootX = inRootX;
     s.out.rootY = inRootY;
     // One position at a time: the next goes when the answer to the last has come.
-    if (s.out.waitingStatus) s.out.positionPending = true;
-    else s.SendPosition();
+    if (s.out.waitingStatus)
+        s.out.positionPending = true;
+    else
+        s.SendPosition();
     if (XEventsQueued(s.x, QueuedAlready) > 0 && s.wake) s.wake();
     return s.out.accepted;
 }

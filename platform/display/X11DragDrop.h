@@ -24,7 +24,7 @@ public:
     // A drag from another program over a window of this one.
     struct Event {
         enum class Kind : uint8_t { Over, Left, Dropped } kind = Kind::Over;
-        uint32_t window = 0;   // the backend's window id
+        uint32_t window = 0;  // the backend's window id
         int32_t rootX = 0, rootY = 0;
         std::string text;               // plain text offered, UTF-8 ("" when none)
         std::vector<std::string> uris;  // the URI list offered, one URI an entry

@@ -238,8 +238,7 @@ PlatformConverter::Result PlatformConverter::ToUnicode(const UInt8* input, size_
     const char* source = reinterpret_cast<const char*>(input);
     UChar* target = reinterpret_cast<UChar*>(output);
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(mImpl->converter, &target, target + outputUnits, &source, source + inputBytes, nullptr,
-                   flush, &err);
+    ucnv_toUnicode(mImpl->converter, &target, target + outputUnits, &source, source + inputBytes, nullptr, flush, &err);
     read = source - reinterpret_cast<const char*>(input);
     written = target - reinterpret_cast<UChar*>(output);
     if (U_SUCCESS(err)) {
@@ -273,8 +272,8 @@ PlatformConverter::Result PlatformConverter::FromUnicode(const UniChar* input, s
     const UChar* source = reinterpret_cast<const UChar*>(input);
     char* target = reinterpret_cast<char*>(output);
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_fromUnicode(mImpl->converter, &target, target + outputBytes, &source, source + inputUnits, nullptr,
-                     flush, &err);
+    ucnv_fromUnicode(mImpl->converter, &target, target + outputBytes, &source, source + inputUnits, nullptr, flush,
+                     &err);
     read = source - reinterpret_cast<const UChar*>(input);
     written = target - reinterpret_cast<char*>(output);
     if (mImpl->hz) {
@@ -315,14 +314,8 @@ PlatformConverter::Result PlatformConverter::FromUnicode(const UniChar* input, s
     return Result::kFailed;
 }
 
-void PlatformConverter::Reset() {
-    ucnv_reset(mImpl->converter);
-}
+void PlatformConverter::Reset() { ucnv_reset(mImpl->converter); }
 
-void PlatformConverter::SetAvailable(bool available) {
-    sAvailable = available;
-}
+void PlatformConverter::SetAvailable(bool available) { sAvailable = available; }
 
-bool PlatformConverter::IsAvailable() {
-    return sAvailable;
-}
+bool PlatformConverter::IsAvailable() { return sAvailable; }

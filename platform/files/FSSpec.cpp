@@ -10,12 +10,10 @@ namespace {
 
 std::string Normalise(std::string_view inPath) {
     std::string absolute;
-    if (inPath.empty())
-        return absolute;
+    if (inPath.empty()) return absolute;
     if (inPath.front() != '/') {
         char cwd[4096];
-        if (getcwd(cwd, sizeof(cwd)) != nullptr)
-            absolute = cwd;
+        if (getcwd(cwd, sizeof(cwd)) != nullptr) absolute = cwd;
         absolute += '/';
     }
     absolute.append(inPath);
@@ -26,11 +24,9 @@ std::string Normalise(std::string_view inPath) {
         const size_t slash = rest.find('/');
         const std::string_view part = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
+        if (part.empty() || part == ".") continue;
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
             continue;
         }
         parts.push_back(part);
@@ -52,17 +48,12 @@ std::string FSSpec::GetName() const {
     return slash == std::string::npos ? std::string() : mPath.substr(slash + 1);
 }
 
-void FSSpec::GetName(StringPtr outName, size_t inCapacity) const {
-    SetPString(outName, GetName(), inCapacity);
-}
+void FSSpec::GetName(StringPtr outName, size_t inCapacity) const { SetPString(outName, GetName(), inCapacity); }
 
-void FSSpec::SetName(std::string_view inName) {
-    *this = GetParent().MakeChild(inName);
-}
+void FSSpec::SetName(std::string_view inName) { *this = GetParent().MakeChild(inName); }
 
 FSSpec FSSpec::GetParent() const {
-    if (mPath.empty() || mPath == "/")
-        return *this;
+    if (mPath.empty() || mPath == "/") return *this;
     const size_t slash = mPath.rfind('/');
     return FSSpec(slash == 0 ? std::string_view("/") : std::string_view(mPath).substr(0, slash));
 }

@@ -34,20 +34,17 @@ bool IsUsableName(std::string_view inName) {
 // Why a path cannot be reached: a missing part on the way is dirNFErr, a missing last part fnfErr.
 OSErr MissingError(const FSSpec& inSpec) {
     struct stat info {};
-    if (stat(inSpec.GetParent().GetPath().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return dirNFErr;
+    if (stat(inSpec.GetParent().GetPath().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return dirNFErr;
     return fnfErr;
 }
 
 OSErr ErrorFor(const FSSpec& inSpec, int inErrno) {
-    if (inErrno == ENOENT || inErrno == ENOTDIR)
-        return MissingError(inSpec);
+    if (inErrno == ENOENT || inErrno == ENOTDIR) return MissingError(inSpec);
     return OSErrFromErrno(inErrno);
 }
 
 void SetCode(const char* inPath, const char* inAttribute, OSType inCode) {
-    if (inCode == 0)
-        return;
+    if (inCode == 0) return;
     unsigned char bytes[4];
     WriteBigEndian32(bytes, inCode);
     // Where extended attributes are not supported the code is not recorded; nothing
@@ -57,8 +54,7 @@ void SetCode(const char* inPath, const char* inAttribute, OSType inCode) {
 
 OSType GetCode(const char* inPath, const char* inAttribute) {
     unsigned char bytes[4];
-    if (getxattr(inPath, inAttribute, bytes, sizeof(bytes)) != ssize_t(sizeof(bytes)))
-        return 0;
+    if (getxattr(inPath, inAttribute, bytes, sizeof(bytes)) != ssize_t(sizeof(bytes))) return 0;
     return ReadBigEndian32(bytes);
 }
 
@@ -66,8 +62,7 @@ bool WriteAll(int inFD, const std::byte* inBytes, size_t inCount, int* outErrno)
     while (inCount > 0) {
         const ssize_t written = write(inFD, inBytes, inCount);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             *outErrno = errno;
             return false;
         }
@@ -81,56 +76,40 @@ bool WriteAll(int inFD, const std::byte* inBytes, size_t inCount, int* outErrno)
 
 OSErr OSErrFromErrno(int inErrno) {
     switch (inErrno) {
-    case 0:
-        return noErr;
-    case ENOENT:
-        return fnfErr;
-    case ENOTDIR:
-        return dirNFErr;
-    case EEXIST:
-        return dupFNErr;
-    case ENOTEMPTY:
-    case EBUSY:
-        return fBsyErr;
-    case EACCES:
-    case EPERM:
-        return permErr;
-    case EROFS:
-        return wPrErr;
-    case ENOSPC:
-    case EDQUOT:
-        return dskFulErr;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EISDIR:
-        return bdNamErr;
-    case EMFILE:
-    case ENFILE:
-        return tmfoErr;
-    case ENOMEM:
-        return memFullErr;
-    default:
-        return ioErr;
+        case 0: return noErr;
+        case ENOENT: return fnfErr;
+        case ENOTDIR: return dirNFErr;
+        case EEXIST: return dupFNErr;
+        case ENOTEMPTY:
+        case EBUSY: return fBsyErr;
+        case EACCES:
+        case EPERM: return permErr;
+        case EROFS: return wPrErr;
+        case ENOSPC:
+        case EDQUOT: return dskFulErr;
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EISDIR: return bdNamErr;
+        case EMFILE:
+        case ENFILE: return tmfoErr;
+        case ENOMEM: return memFullErr;
+        default: return ioErr;
     }
 }
 
 OSErr FSMakeFSSpec(const FSSpec& inFolder, std::string_view inRelativePath, FSSpec* outSpec) {
-    if (inRelativePath.find('\0') != std::string_view::npos)
-        return bdNamErr;
+    if (inRelativePath.find('\0') != std::string_view::npos) return bdNamErr;
     *outSpec = inRelativePath.empty() ? inFolder : inFolder.MakeChild(inRelativePath);
     struct stat info {};
-    if (lstat(outSpec->GetPath().c_str(), &info) == 0)
-        return noErr;
+    if (lstat(outSpec->GetPath().c_str(), &info) == 0) return noErr;
     return ErrorFor(*outSpec, errno);
 }
 
 OSErr FSMakeFSSpec(std::string_view inPath, FSSpec* outSpec) {
-    if (inPath.empty() || inPath.find('\0') != std::string_view::npos)
-        return bdNamErr;
+    if (inPath.empty() || inPath.find('\0') != std::string_view::npos) return bdNamErr;
     *outSpec = FSSpec(inPath);
     struct stat info {};
-    if (lstat(outSpec->GetPath().c_str(), &info) == 0)
-        return noErr;
+    if (lstat(outSpec->GetPath().c_str(), &info) == 0) return noErr;
     return ErrorFor(*outSpec, errno);
 }
 
@@ -145,11 +124,9 @@ bool FSpIsFolder(const FSSpec& inSpec) {
 }
 
 OSErr FSpCreate(const FSSpec* inSpec, OSType inCreator, OSType inFileType, ScriptCode) {
-    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName()))
-        return bdNamErr;
+    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName())) return bdNamErr;
     const int fd = open(inSpec->GetPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return ErrorFor(*inSpec, errno);
+    if (fd < 0) return ErrorFor(*inSpec, errno);
     close(fd);
     SetCode(inSpec->GetPath().c_str(), kTypeAttribute, inFileType);
     SetCode(inSpec->GetPath().c_str(), kCreatorAttribute, inCreator);
@@ -157,70 +134,53 @@ OSErr FSpCreate(const FSSpec* inSpec, OSType inCreator, OSType inFileType, Scrip
 }
 
 OSErr FSpDirCreate(const FSSpec* inSpec, ScriptCode, SInt32* outCreatedDirID) {
-    if (outCreatedDirID != nullptr)
-        *outCreatedDirID = 0;
-    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName()))
-        return bdNamErr;
-    if (mkdir(inSpec->GetPath().c_str(), 0700) != 0)
-        return ErrorFor(*inSpec, errno);
+    if (outCreatedDirID != nullptr) *outCreatedDirID = 0;
+    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName())) return bdNamErr;
+    if (mkdir(inSpec->GetPath().c_str(), 0700) != 0) return ErrorFor(*inSpec, errno);
     return noErr;
 }
 
 OSErr CreateFolderPath(const FSSpec& inFolder) {
-    if (inFolder.IsEmpty())
-        return bdNamErr;
-    if (FSpIsFolder(inFolder))
-        return noErr;
+    if (inFolder.IsEmpty()) return bdNamErr;
+    if (FSpIsFolder(inFolder)) return noErr;
     const FSSpec parent = inFolder.GetParent();
     if (!(parent == inFolder)) {
-        if (const OSErr err = CreateFolderPath(parent); err != noErr)
-            return err;
+        if (const OSErr err = CreateFolderPath(parent); err != noErr) return err;
     }
-    if (mkdir(inFolder.GetPath().c_str(), 0700) != 0 && errno != EEXIST)
-        return OSErrFromErrno(errno);
+    if (mkdir(inFolder.GetPath().c_str(), 0700) != 0 && errno != EEXIST) return OSErrFromErrno(errno);
     return FSpIsFolder(inFolder) ? noErr : dupFNErr;  // a file of that name is in the way
 }
 
 OSErr FSpDelete(const FSSpec* inSpec) {
     struct stat info {};
-    if (inSpec->IsEmpty())
-        return bdNamErr;
-    if (lstat(inSpec->GetPath().c_str(), &info) != 0)
-        return ErrorFor(*inSpec, errno);
+    if (inSpec->IsEmpty()) return bdNamErr;
+    if (lstat(inSpec->GetPath().c_str(), &info) != 0) return ErrorFor(*inSpec, errno);
     const int result = S_ISDIR(info.st_mode) ? rmdir(inSpec->GetPath().c_str()) : unlink(inSpec->GetPath().c_str());
-    if (result != 0)
-        return errno == EEXIST ? OSErr(fBsyErr) : ErrorFor(*inSpec, errno);
+    if (result != 0) return errno == EEXIST ? OSErr(fBsyErr) : ErrorFor(*inSpec, errno);
     return noErr;
 }
 
 OSErr FSpRename(const FSSpec* inSpec, std::string_view inNewName) {
-    if (!IsUsableName(inNewName))
-        return bdNamErr;
+    if (!IsUsableName(inNewName)) return bdNamErr;
     FSSpec target = *inSpec;
     target.SetName(inNewName);
-    if (!FSpExists(*inSpec))
-        return MissingError(*inSpec);
-    if (FSpExists(target) && !(target == *inSpec))
-        return dupFNErr;
+    if (!FSpExists(*inSpec)) return MissingError(*inSpec);
+    if (FSpExists(target) && !(target == *inSpec)) return dupFNErr;
     if (renameat2(AT_FDCWD, inSpec->GetPath().c_str(), AT_FDCWD, target.GetPath().c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EINVAL || errno == ENOSYS) {
             // File systems without the no-replace flag: the check above has to do.
-            if (rename(inSpec->GetPath().c_str(), target.GetPath().c_str()) == 0)
-                return noErr;
+            if (rename(inSpec->GetPath().c_str(), target.GetPath().c_str()) == 0) return noErr;
         }
         return ErrorFor(*inSpec, errno);
     }
     return noErr;
 }
 
-OSErr FSpRename(const FSSpec* inSpec, ConstStr255Param inNewName) {
-    return FSpRename(inSpec, PStringView(inNewName));
-}
+OSErr FSpRename(const FSSpec* inSpec, ConstStr255Param inNewName) { return FSpRename(inSpec, PStringView(inNewName)); }
 
 OSErr FSpGetFInfo(const FSSpec* inSpec, FInfo* outInfo) {
     struct stat info {};
-    if (stat(inSpec->GetPath().c_str(), &info) != 0)
-        return ErrorFor(*inSpec, errno);
+    if (stat(inSpec->GetPath().c_str(), &info) != 0) return ErrorFor(*inSpec, errno);
     *outInfo = FInfo{};
     outInfo->fdType = GetCode(inSpec->GetPath().c_str(), kTypeAttribute);
     outInfo->fdCreator = GetCode(inSpec->GetPath().c_str(), kCreatorAttribute);
@@ -228,8 +188,7 @@ OSErr FSpGetFInfo(const FSSpec* inSpec, FInfo* outInfo) {
 }
 
 OSErr FSpSetFInfo(const FSSpec* inSpec, const FInfo* inInfo) {
-    if (!FSpExists(*inSpec))
-        return MissingError(*inSpec);
+    if (!FSpExists(*inSpec)) return MissingError(*inSpec);
     SetCode(inSpec->GetPath().c_str(), kTypeAttribute, inInfo->fdType);
     SetCode(inSpec->GetPath().c_str(), kCreatorAttribute, inInfo->fdCreator);
     return noErr;
@@ -237,24 +196,21 @@ OSErr FSpSetFInfo(const FSSpec* inSpec, const FInfo* inInfo) {
 
 OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize) {
     struct stat info {};
-    if (stat(inSpec.GetPath().c_str(), &info) != 0)
-        return ErrorFor(inSpec, errno);
+    if (stat(inSpec.GetPath().c_str(), &info) != 0) return ErrorFor(inSpec, errno);
     *outSize = SInt64(info.st_size);
     return noErr;
 }
 
 OSErr FSpGetPhysicalSize(const FSSpec& inSpec, SInt64* outSize) {
     struct stat info {};
-    if (stat(inSpec.GetPath().c_str(), &info) != 0)
-        return ErrorFor(inSpec, errno);
+    if (stat(inSpec.GetPath().c_str(), &info) != 0) return ErrorFor(inSpec, errno);
     *outSize = SInt64(info.st_blocks) * 512;
     return noErr;
 }
 
 OSErr FSpGetVolumeFreeBytes(const FSSpec& inSpec, SInt64* outBytes) {
     struct statvfs info {};
-    if (statvfs(inSpec.GetPath().c_str(), &info) != 0)
-        return ErrorFor(inSpec, errno);
+    if (statvfs(inSpec.GetPath().c_str(), &info) != 0) return ErrorFor(inSpec, errno);
     *outBytes = SInt64(info.f_bavail) * SInt64(info.f_frsize);
     return noErr;
 }
@@ -262,52 +218,41 @@ OSErr FSpGetVolumeFreeBytes(const FSSpec& inSpec, SInt64* outBytes) {
 OSErr FSpGetFolderItems(const FSSpec& inFolder, std::vector<std::string>& outNames) {
     outNames.clear();
     DIR* folder = opendir(inFolder.GetPath().c_str());
-    if (!folder)
-        return ErrorFor(inFolder, errno);
+    if (!folder) return ErrorFor(inFolder, errno);
     while (const dirent* item = readdir(folder)) {
         const std::string_view name(item->d_name);
-        if (name != "." && name != "..")
-            outNames.emplace_back(name);
+        if (name != "." && name != "..") outNames.emplace_back(name);
     }
     closedir(folder);
     std::sort(outNames.begin(), outNames.end());
     return noErr;
 }
 
-OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTargetIsFolder,
-                       Boolean* outWasAliased) {
-    if (outWasAliased != nullptr)
-        *outWasAliased = false;
+OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTargetIsFolder, Boolean* outWasAliased) {
+    if (outWasAliased != nullptr) *outWasAliased = false;
     FSSpec file = *ioSpec;
     bool aliased = false;
     // A link to a link is followed only when chains are asked for; 40 is the system's own limit.
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
-        if (lstat(file.GetPath().c_str(), &info) != 0)
-            return ErrorFor(file, errno);
-        if (!S_ISLNK(info.st_mode) || (aliased && !inResolveChains))
-            break;
+        if (lstat(file.GetPath().c_str(), &info) != 0) return ErrorFor(file, errno);
+        if (!S_ISLNK(info.st_mode) || (aliased && !inResolveChains)) break;
         char target[4096];
         const ssize_t length = readlink(file.GetPath().c_str(), target, sizeof(target) - 1);
-        if (length < 0)
-            return OSErrFromErrno(errno);
+        if (length < 0) return OSErrFromErrno(errno);
         const std::string_view text(target, size_t(length));
         file = text.starts_with('/') ? FSSpec(text) : file.GetParent().MakeChild(text);
         aliased = true;
     }
-    if (aliased && !FSpExists(file))
-        return fnfErr;
+    if (aliased && !FSpExists(file)) return fnfErr;
     *ioSpec = file;
-    if (outWasAliased != nullptr)
-        *outWasAliased = aliased;
-    if (outTargetIsFolder != nullptr)
-        *outTargetIsFolder = FSpIsFolder(file);
+    if (outWasAliased != nullptr) *outWasAliased = aliased;
+    if (outTargetIsFolder != nullptr) *outTargetIsFolder = FSpIsFolder(file);
     return noErr;
 }
 
 OSErr MakeAliasFile(const FSSpec& inTarget, const FSSpec& inAlias) {
-    if (symlink(inTarget.GetPath().c_str(), inAlias.GetPath().c_str()) != 0)
-        return ErrorFor(inAlias, errno);
+    if (symlink(inTarget.GetPath().c_str(), inAlias.GetPath().c_str()) != 0) return ErrorFor(inAlias, errno);
     return noErr;
 }
 
@@ -353,20 +298,15 @@ AtomicFileWriter::AtomicFileWriter(const FSSpec& inFile, OSType inFileType, Acce
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (mFD >= 0)
-        close(mFD);
-    if (!mCommitted && !mTemp.empty())
-        unlink(mTemp.c_str());
+    if (mFD >= 0) close(mFD);
+    if (!mCommitted && !mTemp.empty()) unlink(mTemp.c_str());
 }
 
 OSErr AtomicFileWriter::Write(std::span<const std::byte> inBytes) {
-    if (mError != noErr)
-        return mError;
-    if (mFD < 0)
-        return mError = fnOpnErr;  // after Commit
+    if (mError != noErr) return mError;
+    if (mFD < 0) return mError = fnOpnErr;  // after Commit
     int failure = 0;
-    if (!WriteAll(mFD, inBytes.data(), inBytes.size(), &failure))
-        mError = OSErrFromErrno(failure);
+    if (!WriteAll(mFD, inBytes.data(), inBytes.size(), &failure)) mError = OSErrFromErrno(failure);
     return mError;
 }
 
@@ -375,10 +315,8 @@ OSErr AtomicFileWriter::Write(std::string_view inBytes) {
 }
 
 OSErr AtomicFileWriter::Commit() {
-    if (mError != noErr)
-        return mError;
-    if (mFD < 0)
-        return mError = fnOpnErr;
+    if (mError != noErr) return mError;
+    if (mFD < 0) return mError = fnOpnErr;
     const int fd = mFD;
     mFD = -1;
     if (fsync(fd) != 0) {
@@ -386,10 +324,8 @@ OSErr AtomicFileWriter::Commit() {
         close(fd);
         return mError;
     }
-    if (close(fd) != 0)
-        return mError = OSErrFromErrno(errno);
-    if (rename(mTemp.c_str(), mFile.GetPath().c_str()) != 0)
-        return mError = OSErrFromErrno(errno);
+    if (close(fd) != 0) return mError = OSErrFromErrno(errno);
+    if (rename(mTemp.c_str(), mFile.GetPath().c_str()) != 0) return mError = OSErrFromErrno(errno);
     mCommitted = true;
     // Make the rename itself durable.
     const int folder = open(mFile.GetParent().GetPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -402,18 +338,15 @@ OSErr AtomicFileWriter::Commit() {
 
 OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes, OSType inFileType) {
     AtomicFileWriter writer(inFile, inFileType);
-    if (const OSErr err = writer.Write(inBytes); err != noErr)
-        return err;
+    if (const OSErr err = writer.Write(inBytes); err != noErr) return err;
     return writer.Commit();
 }
 
 OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup) {
     FSSpec backup(inFile.GetPath() + ".bak");
     // rename replaces the older backup in one step; the file itself is never copied.
-    if (rename(inFile.GetPath().c_str(), backup.GetPath().c_str()) != 0)
-        return ErrorFor(inFile, errno);
-    if (outBackup != nullptr)
-        *outBackup = backup;
+    if (rename(inFile.GetPath().c_str(), backup.GetPath().c_str()) != 0) return ErrorFor(inFile, errno);
+    if (outBackup != nullptr) *outBackup = backup;
     return noErr;
 }
 
@@ -429,8 +362,7 @@ OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept
         const std::string target = n == 0 ? base : base + "." + std::to_string(n);
         int done = linking ? link(inFile.GetPath().c_str(), target.c_str()) : -1;
         // A folder, or a file system without hard links: the file itself moves.
-        if (done != 0 && linking && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
-            linking = false;
+        if (done != 0 && linking && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)) linking = false;
         if (!linking) {
             // Never over another file, even where the file system cannot say so in one step.
             done = renameat2(AT_FDCWD, inFile.GetPath().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
@@ -443,12 +375,10 @@ OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept
             }
         }
         if (done == 0) {
-            if (outKept != nullptr)
-                *outKept = FSSpec(target);
+            if (outKept != nullptr) *outKept = FSSpec(target);
             return noErr;
         }
-        if (errno != EEXIST)
-            return ErrorFor(inFile, errno);
+        if (errno != EEXIST) return ErrorFor(inFile, errno);
     }
     return dupFNErr;
 }
@@ -456,20 +386,17 @@ OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept
 OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes) {
     outBytes.clear();
     const int fd = open(inFile.GetPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorFor(inFile, errno);
+    if (fd < 0) return ErrorFor(inFile, errno);
     char buffer[65536];
     for (;;) {
         const ssize_t count = read(fd, buffer, sizeof(buffer));
         if (count < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int failure = errno;
             close(fd);
             return OSErrFromErrno(failure);
         }
-        if (count == 0)
-            break;
+        if (count == 0) break;
         outBytes.append(buffer, size_t(count));
     }
     close(fd);
@@ -523,7 +450,6 @@ void SetMountedVolumes(const std::vector<FSSpec>* inVolumes) {
 }
 
 OSErr FSpMakePrivate(const FSSpec& inSpec) {
-    if (chmod(inSpec.GetPath().c_str(), S_IRUSR | S_IWUSR) != 0)
-        return OSErrFromErrno(errno);
+    if (chmod(inSpec.GetPath().c_str(), S_IRUSR | S_IWUSR) != 0) return OSErrFromErrno(errno);
     return noErr;
 }

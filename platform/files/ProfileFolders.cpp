@@ -30,8 +30,7 @@ std::string HomeFolder() {
 // An XDG variable counts only when it holds an absolute path.
 std::string XDGFolder(const char* inVariable, const char* inDefaultBelowHome) {
     std::string value = Environment(inVariable);
-    if (!value.empty() && value.front() == '/')
-        return value;
+    if (!value.empty() && value.front() == '/') return value;
     return HomeFolder() + "/" + inDefaultBelowHome;
 }
 
@@ -40,19 +39,15 @@ std::string XDGFolder(const char* inVariable, const char* inDefaultBelowHome) {
 OSErr MakePrivateFolder(const std::string& inPath) {
     if (mkdir(inPath.c_str(), 0700) != 0 && errno != EEXIST) {
         if (errno == ENOENT) {
-            if (const OSErr err = CreateFolderPath(FSSpec(inPath)); err != noErr)
-                return err;
+            if (const OSErr err = CreateFolderPath(FSSpec(inPath)); err != noErr) return err;
         } else {
             return OSErrFromErrno(errno);
         }
     }
     struct stat info {};
-    if (lstat(inPath.c_str(), &info) != 0)
-        return OSErrFromErrno(errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return permErr;
-    if ((info.st_mode & 077) != 0 && chmod(inPath.c_str(), 0700) != 0)
-        return OSErrFromErrno(errno);
+    if (lstat(inPath.c_str(), &info) != 0) return OSErrFromErrno(errno);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return permErr;
+    if ((info.st_mode & 077) != 0 && chmod(inPath.c_str(), 0700) != 0) return OSErrFromErrno(errno);
     return noErr;
 }
 
@@ -70,8 +65,7 @@ OSErr TemporaryFolder(std::string* outPath) {
     std::lock_guard<std::mutex> lock(sLock);
     if (sProcessTempFolder.empty()) {
         std::string base = Environment("TMPDIR");
-        if (base.empty() || base.front() != '/')
-            base = "/tmp";
+        if (base.empty() || base.front() != '/') base = "/tmp";
         std::string pattern = base + "/tolm-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)  // mode 0700, a new name nobody had
             return OSErrFromErrno(errno);
@@ -106,32 +100,29 @@ OSErr CreateTemporaryFileWith(const std::string& inPrefix, std::string_view inBy
     return noErr;
 }
 
-bool UsesSingleProfileFolder() {
-    return !Environment("TOLM_PROFILE").empty();
-}
+bool UsesSingleProfileFolder() { return !Environment("TOLM_PROFILE").empty(); }
 
 OSErr FindProfileFolder(ProfileFolder inFolder, bool inCreate, FSSpec* outFolder) {
     std::string path;
     const std::string profile = Environment("TOLM_PROFILE");
     switch (inFolder) {
-    case ProfileFolder::Preferences:
-        path = !profile.empty() ? profile + "/config" : XDGFolder("XDG_CONFIG_HOME", ".config");
-        break;
-    case ProfileFolder::Cache:
-        path = !profile.empty() ? profile + "/cache" : XDGFolder("XDG_CACHE_HOME", ".cache");
-        break;
-    case ProfileFolder::ApplicationSupport:
-        path = !profile.empty() ? profile + "/data" : XDGFolder("XDG_DATA_HOME", ".local/share");
-        break;
-    case ProfileFolder::Temporary: {
-        const OSErr err = TemporaryFolder(&path);
-        *outFolder = FSSpec(path);
-        return err;
-    }
+        case ProfileFolder::Preferences:
+            path = !profile.empty() ? profile + "/config" : XDGFolder("XDG_CONFIG_HOME", ".config");
+            break;
+        case ProfileFolder::Cache:
+            path = !profile.empty() ? profile + "/cache" : XDGFolder("XDG_CACHE_HOME", ".cache");
+            break;
+        case ProfileFolder::ApplicationSupport:
+            path = !profile.empty() ? profile + "/data" : XDGFolder("XDG_DATA_HOME", ".local/share");
+            break;
+        case ProfileFolder::Temporary: {
+            const OSErr err = TemporaryFolder(&path);
+            *outFolder = FSSpec(path);
+            return err;
+        }
     }
     *outFolder = FSSpec(path);
-    if (inCreate)
-        return CreateFolderPath(*outFolder);
+    if (inCreate) return CreateFolderPath(*outFolder);
     return FSpIsFolder(*outFolder) ? noErr : fnfErr;
 }
 
@@ -145,8 +136,7 @@ OSErr GetApplicationFolder(FSSpec* outFolder) {
     }
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return fnfErr;
+    if (length <= 0) return fnfErr;
     *outFolder = FSSpec(std::string_view(path, size_t(length))).GetParent();
     return noErr;
 }

@@ -3,11 +3,9 @@
 EventSource* EventSource::sWaiting = nullptr;
 
 EventSource::~EventSource() {
-    if (sWaiting == this)
-        sWaiting = nullptr;
+    if (sWaiting == this) sWaiting = nullptr;
 }
 
 void EventSource::WakeMainThread() {
-    if (sWaiting != nullptr)
-        sWaiting->Wake();
+    if (sWaiting != nullptr) sWaiting->Wake();
 }

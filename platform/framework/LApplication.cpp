@@ -25,8 +25,7 @@ LApplication::~LApplication() {
 void LApplication::Run() {
     Initialize();
     StartUp();
-    if (mState == programState_StartingUp)
-        mState = programState_ProcessingEvents;
+    if (mState == programState_StartingUp) mState = programState_ProcessingEvents;
     while (mState != programState_Quitting) {
         try {
             ProcessNextEvent();
@@ -40,8 +39,7 @@ void LApplication::ProcessNextEvent() {
     EventRecord event;
     const bool gotEvent = GetNextEvent(mSleepTime, event);
     if (gotEvent) {
-        if (ExecuteAttachments(msg_Event, &event))
-            DispatchEvent(event);
+        if (ExecuteAttachments(msg_Event, &event)) DispatchEvent(event);
     } else {
         UseIdleTime(event);
     }
@@ -57,52 +55,41 @@ bool LApplication::GetNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) {
     return mEventSource->WaitNextEvent(inSleepTicks, outEvent);
 }
 
-void LApplication::PushBackEvent(const EventRecord& inEvent) {
-    mPushedBack.push_back(inEvent);
-}
+void LApplication::PushBackEvent(const EventRecord& inEvent) { mPushedBack.push_back(inEvent); }
 
 void LApplication::DispatchEvent(const EventRecord& inEvent) {
     switch (inEvent.what) {
-    case keyDown:
-    case autoKey: {
-        LCommander* target = GetTarget() != nullptr ? GetTarget() : sTopCommander;
-        if (target == nullptr)
-            break;
-        if ((inEvent.modifiers & cmdKey) != 0 && sMenuKeyFinder != nullptr) {
-            const CommandT command = sMenuKeyFinder(inEvent);
-            if (command != cmd_Nothing) {
-                // A disabled item's key does nothing, as its item cannot be chosen.
-                bool enabled = false, usesMark = false;
-                UInt16 mark = 0;
-                Str255 name = {0};
-                target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
-                if (enabled)
-                    target->ProcessCommand(command, nullptr);
-                break;
+        case keyDown:
+        case autoKey: {
+            LCommander* target = GetTarget() != nullptr ? GetTarget() : sTopCommander;
+            if (target == nullptr) break;
+            if ((inEvent.modifiers & cmdKey) != 0 && sMenuKeyFinder != nullptr) {
+                const CommandT command = sMenuKeyFinder(inEvent);
+                if (command != cmd_Nothing) {
+                    // A disabled item's key does nothing, as its item cannot be chosen.
+                    bool enabled = false, usesMark = false;
+                    UInt16 mark = 0;
+                    Str255 name = {0};
+                    target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+                    if (enabled) target->ProcessCommand(command, nullptr);
+                    break;
+                }
             }
+            target->ProcessKeyPress(inEvent);
+            break;
         }
-        target->ProcessKeyPress(inEvent);
-        break;
-    }
-    default:
-        DispatchOtherEvent(inEvent);
-        break;
+        default: DispatchOtherEvent(inEvent); break;
     }
 }
 
 void LApplication::DispatchOtherEvent(const EventRecord&) {}
 
-void LApplication::UseIdleTime(const EventRecord& inNullEvent) {
-    LPeriodical::DevoteTimeToIdlers(inNullEvent);
-}
+void LApplication::UseIdleTime(const EventRecord& inNullEvent) { LPeriodical::DevoteTimeToIdlers(inNullEvent); }
 
-bool LApplication::AttemptQuit(SInt32) {
-    return true;
-}
+bool LApplication::AttemptQuit(SInt32) { return true; }
 
 void LApplication::DoQuit(SInt32 inSaveOption) {
-    if (AttemptQuit(inSaveOption))
-        mState = programState_Quitting;
+    if (AttemptQuit(inSaveOption)) mState = programState_Quitting;
 }
 
 void LApplication::Initialize() {}

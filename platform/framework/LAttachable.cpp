@@ -6,15 +6,11 @@
 
 LAttachable::LAttachable() = default;
 
-LAttachable::~LAttachable() {
-    RemoveAllAttachments();
-}
+LAttachable::~LAttachable() { RemoveAllAttachments(); }
 
 void LAttachable::AddAttachment(LAttachment* inAttachment, LAttachment* inBefore, bool inOwnsAttachment) {
-    if (inAttachment == nullptr || HasAttachment(inAttachment))
-        return;
-    if (LAttachable* oldHost = inAttachment->GetOwnerHost())
-        oldHost->RemoveAttachment(inAttachment);
+    if (inAttachment == nullptr || HasAttachment(inAttachment)) return;
+    if (LAttachable* oldHost = inAttachment->GetOwnerHost()) oldHost->RemoveAttachment(inAttachment);
     auto it = std::find_if(mAttachments.begin(), mAttachments.end(),
                            [&](const Entry& e) { return inBefore != nullptr && e.attachment == inBefore; });
     mAttachments.insert(it, Entry{inAttachment, inOwnsAttachment});
@@ -24,8 +20,7 @@ void LAttachable::AddAttachment(LAttachment* inAttachment, LAttachment* inBefore
 void LAttachable::RemoveAttachment(LAttachment* inAttachment) {
     auto it = std::find_if(mAttachments.begin(), mAttachments.end(),
                            [&](const Entry& e) { return e.attachment == inAttachment; });
-    if (it == mAttachments.end())
-        return;
+    if (it == mAttachments.end()) return;
     mAttachments.erase(it);
     inAttachment->SetOwnerHost(nullptr);
 }
@@ -35,8 +30,7 @@ void LAttachable::RemoveAllAttachments() {
         const Entry entry = mAttachments.back();
         mAttachments.pop_back();
         entry.attachment->SetOwnerHost(nullptr);
-        if (entry.owned)
-            delete entry.attachment;
+        if (entry.owned) delete entry.attachment;
     }
 }
 
@@ -51,11 +45,9 @@ bool LAttachable::ExecuteAttachments(MessageT inMessage, void* ioParam) {
     // or delete itself or others while it runs.
     std::vector<LAttachment*> snapshot;
     snapshot.reserve(mAttachments.size());
-    for (const Entry& e : mAttachments)
-        snapshot.push_back(e.attachment);
+    for (const Entry& e : mAttachments) snapshot.push_back(e.attachment);
     for (LAttachment* attachment : snapshot) {
-        if (HasAttachment(attachment) && !attachment->Execute(inMessage, ioParam))
-            executeHost = false;
+        if (HasAttachment(attachment) && !attachment->Execute(inMessage, ioParam)) executeHost = false;
     }
     return executeHost;
 }

@@ -16,7 +16,8 @@ public:
     virtual ~LAttachable();
 
     // Adds before inBefore (at the end when null or not attached here).
-    virtual void AddAttachment(LAttachment* inAttachment, LAttachment* inBefore = nullptr, bool inOwnsAttachment = true);
+    virtual void AddAttachment(LAttachment* inAttachment, LAttachment* inBefore = nullptr,
+                               bool inOwnsAttachment = true);
     // Takes an attachment off without deleting it.
     virtual void RemoveAttachment(LAttachment* inAttachment);
     void RemoveAllAttachments();  // deletes the owned ones

@@ -18,34 +18,23 @@ void SetCommandStatusFilter(CommandStatusFilter inFilter) { sStatusFilter = inFi
 
 LCommander::LCommander() : LCommander(sDefaultCommander) {}
 
-LCommander::LCommander(LCommander* inSuper) {
-    SetSuperCommander(inSuper);
-}
+LCommander::LCommander(LCommander* inSuper) { SetSuperCommander(inSuper); }
 
 LCommander::~LCommander() {
-    if (mOnDuty)
-        SwitchTarget(mSuperCommander);
-    if (sTarget == this)
-        sTarget = nullptr;  // the supercommander refused, or there is none: nobody has the focus
-    for (LCommander* sub : mSubCommanders)
-        sub->mSuperCommander = nullptr;
+    if (mOnDuty) SwitchTarget(mSuperCommander);
+    if (sTarget == this) sTarget = nullptr;  // the supercommander refused, or there is none: nobody has the focus
+    for (LCommander* sub : mSubCommanders) sub->mSuperCommander = nullptr;
     mSubCommanders.clear();
-    if (mSuperCommander != nullptr)
-        mSuperCommander->RemoveSubCommander(this);
-    if (sTopCommander == this)
-        sTopCommander = nullptr;
-    if (sDefaultCommander == this)
-        sDefaultCommander = nullptr;
+    if (mSuperCommander != nullptr) mSuperCommander->RemoveSubCommander(this);
+    if (sTopCommander == this) sTopCommander = nullptr;
+    if (sDefaultCommander == this) sDefaultCommander = nullptr;
 }
 
 void LCommander::SetSuperCommander(LCommander* inSuper) {
-    if (inSuper == mSuperCommander || inSuper == this)
-        return;
-    if (mSuperCommander != nullptr)
-        mSuperCommander->RemoveSubCommander(this);
+    if (inSuper == mSuperCommander || inSuper == this) return;
+    if (mSuperCommander != nullptr) mSuperCommander->RemoveSubCommander(this);
     mSuperCommander = inSuper;
-    if (inSuper != nullptr)
-        inSuper->AddSubCommander(this);
+    if (inSuper != nullptr) inSuper->AddSubCommander(this);
 }
 
 void LCommander::AddSubCommander(LCommander* inSub) {
@@ -55,8 +44,7 @@ void LCommander::AddSubCommander(LCommander* inSub) {
 
 void LCommander::RemoveSubCommander(LCommander* inSub) {
     mSubCommanders.erase(std::remove(mSubCommanders.begin(), mSubCommanders.end(), inSub), mSubCommanders.end());
-    if (mLatentSub == inSub)
-        mLatentSub = nullptr;
+    if (mLatentSub == inSub) mLatentSub = nullptr;
 }
 
 void LCommander::SetLatentSub(LCommander* inSub) {
@@ -64,13 +52,10 @@ void LCommander::SetLatentSub(LCommander* inSub) {
         mLatentSub = inSub;
 }
 
-void LCommander::SetTopCommander(LCommander* inCommander) {
-    sTopCommander = inCommander;
-}
+void LCommander::SetTopCommander(LCommander* inCommander) { sTopCommander = inCommander; }
 
 bool LCommander::ProcessCommand(CommandT inCommand, void* ioParam) {
-    if (!ExecuteAttachments(inCommand, ioParam))
-        return true;  // an attachment handled it
+    if (!ExecuteAttachments(inCommand, ioParam)) return true;  // an attachment handled it
     return ObeyCommand(inCommand, ioParam);
 }
 
@@ -80,8 +65,7 @@ bool LCommander::ObeyCommand(CommandT inCommand, void* ioParam) {
 
 void LCommander::ProcessCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
-    if (sStatusFilter != nullptr && !sStatusFilter(inCommand, outEnabled))
-        return;
+    if (sStatusFilter != nullptr && !sStatusFilter(inCommand, outEnabled)) return;
     SCommandStatus status{inCommand, &outEnabled, &outUsesMark, &outMark, outName};
     if (ExecuteAttachments(msg_CommandStatus, &status))
         FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
@@ -98,8 +82,7 @@ void LCommander::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& o
 }
 
 bool LCommander::ProcessKeyPress(const EventRecord& inKeyEvent) {
-    if (!ExecuteAttachments(msg_KeyPress, const_cast<EventRecord*>(&inKeyEvent)))
-        return true;
+    if (!ExecuteAttachments(msg_KeyPress, const_cast<EventRecord*>(&inKeyEvent))) return true;
     return HandleKeyPress(inKeyEvent);
 }
 
@@ -112,62 +95,49 @@ bool LCommander::HandleKeyPress(const EventRecord& inKeyEvent) {
 }
 
 bool LCommander::SwitchTarget(LCommander* inNewTarget) {
-    if (inNewTarget == sTarget)
-        return true;
-    if (sTarget != nullptr && !sTarget->AllowDontBeTarget(inNewTarget))
-        return false;
-    if (inNewTarget != nullptr && !inNewTarget->AllowBeTarget(inNewTarget))
-        return false;
+    if (inNewTarget == sTarget) return true;
+    if (sTarget != nullptr && !sTarget->AllowDontBeTarget(inNewTarget)) return false;
+    if (inNewTarget != nullptr && !inNewTarget->AllowBeTarget(inNewTarget)) return false;
 
     // The new chain, from the new target up.
     std::vector<LCommander*> newChain;
-    for (LCommander* c = inNewTarget; c != nullptr; c = c->mSuperCommander)
-        newChain.push_back(c);
+    for (LCommander* c = inNewTarget; c != nullptr; c = c->mSuperCommander) newChain.push_back(c);
     auto inNewChain = [&](LCommander* c) { return std::find(newChain.begin(), newChain.end(), c) != newChain.end(); };
 
     LCommander* oldTarget = sTarget;
     sTarget = inNewTarget;
-    if (oldTarget != nullptr)
-        oldTarget->DontBeTarget();
+    if (oldTarget != nullptr) oldTarget->DontBeTarget();
 
     // Off duty from the old target up to (not including) the shared commander; each one
     // above remembers which sub was on duty.
     for (LCommander* c = oldTarget; c != nullptr && !inNewChain(c); c = c->mSuperCommander) {
         c->mOnDuty = false;
         c->TakeOffDuty();
-        if (c->mSuperCommander != nullptr)
-            c->mSuperCommander->mLatentSub = c;
+        if (c->mSuperCommander != nullptr) c->mSuperCommander->mLatentSub = c;
     }
     // On duty from the top down, so a window is on duty before its field.
     for (auto it = newChain.rbegin(); it != newChain.rend(); ++it) {
         LCommander* c = *it;
-        if (c->mSuperCommander != nullptr)
-            c->mSuperCommander->mLatentSub = c;
+        if (c->mSuperCommander != nullptr) c->mSuperCommander->mLatentSub = c;
         if (!c->mOnDuty) {
             c->mOnDuty = true;
             c->PutOnDuty(inNewTarget);
         }
     }
-    if (inNewTarget != nullptr)
-        inNewTarget->BeTarget();
+    if (inNewTarget != nullptr) inNewTarget->BeTarget();
     sUpdateCommandStatus = true;
     return true;
 }
 
 void LCommander::RestoreTarget() {
     LCommander* target = this;
-    while (target->mLatentSub != nullptr)
-        target = target->mLatentSub;
+    while (target->mLatentSub != nullptr) target = target->mLatentSub;
     SwitchTarget(target);
 }
 
-bool LCommander::AllowDontBeTarget(LCommander*) {
-    return true;
-}
+bool LCommander::AllowDontBeTarget(LCommander*) { return true; }
 
-bool LCommander::AllowBeTarget(LCommander*) {
-    return true;
-}
+bool LCommander::AllowBeTarget(LCommander*) { return true; }
 
 void LCommander::BeTarget() {}
 void LCommander::DontBeTarget() {}

@@ -50,8 +50,7 @@ public:
     virtual bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr);
 
     // Menu item state: attachments first (msg_CommandStatus), then FindCommandStatus.
-    void ProcessCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
-                              Str255 outName);
+    void ProcessCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark, Str255 outName);
     // The default asks the supercommander; at the top every command is disabled.
     virtual void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                    Str255 outName);
@@ -106,8 +105,8 @@ private:
 
     static LCommander* sTarget;
 
-    LCommander* mSuperCommander = nullptr;        // not owned
-    std::vector<LCommander*> mSubCommanders;      // not owned
-    LCommander* mLatentSub = nullptr;             // not owned; one of mSubCommanders
+    LCommander* mSuperCommander = nullptr;    // not owned
+    std::vector<LCommander*> mSubCommanders;  // not owned
+    LCommander* mLatentSub = nullptr;         // not owned; one of mSubCommanders
     bool mOnDuty = false;
 };

@@ -22,13 +22,11 @@ private:
 [[noreturn]] void ThrowOSErr(ExceptionCode inErrorCode);
 
 inline void ThrowIfOSErr(ExceptionCode inErrorCode) {
-    if (inErrorCode != noErr)
-        ThrowOSErr(inErrorCode);
+    if (inErrorCode != noErr) ThrowOSErr(inErrorCode);
 }
 
 template <typename T>
 inline T* ThrowIfNil(T* inPointer, ExceptionCode inErrorCode = memFullErr) {
-    if (inPointer == nullptr)
-        ThrowOSErr(inErrorCode);
+    if (inPointer == nullptr) ThrowOSErr(inErrorCode);
     return inPointer;
 }

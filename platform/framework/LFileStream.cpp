@@ -14,9 +14,7 @@ LFileStream::LFileStream() = default;
 
 LFileStream::LFileStream(const FSSpec& inFileSpec) : mFileSpec(inFileSpec) {}
 
-LFileStream::~LFileStream() {
-    CloseDataFork();
-}
+LFileStream::~LFileStream() { CloseDataFork(); }
 
 void LFileStream::AdoptDescriptor(int inFD) {
     CloseDataFork();
@@ -29,19 +27,12 @@ void LFileStream::CreateNewDataFile(OSType inCreator, OSType inFileType, ScriptC
 }
 
 void LFileStream::OpenDataFork(SInt16 inPrivileges) {
-    if (mFD >= 0)
-        ThrowOSErr(opWrErr);
+    if (mFD >= 0) ThrowOSErr(opWrErr);
     int flags = O_CLOEXEC;
     switch (inPrivileges) {
-    case fsRdPerm:
-        flags |= O_RDONLY;
-        break;
-    case fsWrPerm:
-        flags |= O_WRONLY;
-        break;
-    default:
-        flags |= O_RDWR;
-        break;
+        case fsRdPerm: flags |= O_RDONLY; break;
+        case fsWrPerm: flags |= O_WRONLY; break;
+        default: flags |= O_RDWR; break;
     }
     const int fd = open(mFileSpec.GetPath().c_str(), flags);
     if (fd < 0) {
@@ -69,18 +60,14 @@ void LFileStream::CloseDataFork() {
 
 SInt64 LFileStream::GetLength() const {
     struct stat info {};
-    if (mFD < 0 || fstat(mFD, &info) != 0)
-        return 0;
+    if (mFD < 0 || fstat(mFD, &info) != 0) return 0;
     return SInt64(info.st_size);
 }
 
 void LFileStream::SetLength(SInt64 inLength) {
-    if (mFD < 0)
-        ThrowOSErr(fnOpnErr);
-    if (ftruncate(mFD, std::max<SInt64>(inLength, 0)) != 0)
-        ThrowOSErr(OSErrFromErrno(errno));
-    if (mMarker > inLength)
-        mMarker = std::max<SInt64>(inLength, 0);
+    if (mFD < 0) ThrowOSErr(fnOpnErr);
+    if (ftruncate(mFD, std::max<SInt64>(inLength, 0)) != 0) ThrowOSErr(OSErrFromErrno(errno));
+    if (mMarker > inLength) mMarker = std::max<SInt64>(inLength, 0);
 }
 
 ExceptionCode LFileStream::PutBytes(const void* inBuffer, SInt64& ioByteCount) {
@@ -94,8 +81,7 @@ ExceptionCode LFileStream::PutBytes(const void* inBuffer, SInt64& ioByteCount) {
     while (done < ioByteCount) {
         const ssize_t written = pwrite(mFD, bytes + done, size_t(ioByteCount - done), off_t(mMarker + done));
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             err = OSErrFromErrno(errno);
             break;
         }
@@ -117,8 +103,7 @@ ExceptionCode LFileStream::GetBytes(void* outBuffer, SInt64& ioByteCount) {
     while (done < ioByteCount) {
         const ssize_t count = pread(mFD, bytes + done, size_t(ioByteCount - done), off_t(mMarker + done));
         if (count < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             err = OSErrFromErrno(errno);
             break;
         }

@@ -29,7 +29,7 @@ public:
     ExceptionCode GetBytes(void* outBuffer, SInt64& ioByteCount) override;
 
 protected:
-    LFileStream();                  // for streams that open their own file
+    LFileStream();                   // for streams that open their own file
     void AdoptDescriptor(int inFD);  // takes ownership
 
 private:

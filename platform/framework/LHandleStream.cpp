@@ -8,19 +8,14 @@
 
 LHandleStream::LHandleStream() = default;
 
-LHandleStream::LHandleStream(Handle inHandle) {
-    SetDataHandle(inHandle);
-}
+LHandleStream::LHandleStream(Handle inHandle) { SetDataHandle(inHandle); }
 
-LHandleStream::~LHandleStream() {
-    DisposeHandle(mDataH);
-}
+LHandleStream::~LHandleStream() { DisposeHandle(mDataH); }
 
 void LHandleStream::SetLength(SInt64 inLength) {
     if (mDataH == nullptr) {
         mDataH = NewHandle(inLength);
-        if (mDataH == nullptr)
-            ThrowOSErr(memFullErr);
+        if (mDataH == nullptr) ThrowOSErr(memFullErr);
     } else {
         SetHandleSize(mDataH, inLength);
         ThrowIfOSErr(MemError());
@@ -39,8 +34,7 @@ ExceptionCode LHandleStream::GetBytes(void* outBuffer, SInt64& ioByteCount) {
 }
 
 void LHandleStream::SetDataHandle(Handle inHandle) {
-    if (inHandle != mDataH)
-        DisposeHandle(mDataH);
+    if (inHandle != mDataH) DisposeHandle(mDataH);
     mDataH = inHandle;
     mLength = inHandle != nullptr ? GetHandleSize(inHandle) : 0;
     mMarker = 0;

@@ -11,8 +11,7 @@ LListener::LListener(const LListener& inOriginal) : mIsListening(inOriginal.mIsL
 LListener::~LListener() {
     std::vector<LBroadcaster*> broadcasters;
     broadcasters.swap(mBroadcasters);
-    for (LBroadcaster* broadcaster : broadcasters)
-        broadcaster->ForgetListener(this);
+    for (LBroadcaster* broadcaster : broadcasters) broadcaster->ForgetListener(this);
 }
 
 bool LListener::HasBroadcaster(const LBroadcaster* inBroadcaster) const {
@@ -20,11 +19,9 @@ bool LListener::HasBroadcaster(const LBroadcaster* inBroadcaster) const {
 }
 
 void LListener::AddBroadcaster(LBroadcaster* inBroadcaster) {
-    if (!HasBroadcaster(inBroadcaster))
-        mBroadcasters.push_back(inBroadcaster);
+    if (!HasBroadcaster(inBroadcaster)) mBroadcasters.push_back(inBroadcaster);
 }
 
 void LListener::RemoveBroadcaster(LBroadcaster* inBroadcaster) {
-    mBroadcasters.erase(std::remove(mBroadcasters.begin(), mBroadcasters.end(), inBroadcaster),
-                        mBroadcasters.end());
+    mBroadcasters.erase(std::remove(mBroadcasters.begin(), mBroadcasters.end(), inBroadcaster), mBroadcasters.end());
 }

@@ -16,13 +16,11 @@ public:
         return std::find(mItems.begin(), mItems.end(), inItem) != mItems.end();
     }
     void Add(LPeriodical* inItem) {
-        if (!Contains(inItem))
-            mItems.push_back(inItem);
+        if (!Contains(inItem)) mItems.push_back(inItem);
     }
     void Remove(const LPeriodical* inItem) {
         auto it = std::find(mItems.begin(), mItems.end(), inItem);
-        if (it == mItems.end())
-            return;
+        if (it == mItems.end()) return;
         if (mPassDepth > 0)
             *it = nullptr;
         else
@@ -35,11 +33,9 @@ public:
         ++mPassDepth;
         const size_t count = mItems.size();
         for (size_t i = 0; i < count && i < mItems.size(); ++i) {
-            if (LPeriodical* item = mItems[i])
-                item->SpendTime(inEvent);
+            if (LPeriodical* item = mItems[i]) item->SpendTime(inEvent);
         }
-        if (--mPassDepth == 0)
-            mItems.erase(std::remove(mItems.begin(), mItems.end(), nullptr), mItems.end());
+        if (--mPassDepth == 0) mItems.erase(std::remove(mItems.begin(), mItems.end(), nullptr), mItems.end());
     }
 
 private:
@@ -62,8 +58,7 @@ PeriodicalQueue& Repeaters() {
 // A periodical started by another cooperative thread (a download's messages, a parser's) is
 // served by the main thread, which may be asleep in its event wait.
 void WakeMainThreadFromOthers() {
-    if (!LThread::InMainThread())
-        EventSource::WakeMainThread();
+    if (!LThread::InMainThread()) EventSource::WakeMainThread();
 }
 
 }  // namespace
@@ -82,39 +77,23 @@ void LPeriodical::StartIdling() {
     WakeMainThreadFromOthers();
 }
 
-void LPeriodical::StopIdling() {
-    Idlers().Remove(this);
-}
+void LPeriodical::StopIdling() { Idlers().Remove(this); }
 
-bool LPeriodical::IsIdling() const {
-    return Idlers().Contains(this);
-}
+bool LPeriodical::IsIdling() const { return Idlers().Contains(this); }
 
 void LPeriodical::StartRepeating() {
     Repeaters().Add(this);
     WakeMainThreadFromOthers();
 }
 
-void LPeriodical::StopRepeating() {
-    Repeaters().Remove(this);
-}
+void LPeriodical::StopRepeating() { Repeaters().Remove(this); }
 
-bool LPeriodical::IsRepeating() const {
-    return Repeaters().Contains(this);
-}
+bool LPeriodical::IsRepeating() const { return Repeaters().Contains(this); }
 
-void LPeriodical::DevoteTimeToIdlers(const EventRecord& inMacEvent) {
-    Idlers().Serve(inMacEvent);
-}
+void LPeriodical::DevoteTimeToIdlers(const EventRecord& inMacEvent) { Idlers().Serve(inMacEvent); }
 
-void LPeriodical::DevoteTimeToRepeaters(const EventRecord& inMacEvent) {
-    Repeaters().Serve(inMacEvent);
-}
+void LPeriodical::DevoteTimeToRepeaters(const EventRecord& inMacEvent) { Repeaters().Serve(inMacEvent); }
 
-SInt32 LPeriodical::CountIdlers() {
-    return Idlers().Count();
-}
+SInt32 LPeriodical::CountIdlers() { return Idlers().Count(); }
 
-SInt32 LPeriodical::CountRepeaters() {
-    return Repeaters().Count();
-}
+SInt32 LPeriodical::CountRepeaters() { return Repeaters().Count(); }

@@ -59,8 +59,8 @@ public:
     LStream& operator<<(UInt32 inNum);
     LStream& operator<<(SInt64 inNum);
     LStream& operator<<(UInt64 inNum);
-    LStream& operator<<(float inNum);   // IEEE single, big-endian
-    LStream& operator<<(double inNum);  // IEEE double, big-endian
+    LStream& operator<<(float inNum);              // IEEE single, big-endian
+    LStream& operator<<(double inNum);             // IEEE double, big-endian
     LStream& operator<<(ConstStringPtr inString);  // as WritePString
     LStream& operator<<(const RGBColor& inColor);
 

@@ -19,8 +19,7 @@ LTempFileStream::LTempFileStream() {
         // File systems without unnamed files: make a private one and take its name away.
         std::string path = folder.GetPath() + "/stream-XXXXXX";
         fd = mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0)
-            ThrowOSErr(OSErrFromErrno(errno));
+        if (fd < 0) ThrowOSErr(OSErrFromErrno(errno));
         unlink(path.c_str());
     }
     AdoptDescriptor(fd);

@@ -28,9 +28,9 @@ struct ThreadRecord {
     LThread* mObject = nullptr;  // null for the main thread without a UMainThread
     UInt32 mStackSize = 0;
     bool mIsMain = false;
-    bool mStarted = false;       // has an OS thread (always true for the main thread)
+    bool mStarted = false;  // has an OS thread (always true for the main thread)
     bool mSuspended = false;
-    bool mBlocked = false;       // inside StUnlockBaton or Sleep, without the baton
+    bool mBlocked = false;  // inside StUnlockBaton or Sleep, without the baton
     bool mFinished = false;
     bool mKillRequested = false;      // DeleteThread from another thread: unwind at the next switch
     bool mWaitingForKill = false;     // this thread waits for a thread it deletes to unwind
@@ -69,14 +69,11 @@ Scheduler& GetScheduler() {
 
 thread_local ThreadRecord* tRecord = nullptr;
 
-bool IsProcessMainThread() {
-    return pid_t(syscall(SYS_gettid)) == getpid();
-}
+bool IsProcessMainThread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
 
 // The record of the calling OS thread, or null when it is no LThread.
 ThreadRecord* CurrentRecord() {
-    if (tRecord == nullptr && IsProcessMainThread())
-        tRecord = GetScheduler().mMain;
+    if (tRecord == nullptr && IsProcessMainThread()) tRecord = GetScheduler().mMain;
     return tRecord;
 }
 
@@ -88,8 +85,7 @@ bool Eligible(const ThreadRecord* inRecord) {
 void UpdateCounts(Scheduler& ioScheduler) {
     SInt32 ready = 0;
     for (const ThreadRecord* r : ioScheduler.mRecords)
-        if (!r->mIsMain && r->mStarted && !r->mSuspended && !r->mFinished)
-            ++ready;
+        if (!r->mIsMain && r->mStarted && !r->mSuspended && !r->mFinished) ++ready;
     LThread::sReadyThreadCount = ready;
 }
 
@@ -101,8 +97,7 @@ ThreadRecord* NextEligible(Scheduler& ioScheduler, const ThreadRecord* inAfter) 
     const size_t start = it == records.end() ? 0 : size_t(it - records.begin()) + 1;
     for (size_t k = 0; k < records.size(); ++k) {
         ThreadRecord* candidate = records[(start + k) % records.size()];
-        if (candidate != inAfter && Eligible(candidate))
-            return candidate;
+        if (candidate != inAfter && Eligible(candidate)) return candidate;
     }
     return nullptr;
 }
@@ -123,8 +118,7 @@ void WaitForBaton(Scheduler& ioScheduler, std::unique_lock<std::mutex>& ioLock, 
                   bool inMayUnwind) {
     ioScheduler.mChanged.wait(ioLock, [&] { return ioScheduler.mHolder == inRecord; });
     LThread::sThread = inRecord->mObject;
-    if (inMayUnwind && inRecord->mKillRequested && !inRecord->mIsMain)
-        throw ThreadKilled();
+    if (inMayUnwind && inRecord->mKillRequested && !inRecord->mIsMain) throw ThreadKilled();
 }
 
 // The current thread cannot run on (it suspends itself or waits): give the baton to the
@@ -140,16 +134,14 @@ void PassBatonOn(Scheduler& ioScheduler, ThreadRecord* inCurrent) {
 }
 
 void CheckHolder(const Scheduler& inScheduler, const ThreadRecord* inRecord) {
-    if (inScheduler.mHolder != inRecord)
-        ThrowOSErr(threadProtocolErr);  // only the running thread may switch
+    if (inScheduler.mHolder != inRecord) ThrowOSErr(threadProtocolErr);  // only the running thread may switch
 }
 
 void SleepRealTicks(UInt64 inTicks) {
     struct timespec delay {};
     delay.tv_sec = time_t(inTicks / 60);
     delay.tv_nsec = long(inTicks % 60) * 16666667;
-    while (nanosleep(&delay, &delay) != 0) {
-    }
+    while (nanosleep(&delay, &delay) != 0) {}
 }
 
 // Unwinds another thread (DeleteThread or the destructor) and waits until it has.
@@ -186,18 +178,15 @@ LThread::LThread(MainThreadTag) : mRecord(nullptr) {
         ThrowOSErr(threadProtocolErr);  // one main thread object, made on the main thread
     std::lock_guard<std::mutex> lock(scheduler.mLock);
     scheduler.mMain->mObject = this;
-    if (scheduler.mHolder == scheduler.mMain)
-        sThread = this;
+    if (scheduler.mHolder == scheduler.mMain) sThread = this;
 }
 
 LThread::~LThread() {
-    if (mRecord == nullptr)
-        return;
+    if (mRecord == nullptr) return;
     Scheduler& scheduler = GetScheduler();
     std::unique_lock<std::mutex> lock(scheduler.mLock);
     ThreadRecord* record = mRecord;
-    if (record == nullptr)
-        return;
+    if (record == nullptr) return;
     if (record == CurrentRecord()) {
         // Deleted from its own Run: the thread ends when Run returns, without this object.
         record->mObject = nullptr;
@@ -226,8 +215,7 @@ void LThread::Suspend() {
         Scheduler& scheduler = GetScheduler();
         std::unique_lock<std::mutex> lock(scheduler.mLock);
         ThreadRecord* main = scheduler.mMain;
-        if (CurrentRecord() != main)
-            ThrowOSErr(threadProtocolErr);  // only the main thread itself may suspend it
+        if (CurrentRecord() != main) ThrowOSErr(threadProtocolErr);  // only the main thread itself may suspend it
         CheckHolder(scheduler, main);
         main->mSuspended = true;
         PassBatonOn(scheduler, main);
@@ -237,8 +225,7 @@ void LThread::Suspend() {
     Scheduler& scheduler = GetScheduler();
     std::unique_lock<std::mutex> lock(scheduler.mLock);
     ThreadRecord* record = mRecord;
-    if (record->mFinished)
-        ThrowOSErr(threadNotFoundErr);
+    if (record->mFinished) ThrowOSErr(threadNotFoundErr);
     record->mSuspended = true;
     UpdateCounts(scheduler);
     if (record == CurrentRecord()) {
@@ -252,10 +239,8 @@ void LThread::Resume() {
     Scheduler& scheduler = GetScheduler();
     std::unique_lock<std::mutex> lock(scheduler.mLock);
     ThreadRecord* record = mRecord != nullptr ? mRecord : scheduler.mMain;
-    if (record->mFinished)
-        ThrowOSErr(threadNotFoundErr);
-    if (!record->mSuspended)
-        return;
+    if (record->mFinished) ThrowOSErr(threadNotFoundErr);
+    if (!record->mSuspended) return;
     if (!record->mStarted) {
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
@@ -264,19 +249,16 @@ void LThread::Resume() {
         pthread_t thread;
         const int failure = pthread_create(&thread, &attributes, ThreadEntry, record);
         pthread_attr_destroy(&attributes);
-        if (failure != 0)
-            ThrowOSErr(memFullErr);
+        if (failure != 0) ThrowOSErr(memFullErr);
         record->mStarted = true;
     }
     record->mSuspended = false;
     UpdateCounts(scheduler);
-    if (scheduler.mHolder == nullptr && Eligible(record))
-        HandBaton(scheduler, record);
+    if (scheduler.mHolder == nullptr && Eligible(record)) HandBaton(scheduler, record);
 }
 
 void LThread::DeleteThread(void*) {
-    if (mRecord == nullptr)
-        ThrowOSErr(threadProtocolErr);  // the main thread cannot be deleted
+    if (mRecord == nullptr) ThrowOSErr(threadProtocolErr);  // the main thread cannot be deleted
     Scheduler& scheduler = GetScheduler();
     std::unique_lock<std::mutex> lock(scheduler.mLock);
     ThreadRecord* record = mRecord;
@@ -286,8 +268,7 @@ void LThread::DeleteThread(void*) {
     }
     if (record->mStarted && !record->mFinished) {
         ThreadRecord* current = CurrentRecord();
-        if (current == nullptr)
-            ThrowOSErr(threadProtocolErr);
+        if (current == nullptr) ThrowOSErr(threadProtocolErr);
         CheckHolder(scheduler, current);
         record->mObject = nullptr;  // the victim must not delete the object: we do
         KillAndWait(scheduler, lock, record, current);
@@ -300,20 +281,16 @@ void LThread::DeleteThread(void*) {
 void LThread::Yield(const LThread* inYieldTo) {
     Scheduler& scheduler = GetScheduler();
     ThreadRecord* current = CurrentRecord();
-    if (current == nullptr)
-        return;
+    if (current == nullptr) return;
     std::unique_lock<std::mutex> lock(scheduler.mLock);
-    if (scheduler.mHolder != current)
-        return;
+    if (scheduler.mHolder != current) return;
     if (current->mKillRequested && !current->mIsMain)
         throw ThreadKilled();  // deleted while it ran on after a blocking call
     ThreadRecord* next = nullptr;
     if (inYieldTo != nullptr && inYieldTo->mRecord != nullptr && Eligible(inYieldTo->mRecord))
         next = inYieldTo->mRecord;
-    if (next == nullptr)
-        next = NextEligible(scheduler, current);
-    if (next == nullptr || next == current)
-        return;
+    if (next == nullptr) next = NextEligible(scheduler, current);
+    if (next == nullptr || next == current) return;
     HandBaton(scheduler, next);
     WaitForBaton(scheduler, lock, current, true);
 }
@@ -339,18 +316,13 @@ bool LThread::IsSuspended() const {
     return record->mSuspended;
 }
 
-bool LThread::IsMainThread() const {
-    return mRecord == nullptr;
-}
+bool LThread::IsMainThread() const { return mRecord == nullptr; }
 
-UInt32 LThread::GetStackSize() const {
-    return mRecord != nullptr ? mRecord->mStackSize : 0;
-}
+UInt32 LThread::GetStackSize() const { return mRecord != nullptr ? mRecord->mStackSize : 0; }
 
 LThread* LThread::GetCurrentThread() {
     const ThreadRecord* current = CurrentRecord();
-    if (current == nullptr)
-        return nullptr;
+    if (current == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(GetScheduler().mLock);
     return current->mObject;
 }
@@ -361,9 +333,7 @@ LThread* LThread::GetMainThread() {
     return scheduler.mMain->mObject;
 }
 
-bool LThread::InMainThread() {
-    return CurrentRecord() == GetScheduler().mMain;
-}
+bool LThread::InMainThread() { return CurrentRecord() == GetScheduler().mMain; }
 
 SInt32 LThread::CountThreads() {
     Scheduler& scheduler = GetScheduler();
@@ -388,8 +358,7 @@ void* ThreadEntry(void* inRecord) {
     {
         std::unique_lock<std::mutex> lock(scheduler.mLock);
         WaitForBaton(scheduler, lock, record, false);
-        if (!record->mKillRequested)
-            object = record->mObject;
+        if (!record->mKillRequested) object = record->mObject;
     }
     if (object != nullptr) {
         try {
@@ -438,10 +407,8 @@ UMainThread::UMainThread() : LThread(MainThreadTag()) {}
 UMainThread::~UMainThread() {
     Scheduler& scheduler = GetScheduler();
     std::lock_guard<std::mutex> lock(scheduler.mLock);
-    if (scheduler.mMain->mObject == this)
-        scheduler.mMain->mObject = nullptr;
-    if (sThread == this)
-        sThread = nullptr;
+    if (scheduler.mMain->mObject == this) scheduler.mMain->mObject = nullptr;
+    if (sThread == this) sThread = nullptr;
 }
 
 void* UMainThread::Run() {
@@ -450,25 +417,21 @@ void* UMainThread::Run() {
 
 StUnlockBaton::StUnlockBaton() : mRecord(nullptr) {
     ThreadRecord* current = CurrentRecord();
-    if (current == nullptr)
-        return;
+    if (current == nullptr) return;
     Scheduler& scheduler = GetScheduler();
     std::lock_guard<std::mutex> lock(scheduler.mLock);
-    if (scheduler.mHolder != current)
-        return;
+    if (scheduler.mHolder != current) return;
     current->mBlocked = true;
     HandBaton(scheduler, NextEligible(scheduler, current));
     mRecord = current;
 }
 
 StUnlockBaton::~StUnlockBaton() {
-    if (mRecord == nullptr)
-        return;
+    if (mRecord == nullptr) return;
     Scheduler& scheduler = GetScheduler();
     std::unique_lock<std::mutex> lock(scheduler.mLock);
     mRecord->mBlocked = false;
-    if (scheduler.mHolder == nullptr && Eligible(mRecord))
-        HandBaton(scheduler, mRecord);
+    if (scheduler.mHolder == nullptr && Eligible(mRecord)) HandBaton(scheduler, mRecord);
     // A thread deleted meanwhile unwinds at its next switch, not here: destructors must not throw.
     WaitForBaton(scheduler, lock, mRecord, false);
 }

@@ -26,8 +26,7 @@ ExceptionCode PutMemoryBlockBytes(LStream& inStream, SInt64& ioMarker, const voi
             ioByteCount = inStream.GetLength() - ioMarker;  // what still fits
         }
     }
-    if (ioByteCount > 0)
-        std::memcpy(inData() + ioMarker, inBuffer, size_t(ioByteCount));
+    if (ioByteCount > 0) std::memcpy(inData() + ioMarker, inBuffer, size_t(ioByteCount));
     ioMarker += ioByteCount;
     return err;
 }
@@ -45,8 +44,7 @@ ExceptionCode GetMemoryBlockBytes(const LStream& inStream, SInt64& ioMarker, voi
         err = readErr;
     }
     const char* data = inData();
-    if (data != nullptr && ioByteCount > 0)
-        std::memcpy(outBuffer, data + ioMarker, size_t(ioByteCount));
+    if (data != nullptr && ioByteCount > 0) std::memcpy(outBuffer, data + ioMarker, size_t(ioByteCount));
     ioMarker += ioByteCount;
     return err;
 }

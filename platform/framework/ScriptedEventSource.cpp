@@ -6,9 +6,7 @@ ScriptedEventSource::ScriptedEventSource(VirtualClock* inClock) : mClock(inClock
 
 ScriptedEventSource::~ScriptedEventSource() = default;
 
-void ScriptedEventSource::PostEvent(const EventRecord& inEvent) {
-    mQueue.push_back(Item{inEvent, nullptr});
-}
+void ScriptedEventSource::PostEvent(const EventRecord& inEvent) { mQueue.push_back(Item{inEvent, nullptr}); }
 
 void ScriptedEventSource::PostStep(std::function<void()> inStep) {
     mQueue.push_back(Item{EventRecord{}, std::move(inStep)});
@@ -19,8 +17,7 @@ bool ScriptedEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEve
     outEvent.when = TickCount();
     if (mQueue.empty()) {
         mIdleSleeps.push_back(inSleepTicks);
-        if (mClock != nullptr)
-            mClock->AdvanceTicks(inSleepTicks);
+        if (mClock != nullptr) mClock->AdvanceTicks(inSleepTicks);
         outEvent.when = TickCount();
         return false;
     }
@@ -31,7 +28,6 @@ bool ScriptedEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEve
         return false;
     }
     outEvent = item.event;
-    if (outEvent.when == 0)
-        outEvent.when = TickCount();
+    if (outEvent.when == 0) outEvent.when = TickCount();
     return true;
 }

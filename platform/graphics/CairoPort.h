@@ -20,9 +20,7 @@ struct PortSurface {
 // A port that draws onto a vector surface (a printed page) of width by height port pixels,
 // each `scale` surface units; it takes a reference to the surface.
 std::unique_ptr<GrafPort> NewVectorPort(cairo_surface_t* surface, int32_t width, int32_t height, double scale);
-inline bool IsVectorPort(GrafPort& port) {
-    return port.Surface().vector;
-}
+inline bool IsVectorPort(GrafPort& port) { return port.Surface().vector; }
 
 // A Cairo context on the port's surface with the port's origin and clip region applied:
 // user space is the port's local coordinates. Destroy it with cairo_destroy before the
@@ -42,6 +40,4 @@ void PortPixelsChanged(GrafPort& port);
 void PaintRegionVector(GrafPort& port, const Region& visible, int16_t mode, const Pattern& pattern,
                        const RGBColor& foreColor, const RGBColor& backColor);
 
-inline double ToCairoComponent(uint16_t c) {
-    return c / 65535.0;
-}
+inline double ToCairoComponent(uint16_t c) { return c / 65535.0; }

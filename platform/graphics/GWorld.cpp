@@ -13,7 +13,7 @@ constexpr int64_t kMaxWorldPixels = int64_t(1) << 28;
 
 struct ScaledSource {
     cairo_surface_t* surface = nullptr;  // premultiplied ARGB32, covering `visible` only
-    Rect visible{};                       // destination pixels the copy can change
+    Rect visible{};                      // destination pixels the copy can change
     ~ScaledSource() {
         if (surface) cairo_surface_destroy(surface);
     }
@@ -61,9 +61,7 @@ bool ScaleSource(GrafPort& src, const Rect& srcRect, const Rect& dstRect, const 
     return true;
 }
 
-bool IsWhite(uint32_t p) {
-    return (p & 0xFFFFFF) == 0xFFFFFF;
-}
+bool IsWhite(uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
 
 uint32_t Mix(uint32_t s, uint32_t d, uint32_t weight /* 0..255 of s */) {
     uint32_t out = 0;
@@ -91,7 +89,8 @@ void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const S
     const int32_t stride = PortStride(dst) / 4;
     const auto* sp = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(scaled.surface));
     const int32_t sstride = cairo_image_surface_get_stride(scaled.surface) / 4;
-    const uint32_t* mp = mask ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask->surface)) : nullptr;
+    const uint32_t* mp =
+        mask ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask->surface)) : nullptr;
     const int32_t mstride = mask ? cairo_image_surface_get_stride(mask->surface) / 4 : 0;
     for (const Rect& r : area.Rects()) {
         for (int32_t v = r.top; v < r.bottom; ++v) {
@@ -130,7 +129,8 @@ void CopyToVector(GrafPort& src, GrafPort* mask, GrafPort& dst, const Rect& srcR
     if (mask && maskRect && !ScaleSource(*mask, *maskRect, whole, whole, ownMask)) return;
     auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(own.surface));
     const int32_t stride = cairo_image_surface_get_stride(own.surface) / 4;
-    const uint32_t* mp = mask && maskRect ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ownMask.surface)) : nullptr;
+    const uint32_t* mp =
+        mask && maskRect ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ownMask.surface)) : nullptr;
     const int32_t mstride = mp ? cairo_image_surface_get_stride(ownMask.surface) / 4 : 0;
     const uint32_t back = 0xFF000000u | (uint32_t(dst.rgbBkColor.red >> 8) << 16) |
                           (uint32_t(dst.rgbBkColor.green >> 8) << 8) | uint32_t(dst.rgbBkColor.blue >> 8);
@@ -146,7 +146,8 @@ void CopyToVector(GrafPort& src, GrafPort* mask, GrafPort& dst, const Rect& srcR
                 if (dark < 128) p = 0;
             } else {
                 uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) out |= ((((p >> shift) & 0xFF) * dark + 127) / 255) << shift;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= ((((p >> shift) & 0xFF) * dark + 127) / 255) << shift;
                 p = out;
             }
         }
@@ -163,8 +164,10 @@ void CopyToVector(GrafPort& src, GrafPort* mask, GrafPort& dst, const Rect& srcR
     cairo_pattern_set_filter(cairo_get_source(cr), sw == dw && sh == dh ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_rectangle(cr, 0, 0, sw, sh);
     cairo_clip(cr);
-    if (mode == blend) cairo_paint_with_alpha(cr, 0.5);
-    else cairo_paint(cr);
+    if (mode == blend)
+        cairo_paint_with_alpha(cr, 0.5);
+    else
+        cairo_paint(cr);
     cairo_destroy(cr);
 }
 
@@ -194,13 +197,9 @@ void DisposeGWorld(GWorldPtr world) {
     delete world;
 }
 
-void GetGWorld(CGrafPtr* port) {
-    *port = GetPort();
-}
+void GetGWorld(CGrafPtr* port) { *port = GetPort(); }
 
-void SetGWorld(CGrafPtr port) {
-    SetPort(port);
-}
+void SetGWorld(CGrafPtr port) { SetPort(port); }
 
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
     if (!src || !dst) return;
@@ -235,9 +234,8 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
             });
             break;
         case blend:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
-                d = Mix(s, d, 128);
-            });
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr,
+                         [](uint32_t& d, uint32_t s, uint32_t) { d = Mix(s, d, 128); });
             break;
         case srcAlphaOver:
             ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
@@ -285,9 +283,8 @@ void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, c
     if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
         !ScaleSource(*mask, *maskRect, *dstRect, visible, scaledMask))
         return;
-    ForEachPixel(*dst, *dstRect, maskRgn, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
-        d = Mix(s, d, 255 - ((m >> 16) & 0xFF));
-    });
+    ForEachPixel(*dst, *dstRect, maskRgn, scaled, &scaledMask,
+                 [](uint32_t& d, uint32_t s, uint32_t m) { d = Mix(s, d, 255 - ((m >> 16) & 0xFF)); });
 }
 
 void TileBits(GrafPtr src, GrafPtr dst, const Rect* dstRect, int32_t originH, int32_t originV, bool repeatH,

@@ -25,12 +25,10 @@ void SetGWorld(CGrafPtr port);
 // under the source's non-white pixels; transparent skips source pixels equal to dst's
 // background colour; blend averages source and destination; srcAlphaOver composites the
 // source by its own alpha. The source and destination may be the same port.
-void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode,
-              RgnHandle maskRgn);
+void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
 
 // Copies where the mask (a port whose pixels are black or white) is black.
-void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
-              const Rect* dstRect);
+void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect);
 
 // Copies weighted by the mask's grey: black takes the source, white keeps the destination,
 // greys mix (the mask's red channel is the weight).

@@ -16,8 +16,7 @@ cairo_surface_t* NewWhiteSurface(int32_t width, int32_t height) {
     if (!GrafPort::CanHold(std::max(width, 1), std::max(height, 1))) {
         return nullptr;
     }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1),
-                                                    std::max(height, 1));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -65,9 +64,7 @@ GrafPort::~GrafPort() {
     cairo_surface_destroy(mSurface->surface);
 }
 
-void GrafPort::SetOrigin(int32_t h, int32_t v) {
-    mPortRect = Rect{v, h, v + mHeight, h + mWidth};
-}
+void GrafPort::SetOrigin(int32_t h, int32_t v) { mPortRect = Rect{v, h, v + mHeight, h + mWidth}; }
 
 void GrafPort::Resize(int32_t width, int32_t height) {
     if (mSurface->vector) return;  // a page keeps its paper
@@ -218,9 +215,7 @@ uint32_t* PortPixels(GrafPort& port) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port.Surface().surface));
 }
 
-int32_t PortStride(GrafPort& port) {
-    return cairo_image_surface_get_stride(port.Surface().surface);
-}
+int32_t PortStride(GrafPort& port) { return cairo_image_surface_get_stride(port.Surface().surface); }
 
 void PortPixelsChanged(GrafPort& port) {
     if (port.Surface().vector) return;
@@ -230,7 +225,8 @@ void PortPixelsChanged(GrafPort& port) {
 std::unique_ptr<GrafPort> NewVectorPort(cairo_surface_t* surface, int32_t width, int32_t height, double scale) {
     // Made as a pixel port of the size (the one constructor sets the port's state), whose
     // surface is then swapped for the page.
-    auto port = std::make_unique<GrafPort>(std::clamp(width, 1, GrafPort::kMaxSide), std::clamp(height, 1, GrafPort::kMaxSide));
+    auto port =
+        std::make_unique<GrafPort>(std::clamp(width, 1, GrafPort::kMaxSide), std::clamp(height, 1, GrafPort::kMaxSide));
     PortSurface& own = port->Surface();
     cairo_surface_destroy(own.surface);
     own.surface = cairo_surface_reference(surface);

@@ -44,7 +44,7 @@ struct PenState {
     Point pnLoc{};
     Point pnSize{1, 1};  // v is the height, h the width
     int16_t pnMode = patCopy;
-    Pattern pnPat{};     // set to black by the port
+    Pattern pnPat{};  // set to black by the port
 };
 
 struct PortSurface;  // the Cairo side; see platform/graphics/CairoPort.h
@@ -93,13 +93,13 @@ public:
     // The same from the bytes of a PNG file in memory.
     static std::unique_ptr<GrafPort> ReadPNGBytes(std::string_view bytes);
 
-    Region clipRgn;      // local coordinates; starts wide open
+    Region clipRgn;  // local coordinates; starts wide open
     PenState pen;
     RGBColor rgbFgColor{0, 0, 0};
     RGBColor rgbBkColor{0xFFFF, 0xFFFF, 0xFFFF};
-    int16_t pnVis = 0;   // below 0 the pen is hidden (HidePen, open pictures)
-    Picture* picSave = nullptr;   // the picture being recorded, not owned
-    Region* rgnSave = nullptr;    // the region being built by OpenRgn, owned by the port
+    int16_t pnVis = 0;           // below 0 the pen is hidden (HidePen, open pictures)
+    Picture* picSave = nullptr;  // the picture being recorded, not owned
+    Region* rgnSave = nullptr;   // the region being built by OpenRgn, owned by the port
 
     PortSurface& Surface() { return *mSurface; }
 

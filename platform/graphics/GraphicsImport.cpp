@@ -18,10 +18,8 @@ struct GraphicsImporter {
     CGrafPtr port = nullptr;
     Rect dest{};
     std::optional<Region> clip;
-    ~GraphicsImporter()
-    {
-        if (picture)
-            cairo_surface_destroy(picture);
+    ~GraphicsImporter() {
+        if (picture) cairo_surface_destroy(picture);
     }
 };
 
@@ -38,51 +36,38 @@ struct ByteReader {
     size_t at = 0;
 };
 
-cairo_status_t ReadPng(void* inClosure, unsigned char* outData, unsigned int inLength)
-{
+cairo_status_t ReadPng(void* inClosure, unsigned char* outData, unsigned int inLength) {
     auto* r = static_cast<ByteReader*>(inClosure);
-    if (r->bytes->size() - r->at < inLength)
-        return CAIRO_STATUS_READ_ERROR;
+    if (r->bytes->size() - r->at < inLength) return CAIRO_STATUS_READ_ERROR;
     std::memcpy(outData, r->bytes->data() + r->at, inLength);
     r->at += inLength;
     return CAIRO_STATUS_SUCCESS;
 }
 
-uint32_t Little(const std::vector<uint8_t>& b, size_t at, int n)
-{
+uint32_t Little(const std::vector<uint8_t>& b, size_t at, int n) {
     uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | b[at + size_t(i)];
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
     return v;
 }
 
 // An uncompressed Windows bitmap (or one with bit fields of the usual masks) as ARGB32.
-cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
-{
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
-        return nullptr;
+cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b) {
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return nullptr;
     uint32_t dataOffset = Little(b, 10, 4), headerSize = Little(b, 14, 4);
-    if (headerSize < 40 || 14 + uint64_t(headerSize) > b.size())
-        return nullptr;
+    if (headerSize < 40 || 14 + uint64_t(headerSize) > b.size()) return nullptr;
     // Read wide: a stored height of -2^31 has no 32-bit magnitude.
     const int64_t width = int32_t(Little(b, 18, 4)), storedHeight = int32_t(Little(b, 22, 4));
     uint32_t bits = Little(b, 28, 2), compression = Little(b, 30, 4), colours = Little(b, 46, 4);
     const bool bottomUp = storedHeight > 0;
     const int64_t height = storedHeight < 0 ? -storedHeight : storedHeight;
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
-        return nullptr;
-    if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32))))
-        return nullptr;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return nullptr;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) return nullptr;
+    if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32)))) return nullptr;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
     uint64_t rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
-    if (dataOffset + rowBytes * uint64_t(height) > b.size())
-        return nullptr;
+    if (dataOffset + rowBytes * uint64_t(height) > b.size()) return nullptr;
     size_t paletteAt = 14 + headerSize;
-    if (bits <= 8 && colours == 0)
-        colours = 1u << bits;
-    if (bits <= 8 && (colours > 256 || paletteAt + 4 * uint64_t(colours) > b.size()))
-        return nullptr;
+    if (bits <= 8 && colours == 0) colours = 1u << bits;
+    if (bits <= 8 && (colours > 256 || paletteAt + 4 * uint64_t(colours) > b.size())) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -99,8 +84,7 @@ cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
             if (bits <= 8) {
                 uint64_t bit = uint64_t(x) * bits;
                 uint32_t index = (b[row + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                if (index >= colours)
-                    index = 0;
+                if (index >= colours) index = 0;
                 size_t entry = paletteAt + 4 * size_t(index);
                 bl = b[entry], g = b[entry + 1], r = b[entry + 2];
             } else if (bits == 16) {
@@ -121,36 +105,29 @@ OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* ou
 
 }  // namespace
 
-OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* outImporter)
-{
+OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* outImporter) {
     *outImporter = nullptr;
-    if (!inFile)
-        return paramErr;
+    if (!inFile) return paramErr;
     std::ifstream in(inFile->GetPath(), std::ios::binary);
-    if (!in)
-        return fnfErr;
+    if (!in) return fnfErr;
     std::vector<uint8_t> bytes;
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxFile)
-            return cantFindHandler;
+        if (bytes.size() > kMaxFile) return cantFindHandler;
     }
     return ImporterFor(bytes, outImporter);
 }
 
-OSErr GetGraphicsImporterForData(const uint8_t* inBytes, size_t inCount, GraphicsImportComponent* outImporter)
-{
+OSErr GetGraphicsImporterForData(const uint8_t* inBytes, size_t inCount, GraphicsImportComponent* outImporter) {
     *outImporter = nullptr;
-    if (!inBytes || inCount > kMaxFile)
-        return cantFindHandler;
+    if (!inBytes || inCount > kMaxFile) return cantFindHandler;
     return ImporterFor(std::vector<uint8_t>(inBytes, inBytes + inCount), outImporter);
 }
 
 namespace {
 
-OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* outImporter)
-{
+OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* outImporter) {
     cairo_surface_t* picture = nullptr;
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
@@ -171,8 +148,7 @@ OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* ou
     } else {
         picture = ReadBmp(bytes);
     }
-    if (!picture)
-        return cantFindHandler;
+    if (!picture) return cantFindHandler;
     auto importer = std::make_unique<GraphicsImporter>();
     importer->picture = picture;
     importer->width = cairo_image_surface_get_width(picture);
@@ -184,45 +160,34 @@ OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* ou
 
 }  // namespace
 
-OSErr GraphicsImportGetBoundsRect(GraphicsImportComponent inImporter, Rect* outBounds)
-{
-    if (!inImporter || !outBounds)
-        return paramErr;
+OSErr GraphicsImportGetBoundsRect(GraphicsImportComponent inImporter, Rect* outBounds) {
+    if (!inImporter || !outBounds) return paramErr;
     *outBounds = Rect{0, 0, inImporter->height, inImporter->width};
     return noErr;
 }
 
-OSErr GraphicsImportSetGWorld(GraphicsImportComponent inImporter, CGrafPtr inPort, void*)
-{
-    if (!inImporter)
-        return paramErr;
+OSErr GraphicsImportSetGWorld(GraphicsImportComponent inImporter, CGrafPtr inPort, void*) {
+    if (!inImporter) return paramErr;
     inImporter->port = inPort;
     return noErr;
 }
 
-OSErr GraphicsImportSetDestRect(GraphicsImportComponent inImporter, const Rect* inRect)
-{
-    if (!inImporter || !inRect)
-        return paramErr;
+OSErr GraphicsImportSetDestRect(GraphicsImportComponent inImporter, const Rect* inRect) {
+    if (!inImporter || !inRect) return paramErr;
     inImporter->dest = *inRect;
     return noErr;
 }
 
-OSErr GraphicsImportSetClip(GraphicsImportComponent inImporter, RgnHandle inClip)
-{
-    if (!inImporter)
-        return paramErr;
+OSErr GraphicsImportSetClip(GraphicsImportComponent inImporter, RgnHandle inClip) {
+    if (!inImporter) return paramErr;
     inImporter->clip = inClip ? std::optional<Region>(*inClip) : std::nullopt;
     return noErr;
 }
 
-OSErr GraphicsImportDraw(GraphicsImportComponent inImporter)
-{
-    if (!inImporter || !inImporter->port)
-        return paramErr;
+OSErr GraphicsImportDraw(GraphicsImportComponent inImporter) {
+    if (!inImporter || !inImporter->port) return paramErr;
     const Rect& d = inImporter->dest;
-    if (d.right <= d.left || d.bottom <= d.top)
-        return noErr;
+    if (d.right <= d.left || d.bottom <= d.top) return noErr;
     cairo_t* cr = BeginPortCairo(*inImporter->port);
     if (inImporter->clip) {
         for (const Rect& r : inImporter->clip->Rects())
@@ -244,8 +209,7 @@ OSErr GraphicsImportDraw(GraphicsImportComponent inImporter)
     return noErr;
 }
 
-OSErr CloseComponent(GraphicsImportComponent inImporter)
-{
+OSErr CloseComponent(GraphicsImportComponent inImporter) {
     delete inImporter;
     return noErr;
 }

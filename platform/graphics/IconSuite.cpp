@@ -71,7 +71,8 @@ OSErr PlotIconSuite(const Rect* inRect, IconAlignmentType inAlign, IconTransform
     const std::vector<uint32_t> pixels = member->CopyPixels();
     std::vector<uint8_t> argb(pixels.size() * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
-        uint8_t a = uint8_t(pixels[i] >> 24), r = uint8_t(pixels[i] >> 16), g = uint8_t(pixels[i] >> 8), b = uint8_t(pixels[i]);
+        uint8_t a = uint8_t(pixels[i] >> 24), r = uint8_t(pixels[i] >> 16), g = uint8_t(pixels[i] >> 8),
+                b = uint8_t(pixels[i]);
         if (inTransform & kTransformDisabled) a = uint8_t(a / 2);
         if (inTransform & kTransformSelected) r = uint8_t(r / 2), g = uint8_t(g / 2), b = uint8_t(b / 2);
         argb[i * 4] = a, argb[i * 4 + 1] = r, argb[i * 4 + 2] = g, argb[i * 4 + 3] = b;

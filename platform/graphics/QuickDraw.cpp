@@ -30,8 +30,8 @@ uint32_t InvertPixel(uint32_t p) {
 
 // The one place shapes reach pixels: the region (local coordinates) is cut to the clip and
 // the surface, and each pixel is set by the mode and the pattern bit at its local position.
-void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const Pattern& pat,
-                       const RGBColor& foreColor, const RGBColor& backColor) {
+void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const Pattern& pat, const RGBColor& foreColor,
+                       const RGBColor& backColor) {
     const Rect& pr = port.PortRect();
     const Region visible = Intersect(Intersect(shape, port.clipRgn), Region(pr));
     if (visible.IsEmpty()) {
@@ -50,7 +50,8 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
         if ((solid && (mode == patCopy || mode == patOr || mode == patBic || mode == notPatCopy)) ||
             (blank && (mode == patCopy || mode == notPatCopy))) {
             // Every pixel gets one colour: fill whole rows.
-            const uint32_t value = blank ? (mode == patCopy ? back : fore) : (mode == patCopy || mode == patOr ? fore : back);
+            const uint32_t value =
+                blank ? (mode == patCopy ? back : fore) : (mode == patCopy || mode == patOr ? fore : back);
             for (int32_t v = r.top; v < r.bottom; ++v) {
                 uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride) + (r.left - pr.left);
                 std::fill_n(row, size_t(r.right - r.left), value);
@@ -66,10 +67,16 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
                 switch (mode) {
                     case patCopy: px = bit ? fore : back; break;
                     case notPatCopy: px = bit ? back : fore; break;
-                    case patOr: if (bit) px = fore; break;
-                    case patBic: if (bit) px = back; break;
+                    case patOr:
+                        if (bit) px = fore;
+                        break;
+                    case patBic:
+                        if (bit) px = back;
+                        break;
                     // XOR inverts what lies under the set bits; drawing twice restores it.
-                    case patXor: if (bit) px = InvertPixel(px); break;
+                    case patXor:
+                        if (bit) px = InvertPixel(px);
+                        break;
                     default: px = bit ? fore : back; break;
                 }
             }
@@ -88,10 +95,16 @@ void PaintRegionVector(GrafPort& port, const Region& visible, int16_t mode, cons
     const RGBColor* setColour = nullptr;
     const RGBColor* clearColour = nullptr;
     switch (mode) {
-        case notPatCopy: setColour = &backColor; clearColour = &foreColor; break;
+        case notPatCopy:
+            setColour = &backColor;
+            clearColour = &foreColor;
+            break;
         case patOr: setColour = &foreColor; break;
         case patBic: setColour = &backColor; break;
-        default: setColour = &foreColor; clearColour = &backColor; break;
+        default:
+            setColour = &foreColor;
+            clearColour = &backColor;
+            break;
     }
     cairo_t* cr = BeginPortCairo(port);
     for (const Rect& r : visible.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -161,8 +174,7 @@ Region LineRegion(Point a, Point b, Point penSize) {
         return Region();
     }
     if (a.v == b.v || a.h == b.h) {
-        return Region(Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v) + ph,
-                           std::max(a.h, b.h) + pw});
+        return Region(Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v) + ph, std::max(a.h, b.h) + pw});
     }
     const int32_t top = std::min(a.v, b.v);
     const int32_t bottom = std::max(a.v, b.v) + ph;
@@ -218,9 +230,7 @@ void SetOrigin(int32_t h, int32_t v) {
     if (gPort) gPort->SetOrigin(h, v);
 }
 
-void GetPortBounds(GrafPtr port, Rect* r) {
-    *r = port ? port->PortRect() : Rect{};
-}
+void GetPortBounds(GrafPtr port, Rect* r) { *r = port ? port->PortRect() : Rect{}; }
 
 void ClipRect(const Rect* r) {
     if (gPort) gPort->clipRgn.SetRect(*r);
@@ -301,13 +311,9 @@ void RGBBackColor(const RGBColor* color) {
     if (gPort) gPort->rgbBkColor = *color;
 }
 
-void GetForeColor(RGBColor* color) {
-    *color = gPort ? gPort->rgbFgColor : RGBColor{};
-}
+void GetForeColor(RGBColor* color) { *color = gPort ? gPort->rgbFgColor : RGBColor{}; }
 
-void GetBackColor(RGBColor* color) {
-    *color = gPort ? gPort->rgbBkColor : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-}
+void GetBackColor(RGBColor* color) { *color = gPort ? gPort->rgbBkColor : RGBColor{0xFFFF, 0xFFFF, 0xFFFF}; }
 
 void MoveTo(int32_t h, int32_t v) {
     if (gPort) gPort->pen.pnLoc = Point{v, h};
@@ -335,15 +341,13 @@ void Line(int32_t dh, int32_t dv) {
     if (gPort) LineTo(gPort->pen.pnLoc.h + dh, gPort->pen.pnLoc.v + dv);
 }
 
-void GetPen(Point* p) {
-    *p = gPort ? gPort->pen.pnLoc : Point{};
-}
+void GetPen(Point* p) { *p = gPort ? gPort->pen.pnLoc : Point{}; }
 
 // Every shape call has the same steps: record when a picture is open, then draw.
-#define TOLM_SHAPE_CALL(call, draw)                \
-    if (!gPort) return;                            \
-    GrafPort& port = *gPort;                       \
-    if (Recorded(port, [=] { call; })) return;     \
+#define TOLM_SHAPE_CALL(call, draw)            \
+    if (!gPort) return;                        \
+    GrafPort& port = *gPort;                   \
+    if (Recorded(port, [=] { call; })) return; \
     draw
 
 void FrameRect(const Rect* r) {
@@ -409,50 +413,59 @@ void PaintRoundRect(const Rect* r, int32_t ow, int32_t oh) {
 
 void EraseRoundRect(const Rect* r, int32_t ow, int32_t oh) {
     const Rect rr = *r;
-    TOLM_SHAPE_CALL(EraseRoundRect(&rr, ow, oh),
-                    PaintRegionPixels(port, Region::FromRoundRect(rr, ow, oh), patCopy, kWhitePattern,
-                                      port.rgbFgColor, port.rgbBkColor));
+    TOLM_SHAPE_CALL(EraseRoundRect(&rr, ow, oh), PaintRegionPixels(port, Region::FromRoundRect(rr, ow, oh), patCopy,
+                                                                   kWhitePattern, port.rgbFgColor, port.rgbBkColor));
 }
 
 void FrameRgn(RgnHandle rgn) {
     const Region rr = *rgn;
-    TOLM_SHAPE_CALL({
-        Region copy = rr;
-        FrameRgn(&copy);
-    }, FrameShape(port, rr));
+    TOLM_SHAPE_CALL(
+        {
+            Region copy = rr;
+            FrameRgn(&copy);
+        },
+        FrameShape(port, rr));
 }
 
 void PaintRgn(RgnHandle rgn) {
     const Region rr = *rgn;
-    TOLM_SHAPE_CALL({
-        Region copy = rr;
-        PaintRgn(&copy);
-    }, PenPaint(port, rr));
+    TOLM_SHAPE_CALL(
+        {
+            Region copy = rr;
+            PaintRgn(&copy);
+        },
+        PenPaint(port, rr));
 }
 
 void EraseRgn(RgnHandle rgn) {
     const Region rr = *rgn;
-    TOLM_SHAPE_CALL({
-        Region copy = rr;
-        EraseRgn(&copy);
-    }, PaintRegionPixels(port, rr, patCopy, kWhitePattern, port.rgbFgColor, port.rgbBkColor));
+    TOLM_SHAPE_CALL(
+        {
+            Region copy = rr;
+            EraseRgn(&copy);
+        },
+        PaintRegionPixels(port, rr, patCopy, kWhitePattern, port.rgbFgColor, port.rgbBkColor));
 }
 
 void InvertRgn(RgnHandle rgn) {
     const Region rr = *rgn;
-    TOLM_SHAPE_CALL({
-        Region copy = rr;
-        InvertRgn(&copy);
-    }, PaintRegionPixels(port, rr, patXor, kBlackPattern, port.rgbFgColor, port.rgbBkColor));
+    TOLM_SHAPE_CALL(
+        {
+            Region copy = rr;
+            InvertRgn(&copy);
+        },
+        PaintRegionPixels(port, rr, patXor, kBlackPattern, port.rgbFgColor, port.rgbBkColor));
 }
 
 void FillRgn(RgnHandle rgn, const Pattern* pat) {
     const Region rr = *rgn;
     const Pattern pp = *pat;
-    TOLM_SHAPE_CALL({
-        Region copy = rr;
-        FillRgn(&copy, &pp);
-    }, PaintRegionPixels(port, rr, patCopy, pp, port.rgbFgColor, port.rgbBkColor));
+    TOLM_SHAPE_CALL(
+        {
+            Region copy = rr;
+            FillRgn(&copy, &pp);
+        },
+        PaintRegionPixels(port, rr, patCopy, pp, port.rgbFgColor, port.rgbBkColor));
 }
 
 void FramePoly(std::span<const Point> points) {

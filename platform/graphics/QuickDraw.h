@@ -41,7 +41,7 @@ void GetPortBounds(GrafPtr port, Rect* r);
 void ClipRect(const Rect* r);
 void SetClip(RgnHandle rgn);
 void GetClip(RgnHandle rgn);
-void LocalToGlobal(Point* p);   // relative to the port's surface top-left
+void LocalToGlobal(Point* p);  // relative to the port's surface top-left
 void GlobalToLocal(Point* p);
 
 // Saves the current port's clip region and restores it when leaving a scope.

@@ -5,9 +5,7 @@
 
 namespace {
 
-bool IsEmptyRect(const Rect& r) {
-    return r.bottom <= r.top || r.right <= r.left;
-}
+bool IsEmptyRect(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 // Spans of the band of `rects` that covers row band [y0, y1); rects are banded, so a band
 // either covers the whole of [y0, y1) or none of it.
@@ -26,9 +24,7 @@ void SpansAt(const std::vector<Rect>& rects, size_t& cursor, int32_t y0, std::ve
 
 }  // namespace
 
-Region::Region(const Rect& r) {
-    SetRect(r);
-}
+Region::Region(const Rect& r) { SetRect(r); }
 
 void Region::SetEmpty() {
     mRects.clear();
@@ -224,9 +220,7 @@ Region Region::FromRows(int32_t top, const std::vector<std::vector<int32_t>>& ro
     return out;
 }
 
-Region Region::FromOval(const Rect& r) {
-    return FromRoundRect(r, r.right - r.left, r.bottom - r.top);
-}
+Region Region::FromOval(const Rect& r) { return FromRoundRect(r, r.right - r.left, r.bottom - r.top); }
 
 Region Region::FromRoundRect(const Rect& r, int32_t ovalWidth, int32_t ovalHeight) {
     if (IsEmptyRect(r)) {
@@ -315,9 +309,7 @@ Region Difference(const Region& a, const Region& b) {
     return Region::Combine(a, b, Region::Op::Difference);
 }
 
-Region SymmetricDifference(const Region& a, const Region& b) {
-    return Region::Combine(a, b, Region::Op::Xor);
-}
+Region SymmetricDifference(const Region& a, const Region& b) { return Region::Combine(a, b, Region::Op::Xor); }
 
 RgnHandle NewRgn() { return new Region(); }
 void DisposeRgn(RgnHandle rgn) { delete rgn; }
@@ -342,9 +334,7 @@ Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds) {
     return bounds;
 }
 
-void SetRect(Rect* r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    *r = Rect{top, left, bottom, right};
-}
+void SetRect(Rect* r, int32_t left, int32_t top, int32_t right, int32_t bottom) { *r = Rect{top, left, bottom, right}; }
 void OffsetRect(Rect* r, int32_t dh, int32_t dv) {
     r->left += dh;
     r->right += dh;
@@ -382,8 +372,6 @@ void UnionRect(const Rect* a, const Rect* b, Rect* dst) {
     *dst = Rect{std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
                 std::max(a->right, b->right)};
 }
-bool PtInRect(Point p, const Rect* r) {
-    return p.v >= r->top && p.v < r->bottom && p.h >= r->left && p.h < r->right;
-}
+bool PtInRect(Point p, const Rect* r) { return p.v >= r->top && p.v < r->bottom && p.h >= r->left && p.h < r->right; }
 bool EmptyRect(const Rect* r) { return IsEmptyRect(*r); }
 bool EqualRect(const Rect* a, const Rect* b) { return *a == *b; }

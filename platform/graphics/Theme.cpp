@@ -28,7 +28,8 @@ constexpr Rgb kDialog{0.93, 0.93, 0.93};
 UInt32 gSoundsPlayed = 0;
 
 RGBColor ToRGBColor(const Rgb& c) {
-    return RGBColor{UInt16(std::lround(c.r * 65535)), UInt16(std::lround(c.g * 65535)), UInt16(std::lround(c.b * 65535))};
+    return RGBColor{UInt16(std::lround(c.r * 65535)), UInt16(std::lround(c.g * 65535)),
+                    UInt16(std::lround(c.b * 65535))};
 }
 
 // A Cairo context on the current port, or null without one.
@@ -47,9 +48,7 @@ private:
     cairo_t* mCr = nullptr;
 };
 
-void SetColour(cairo_t* cr, const Rgb& c) {
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
+void SetColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -76,10 +75,26 @@ void Triangle(cairo_t* cr, double cx, double cy, double size, int direction /* 0
               const Rgb& colour) {
     const double s = size / 2;
     switch (direction) {
-        case 0: cairo_move_to(cr, cx - s, cy + s / 2); cairo_line_to(cr, cx + s, cy + s / 2); cairo_line_to(cr, cx, cy - s / 2); break;
-        case 1: cairo_move_to(cr, cx - s, cy - s / 2); cairo_line_to(cr, cx + s, cy - s / 2); cairo_line_to(cr, cx, cy + s / 2); break;
-        case 2: cairo_move_to(cr, cx + s / 2, cy - s); cairo_line_to(cr, cx + s / 2, cy + s); cairo_line_to(cr, cx - s / 2, cy); break;
-        default: cairo_move_to(cr, cx - s / 2, cy - s); cairo_line_to(cr, cx - s / 2, cy + s); cairo_line_to(cr, cx + s / 2, cy); break;
+        case 0:
+            cairo_move_to(cr, cx - s, cy + s / 2);
+            cairo_line_to(cr, cx + s, cy + s / 2);
+            cairo_line_to(cr, cx, cy - s / 2);
+            break;
+        case 1:
+            cairo_move_to(cr, cx - s, cy - s / 2);
+            cairo_line_to(cr, cx + s, cy - s / 2);
+            cairo_line_to(cr, cx, cy + s / 2);
+            break;
+        case 2:
+            cairo_move_to(cr, cx + s / 2, cy - s);
+            cairo_line_to(cr, cx + s / 2, cy + s);
+            cairo_line_to(cr, cx - s / 2, cy);
+            break;
+        default:
+            cairo_move_to(cr, cx - s / 2, cy - s);
+            cairo_line_to(cr, cx - s / 2, cy + s);
+            cairo_line_to(cr, cx + s / 2, cy);
+            break;
     }
     cairo_close_path(cr);
     SetColour(cr, colour);
@@ -115,9 +130,7 @@ struct OpaqueThemeDrawingState {
     SavedState saved;
 };
 
-UInt32 GetThemeVersion() {
-    return 0x0200;
-}
+UInt32 GetThemeVersion() { return 0x0200; }
 
 OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* newInfo,
                          const ThemeButtonDrawInfo*, ThemeEraseProcPtr eraseProc, ThemeButtonDrawProcPtr labelProc,
@@ -193,8 +206,7 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
                          colour);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     if (info.adornment & kThemeAdornmentFocus) DrawThemeFocusRect(bounds, true);
@@ -210,7 +222,8 @@ OSStatus DrawThemeEditTextFrame(const Rect* bounds, ThemeDrawState state) {
     InsetRect(&outer, -1, -1);
     SetColour(cr.get(), state == kThemeStateInactive ? kFrameInactive : kFrame);
     cairo_set_line_width(cr.get(), 1);
-    cairo_rectangle(cr.get(), outer.left + 0.5, outer.top + 0.5, outer.right - outer.left - 1, outer.bottom - outer.top - 1);
+    cairo_rectangle(cr.get(), outer.left + 0.5, outer.top + 0.5, outer.right - outer.left - 1,
+                    outer.bottom - outer.top - 1);
     cairo_stroke(cr.get());
     return noErr;
 }
@@ -227,7 +240,8 @@ OSStatus DrawThemeFocusRect(const Rect* bounds, bool hasFocus) {
     } else {
         GrafPort* port = GetPort();
         const RGBColor& back = port->rgbBkColor;
-        cairo_set_source_rgb(cr.get(), ToCairoComponent(back.red), ToCairoComponent(back.green), ToCairoComponent(back.blue));
+        cairo_set_source_rgb(cr.get(), ToCairoComponent(back.red), ToCairoComponent(back.green),
+                             ToCairoComponent(back.blue));
     }
     cairo_stroke(cr.get());
     return noErr;
@@ -248,13 +262,9 @@ static OSStatus DrawGroup(const Rect* bounds, ThemeDrawState state, bool primary
     return noErr;
 }
 
-OSStatus DrawThemePrimaryGroup(const Rect* bounds, ThemeDrawState state) {
-    return DrawGroup(bounds, state, true);
-}
+OSStatus DrawThemePrimaryGroup(const Rect* bounds, ThemeDrawState state) { return DrawGroup(bounds, state, true); }
 
-OSStatus DrawThemeSecondaryGroup(const Rect* bounds, ThemeDrawState state) {
-    return DrawGroup(bounds, state, false);
-}
+OSStatus DrawThemeSecondaryGroup(const Rect* bounds, ThemeDrawState state) { return DrawGroup(bounds, state, false); }
 
 OSStatus DrawThemeSeparator(const Rect* bounds, ThemeDrawState state) {
     ThemeCairo cr;
@@ -280,8 +290,8 @@ OSStatus DrawThemeSeparator(const Rect* bounds, ThemeDrawState state) {
     return noErr;
 }
 
-OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enableState, ThemeTrackPressState pressState,
-                                  bool isHorizontal, Rect* trackBounds) {
+OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enableState,
+                                  ThemeTrackPressState pressState, bool isHorizontal, Rect* trackBounds) {
     Rect first, second, track;
     SplitScrollBar(*bounds, isHorizontal, first, second, track);
     if (trackBounds) *trackBounds = track;
@@ -371,7 +381,10 @@ OSStatus GetThemeFont(ThemeFontID fontID, ScriptCode, StringPtr outName, SInt16*
     switch (fontID) {
         case kThemeSystemFont: break;
         case kThemeSmallSystemFont: size = 11; break;
-        case kThemeSmallEmphasizedSystemFont: size = 11; style = 1; break;
+        case kThemeSmallEmphasizedSystemFont:
+            size = 11;
+            style = 1;
+            break;
         case kThemeViewsFont: size = 12; break;
         case kThemeApplicationFont: size = 12; break;
         case kThemeLabelFont: size = 10; break;
@@ -386,8 +399,11 @@ OSStatus GetThemeFont(ThemeFontID fontID, ScriptCode, StringPtr outName, SInt16*
 OSStatus GetThemeBrushAsColor(ThemeBrush brush, SInt16, bool, RGBColor* outColor) {
     Rgb c;
     switch (brush) {
-        case kThemeBrushDialogBackgroundActive: case kThemeBrushDialogBackgroundInactive: c = kDialog; break;
-        case kThemeBrushDocumentWindowBackground: case kThemeBrushWhite: case kThemeBrushPlacardBackground: c = kWhite; break;
+        case kThemeBrushDialogBackgroundActive:
+        case kThemeBrushDialogBackgroundInactive: c = kDialog; break;
+        case kThemeBrushDocumentWindowBackground:
+        case kThemeBrushWhite:
+        case kThemeBrushPlacardBackground: c = kWhite; break;
         case kThemeBrushFocusHighlight: c = kFocus; break;
         case kThemeBrushButtonFrameActive: c = kFrame; break;
         case kThemeBrushButtonFrameInactive: c = kFrameInactive; break;
@@ -418,8 +434,11 @@ OSStatus SetThemePen(ThemeBrush brush, SInt16 depth, bool isColorDev) {
 OSStatus SetThemeTextColor(ThemeTextColor color, SInt16, bool) {
     Rgb c;
     switch (color) {
-        case kThemeTextColorDialogActive: case kThemeTextColorPushButtonActive: case kThemeTextColorBlack: c = Rgb{0, 0, 0}; break;
-        case kThemeTextColorDialogInactive: case kThemeTextColorPushButtonInactive: c = Rgb{0.55, 0.55, 0.55}; break;
+        case kThemeTextColorDialogActive:
+        case kThemeTextColorPushButtonActive:
+        case kThemeTextColorBlack: c = Rgb{0, 0, 0}; break;
+        case kThemeTextColorDialogInactive:
+        case kThemeTextColorPushButtonInactive: c = Rgb{0.55, 0.55, 0.55}; break;
         case kThemeTextColorWhite: c = kWhite; break;
         default: return paramErr;
     }
@@ -428,11 +447,12 @@ OSStatus SetThemeTextColor(ThemeTextColor color, SInt16, bool) {
     return noErr;
 }
 
-OSStatus ApplyThemeBackground(ThemeBackgroundKind kind, const Rect*, ThemeDrawState state, SInt16 depth, bool isColorDev) {
+OSStatus ApplyThemeBackground(ThemeBackgroundKind kind, const Rect*, ThemeDrawState state, SInt16 depth,
+                              bool isColorDev) {
     if (kind != kThemeBackgroundPlacard && kind != kThemeBackgroundWindowHeader) return paramErr;
-    return SetThemeBackground(state == kThemeStateInactive ? kThemeBrushDialogBackgroundInactive
-                                                           : kThemeBrushDialogBackgroundActive,
-                              depth, isColorDev);
+    return SetThemeBackground(
+        state == kThemeStateInactive ? kThemeBrushDialogBackgroundInactive : kThemeBrushDialogBackgroundActive, depth,
+        isColorDev);
 }
 
 OSStatus GetThemeDrawingState(ThemeDrawingState* outState) {
@@ -458,6 +478,4 @@ OSStatus PlayThemeSound(ThemeSoundKind) {
     return noErr;
 }
 
-UInt32 CountThemeSoundsPlayed() {
-    return gSoundsPlayed;
-}
+UInt32 CountThemeSoundsPlayed() { return gSoundsPlayed; }

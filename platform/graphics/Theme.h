@@ -54,7 +54,7 @@ using ThemeTrackEnableState = UInt8;
 enum : ThemeTrackEnableState { kThemeTrackActive = 0, kThemeTrackDisabled = 1, kThemeTrackInactive = 3 };
 using ThemeTrackPressState = UInt8;
 enum : ThemeTrackPressState {
-    kThemeLeftOutsideArrowPressed = 0x01,  // the up or left arrow
+    kThemeLeftOutsideArrowPressed = 0x01,   // the up or left arrow
     kThemeRightOutsideArrowPressed = 0x08,  // the down or right arrow
     kThemeThumbPressed = 0x04,
 };
@@ -70,11 +70,11 @@ enum : ControlPartCode {
 constexpr SInt32 kThemeScrollBarWidth = 15;  // also the length of each arrow
 
 struct ThemeTrackDrawInfo {
-    Rect bounds{};           // the whole scroll bar, arrows included
+    Rect bounds{};  // the whole scroll bar, arrows included
     SInt32 min = 0;
-    SInt32 max = 0;          // value range
+    SInt32 max = 0;  // value range
     SInt32 value = 0;
-    SInt32 viewSize = 0;     // the visible part, in value units: sets the thumb's length
+    SInt32 viewSize = 0;  // the visible part, in value units: sets the thumb's length
     bool horizontal = false;
     ThemeTrackEnableState enableState = kThemeTrackActive;
     ThemeTrackPressState pressState = 0;

@@ -24,17 +24,14 @@ std::mutex sMutex;  // lookups end on the endpoints' threads
 bool sEnabled = true;
 std::map<std::string, Entry> sEntries;  // by "host port"
 
-std::string Key(const std::string& inHost, const std::string& inPort) {
-    return inHost + ' ' + inPort;
-}
+std::string Key(const std::string& inHost, const std::string& inPort) { return inHost + ' ' + inPort; }
 
 }  // namespace
 
 void DNSCache::SetEnabled(bool inOn) {
     std::lock_guard<std::mutex> lock(sMutex);
     sEnabled = inOn;
-    if (!inOn)
-        sEntries.clear();
+    if (!inOn) sEntries.clear();
 }
 
 bool DNSCache::IsEnabled() {
@@ -44,11 +41,9 @@ bool DNSCache::IsEnabled() {
 
 bool DNSCache::Find(const std::string& inHost, const std::string& inPort, std::vector<DNSCacheAddress>& outAddresses) {
     std::lock_guard<std::mutex> lock(sMutex);
-    if (!sEnabled)
-        return false;
+    if (!sEnabled) return false;
     const auto found = sEntries.find(Key(inHost, inPort));
-    if (found == sEntries.end())
-        return false;
+    if (found == sEntries.end()) return false;
     if (found->second.expires <= std::chrono::steady_clock::now()) {
         sEntries.erase(found);
         return false;
@@ -61,8 +56,7 @@ void DNSCache::Store(const std::string& inHost, const std::string& inPort, const
                      std::vector<DNSCacheAddress>& outAddresses) {
     outAddresses.clear();
     for (const addrinfo* at = inAnswer; at != nullptr; at = at->ai_next) {
-        if (at->ai_addrlen > sizeof(sockaddr_storage))
-            continue;
+        if (at->ai_addrlen > sizeof(sockaddr_storage)) continue;
         DNSCacheAddress address;
         address.family = at->ai_family;
         address.socketType = at->ai_socktype;
@@ -72,13 +66,11 @@ void DNSCache::Store(const std::string& inHost, const std::string& inPort, const
         outAddresses.push_back(address);
     }
     std::lock_guard<std::mutex> lock(sMutex);
-    if (!sEnabled || outAddresses.empty())
-        return;
+    if (!sEnabled || outAddresses.empty()) return;
     const auto now = std::chrono::steady_clock::now();
     if (sEntries.size() >= kMaxNames)
         std::erase_if(sEntries, [&](const auto& entry) { return entry.second.expires <= now; });
-    if (sEntries.size() >= kMaxNames)
-        sEntries.clear();
+    if (sEntries.size() >= kMaxNames) sEntries.clear();
     sEntries[Key(inHost, inPort)] = Entry{outAddresses, now + kKeepFor};
 }
 

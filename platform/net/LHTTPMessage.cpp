@@ -7,21 +7,18 @@
 std::string LHTTPMessage::Clean(const char* inText) {
     std::string text = inText != nullptr ? inText : "";
     for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return text;
 }
 
 void LHTTPMessage::SetArbitraryField(const char* inName, const char* inValue) {
     std::erase_if(mFields, [inName](const auto& field) { return strcasecmp(field.first.c_str(), inName) == 0; });
-    if (inValue != nullptr)
-        mFields.emplace_back(Clean(inName), Clean(inValue));
+    if (inValue != nullptr) mFields.emplace_back(Clean(inName), Clean(inValue));
 }
 
 const char* LHTTPMessage::GetArbitraryField(const char* inName) const {
     for (const auto& field : mFields)
-        if (strcasecmp(field.first.c_str(), inName) == 0)
-            return field.second.c_str();
+        if (strcasecmp(field.first.c_str(), inName) == 0) return field.second.c_str();
     return nullptr;
 }
 
@@ -47,16 +44,11 @@ std::string LHTTPMessage::BuildHeader() const {
         block += inValue;
         block += "\r\n";
     };
-    for (const auto& field : mFields)
-        add(field.first, field.second);
-    if (!mContentType.empty())
-        add("Content-Type", mContentType);
-    if (!mUserAgent.empty())
-        add("User-Agent", mUserAgent);
-    if (mModSince != 0)
-        add("If-Modified-Since", FormatDate(mModSince));
-    if (!mBody.empty())
-        add("Content-Length", std::to_string(mBody.size()));
+    for (const auto& field : mFields) add(field.first, field.second);
+    if (!mContentType.empty()) add("Content-Type", mContentType);
+    if (!mUserAgent.empty()) add("User-Agent", mUserAgent);
+    if (mModSince != 0) add("If-Modified-Since", FormatDate(mModSince));
+    if (!mBody.empty()) add("Content-Length", std::to_string(mBody.size()));
     return block;
 }
 

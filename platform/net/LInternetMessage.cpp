@@ -25,8 +25,7 @@ void LInternetMessage::SetPartialMessage(LDynamicBuffer& ioBuffer) {
     size_t end = std::string::npos;
     for (size_t lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', lf + 1)) {
         size_t next = lf + 1;
-        if (next < bytes.size() && bytes[next] == '\r')
-            ++next;
+        if (next < bytes.size() && bytes[next] == '\r') ++next;
         if (next < bytes.size() && bytes[next] == '\n') {
             end = next + 1;
             break;
@@ -34,8 +33,7 @@ void LInternetMessage::SetPartialMessage(LDynamicBuffer& ioBuffer) {
     }
     if (end == std::string::npos && (bytes.starts_with("\r\n") || bytes.starts_with("\n")))
         end = bytes[0] == '\r' ? 2 : 1;  // no fields at all
-    if (end == std::string::npos)
-        return;
+    if (end == std::string::npos) return;
     mHeader = bytes.substr(0, end);
     mHeaderComplete = true;
     mBody.Append(bytes.data() + end, SInt64(bytes.size() - end));
@@ -47,23 +45,18 @@ std::optional<std::string> LInternetMessage::GetArbitraryField(std::string_view 
     size_t start = 0;
     while (start < mHeader.size()) {
         size_t end = mHeader.find('\n', start);
-        if (end == std::string::npos)
-            end = mHeader.size();
+        if (end == std::string::npos) end = mHeader.size();
         std::string_view line(mHeader.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
-        if (line.empty())
-            break;
+        if (line.empty()) break;
         if ((line[0] == ' ' || line[0] == '\t')) {
             // A continuation of the field found last; a line of blanks alone adds nothing.
             const size_t text = line.find_first_not_of(" \t");
-            if (value && text != std::string_view::npos)
-                *value += " " + std::string(line.substr(text));
+            if (value && text != std::string_view::npos) *value += " " + std::string(line.substr(text));
             continue;
         }
-        if (value)
-            break;
+        if (value) break;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon != inName.size() ||
             strncasecmp(line.data(), inName.data(), inName.size()) != 0)
@@ -81,25 +74,21 @@ std::optional<std::string> LInternetMessage::GetArbitraryField(std::string_view 
 
 void LHTTPResponse::SetResponse(const char* inLine) {
     const char* lf = inLine != nullptr ? std::strchr(inLine, '\n') : nullptr;
-    if (lf == nullptr)
-        return;
+    if (lf == nullptr) return;
     mStatusLine.assign(inLine, size_t(lf - inLine));
     // The code is three digits after the version and its blanks; anything else ("-200", twenty
     // digits) is no code at all.
     size_t at = mStatusLine.find(' ');
-    if (at == std::string::npos)
-        return;
+    if (at == std::string::npos) return;
     mCode = 0;
-    while (at < mStatusLine.size() && mStatusLine[at] == ' ')
-        ++at;
+    while (at < mStatusLine.size() && mStatusLine[at] == ' ') ++at;
     SInt32 code = 0;
     size_t digits = 0;
     for (; at < mStatusLine.size() && mStatusLine[at] >= '0' && mStatusLine[at] <= '9' && digits < 4; ++at, ++digits)
         code = code * 10 + (mStatusLine[at] - '0');
-    const bool ended = at == mStatusLine.size() || mStatusLine[at] == ' ' || mStatusLine[at] == '\t' ||
-                       mStatusLine[at] == '\r';
-    if (digits == 3 && ended)
-        mCode = code;
+    const bool ended =
+        at == mStatusLine.size() || mStatusLine[at] == ' ' || mStatusLine[at] == '\t' || mStatusLine[at] == '\r';
+    if (digits == 3 && ended) mCode = code;
 }
 
 void LHTTPResponse::ResetResponse() {

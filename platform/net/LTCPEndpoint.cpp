@@ -43,18 +43,16 @@ struct Lookup {
     int result = 0;
     addrinfo* addresses = nullptr;
     ~Lookup() {
-        if (addresses != nullptr)
-            freeaddrinfo(addresses);
-        if (doneEvent >= 0)
-            close(doneEvent);
+        if (addresses != nullptr) freeaddrinfo(addresses);
+        if (doneEvent >= 0) close(doneEvent);
     }
 };
 
 ExceptionCode LookupError(int inResult) {
     switch (inResult) {
-    case EAI_MEMORY: return kENOMEMErr;
-    case EAI_SYSTEM: return TransportErrorFromErrno(errno);
-    default: return kOTBadNameErr;  // no such name, no address, no answer from the resolver
+        case EAI_MEMORY: return kENOMEMErr;
+        case EAI_SYSTEM: return TransportErrorFromErrno(errno);
+        default: return kOTBadNameErr;  // no such name, no address, no answer from the resolver
     }
 }
 
@@ -68,8 +66,7 @@ LTCPEndpoint::NameResolver LTCPEndpoint::SetNameResolver(NameResolver inResolver
 
 LTCPEndpoint::LTCPEndpoint() {
     mAbortEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (mAbortEvent < 0)
-        ThrowOSErr(TransportErrorFromErrno(errno));
+    if (mAbortEvent < 0) ThrowOSErr(TransportErrorFromErrno(errno));
 }
 
 LTCPEndpoint::~LTCPEndpoint() {
@@ -84,8 +81,7 @@ void LTCPEndpoint::AbortThreadOperation() {
 }
 
 void LTCPEndpoint::ThrowIfAborted() const {
-    if (mAborted.load())
-        ThrowOSErr(kRequestAbortedErr);
+    if (mAborted.load()) ThrowOSErr(kRequestAbortedErr);
 }
 
 void LTCPEndpoint::Wait(short inEvents, UInt32 inTimeoutSeconds) {
@@ -99,10 +95,8 @@ void LTCPEndpoint::Wait(short inEvents, UInt32 inTimeoutSeconds) {
         } while (ready < 0 && errno == EINTR);
     }
     ThrowIfAborted();
-    if (ready == 0)
-        ThrowOSErr(kReadTimedOutErr);
-    if (ready < 0)
-        ThrowOSErr(TransportErrorFromErrno(errno));
+    if (ready == 0) ThrowOSErr(kReadTimedOutErr);
+    if (ready < 0) ThrowOSErr(TransportErrorFromErrno(errno));
 }
 
 void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSeconds) {
@@ -117,8 +111,7 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
         lookup->host = host;
         lookup->port = port;
         lookup->doneEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (lookup->doneEvent < 0)
-            ThrowOSErr(TransportErrorFromErrno(errno));
+        if (lookup->doneEvent < 0) ThrowOSErr(TransportErrorFromErrno(errno));
         const NameResolver resolver = sResolver.load();
         std::thread([lookup, resolver] {
             addrinfo hints{};
@@ -139,19 +132,18 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
             StUnlockBaton unlocked;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
             do {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 ready = poll(fds, 2, int(std::max<long long>(0, std::min<long long>(left.count(), 0x7FFFFFFF))));
             } while (!mAborted.load() && ready < 0 && errno == EINTR);
         }
         ThrowIfAborted();
         if (ready == 0) {
-            if (mReplyState != nullptr && *mReplyState == kReplyAborted)
-                ThrowOSErr(kRequestAbortedErr);
+            if (mReplyState != nullptr && *mReplyState == kReplyAborted) ThrowOSErr(kRequestAbortedErr);
             ThrowOSErr(kOTBadNameErr);
         }
         if (lookup->result != 0) {
-            if (mReplyState != nullptr && *mReplyState == kReplyAborted)
-                ThrowOSErr(kRequestAbortedErr);
+            if (mReplyState != nullptr && *mReplyState == kReplyAborted) ThrowOSErr(kRequestAbortedErr);
             ThrowOSErr(LookupError(lookup->result));
         }
         DNSCache::Store(host, port, lookup->addresses, addresses);
@@ -164,8 +156,7 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
             failure = TransportErrorFromErrno(errno);
             continue;
         }
-        if (connect(mSocket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0)
-            break;
+        if (connect(mSocket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) break;
         if (errno == EINPROGRESS) {
             try {
                 Wait(POLLOUT, inTimeoutSeconds);
@@ -176,8 +167,7 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
             int error = 0;
             socklen_t size = sizeof error;
             getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &error, &size);
-            if (error == 0)
-                break;
+            if (error == 0) break;
             errno = error;
         }
         failure = errno == ECONNRESET ? kOTCanceledErr : TransportErrorFromErrno(errno);
@@ -194,14 +184,12 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
 void LTCPEndpoint::StartTLS(const char* inServerName, UInt32 inTimeoutSeconds,
                             std::function<void(const LTLSSession&)> inInspect) {
     ThrowIfAborted();
-    if (mSocket < 0)
-        ThrowOSErr(kENOTCONNErr);
+    if (mSocket < 0) ThrowOSErr(kENOTCONNErr);
     mTLS = std::make_unique<LTLSSession>(mSocket, inServerName, std::move(inInspect));
     for (;;) {
         ThrowIfAborted();
         const short wait = mTLS->Handshake();
-        if (wait == LTLSSession::kNoWait)
-            return;
+        if (wait == LTLSSession::kNoWait) return;
         Wait(wait == LTLSSession::kWaitRead ? POLLIN : POLLOUT, inTimeoutSeconds);
     }
 }
@@ -210,15 +198,13 @@ void LTCPEndpoint::SendData(const void* inData, UInt32 inLength, UInt32 inTimeou
     const char* data = static_cast<const char*>(inData);
     while (inLength > 0) {
         ThrowIfAborted();
-        if (mSocket < 0)
-            ThrowOSErr(kENOTCONNErr);
+        if (mSocket < 0) ThrowOSErr(kENOTCONNErr);
         if (mTLS) {
             short wait = 0;
             const UInt32 sent = mTLS->Write(data, inLength, wait);
             data += sent;
             inLength -= sent;
-            if (wait != LTLSSession::kNoWait)
-                Wait(wait == LTLSSession::kWaitRead ? POLLIN : POLLOUT, inTimeoutSeconds);
+            if (wait != LTLSSession::kNoWait) Wait(wait == LTLSSession::kWaitRead ? POLLIN : POLLOUT, inTimeoutSeconds);
             continue;
         }
         const ssize_t sent = send(mSocket, data, inLength, MSG_NOSIGNAL);
@@ -236,21 +222,17 @@ void LTCPEndpoint::SendData(const void* inData, UInt32 inLength, UInt32 inTimeou
 UInt32 LTCPEndpoint::ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds) {
     for (;;) {
         ThrowIfAborted();
-        if (mSocket < 0)
-            ThrowOSErr(kENOTCONNErr);
+        if (mSocket < 0) ThrowOSErr(kENOTCONNErr);
         if (mTLS) {
             short wait = 0;
             const UInt32 count = mTLS->Read(outBuffer, inLength, wait);
-            if (count > 0)
-                return count;
+            if (count > 0) return count;
             Wait(wait == LTLSSession::kWaitWrite ? POLLOUT : POLLIN, inTimeoutSeconds);
             continue;
         }
         const ssize_t count = recv(mSocket, outBuffer, inLength, 0);
-        if (count > 0)
-            return UInt32(count);
-        if (count == 0)
-            ThrowOSErr(kPeerClosedErr);
+        if (count > 0) return UInt32(count);
+        if (count == 0) ThrowOSErr(kPeerClosedErr);
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             Wait(POLLIN, inTimeoutSeconds);
         else if (errno != EINTR)
@@ -259,8 +241,7 @@ UInt32 LTCPEndpoint::ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeout
 }
 
 UInt32 LTCPEndpoint::ReceiveData(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds) {
-    if (inLength == 0)
-        return 0;
+    if (inLength == 0) return 0;
     if (!mPending.empty()) {
         const UInt32 count = std::min<UInt32>(inLength, UInt32(mPending.size()));
         std::memcpy(outBuffer, mPending.data(), count);
@@ -290,8 +271,7 @@ bool LTCPEndpoint::ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeo
         std::memcpy(outBuffer + ioLength, mPending.data(), take);
         mPending.erase(0, take);
         ioLength += UInt32(take);
-        if (outBuffer[ioLength - 1] == '\n')
-            return true;
+        if (outBuffer[ioLength - 1] == '\n') return true;
     }
     return false;
 }
@@ -318,8 +298,7 @@ bool LTCPEndpoint::WaitForData(UInt32 inMilliseconds) {
 }
 
 bool LTCPEndpoint::IsQuietAndOpen() const {
-    if (mSocket < 0 || mAborted.load() || !mPending.empty())
-        return false;
+    if (mSocket < 0 || mAborted.load() || !mPending.empty()) return false;
     pollfd fd{mSocket, POLLIN, 0};
     int ready = 0;
     do {
@@ -351,8 +330,7 @@ std::string NumericAddress(const sockaddr_storage& inAddress, UInt16* outPort) {
         inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
         port = ntohs(v6.sin6_port);
     }
-    if (outPort != nullptr)
-        *outPort = port;
+    if (outPort != nullptr) *outPort = port;
     return text;
 }
 
@@ -361,16 +339,14 @@ std::string NumericAddress(const sockaddr_storage& inAddress, UInt16* outPort) {
 std::string LTCPEndpoint::GetLocalAddress(UInt16* outPort) const {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    if (mSocket < 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return std::string();
+    if (mSocket < 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::string();
     return NumericAddress(address, outPort);
 }
 
 std::string LTCPEndpoint::GetPeerAddress(UInt16* outPort) const {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    if (mSocket < 0 || getpeername(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return std::string();
+    if (mSocket < 0 || getpeername(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::string();
     return NumericAddress(address, outPort);
 }
 
@@ -382,19 +358,16 @@ UInt16 LTCPEndpoint::Listen(const std::string& inLocalAddress) {
     if (inLocalAddress.find(':') != std::string::npos) {
         auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
         v6.sin6_family = AF_INET6;
-        if (inet_pton(AF_INET6, inLocalAddress.c_str(), &v6.sin6_addr) != 1)
-            ThrowOSErr(kOTBadAddressErr);
+        if (inet_pton(AF_INET6, inLocalAddress.c_str(), &v6.sin6_addr) != 1) ThrowOSErr(kOTBadAddressErr);
         size = sizeof v6;
     } else {
         auto& v4 = reinterpret_cast<sockaddr_in&>(address);
         v4.sin_family = AF_INET;
-        if (inet_pton(AF_INET, inLocalAddress.c_str(), &v4.sin_addr) != 1)
-            ThrowOSErr(kOTBadAddressErr);
+        if (inet_pton(AF_INET, inLocalAddress.c_str(), &v4.sin_addr) != 1) ThrowOSErr(kOTBadAddressErr);
         size = sizeof v4;
     }
     mSocket = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (mSocket < 0)
-        ThrowOSErr(TransportErrorFromErrno(errno));
+    if (mSocket < 0) ThrowOSErr(TransportErrorFromErrno(errno));
     if (bind(mSocket, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(mSocket, 1) != 0) {
         const int error = errno;
         Disconnect();
@@ -406,8 +379,7 @@ UInt16 LTCPEndpoint::Listen(const std::string& inLocalAddress) {
 }
 
 void LTCPEndpoint::AcceptOne(UInt32 inTimeoutSeconds) {
-    if (mSocket < 0)
-        ThrowOSErr(kENOTCONNErr);
+    if (mSocket < 0) ThrowOSErr(kENOTCONNErr);
     for (;;) {
         const int accepted = accept4(mSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted >= 0) {

@@ -76,7 +76,8 @@ public:
     // Runs the TLS handshake on the open connection; from then on every send and receive is
     // encrypted. A server whose certificate is not trusted for inServerName is refused with its
     // certificate error; inInspect, when given, reads the session before that verdict.
-    void StartTLS(const char* inServerName, UInt32 inTimeoutSeconds, std::function<void(const LTLSSession&)> inInspect = nullptr);
+    void StartTLS(const char* inServerName, UInt32 inTimeoutSeconds,
+                  std::function<void(const LTLSSession&)> inInspect = nullptr);
     // The TLS session, or null on a plain connection.
     LTLSSession* GetTLSSession() const { return mTLS.get(); }
 

@@ -47,8 +47,7 @@ void Invalidate() {
 std::string Fingerprint(X509* inCert) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (X509_digest(inCert, EVP_sha256(), digest, &length) != 1)
-        return std::string();
+    if (X509_digest(inCert, EVP_sha256(), digest, &length) != 1) return std::string();
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
@@ -59,10 +58,10 @@ std::string Fingerprint(X509* inCert) {
 }
 
 // Every certificate of a PEM text, in order; inAdd is called with each.
-template <typename F> int ForEachCertificate(const char* inData, size_t inLength, F inAdd) {
+template <typename F>
+int ForEachCertificate(const char* inData, size_t inLength, F inAdd) {
     BIO* bio = BIO_new_mem_buf(inData, int(std::min<size_t>(inLength, 0x7FFFFFFF)));
-    if (bio == nullptr)
-        return 0;
+    if (bio == nullptr) return 0;
     int count = 0;
     while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
         inAdd(cert);
@@ -80,11 +79,9 @@ X509_STORE* CurrentStore() {
     std::lock_guard<std::mutex> hold(sLock);
     if (sState.store == nullptr) {
         X509_STORE* store = X509_STORE_new();
-        if (store == nullptr)
-            ThrowOSErr(kAssertErr);
+        if (store == nullptr) ThrowOSErr(kAssertErr);
         for (size_t i = 0; i < sState.userRoots.size(); ++i) {
-            if (i < sState.userFlags.size() && sState.userFlags[i] == 0)
-                continue;
+            if (i < sState.userFlags.size() && sState.userFlags[i] == 0) continue;
             const std::string& text = sState.userRoots[i];
             ForEachCertificate(text.data(), text.size(), [&](X509* cert) { X509_STORE_add_cert(store, cert); });
         }
@@ -94,12 +91,10 @@ X509_STORE* CurrentStore() {
                 std::string bundle;
                 char block[65536];
                 size_t got;
-                while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-                    bundle.append(block, got);
+                while ((got = std::fread(block, 1, sizeof block, file)) > 0) bundle.append(block, got);
                 std::fclose(file);
                 systemCount = ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
-                    if (!sState.distrusted.contains(Fingerprint(cert)))
-                        X509_STORE_add_cert(store, cert);
+                    if (!sState.distrusted.contains(Fingerprint(cert))) X509_STORE_add_cert(store, cert);
                 });
             }
         }
@@ -116,34 +111,29 @@ X509_STORE* CurrentStore() {
 int SocketWrite(BIO* inBIO, const char* inData, int inLength) {
     BIO_clear_retry_flags(inBIO);
     const ssize_t sent = send(BIO_get_fd(inBIO, nullptr), inData, size_t(inLength), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_write(inBIO);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(inBIO);
     return int(sent);
 }
 
 int SocketRead(BIO* inBIO, char* outData, int inLength) {
     BIO_clear_retry_flags(inBIO);
     const ssize_t count = recv(BIO_get_fd(inBIO, nullptr), outData, size_t(inLength), 0);
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_read(inBIO);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(inBIO);
     return int(count);
 }
 
 long SocketControl(BIO* inBIO, int inCommand, long inNumber, void* ioPointer) {
     switch (inCommand) {
-    case BIO_C_SET_FD:
-        BIO_set_data(inBIO, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(ioPointer))));
-        BIO_set_init(inBIO, 1);
-        return 1;
-    case BIO_C_GET_FD:
-        if (ioPointer != nullptr)
-            *static_cast<int*>(ioPointer) = int(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
-        return long(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
-    case BIO_CTRL_FLUSH:
-        return 1;
-    default:
-        (void)inNumber;
-        return 0;
+        case BIO_C_SET_FD:
+            BIO_set_data(inBIO, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(ioPointer))));
+            BIO_set_init(inBIO, 1);
+            return 1;
+        case BIO_C_GET_FD:
+            if (ioPointer != nullptr)
+                *static_cast<int*>(ioPointer) = int(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
+            return long(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
+        case BIO_CTRL_FLUSH: return 1;
+        default: (void)inNumber; return 0;
     }
 }
 
@@ -168,13 +158,11 @@ constexpr int kHexBytes = 84;
 
 // Bytes as "0A:1B:...", at most kHexBytes of them; "-" for none.
 std::string HexText(const unsigned char* inBytes, int inLength) {
-    if (inBytes == nullptr || inLength <= 0)
-        return "-";
+    if (inBytes == nullptr || inLength <= 0) return "-";
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     for (int i = 0; i < std::min(inLength, kHexBytes); ++i) {
-        if (i != 0)
-            text += ':';
+        if (i != 0) text += ':';
         text += kHex[inBytes[i] >> 4];
         text += kHex[inBytes[i] & 15];
     }
@@ -192,16 +180,13 @@ void AppendNameValue(std::string& ioPart, const ASN1_STRING* inValue) {
     }
     std::string value;
     for (int i = 0; i < length; ++i)
-        if (utf8[i] >= 0x20 && utf8[i] != 0x7F)
-            value += char(utf8[i]);
+        if (utf8[i] >= 0x20 && utf8[i] != 0x7F) value += char(utf8[i]);
     OPENSSL_free(utf8);
-    if (!ioPart.empty())
-        ioPart += '\r';
+    if (!ioPart.empty()) ioPart += '\r';
     ioPart += value;
     if (ioPart.size() > kNamePartSize) {
         size_t cut = kNamePartSize;
-        while (cut > 0 && (static_cast<unsigned char>(ioPart[cut]) & 0xC0) == 0x80)
-            --cut;
+        while (cut > 0 && (static_cast<unsigned char>(ioPart[cut]) & 0xC0) == 0x80) --cut;
         ioPart.resize(cut);
     }
 }
@@ -210,19 +195,15 @@ void SplitName(const X509_NAME* inName, std::string (&outParts)[CertificateTexts
     static const struct {
         int nid;
         int part;
-    } kAttributes[] = {{NID_countryName, CertificateTexts::kCountry},
-                       {NID_stateOrProvinceName, CertificateTexts::kCountry},
-                       {NID_localityName, CertificateTexts::kLocality},
-                       {NID_commonName, CertificateTexts::kCommonName},
-                       {NID_organizationName, CertificateTexts::kOrganisation},
-                       {NID_organizationalUnitName, CertificateTexts::kUnit}};
-    if (inName == nullptr)
-        return;
+    } kAttributes[] = {
+        {NID_countryName, CertificateTexts::kCountry},           {NID_stateOrProvinceName, CertificateTexts::kCountry},
+        {NID_localityName, CertificateTexts::kLocality},         {NID_commonName, CertificateTexts::kCommonName},
+        {NID_organizationName, CertificateTexts::kOrganisation}, {NID_organizationalUnitName, CertificateTexts::kUnit}};
+    if (inName == nullptr) return;
     for (const auto& attribute : kAttributes)
         for (int i = X509_NAME_get_index_by_NID(inName, attribute.nid, -1); i >= 0;
              i = X509_NAME_get_index_by_NID(inName, attribute.nid, i))
-            AppendNameValue(outParts[attribute.part],
-                            X509_NAME_ENTRY_get_data(X509_NAME_get_entry(inName, i)));
+            AppendNameValue(outParts[attribute.part], X509_NAME_ENTRY_get_data(X509_NAME_get_entry(inName, i)));
 }
 
 // A validity time as "2026-12-15, 08:43:04 GMT", read by the library (both time forms, so
@@ -241,8 +222,7 @@ std::string DateText(const ASN1_TIME* inTime) {
 
 CertificateTexts TextsOf(X509* inCert) {
     CertificateTexts texts;
-    if (inCert == nullptr)
-        return texts;
+    if (inCert == nullptr) return texts;
     SplitName(X509_get_subject_name(inCert), texts.subject);
     SplitName(X509_get_issuer_name(inCert), texts.issuer);
     texts.version = std::to_string(X509_get_version(inCert) + 1);
@@ -252,8 +232,7 @@ CertificateTexts TextsOf(X509* inCert) {
         texts.signature = HexText(ASN1_STRING_get0_data(signature), ASN1_STRING_length(signature));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (X509_digest(inCert, EVP_sha1(), digest, &length) == 1)
-        texts.fingerprint = HexText(digest, int(length));
+    if (X509_digest(inCert, EVP_sha1(), digest, &length) == 1) texts.fingerprint = HexText(digest, int(length));
     const ASN1_INTEGER* serial = X509_get0_serialNumber(inCert);
     texts.serial = serial != nullptr && ASN1_STRING_length(serial) > 0
                        ? HexText(ASN1_STRING_get0_data(serial), ASN1_STRING_length(serial))
@@ -273,10 +252,8 @@ struct LTLSSession::Impl {
     Inspector inspector;
 
     ~Impl() {
-        if (ssl != nullptr)
-            SSL_free(ssl);
-        if (context != nullptr)
-            SSL_CTX_free(context);
+        if (ssl != nullptr) SSL_free(ssl);
+        if (context != nullptr) SSL_CTX_free(context);
     }
 
     // A library failure as a wait, or a thrown error.
@@ -284,14 +261,10 @@ struct LTLSSession::Impl {
         const int error = SSL_get_error(ssl, inResult);
         ERR_clear_error();
         switch (error) {
-        case SSL_ERROR_WANT_READ:
-            return kWaitRead;
-        case SSL_ERROR_WANT_WRITE:
-            return kWaitWrite;
-        case SSL_ERROR_ZERO_RETURN:
-            ThrowOSErr(inReading ? kPeerDroppedErr : kPeerClosedErr);
-        default:
-            ThrowOSErr(kPeerClosedErr);
+            case SSL_ERROR_WANT_READ: return kWaitRead;
+            case SSL_ERROR_WANT_WRITE: return kWaitWrite;
+            case SSL_ERROR_ZERO_RETURN: ThrowOSErr(inReading ? kPeerDroppedErr : kPeerClosedErr);
+            default: ThrowOSErr(kPeerClosedErr);
         }
         return kNoWait;
     }
@@ -302,16 +275,14 @@ LTLSSession::LTLSSession(int inSocket, const char* inServerName, Inspector inIns
     mImpl->serverName = inServerName != nullptr ? inServerName : "";
     mImpl->inspector = std::move(inInspector);
     mImpl->context = SSL_CTX_new(TLS_client_method());
-    if (mImpl->context == nullptr)
-        ThrowOSErr(kAssertErr);
+    if (mImpl->context == nullptr) ThrowOSErr(kAssertErr);
     SSL_CTX_set_min_proto_version(mImpl->context, TLS1_2_VERSION);
     SSL_CTX_set_verify(mImpl->context, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_verify_depth(mImpl->context, kVerifyDepth);
     SSL_CTX_set_cert_store(mImpl->context, CurrentStore());  // the context owns the reference
     mImpl->ssl = SSL_new(mImpl->context);
     BIO* bio = mImpl->ssl != nullptr ? BIO_new(SocketMethod()) : nullptr;
-    if (bio == nullptr)
-        ThrowOSErr(kAssertErr);
+    if (bio == nullptr) ThrowOSErr(kAssertErr);
     BIO_set_fd(bio, inSocket, BIO_NOCLOSE);
     SSL_set_bio(mImpl->ssl, bio, bio);
     SSL_set_verify_depth(mImpl->ssl, kVerifyDepth);
@@ -324,41 +295,32 @@ LTLSSession::~LTLSSession() = default;
 
 short LTLSSession::Handshake() {
     const int result = SSL_do_handshake(mImpl->ssl);
-    if (result != 1)
-        return mImpl->Fail(result, false);
+    if (result != 1) return mImpl->Fail(result, false);
     // The handshake does not stop for a bad chain so that an inspector can still read it; the
     // verdict follows here, and nothing lets a refused server go on.
-    if (mImpl->inspector)
-        mImpl->inspector(*this);
-    if (const long verdict = GetCertificateVerifyError(); verdict != 0)
-        ThrowOSErr(CertificateError(verdict));
-    if (!CertificateNamesHost(mImpl->serverName.c_str()))
-        ThrowOSErr(kCertInvalidErr);
+    if (mImpl->inspector) mImpl->inspector(*this);
+    if (const long verdict = GetCertificateVerifyError(); verdict != 0) ThrowOSErr(CertificateError(verdict));
+    if (!CertificateNamesHost(mImpl->serverName.c_str())) ThrowOSErr(kCertInvalidErr);
     return kNoWait;
 }
 
 ExceptionCode LTLSSession::CertificateError(long inResult) {
     switch (inResult) {
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-        return kCertUntrustedErr;
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        return kCertSelfSignedErr;
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
-        return kCertBadSignatureErr;
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CRL_NOT_YET_VALID:
-    case X509_V_ERR_CRL_HAS_EXPIRED:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
-    case X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD:
-    case X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD:
-        return kCertExpiredErr;
-    default:
-        return kCertInvalidErr;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY: return kCertUntrustedErr;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return kCertSelfSignedErr;
+        case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        case X509_V_ERR_CRL_SIGNATURE_FAILURE: return kCertBadSignatureErr;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CRL_NOT_YET_VALID:
+        case X509_V_ERR_CRL_HAS_EXPIRED:
+        case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+        case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        case X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD:
+        case X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD: return kCertExpiredErr;
+        default: return kCertInvalidErr;
     }
 }
 
@@ -367,8 +329,7 @@ bool LTLSSession::HasBufferedData() const { return SSL_pending(mImpl->ssl) > 0; 
 UInt32 LTLSSession::Read(void* outBuffer, UInt32 inLength, short& outWait) {
     outWait = kNoWait;
     const int result = SSL_read(mImpl->ssl, outBuffer, int(std::min<UInt32>(inLength, 0x40000000)));
-    if (result > 0)
-        return UInt32(result);
+    if (result > 0) return UInt32(result);
     outWait = mImpl->Fail(result, true);
     return 0;
 }
@@ -376,8 +337,7 @@ UInt32 LTLSSession::Read(void* outBuffer, UInt32 inLength, short& outWait) {
 UInt32 LTLSSession::Write(const void* inData, UInt32 inLength, short& outWait) {
     outWait = kNoWait;
     const int result = SSL_write(mImpl->ssl, inData, int(std::min<UInt32>(inLength, 0x40000000)));
-    if (result > 0)
-        return UInt32(result);
+    if (result > 0) return UInt32(result);
     outWait = mImpl->Fail(result, false);
     return 0;
 }
@@ -390,13 +350,11 @@ long LTLSSession::GetCertificateVerifyError() const {
 
 bool LTLSSession::CertificateNamesHost(const char* inHost) const {
     X509* cert = SSL_get0_peer_certificate(mImpl->ssl);
-    if (cert == nullptr || inHost == nullptr || *inHost == '\0')
-        return false;
+    if (cert == nullptr || inHost == nullptr || *inHost == '\0') return false;
     std::string host = inHost;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const int result = IsAddress(host.c_str()) ? X509_check_ip_asc(cert, host.c_str(), 0)
-                                                : X509_check_host(cert, host.c_str(), host.size(), 0, nullptr);
+                                               : X509_check_host(cert, host.c_str(), host.size(), 0, nullptr);
     ERR_clear_error();
     return result == 1;
 }
@@ -408,8 +366,7 @@ std::string LTLSSession::GetCipher() const {
 
 std::string LTLSSession::GetCertificateName() const {
     X509* cert = SSL_get0_peer_certificate(mImpl->ssl);
-    if (cert == nullptr)
-        return "n/a";
+    if (cert == nullptr) return "n/a";
     char line[1024];
     X509_NAME_oneline(X509_get_subject_name(cert), line, sizeof line);
     return line;
@@ -423,10 +380,8 @@ int LTLSSession::GetCertificateChainLength() const {
 CertificateTexts LTLSSession::GetCertificateTexts(int inIndex) const {
     STACK_OF(X509)* chain = SSL_get_peer_cert_chain(mImpl->ssl);
     const int count = chain != nullptr ? sk_X509_num(chain) : 0;
-    if (inIndex >= 0 && inIndex < count)
-        return TextsOf(sk_X509_value(chain, inIndex));
-    if (inIndex != count || count == 0)
-        return CertificateTexts();
+    if (inIndex >= 0 && inIndex < count) return TextsOf(sk_X509_value(chain, inIndex));
+    if (inIndex != count || count == 0) return CertificateTexts();
     // The root that issued the last certificate sent, looked up in this session's store.
     X509* last = sk_X509_value(chain, count - 1);
     X509* issuer = nullptr;
@@ -446,8 +401,7 @@ CertificateTexts LTLSSession::GetCertificateTexts(const std::string& inPEM) {
     CertificateTexts texts;
     bool first = true;
     ForEachCertificate(inPEM.data(), inPEM.size(), [&](X509* cert) {
-        if (first)
-            texts = TextsOf(cert);
+        if (first) texts = TextsOf(cert);
         first = false;
     });
     return texts;
@@ -474,23 +428,19 @@ std::vector<std::string> LTLSSession::GetSystemRootCerts() {
     }
     std::vector<std::string> roots;
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return roots;
+    if (file == nullptr) return roots;
     std::string bundle;
     char block[65536];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        bundle.append(block, got);
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bundle.append(block, got);
     std::fclose(file);
     ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
         BIO* out = BIO_new(BIO_s_mem());
-        if (out == nullptr)
-            return;
+        if (out == nullptr) return;
         if (PEM_write_bio_X509(out, cert) == 1) {
             char* data = nullptr;
             const long length = BIO_get_mem_data(out, &data);
-            if (data != nullptr && length > 0)
-                roots.emplace_back(data, size_t(length));
+            if (data != nullptr && length > 0) roots.emplace_back(data, size_t(length));
         }
         BIO_free(out);
     });
@@ -501,8 +451,7 @@ std::vector<std::string> LTLSSession::GetSystemRootCerts() {
 std::string LTLSSession::GetFingerprint(const std::string& inPEM) {
     std::string found;
     ForEachCertificate(inPEM.data(), inPEM.size(), [&](X509* cert) {
-        if (found.empty())
-            found = Fingerprint(cert);
+        if (found.empty()) found = Fingerprint(cert);
     });
     return found;
 }
@@ -527,13 +476,11 @@ std::vector<std::string> LTLSSession::GetDistrustedRoots() {
 }
 
 void LTLSSession::AddCertificate(const char* inText, long inLength) {
-    if (inText == nullptr || inLength < 1 || *inText == '\0')
-        return;
+    if (inText == nullptr || inLength < 1 || *inText == '\0') return;
     std::string text;
     for (long i = 0; i < inLength && inText[i] != '\0'; ++i) {
         const char c = inText[i] == '\r' ? '\n' : inText[i];
-        if (c == '\n' && !text.empty() && text.back() == '\n')
-            continue;
+        if (c == '\n' && !text.empty() && text.back() == '\n') continue;
         text += c;
     }
     std::lock_guard<std::mutex> hold(sLock);
@@ -559,18 +506,15 @@ bool LTLSSession::IsRootUserCertEnabled(int inIndex) {
 
 void LTLSSession::SetRootUserCertEnabled(int inIndex, bool inEnabled) {
     std::lock_guard<std::mutex> hold(sLock);
-    if (inIndex < 0 || sState.userRoots.empty())
-        return;
-    if (sState.userFlags.size() <= size_t(inIndex))
-        sState.userFlags.resize(size_t(inIndex) + 1, 1);
+    if (inIndex < 0 || sState.userRoots.empty()) return;
+    if (sState.userFlags.size() <= size_t(inIndex)) sState.userFlags.resize(size_t(inIndex) + 1, 1);
     sState.userFlags[size_t(inIndex)] = inEnabled ? 1 : 0;
     Invalidate();
 }
 
 void LTLSSession::DeleteRootUserCert(int inIndex) {
     std::lock_guard<std::mutex> hold(sLock);
-    if (inIndex < 0 || size_t(inIndex) >= sState.userRoots.size())
-        return;
+    if (inIndex < 0 || size_t(inIndex) >= sState.userRoots.size()) return;
     sState.userRoots.erase(sState.userRoots.begin() + inIndex);
     if (size_t(inIndex) < sState.userFlags.size()) {
         sState.userFlags.erase(sState.userFlags.begin() + inIndex);

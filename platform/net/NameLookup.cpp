@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 bool LookupIPv4Address(const char* inHost, UInt32& outAddress) {
-    if (!inHost || !*inHost)
-        return false;
+    if (!inHost || !*inHost) return false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -20,8 +19,7 @@ bool LookupIPv4Address(const char* inHost, UInt32& outAddress) {
         StUnlockBaton unlocked;
         result = getaddrinfo(inHost, nullptr, &hints, &found);
     }
-    if (result != 0 || !found)
-        return false;
+    if (result != 0 || !found) return false;
     outAddress = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
     freeaddrinfo(found);
     return true;
@@ -30,8 +28,7 @@ bool LookupIPv4Address(const char* inHost, UInt32& outAddress) {
 bool GetLocalIPv4Address(UInt32& outAddress) {
     // Connecting a datagram socket only chooses the route and the local address.
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(53);
@@ -41,7 +38,6 @@ bool GetLocalIPv4Address(UInt32& outAddress) {
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0 &&
                     getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0;
     close(fd);
-    if (ok)
-        outAddress = ntohl(local.sin_addr.s_addr);
+    if (ok) outAddress = ntohl(local.sin_addr.s_addr);
     return ok;
 }

@@ -7,10 +7,10 @@
 #include "platform/toolbox/Types.h"
 
 // The framework's own failures.
-inline constexpr ExceptionCode kReadTimedOutErr = 0x10000064;    // a read or connect timed out
-inline constexpr ExceptionCode kRequestAbortedErr = 0x10000065;  // aborted from another thread
-inline constexpr ExceptionCode kPeerDroppedErr = 0x10000066;     // the peer reset the connection
-inline constexpr ExceptionCode kPeerClosedErr = 0x10000067;      // the peer closed it (or TLS failed)
+inline constexpr ExceptionCode kReadTimedOutErr = 0x10000064;        // a read or connect timed out
+inline constexpr ExceptionCode kRequestAbortedErr = 0x10000065;      // aborted from another thread
+inline constexpr ExceptionCode kPeerDroppedErr = 0x10000066;         // the peer reset the connection
+inline constexpr ExceptionCode kPeerClosedErr = 0x10000067;          // the peer closed it (or TLS failed)
 inline constexpr ExceptionCode kAssertErr = FOUR_CHAR_CODE("asrt");  // malformed request or reply, failed set-up
 
 // The server certificate check's codes.
@@ -27,8 +27,8 @@ enum : ExceptionCode {
     kOTBadAddressErr = -3150,
     kOTNoAddressErr = -3154,
     kOTNoDataErr = -3162,
-    kOTBadNameErr = -3170,     // the host name does not resolve
-    kOTCanceledErr = -3180,    // the connection dropped while it was being opened
+    kOTBadNameErr = -3170,   // the host name does not resolve
+    kOTCanceledErr = -3180,  // the connection dropped while it was being opened
     kEPERMErr = -3200,
     kENXIOErr = -3205,
     kENOMEMErr = -3211,

@@ -13,12 +13,9 @@
 
 const std::vector<PaperSize>& KnownPapers() {
     static const std::vector<PaperSize> papers = {
-        {"A4", "iso_a4_210x297mm", 595.28, 841.89},
-        {"Letter", "na_letter_8.5x11in", 612, 792},
-        {"Legal", "na_legal_8.5x14in", 612, 1008},
-        {"A5", "iso_a5_148x210mm", 419.53, 595.28},
-        {"A3", "iso_a3_297x420mm", 841.89, 1190.55},
-        {"Executive", "na_executive_7.25x10.5in", 522, 756},
+        {"A4", "iso_a4_210x297mm", 595.28, 841.89},  {"Letter", "na_letter_8.5x11in", 612, 792},
+        {"Legal", "na_legal_8.5x14in", 612, 1008},   {"A5", "iso_a5_148x210mm", 419.53, 595.28},
+        {"A3", "iso_a3_297x420mm", 841.89, 1190.55}, {"Executive", "na_executive_7.25x10.5in", 522, 756},
     };
     return papers;
 }
@@ -26,9 +23,9 @@ const std::vector<PaperSize>& KnownPapers() {
 const PaperSize* FindPaper(std::string_view name) {
     for (const PaperSize& paper : KnownPapers()) {
         const std::string_view known = paper.name;
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+        if (known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
             return &paper;
     }
     return nullptr;
@@ -60,7 +57,8 @@ std::unique_ptr<PrintSession> PrintSession::OpenPDF(const std::string& path, dou
     std::unique_ptr<PrintSession> session(new PrintSession());
     session->mSurface = cairo_pdf_surface_create(path.c_str(), width, height);
     if (cairo_surface_status(session->mSurface) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot write ") + path + ": " + cairo_status_to_string(cairo_surface_status(session->mSurface));
+        error = std::string("cannot write ") + path + ": " +
+                cairo_status_to_string(cairo_surface_status(session->mSurface));
         return nullptr;
     }
     if (!title.empty()) cairo_pdf_surface_set_metadata(session->mSurface, CAIRO_PDF_METADATA_TITLE, title.c_str());
@@ -123,9 +121,9 @@ int SubmitPrintJob(const std::string& printer, const std::string& pdfPath, const
     int count = 0;
     const std::string copies = std::to_string(std::clamp(options.copies, 1, 999));
     count = cupsAddOption("copies", copies.c_str(), count, &list);
-    count = cupsAddOption("multiple-document-handling",
-                          options.collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
-                          count, &list);
+    count = cupsAddOption(
+        "multiple-document-handling",
+        options.collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies", count, &list);
     if (!options.media.empty()) count = cupsAddOption("media", options.media.c_str(), count, &list);
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(),
                                    options.title.empty() ? "Tolm" : options.title.c_str(), count, list);

@@ -12,8 +12,7 @@ bool CryptoRandomBytes(unsigned char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t got = getrandom(bytes, count, 0);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         bytes += got;

@@ -33,8 +33,7 @@ struct DBusService::State {
         if (node != nullptr) g_dbus_node_info_unref(node);
         if (context != nullptr) {
             // Calls still queued for the handler are dropped with the context.
-            while (g_main_context_iteration(context, FALSE)) {
-            }
+            while (g_main_context_iteration(context, FALSE)) {}
             g_main_context_unref(context);
         }
     }
@@ -146,7 +145,8 @@ void OnMethodCall(GDBusConnection* inBus, const gchar* inSender, const gchar*, c
     GVariantBuilder reply;
     g_variant_builder_init(&reply, G_VARIANT_TYPE_TUPLE);
     size_t index = 0;
-    for (GDBusArgInfo** out = info != nullptr ? info->out_args : nullptr; out != nullptr && *out != nullptr; ++out, ++index) {
+    for (GDBusArgInfo** out = info != nullptr ? info->out_args : nullptr; out != nullptr && *out != nullptr;
+         ++out, ++index) {
         GVariant* value = index < results.size() ? VariantFromValue(results[index], (*out)->signature) : nullptr;
         if (value == nullptr) {
             g_variant_builder_clear(&reply);
@@ -163,7 +163,8 @@ GVariant* OnGetProperty(GDBusConnection* inBus, const gchar* inSender, const gch
                         const gchar* inName, GError** outError, gpointer inState) {
     auto* state = static_cast<DBusService::State*>(inState);
     if (!CallerIsOwnUser(inBus, inSender)) {
-        g_set_error(outError, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "Only the user the browser runs as may read it.");
+        g_set_error(outError, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                    "Only the user the browser runs as may read it.");
         return nullptr;
     }
     const GDBusInterfaceInfo* interface = g_dbus_node_info_lookup_interface(state->node, inInterface);
@@ -180,7 +181,8 @@ gboolean OnSetProperty(GDBusConnection* inBus, const gchar* inSender, const gcha
                        GVariant* inValue, GError** outError, gpointer inState) {
     auto* state = static_cast<DBusService::State*>(inState);
     if (!CallerIsOwnUser(inBus, inSender)) {
-        g_set_error(outError, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "Only the user the browser runs as may set it.");
+        g_set_error(outError, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                    "Only the user the browser runs as may set it.");
         return FALSE;
     }
     const std::optional<DBusValue> value = ValueFromVariant(inValue);
@@ -231,13 +233,16 @@ std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, co
     // the object is registered: the program's own, turned by Dispatch.
     state->context = g_main_context_new();
     g_main_context_push_thread_default(state->context);
-    state->bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(), GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    state->bus =
+        g_dbus_connection_new_for_address_sync(address.c_str(),
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, &error);
     if (state->bus != nullptr) {
         g_dbus_connection_set_exit_on_close(state->bus, FALSE);
-        state->registration = g_dbus_connection_register_object(state->bus, inObjectPath.c_str(), state->node->interfaces[0],
-                                                                &kInterfaceTable, state.get(), nullptr, &error);
+        state->registration =
+            g_dbus_connection_register_object(state->bus, inObjectPath.c_str(), state->node->interfaces[0],
+                                              &kInterfaceTable, state.get(), nullptr, &error);
     }
     g_main_context_pop_thread_default(state->context);
     if (state->bus == nullptr || state->registration == 0) {
@@ -246,10 +251,10 @@ std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, co
         return nullptr;
     }
     // DO_NOT_QUEUE: a name someone else holds is an answer at once (3), not a wait.
-    GVariant* answer = g_dbus_connection_call_sync(state->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                   "org.freedesktop.DBus", "RequestName",
-                                                   g_variant_new("(su)", inBusName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                   G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* answer =
+        g_dbus_connection_call_sync(state->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", inBusName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (answer == nullptr) {
         outError = error != nullptr ? error->message : "the name cannot be asked for";
         g_clear_error(&error);
@@ -267,8 +272,7 @@ std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, co
 }
 
 void DBusService::Dispatch() {
-    while (g_main_context_iteration(mState->context, FALSE)) {
-    }
+    while (g_main_context_iteration(mState->context, FALSE)) {}
 }
 
 void DBusService::EmitSignal(const std::string& inName, const std::vector<DBusValue>& inArguments) {

@@ -36,12 +36,12 @@ bool DesktopNotifications::Post(std::string_view inApplication, std::string_view
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    GVariant* result = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-        "Notify",
-        g_variant_new("(susssasa{sv}i)", application.c_str(), 0u, "", title.c_str(), body.c_str(), &actions, &hints,
-                      -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    GVariant* result =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                    "org.freedesktop.Notifications", "Notify",
+                                    g_variant_new("(susssasa{sv}i)", application.c_str(), 0u, "", title.c_str(),
+                                                  body.c_str(), &actions, &hints, -1),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     g_object_unref(bus);
     if (result == nullptr) {
         g_clear_error(&error);

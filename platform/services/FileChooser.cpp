@@ -8,10 +8,6 @@ std::atomic<FileChooser*> sChooser{nullptr};
 
 FileChooser::~FileChooser() = default;
 
-FileChooser* GetFileChooser() {
-    return sChooser.load();
-}
+FileChooser* GetFileChooser() { return sChooser.load(); }
 
-void SetFileChooser(FileChooser* inChooser) {
-    sChooser.store(inChooser);
-}
+void SetFileChooser(FileChooser* inChooser) { sChooser.store(inChooser); }

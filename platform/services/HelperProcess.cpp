@@ -208,8 +208,7 @@ void HelperProcess::Kill() {
     if (mID <= 0) return;
     kill(mID, SIGKILL);
     int status = 0;
-    while (waitpid(mID, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(mID, &status, 0) < 0 && errno == EINTR) {}
     mID = 0;
 }
 
@@ -226,7 +225,7 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(size_t inSize) {
 
 std::unique_ptr<SharedMemory> SharedMemory::Map(int inDescriptor, size_t inSize) {
     if (inDescriptor < 0) return nullptr;
-    struct stat info{};
+    struct stat info {};
     // The block must be as large as claimed, or touching its end would fault.
     if (inSize == 0 || fstat(inDescriptor, &info) != 0 || size_t(info.st_size) < inSize) {
         close(inDescriptor);

@@ -137,7 +137,8 @@ OSErr InstanceChannel::Send(const std::string& inProfile, const std::vector<std:
     if (WriteAll(fd, request) && shutdown(fd, SHUT_WR) == 0) {
         pollfd wait{fd, POLLIN, 0};
         char reply[3] = {0};
-        if (poll(&wait, 1, kReplyWaitMs) > 0 && recv(fd, reply, 2, MSG_WAITALL) == 2 && std::memcmp(reply, "ok", 2) == 0)
+        if (poll(&wait, 1, kReplyWaitMs) > 0 && recv(fd, reply, 2, MSG_WAITALL) == 2 &&
+            std::memcmp(reply, "ok", 2) == 0)
             result = noErr;
     }
     close(fd);

@@ -54,7 +54,8 @@ JNIEnv* StartJavaVM(const std::vector<std::string>& inOptions, std::string* outE
     }
     // The library stays loaded for the rest of the run, as the VM does.
     void* library = OpenSharedLibrary(path);
-    auto create = library ? reinterpret_cast<CreateVMFunction>(FindSharedLibraryEntry(library, "JNI_CreateJavaVM")) : nullptr;
+    auto create =
+        library ? reinterpret_cast<CreateVMFunction>(FindSharedLibraryEntry(library, "JNI_CreateJavaVM")) : nullptr;
     if (!create) {
         if (outError) *outError = "cannot load " + path;
         if (library) CloseSharedLibrary(library);

@@ -44,17 +44,14 @@ struct Item {
 // where the settings and the other stores live.
 std::string StoreFolder() {
     FSSpec preferences;
-    if (FindProfileFolder(ProfileFolder::Preferences, true, &preferences) != noErr)
-        return {};
+    if (FindProfileFolder(ProfileFolder::Preferences, true, &preferences) != noErr) return {};
     std::string name;
-    if (!GetIndexedString(kStoreFileNamesList, 1, name) || name.empty())
-        name = "tolm";
+    if (!GetIndexedString(kStoreFileNamesList, 1, name) || name.empty()) name = "tolm";
     return preferences.MakeChild(name).GetPath();
 }
 
 std::string FilePath() {
-    if (!sFilePath.empty())
-        return sFilePath;
+    if (!sFilePath.empty()) return sFilePath;
     const std::string folder = StoreFolder();
     return folder.empty() ? std::string() : folder + "/keychain";
 }
@@ -66,12 +63,12 @@ std::string FolderOf(const std::string& path) {
 
 OSStatus ErrnoToOSErr(int error) {
     switch (error) {
-    case ENOENT: return fnfErr;
-    case ENOSPC: return dskFulErr;
-    case EACCES:
-    case EPERM: return permErr;
-    case EROFS: return wPrErr;
-    default: return ioErr;
+        case ENOENT: return fnfErr;
+        case ENOSPC: return dskFulErr;
+        case EACCES:
+        case EPERM: return permErr;
+        case EROFS: return wPrErr;
+        default: return ioErr;
     }
 }
 
@@ -79,25 +76,21 @@ OSStatus ErrnoToOSErr(int error) {
 // whether the file ended in a damaged record.
 OSStatus ReadItems(std::vector<Item>& items, bool* outDamaged = nullptr) {
     items.clear();
-    if (outDamaged != nullptr)
-        *outDamaged = false;
+    if (outDamaged != nullptr) *outDamaged = false;
     const int fd = open(FilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? noErr : ErrnoToOSErr(errno);
+    if (fd < 0) return errno == ENOENT ? noErr : ErrnoToOSErr(errno);
     std::string bytes;
     char buffer[8192];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             // Half a keychain read must not be taken for the whole one and written back.
             const int failure = errno;
             close(fd);
             return ErrnoToOSErr(failure);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         bytes.append(buffer, size_t(n));
     }
     close(fd);
@@ -106,12 +99,10 @@ OSStatus ReadItems(std::vector<Item>& items, bool* outDamaged = nullptr) {
         return bytes.empty() ? noErr : ioErr;
     size_t at = 6;
     auto take = [&](std::string& out) {
-        if (bytes.size() - at < 4)
-            return false;
+        if (bytes.size() - at < 4) return false;
         const uint32_t length = ReadBigEndian32(bytes.data() + at);
         at += 4;
-        if (length > kMaxItemBytes || bytes.size() - at < length)
-            return false;
+        if (length > kMaxItemBytes || bytes.size() - at < length) return false;
         out.assign(bytes, at, length);
         at += length;
         return true;
@@ -119,8 +110,7 @@ OSStatus ReadItems(std::vector<Item>& items, bool* outDamaged = nullptr) {
     while (at < bytes.size()) {
         Item item;
         if (!take(item.service) || !take(item.account) || !take(item.data)) {
-            if (outDamaged != nullptr)
-                *outDamaged = true;
+            if (outDamaged != nullptr) *outDamaged = true;
             break;
         }
         items.push_back(std::move(item));
@@ -147,14 +137,11 @@ OSStatus WriteItems(const std::vector<Item>& items) {
         }
     }
     const std::string path = FilePath();
-    if (path.empty())
-        return fnfErr;
+    if (path.empty()) return fnfErr;
     const std::string folder = FolderOf(path);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return ErrnoToOSErr(errno);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoToOSErr(errno);
     AtomicFileWriter writer{FSSpec(path), FOUR_CHAR_CODE("TEXT"), AtomicFileWriter::kPrivate};
-    if (const OSErr err = writer.Write(bytes); err != noErr)
-        return err;
+    if (const OSErr err = writer.Write(bytes); err != noErr) return err;
     return writer.Commit();
 }
 
@@ -171,11 +158,9 @@ OSStatus Rewrite(const std::vector<Item>& items, bool damaged) {
 
 Item* FindItem(std::vector<Item>& items, std::string_view service, std::string_view account) {
     for (Item& item : items)
-        if (item.service == service && item.account == account)
-            return &item;
+        if (item.service == service && item.account == account) return &item;
     return nullptr;
 }
-
 
 std::optional<Keychain::Backend> sBackend;
 
@@ -183,34 +168,29 @@ std::optional<Keychain::Backend> sBackend;
 void MoveFileItemsToKeyring() {
     std::vector<Item> items;
     bool damaged = false;
-    if (ReadItems(items, &damaged) != noErr || (items.empty() && !damaged))
-        return;
+    if (ReadItems(items, &damaged) != noErr || (items.empty() && !damaged)) return;
     std::vector<Item> left;
     for (Item& item : items)
-        if (secretservice::Store(item.service, item.account, item.data, {}) != noErr)
-            left.push_back(std::move(item));
-    if (left.size() == items.size() && !damaged)
-        return;
+        if (secretservice::Store(item.service, item.account, item.data, {}) != noErr) left.push_back(std::move(item));
+    if (left.size() == items.size() && !damaged) return;
     OSStatus err = noErr;
     if (left.empty() && !damaged) {
-        if (unlink(FilePath().c_str()) != 0 && errno != ENOENT)
-            err = ErrnoToOSErr(errno);
+        if (unlink(FilePath().c_str()) != 0 && errno != ENOENT) err = ErrnoToOSErr(errno);
     } else {
         err = Rewrite(left, damaged);
     }
-    const std::string text = "Tolm moved " + std::to_string(items.size() - left.size()) +
-                             " saved items from its keychain file into the desktop keyring" +
-                             (left.empty() ? std::string() : "; " + std::to_string(left.size()) +
-                                                                  " stay in the file for now") +
-                             (err != noErr ? " (the file could not be rewritten: they are in both)" : "") + ".\n";
+    const std::string text =
+        "Tolm moved " + std::to_string(items.size() - left.size()) +
+        " saved items from its keychain file into the desktop keyring" +
+        (left.empty() ? std::string() : "; " + std::to_string(left.size()) + " stay in the file for now") +
+        (err != noErr ? " (the file could not be rewritten: they are in both)" : "") + ".\n";
     DebugMessage(text.c_str());
 }
 
 }  // namespace
 
 Keychain::Backend Keychain::GetBackend() {
-    if (sBackend)
-        return *sBackend;
+    if (sBackend) return *sBackend;
     const char* forced = std::getenv("TOLM_KEYCHAIN");
     if (forced != nullptr && std::string_view(forced) == "file") {
         sBackend = Backend::File;
@@ -226,27 +206,18 @@ Keychain::Backend Keychain::GetBackend() {
     return *sBackend;
 }
 
-void Keychain::ResetBackend() {
-    sBackend.reset();
-}
+void Keychain::ResetBackend() { sBackend.reset(); }
 
-std::string Keychain::GetFilePath() {
-    return FilePath();
-}
+std::string Keychain::GetFilePath() { return FilePath(); }
 
-void Keychain::SetFilePath(std::string_view path) {
-    sFilePath.assign(path);
-}
+void Keychain::SetFilePath(std::string_view path) { sFilePath.assign(path); }
 
 OSStatus Keychain::FindGenericPassword(std::string_view service, std::string_view account, std::string& data) {
-    if (GetBackend() == Backend::SecretService)
-        return secretservice::Find(service, account, data);
+    if (GetBackend() == Backend::SecretService) return secretservice::Find(service, account, data);
     std::vector<Item> items;
-    if (const OSStatus err = ReadItems(items); err != noErr)
-        return err;
+    if (const OSStatus err = ReadItems(items); err != noErr) return err;
     const Item* item = FindItem(items, service, account);
-    if (!item)
-        return errKCItemNotFound;
+    if (!item) return errKCItemNotFound;
     data = item->data;
     return noErr;
 }
@@ -255,15 +226,12 @@ OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view
                                       const Attributes& attributes) {
     if (data.size() > kMaxItemBytes || service.size() > kMaxItemBytes || account.size() > kMaxItemBytes)
         return errKCDataTooLarge;
-    if (GetBackend() == Backend::SecretService)
-        return secretservice::Store(service, account, data, attributes);
+    if (GetBackend() == Backend::SecretService) return secretservice::Store(service, account, data, attributes);
     std::vector<Item> items;
     bool damaged = false;
-    if (const OSStatus err = ReadItems(items, &damaged); err != noErr)
-        return err;
+    if (const OSStatus err = ReadItems(items, &damaged); err != noErr) return err;
     if (Item* item = FindItem(items, service, account)) {
-        if (item->data == data)
-            return noErr;
+        if (item->data == data) return noErr;
         item->data.assign(data);
     } else {
         items.push_back({std::string(service), std::string(account), std::string(data)});
@@ -272,15 +240,12 @@ OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view
 }
 
 OSStatus Keychain::DeleteGenericPassword(std::string_view service, std::string_view account) {
-    if (GetBackend() == Backend::SecretService)
-        return secretservice::Delete(service, account);
+    if (GetBackend() == Backend::SecretService) return secretservice::Delete(service, account);
     std::vector<Item> items;
     bool damaged = false;
-    if (const OSStatus err = ReadItems(items, &damaged); err != noErr)
-        return err;
+    if (const OSStatus err = ReadItems(items, &damaged); err != noErr) return err;
     const size_t before = items.size();
     std::erase_if(items, [&](const Item& item) { return item.service == service && item.account == account; });
-    if (items.size() == before)
-        return errKCItemNotFound;
+    if (items.size() == before) return errKCItemNotFound;
     return Rewrite(items, damaged);
 }

@@ -9,8 +9,7 @@ bool RawDeflate(std::string_view data, std::string& out) {
     out.clear();
     z_stream stream{};
     // Window bits -15: a raw stream without header or check value.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     out.resize(deflateBound(&stream, uLong(data.size())));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = uInt(data.size());
@@ -29,11 +28,9 @@ bool RawDeflate(std::string_view data, std::string& out) {
 
 bool RawInflate(std::string_view data, size_t inMaxBytes, std::string& out) {
     out.clear();
-    if (data.size() > UINT_MAX)
-        return false;
+    if (data.size() > UINT_MAX) return false;
     z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK)
-        return false;
+    if (inflateInit2(&stream, -15) != Z_OK) return false;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = uInt(data.size());
     char buffer[16384];
@@ -44,8 +41,7 @@ bool RawInflate(std::string_view data, size_t inMaxBytes, std::string& out) {
         stream.avail_out = uInt(room);
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(buffer, room - stream.avail_out);
-        if (result == Z_BUF_ERROR && stream.avail_in == 0)
-            break;  // the data ended before the stream did
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) break;  // the data ended before the stream did
     }
     inflateEnd(&stream);
     return result == Z_STREAM_END;

@@ -26,7 +26,14 @@ const SecretSchema* Schema() {
             {"scheme", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -96,8 +103,7 @@ bool Available() {
     // Without a session bus there is nobody to ask; libsecret would otherwise try to start
     // one through D-Bus's launch helper.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus == nullptr || *bus == 0)
-        return false;
+    if (bus == nullptr || *bus == 0) return false;
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (service == nullptr) {
@@ -112,8 +118,7 @@ OSStatus Find(std::string_view service, std::string_view account, std::string& d
     AttributeTable attributes(service, account);
     GError* error = nullptr;
     SecretValue* value = secret_password_lookupv_binary_sync(Schema(), attributes.Get(), nullptr, &error);
-    if (error != nullptr)
-        return Failure(error);
+    if (error != nullptr) return Failure(error);
     if (value == nullptr)
         return LockedItemExists(attributes) ? OSStatus(errKCInteractionNotAllowed) : OSStatus(errKCItemNotFound);
     gsize length = 0;
@@ -126,8 +131,7 @@ OSStatus Find(std::string_view service, std::string_view account, std::string& d
 OSStatus Store(std::string_view service, std::string_view account, std::string_view data,
                const Attributes& describing) {
     AttributeTable attributes(service, account);
-    for (const auto& [name, value] : describing)
-        attributes.Add(name, value);
+    for (const auto& [name, value] : describing) attributes.Add(name, value);
     // The label is what the keyring's window lists; user names and hosts are not secret.
     const std::string label = "Tolm: " + std::string(service) + " (" + std::string(account) + ")";
     SecretValue* value = secret_value_new(data.data(), gssize(data.size()), "application/octet-stream");
@@ -142,13 +146,10 @@ OSStatus Delete(std::string_view service, std::string_view account) {
     AttributeTable attributes(service, account);
     GError* error = nullptr;
     const gboolean removed = secret_password_clearv_sync(Schema(), attributes.Get(), nullptr, &error);
-    if (error != nullptr)
-        return Failure(error);
+    if (error != nullptr) return Failure(error);
     return removed ? OSStatus(noErr) : OSStatus(errKCItemNotFound);
 }
 
-std::string LastError() {
-    return sLastError;
-}
+std::string LastError() { return sLastError; }
 
 }  // namespace secretservice

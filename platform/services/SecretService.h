@@ -26,8 +26,7 @@ using Attributes = Keychain::Attributes;
 // noErr, errKCItemNotFound, or the keychain error the service's answer maps to (a locked or
 // refused keyring, a service that is gone).
 OSStatus Find(std::string_view service, std::string_view account, std::string& data);
-OSStatus Store(std::string_view service, std::string_view account, std::string_view data,
-               const Attributes& attributes);
+OSStatus Store(std::string_view service, std::string_view account, std::string_view data, const Attributes& attributes);
 OSStatus Delete(std::string_view service, std::string_view account);
 
 // The text of the last failure, for the one message the keychain logs.

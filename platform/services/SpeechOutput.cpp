@@ -54,11 +54,11 @@ std::string SpeechOutput::EscapeText(const std::string& inText) {
     text.reserve(inText.size());
     for (const char c : inText) {
         switch (c) {
-        case '&': text += "&amp;"; break;
-        case '<': text += "&lt;"; break;
-        case '>': text += "&gt;"; break;
-        case '"': text += "&quot;"; break;
-        default: text += c; break;
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            case '"': text += "&quot;"; break;
+            default: text += c; break;
         }
     }
     return text;
@@ -69,7 +69,8 @@ bool SpeechOutput::Speak(const std::string& inSSML) {
     // The text goes in a file of its own: a long page would fill a pipe and hold the browser
     // until the speaker had read that far.
     const char* temporary = std::getenv("TMPDIR");
-    std::string name = std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") + "/tolm-speech-XXXXXX";
+    std::string name =
+        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") + "/tolm-speech-XXXXXX";
     const int file = mkostemp(name.data(), O_CLOEXEC);
     if (file < 0) return false;
     const std::string text = "<speak>" + inSSML + "</speak>";
@@ -121,8 +122,7 @@ void SpeechOutput::Stop() {
     if (mSpeaker < 0) return;
     kill(mSpeaker, SIGTERM);
     int status = 0;
-    while (waitpid(mSpeaker, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(mSpeaker, &status, 0) < 0 && errno == EINTR) {}
     mSpeaker = -1;
     ForgetText();
 }

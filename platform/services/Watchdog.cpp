@@ -27,24 +27,20 @@ WatchdogState& TheWatchdog() {
     return *state;
 }
 
-Clock::time_point Now(const WatchdogState& inState) {
-    return inState.now ? inState.now() : Clock::now();
-}
+Clock::time_point Now(const WatchdogState& inState) { return inState.now ? inState.now() : Clock::now(); }
 
 // Reports once when the time-out has passed without a re-arm; called with the lock held,
 // which it lets go while it reports.
 void CheckLocked(WatchdogState& ioState, std::unique_lock<std::mutex>& ioGuard) {
     const Clock::time_point now = Now(ioState);
-    if (!ioState.armed || now < ioState.deadline)
-        return;
+    if (!ioState.armed || now < ioState.deadline) return;
     const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - ioState.armedAt);
     ioState.deadline = now + ioState.timeout;  // report again after another time-out
     auto notice = ioState.notice;
     ioGuard.unlock();
     std::fprintf(stderr, "tolm: the main thread has not answered for %lld seconds\n",
                  static_cast<long long>(silent.count() / 1000));
-    if (notice)
-        notice(silent);
+    if (notice) notice(silent);
     ioGuard.lock();
 }
 
@@ -58,8 +54,7 @@ void Watch() {
         }
         if (state.changed.wait_until(guard, state.deadline) != std::cv_status::timeout)
             continue;  // re-armed, disarmed or stopped: look again
-        if (state.running)
-            CheckLocked(state, guard);
+        if (state.running) CheckLocked(state, guard);
     }
 }
 
@@ -68,8 +63,7 @@ void Watch() {
 void Watchdog_Initialize() {
     WatchdogState& state = TheWatchdog();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.running)
-        return;
+    if (state.running) return;
     state.running = true;
     state.thread = std::thread(Watch);
 }
@@ -86,9 +80,7 @@ void Watchdog_SetTimeout(std::chrono::milliseconds inTimeout) {
     state.changed.notify_all();
 }
 
-void Watchdog_Set(UInt32 inSeconds) {
-    Watchdog_SetTimeout(std::chrono::seconds(inSeconds));
-}
+void Watchdog_Set(UInt32 inSeconds) { Watchdog_SetTimeout(std::chrono::seconds(inSeconds)); }
 
 void Watchdog_SetNotice(std::function<void(std::chrono::milliseconds)> inNotice) {
     WatchdogState& state = TheWatchdog();
@@ -118,6 +110,5 @@ void Watchdog_Finalize() {
         thread = std::move(state.thread);
     }
     state.changed.notify_all();
-    if (thread.joinable())
-        thread.join();
+    if (thread.joinable()) thread.join();
 }

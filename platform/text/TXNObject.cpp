@@ -11,21 +11,15 @@
 
 namespace {
 
-constexpr int32_t kInset = 2;           // between the frame and the text
+constexpr int32_t kInset = 2;  // between the frame and the text
 constexpr int32_t kVScrollBarWidth = 15;
 constexpr UInt32 kCaretBlinkTicks = 32;
 
-bool IsBreak(char16_t c) {
-    return c == u'\r' || c == u'\n';
-}
+bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-bool IsWordChar(char16_t c) {
-    return (c < 0x80 && std::isalnum(int(c))) || (c >= 0x80 && std::iswalnum(wint_t(c)));
-}
+bool IsWordChar(char16_t c) { return (c < 0x80 && std::isalnum(int(c))) || (c >= 0x80 && std::iswalnum(wint_t(c))); }
 
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // A layout over part of a text that lives as long as the layout.
 struct LineLayout {
@@ -60,8 +54,10 @@ void TXNObject::SetFrameBounds(const Rect& inFrame) {
 }
 
 void TXNObject::SetReadOnly(bool inReadOnly) {
-    if (inReadOnly) mOptions |= kTXNReadOnlyMask;
-    else mOptions &= ~UInt32(kTXNReadOnlyMask);
+    if (inReadOnly)
+        mOptions |= kTXNReadOnlyMask;
+    else
+        mOptions &= ~UInt32(kTXNReadOnlyMask);
 }
 
 void TXNObject::SetEchoMode(UniChar inEcho) {
@@ -125,12 +121,12 @@ void TXNObject::Replace(int32_t inStart, int32_t inEnd, std::u16string_view inTe
     if (inRecord) {
         Action* last = mUndo.empty() ? nullptr : &mUndo.back();
         // Typed characters after the last typed ones join that step.
-        if (inTyping && last && last->typing && inStart == inEnd && last->pos + int32_t(last->inserted.size()) == inStart &&
-            mSelStart == mSelEnd) {
+        if (inTyping && last && last->typing && inStart == inEnd &&
+            last->pos + int32_t(last->inserted.size()) == inStart && mSelStart == mSelEnd) {
             last->inserted += inText;
         } else {
-            mUndo.push_back(Action{inStart, mText.substr(size_t(inStart), size_t(inEnd - inStart)), std::u16string(inText),
-                                   mSelStart, mSelEnd, inTyping});
+            mUndo.push_back(Action{inStart, mText.substr(size_t(inStart), size_t(inEnd - inStart)),
+                                   std::u16string(inText), mSelStart, mSelEnd, inTyping});
         }
         mRedo.clear();
     }
@@ -244,7 +240,8 @@ double TXNObject::XOf(int32_t inOffset) {
 }
 
 int32_t TXNObject::PointToOffset(Point inLocal) {
-    const int32_t top = IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
+    const int32_t top =
+        IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
     int32_t line = (inLocal.v - top + mScrollV) / std::max(mLineHeight, 1);
     if (inLocal.v - top + mScrollV < 0) line = 0;
     line = std::clamp(line, 0, CountLines() - 1);
@@ -258,8 +255,10 @@ int32_t TXNObject::PointToOffset(Point inLocal) {
 Point TXNObject::OffsetToPoint(int32_t inOffset) {
     inOffset = std::clamp(inOffset, 0, GetLength());
     const int32_t line = LineOfOffset(inOffset);
-    const int32_t top = IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
-    return Point{top + line * mLineHeight - mScrollV, mFrame.left + kInset + int32_t(std::lround(XOf(inOffset))) - mScrollH};
+    const int32_t top =
+        IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
+    return Point{top + line * mLineHeight - mScrollV,
+                 mFrame.left + kInset + int32_t(std::lround(XOf(inOffset))) - mScrollH};
 }
 
 void TXNObject::ScrollToCaret() {
@@ -302,8 +301,10 @@ int32_t TXNObject::WordStepForward(int32_t inFrom) const {
 
 void TXNObject::MoveTo(int32_t inOffset, bool inExtend) {
     const double goal = mGoalX;
-    if (inExtend) SetSelection(mAnchor, inOffset);
-    else SetSelection(inOffset, inOffset);
+    if (inExtend)
+        SetSelection(mAnchor, inOffset);
+    else
+        SetSelection(inOffset, inOffset);
     mGoalX = goal;
 }
 
@@ -324,14 +325,18 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
     const int32_t len = GetLength();
     const int32_t line = LineOfOffset(mCaret);
     switch (key) {
-        case 0x1C:  // left
+        case 0x1C:    // left
         case 0x1D: {  // right
             const bool left = key == 0x1C;
             int32_t to;
-            if (command) to = left ? mLineStarts[size_t(line)] : LineTextEnd(line);
-            else if (option) to = left ? WordStepBack(mCaret) : WordStepForward(mCaret);
-            else if (!shift && HasSelection()) to = left ? mSelStart : mSelEnd;
-            else to = std::clamp(mCaret + (left ? -1 : 1), 0, len);
+            if (command)
+                to = left ? mLineStarts[size_t(line)] : LineTextEnd(line);
+            else if (option)
+                to = left ? WordStepBack(mCaret) : WordStepForward(mCaret);
+            else if (!shift && HasSelection())
+                to = left ? mSelStart : mSelEnd;
+            else
+                to = std::clamp(mCaret + (left ? -1 : 1), 0, len);
             if (!option && !command && !(!shift && HasSelection())) {
                 // Never between the halves of a surrogate pair.
                 if (to > 0 && to < len && IsLowSurrogate(mText[size_t(to)])) to += left ? -1 : 1;
@@ -340,7 +345,7 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
             MoveTo(to, shift);
             return true;
         }
-        case 0x1E:  // up
+        case 0x1E:    // up
         case 0x1F: {  // down
             const bool up = key == 0x1E;
             if (command) {
@@ -350,8 +355,10 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
             if (mGoalX < 0) mGoalX = XOf(mCaret);
             const int32_t target = line + (up ? -1 : 1);
             int32_t to;
-            if (target < 0) to = 0;
-            else if (target >= CountLines()) to = len;
+            if (target < 0)
+                to = 0;
+            else if (target >= CountLines())
+                to = len;
             else {
                 const int32_t start = mLineStarts[size_t(target)], end = LineTextEnd(target);
                 LineLayout layout(Shown(), start, end, mStyle);
@@ -363,10 +370,12 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
         case 0x01:  // Home
         case 0x04:  // End
             mGoalX = -1;
-            if (command || IsSingleLine()) MoveTo(key == 0x01 ? 0 : len, shift);
-            else MoveTo(key == 0x01 ? mLineStarts[size_t(line)] : LineTextEnd(line), shift);
+            if (command || IsSingleLine())
+                MoveTo(key == 0x01 ? 0 : len, shift);
+            else
+                MoveTo(key == 0x01 ? mLineStarts[size_t(line)] : LineTextEnd(line), shift);
             return true;
-        case 0x0B:  // Page Up
+        case 0x0B:    // Page Up
         case 0x0C: {  // Page Down
             if (IsSingleLine()) return false;
             const int32_t page = std::max(1, (mFrame.bottom - mFrame.top - 2 * kInset) / std::max(mLineHeight, 1) - 1);
@@ -383,11 +392,17 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
             int32_t from = mSelStart, to = mSelEnd;
             if (from == to) {
                 if (key == 0x08) {
-                    if (option) from = WordStepBack(mCaret);
-                    else from = std::max(0, mCaret - ((mCaret >= 2 && IsLowSurrogate(mText[size_t(mCaret - 1)])) ? 2 : 1));
+                    if (option)
+                        from = WordStepBack(mCaret);
+                    else
+                        from =
+                            std::max(0, mCaret - ((mCaret >= 2 && IsLowSurrogate(mText[size_t(mCaret - 1)])) ? 2 : 1));
                 } else {
-                    if (option) to = WordStepForward(mCaret);
-                    else to = std::min(len, mCaret + ((mCaret + 1 < len && IsLowSurrogate(mText[size_t(mCaret + 1)])) ? 2 : 1));
+                    if (option)
+                        to = WordStepForward(mCaret);
+                    else
+                        to = std::min(
+                            len, mCaret + ((mCaret + 1 < len && IsLowSurrogate(mText[size_t(mCaret + 1)])) ? 2 : 1));
                 }
             }
             if (from != to) Replace(from, to, u"", false, true);
@@ -398,8 +413,7 @@ bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
             if (IsSingleLine() || command) return false;
             if (!IsReadOnly()) Type(u"\r");
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -486,8 +500,10 @@ void TXNObject::Click(Point inLocal, int32_t inClicks, bool inShift) {
     mClickKind = std::clamp(inClicks, 1, 3);
     mGoalX = -1;
     if (mClickKind == 1) {
-        if (inShift) SetSelection(mAnchor, offset);
-        else SetSelection(offset, offset);
+        if (inShift)
+            SetSelection(mAnchor, offset);
+        else
+            SetSelection(offset, offset);
     } else if (mClickKind == 2) {
         int32_t start = offset, end = offset;
         while (start > 0 && IsWordChar(mText[size_t(start - 1)])) --start;
@@ -502,8 +518,10 @@ void TXNObject::Click(Point inLocal, int32_t inClicks, bool inShift) {
 void TXNObject::DragTo(Point inLocal) {
     int32_t offset = PointToOffset(inLocal);
     if (mClickKind == 2) {
-        if (offset >= mAnchor) while (offset < GetLength() && IsWordChar(mText[size_t(offset)])) ++offset;
-        else while (offset > 0 && IsWordChar(mText[size_t(offset - 1)])) --offset;
+        if (offset >= mAnchor)
+            while (offset < GetLength() && IsWordChar(mText[size_t(offset)])) ++offset;
+        else
+            while (offset > 0 && IsWordChar(mText[size_t(offset - 1)])) --offset;
     }
     SetSelection(mAnchor, offset);
 }
@@ -523,7 +541,8 @@ void TXNObject::Draw() {
     RGBBackColor(&white);
     EraseRect(&mFrame);
     const std::u16string& text = Shown();
-    const int32_t top = IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
+    const int32_t top =
+        IsSingleLine() ? mFrame.top + (mFrame.bottom - mFrame.top - mLineHeight) / 2 : mFrame.top + kInset;
     const int32_t first = std::max(0, mScrollV / std::max(mLineHeight, 1));
     const bool showSelection = mActive || !(mOptions & kTXNDontDrawSelectionWhenInactiveMask);
     Rect clip = mFrame;
@@ -549,7 +568,8 @@ void TXNObject::Draw() {
             // The composition is underlined, as input methods show text not yet committed.
             const int32_t ms = std::max(mMarkStart, start), me = std::min(mMarkStart + mMarkLength, end);
             if (mMarkLength > 0 && me > ms) {
-                const double from = drawn.layout->OffsetToPosition(ms - start), to = drawn.layout->OffsetToPosition(me - start);
+                const double from = drawn.layout->OffsetToPosition(ms - start),
+                             to = drawn.layout->OffsetToPosition(me - start);
                 const RGBColor black{0, 0, 0};
                 RGBForeColor(&black);
                 Rect underline{int32_t(baseline) + 2, int32_t(x + from), int32_t(baseline) + 3, int32_t(x + to)};
@@ -611,6 +631,4 @@ void TXNObject::DropInputArea() {
     Replace(start, end, u"", false, false);
 }
 
-std::u16string TXNObject::GetInputArea() const {
-    return mText.substr(size_t(mMarkStart), size_t(mMarkLength));
-}
+std::u16string TXNObject::GetInputArea() const { return mText.substr(size_t(mMarkStart), size_t(mMarkLength)); }

@@ -150,8 +150,8 @@ private:
     void Rewrap(int32_t inEditStart, int32_t inEditOldEnd, int32_t inDelta);
     void RewrapAll();
     int32_t BreakFrom(int32_t inStart);
-    int32_t LineEnd(int32_t inLine) const;        // offset after the line, its break included
-    int32_t LineTextEnd(int32_t inLine) const;    // without the break
+    int32_t LineEnd(int32_t inLine) const;      // offset after the line, its break included
+    int32_t LineTextEnd(int32_t inLine) const;  // without the break
     double XOf(int32_t inOffset);
     void ScrollToCaret();
     void MoveTo(int32_t inOffset, bool inExtend);
@@ -161,7 +161,7 @@ private:
     std::u16string mText;
     UInt32 mChangeCount = 0;
     int32_t mMarkStart = 0, mMarkLength = 0;  // the composition inside mText
-    std::u16string mEchoText;  // one echo character per code unit, when echoing
+    std::u16string mEchoText;                 // one echo character per code unit, when echoing
     std::vector<int32_t> mLineStarts{0};
     Rect mFrame;
     UInt32 mOptions;

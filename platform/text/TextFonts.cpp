@@ -19,7 +19,7 @@ namespace {
 
 // One installed face as fontconfig lists it.
 struct InstalledFace {
-    std::vector<std::string> families;  // first is the primary family name
+    std::vector<std::string> families;       // first is the primary family name
     std::vector<std::string> lowerFamilies;  // the same, lower case, for lookups by name
     std::string fullName;
     std::string file;
@@ -61,7 +61,7 @@ constexpr struct {
     int16_t number;
     const char* family;
 } kClassicFamilies[] = {
-    {0, "DejaVu Sans"},  {1, "DejaVu Sans"},      {3, "DejaVu Sans"},   {4, "DejaVu Sans Mono"},
+    {0, "DejaVu Sans"},       {1, "DejaVu Sans"},      {3, "DejaVu Sans"},      {4, "DejaVu Sans Mono"},
     {20, "Liberation Serif"}, {21, "Liberation Sans"}, {22, "Liberation Mono"},
 };
 
@@ -141,8 +141,9 @@ const InstalledFace* BestFace(const std::string& lowerFamily, uint8_t face) {
     const InstalledFace* best = nullptr;
     int bestScore = 1 << 30;
     const int wantWeight = (face & kFaceBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    const int wantWidth = (face & kFaceCondensed) ? FC_WIDTH_CONDENSED
-                          : (face & kFaceExtended) ? FC_WIDTH_EXPANDED : FC_WIDTH_NORMAL;
+    const int wantWidth = (face & kFaceCondensed)  ? FC_WIDTH_CONDENSED
+                          : (face & kFaceExtended) ? FC_WIDTH_EXPANDED
+                                                   : FC_WIDTH_NORMAL;
     for (const InstalledFace& f : r.installed) {
         if (!HasFamily(f, lowerFamily)) continue;
         const bool italic = f.slant != FC_SLANT_ROMAN;

@@ -27,9 +27,7 @@ bool IsHighSurrogate(UniChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // White space that hangs past a line's end and is not counted in its width.
-bool IsTrailingWhite(UniChar c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+bool IsTrailingWhite(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Tab stops lie every this many spaces of the tab's font, from the start of its line (the
 // text's start or the last line feed or carriage return before it).
@@ -175,7 +173,7 @@ public:
         mix(face.id & 0xFFFF);
         mix(face.id >> 16);
         for (int32_t i = 0; i < count; ++i) mix(chars[i]);
-        hash |= 1;  // 0 marks a free slot
+        hash |= 1;                                  // 0 marks a free slot
         if (mSlots.empty()) mSlots.resize(kSlots);  // on first use: most threads never shape
         size_t at = size_t(hash) & (kSlots - 1);
         for (;; at = (at + 1) & (kSlots - 1)) {
@@ -194,7 +192,11 @@ public:
         }
         ShapeWord(face, chars, count, buf, mShaped);
         Slot& slot = mSlots[at];
-        slot = Slot{hash, face.id, uint32_t(mWords.size()), uint32_t(count), uint32_t(mGlyphs.size()),
+        slot = Slot{hash,
+                    face.id,
+                    uint32_t(mWords.size()),
+                    uint32_t(count),
+                    uint32_t(mGlyphs.size()),
                     uint32_t(mShaped.size())};
         mWords.insert(mWords.end(), chars, chars + count);
         mGlyphs.insert(mGlyphs.end(), mShaped.begin(), mShaped.end());
@@ -267,23 +269,18 @@ void TextLayout::Invalidate(int32_t from) {
     mBreaksTo = std::min(mBreaksTo, std::max(from, 0));
 }
 
-void TextLayout::InvalidateShape(int32_t from) {
-    mShapedTo = std::min(mShapedTo, std::max(from, 0));
-}
+void TextLayout::InvalidateShape(int32_t from) { mShapedTo = std::min(mShapedTo, std::max(from, 0)); }
 
 void TextLayout::SetTextPointerLocation(const UniChar* text, int32_t offset, int32_t length) {
     mText = text ? text + offset : nullptr;
     mLength = text ? std::max(length, 0) : 0;
-    mSoftBreaks.erase(std::remove_if(mSoftBreaks.begin(), mSoftBreaks.end(),
-                                     [this](int32_t b) { return b > mLength; }),
+    mSoftBreaks.erase(std::remove_if(mSoftBreaks.begin(), mSoftBreaks.end(), [this](int32_t b) { return b > mLength; }),
                       mSoftBreaks.end());
     Invalidate(0);
 }
 
 // The same characters at a new address: what was shaped and broken stays good.
-void TextLayout::TextMoved(const UniChar* newText) {
-    mText = newText;
-}
+void TextLayout::TextMoved(const UniChar* newText) { mText = newText; }
 
 void TextLayout::TextInserted(int32_t offset, int32_t count) {
     const int32_t oldLength = mLength;
@@ -353,9 +350,7 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
     mRuns = std::move(out);
 }
 
-void TextLayout::StylesChanged() {
-    InvalidateShape(0);
-}
+void TextLayout::StylesChanged() { InvalidateShape(0); }
 
 TextLayout::Shaped& TextLayout::Shape() {
     if (!mShaped) {
@@ -403,7 +398,7 @@ TextLayout::Shaped& TextLayout::Shape() {
     // fallback font, and a low surrogate goes with its pair.
     auto ri = std::upper_bound(mRuns.begin(), mRuns.end(), from,
                                [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
-    const TextStyle* lastRunStyle = mRuns.empty() ? &DefaultStyle()
+    const TextStyle* lastRunStyle = mRuns.empty()         ? &DefaultStyle()
                                     : ri == mRuns.begin() ? mRuns.front().style
                                                           : (ri - 1)->style;
     const TextStyle* resolvedFor = nullptr;
@@ -453,8 +448,9 @@ TextLayout::Shaped& TextLayout::Shape() {
         const TextStyle& style = *pieceStyle;
         FontFace& face = GetFontFace(pieceFont);
         const double scale = style.size / face.unitsPerEm;
-        Shaped::GlyphRun run{pieceFont, &style, i, j, float(face.ascent * style.size), float(face.descent * style.size),
-                             std::move(s.spare)};
+        Shaped::GlyphRun run{
+            pieceFont,         &style, i, j, float(face.ascent * style.size), float(face.descent * style.size),
+            std::move(s.spare)};
         s.spare = {};
         run.glyphs.clear();
         run.glyphs.reserve(size_t(j - i));  // one glyph a code unit, mostly: no regrowth of big runs
@@ -629,8 +625,10 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
         best = start;
         for (int32_t o = start + 1; o <= limit; ++o) {
             if (o < mLength && IsLowSurrogate(mText[o]) && IsHighSurrogate(mText[o - 1])) continue;
-            if (CaretX(o) - origin <= allowed) best = o;
-            else break;
+            if (CaretX(o) - origin <= allowed)
+                best = o;
+            else
+                break;
         }
     }
     if (setSoftBreak) {
@@ -731,7 +729,8 @@ void TextLayout::DrawText(int32_t start, int32_t length, double x, double y, con
     }
     const bool hasClip = clip != nullptr;
     const Rect clipRect = clip ? *clip : Rect{};
-    if (RecordInPicture([glyphs, hasClip, clipRect, alpha] { DrawGlyphs(glyphs, hasClip ? &clipRect : nullptr, alpha); })) {
+    if (RecordInPicture(
+            [glyphs, hasClip, clipRect, alpha] { DrawGlyphs(glyphs, hasClip ? &clipRect : nullptr, alpha); })) {
         return;
     }
     DrawGlyphs(glyphs, clip, alpha);
@@ -749,15 +748,16 @@ void TextLayout::HighlightText(int32_t start, int32_t length, double x, double y
         if (!p) return;
         cairo_t* cr = BeginPortCairo(*p);
         if (hasClip) {
-            cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.right - clipRect.left, clipRect.bottom - clipRect.top);
+            cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.right - clipRect.left,
+                            clipRect.bottom - clipRect.top);
             cairo_clip(cr);
         }
         // The selection colour, multiplied so that dark text stays dark on it.
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
         cairo_set_source_rgb(cr, 0xB4 / 255.0, 0xD5 / 255.0, 0xFE / 255.0);
         const double top = std::floor(y + b.upperLeftY), bottom = std::ceil(y + b.lowerLeftY);
-        cairo_rectangle(cr, std::floor(x + b.lowerLeftX), top, std::ceil(x + b.lowerRightX) - std::floor(x + b.lowerLeftX),
-                        bottom - top);
+        cairo_rectangle(cr, std::floor(x + b.lowerLeftX), top,
+                        std::ceil(x + b.lowerRightX) - std::floor(x + b.lowerLeftX), bottom - top);
         cairo_fill(cr);
         cairo_destroy(cr);
     };

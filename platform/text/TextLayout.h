@@ -101,7 +101,7 @@ private:
     Shaped& Shape();
     bool EnsureBreaks();
     int32_t NextHardBreak(int32_t offset) const;  // the first forced break after it, or the length
-    double CaretX(int32_t offset);  // from the text's start
+    double CaretX(int32_t offset);                // from the text's start
 
     const UniChar* mText = nullptr;
     int32_t mLength = 0;

@@ -12,10 +12,10 @@
 class TextStyle {
 public:
     TextFontID font = kTextInvalidFontID;  // kTextInvalidFontID: the default font
-    double size = 12;                     // points
-    double imposedWidth = 0;              // every glyph advances by this much when above 0
-    double beforeShift = 0;               // extra space before each character (letter spacing)
-    double afterShift = 0;                // and after it
+    double size = 12;                      // points
+    double imposedWidth = 0;               // every glyph advances by this much when above 0
+    double beforeShift = 0;                // extra space before each character (letter spacing)
+    double afterShift = 0;                 // and after it
     bool bold = false;
     bool italic = false;
     bool condensed = false;

@@ -6,8 +6,7 @@
 
 UTF8Char ReadUTF8Char(const uint8_t* b, size_t available) {
     UTF8Char result;
-    if (available == 0)
-        return result;
+    if (available == 0) return result;
     const uint8_t lead = b[0];
     if (lead < 0x80) {
         result.kind = UTF8Char::kValid;
@@ -43,8 +42,7 @@ UTF8Char ReadUTF8Char(const uint8_t* b, size_t available) {
             return result;
         }
         const uint8_t c = b[i];
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
-            return result;
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return result;
         code = code << 6 | (c & 0x3F);
     }
     result.kind = UTF8Char::kValid;
@@ -59,11 +57,9 @@ std::u16string UTF8ToUTF16(std::string_view s) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     for (size_t i = 0; i < s.size();) {
         const UTF8Char ch = ReadUTF8Char(bytes + i, s.size() - i);
-        if (ch.kind == UTF8Char::kIncomplete)
-            break;
+        if (ch.kind == UTF8Char::kIncomplete) break;
         i += ch.length;
-        if (ch.kind != UTF8Char::kValid)
-            continue;
+        if (ch.kind != UTF8Char::kValid) continue;
         uint32_t cp = ch.codePoint;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -112,9 +108,7 @@ bool IsLetterPunctuation(uint32_t codePoint) {
         case U_END_PUNCTUATION:
         case U_INITIAL_PUNCTUATION:
         case U_FINAL_PUNCTUATION:
-        case U_OTHER_PUNCTUATION:
-            return true;
-        default:
-            return false;
+        case U_OTHER_PUNCTUATION: return true;
+        default: return false;
     }
 }

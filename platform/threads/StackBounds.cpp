@@ -17,8 +17,7 @@ thread_local CachedBounds tBounds;
 
 }  // namespace
 
-bool GetCurrentStackBounds(uintptr_t* outLow, uintptr_t* outHigh)
-{
+bool GetCurrentStackBounds(uintptr_t* outLow, uintptr_t* outHigh) {
     if (!tBounds.asked) {
         tBounds.asked = true;
         pthread_attr_t attributes;
@@ -33,8 +32,7 @@ bool GetCurrentStackBounds(uintptr_t* outLow, uintptr_t* outHigh)
             pthread_attr_destroy(&attributes);
         }
     }
-    if (!tBounds.known)
-        return false;
+    if (!tBounds.known) return false;
     *outLow = tBounds.low;
     *outHigh = tBounds.high;
     return true;

@@ -13,8 +13,7 @@ std::atomic<PlatformClock*> sClock{&sSystemClock};
 SInt64 LocalOffsetAt(SInt64 inUnixTime) {
     const time_t t = time_t(inUnixTime);
     struct tm local {};
-    if (localtime_r(&t, &local) == nullptr)
-        return 0;
+    if (localtime_r(&t, &local) == nullptr) return 0;
     return SInt64(local.tm_gmtoff);
 }
 
@@ -34,8 +33,7 @@ SInt64 SystemClock::GetUnixTime() const {
     return SInt64(now.tv_sec);
 }
 
-VirtualClock::VirtualClock(UInt64 inTicks, SInt64 inUnixTime)
-    : mTicks(inTicks), mUnixTime(inUnixTime) {}
+VirtualClock::VirtualClock(UInt64 inTicks, SInt64 inUnixTime) : mTicks(inTicks), mUnixTime(inUnixTime) {}
 
 void VirtualClock::AdvanceTicks(UInt64 inTicks) {
     mTicks.fetch_add(inTicks);
@@ -46,29 +44,19 @@ void VirtualClock::AdvanceTicks(UInt64 inTicks) {
     }
 }
 
-PlatformClock& GetPlatformClock() {
-    return *sClock.load();
-}
+PlatformClock& GetPlatformClock() { return *sClock.load(); }
 
-void SetPlatformClock(PlatformClock* inClock) {
-    sClock.store(inClock != nullptr ? inClock : &sSystemClock);
-}
+void SetPlatformClock(PlatformClock* inClock) { sClock.store(inClock != nullptr ? inClock : &sSystemClock); }
 
 StPlatformClock::StPlatformClock(PlatformClock& inClock) : mPrevious(&GetPlatformClock()) {
     SetPlatformClock(&inClock);
 }
 
-StPlatformClock::~StPlatformClock() {
-    SetPlatformClock(mPrevious);
-}
+StPlatformClock::~StPlatformClock() { SetPlatformClock(mPrevious); }
 
-UInt32 TickCount() {
-    return UInt32(GetPlatformClock().GetTicks());
-}
+UInt32 TickCount() { return UInt32(GetPlatformClock().GetTicks()); }
 
-UInt64 TickCount64() {
-    return GetPlatformClock().GetTicks();
-}
+UInt64 TickCount64() { return GetPlatformClock().GetTicks(); }
 
 SInt64 UnixTimeToPlatformSeconds(SInt64 inUnixTime) {
     return inUnixTime + LocalOffsetAt(inUnixTime) + kSeconds1904To1970;
@@ -83,18 +71,12 @@ SInt64 PlatformSecondsToUnixTime(SInt64 inSeconds) {
     return guess;
 }
 
-SInt64 GetDateTime64() {
-    return UnixTimeToPlatformSeconds(GetPlatformClock().GetUnixTime());
-}
+SInt64 GetDateTime64() { return UnixTimeToPlatformSeconds(GetPlatformClock().GetUnixTime()); }
 
 UInt32 ClampPlatformSeconds(SInt64 inSeconds) {
-    if (inSeconds < 0)
-        return 0;
-    if (inSeconds > SInt64(std::numeric_limits<UInt32>::max()))
-        return std::numeric_limits<UInt32>::max();
+    if (inSeconds < 0) return 0;
+    if (inSeconds > SInt64(std::numeric_limits<UInt32>::max())) return std::numeric_limits<UInt32>::max();
     return UInt32(inSeconds);
 }
 
-void GetDateTime(UInt32* outSeconds) {
-    *outSeconds = ClampPlatformSeconds(GetDateTime64());
-}
+void GetDateTime(UInt32* outSeconds) { *outSeconds = ClampPlatformSeconds(GetDateTime64()); }

@@ -22,17 +22,12 @@ void SysBeep(short) {
         std::fputc('\a', stderr);
 }
 
-void SetBeepHandler(BeepHandler inHandler) {
-    sBeepHandler.store(inHandler);
-}
+void SetBeepHandler(BeepHandler inHandler) { sBeepHandler.store(inHandler); }
 
-unsigned long GetBeepCount() {
-    return sBeepCount.load();
-}
+unsigned long GetBeepCount() { return sBeepCount.load(); }
 
 void DebugMessage(const char* inText) {
-    if (inText == nullptr || inText[0] == 0)
-        return;
+    if (inText == nullptr || inText[0] == 0) return;
     if (DebugMessageHandler handler = sMessageHandler.load()) {
         handler(inText);
         return;
@@ -47,6 +42,4 @@ void DebugMessage(const char* inText) {
     std::fputs(line.c_str(), stderr);
 }
 
-void SetDebugMessageHandler(DebugMessageHandler inHandler) {
-    sMessageHandler.store(inHandler);
-}
+void SetDebugMessageHandler(DebugMessageHandler inHandler) { sMessageHandler.store(inHandler); }

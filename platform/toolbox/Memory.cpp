@@ -18,9 +18,7 @@ struct MasterPointer {
 };
 static_assert(offsetof(MasterPointer, mBlock) == 0, "a Handle must point at the block pointer");
 
-MasterPointer* Master(Handle inHandle) {
-    return reinterpret_cast<MasterPointer*>(inHandle);
-}
+MasterPointer* Master(Handle inHandle) { return reinterpret_cast<MasterPointer*>(inHandle); }
 
 // Pointers carry their size in a header of 16 bytes, which keeps the block aligned.
 constexpr size_t kPtrHeader = 16;
@@ -44,8 +42,7 @@ Handle MakeHandle(Size inByteCount, bool inClear) {
             sMemError = memFullErr;
             return nullptr;
         }
-        if (inClear)
-            std::memset(master->mBlock, 0, size_t(inByteCount));
+        if (inClear) std::memset(master->mBlock, 0, size_t(inByteCount));
     }
     sMemError = noErr;
     return &master->mBlock;
@@ -62,8 +59,7 @@ Ptr MakePtr(Size inByteCount, bool inClear) {
         return nullptr;
     }
     std::memcpy(raw, &inByteCount, sizeof(inByteCount));
-    if (inClear)
-        std::memset(raw + kPtrHeader, 0, size_t(inByteCount));
+    if (inClear) std::memset(raw + kPtrHeader, 0, size_t(inByteCount));
     sMemError = noErr;
     return raw + kPtrHeader;
 }
@@ -71,36 +67,27 @@ Ptr MakePtr(Size inByteCount, bool inClear) {
 }  // namespace
 
 void* PlatformReallocBlock(void* inBlock, size_t inByteCount) {
-    if (inByteCount > sLargestBlock.load())
-        return nullptr;
+    if (inByteCount > sLargestBlock.load()) return nullptr;
     return std::realloc(inBlock, inByteCount == 0 ? 1 : inByteCount);
 }
 
 StMemoryLimit::StMemoryLimit(size_t inLargestBlock) : mPrevious(sLargestBlock.exchange(inLargestBlock)) {}
 
-StMemoryLimit::~StMemoryLimit() {
-    sLargestBlock.store(mPrevious);
-}
+StMemoryLimit::~StMemoryLimit() { sLargestBlock.store(mPrevious); }
 
-Handle NewHandle(Size inByteCount) {
-    return MakeHandle(inByteCount, false);
-}
+Handle NewHandle(Size inByteCount) { return MakeHandle(inByteCount, false); }
 
-Handle NewHandleClear(Size inByteCount) {
-    return MakeHandle(inByteCount, true);
-}
+Handle NewHandleClear(Size inByteCount) { return MakeHandle(inByteCount, true); }
 
 Handle TempNewHandle(Size inByteCount, OSErr* outResult) {
     Handle h = MakeHandle(inByteCount, false);
-    if (outResult != nullptr)
-        *outResult = sMemError;
+    if (outResult != nullptr) *outResult = sMemError;
     return h;
 }
 
 void DisposeHandle(Handle inHandle) {
     sMemError = noErr;
-    if (inHandle == nullptr)
-        return;
+    if (inHandle == nullptr) return;
     std::free(Master(inHandle)->mBlock);
     std::free(Master(inHandle));
 }
@@ -140,51 +127,38 @@ void SetHandleSize(Handle inHandle, Size inNewSize) {
 }
 
 OSErr HandToHand(Handle* ioHandle) {
-    if (ioHandle == nullptr || *ioHandle == nullptr)
-        return sMemError = nilHandleErr;
+    if (ioHandle == nullptr || *ioHandle == nullptr) return sMemError = nilHandleErr;
     const Size size = GetHandleSize(*ioHandle);
     Handle copy = NewHandle(size);
-    if (copy == nullptr)
-        return sMemError;
-    if (size > 0)
-        std::memcpy(*copy, **ioHandle, size_t(size));
+    if (copy == nullptr) return sMemError;
+    if (size > 0) std::memcpy(*copy, **ioHandle, size_t(size));
     *ioHandle = copy;
     return noErr;
 }
 
 OSErr PtrToHand(const void* inSource, Handle* outHandle, Size inByteCount) {
     *outHandle = NewHandle(inByteCount);
-    if (*outHandle == nullptr)
-        return sMemError;
-    if (inByteCount > 0)
-        std::memcpy(**outHandle, inSource, size_t(inByteCount));
+    if (*outHandle == nullptr) return sMemError;
+    if (inByteCount > 0) std::memcpy(**outHandle, inSource, size_t(inByteCount));
     return noErr;
 }
 
 OSErr PtrAndHand(const void* inSource, Handle ioHandle, Size inByteCount) {
     const Size oldSize = GetHandleSize(ioHandle);
-    if (sMemError != noErr)
-        return sMemError;
+    if (sMemError != noErr) return sMemError;
     SetHandleSize(ioHandle, oldSize + inByteCount);
-    if (sMemError != noErr)
-        return sMemError;
-    if (inByteCount > 0)
-        std::memcpy(*ioHandle + oldSize, inSource, size_t(inByteCount));
+    if (sMemError != noErr) return sMemError;
+    if (inByteCount > 0) std::memcpy(*ioHandle + oldSize, inSource, size_t(inByteCount));
     return noErr;
 }
 
-Ptr NewPtr(Size inByteCount) {
-    return MakePtr(inByteCount, false);
-}
+Ptr NewPtr(Size inByteCount) { return MakePtr(inByteCount, false); }
 
-Ptr NewPtrClear(Size inByteCount) {
-    return MakePtr(inByteCount, true);
-}
+Ptr NewPtrClear(Size inByteCount) { return MakePtr(inByteCount, true); }
 
 void DisposePtr(Ptr inPtr) {
     sMemError = noErr;
-    if (inPtr != nullptr)
-        std::free(inPtr - kPtrHeader);
+    if (inPtr != nullptr) std::free(inPtr - kPtrHeader);
 }
 
 Size GetPtrSize(Ptr inPtr) {
@@ -212,23 +186,16 @@ void SetPtrSize(Ptr inPtr, Size inNewSize) {
 }
 
 void BlockMoveData(const void* inSource, void* inDest, Size inByteCount) {
-    if (inByteCount > 0)
-        std::memmove(inDest, inSource, size_t(inByteCount));
+    if (inByteCount > 0) std::memmove(inDest, inSource, size_t(inByteCount));
 }
 
-OSErr MemError() {
-    return sMemError;
-}
+OSErr MemError() { return sMemError; }
 
 Size FreeMem() {
     const size_t limit = sLargestBlock.load();
     return limit == kNoLimit ? Size(std::numeric_limits<SInt32>::max()) : Size(limit);
 }
 
-Size MaxBlock() {
-    return FreeMem();
-}
+Size MaxBlock() { return FreeMem(); }
 
-Size TempFreeMem() {
-    return FreeMem();
-}
+Size TempFreeMem() { return FreeMem(); }

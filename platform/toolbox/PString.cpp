@@ -4,12 +4,10 @@
 #include <cstring>
 
 size_t FitUTF8(std::string_view inText, size_t inMaxBytes) {
-    if (inText.size() <= inMaxBytes)
-        return inText.size();
+    if (inText.size() <= inMaxBytes) return inText.size();
     size_t end = inMaxBytes;
     // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(inText[end]) & 0xC0) == 0x80)
-        --end;
+    while (end > 0 && (static_cast<unsigned char>(inText[end]) & 0xC0) == 0x80) --end;
     return end;
 }
 

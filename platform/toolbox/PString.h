@@ -16,7 +16,6 @@ size_t FitUTF8(std::string_view inText, size_t inMaxBytes);
 void SetPString(StringPtr outString, std::string_view inText, size_t inCapacity = 255);
 
 inline std::string_view PStringView(ConstStringPtr inString) {
-    if (inString == nullptr)
-        return {};
+    if (inString == nullptr) return {};
     return std::string_view(reinterpret_cast<const char*>(inString + 1), inString[0]);
 }

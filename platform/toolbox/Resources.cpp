@@ -10,49 +10,35 @@
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 const char* FolderOf(ResType inType) {
     switch (inType) {
-    case kStringListType:
-        return "strings/";
-    case kStringType:
-        return "string/";
-    case kTextType:
-        return "texts/";
-    case kViewType:
-        return "views/";
-    case kMenuType:
-        return "menus/";
-    case kColorIconType:
-        return "cicns/";
-    case kPictureType:
-        return "pictures/";
-    case kJavaDataType:
-        return "jdat/";
-    default:
-        return nullptr;
+        case kStringListType: return "strings/";
+        case kStringType: return "string/";
+        case kTextType: return "texts/";
+        case kViewType: return "views/";
+        case kMenuType: return "menus/";
+        case kColorIconType: return "cicns/";
+        case kPictureType: return "pictures/";
+        case kJavaDataType: return "jdat/";
+        default: return nullptr;
     }
 }
 
 // "strings/131.txt" holds list 131: the number runs up to the first dot.
 bool FindEmbedded(ResType inType, SInt16 inID, std::string_view& outBytes) {
     const char* folder = FolderOf(inType);
-    if (folder == nullptr)
-        return false;
+    if (folder == nullptr) return false;
     const std::string_view prefix(folder);
     const std::string number = std::to_string(inID);
     for (size_t i = 0; i < kEmbeddedFileCount; ++i) {
         const std::string_view path(kEmbeddedFiles[i].path);
-        if (!path.starts_with(prefix))
-            continue;
+        if (!path.starts_with(prefix)) continue;
         std::string_view name = path.substr(prefix.size());
         name = name.substr(0, name.find('.'));
         if (name == number) {
@@ -69,8 +55,7 @@ std::vector<std::string> ParseStringList(std::string_view inText) {
         const size_t end = inText.find('\n');
         std::string_view line = inText.substr(0, end);
         inText = end == std::string_view::npos ? std::string_view() : inText.substr(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         items.push_back(line == "\\0" ? std::string() : DecodeResourceEscapes(line));
     }
     return items;
@@ -84,8 +69,7 @@ const std::vector<std::string>* FindList(SInt16 inListID) {
     auto it = lists->find(inListID);
     if (it == lists->end()) {
         std::string_view bytes;
-        if (!FindEmbedded(kStringListType, inListID, bytes))
-            return nullptr;
+        if (!FindEmbedded(kStringListType, inListID, bytes)) return nullptr;
         it = lists->emplace(inListID, ParseStringList(bytes)).first;
     }
     return &it->second;
@@ -104,32 +88,30 @@ std::string DecodeResourceEscapes(std::string_view inText) {
         }
         const char next = inText[i + 1];
         switch (next) {
-        case 'n':
-            out += '\n';
-            ++i;
-            break;
-        case 'r':
-            out += '\r';
-            ++i;
-            break;
-        case 't':
-            out += '\t';
-            ++i;
-            break;
-        case '\\':
-            out += '\\';
-            ++i;
-            break;
-        case 'x':
-            if (i + 3 < inText.size() && HexDigit(inText[i + 2]) >= 0 && HexDigit(inText[i + 3]) >= 0) {
-                out += char(HexDigit(inText[i + 2]) * 16 + HexDigit(inText[i + 3]));
-                i += 3;
+            case 'n':
+                out += '\n';
+                ++i;
                 break;
-            }
-            [[fallthrough]];
-        default:
-            out += c;
-            break;
+            case 'r':
+                out += '\r';
+                ++i;
+                break;
+            case 't':
+                out += '\t';
+                ++i;
+                break;
+            case '\\':
+                out += '\\';
+                ++i;
+                break;
+            case 'x':
+                if (i + 3 < inText.size() && HexDigit(inText[i + 2]) >= 0 && HexDigit(inText[i + 3]) >= 0) {
+                    out += char(HexDigit(inText[i + 2]) * 16 + HexDigit(inText[i + 3]));
+                    i += 3;
+                    break;
+                }
+                [[fallthrough]];
+            default: out += c; break;
         }
     }
     return out;
@@ -141,16 +123,14 @@ bool GetResourceBytes(ResType inType, SInt16 inID, std::string_view& outBytes) {
 
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText) {
     const std::vector<std::string>* list = FindList(inListID);
-    if (list == nullptr || inIndex < 1 || size_t(inIndex) > list->size())
-        return false;
+    if (list == nullptr || inIndex < 1 || size_t(inIndex) > list->size()) return false;
     outText = (*list)[size_t(inIndex) - 1];
     return true;
 }
 
 void GetIndString(StringPtr outString, SInt16 inListID, SInt16 inIndex) {
     std::string text;
-    if (!GetIndexedString(inListID, inIndex, text))
-        text.clear();
+    if (!GetIndexedString(inListID, inIndex, text)) text.clear();
     SetPString(outString, text);
 }
 
@@ -161,16 +141,11 @@ SInt16 CountIndStrings(SInt16 inListID) {
 
 bool GetStringResource(SInt16 inID, std::string& outText) {
     std::string_view bytes;
-    if (!FindEmbedded(kStringType, inID, bytes))
-        return false;
-    if (bytes.ends_with('\n'))
-        bytes.remove_suffix(1);
-    if (bytes.ends_with('\r'))
-        bytes.remove_suffix(1);
+    if (!FindEmbedded(kStringType, inID, bytes)) return false;
+    if (bytes.ends_with('\n')) bytes.remove_suffix(1);
+    if (bytes.ends_with('\r')) bytes.remove_suffix(1);
     outText = DecodeResourceEscapes(bytes);
     return true;
 }
 
-bool GetTextResource(SInt16 inID, std::string_view& outText) {
-    return FindEmbedded(kTextType, inID, outText);
-}
+bool GetTextResource(SInt16 inID, std::string_view& outText) { return FindEmbedded(kTextType, inID, outText); }

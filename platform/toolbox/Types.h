@@ -23,7 +23,7 @@ using ResType = uint32_t;
 using FourCharCode = uint32_t;
 using ScriptCode = int16_t;
 using TextEncoding = uint32_t;
-using Size = long;          // byte counts of memory blocks: 64-bit on this platform
+using Size = long;  // byte counts of memory blocks: 64-bit on this platform
 using Ptr = char*;
 using Handle = char**;
 
@@ -39,8 +39,8 @@ using ConstStr255Param = const unsigned char*;
 
 // Builds a four-character code from its text, first character in the high byte.
 constexpr OSType FOUR_CHAR_CODE(const char (&s)[5]) {
-    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) |
-           (OSType(uint8_t(s[2])) << 8) | OSType(uint8_t(s[3]));
+    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
+           OSType(uint8_t(s[3]));
 }
 
 // Platform error codes that the subsystems return and test.

@@ -1,5 +1,3 @@
 #include "platform/toolbox/Version.h"
 
-const char* GetTolmVersionText() {
-    return TOLM_VERSION;
-}
+const char* GetTolmVersionText() { return TOLM_VERSION; }

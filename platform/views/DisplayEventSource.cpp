@@ -39,9 +39,7 @@ void DisplayEventSource::PopPending(EventRecord& outEvent) {
     mPending.pop_front();
 }
 
-void DisplayEventSource::Wake() {
-    mDisplay.Wake();
-}
+void DisplayEventSource::Wake() { mDisplay.Wake(); }
 
 bool DisplayEventSource::TakeInterrupt(bool inRead) {
     if (inRead && sInterruptTest != nullptr) {
@@ -137,12 +135,11 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             SInt32 caret = 0;
             for (int32_t chars = 0; size_t(caret) < text.size() && chars < e.key; ++chars)
                 caret += (text[size_t(caret)] >= 0xD800 && text[size_t(caret)] <= 0xDBFF) ? 2 : 1;
-            if (LCommander* target = LCommander::GetTarget()) target->HandleInputArea(text, std::min(caret, SInt32(text.size())));
+            if (LCommander* target = LCommander::GetTarget())
+                target->HandleInputArea(text, std::min(caret, SInt32(text.size())));
             return false;
         }
-        case DisplayEventKind::MouseWheel:
-            LWindow::HandleDisplayEvent(e);
-            return false;
+        case DisplayEventKind::MouseWheel: LWindow::HandleDisplayEvent(e); return false;
         case DisplayEventKind::DragOver:
         case DisplayEventKind::DragLeft:
         case DisplayEventKind::DragDropped:
@@ -162,11 +159,8 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             // at once; the application keeps only whether it is in front.
             LWindow::HandleDisplayEvent(e);
             outEvent.what = osEvt;
-            outEvent.message = kSuspendResumeMessage << 24 |
-                               (e.kind == DisplayEventKind::Activated ? kResumeFlag : 0);
+            outEvent.message = kSuspendResumeMessage << 24 | (e.kind == DisplayEventKind::Activated ? kResumeFlag : 0);
             return true;
-        default:
-            LWindow::HandleDisplayEvent(e);
-            return false;
+        default: LWindow::HandleDisplayEvent(e); return false;
     }
 }

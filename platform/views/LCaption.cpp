@@ -59,10 +59,11 @@ void LCaption::DrawSelf() {
         if (end <= start) end = start + 1;
         SInt32 visibleEnd = end;
         while (visibleEnd > start && (text[size_t(visibleEnd - 1)] == u'\n' || text[size_t(visibleEnd - 1)] == u'\r' ||
-                                        text[size_t(visibleEnd - 1)] == u' ')) --visibleEnd;
+                                      text[size_t(visibleEnd - 1)] == u' '))
+            --visibleEnd;
         const std::u16string line = text.substr(size_t(start), size_t(visibleEnd - start));
-        const Rect box{SInt32(baseline - std::ceil(style.size * 0.93)), frame.left, SInt32(baseline - std::ceil(style.size * 0.93)) + lineHeight,
-                       frame.right};
+        const Rect box{SInt32(baseline - std::ceil(style.size * 0.93)), frame.left,
+                       SInt32(baseline - std::ceil(style.size * 0.93)) + lineHeight, frame.right};
         UTextDrawing::DrawWithJustification(line, box, mJust, style);
         baseline += lineHeight;
         start = end;
@@ -84,9 +85,7 @@ void LGroupBox::SetDescriptor(const std::string& inTitle) {
     Refresh();
 }
 
-TextStyle LGroupBox::TitleStyle() const {
-    return UTextDrawing::ThemeStyle(kThemeSmallSystemFont);
-}
+TextStyle LGroupBox::TitleStyle() const { return UTextDrawing::ThemeStyle(kThemeSmallSystemFont); }
 
 Rect LGroupBox::CalcTextBoxRect() const {
     Rect frame;
@@ -110,7 +109,8 @@ void LGroupBox::DrawBorder(const Rect& inBorder) {
 
 void LGroupBox::DrawTitle(const Rect& inTextBox) {
     EraseRect(&inTextBox);
-    UTextDrawing::DrawWithJustification(UTF8ToUTF16(mTitle), Rect{inTextBox.top, inTextBox.left + 3, inTextBox.bottom, inTextBox.right},
+    UTextDrawing::DrawWithJustification(UTF8ToUTF16(mTitle),
+                                        Rect{inTextBox.top, inTextBox.left + 3, inTextBox.bottom, inTextBox.right},
                                         teFlushLeft, TitleStyle());
 }
 

@@ -54,14 +54,13 @@ void LControl::ApplyControlData(const ViewData& inData) {
     mValue = std::clamp(inData.GetInt("value", mValue), mMinValue, mMaxValue);
 }
 
-SInt16 LControl::FindHotSpot(Point inLocalPt) const {
-    return PointInHotSpot(inLocalPt, 1) ? 1 : 0;
-}
+SInt16 LControl::FindHotSpot(Point inLocalPt) const { return PointInHotSpot(inLocalPt, 1) ? 1 : 0; }
 
 bool LControl::PointInHotSpot(Point inLocalPt, SInt16) const {
     Rect frame;
     if (!CalcLocalFrameRect(frame)) return false;
-    return inLocalPt.h >= frame.left && inLocalPt.h < frame.right && inLocalPt.v >= frame.top && inLocalPt.v < frame.bottom;
+    return inLocalPt.h >= frame.left && inLocalPt.h < frame.right && inLocalPt.v >= frame.top &&
+           inLocalPt.v < frame.bottom;
 }
 
 void LControl::ClickSelf(const SMouseDownEvent& inMouseDown) {
@@ -99,9 +98,7 @@ void LControl::HotSpotAction(SInt16, bool inCurrInside, bool) {
     DrawNow();
 }
 
-void LControl::HotSpotResult(SInt16) {
-    BroadcastValueMessage();
-}
+void LControl::HotSpotResult(SInt16) { BroadcastValueMessage(); }
 
 void LControl::SimulateHotSpotClick(SInt16 inHotSpot) {
     HotSpotAction(inHotSpot, true, false);

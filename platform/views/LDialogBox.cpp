@@ -39,19 +39,17 @@ void LDialogBox::SetDefaultButton(PaneIDT inButtonID) {
     if (auto* button = dynamic_cast<LControl*>(FindPaneByID(inButtonID))) button->Refresh();
 }
 
-void LDialogBox::SetCancelButton(PaneIDT inButtonID) {
-    mCancelButtonID = inButtonID;
-}
+void LDialogBox::SetCancelButton(PaneIDT inButtonID) { mCancelButtonID = inButtonID; }
 
-void LDialogBox::CollectControls(std::vector<LControl*>& outControls) {
-    Collect(*this, outControls);
-}
+void LDialogBox::CollectControls(std::vector<LControl*>& outControls) { Collect(*this, outControls); }
 
 bool LDialogBox::HandleKeyPress(const EventRecord& inKeyEvent) {
     const int key = int(inKeyEvent.message & charCodeMask);
     PaneIDT buttonID = PaneIDT_Undefined;
-    if ((key == 0x0D || key == 0x03) && (inKeyEvent.modifiers & cmdKey) == 0) buttonID = mDefaultButtonID;
-    else if (key == 0x1B || (key == '.' && (inKeyEvent.modifiers & cmdKey) != 0)) buttonID = mCancelButtonID;
+    if ((key == 0x0D || key == 0x03) && (inKeyEvent.modifiers & cmdKey) == 0)
+        buttonID = mDefaultButtonID;
+    else if (key == 0x1B || (key == '.' && (inKeyEvent.modifiers & cmdKey) != 0))
+        buttonID = mCancelButtonID;
     if (buttonID != PaneIDT_Undefined) {
         auto* button = dynamic_cast<LControl*>(FindPaneByID(buttonID));
         if (button && button->IsEnabled() && button->IsVisible()) {
@@ -72,13 +70,9 @@ StDialogHandler::StDialogHandler(SInt16 inResID, LCommander* inSuper)
     Start();
 }
 
-StDialogHandler::StDialogHandler(LWindow* inDialog) : mDialog(ThrowIfNil(inDialog, paramErr)) {
-    Start();
-}
+StDialogHandler::StDialogHandler(LWindow* inDialog) : mDialog(ThrowIfNil(inDialog, paramErr)) { Start(); }
 
-StDialogHandler::~StDialogHandler() {
-    delete mDialog;
-}
+StDialogHandler::~StDialogHandler() { delete mDialog; }
 
 void StDialogHandler::Start() {
     std::vector<LControl*> controls;
@@ -95,6 +89,4 @@ MessageT StDialogHandler::DoDialog() {
     return mMessage;
 }
 
-void StDialogHandler::ListenToMessage(MessageT inMessage, void*) {
-    mMessage = inMessage;
-}
+void StDialogHandler::ListenToMessage(MessageT inMessage, void*) { mMessage = inMessage; }

@@ -19,9 +19,7 @@ std::vector<LDragAndDrop*>& DropAreas() {
     return areas;
 }
 
-bool InRect(Point p, const Rect& r) {
-    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-}
+bool InRect(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
 }  // namespace
 
@@ -64,9 +62,7 @@ void LDragTask::AddRectDragItem(ItemReference inItem, const Rect& inGlobalRect) 
     AddToDragRegion(inGlobalRect);
 }
 
-void LDragTask::AddToDragRegion(const Rect& inGlobalRect) {
-    mRegion.push_back(inGlobalRect);
-}
+void LDragTask::AddToDragRegion(const Rect& inGlobalRect) { mRegion.push_back(inGlobalRect); }
 
 void LDragTask::SetDragImage(std::unique_ptr<GrafPort> inImage, Point inGlobalOffset) {
     mImage = std::move(inImage);
@@ -145,9 +141,12 @@ int DragHexValue(char c) {
 // The path of a file: URI of this machine (percent escapes decoded); empty for any other URI.
 std::string DragLocalPath(const std::string& inURI) {
     std::string rest;
-    if (inURI.rfind("file:///", 0) == 0) rest = inURI.substr(7);
-    else if (inURI.rfind("file://localhost/", 0) == 0) rest = inURI.substr(16);
-    else return {};
+    if (inURI.rfind("file:///", 0) == 0)
+        rest = inURI.substr(7);
+    else if (inURI.rfind("file://localhost/", 0) == 0)
+        rest = inURI.substr(16);
+    else
+        return {};
     std::string path;
     for (size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '%' && i + 2 < rest.size() && DragHexValue(rest[i + 1]) >= 0 && DragHexValue(rest[i + 2]) >= 0) {
@@ -198,16 +197,21 @@ std::vector<DragOffer> LDragTask::OffersForOtherPrograms() const {
             return it == item.flavors.end() ? nullptr : &it->second;
         };
         if (text.empty()) {
-            if (const std::string* unicode = flavor(kFlavorUnicode)) text = DragUTF16ToUTF8(*unicode);
-            else if (const std::string* plain = flavor(kFlavorText)) text = *plain;
+            if (const std::string* unicode = flavor(kFlavorUnicode))
+                text = DragUTF16ToUTF8(*unicode);
+            else if (const std::string* plain = flavor(kFlavorText))
+                text = *plain;
         }
-        if (const std::string* url = flavor(kFlavorURL)) uris += *url + "\r\n";
-        else if (const std::string* file = flavor(kFlavorFile); file && !file->empty()) uris += DragFileURI(*file) + "\r\n";
+        if (const std::string* url = flavor(kFlavorURL))
+            uris += *url + "\r\n";
+        else if (const std::string* file = flavor(kFlavorFile); file && !file->empty())
+            uris += DragFileURI(*file) + "\r\n";
     }
     std::vector<DragOffer> offers;
     if (!uris.empty()) offers.push_back({"text/uri-list", uris});
     if (!text.empty()) {
-        for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"}) offers.push_back({type, text});
+        for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"})
+            offers.push_back({type, text});
     }
     return offers;
 }
@@ -269,8 +273,7 @@ void LDragTask::HandleDisplayDrag(const DisplayEvent& inEvent, Point inGlobal) {
             display.FinishDrop(inEvent.window, taken);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -290,8 +293,10 @@ OSErr LDragTask::DoDrag() {
         mMouse = inGlobal;
         LWindow* over = LWindow::FindWindowAt(inGlobal);
         if (over != mSourceWindow) mAttributes |= kDragHasLeftSenderWindow;
-        if (over == mSourceWindow) mAttributes |= kDragInsideSenderWindow;
-        else mAttributes &= ~DragAttributes(kDragInsideSenderWindow);
+        if (over == mSourceWindow)
+            mAttributes |= kDragInsideSenderWindow;
+        else
+            mAttributes &= ~DragAttributes(kDragInsideSenderWindow);
         if (!over && !offered) {
             offered = true;
             const std::vector<DragOffer> offers = OffersForOtherPrograms();
@@ -324,9 +329,7 @@ LDragAndDrop::LDragAndDrop(LWindow* inWindow, LPane* inPane) : mWindow(inWindow)
     DropAreas().push_back(this);
 }
 
-LDragAndDrop::~LDragAndDrop() {
-    std::erase(DropAreas(), this);
-}
+LDragAndDrop::~LDragAndDrop() { std::erase(DropAreas(), this); }
 
 LDragAndDrop* LDragAndDrop::FindDropAreaAt(Point inGlobal) {
     LWindow* window = LWindow::FindWindowAt(inGlobal);
@@ -354,17 +357,11 @@ bool LDragAndDrop::DragIsAcceptable(DragReference inDrag) {
     return true;
 }
 
-bool LDragAndDrop::ItemIsAcceptable(DragReference, ItemReference) {
-    return false;
-}
+bool LDragAndDrop::ItemIsAcceptable(DragReference, ItemReference) { return false; }
 
-void LDragAndDrop::EnterDropArea(DragReference inDrag, bool) {
-    HiliteDropArea(inDrag);
-}
+void LDragAndDrop::EnterDropArea(DragReference inDrag, bool) { HiliteDropArea(inDrag); }
 
-void LDragAndDrop::LeaveDropArea(DragReference inDrag) {
-    UnhiliteDropArea(inDrag);
-}
+void LDragAndDrop::LeaveDropArea(DragReference inDrag) { UnhiliteDropArea(inDrag); }
 
 void LDragAndDrop::InsideDropArea(DragReference) {}
 

@@ -31,17 +31,11 @@ LPane* LEditField::Create(const ViewData& inData, LView* inSuperView, LCommander
     return field;
 }
 
-std::string LEditField::GetDescriptor() const {
-    return UTF16ToUTF8(mEngine->GetText());
-}
+std::string LEditField::GetDescriptor() const { return UTF16ToUTF8(mEngine->GetText()); }
 
-void LEditField::SetDescriptor(const std::string& inText) {
-    SetText(UTF8ToUTF16(inText));
-}
+void LEditField::SetDescriptor(const std::string& inText) { SetText(UTF8ToUTF16(inText)); }
 
-std::u16string LEditField::GetText() const {
-    return mEngine->GetText();
-}
+std::u16string LEditField::GetText() const { return mEngine->GetText(); }
 
 void LEditField::SetText(std::u16string_view inText) {
     mEngine->SetText(inText);
@@ -158,9 +152,7 @@ void LEditField::SpendTime(const EventRecord& inMacEvent) {
     if (mEngine->Idle(inMacEvent.when)) Refresh();
 }
 
-void LEditField::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) {
-    UCursor::Set(iBeamCursor);
-}
+void LEditField::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) { UCursor::Set(iBeamCursor); }
 
 void LEditField::DrawSelf() {
     Rect frame;

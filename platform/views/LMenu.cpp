@@ -38,9 +38,7 @@ SMenuItem* LMenu::GetItem(SInt16 inIndex) {
     return &mItems[size_t(inIndex - 1)];
 }
 
-const SMenuItem* LMenu::GetItem(SInt16 inIndex) const {
-    return const_cast<LMenu*>(this)->GetItem(inIndex);
-}
+const SMenuItem* LMenu::GetItem(SInt16 inIndex) const { return const_cast<LMenu*>(this)->GetItem(inIndex); }
 
 SInt16 LMenu::InsertItem(const SMenuItem& inItem, SInt16 inAfter) {
     const SInt16 at = inAfter < 0 ? 0 : (inAfter > CountItems() ? CountItems() : inAfter);
@@ -95,7 +93,8 @@ void LMenu::UpdateCommandStatus() {
             item.enabled = false;
             if (submenu && submenu != this) {
                 submenu->UpdateCommandStatus();
-                for (SInt16 k = 1; k <= submenu->CountItems(); ++k) item.enabled = item.enabled || submenu->GetItem(k)->enabled;
+                for (SInt16 k = 1; k <= submenu->CountItems(); ++k)
+                    item.enabled = item.enabled || submenu->GetItem(k)->enabled;
             }
             continue;
         }
@@ -206,6 +205,4 @@ CommandT LMenuBar::FindKeyCommand(const EventRecord& inKeyEvent, ResIDT* outMenu
     return cmd_Nothing;
 }
 
-void LMenuBar::SetHilitedMenu(ResIDT inMenuID) {
-    mHilited = inMenuID;
-}
+void LMenuBar::SetHilitedMenu(ResIDT inMenuID) { mHilited = inMenuID; }

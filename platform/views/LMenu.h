@@ -27,7 +27,7 @@ inline constexpr UInt16 noMark = 0;
 struct SMenuItem {
     std::string text;  // UTF-8
     CommandT command = 0;
-    char cmdKey = 0;   // upper case; 0 for none
+    char cmdKey = 0;  // upper case; 0 for none
     bool cmdShift = false;
     bool cmdOption = false;
     UInt16 mark = noMark;

@@ -41,7 +41,8 @@ LMenu* LMenuBarView::MenuAt(Point inLocalPt, Rect* outTitleRect) const {
     SInt32 left = frame.left + 4;
     for (SInt16 i = 1; i <= bar->CountMenus(); ++i) {
         LMenu* menu = bar->GetMenu(i);
-        const SInt32 width = SInt32(std::ceil(UTextDrawing::MeasureText(UTF8ToUTF16(menu->GetTitle()), style))) + 2 * kTitlePadding;
+        const SInt32 width =
+            SInt32(std::ceil(UTextDrawing::MeasureText(UTF8ToUTF16(menu->GetTitle()), style))) + 2 * kTitlePadding;
         if (inLocalPt.h >= left && inLocalPt.h < left + width) {
             if (outTitleRect) *outTitleRect = Rect{frame.top, left, frame.bottom, left + width};
             return menu;

@@ -35,8 +35,7 @@ LOutlineTable::~LOutlineTable() {
 }
 
 LPane* LOutlineTable::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* table = new LOutlineTable(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                    inSuperView,
+    auto* table = new LOutlineTable(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
                                     inData.GetBool("singleCell", false) ? ESelection::SingleCell : ESelection::Rows);
     URegistrar::ApplyPaneData(*table, inData);
     table->SetDefaultRowHeight(std::max<SInt32>(1, inData.GetInt("rowHeight", 18)));
@@ -130,9 +129,10 @@ void LOutlineTable::InsertItem(LOutlineItem* inItem, LOutlineItem* inSuperItem, 
     if (!inItem) return;
     std::vector<LOutlineItem*>& siblings = inSuperItem ? inSuperItem->mSubItems : mFirstLevelItems;
     // Rows are mostly added one after the other: the last sibling is tried before a search.
-    const auto after = !inAfterItem                                          ? siblings.end()
-                       : !siblings.empty() && siblings.back() == inAfterItem ? siblings.end() - 1
-                                                                              : std::find(siblings.begin(), siblings.end(), inAfterItem);
+    const auto after = !inAfterItem ? siblings.end()
+                       : !siblings.empty() && siblings.back() == inAfterItem
+                           ? siblings.end() - 1
+                           : std::find(siblings.begin(), siblings.end(), inAfterItem);
     const bool placedAfter = after != siblings.end();
     if (placedAfter)
         siblings.insert(after + 1, inItem);
@@ -286,9 +286,7 @@ void LOutlineTable::RefreshCell(const STableCell& inCell) {
     RefreshRow(inCell.row);  // the port refreshes by pane; a row is the least that is worth it
 }
 
-void LOutlineTable::RefreshRow(TableIndexT) {
-    Refresh();
-}
+void LOutlineTable::RefreshRow(TableIndexT) { Refresh(); }
 
 void LOutlineTable::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
     LView::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
@@ -326,9 +324,7 @@ void LOutlineTable::SetRowSelected(TableIndexT inRow, bool inSelected, TableInde
     }
 }
 
-void LOutlineTable::HiliteCell(const STableCell& inCell, bool) {
-    RefreshCell(inCell);
-}
+void LOutlineTable::HiliteCell(const STableCell& inCell, bool) { RefreshCell(inCell); }
 
 void LOutlineTable::SelectCell(const STableCell& inCell) {
     if (inCell.row < 1 || inCell.row > CountRows() || inCell.col < 1 || inCell.col > CountCols()) return;
@@ -465,7 +461,8 @@ void LOutlineTable::DrawSelf() {
     PaintRect(&frame);
     if (mRows.empty()) return;
     RowTop(1);  // builds the cache
-    TableIndexT row = TableIndexT(std::upper_bound(mRowTops.begin(), mRowTops.end(), SInt32(frame.top)) - mRowTops.begin());
+    TableIndexT row =
+        TableIndexT(std::upper_bound(mRowTops.begin(), mRowTops.end(), SInt32(frame.top)) - mRowTops.begin());
     row = std::max<TableIndexT>(row, 1);
     for (; row <= CountRows() && RowTop(row) < frame.bottom; ++row) {
         LOutlineItem* item = mRows[row - 1];
@@ -730,9 +727,7 @@ LEditableOutlineItem::~LEditableOutlineItem() {
     }
 }
 
-bool LEditableOutlineItem::IsEditing() const {
-    return mEditField && mEditField->IsEditing();
-}
+bool LEditableOutlineItem::IsEditing() const { return mEditField && mEditField->IsEditing(); }
 
 void LEditableOutlineItem::SingleClick(const STableCell& inCell, const SMouseDownEvent&,
                                        const SOutlineDrawContents& inContents, bool inHitText) {
@@ -789,8 +784,7 @@ void LEditableOutlineItem::StopInPlaceEdit() {
         mEditField->EndEdit(true);  // announces the text and comes back here
         return;
     }
-    if (!mEditField->mLosingTarget && mEditField->IsOnDuty())
-        LCommander::SwitchTarget(mEditField->GetSuperCommander());
+    if (!mEditField->mLosingTarget && mEditField->IsOnDuty()) LCommander::SwitchTarget(mEditField->GetSuperCommander());
     mEditField->Hide();
     if (mOutlineTable) mOutlineTable->RefreshCell(mEditCell);
     mEditCell = STableCell{};
@@ -811,8 +805,7 @@ bool LInPlaceEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
         case 0x1B:  // Escape
             EndEdit(false);
             return true;
-        default:
-            return LEditField::HandleKeyPress(inKeyEvent);
+        default: return LEditField::HandleKeyPress(inKeyEvent);
     }
 }
 

@@ -40,17 +40,17 @@ inline constexpr SInt32 kOutlineIconSize = 16;
 
 // What one cell shows; filled by the item for the cell, then laid out by the table.
 struct SOutlineDrawContents {
-    Rect ioCellBounds{};          // the cell's frame, in the table's local coordinates
-    Rect prTextFrame{};           // where the text is drawn (set when prepared)
+    Rect ioCellBounds{};  // the cell's frame, in the table's local coordinates
+    Rect prTextFrame{};   // where the text is drawn (set when prepared)
     std::u16string outTextString;
-    TextStyle outTextTraits;      // starts as the theme's small system font
+    TextStyle outTextTraits;  // starts as the theme's small system font
     SInt16 outTextJust = teFlushLeft;
-    bool outShowSelection = false;   // the row's selection is shown as a highlight behind the text
+    bool outShowSelection = false;  // the row's selection is shown as a highlight behind the text
     bool outCanDoInPlaceEdit = false;
-    bool outDoTruncation = true;     // a text wider than the cell ends in an ellipsis
-    IconSuiteRef outIconSuite;       // drawn before the text when set (16 x 16)
+    bool outDoTruncation = true;                          // a text wider than the cell ends in an ellipsis
+    IconSuiteRef outIconSuite;                            // drawn before the text when set (16 x 16)
     IconTransformType outIconTransform = kTransformNone;  // selected is added for a selected row
-    Rect prIconFrame{};              // where the icon is drawn (set when prepared)
+    Rect prIconFrame{};                                   // where the icon is drawn (set when prepared)
 };
 
 class LOutlineTable : public LView {
@@ -176,14 +176,14 @@ private:
 
     std::vector<LOutlineItem*> mFirstLevelItems;  // owned
     std::vector<LOutlineItem*> mRows;             // the items shown, in row order
-    mutable std::vector<SInt32> mRowTops;          // cache, rebuilt when empty
+    mutable std::vector<SInt32> mRowTops;         // cache, rebuilt when empty
     std::vector<SInt32> mColWidths;
     std::vector<HostedPane> mHostedPanes;
     SInt32 mDefaultRowHeight = 18;
     SInt32 mLevelIndent = 16;
     ESelection mSelectionMode;
-    TableIndexT mSingleCol = 0;        // the selected column in single-cell mode
-    LOutlineItem* mAnchor = nullptr;    // where Shift-clicks extend from
+    TableIndexT mSingleCol = 0;       // the selected column in single-cell mode
+    LOutlineItem* mAnchor = nullptr;  // where Shift-clicks extend from
 };
 
 class LOutlineItem {
@@ -234,7 +234,7 @@ protected:
     LOutlineTable* mOutlineTable = nullptr;
     LOutlineItem* mSuperItem = nullptr;
     std::vector<LOutlineItem*> mSubItems;  // owned
-    SInt32 mRowHeight = 0;  // set when the item gets its row
+    SInt32 mRowHeight = 0;                 // set when the item gets its row
     bool mExpanded = false;
     bool mSelected = false;
 };

@@ -104,12 +104,16 @@ void LPane::AdaptToSuperFrameSize(SInt32 inWidthDelta, SInt32 inHeightDelta, ERe
     // A side bound to the superview moves with it; a pane bound on both sides stretches.
     SInt32 moveH = 0, moveV = 0, growH = 0, growV = 0;
     if (mFrameBinding.right) {
-        if (mFrameBinding.left) growH = inWidthDelta;
-        else moveH = inWidthDelta;
+        if (mFrameBinding.left)
+            growH = inWidthDelta;
+        else
+            moveH = inWidthDelta;
     }
     if (mFrameBinding.bottom) {
-        if (mFrameBinding.top) growV = inHeightDelta;
-        else moveV = inHeightDelta;
+        if (mFrameBinding.top)
+            growV = inHeightDelta;
+        else
+            moveV = inHeightDelta;
     }
     if (growH || growV) ResizeFrameBy(growH, growV, inRefresh);
     if (moveH || moveV) MoveBy(moveH, moveV, inRefresh);
@@ -129,9 +133,7 @@ bool LPane::Contains(SInt32 inHorizPort, SInt32 inVertPort) const {
     return PtInRect(Point{inVertPort, inHorizPort}, &r);
 }
 
-bool LPane::PointIsInFrame(SInt32 inHorizPort, SInt32 inVertPort) const {
-    return Contains(inHorizPort, inVertPort);
-}
+bool LPane::PointIsInFrame(SInt32 inHorizPort, SInt32 inVertPort) const { return Contains(inHorizPort, inVertPort); }
 
 void LPane::Show() {
     if (mVisible) return;
@@ -147,9 +149,7 @@ void LPane::Hide() {
     HideSelf();
 }
 
-bool LPane::IsVisible() const {
-    return mVisible && (!mSuperView || mSuperView->IsVisible());
-}
+bool LPane::IsVisible() const { return mVisible && (!mSuperView || mSuperView->IsVisible()); }
 
 void LPane::Enable() {
     if (mEnabled) return;
@@ -163,9 +163,7 @@ void LPane::Disable() {
     DisableSelf();
 }
 
-bool LPane::IsEnabled() const {
-    return mEnabled && (!mSuperView || mSuperView->IsEnabled());
-}
+bool LPane::IsEnabled() const { return mEnabled && (!mSuperView || mSuperView->IsEnabled()); }
 
 void LPane::Activate() {
     if (mActive) return;
@@ -199,9 +197,7 @@ bool LPane::FocusDraw() {
     return true;
 }
 
-void LPane::Draw(RgnHandle inSuperDrawRgn) {
-    DrawIfRevealed(inSuperDrawRgn);
-}
+void LPane::Draw(RgnHandle inSuperDrawRgn) { DrawIfRevealed(inSuperDrawRgn); }
 
 bool LPane::DrawIfRevealed(RgnHandle inSuperDrawRgn) {
     if (!IsVisible()) return false;
@@ -235,9 +231,7 @@ void LPane::ClickSelf(const SMouseDownEvent&) {}
 
 bool LPane::WheelMoved(Point, SInt32, SInt32) { return false; }
 
-void LPane::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) {
-    UCursor::SetArrow();
-}
+void LPane::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) { UCursor::SetArrow(); }
 
 void LPane::MouseEnter(Point, const EventRecord&) {}
 void LPane::MouseLeave() {}

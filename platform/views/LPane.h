@@ -57,7 +57,7 @@ enum class ERedraw : uint8_t { No, Yes };
 inline constexpr SInt32 kWheelStepPixels = 48;
 
 // Messages panes send their attachments before their own handling.
-inline constexpr MessageT msg_Click = -808;       // ioParam: SMouseDownEvent*
+inline constexpr MessageT msg_Click = -808;        // ioParam: SMouseDownEvent*
 inline constexpr MessageT msg_DrawOrPrint = -809;  // ioParam: const Rect* (the frame, local)
 
 class LPane : public LAttachable {
@@ -83,7 +83,7 @@ public:
     void GetFrameLocation(SPoint32& outLocation) const;  // in port coordinates
     // The frame in the superview's local coordinates.
     const Rect& GetFrameInSuper() const { return mFrame; }
-    bool CalcPortFrameRect(Rect& outRect) const;   // false when it is empty
+    bool CalcPortFrameRect(Rect& outRect) const;  // false when it is empty
     bool CalcLocalFrameRect(Rect& outRect) const;
     // The part of the frame not hidden by the views above, in port coordinates.
     Rect CalcRevealedRect() const;
@@ -157,7 +157,7 @@ protected:
     void RefreshIf(ERedraw inRefresh);
 
     PaneIDT mPaneID = PaneIDT_Unspecified;
-    Rect mFrame{};               // in the superview's local coordinates
+    Rect mFrame{};                // in the superview's local coordinates
     LView* mSuperView = nullptr;  // owns this pane when set
     SBooleanRect mFrameBinding;
     SInt32 mUserCon = 0;

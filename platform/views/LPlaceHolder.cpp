@@ -8,6 +8,4 @@ LPane* LPlaceHolder::Create(const ViewData& inData, LView* inSuperView, LCommand
     return holder;
 }
 
-void LPlaceHolder::PrintPanel(const PanelSpec&) {
-    Draw(nullptr);
-}
+void LPlaceHolder::PrintPanel(const PanelSpec&) { Draw(nullptr); }

@@ -16,7 +16,8 @@ ThemeDrawState StateOf(const LControl& inControl) {
 
 TextStyle LabelStyle(const LControl& inControl) {
     const bool live = inControl.IsActive() && inControl.IsEnabled();
-    return UTextDrawing::ThemeStyle(kThemeSystemFont, live ? RGBColor{0x1010, 0x1010, 0x1010} : RGBColor{0x9999, 0x9999, 0x9999});
+    return UTextDrawing::ThemeStyle(kThemeSystemFont,
+                                    live ? RGBColor{0x1010, 0x1010, 0x1010} : RGBColor{0x9999, 0x9999, 0x9999});
 }
 
 // A check box or radio button: the mark at the left, the title after it.
@@ -31,7 +32,8 @@ void DrawMarkedButton(LControl& inControl, ThemeButtonKind inKind) {
     DrawThemeButton(&mark, inKind, &info, nullptr, nullptr, nullptr, 0);
     Rect text = frame;
     text.left += 20;
-    UTextDrawing::DrawWithJustification(UTF8ToUTF16(inControl.GetDescriptor()), text, teFlushLeft, LabelStyle(inControl));
+    UTextDrawing::DrawWithJustification(UTF8ToUTF16(inControl.GetDescriptor()), text, teFlushLeft,
+                                        LabelStyle(inControl));
 }
 
 }  // namespace
@@ -74,8 +76,8 @@ LCheckBox::LCheckBox(PaneIDT inID, const Rect& inFrame, LView* inSuperView, Mess
 }
 
 LPane* LCheckBox::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* box = new LCheckBox(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, msg_Nothing,
-                              std::string());
+    auto* box = new LCheckBox(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                              msg_Nothing, std::string());
     box->ApplyControlData(inData);
     box->SetMinValue(0);
     box->SetMaxValue(1);
@@ -83,13 +85,9 @@ LPane* LCheckBox::Create(const ViewData& inData, LView* inSuperView, LCommander*
     return box;
 }
 
-void LCheckBox::DrawSelf() {
-    DrawMarkedButton(*this, kThemeCheckBox);
-}
+void LCheckBox::DrawSelf() { DrawMarkedButton(*this, kThemeCheckBox); }
 
-void LCheckBox::HotSpotResult(SInt16) {
-    SetValue(mValue ? 0 : 1);
-}
+void LCheckBox::HotSpotResult(SInt16) { SetValue(mValue ? 0 : 1); }
 
 LRadioButton::LRadioButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, MessageT inMessage,
                            const std::string& inTitle, SInt32 inGroup)
@@ -121,9 +119,7 @@ void LRadioButton::SetValue(SInt32 inValue) {
     BroadcastMessage(msg_ControlClicked, this);
 }
 
-void LRadioButton::DrawSelf() {
-    DrawMarkedButton(*this, kThemeRadioButton);
-}
+void LRadioButton::DrawSelf() { DrawMarkedButton(*this, kThemeRadioButton); }
 
 void LRadioButton::HotSpotResult(SInt16) {
     // A click switches a radio button off only where its group may have none chosen.

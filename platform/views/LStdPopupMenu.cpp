@@ -35,9 +35,8 @@ std::unique_ptr<LMenu> LStdPopupMenu::MenuOf(const ViewData& inData) {
 }
 
 LPane* LStdPopupMenu::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    auto* popup = new LStdPopupMenu(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                    inSuperView, inData.GetInt("message", msg_Nothing), MenuOf(inData),
-                                    inData.GetInt("value", 1));
+    auto* popup = new LStdPopupMenu(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                                    inData.GetInt("message", msg_Nothing), MenuOf(inData), inData.GetInt("value", 1));
     popup->mTitle = inData.GetString("title");
     URegistrar::ApplyPaneData(*popup, inData);
     return popup;
@@ -54,8 +53,8 @@ void LStdPopupMenu::DrawSelf() {
     Rect frame;
     if (!CalcLocalFrameRect(frame)) return;
     const bool live = IsActive() && IsEnabled();
-    const TextStyle style =
-        UTextDrawing::ThemeStyle(kThemeSystemFont, live ? RGBColor{0x1010, 0x1010, 0x1010} : RGBColor{0x9999, 0x9999, 0x9999});
+    const TextStyle style = UTextDrawing::ThemeStyle(
+        kThemeSystemFont, live ? RGBColor{0x1010, 0x1010, 0x1010} : RGBColor{0x9999, 0x9999, 0x9999});
     Rect button = frame;
     if (!mTitle.empty()) {
         const std::u16string title = UTF8ToUTF16(mTitle);
@@ -71,8 +70,9 @@ void LStdPopupMenu::DrawSelf() {
         Rect text = button;
         text.left += 8;
         text.right -= 20;
-        UTextDrawing::DrawWithJustification(UTextDrawing::TruncateEnd(UTF8ToUTF16(item->text), text.right - text.left, style),
-                                            text, teFlushLeft, style);
+        UTextDrawing::DrawWithJustification(
+            UTextDrawing::TruncateEnd(UTF8ToUTF16(item->text), text.right - text.left, style), text, teFlushLeft,
+            style);
     }
 }
 

@@ -37,7 +37,9 @@ public:
     void ScrollImageBy(SInt32 inLeftDelta, SInt32 inTopDelta, ERedraw inRefresh);
     // The step of one line of scrolling (arrow keys, scroll arrows); 1 pixel by default.
     void GetScrollUnit(SPoint32& outUnit) const { outUnit = mScrollUnit; }
-    void SetScrollUnit(const SPoint32& inUnit) { mScrollUnit = SPoint32{std::max<SInt32>(1, inUnit.h), std::max<SInt32>(1, inUnit.v)}; }
+    void SetScrollUnit(const SPoint32& inUnit) {
+        mScrollUnit = SPoint32{std::max<SInt32>(1, inUnit.h), std::max<SInt32>(1, inUnit.v)};
+    }
     // Scrolls the least needed to show a local rectangle; false when already shown.
     bool ScrollToPanel(const Rect& inLocalRect, ERedraw inRefresh);
 

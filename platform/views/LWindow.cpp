@@ -51,18 +51,14 @@ void LWindow::LeaveWindowList(Then inThen) {
     if (wasFront && !sWindows.empty()) sWindows.front()->Select();
 }
 
-GrafPort* LWindow::GetWindowPort() const {
-    return GetDisplay().WindowPort(mDisplayWindow);
-}
+GrafPort* LWindow::GetWindowPort() const { return GetDisplay().WindowPort(mDisplayWindow); }
 
 void LWindow::SetDescriptor(const std::string& inTitle) {
     mTitle = inTitle;
     GetDisplay().SetWindowTitle(mDisplayWindow, inTitle);
 }
 
-Rect LWindow::GetGlobalBounds() const {
-    return GetDisplay().WindowBounds(mDisplayWindow);
-}
+Rect LWindow::GetGlobalBounds() const { return GetDisplay().WindowBounds(mDisplayWindow); }
 
 void LWindow::DoSetBounds(const Rect& inBounds) {
     const Rect old = GetGlobalBounds();
@@ -118,21 +114,13 @@ void LWindow::Select() {
     RestoreTarget();
 }
 
-bool LWindow::IsFront() const {
-    return !sWindows.empty() && sWindows.front() == this;
-}
+bool LWindow::IsFront() const { return !sWindows.empty() && sWindows.front() == this; }
 
-void LWindow::ActivateSelf() {
-    Refresh();
-}
+void LWindow::ActivateSelf() { Refresh(); }
 
-void LWindow::DeactivateSelf() {
-    Refresh();
-}
+void LWindow::DeactivateSelf() { Refresh(); }
 
-bool LWindow::AllowBeTarget(LCommander*) {
-    return mVisible;
-}
+bool LWindow::AllowBeTarget(LCommander*) { return mVisible; }
 
 void LWindow::InvalPortRect(const Rect& inRect) {
     Rect r;
@@ -143,9 +131,7 @@ void LWindow::InvalPortRgn(const Region& inRegion) {
     mUpdateRgn = Union(mUpdateRgn, Intersect(inRegion, Region(mFrame)));
 }
 
-void LWindow::ValidPortRect(const Rect& inRect) {
-    mUpdateRgn = Difference(mUpdateRgn, Region(inRect));
-}
+void LWindow::ValidPortRect(const Rect& inRect) { mUpdateRgn = Difference(mUpdateRgn, Region(inRect)); }
 
 void LWindow::UpdatePort() {
     if (mUpdateRgn.IsEmpty() || !mVisible) return;
@@ -171,9 +157,7 @@ void LWindow::AttemptClose() {
     if (AllowClose()) DoClose();
 }
 
-void LWindow::DoClose() {
-    delete this;
-}
+void LWindow::DoClose() { delete this; }
 
 void LWindow::HandleClick(const EventRecord& inEvent) {
     if (!IsFront()) {
@@ -224,9 +208,7 @@ LWindow* LWindow::FindWindowAt(Point inGlobal) {
     return nullptr;
 }
 
-LWindow* LWindow::GetFrontWindow() {
-    return sWindows.empty() ? nullptr : sWindows.front();
-}
+LWindow* LWindow::GetFrontWindow() { return sWindows.empty() ? nullptr : sWindows.front(); }
 
 void LWindow::UpdateAllWindows() {
     const std::vector<LWindow*> windows = sWindows;
@@ -243,8 +225,10 @@ bool LWindow::DispatchEvent(const EventRecord& inEvent) {
             return false;
         case nullEvent:
         case mouseUp:
-            if (LWindow* w = FindWindowAt(inEvent.where)) w->AdjustCursor(inEvent);
-            else UCursor::SetArrow();
+            if (LWindow* w = FindWindowAt(inEvent.where))
+                w->AdjustCursor(inEvent);
+            else
+                UCursor::SetArrow();
             return inEvent.what == mouseUp;
         case updateEvt:
             if (LWindow* w = FetchWindowObject(UInt32(inEvent.message))) {
@@ -252,8 +236,7 @@ bool LWindow::DispatchEvent(const EventRecord& inEvent) {
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -289,7 +272,6 @@ void LWindow::HandleDisplayEvent(const DisplayEvent& inEvent) {
         case DisplayEventKind::Quit:
             if (auto* app = dynamic_cast<LApplication*>(LCommander::GetTopCommander())) app->DoQuit(0);
             break;
-        default:
-            break;
+        default: break;
     }
 }

@@ -98,6 +98,6 @@ private:
     UInt32 mDisplayWindow = 0;
     UInt32 mAttributes;
     std::string mTitle;
-    Region mUpdateRgn;        // port coordinates
+    Region mUpdateRgn;  // port coordinates
     LPane* mPaneUnderMouse = nullptr;
 };

@@ -37,8 +37,8 @@ bool StillDown(const LPane& pane, UInt32 ticks, Point& local) {
 
 }  // namespace ScrollTracking
 
-ScrollbarControl::ScrollbarControl(PaneIDT id, const Rect& frame, LView* superView, MessageT valueMessage,
-                                   SInt32 value, SInt32 minimum, SInt32 maximum, SInt32 refCon)
+ScrollbarControl::ScrollbarControl(PaneIDT id, const Rect& frame, LView* superView, MessageT valueMessage, SInt32 value,
+                                   SInt32 minimum, SInt32 maximum, SInt32 refCon)
     : LControl(id, frame, superView, valueMessage, value, minimum, maximum) {
     SetUserCon(refCon);
 }
@@ -49,9 +49,7 @@ void ScrollbarControl::SetViewSize(SInt32 viewSize) {
     Refresh();
 }
 
-bool ScrollbarControl::IsHorizontal() const {
-    return mFrame.right - mFrame.left > mFrame.bottom - mFrame.top;
-}
+bool ScrollbarControl::IsHorizontal() const { return mFrame.right - mFrame.left > mFrame.bottom - mFrame.top; }
 
 ThemeTrackDrawInfo ScrollbarControl::TrackInfo() const {
     ThemeTrackDrawInfo info;
@@ -88,11 +86,11 @@ void ScrollbarControl::HotSpotAction(SInt16 part, bool currInside, bool) {
     const SInt32 page = std::max<SInt32>(length - 32, 16);
     SInt32 delta = 0;
     switch (part) {
-    case kControlUpButtonPart: delta = -32; break;
-    case kControlDownButtonPart: delta = 32; break;
-    case kControlPageUpPart: delta = -page; break;
-    case kControlPageDownPart: delta = page; break;
-    default: return;
+        case kControlUpButtonPart: delta = -32; break;
+        case kControlDownButtonPart: delta = 32; break;
+        case kControlPageUpPart: delta = -page; break;
+        case kControlPageDownPart: delta = page; break;
+        default: return;
     }
     SetValue(SInt32(std::clamp<int64_t>(int64_t(mValue) + delta, mMinValue, mMaxValue)));
 }

@@ -16,9 +16,7 @@ namespace {
 
 constexpr SInt32 kPickerWidth = 300, kPickerHeight = 170;
 
-UInt8 EightBits(UInt16 inComponent) {
-    return UInt8((UInt32(inComponent) + 128) / 257);
-}
+UInt8 EightBits(UInt16 inComponent) { return UInt8((UInt32(inComponent) + 128) / 257); }
 
 // The new colour above, the old one below.
 class ColorSwatch : public LPane {

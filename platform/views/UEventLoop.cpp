@@ -91,9 +91,7 @@ void UEventLoop::ModalPass(LWindow* inModal) {
             case autoKey:
                 if (app) app->DispatchEvent(e);
                 break;
-            default:
-                LWindow::DispatchEvent(e);
-                break;
+            default: LWindow::DispatchEvent(e); break;
         }
     } else {
         LWindow::DispatchEvent(e);

@@ -17,7 +17,7 @@ class LWindow;
 
 struct HelpTagContent {
     std::string text;
-    Rect hotRect{};  // global coordinates
+    Rect hotRect{};   // global coordinates
     SInt16 side = 0;  // 0: the default side (below); kOtherSide: to the right
 };
 

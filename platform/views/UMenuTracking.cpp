@@ -29,9 +29,7 @@ const RGBColor kWhiteColor{0xFFFF, 0xFFFF, 0xFFFF};
 const RGBColor kTextColor{0x1010, 0x1010, 0x1010};
 const RGBColor kDisabledText{0x9999, 0x9999, 0x9999};
 
-SInt32 ItemHeight(const SMenuItem& inItem) {
-    return inItem.IsSeparator() ? kMenuSeparatorHeight : kMenuItemHeight;
-}
+SInt32 ItemHeight(const SMenuItem& inItem) { return inItem.IsSeparator() ? kMenuSeparatorHeight : kMenuItemHeight; }
 
 std::u16string KeyText(const SMenuItem& inItem) {
     if (!inItem.cmdKey) return {};
@@ -89,8 +87,8 @@ Rect UMenuTracking::MenuFrame(const LMenu& inMenu, Point inPortTopLeft) {
         textWidth = std::max(textWidth, UTextDrawing::MeasureText(UTF8ToUTF16(item.text), style));
         keyWidth = std::max(keyWidth, UTextDrawing::MeasureText(item.submenuID ? u"\u25B8" : KeyText(item), style));
     }
-    const SInt32 width = kMarkColumn + SInt32(std::ceil(textWidth)) + (keyWidth > 0 ? kKeyGap + SInt32(std::ceil(keyWidth)) : 0) +
-                         kRightMargin;
+    const SInt32 width = kMarkColumn + SInt32(std::ceil(textWidth)) +
+                         (keyWidth > 0 ? kKeyGap + SInt32(std::ceil(keyWidth)) : 0) + kRightMargin;
     return Rect{inPortTopLeft.v, inPortTopLeft.h, inPortTopLeft.v + height, inPortTopLeft.h + width};
 }
 
@@ -132,8 +130,8 @@ void UMenuTracking::DrawMenu(const LMenu& inMenu, const Rect& inFrame, SInt16 in
             style.color = kDisabledText;
         }
         if (item.mark == kCheckMarkChar) {
-            UTextDrawing::DrawWithJustification(u"\u2713", Rect{row.top, row.left + 4, row.bottom, row.left + kMarkColumn},
-                                                teFlushLeft, style);
+            UTextDrawing::DrawWithJustification(
+                u"\u2713", Rect{row.top, row.left + 4, row.bottom, row.left + kMarkColumn}, teFlushLeft, style);
         } else if (item.mark != noMark) {
             UTextDrawing::DrawWithJustification(std::u16string(1, char16_t(item.mark)),
                                                 Rect{row.top, row.left + 4, row.bottom, row.left + kMarkColumn},
@@ -200,8 +198,8 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         if (!sub) return false;
         sub->UpdateCommandStatus();
         const LMenu* open = sOpenMenu;
-        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0, false,
-                                outBarStep);
+        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0,
+                                false, outBarStep);
         sOpenMenu = open;
         if (chosenInSub != 0 || (outBarStep && *outBarStep != 0)) {
             done = true;
@@ -253,8 +251,8 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         switch (e.what) {
             case mouseDown:
                 buttonDown = true;
-                if (ItemAt(inMenu, frame, where) == 0 &&
-                    !(where.h >= frame.left && where.h < frame.right && where.v >= frame.top && where.v < frame.bottom)) {
+                if (ItemAt(inMenu, frame, where) == 0 && !(where.h >= frame.left && where.h < frame.right &&
+                                                           where.v >= frame.top && where.v < frame.bottom)) {
                     done = true;  // a click outside closes the menu; the click is used up
                 } else {
                     hiliteAt(where);
@@ -282,8 +280,8 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                 if (key == 0x1B) {
                     done = true;
                 } else if (key == 0x1E || key == 0x1F) {
-                    const SInt16 next = NextChoosable(inMenu, hilited ? hilited : (key == 0x1E ? 1 : inMenu.CountItems()),
-                                                      key == 0x1E ? -1 : 1);
+                    const SInt16 next = NextChoosable(
+                        inMenu, hilited ? hilited : (key == 0x1E ? 1 : inMenu.CountItems()), key == 0x1E ? -1 : 1);
                     if (next != hilited) {
                         hilited = next;
                         show();
@@ -302,8 +300,7 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     sOpenMenu = nullptr;

@@ -64,15 +64,24 @@ struct JSONReader {
                     case 'r': out += '\r'; break;
                     case 'b': out += '\b'; break;
                     case 'f': out += '\f'; break;
-                    case '/': case '\\': case '"': out += e; break;
+                    case '/':
+                    case '\\':
+                    case '"': out += e; break;
                     case 'u': {
                         if (i + 4 > s.size()) return Fail("short \\u escape");
                         const unsigned long cp = std::strtoul(std::string(s.substr(i, 4)).c_str(), nullptr, 16);
                         i += 4;
                         // UTF-8 of a BMP character; surrogates are not used in view resources.
-                        if (cp < 0x80) out += char(cp);
-                        else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
-                        else { out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F)); }
+                        if (cp < 0x80)
+                            out += char(cp);
+                        else if (cp < 0x800) {
+                            out += char(0xC0 | (cp >> 6));
+                            out += char(0x80 | (cp & 0x3F));
+                        } else {
+                            out += char(0xE0 | (cp >> 12));
+                            out += char(0x80 | ((cp >> 6) & 0x3F));
+                            out += char(0x80 | (cp & 0x3F));
+                        }
                         break;
                     }
                     default: return Fail("bad escape");
@@ -109,8 +118,14 @@ struct JSONReader {
                     if (!Parse(*child.mValue)) return false;
                     v.members.emplace_back(std::move(key), std::move(child));
                     Skip();
-                    if (i < s.size() && s[i] == ',') { ++i; continue; }
-                    if (i < s.size() && s[i] == '}') { ++i; break; }
+                    if (i < s.size() && s[i] == ',') {
+                        ++i;
+                        continue;
+                    }
+                    if (i < s.size() && s[i] == '}') {
+                        ++i;
+                        break;
+                    }
                     return Fail("expected ',' or '}'");
                 }
             }
@@ -126,8 +141,14 @@ struct JSONReader {
                     if (!Parse(*child.mValue)) return false;
                     v.items.push_back(std::move(child));
                     Skip();
-                    if (i < s.size() && s[i] == ',') { ++i; continue; }
-                    if (i < s.size() && s[i] == ']') { ++i; break; }
+                    if (i < s.size() && s[i] == ',') {
+                        ++i;
+                        continue;
+                    }
+                    if (i < s.size() && s[i] == ']') {
+                        ++i;
+                        break;
+                    }
                     return Fail("expected ',' or ']'");
                 }
             }
@@ -249,7 +270,8 @@ std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators();
 void URegistrar::ApplyPaneData(LPane& pane, const ViewData& data) {
     const std::string bindings = data.GetString("bindings");
     pane.SetFrameBinding(SBooleanRect{bindings.find('l') != std::string::npos, bindings.find('t') != std::string::npos,
-                                      bindings.find('r') != std::string::npos, bindings.find('b') != std::string::npos});
+                                      bindings.find('r') != std::string::npos,
+                                      bindings.find('b') != std::string::npos});
     pane.SetUserCon(data.GetInt("userCon", 0));
     if (!data.GetBool("visible", true)) pane.Hide();
     if (!data.GetBool("enabled", true)) pane.Disable();
@@ -290,8 +312,10 @@ LPane* CreatePane(const ViewData& data, LView* super, LCommander*) {
 LPane* CreateView(const ViewData& data, LView* super, LCommander*) {
     auto* view = new LView(data.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(data), super);
     const std::vector<double> image = data.GetNumbers("image");
-    if (image.size() == 2) view->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
-    else if (!image.empty()) ThrowOSErr(paramErr);
+    if (image.size() == 2)
+        view->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
+    else if (!image.empty())
+        ThrowOSErr(paramErr);
     URegistrar::ApplyPaneData(*view, data);
     return view;
 }
@@ -339,8 +363,7 @@ ViewData ParseOrThrow(std::string_view text) {
 
 std::string_view ViewResourceText(SInt16 resID) {
     std::string_view text;
-    if (!GetResourceBytes(kViewType, resID, text))
-        ThrowOSErr(resNotFound);
+    if (!GetResourceBytes(kViewType, resID, text)) ThrowOSErr(resNotFound);
     return text;
 }
 
@@ -350,9 +373,7 @@ void URegistrar::RegisterClass(std::string_view inClassID, CreatorFunc inCreator
     Creators()[std::string(inClassID)] = inCreator;
 }
 
-bool URegistrar::IsRegistered(std::string_view inClassID) {
-    return Creators().find(inClassID) != Creators().end();
-}
+bool URegistrar::IsRegistered(std::string_view inClassID) { return Creators().find(inClassID) != Creators().end(); }
 
 void URegistrar::RegisterAttachment(std::string_view inClassID, AttachmentCreatorFunc inCreator) {
     AttachmentCreators()[std::string(inClassID)] = inCreator;

@@ -5,9 +5,7 @@
 #include "platform/display/Display.h"
 #include "platform/graphics/Region.h"
 
-SInt32 UScreens::GetScreenCount() {
-    return SInt32(GetDisplay().Screens().size());
-}
+SInt32 UScreens::GetScreenCount() { return SInt32(GetDisplay().Screens().size()); }
 
 Rect UScreens::GetScreenBounds(SInt32 inIndex) {
     const auto screens = GetDisplay().Screens();

@@ -49,8 +49,10 @@ void UTextDrawing::DrawWithJustification(std::u16string_view inText, const Rect&
     Bind(layout, inText, inStyle);
     const double width = layout.MeasureWidth(0, -1);
     double x = inBox.left;
-    if (inJust == teCenter) x = inBox.left + std::floor((inBox.right - inBox.left - width) / 2);
-    else if (inJust == teFlushRight) x = inBox.right - width;
+    if (inJust == teCenter)
+        x = inBox.left + std::floor((inBox.right - inBox.left - width) / 2);
+    else if (inJust == teFlushRight)
+        x = inBox.right - width;
     // The baseline sits so that a line of the style is centred in the box.
     const double lineHeight = inStyle.size * 1.17;
     const double y = std::floor(inBox.top + (inBox.bottom - inBox.top - lineHeight) / 2 + inStyle.size * 0.93);

@@ -148,8 +148,8 @@ bool KioskMode::Enter(const std::string* inPassword, bool inAsk) {
     Kiosk::SetKioskMode(true);
     if (Preferences::sKioskHideMouse) UCursor::Hide();  // a touch screen shows no pointer
 
-    sSaved = SavedBars{Preferences::sToolBar, Preferences::sTBFavorites, Preferences::sTBLINK, Preferences::sTBURL,
-                       Preferences::sTBStatus, Preferences::sUseKeychainManager};
+    sSaved = SavedBars{Preferences::sToolBar, Preferences::sTBFavorites, Preferences::sTBLINK,
+                       Preferences::sTBURL,   Preferences::sTBStatus,    Preferences::sUseKeychainManager};
     Preferences::sToolBar = Preferences::sKioskNavigation ? 0 : 3;
     Preferences::sTBFavorites = Preferences::sKioskFavorites;
     Preferences::sTBLINK = Preferences::sKioskStdLinks;
@@ -219,8 +219,10 @@ bool KioskMode::LeaveKiosk(const std::string& inPassword, bool inAsk) {
 }
 
 void KioskMode::GoKioskMode() {
-    if (Kiosk::IsKioskMode()) (void)LeaveKiosk(std::string(), true);
-    else (void)EnterKiosk(std::string(), true);
+    if (Kiosk::IsKioskMode())
+        (void)LeaveKiosk(std::string(), true);
+    else
+        (void)EnterKiosk(std::string(), true);
 }
 
 void KioskMode::GoHome() {

@@ -60,26 +60,65 @@ constexpr SInt16 kDeleteSheet = 221, kSizeSheet = 196, kResolutionSheet = 209, k
 
 // Panes the panels' own code answers to.
 enum : PaneIDT {
-    kSearchTable = 16001, kAddEngine = 16003, kRemoveEngines = 16004,
-    kPathsTable = 5001, kAddPath = 5002, kRemovePaths = 5004,
-    kCSSTable = 29008, kAddCSS = 29007, kRemoveCSS = 29006, kMeasure = 29005, kCustomDPI = 29009,
-    kAuthTable = 19001, kAddAuth = 19002, kShowAuth = 19003, kRemoveAuth = 19004, kKeyring = 19006,
-    kKeychainSwitch = 19005, kAuthNote = 19007,
-    kIDNTable = 11111, kRemoveIDN = 11104,
-    kKioskSites = 24002, kAddSite = 24003, kRemoveSites = 24004, kKioskForms = 24006, kAddForm = 24007,
-    kRemoveForms = 24008, kKioskShortcut = 24029,
-    kDownloadPath = 14028, kChooseDownloads = 14029, kDesktopDownloads = 14030,
-    kWheel = 1030, kTabsFirst = 18017,
-    kHomeField = 2001, kSearchField = 2002, kHelpField = 2003,
-    kAcceptMode = 7004, kRememberCookies = 7011, kShowCookies = 7002,
-    kIdentityCustom = 10005, kUserAgent = 10006,
-    kConnections = 20002, kResConnections = 20003, kDLMConnections = 20009, kAutoProxy = 10012,
-    kTrafficPath = 20006, kChooseTraffic = 20007, kEmptyTraffic = 20008,
-    kCachePath = 6001, kChooseCache = 6003, kClearCache = 6007, kCacheUsage = 6014, kImageUsage = 6011,
+    kSearchTable = 16001,
+    kAddEngine = 16003,
+    kRemoveEngines = 16004,
+    kPathsTable = 5001,
+    kAddPath = 5002,
+    kRemovePaths = 5004,
+    kCSSTable = 29008,
+    kAddCSS = 29007,
+    kRemoveCSS = 29006,
+    kMeasure = 29005,
+    kCustomDPI = 29009,
+    kAuthTable = 19001,
+    kAddAuth = 19002,
+    kShowAuth = 19003,
+    kRemoveAuth = 19004,
+    kKeyring = 19006,
+    kKeychainSwitch = 19005,
+    kAuthNote = 19007,
+    kIDNTable = 11111,
+    kRemoveIDN = 11104,
+    kKioskSites = 24002,
+    kAddSite = 24003,
+    kRemoveSites = 24004,
+    kKioskForms = 24006,
+    kAddForm = 24007,
+    kRemoveForms = 24008,
+    kKioskShortcut = 24029,
+    kDownloadPath = 14028,
+    kChooseDownloads = 14029,
+    kDesktopDownloads = 14030,
+    kWheel = 1030,
+    kTabsFirst = 18017,
+    kHomeField = 2001,
+    kSearchField = 2002,
+    kHelpField = 2003,
+    kAcceptMode = 7004,
+    kRememberCookies = 7011,
+    kShowCookies = 7002,
+    kIdentityCustom = 10005,
+    kUserAgent = 10006,
+    kConnections = 20002,
+    kResConnections = 20003,
+    kDLMConnections = 20009,
+    kAutoProxy = 10012,
+    kTrafficPath = 20006,
+    kChooseTraffic = 20007,
+    kEmptyTraffic = 20008,
+    kCachePath = 6001,
+    kChooseCache = 6003,
+    kClearCache = 6007,
+    kCacheUsage = 6014,
+    kImageUsage = 6011,
     kEmptyImages = 6010,
-    kClearHistory = 6015, kHistorySize = 6012,
-    kHotlistTime = 12004, kHotlistMark = 12014,
-    kEditorPath = 17009, kChooseEditor = 17011,
+    kClearHistory = 6015,
+    kHistorySize = 6012,
+    kHotlistTime = 12004,
+    kHotlistMark = 12014,
+    kEditorPath = 17009,
+    kChooseEditor = 17011,
 };
 
 // The default applications' pop-ups: the scheme(s) each stands for and the applications it
@@ -93,7 +132,9 @@ struct AppsPopup {
 const std::vector<AppsPopup>& AppsPopups() {
     constexpr auto C = [](const char(&inCode)[5]) { return FOUR_CHAR_CODE(inCode); };
     static const std::vector<AppsPopup> popups = {
-        {8003, "http", "https",
+        {8003,
+         "http",
+         "https",
          {kTolmCreator, C("CHIM"), C("OPRA"), C("MOZB"), C("MOSS"), C("MOZZ"), C("OWEB"), C("MSIE"), C("sfri")}},
         {8004, "mailto", nullptr, {C("Cmlt"), C("emal"), C("OPIM"), C("MOZZ"), C("CSOm")}},
         {8005, "nntp", "news", {C("nwSP"), C("OPIM"), C("THTH"), C("NNTP"), C("HLMN"), C("MOZZ")}},
@@ -123,26 +164,38 @@ UInt8* SizeSettingOf(MessageT inPopup) {
 // The older panel numbers.
 PaneIDT LegacyPanel(SInt32 inPane) {
     switch (inPane) {
-        case 1: case 18: case 28: return 608;
+        case 1:
+        case 18:
+        case 28: return 608;
         case 2: return 609;
-        case 3: case 24: return 621;
+        case 3:
+        case 24: return 621;
         case 4: return 611;
-        case 5: case 16: return 602;
+        case 5:
+        case 16: return 602;
         case 6: return 616;
         case 7: return 612;
-        case 9: case 20: case 36: return 614;
+        case 9:
+        case 20:
+        case 36: return 614;
         case 10: return 613;
-        case 11: case 19: return 603;
+        case 11:
+        case 19: return 603;
         case 12: return 617;
         case 13: return 622;
-        case 14: case 27: return 606;
+        case 14:
+        case 27: return 606;
         case 15: return 619;
         case 17: return 620;
         case 21: return 605;
         case 22: return 618;
-        case 23: case 32: return 610;
-        case 25: case 33: case 34: return 604;
-        case 29: case 31: return 601;
+        case 23:
+        case 32: return 610;
+        case 25:
+        case 33:
+        case 34: return 604;
+        case 29:
+        case 31: return 601;
         case 30: return 615;
         case 35: return 607;
         default: return 600;
@@ -241,7 +294,8 @@ void PreferencesWindow::FinishCreateSelf() {
     if (width > 0 && height > 0) {
         // Only the place is kept: the height follows the panel.
         const Rect bounds = GetGlobalBounds();
-        DoSetBounds(Rect{top, left, SInt16(top + bounds.bottom - bounds.top), SInt16(left + bounds.right - bounds.left)});
+        DoSetBounds(
+            Rect{top, left, SInt16(top + bounds.bottom - bounds.top), SInt16(left + bounds.right - bounds.left)});
     }
     if (auto* button = dynamic_cast<LBroadcaster*>(FindPaneByID(kOverviewButton))) button->AddListener(this);
     SelectBarButton(kOverviewButton);
@@ -260,7 +314,8 @@ void PreferencesWindow::FinishCreateSelf() {
     if (auto* toolbar = dynamic_cast<PrefsToolbar*>(FindPaneByID(kFavourites)); toolbar && mCurrent) {
         const UInt8 count = Preferences::sPrefsButtons[0];
         for (UInt8 i = 1; i <= count && i < sizeof(PrefsButtonList); ++i) {
-            auto* button = dynamic_cast<PrefsButton*>(mCurrent->FindPaneByID(PaneIDT(Preferences::sPrefsButtons[i]) + 9));
+            auto* button =
+                dynamic_cast<PrefsButton*>(mCurrent->FindPaneByID(PaneIDT(Preferences::sPrefsButtons[i]) + 9));
             if (!button || !toolbar->AddButton(button, -1, true, true)) continue;
             if (PrefsButton* added = toolbar->GetButton(toolbar->CountButtons())) added->AddListener(this);
         }
@@ -439,7 +494,8 @@ void PreferencesWindow::ActivatePanel() {
     StoreCurrent(panel);
     if (panel == 622) mErrProtocolShown = Preferences::sErrProtocol;
     const SInt16 tab = GetTab(panel);
-    if (!spec->focus.empty()) FocusField(spec->focus[size_t(std::clamp<SInt16>(tab, 1, SInt16(spec->focus.size()))) - 1]);
+    if (!spec->focus.empty())
+        FocusField(spec->focus[size_t(std::clamp<SInt16>(tab, 1, SInt16(spec->focus.size()))) - 1]);
 }
 
 void PreferencesWindow::DeactivatePanel() {
@@ -460,7 +516,8 @@ void PreferencesWindow::TabChosen(PaneIDT inTab) {
     // The other tabs are off, however this one was switched on.
     if (LView* view = GetPanelView(panel))
         for (PaneIDT other : spec->tabs)
-            if (auto* button = dynamic_cast<LControl*>(view->FindPaneByID(other)); button && other != inTab && button->GetValue()) {
+            if (auto* button = dynamic_cast<LControl*>(view->FindPaneByID(other));
+                button && other != inTab && button->GetValue()) {
                 button->StopBroadcasting();
                 button->SetValue(0);
                 button->StartBroadcasting();
@@ -575,8 +632,10 @@ bool PreferencesWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         WindowTools::SetVisible(this, kUndoButton, false);
         if (mCurrent) mCurrent->Hide();
         mBarOpen = !mBarOpen;
-        if (mBarOpen) bar->Show();
-        else bar->Hide();
+        if (mBarOpen)
+            bar->Show();
+        else
+            bar->Hide();
         ChangeSize(mBarOpen ? size.height + 3 : -(size.height + 3));
         if (mCurrent) mCurrent->Show();
         if (GetCurrentPanel() != kOverview) {
@@ -698,7 +757,8 @@ void PreferencesWindow::AddTableRow(PaneIDT inTable, SInt32 inRow, bool inEdit) 
     if (!inEdit) return;
     UpdatePort();
     if (auto* item = dynamic_cast<LEditableOutlineItem*>(table->FindItemForRow(TableIndexT(inRow)))) {
-        item->StartInPlaceEdit(STableCell{TableIndexT(inRow), inTable == kSearchTable ? TableIndexT(2) : TableIndexT(1)});
+        item->StartInPlaceEdit(
+            STableCell{TableIndexT(inRow), inTable == kSearchTable ? TableIndexT(2) : TableIndexT(1)});
         mEditing = item;
     }
 }
@@ -739,8 +799,10 @@ void PreferencesWindow::UpdateAllTableButtons() {
 
 void PreferencesWindow::SetLabel(PaneIDT inPane, const std::string& inText) {
     if (LPane* pane = FindPaneByID(inPane)) {
-        if (auto* caption = dynamic_cast<LCaption*>(pane)) caption->SetDescriptor(inText);
-        else WindowTools::SetText(this, inPane, inText);
+        if (auto* caption = dynamic_cast<LCaption*>(pane))
+            caption->SetDescriptor(inText);
+        else
+            WindowTools::SetText(this, inPane, inText);
     }
 }
 
@@ -769,8 +831,19 @@ void PreferencesWindow::UpdateShortcutCaptions() {
     const bool a = Preferences::sUseTabs == 0 || Preferences::sTabsInsteadWindows == 0;
     const bool b = Preferences::sUseTabs == 0 || Preferences::sTabsInsteadWindows == 1;
     const bool background = Preferences::sOpenTabsInBG != 0;
-    const SInt16 items[5] = {1, SInt16(a ? 2 : background ? 5 : 3), SInt16(b ? 2 : background ? 5 : 3),
-                             SInt16(a ? 4 : background ? 3 : 5), SInt16(b ? 4 : background ? 3 : 5)};
+    const SInt16 items[5] = {1,
+                             SInt16(a            ? 2
+                                    : background ? 5
+                                                 : 3),
+                             SInt16(b            ? 2
+                                    : background ? 5
+                                                 : 3),
+                             SInt16(a            ? 4
+                                    : background ? 3
+                                                 : 5),
+                             SInt16(b            ? 4
+                                    : background ? 3
+                                                 : 5)};
     for (int i = 0; i < 5; ++i) {
         Str255 text = {0};
         GetIndString(text, 311, items[i]);
@@ -790,7 +863,8 @@ void PreferencesWindow::UpdateSecurityControls() {
 
 void PreferencesWindow::UpdateConnectionLimits() {
     const SInt32 connections = Preferences::sNumConnection;
-    for (const auto& [popupID, limit] : {std::pair{kResConnections, connections + 1}, std::pair{kDLMConnections, connections}}) {
+    for (const auto& [popupID, limit] :
+         {std::pair{kResConnections, connections + 1}, std::pair{kDLMConnections, connections}}) {
         auto* popup = dynamic_cast<LStdPopupMenu*>(FindPaneByID(popupID));
         if (!popup || !popup->GetMacMenu()) continue;
         for (SInt16 item = 1; item <= popup->GetMacMenu()->CountItems(); ++item)
@@ -799,8 +873,8 @@ void PreferencesWindow::UpdateConnectionLimits() {
 }
 
 void PreferencesWindow::SetAppsMenu(PaneIDT inPopup) {
-    const auto apps = std::find_if(AppsPopups().begin(), AppsPopups().end(),
-                                   [&](const AppsPopup& a) { return a.popup == inPopup; });
+    const auto apps =
+        std::find_if(AppsPopups().begin(), AppsPopups().end(), [&](const AppsPopup& a) { return a.popup == inPopup; });
     auto* popup = dynamic_cast<LStdPopupMenu*>(FindPaneByID(inPopup));
     if (apps == AppsPopups().end() || !popup || !popup->GetMacMenu()) return;
     LMenu& menu = *popup->GetMacMenu();
@@ -813,7 +887,8 @@ void PreferencesWindow::SetAppsMenu(PaneIDT inPopup) {
         unsigned char name[256] = {0};
         GetApplicationNameForType(inCode, name);
         if (name[0] == 0) return;
-        menu.InsertItem(SMenuItem{std::string(reinterpret_cast<const char*>(name + 1), name[0]), 0}, SInt16(codes.size()));
+        menu.InsertItem(SMenuItem{std::string(reinterpret_cast<const char*>(name + 1), name[0]), 0},
+                        SInt16(codes.size()));
         codes.push_back(inCode);
         if (inCode == current) currentItem = SInt16(codes.size());
     };
@@ -828,8 +903,8 @@ void PreferencesWindow::SetAppsMenu(PaneIDT inPopup) {
 }
 
 bool PreferencesWindow::ChooseApplication(PaneIDT inPopup) {
-    const auto apps = std::find_if(AppsPopups().begin(), AppsPopups().end(),
-                                   [&](const AppsPopup& a) { return a.popup == inPopup; });
+    const auto apps =
+        std::find_if(AppsPopups().begin(), AppsPopups().end(), [&](const AppsPopup& a) { return a.popup == inPopup; });
     auto* popup = dynamic_cast<LStdPopupMenu*>(FindPaneByID(inPopup));
     if (apps == AppsPopups().end() || !popup || !popup->GetMacMenu()) return false;
     const SInt32 item = popup->GetValue();
@@ -857,9 +932,18 @@ void PreferencesWindow::SettingsChanged() {
 
 void PreferencesWindow::AfterLoad(PaneIDT inPanel) {
     switch (inPanel) {
-        case 602: UpdateTable(kSearchTable); UpdateTable(kPathsTable); break;
-        case 603: UpdateTable(kAuthTable); UpdateTable(kIDNTable); break;
-        case 604: UpdateTable(kKioskSites); UpdateTable(kKioskForms); break;
+        case 602:
+            UpdateTable(kSearchTable);
+            UpdateTable(kPathsTable);
+            break;
+        case 603:
+            UpdateTable(kAuthTable);
+            UpdateTable(kIDNTable);
+            break;
+        case 604:
+            UpdateTable(kKioskSites);
+            UpdateTable(kKioskForms);
+            break;
         case 606: SetLabel(kDownloadPath, Preferences::sDownloadPath.GetPath()); break;
         case 607: UpdateTable(kCSSTable); break;
         case 608: UpdateShortcutCaptions(); break;
@@ -882,8 +966,10 @@ void PreferencesWindow::AfterLoad(PaneIDT inPanel) {
             for (int i = 0; i < 3; ++i) {
                 unsigned char major[4] = {0}, minor[4] = {0};
                 Preferences::GetJSVersion(versions[i], major, minor);
-                WindowTools::SetText(this, kVersionFields[i][0], std::string(reinterpret_cast<const char*>(major + 1), major[0]));
-                WindowTools::SetText(this, kVersionFields[i][1], std::string(reinterpret_cast<const char*>(minor + 1), minor[0]));
+                WindowTools::SetText(this, kVersionFields[i][0],
+                                     std::string(reinterpret_cast<const char*>(major + 1), major[0]));
+                WindowTools::SetText(this, kVersionFields[i][1],
+                                     std::string(reinterpret_cast<const char*>(minor + 1), minor[0]));
             }
             break;
         }
@@ -945,8 +1031,10 @@ void PreferencesWindow::AfterChange(PaneIDT inPanel, PaneIDT inPane) {
             break;
         case 614:
             if (inPane == kConnections) {
-                Preferences::sNumResConnection = UInt8(std::min<int>(Preferences::sNumResConnection, Preferences::sNumConnection + 1));
-                Preferences::sNumDLMConnection = UInt8(std::min<int>(Preferences::sNumDLMConnection, Preferences::sNumConnection));
+                Preferences::sNumResConnection =
+                    UInt8(std::min<int>(Preferences::sNumResConnection, Preferences::sNumConnection + 1));
+                Preferences::sNumDLMConnection =
+                    UInt8(std::min<int>(Preferences::sNumDLMConnection, Preferences::sNumConnection));
                 LoadPanel(inPanel);
             }
             if (inPane == kAutoProxy) Preferences::sAutoProxyValid = 0;
@@ -957,8 +1045,13 @@ void PreferencesWindow::AfterChange(PaneIDT inPanel, PaneIDT inPane) {
 
 bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
     switch (inPane) {
-        case kSearchTable: case kPathsTable: case kCSSTable: case kAuthTable: case kIDNTable:
-        case kKioskSites: case kKioskForms:
+        case kSearchTable:
+        case kPathsTable:
+        case kCSSTable:
+        case kAuthTable:
+        case kIDNTable:
+        case kKioskSites:
+        case kKioskForms:
             UpdateAllTableButtons();  // the selection changed
             return true;
         case kAddEngine: {
@@ -979,7 +1072,8 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
             std::vector<FSSpec> files;
             OpenFileRequest request;
             request.allowMultiple = false;
-            if (FileChooser* chooser = GetFileChooser(); chooser && chooser->ChooseFilesToOpen(request, files) && !files.empty()) {
+            if (FileChooser* chooser = GetFileChooser();
+                chooser && chooser->ChooseFilesToOpen(request, files) && !files.empty()) {
                 if (Preferences::sCSSPaths.Add(&files.front())) {
                     ++Preferences::sCSSHashValue;
                     AddTableRow(kCSSTable, Preferences::sCSSPaths.Count(), false);
@@ -1001,11 +1095,16 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
             Preferences::sInternetAuthSave = save ? 1 : 0;
             if (answer == msg_OK && host[0] != 0 && realm[0] != 0) {
                 const UInt16 before = WWWAuthList::CountEntries();
-                auto text = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
-                WWWAuthList::Add(text(host), text(user), text(password), text(realm), true, port, true, false, "http", "");
+                auto text = [](const unsigned char* p) {
+                    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+                };
+                WWWAuthList::Add(text(host), text(user), text(password), text(realm), true, port, true, false, "http",
+                                 "");
                 std::memset(password, 0, sizeof password);
-                if (WWWAuthList::CountEntries() > before) AddTableRow(kAuthTable, WWWAuthList::CountEntries(), false);
-                else UpdateTable(kAuthTable);
+                if (WWWAuthList::CountEntries() > before)
+                    AddTableRow(kAuthTable, WWWAuthList::CountEntries(), false);
+                else
+                    UpdateTable(kAuthTable);
             }
             std::memset(password, 0, sizeof password);
             UpdateSecurityControls();
@@ -1057,7 +1156,8 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
         case kEmptyTraffic: {
             const std::string path = Preferences::sProtocolFilePath.GetPath();
             std::error_code error;
-            if (!path.empty() && FSpExists(Preferences::sProtocolFilePath) && !FSpIsFolder(Preferences::sProtocolFilePath))
+            if (!path.empty() && FSpExists(Preferences::sProtocolFilePath) &&
+                !FSpIsFolder(Preferences::sProtocolFilePath))
                 std::filesystem::resize_file(path, 0, error);  // a file that cannot be opened stays as it is
             return true;
         }
@@ -1076,18 +1176,28 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
         case kClearCache:
         case kEmptyImages:
             if (Preferences::sDelete == 0) {
-                if (inPane == kClearCache) GlobalCache::ClearAll();
-                else GlobalImageCache::Free(-1);
+                if (inPane == kClearCache)
+                    GlobalCache::ClearAll();
+                else
+                    GlobalImageCache::Free(-1);
                 ShowUsage();
             } else {
                 OpenSheet(kClearCacheSheet, inPane);
             }
             return true;
         case kClearHistory:
-            if (Preferences::sDelete == 0 || GlobalHistory::Count(nullptr) == 0) GlobalHistory::RemoveAll();
-            else OpenSheet(kClearHistorySheet, kClearHistory);
+            if (Preferences::sDelete == 0 || GlobalHistory::Count(nullptr) == 0)
+                GlobalHistory::RemoveAll();
+            else
+                OpenSheet(kClearHistorySheet, kClearHistory);
             return true;
-        case 8003: case 8004: case 8005: case 8006: case 8007: case 8008: case 8009:
+        case 8003:
+        case 8004:
+        case 8005:
+        case 8006:
+        case 8007:
+        case 8008:
+        case 8009:
             if (inPanel == 623) return ChooseApplication(inPane);
             return false;
         case kChooseEditor: {
@@ -1151,8 +1261,10 @@ void PreferencesWindow::FinalizePanel(PaneIDT inPanel) {
 void PreferencesWindow::StoreExtra(PaneIDT inPanel, SInt16 inTab, Snapshot& ioSnapshot) {
     switch (inPanel) {
         case 602:
-            if (inTab == 1) ioSnapshot.strings = CopyList(Preferences::sInternetSearch);
-            else ioSnapshot.paths = CopyPaths(Preferences::sPaths);
+            if (inTab == 1)
+                ioSnapshot.strings = CopyList(Preferences::sInternetSearch);
+            else
+                ioSnapshot.paths = CopyPaths(Preferences::sPaths);
             break;
         case 603:
             if (inTab == 2) ioSnapshot.strings = CopyList(Preferences::sInternetAuth);
@@ -1190,8 +1302,10 @@ void PreferencesWindow::StoreExtra(PaneIDT inPanel, SInt16 inTab, Snapshot& ioSn
 void PreferencesWindow::UndoExtra(PaneIDT inPanel, SInt16 inTab, const Snapshot& inSnapshot) {
     switch (inPanel) {
         case 602:
-            if (inTab == 1) RestoreList(Preferences::sInternetSearch, inSnapshot.strings);
-            else RestorePaths(Preferences::sPaths, inSnapshot.paths);
+            if (inTab == 1)
+                RestoreList(Preferences::sInternetSearch, inSnapshot.strings);
+            else
+                RestorePaths(Preferences::sPaths, inSnapshot.paths);
             break;
         case 603:
             if (inTab == 2) {

@@ -32,7 +32,9 @@ std::optional<SInt64> LeadingNumber(std::string_view inText) {
     return value;
 }
 
-LStdPopupMenu* PopupOf(LView& inView, PaneIDT inPane) { return dynamic_cast<LStdPopupMenu*>(inView.FindPaneByID(inPane)); }
+LStdPopupMenu* PopupOf(LView& inView, PaneIDT inPane) {
+    return dynamic_cast<LStdPopupMenu*>(inView.FindPaneByID(inPane));
+}
 
 std::string ItemText(LStdPopupMenu& inPopup, SInt32 inItem) {
     const SMenuItem* item = inPopup.GetMacMenu() ? inPopup.GetMacMenu()->GetItem(SInt16(inItem)) : nullptr;
@@ -67,12 +69,18 @@ void FillFontMenu(LStdPopupMenu& inPopup) {
 
 SettingValue ReadSetting(const SettingRef& inSetting) {
     SettingValue value;
-    if (auto* p = std::get_if<UInt8*>(&inSetting)) value.number = **p;
-    else if (auto* p = std::get_if<SInt16*>(&inSetting)) value.number = **p;
-    else if (auto* p = std::get_if<UInt16*>(&inSetting)) value.number = **p;
-    else if (auto* p = std::get_if<SInt32*>(&inSetting)) value.number = **p;
-    else if (auto* p = std::get_if<UInt32*>(&inSetting)) value.number = **p;
-    else if (auto* p = std::get_if<RGBColor*>(&inSetting)) value.colour = **p;
+    if (auto* p = std::get_if<UInt8*>(&inSetting))
+        value.number = **p;
+    else if (auto* p = std::get_if<SInt16*>(&inSetting))
+        value.number = **p;
+    else if (auto* p = std::get_if<UInt16*>(&inSetting))
+        value.number = **p;
+    else if (auto* p = std::get_if<SInt32*>(&inSetting))
+        value.number = **p;
+    else if (auto* p = std::get_if<UInt32*>(&inSetting))
+        value.number = **p;
+    else if (auto* p = std::get_if<RGBColor*>(&inSetting))
+        value.colour = **p;
     else if (auto* p = std::get_if<char**>(&inSetting)) {
         if (**p) value.text = std::string(**p);
     } else if (auto* p = std::get_if<PStringRef>(&inSetting)) {
@@ -83,12 +91,18 @@ SettingValue ReadSetting(const SettingRef& inSetting) {
 
 void WriteSetting(const SettingRef& inSetting, const SettingValue& inValue) {
     if (std::holds_alternative<std::monostate>(inSetting)) return;
-    if (auto* p = std::get_if<UInt8*>(&inSetting)) **p = Clamped<UInt8>(inValue.number);
-    else if (auto* p = std::get_if<SInt16*>(&inSetting)) **p = Clamped<SInt16>(inValue.number);
-    else if (auto* p = std::get_if<UInt16*>(&inSetting)) **p = Clamped<UInt16>(inValue.number);
-    else if (auto* p = std::get_if<SInt32*>(&inSetting)) **p = Clamped<SInt32>(inValue.number);
-    else if (auto* p = std::get_if<UInt32*>(&inSetting)) **p = Clamped<UInt32>(inValue.number);
-    else if (auto* p = std::get_if<RGBColor*>(&inSetting)) **p = inValue.colour;
+    if (auto* p = std::get_if<UInt8*>(&inSetting))
+        **p = Clamped<UInt8>(inValue.number);
+    else if (auto* p = std::get_if<SInt16*>(&inSetting))
+        **p = Clamped<SInt16>(inValue.number);
+    else if (auto* p = std::get_if<UInt16*>(&inSetting))
+        **p = Clamped<UInt16>(inValue.number);
+    else if (auto* p = std::get_if<SInt32*>(&inSetting))
+        **p = Clamped<SInt32>(inValue.number);
+    else if (auto* p = std::get_if<UInt32*>(&inSetting))
+        **p = Clamped<UInt32>(inValue.number);
+    else if (auto* p = std::get_if<RGBColor*>(&inSetting))
+        **p = inValue.colour;
     else if (auto* p = std::get_if<char**>(&inSetting)) {
         std::free(**p);
         **p = nullptr;
@@ -102,7 +116,8 @@ void WriteSetting(const SettingRef& inSetting, const SettingValue& inValue) {
         const std::string text = inValue.text.value_or(std::string());
         size_t length = std::min<size_t>(text.size(), p->capacity);
         // Never inside a UTF-8 sequence.
-        while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+        while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
         p->text[0] = UInt8(length);
         std::memcpy(p->text + 1, text.data(), length);
     }
@@ -175,7 +190,8 @@ bool StoreControl(LView& inView, const Binding& inBinding, PaneIDT inPane) {
             break;
         case ControlKind::Bit:
             if (!control) return false;
-            value.number = control->GetValue() != 0 ? (value.number | inBinding.mask) : (value.number & ~SInt64(inBinding.mask));
+            value.number =
+                control->GetValue() != 0 ? (value.number | inBinding.mask) : (value.number & ~SInt64(inBinding.mask));
             break;
         case ControlKind::Radio: {
             const auto it = std::find(inBinding.radios.begin(), inBinding.radios.end(), inPane);
@@ -198,7 +214,8 @@ bool StoreControl(LView& inView, const Binding& inBinding, PaneIDT inPane) {
             break;
         case ControlKind::PopupNumber: {
             LStdPopupMenu* popup = PopupOf(inView, inBinding.pane);
-            const std::optional<SInt64> number = popup ? LeadingNumber(ItemText(*popup, popup->GetValue())) : std::nullopt;
+            const std::optional<SInt64> number =
+                popup ? LeadingNumber(ItemText(*popup, popup->GetValue())) : std::nullopt;
             if (!number) return false;
             value.number = *number;
             break;
@@ -254,8 +271,10 @@ void ApplyEnables(LView& inView, const Binding& inBinding) {
     for (PaneIDT id : inBinding.enables) {
         LPane* pane = inView.FindPaneByID(id);
         if (!pane) continue;
-        if (on) pane->Enable();
-        else pane->Disable();
+        if (on)
+            pane->Enable();
+        else
+            pane->Disable();
     }
 }
 

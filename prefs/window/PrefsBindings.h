@@ -25,8 +25,8 @@ struct PStringRef {
 };
 
 // Where a setting lives. char** are the store's allocated zero-terminated texts (malloc).
-using SettingRef = std::variant<std::monostate, UInt8*, SInt16*, UInt16*, SInt32*, UInt32*, char**, PStringRef,
-                                RGBColor*>;
+using SettingRef =
+    std::variant<std::monostate, UInt8*, SInt16*, UInt16*, SInt32*, UInt32*, char**, PStringRef, RGBColor*>;
 
 // A setting's value as snapshots and defaults hold it: numbers in number, texts in text
 // (absent for "none"), colours in colour.
@@ -57,12 +57,12 @@ struct Binding {
     SInt16 tab = 0;    // the tab it sits on (from 1); 0 for a panel without tabs
     ControlKind kind = ControlKind::Check;
     SettingRef setting;
-    std::optional<SettingValue> defaultValue;  // none: Defaults leave the setting alone
-    std::vector<PaneIDT> radios;               // Radio: the buttons in value order
-    SInt32 scale = 1;                          // EditNumber
-    UInt8 mask = 0;                            // Bit
-    std::vector<PaneIDT> enables;              // enabled while the setting is on
-    bool negativeIsZero = false;               // EditNumber: a negative entry stores 0
+    std::optional<SettingValue> defaultValue;   // none: Defaults leave the setting alone
+    std::vector<PaneIDT> radios;                // Radio: the buttons in value order
+    SInt32 scale = 1;                           // EditNumber
+    UInt8 mask = 0;                             // Bit
+    std::vector<PaneIDT> enables;               // enabled while the setting is on
+    bool negativeIsZero = false;                // EditNumber: a negative entry stores 0
     SettingValue (*systemDefault)() = nullptr;  // a default the system gives (none in defaultValue)
 };
 

@@ -25,7 +25,8 @@ std::optional<SettingValue> Colour(UInt16 inRed, UInt16 inGreen, UInt16 inBlue) 
 }
 const std::optional<SettingValue> kNone;
 
-Binding Make(SInt16 inTab, PaneIDT inPane, ControlKind inKind, SettingRef inSetting, std::optional<SettingValue> inDefault) {
+Binding Make(SInt16 inTab, PaneIDT inPane, ControlKind inKind, SettingRef inSetting,
+             std::optional<SettingValue> inDefault) {
     Binding binding;
     binding.tab = inTab;
     binding.pane = inPane;
@@ -86,8 +87,10 @@ SettingValue FontDefault(int inWhich) {
     char* savedSource = P::sSourceFont ? strdup(P::sSourceFont) : nullptr;
     P::SetDefaultFonts();
     SettingValue value;
-    if (inWhich < 5) value.number = *members[inWhich];
-    else if (P::sSourceFont) value.text = std::string(P::sSourceFont);
+    if (inWhich < 5)
+        value.number = *members[inWhich];
+    else if (P::sSourceFont)
+        value.text = std::string(P::sSourceFont);
     for (int i = 0; i < 5; ++i) *members[i] = saved[i];
     std::free(P::sSourceFont);
     P::sSourceFont = savedSource;
@@ -131,7 +134,8 @@ Binding SystemDefault(Binding inBinding, SettingValue (*inDefault)()) {
 std::vector<PanelSpec> MakeSpecs() {
     std::vector<PanelSpec> specs;
     const char* const kKioskLogFormat =
-        "\\sid\\tab\\syear/\\smonth/\\sday \\shour:\\smin:\\ssec\\tab\\year/\\month/\\day \\hour:\\min:\\sec\\tab\\url\\tab\\flag";
+        "\\sid\\tab\\syear/\\smonth/\\sday \\shour:\\smin:\\ssec\\tab\\year/\\month/\\day "
+        "\\hour:\\min:\\sec\\tab\\url\\tab\\flag";
 
     // Scripts.
     {
@@ -141,9 +145,9 @@ std::vector<PanelSpec> MakeSpecs() {
         for (int bit = 0; bit < 8; ++bit)
             s.bindings.push_back(Bit(1, PaneIDT(27040 + bit), &script.mSwitches, UInt8(1 << bit), bit != 6));
         const std::pair<PaneIDT, UInt8*> permissions[] = {
-            {27015, &script.mReadReferrer}, {27018, &script.mSetCookies},   {27017, &script.mReadCookies},
-            {27016, &script.mSetStatus},    {27019, &script.mHistory},      {27020, &script.mOpenWindows},
-            {27022, &script.mOpenPopups},   {27037, &script.mMoveWindows},  {27023, &script.mFocusWindows},
+            {27015, &script.mReadReferrer}, {27018, &script.mSetCookies},  {27017, &script.mReadCookies},
+            {27016, &script.mSetStatus},    {27019, &script.mHistory},     {27020, &script.mOpenWindows},
+            {27022, &script.mOpenPopups},   {27037, &script.mMoveWindows}, {27023, &script.mFocusWindows},
             {27021, &script.mHideToolbars}};
         for (const auto& [pane, setting] : permissions) s.bindings.push_back(Check(2, pane, setting, 1));
         s.bindings.push_back(Check(2, 27055, &script.mContextMenuHandler, 0));
@@ -173,11 +177,11 @@ std::vector<PanelSpec> MakeSpecs() {
     // Kiosk.
     {
         PanelSpec s{604, {708, 709, 710, 711}, {24026, 24009, 0, 24028}, {}};
-        const std::pair<PaneIDT, UInt8*> switches[] = {
-            {24029, &P::sKioskShortcut}, {24012, &P::sKioskOffline},    {24014, &P::sKioskHideMouse},
-            {24015, &P::sKioskMouseInput}, {24022, &P::sKioskNavigation}, {24024, &P::sKioskFavorites},
-            {24013, &P::sKioskStatus},   {24025, &P::sKioskStdLinks},   {24023, &P::sKioskLocation},
-            {24016, &P::sKioskLogfile}};
+        const std::pair<PaneIDT, UInt8*> switches[] = {{24029, &P::sKioskShortcut},   {24012, &P::sKioskOffline},
+                                                       {24014, &P::sKioskHideMouse},  {24015, &P::sKioskMouseInput},
+                                                       {24022, &P::sKioskNavigation}, {24024, &P::sKioskFavorites},
+                                                       {24013, &P::sKioskStatus},     {24025, &P::sKioskStdLinks},
+                                                       {24023, &P::sKioskLocation},   {24016, &P::sKioskLogfile}};
         const UInt8 defaults[] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0};
         for (size_t i = 0; i < std::size(switches); ++i)
             s.bindings.push_back(Check(1, switches[i].first, switches[i].second, defaults[i]));
@@ -197,8 +201,8 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Java.
-    specs.push_back(PanelSpec{605, {}, {0},
-                              {Check(0, 21006, &P::sEmbed.mShowJava, 1), Check(0, 21012, &P::sEmbed.mJavaOwnDomainOnly, 0)}});
+    specs.push_back(PanelSpec{
+        605, {}, {0}, {Check(0, 21006, &P::sEmbed.mShowJava, 1), Check(0, 21012, &P::sEmbed.mJavaOwnDomainOnly, 0)}});
     // Downloads.
     {
         PanelSpec s{606, {712, 713, 714}, {0, 14004, 0}, {}};
@@ -232,9 +236,12 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Style sheets: the custom resolution's default is measured (the window's code).
-    specs.push_back(PanelSpec{607, {}, {29009},
-                              {Check(0, 29001, &P::sDisplay.mStyleSheets, 1), Radio(0, {29002, 29003, 29004}, &P::sCSSdpi, 1),
-                               Number(0, 29009, &P::sCSSdpiCustom, kNone)}});
+    specs.push_back(
+        PanelSpec{607,
+                  {},
+                  {29009},
+                  {Check(0, 29001, &P::sDisplay.mStyleSheets, 1), Radio(0, {29002, 29003, 29004}, &P::sCSSdpi, 1),
+                   Number(0, 29009, &P::sCSSdpiCustom, kNone)}});
     // General.
     {
         PanelSpec s{608, {715, 716, 727, 717}, {0, 0, 0, 1014}, {}};
@@ -257,39 +264,44 @@ std::vector<PanelSpec> MakeSpecs() {
         s.bindings.push_back(Check(3, 18020, &P::sOpenTabsInBG, 0));
         s.bindings.push_back(Radio(4, {1013, 1012}, &P::sContextStandard, 0));
         s.bindings.push_back(Number(4, 1014, &P::sContextDelay, Num(8)));
-        UInt8* const menus[22] = {&P::sCMPage,     &P::sCMFrame,      &P::sCMLink,       &P::sCMImage,
-                                  &P::sCMBGImage,  &P::sCMJava,       &P::sCMOverview,   &P::sCMAllLinks,
-                                  &P::sCMFwdBack,  &P::sCMCheckSyntax, &P::sCMHomepage,  &P::sCMHotlist,
-                                  &P::sCMClipboard, &P::sCMSpeak,     &P::sCMSave,       &P::sCMFind,
-                                  &P::sCMPrint,    &P::sCMOpen,       &P::sCMReload,     &P::sCMDownload,
-                                  &P::sCMSource,   &P::sCMScript};
+        UInt8* const menus[22] = {
+            &P::sCMPage,      &P::sCMFrame,    &P::sCMLink,    &P::sCMImage,       &P::sCMBGImage,  &P::sCMJava,
+            &P::sCMOverview,  &P::sCMAllLinks, &P::sCMFwdBack, &P::sCMCheckSyntax, &P::sCMHomepage, &P::sCMHotlist,
+            &P::sCMClipboard, &P::sCMSpeak,    &P::sCMSave,    &P::sCMFind,        &P::sCMPrint,    &P::sCMOpen,
+            &P::sCMReload,    &P::sCMDownload, &P::sCMSource,  &P::sCMScript};
         for (int i = 0; i < 22; ++i) s.bindings.push_back(Check(4, PaneIDT(26001 + i), menus[i], 1));
         specs.push_back(std::move(s));
     }
     // Default pages: shown through the accessors and completed when the panel is left.
-    specs.push_back(PanelSpec{609, {}, {2001},
+    specs.push_back(PanelSpec{609,
+                              {},
+                              {2001},
                               {Edit(0, 2001, &P::sHomePage, Text("\x01")), Edit(0, 2002, &P::sSearchPage, Text("\x01")),
                                Edit(0, 2003, &P::sHelpPage, Text("\x01"))}});
     // Address completion.
-    specs.push_back(PanelSpec{
-        610, {}, {1023},
-        {Check(0, 1015, &P::sURLAutoComplete, 1, {1027, 1020, 1021, 1022, 1023, 1024}),
-         Check(0, 1027, &P::sURLAutoCompleteAutoSelect, 1), Check(0, 1020, &P::sURLAutoCompleteHotlist, 1),
-         Check(0, 1021, &P::sURLAutoCompleteHotlistTitle, 0), Check(0, 1022, &P::sURLAutoCompleteHistory, 1),
-         Edit(0, 1023, PStringRef{P::sURLAutoCompleteFirst, 15}, Text("www")),
-         Edit(0, 1024, PStringRef{P::sURLAutoCompleteLast, 15}, Text("com"))}});
+    specs.push_back(
+        PanelSpec{610,
+                  {},
+                  {1023},
+                  {Check(0, 1015, &P::sURLAutoComplete, 1, {1027, 1020, 1021, 1022, 1023, 1024}),
+                   Check(0, 1027, &P::sURLAutoCompleteAutoSelect, 1), Check(0, 1020, &P::sURLAutoCompleteHotlist, 1),
+                   Check(0, 1021, &P::sURLAutoCompleteHotlistTitle, 0), Check(0, 1022, &P::sURLAutoCompleteHistory, 1),
+                   Edit(0, 1023, PStringRef{P::sURLAutoCompleteFirst, 15}, Text("www")),
+                   Edit(0, 1024, PStringRef{P::sURLAutoCompleteLast, 15}, Text("com"))}});
     // Fonts and language.
     {
         PanelSpec s{611, {}, {0}, {}};
-        const std::pair<PaneIDT, SInt16*> fonts[5] = {
-            {4001, &P::sFontSIndex}, {4002, &P::sFontSSIndex}, {4003, &P::sFontTTIndex}, {4008, &P::sFontCIndex},
-            {4009, &P::sFontFIndex}};
+        const std::pair<PaneIDT, SInt16*> fonts[5] = {{4001, &P::sFontSIndex},
+                                                      {4002, &P::sFontSSIndex},
+                                                      {4003, &P::sFontTTIndex},
+                                                      {4008, &P::sFontCIndex},
+                                                      {4009, &P::sFontFIndex}};
         SettingValue (*const fontDefaults[5])() = {[] { return FontDefault(0); }, [] { return FontDefault(1); },
                                                    [] { return FontDefault(2); }, [] { return FontDefault(3); },
                                                    [] { return FontDefault(4); }};
         for (int i = 0; i < 5; ++i)
-            s.bindings.push_back(
-                SystemDefault(Popup(0, fonts[i].first, fonts[i].second, kNone, ControlKind::FontPopup), fontDefaults[i]));
+            s.bindings.push_back(SystemDefault(Popup(0, fonts[i].first, fonts[i].second, kNone, ControlKind::FontPopup),
+                                               fontDefaults[i]));
         s.bindings.push_back(Popup(0, 4004, &P::sFontSize, Num(16), ControlKind::SizePopup));
         s.bindings.push_back(Popup(0, 4007, &P::sFontMinSize, Num(9), ControlKind::SizePopup));
         s.bindings.push_back(SystemDefault(Popup(0, 4005, &P::sLanguage, kNone), &LanguageDefault));
@@ -298,12 +310,16 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Cookies.
-    specs.push_back(PanelSpec{612, {}, {0},
-                              {Popup(0, 7004, &P::sCookies.mAcceptMode, Num(4)), Check(0, 7011, &P::sCookies.mSwitch, 0),
-                               Check(0, 7012, &P::sCookies.mSessionCookies, 0),
-                               Check(0, 7013, &P::sCookies.mRefuseOtherSites, 0)}});
+    specs.push_back(PanelSpec{
+        612,
+        {},
+        {0},
+        {Popup(0, 7004, &P::sCookies.mAcceptMode, Num(4)), Check(0, 7011, &P::sCookies.mSwitch, 0),
+         Check(0, 7012, &P::sCookies.mSessionCookies, 0), Check(0, 7013, &P::sCookies.mRefuseOtherSites, 0)}});
     // Identity: the browser identity's radio and the versions are the window's own code.
-    specs.push_back(PanelSpec{613, {728, 706}, {10006, 27005},
+    specs.push_back(PanelSpec{613,
+                              {728, 706},
+                              {10006, 27005},
                               {Radio(1, {10002, 10003, 10004, 10015, 10016, 10005, 10066, 10067, 10068, 10069, 10070},
                                      &P::sNetwork.mIdentity, 2),
                                Edit(1, 10006, &P::sNetwork.mUserAgent, Text(nullptr)),
@@ -316,7 +332,8 @@ std::vector<PanelSpec> MakeSpecs() {
         s.bindings.push_back(Check(1, 9003, &P::sProtocolFTP, 1));
         s.bindings.push_back(Check(1, 9004, &P::sProtocolMAILTO, 0));
         s.bindings.push_back(Check(1, 9005, &P::sProtocolFILE, 1));
-        const std::pair<PaneIDT, UInt8> ciphers[] = {{9012, 0x08}, {9013, 0x01}, {9014, 0x10}, {9015, 0x04}, {9016, 0x02}};
+        const std::pair<PaneIDT, UInt8> ciphers[] = {
+            {9012, 0x08}, {9013, 0x01}, {9014, 0x10}, {9015, 0x04}, {9016, 0x02}};
         for (const auto& [pane, mask] : ciphers)
             s.bindings.push_back(Bit(1, pane, &P::sOpenSSLCiphers, mask, (6 & mask) != 0));
         s.bindings.push_back(Radio(2, {10001, 10009, 10008}, &P::sNetwork.mReferrer, 0));
@@ -336,8 +353,11 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Plug-ins.
-    specs.push_back(PanelSpec{615, {}, {0},
-                              {Check(0, 28001, &P::sEmbed.mShowPlugins, 1), Check(0, 28002, &P::sEmbed.mPluginsOwnDomainOnly, 0)}});
+    specs.push_back(
+        PanelSpec{615,
+                  {},
+                  {0},
+                  {Check(0, 28001, &P::sEmbed.mShowPlugins, 1), Check(0, 28002, &P::sEmbed.mPluginsOwnDomainOnly, 0)}});
     // Caches.
     {
         PanelSpec s{616, {723, 724}, {6002, 6009}, {}};
@@ -356,28 +376,36 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Bookmarks.
-    specs.push_back(PanelSpec{
-        617, {}, {12004},
-        {Check(0, 18007, &P::sStartupHotlist, 0), Check(0, 18014, &P::sShowAddFavoriteDialog, 1),
-         Radio(0, {12001, 12002, 12003, 12007}, &P::sHotlistCheck, 3), Popup(0, 12005, &P::sHotlistTimeUnit, Num(3)),
-         Number(0, 12004, &P::sHotlistTime, Num(7)), Check(0, 12006, &P::sHotlistConnect, 0),
-         Radio(0, {12011, 12012, 12013}, &P::sHotlistNotify, 2), Check(0, 12008, &P::sHotlistOpenWind, 0),
-         Check(0, 12009, &P::sHotlistSound, 1), Number(0, 12014, &P::sHotlistMark, Num(2)),
-         Popup(0, 12015, &P::sHotlistMarkPopup, Num(3))}});
+    specs.push_back(
+        PanelSpec{617,
+                  {},
+                  {12004},
+                  {Check(0, 18007, &P::sStartupHotlist, 0), Check(0, 18014, &P::sShowAddFavoriteDialog, 1),
+                   Radio(0, {12001, 12002, 12003, 12007}, &P::sHotlistCheck, 3),
+                   Popup(0, 12005, &P::sHotlistTimeUnit, Num(3)), Number(0, 12004, &P::sHotlistTime, Num(7)),
+                   Check(0, 12006, &P::sHotlistConnect, 0), Radio(0, {12011, 12012, 12013}, &P::sHotlistNotify, 2),
+                   Check(0, 12008, &P::sHotlistOpenWind, 0), Check(0, 12009, &P::sHotlistSound, 1),
+                   Number(0, 12014, &P::sHotlistMark, Num(2)), Popup(0, 12015, &P::sHotlistMarkPopup, Num(3))}});
     // History.
-    specs.push_back(PanelSpec{618, {}, {6012},
+    specs.push_back(PanelSpec{618,
+                              {},
+                              {6012},
                               {Check(0, 18008, &P::sStartupHistory, 0), Number(0, 6012, &P::sHCacheSize, Num(100)),
                                Check(0, 6013, &P::sHCacheDelete, 0)}});
     // Images.
     specs.push_back(PanelSpec{
-        619, {}, {0},
+        619,
+        {},
+        {0},
         {Check(0, 15011, &P::sEmbed.mShowImages, 1, {3024, 15014}), Check(0, 3024, &P::sEmbed.mShowBackgroundImages, 1),
          Check(0, 15014, &P::sEmbed.mImagesOwnDomainOnly, 0), Check(0, 3019, &P::sEmbed.mShowFrames, 1),
          Check(0, 3021, &P::sEmbed.mFramesOwnDomainOnly, 0), Popup(0, 3018, &P::sHTMLGIFAnim, Num(3)),
          Check(0, 3028, &P::sImagesFitToWidth, 0), Check(0, 15012, &P::sImageDisplayCache, 0)}});
     // Source.
     specs.push_back(PanelSpec{
-        620, {}, {0},
+        620,
+        {},
+        {0},
         {SystemDefault(Popup(0, 17014, &P::sSourceFont, kNone, ControlKind::FontPopup), [] { return FontDefault(5); }),
          Popup(0, 17013, &P::sSourceFontSize, Num(12), ControlKind::SizePopup),
          Radio(0, {17007, 17008, 17012}, &P::sEditorSelect, 2), Check(0, 17006, &P::sSourceUseColors, 1),
@@ -420,12 +448,13 @@ std::vector<PanelSpec> MakeSpecs() {
         specs.push_back(std::move(s));
     }
     // Error report.
-    specs.push_back(PanelSpec{
-        622, {}, {13001},
-        {Check(0, 13000, &P::sErrProtocol, 1, {13001, 13002, 13005, 13003, 13007}),
-         Number(0, 13001, &P::sMaxErrors, Num(500)), Number(0, 13002, &P::sMaxWarnings, Num(250)),
-         Number(0, 13005, &P::sMaxHints, Num(50)), Popup(0, 13003, &P::sErrReference, Num(3)),
-         Check(0, 13006, &P::sErrCheckerBBEdit, 1), Check(0, 13007, &P::sErrUseDOCTYPE, 1)}});
+    specs.push_back(PanelSpec{622,
+                              {},
+                              {13001},
+                              {Check(0, 13000, &P::sErrProtocol, 1, {13001, 13002, 13005, 13003, 13007}),
+                               Number(0, 13001, &P::sMaxErrors, Num(500)), Number(0, 13002, &P::sMaxWarnings, Num(250)),
+                               Number(0, 13005, &P::sMaxHints, Num(50)), Popup(0, 13003, &P::sErrReference, Num(3)),
+                               Check(0, 13006, &P::sErrCheckerBBEdit, 1), Check(0, 13007, &P::sErrUseDOCTYPE, 1)}});
     // Default applications: the system's settings, the window's own code.
     specs.push_back(PanelSpec{623, {}, {0}, {}});
     return specs;

@@ -132,7 +132,8 @@ void CallInMainThread::CallTimeout(Zeph* engine, uint32_t id) {
 void CallInMainThread::DefineEventHandler(Zeph* engine, ZephTypeObject* target, const char* name, const char* text,
                                           const std::vector<ZephScopeRecord>& scope) {
     Carry(kDefineEventHandler, [engine, target, handler = std::string(name), script = std::string(text), scope] {
-        engine->defineEventHandler(target, handler.c_str(), script.c_str(), -1, -1, scope.data(), int32_t(scope.size()));
+        engine->defineEventHandler(target, handler.c_str(), script.c_str(), -1, -1, scope.data(),
+                                   int32_t(scope.size()));
         return 0;
     });
 }

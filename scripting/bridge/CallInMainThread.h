@@ -102,7 +102,7 @@ private:
 
     Document* mDocument;  // not owned; null once detached
     Kind mKind = kNone;
-    int16_t mBusy = 0;    // calls of this object in progress: deleted only at 0
+    int16_t mBusy = 0;  // calls of this object in progress: deleted only at 0
     std::function<int32_t()> mCall;
     LThread* mWaiting = nullptr;  // the suspended caller
     bool mRunning = false;        // the main thread is making the call

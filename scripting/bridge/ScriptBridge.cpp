@@ -122,8 +122,8 @@ Node* ElementWithID(Document& document, const std::u16string& id) {
         const UniChar* own = node->GetIDAttribute();
         if (own == nullptr) continue;
         const std::u16string_view text(reinterpret_cast<const char16_t*>(own));
-        if (text.size() == id.size() &&
-            std::equal(text.begin(), text.end(), id.begin(), [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
+        if (text.size() == id.size() && std::equal(text.begin(), text.end(), id.begin(),
+                                                   [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
             return node;
     }
     return nullptr;
@@ -160,17 +160,17 @@ private:
 // then the helper group's resource texts, text conversion and case mapping).
 bool ProcessGlobal(MessageT message, void* data) {
     switch (message) {
-    case kZephMsgConsoleOutput: {
-        const auto* block = static_cast<ZephConsoleOutputMessage*>(data);
-        Console::Print(block->text);
-        return true;
-    }
-    case kZephMsgConsoleSwitch:
-        Console::sEnabled = static_cast<ZephConsoleSwitchMessage*>(data)->on != 0;
-        return true;
-    default:
-        if (ProcessZephMessageHelper(message, data)) return true;
-        return ScriptWindow::ProcessGlobal(message, data);
+        case kZephMsgConsoleOutput: {
+            const auto* block = static_cast<ZephConsoleOutputMessage*>(data);
+            Console::Print(block->text);
+            return true;
+        }
+        case kZephMsgConsoleSwitch:
+            Console::sEnabled = static_cast<ZephConsoleSwitchMessage*>(data)->on != 0;
+            return true;
+        default:
+            if (ProcessZephMessageHelper(message, data)) return true;
+            return ScriptWindow::ProcessGlobal(message, data);
     }
 }
 
@@ -225,8 +225,8 @@ void ReportError(Document& document, int32_t message, const ZephErrorMessage& bl
     std::fprintf(stderr, "tolm: script %s in %s, line %d: %s\n", warning ? "warning" : "error",
                  source.empty() ? "a page" : source.c_str(), int(block.startLine), text.c_str());
     if (!document.IsAlive()) return;
-    document.AddError(document.GetDocumentID(), warning ? '2' : '1', short(block.startColumn),
-                      short(block.startLine), 0, 0, 0, text.c_str(), long(text.size()));
+    document.AddError(document.GetDocumentID(), warning ? '2' : '1', short(block.startColumn), short(block.startLine),
+                      0, 0, 0, text.c_str(), long(text.size()));
     if (DocumentView* view = document.GetBrowser())
         view->SetScriptError(message == kZephMsgRuntimeError, !warning, long(block.startColumn), long(block.startLine),
                              text, source, document.GetDocumentID());
@@ -333,95 +333,98 @@ void ShowModal(Document& document, const std::function<void()>& dialog, const st
 
 bool ProcessDocumentGroup(Document& document, MessageT message, void* data) {
     switch (message) {
-    case kZephMsgParseError:
-    case kZephMsgRuntimeError:
-        ReportError(document, int32_t(message), *static_cast<ZephErrorMessage*>(data));
-        return true;
-    case kZephMsgSlowScript: {
-        auto answer = std::make_shared<ScriptDialogs::SlowScriptAnswer>(ScriptDialogs::SlowScriptAnswer::Stop);
-        ShowModal(document, [&document, answer] { *answer = GetScriptDialogs().AskSlowScript(document); },
-                  [&] {
-                      if (*answer == ScriptDialogs::SlowScriptAnswer::StopAll) {
-                          ScriptBridge::sScriptAbort = true;
-                          StateOf(document).stoppedByUser = true;
-                      }
-                  });
-        static_cast<ZephSlowScriptMessage*>(data)->stop = *answer == ScriptDialogs::SlowScriptAnswer::Continue ? 0 : 1;
-        return true;
-    }
-    case kZephMsgAlert: {
-        const auto* block = static_cast<ZephAlertMessage*>(data);
-        std::u16string text;
-        if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
-        ShowModal(document, [&document, host = HostOf(document), text] { GetScriptDialogs().Alert(document, host, text); });
-        return true;
-    }
-    case kZephMsgConfirm: {
-        auto* block = static_cast<ZephConfirmMessage*>(data);
-        std::u16string text;
-        if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
-        auto chosen = std::make_shared<bool>(false);
-        ShowModal(document, [&document, host = HostOf(document), text, chosen] {
-            *chosen = GetScriptDialogs().Confirm(document, host, text);
-        });
-        block->answer = *chosen ? 1 : 0;
-        return true;
-    }
-    case kZephMsgPrompt: {
-        auto* block = static_cast<ZephPromptMessage*>(data);
-        std::u16string message;
-        std::u16string answer;
-        if (block->message != nullptr && block->messageLength > 0)
-            message.assign(block->message, size_t(block->messageLength));
-        if (block->defaultText != nullptr && block->defaultLength > 0)
-            answer.assign(block->defaultText, size_t(block->defaultLength));
-        auto result = std::make_shared<std::optional<std::u16string>>();
-        ShowModal(document, [&document, host = HostOf(document), message, answer, result] {
-            *result = GetScriptDialogs().Prompt(document, host, message, answer);
-        });
-        block->confirmed = *result ? 1 : 0;
-        if (*result) block->answer = CopyForZeph(**result, block->answerLength);
-        return true;
-    }
-    case kZephMsgGetDomain: {
-        auto* block = static_cast<ZephHostCharGet*>(data);
-        const std::string& domain = document.GetSecurityDomain();
-        if (char* text = ZephMemory::allocChar(int32_t(domain.size()) + 1)) {
-            std::memcpy(text, domain.c_str(), domain.size() + 1);
-            block->text = text;
+        case kZephMsgParseError:
+        case kZephMsgRuntimeError:
+            ReportError(document, int32_t(message), *static_cast<ZephErrorMessage*>(data));
+            return true;
+        case kZephMsgSlowScript: {
+            auto answer = std::make_shared<ScriptDialogs::SlowScriptAnswer>(ScriptDialogs::SlowScriptAnswer::Stop);
+            ShowModal(
+                document, [&document, answer] { *answer = GetScriptDialogs().AskSlowScript(document); },
+                [&] {
+                    if (*answer == ScriptDialogs::SlowScriptAnswer::StopAll) {
+                        ScriptBridge::sScriptAbort = true;
+                        StateOf(document).stoppedByUser = true;
+                    }
+                });
+            static_cast<ZephSlowScriptMessage*>(data)->stop =
+                *answer == ScriptDialogs::SlowScriptAnswer::Continue ? 0 : 1;
+            return true;
         }
-        return true;
-    }
-    case kZephMsgSetDomain:
-        if (!document.SetSecurityDomain(static_cast<ZephHostCharSet*>(data)->text)) ZephErrors::throwRuntimeError(25);
-        return true;
-    case kZephMsgCrossDocumentAccess: {
-        auto* block = static_cast<ZephAccessMessage*>(data);
-        block->allowed = Document::CheckSameOrigin(Document::FindDocumentWithID(block->callerDocumentID),
-                                                   Document::FindDocumentWithID(block->targetDocumentID))
-                             ? 1
-                             : 0;
-        return true;
-    }
-    case kZephMsgWrite: {
-        const auto* block = static_cast<ZephWriteMessage*>(data);
-        ScriptWriteDocument(document, block->text, block->length, block->newline != 0);
-        return true;
-    }
-    case kZephMsgOpenDocument:
-        ScriptOpenDocument(document, static_cast<ZephOpenDocumentMessage*>(data)->type);
-        return true;
-    case kZephMsgCloseDocument:
-        // Inside a run the page is replaced once the run has ended, not under the running script.
-        if (StateOf(document).nesting > 0) {
-            StateOf(document).closePending = true;
-            document.StartIdling();
-        } else {
-            ScriptCloseDocument(document);
+        case kZephMsgAlert: {
+            const auto* block = static_cast<ZephAlertMessage*>(data);
+            std::u16string text;
+            if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
+            ShowModal(document,
+                      [&document, host = HostOf(document), text] { GetScriptDialogs().Alert(document, host, text); });
+            return true;
         }
-        return true;
-    default:
-        return false;
+        case kZephMsgConfirm: {
+            auto* block = static_cast<ZephConfirmMessage*>(data);
+            std::u16string text;
+            if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
+            auto chosen = std::make_shared<bool>(false);
+            ShowModal(document, [&document, host = HostOf(document), text, chosen] {
+                *chosen = GetScriptDialogs().Confirm(document, host, text);
+            });
+            block->answer = *chosen ? 1 : 0;
+            return true;
+        }
+        case kZephMsgPrompt: {
+            auto* block = static_cast<ZephPromptMessage*>(data);
+            std::u16string message;
+            std::u16string answer;
+            if (block->message != nullptr && block->messageLength > 0)
+                message.assign(block->message, size_t(block->messageLength));
+            if (block->defaultText != nullptr && block->defaultLength > 0)
+                answer.assign(block->defaultText, size_t(block->defaultLength));
+            auto result = std::make_shared<std::optional<std::u16string>>();
+            ShowModal(document, [&document, host = HostOf(document), message, answer, result] {
+                *result = GetScriptDialogs().Prompt(document, host, message, answer);
+            });
+            block->confirmed = *result ? 1 : 0;
+            if (*result) block->answer = CopyForZeph(**result, block->answerLength);
+            return true;
+        }
+        case kZephMsgGetDomain: {
+            auto* block = static_cast<ZephHostCharGet*>(data);
+            const std::string& domain = document.GetSecurityDomain();
+            if (char* text = ZephMemory::allocChar(int32_t(domain.size()) + 1)) {
+                std::memcpy(text, domain.c_str(), domain.size() + 1);
+                block->text = text;
+            }
+            return true;
+        }
+        case kZephMsgSetDomain:
+            if (!document.SetSecurityDomain(static_cast<ZephHostCharSet*>(data)->text))
+                ZephErrors::throwRuntimeError(25);
+            return true;
+        case kZephMsgCrossDocumentAccess: {
+            auto* block = static_cast<ZephAccessMessage*>(data);
+            block->allowed = Document::CheckSameOrigin(Document::FindDocumentWithID(block->callerDocumentID),
+                                                       Document::FindDocumentWithID(block->targetDocumentID))
+                                 ? 1
+                                 : 0;
+            return true;
+        }
+        case kZephMsgWrite: {
+            const auto* block = static_cast<ZephWriteMessage*>(data);
+            ScriptWriteDocument(document, block->text, block->length, block->newline != 0);
+            return true;
+        }
+        case kZephMsgOpenDocument:
+            ScriptOpenDocument(document, static_cast<ZephOpenDocumentMessage*>(data)->type);
+            return true;
+        case kZephMsgCloseDocument:
+            // Inside a run the page is replaced once the run has ended, not under the running script.
+            if (StateOf(document).nesting > 0) {
+                StateOf(document).closePending = true;
+                document.StartIdling();
+            } else {
+                ScriptCloseDocument(document);
+            }
+            return true;
+        default: return false;
     }
 }
 
@@ -483,44 +486,47 @@ std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
         const UniChar c = text[i];
         const UniChar next = i + 1 < length ? text[i + 1] : 0;
         switch (at) {
-        case At::String:
-            if (c == '\\' && i + 1 < length) {
-                // An escaped unit stays in the string (an escaped separator continues the line).
-                out.push_back('\\');
-                ++i;
-                if (separator(next)) out.push_back('\n');
-                else if (next > 255) escape(next);
-                else out.push_back(char(next));
-                continue;
-            }
-            if (c == quote || c == '\n' || c == '\r') at = At::Code;
-            break;
-        case At::LineComment:
-            if (c == '\n' || c == '\r' || separator(c)) at = At::Code;
-            break;
-        case At::BlockComment:
-            if (c == '*' && next == '/') {
-                out += "*/";
-                ++i;
-                at = At::Code;
-                continue;
-            }
-            break;
-        case At::Code:
-            if (c == '"' || c == '\'') {
-                at = At::String;
-                quote = c;
-            } else if (c == '/' && (next == '/' || next == '*')) {
-                at = next == '/' ? At::LineComment : At::BlockComment;
-                out.push_back('/');
-                out.push_back(char(next));
-                ++i;
-                continue;
-            } else if (c == '.' && rewritesMatch(i)) {
-                out += ".toString().";
-                continue;
-            }
-            break;
+            case At::String:
+                if (c == '\\' && i + 1 < length) {
+                    // An escaped unit stays in the string (an escaped separator continues the line).
+                    out.push_back('\\');
+                    ++i;
+                    if (separator(next))
+                        out.push_back('\n');
+                    else if (next > 255)
+                        escape(next);
+                    else
+                        out.push_back(char(next));
+                    continue;
+                }
+                if (c == quote || c == '\n' || c == '\r') at = At::Code;
+                break;
+            case At::LineComment:
+                if (c == '\n' || c == '\r' || separator(c)) at = At::Code;
+                break;
+            case At::BlockComment:
+                if (c == '*' && next == '/') {
+                    out += "*/";
+                    ++i;
+                    at = At::Code;
+                    continue;
+                }
+                break;
+            case At::Code:
+                if (c == '"' || c == '\'') {
+                    at = At::String;
+                    quote = c;
+                } else if (c == '/' && (next == '/' || next == '*')) {
+                    at = next == '/' ? At::LineComment : At::BlockComment;
+                    out.push_back('/');
+                    out.push_back(char(next));
+                    ++i;
+                    continue;
+                } else if (c == '.' && rewritesMatch(i)) {
+                    out += ".toString().";
+                    continue;
+                }
+                break;
         }
         if (separator(c) && at != At::String) {
             out.push_back('\n');
@@ -538,8 +544,8 @@ std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
 Zeph* ScriptBridge::OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
                                      long timeLimit) {
     ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
-    Zeph* engine = ZephControl::openWindow(int32_t(document.GetDocumentID()), parent, top, top, opener,
-                                           uint32_t(flags), uint32_t(timeLimit));
+    Zeph* engine = ZephControl::openWindow(int32_t(document.GetDocumentID()), parent, top, top, opener, uint32_t(flags),
+                                           uint32_t(timeLimit));
     if (engine != nullptr) engine->AddListener(&document);
     return engine;
 }
@@ -564,14 +570,12 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
         if (addressed != nullptr && addressed != &document) return ProcessZephMessage(*addressed, message, data);
     }
     switch (message) {
-    case kZephMsgMarkWrappers:
-        ScriptDOM::MarkWrappers(document);
-        ScriptHTTP::MarkRequests(document);
-        return true;
-    case kZephMsgEngineDeleted:
-        return true;
-    default:
-        break;
+        case kZephMsgMarkWrappers:
+            ScriptDOM::MarkWrappers(document);
+            ScriptHTTP::MarkRequests(document);
+            return true;
+        case kZephMsgEngineDeleted: return true;
+        default: break;
     }
     if (ScriptWindow::ProcessUngated(document, message, data)) return true;
     if (ScriptJava::ProcessMessage(document, message, data)) return true;
@@ -723,9 +727,7 @@ bool ScriptBridge::ResolveZephURL(const char* text, std::u16string& result) {
     return ZephInspector::resolveZephURL(text, result);
 }
 
-bool ScriptBridge::RunsScriptForNobody(Document&) {
-    return sScriptBusy > 0 && (ZephControl::uaCallFlags & 1) == 0;
-}
+bool ScriptBridge::RunsScriptForNobody(Document&) { return sScriptBusy > 0 && (ZephControl::uaCallFlags & 1) == 0; }
 
 void ScriptBridge::ScriptURLMovedPage(Document& document) {
     if (document.GetScriptState() != nullptr) StateOf(document).scriptURLPending = false;

@@ -50,8 +50,7 @@ public:
     long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event, bool bubble,
                           Node* related, bool force, bool drainFirst) override;
     void CallWindowEventHandler(Document& document, int16_t eventID) override;
-    bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
-                            long length) override;
+    bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length) override;
     std::string UnicodeToZeph(Document&, const UniChar* text, long length) override {
         return UnicodeToZeph(text, length);
     }

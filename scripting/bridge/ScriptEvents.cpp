@@ -100,35 +100,31 @@ void FillEventData(Document& document, Node* target, int16_t eventID, const Even
         data.keyCode = eventID == ScriptEvents::kOnKeyPress ? data.charCode : EventToKeyCode(event);
     } else {
         switch (eventID) {
-        case ScriptEvents::kOnContextMenu:
-        case ScriptEvents::kOnChange:
-        case ScriptEvents::kOnSelect:
-        case ScriptEvents::kOnClick:
-        case ScriptEvents::kDOMActivate:
-        case ScriptEvents::kOnMouseDown:
-        case ScriptEvents::kOnDblClick:
-        case ScriptEvents::kOnSubmit:
-        case ScriptEvents::kOnMouseUp:
-            userAction = kUserAction;
-            break;
-        default:
-            break;
+            case ScriptEvents::kOnContextMenu:
+            case ScriptEvents::kOnChange:
+            case ScriptEvents::kOnSelect:
+            case ScriptEvents::kOnClick:
+            case ScriptEvents::kDOMActivate:
+            case ScriptEvents::kOnMouseDown:
+            case ScriptEvents::kOnDblClick:
+            case ScriptEvents::kOnSubmit:
+            case ScriptEvents::kOnMouseUp: userAction = kUserAction; break;
+            default: break;
         }
         switch (eventID) {
-        case ScriptEvents::kOnClick:
-        case ScriptEvents::kOnContextMenu:
-        case ScriptEvents::kOnMouseDown:
-        case ScriptEvents::kOnDblClick:
-        case ScriptEvents::kOnMouseUp:
-        case ScriptEvents::kDOMActivate:
-            data.button = (event.modifiers & controlKey) ? 2
-                          : ((event.modifiers & cmdKey) && (event.modifiers & optionKey)) ? 1
-                                                                                          : 0;
-            data.detail = eventID == ScriptEvents::kOnDblClick ? 2 : 1;
-            if (eventID == ScriptEvents::kOnContextMenu) data.detail = 0;
-            break;
-        default:
-            break;
+            case ScriptEvents::kOnClick:
+            case ScriptEvents::kOnContextMenu:
+            case ScriptEvents::kOnMouseDown:
+            case ScriptEvents::kOnDblClick:
+            case ScriptEvents::kOnMouseUp:
+            case ScriptEvents::kDOMActivate:
+                data.button = (event.modifiers & controlKey)                                  ? 2
+                              : ((event.modifiers & cmdKey) && (event.modifiers & optionKey)) ? 1
+                                                                                              : 0;
+                data.detail = eventID == ScriptEvents::kOnDblClick ? 2 : 1;
+                if (eventID == ScriptEvents::kOnContextMenu) data.detail = 0;
+                break;
+            default: break;
         }
     }
     if (related != nullptr) {
@@ -208,8 +204,7 @@ Node* MapNodeAt(Document& document, Node* target, const EventRecord& event) {
     return image->GetArea(local.h, local.v, true);
 }
 
-long Dispatch(Document& document, Node* target, int16_t eventID, const EventRecord& event, bool bubble,
-              Node* related) {
+long Dispatch(Document& document, Node* target, int16_t eventID, const EventRecord& event, bool bubble, Node* related) {
     const char* name = ScriptEvents::HandlerName(eventID);
     if (name == nullptr) return kNothingRan;
     Zeph& engine = *document.GetEngine();
@@ -229,7 +224,9 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
     StEventRun run(document);
     const long documentID = document.GetDocumentID();
     // A script that replaced the page or took its tree away ends the dispatch.
-    auto gone = [&] { return !document.IsAlive() || document.GetDocumentID() != documentID || document.GetRootNode() == nullptr; };
+    auto gone = [&] {
+        return !document.IsAlive() || document.GetDocumentID() != documentID || document.GetRootNode() == nullptr;
+    };
     ZephTypeObject* targetWrapper = first->GetScriptReference();
     ZephEvent* zephEvent = engine.beginEvent(targetWrapper, name, &data);
     if (zephEvent == nullptr) return kNothingRan;
@@ -253,14 +250,19 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
     const bool carried = CallInMainThread::NeedsMainThread(document);
     auto capture = [&](ZephTypeObject* wrapper) {
         auto call = [&] {
-            if (wrapper != nullptr) engine.captureEvent(wrapper, name, zephEvent, userAction);
-            else engine.captureEventOnDocument(name, zephEvent, userAction);
+            if (wrapper != nullptr)
+                engine.captureEvent(wrapper, name, zephEvent, userAction);
+            else
+                engine.captureEventOnDocument(name, zephEvent, userAction);
         };
-        if (carried) (new CallInMainThread(&document))->Perform(call);
-        else call();
+        if (carried)
+            (new CallInMainThread(&document))->Perform(call);
+        else
+            call();
     };
     auto bubbleOn = [&](ZephTypeObject* wrapper) -> long {
-        if (carried) return (new CallInMainThread(&document))->BubbleEvent(&engine, wrapper, name, zephEvent, userAction, false);
+        if (carried)
+            return (new CallInMainThread(&document))->BubbleEvent(&engine, wrapper, name, zephEvent, userAction, false);
         return engine.bubbleEvent(wrapper, name, zephEvent, userAction, false);
     };
     if (mask & 2) {
@@ -300,9 +302,9 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
                 }
             }
             if (!zephEvent->stopPropagation()) {
-                const long answer =
-                    carried ? (new CallInMainThread(&document))->BubbleEventOnDocument(&engine, name, zephEvent, userAction, false)
-                            : engine.bubbleEventOnDocument(name, zephEvent, userAction, false);
+                const long answer = carried ? (new CallInMainThread(&document))
+                                                  ->BubbleEventOnDocument(&engine, name, zephEvent, userAction, false)
+                                            : engine.bubbleEventOnDocument(name, zephEvent, userAction, false);
                 if (gone()) return kNothingRan;
                 if ((!handled || result == 2) && answer != kNothingRan && answer != 2 &&
                     (eventID == ScriptEvents::kOnMouseDown || eventID == ScriptEvents::kOnClick))
@@ -317,10 +319,10 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
 
 const char* ScriptEvents::HandlerName(int16_t eventID) {
     switch (eventID) {
-    case kDOMActivate: return "DOMActivate";
-    case kDOMFocusIn: return "DOMFocusIn";
-    case kDOMFocusOut: return "DOMFocusOut";
-    default: break;
+        case kDOMActivate: return "DOMActivate";
+        case kDOMFocusIn: return "DOMFocusIn";
+        case kDOMFocusOut: return "DOMFocusOut";
+        default: break;
     }
     if (eventID < kOnAbort || eventID > kOnUnload) return nullptr;
     return ElementList::AttributeName(eventID);
@@ -376,7 +378,8 @@ bool ScriptEvents::CallDelayedScriptEvents(Document& document) {
                              true, false);
         delivered = true;
         // An event that queued itself again stops the draining.
-        if (!document.IsAlive() || document.GetScriptState() == nullptr || StateOf(document).eventQueue.size() >= before)
+        if (!document.IsAlive() || document.GetScriptState() == nullptr ||
+            StateOf(document).eventQueue.size() >= before)
             break;
     }
     return delivered;
@@ -416,8 +419,8 @@ bool ScriptEvents::CallDelayedWindowEvents(Document& document) {
     return delivered;
 }
 
-bool ScriptEvents::DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
-                                      long length, bool windowName) {
+bool ScriptEvents::DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length,
+                                      bool windowName) {
     Zeph* engine = document.GetEngine();
     if (engine == nullptr || document.GetScriptPrefs().mRunScripts == 0 || text == nullptr || length == 0) return true;
     const char* name = windowName && eventID == 0 ? "window" : HandlerName(eventID);

@@ -117,71 +117,70 @@ std::vector<Node*> Entries(Document& document, Node* scope, int32_t kind, bool t
     if (scope == nullptr) return found;
     if (typed) {
         switch (kind) {
-        case kZephCollectionForm:
-            // A form's controls: those it owns, wherever the parser put them.
-            ForEachElement(document.GetRootNode(), true, [&](Node* n) {
-                if (IsControl(n) && n->GetForm() == scope && n->GetDOMType() != 74) found.push_back(n);
-            });
-            break;
-        case kZephCollectionBodies:
-            ForEachElement(scope, false, [&](Node* n) {
-                if (IsTag(n, kTagTbody)) found.push_back(n);
-            });
-            break;
-        case kZephCollectionTableRows:
-        case kZephCollectionSectionRows:
-            ForEachElement(scope, false, [&](Node* n) {
-                if (IsTag(n, kTagTr)) found.push_back(n);
-            });
-            break;
-        case kZephCollectionCells:
-            ForEachElement(scope, false, [&](Node* n) {
-                if (IsCell(n)) found.push_back(n);
-            });
-            break;
-        default:  // a select's options
-            ForEachElement(scope, true, [&](Node* n) {
-                if (IsTag(n, kTagOption)) found.push_back(n);
-            });
-            break;
+            case kZephCollectionForm:
+                // A form's controls: those it owns, wherever the parser put them.
+                ForEachElement(document.GetRootNode(), true, [&](Node* n) {
+                    if (IsControl(n) && n->GetForm() == scope && n->GetDOMType() != 74) found.push_back(n);
+                });
+                break;
+            case kZephCollectionBodies:
+                ForEachElement(scope, false, [&](Node* n) {
+                    if (IsTag(n, kTagTbody)) found.push_back(n);
+                });
+                break;
+            case kZephCollectionTableRows:
+            case kZephCollectionSectionRows:
+                ForEachElement(scope, false, [&](Node* n) {
+                    if (IsTag(n, kTagTr)) found.push_back(n);
+                });
+                break;
+            case kZephCollectionCells:
+                ForEachElement(scope, false, [&](Node* n) {
+                    if (IsCell(n)) found.push_back(n);
+                });
+                break;
+            default:  // a select's options
+                ForEachElement(scope, true, [&](Node* n) {
+                    if (IsTag(n, kTagOption)) found.push_back(n);
+                });
+                break;
         }
         return found;
     }
     switch (kind) {
-    case kZephCollectionAll:
-        ForEachElement(scope, true, [&](Node* n) { found.push_back(n); });
-        break;
-    case kZephCollectionChildren:
-        for (Node* n = ScriptDOM::FirstChildOf(scope); n != nullptr; n = ScriptDOM::NextSiblingOf(n))
-            if (n->IsElement()) found.push_back(n);
-        break;
-    case kZephCollectionLinks:
-        ForEachElement(scope, true, [&](Node* n) {
-            if ((IsTag(n, kTagA) || IsTag(n, kTagArea)) && AttributeValue(n, kAttrHref) != nullptr) found.push_back(n);
-        });
-        break;
-    case kZephCollectionAnchors:
-        ForEachElement(scope, true, [&](Node* n) {
-            if (IsTag(n, kTagA) && AttributeValue(n, kAttrName) != nullptr) found.push_back(n);
-        });
-        break;
-    case kZephCollectionFrames:
-        ForEachElement(scope, true, [&](Node* n) {
-            const int32_t type = n->GetDOMType();
-            if (type == 40 || type == 41) found.push_back(n);
-        });
-        break;
-    case kTypeDocumentNames:
-        ForEachElement(scope, true, [&](Node* n) {
-            const int32_t type = n->GetDOMType();
-            if (type == 10 || type == 13 || type == 14 || type == 15 || type == 42) found.push_back(n);
-        });
-        break;
-    default:
-        ForEachElement(scope, true, [&](Node* n) {
-            if (n->GetDOMType() == kind) found.push_back(n);
-        });
-        break;
+        case kZephCollectionAll: ForEachElement(scope, true, [&](Node* n) { found.push_back(n); }); break;
+        case kZephCollectionChildren:
+            for (Node* n = ScriptDOM::FirstChildOf(scope); n != nullptr; n = ScriptDOM::NextSiblingOf(n))
+                if (n->IsElement()) found.push_back(n);
+            break;
+        case kZephCollectionLinks:
+            ForEachElement(scope, true, [&](Node* n) {
+                if ((IsTag(n, kTagA) || IsTag(n, kTagArea)) && AttributeValue(n, kAttrHref) != nullptr)
+                    found.push_back(n);
+            });
+            break;
+        case kZephCollectionAnchors:
+            ForEachElement(scope, true, [&](Node* n) {
+                if (IsTag(n, kTagA) && AttributeValue(n, kAttrName) != nullptr) found.push_back(n);
+            });
+            break;
+        case kZephCollectionFrames:
+            ForEachElement(scope, true, [&](Node* n) {
+                const int32_t type = n->GetDOMType();
+                if (type == 40 || type == 41) found.push_back(n);
+            });
+            break;
+        case kTypeDocumentNames:
+            ForEachElement(scope, true, [&](Node* n) {
+                const int32_t type = n->GetDOMType();
+                if (type == 10 || type == 13 || type == 14 || type == 15 || type == 42) found.push_back(n);
+            });
+            break;
+        default:
+            ForEachElement(scope, true, [&](Node* n) {
+                if (n->GetDOMType() == kind) found.push_back(n);
+            });
+            break;
     }
     return found;
 }
@@ -239,36 +238,35 @@ void HTMLAnswerer::Collection(MessageT message) {
                        (message == kZephMsgCollectionNamed && mBlock.count != 0);
     const std::vector<Node*> entries = Entries(mDocument, scope, mBlock.domType, typed);
     switch (message) {
-    case kZephMsgCollectionLength:
-    case kZephMsgTypedLength:
-        mBlock.value = int32_t(entries.size());
-        return;
-    case kZephMsgCollectionItem:
-    case kZephMsgTypedItem:
-        if (mBlock.offset >= 0 && size_t(mBlock.offset) < entries.size())
-            ScriptDOM::AnswerNode(mBlock, entries[size_t(mBlock.offset)]);
-        return;
-    default: {
-        // By name: the elements whose id or name is the name (the document's own names:
-        // the name attribute only).
-        const std::u16string name = Name();
-        if (name.empty()) return;
-        const bool byName = mBlock.domType == kTypeDocumentNames;
-        int32_t count = 0;
-        Node* wanted = nullptr;
-        for (Node* n : entries) {
-            const bool match = AttributeText(n, kAttrName) == name && AttributeValue(n, kAttrName) != nullptr;
-            const bool idMatch = !byName && AttributeValue(n, kAttrId) != nullptr && AttributeText(n, kAttrId) == name;
-            if (!match && !idMatch) continue;
-            if (count == mBlock.offset) wanted = n;
-            ++count;
+        case kZephMsgCollectionLength:
+        case kZephMsgTypedLength: mBlock.value = int32_t(entries.size()); return;
+        case kZephMsgCollectionItem:
+        case kZephMsgTypedItem:
+            if (mBlock.offset >= 0 && size_t(mBlock.offset) < entries.size())
+                ScriptDOM::AnswerNode(mBlock, entries[size_t(mBlock.offset)]);
+            return;
+        default: {
+            // By name: the elements whose id or name is the name (the document's own names:
+            // the name attribute only).
+            const std::u16string name = Name();
+            if (name.empty()) return;
+            const bool byName = mBlock.domType == kTypeDocumentNames;
+            int32_t count = 0;
+            Node* wanted = nullptr;
+            for (Node* n : entries) {
+                const bool match = AttributeText(n, kAttrName) == name && AttributeValue(n, kAttrName) != nullptr;
+                const bool idMatch =
+                    !byName && AttributeValue(n, kAttrId) != nullptr && AttributeText(n, kAttrId) == name;
+                if (!match && !idMatch) continue;
+                if (count == mBlock.offset) wanted = n;
+                ++count;
+            }
+            if (wanted != nullptr) {
+                ScriptDOM::AnswerNode(mBlock, wanted);
+                mBlock.value = count;
+            }
+            return;
         }
-        if (wanted != nullptr) {
-            ScriptDOM::AnswerNode(mBlock, wanted);
-            mBlock.value = count;
-        }
-        return;
-    }
     }
 }
 
@@ -290,93 +288,91 @@ void HTMLAnswerer::AttributeMessage(MessageT message) {
     const std::u16string name = Name();
     NodeAttr* attribute = ScriptDOM::AttributeNamed(mDocument, node, name.data(), int32_t(name.size()));
     switch (message) {
-    case kZephMsgAttributeFlag:
-        mBlock.value = attribute != nullptr ? 1 : 0;
-        return;
-    case kZephMsgSetAttributeFlag:
-        if (mBlock.offset != 0 && attribute == nullptr)
-            ScriptDOM::SetAttribute(mDocument, node, name, &name);
-        else if (mBlock.offset == 0 && attribute != nullptr)
-            ScriptDOM::SetAttribute(mDocument, node, name, nullptr);
-        return;
-    case kZephMsgAttributeNumber: {
-        const UniChar* value = attribute != nullptr ? attribute->GetSourceValue() : nullptr;
-        long number = 0;
-        if (value != nullptr) {
-            const std::string digits = UTF8Of(reinterpret_cast<const char16_t*>(value));
-            number = std::strtol(digits.c_str(), nullptr, 10);
+        case kZephMsgAttributeFlag: mBlock.value = attribute != nullptr ? 1 : 0; return;
+        case kZephMsgSetAttributeFlag:
+            if (mBlock.offset != 0 && attribute == nullptr)
+                ScriptDOM::SetAttribute(mDocument, node, name, &name);
+            else if (mBlock.offset == 0 && attribute != nullptr)
+                ScriptDOM::SetAttribute(mDocument, node, name, nullptr);
+            return;
+        case kZephMsgAttributeNumber: {
+            const UniChar* value = attribute != nullptr ? attribute->GetSourceValue() : nullptr;
+            long number = 0;
+            if (value != nullptr) {
+                const std::string digits = UTF8Of(reinterpret_cast<const char16_t*>(value));
+                number = std::strtol(digits.c_str(), nullptr, 10);
+            }
+            mBlock.value = int32_t(std::clamp<long>(number, INT32_MIN, INT32_MAX));
+            return;
         }
-        mBlock.value = int32_t(std::clamp<long>(number, INT32_MIN, INT32_MAX));
-        return;
-    }
-    default: {
-        const std::string digits = std::to_string(mBlock.offset);
-        const std::u16string value(digits.begin(), digits.end());
-        ScriptDOM::SetAttribute(mDocument, node, name, &value);
-        return;
-    }
+        default: {
+            const std::string digits = std::to_string(mBlock.offset);
+            const std::u16string value(digits.begin(), digits.end());
+            ScriptDOM::SetAttribute(mDocument, node, name, &value);
+            return;
+        }
     }
 }
 
 void HTMLAnswerer::DocumentMember(MessageT message) {
     switch (message) {
-    case kZephMsgTitle:
-        ScriptDOM::AnswerText(mBlock, mDocument.GetTitle());
-        return;
-    case kZephMsgSetTitle:
-        mDocument.SetTitle(reinterpret_cast<const UniChar*>(mBlock.text != nullptr ? mBlock.text : u""),
-                           mBlock.textLength);
-        return;
-    case kZephMsgReferrer:
-        ScriptDOM::AnswerText(mBlock, FromUTF8(mDocument.GetReferer() != nullptr ? mDocument.GetReferer() : ""));
-        return;
-    case kZephMsgLastModified: {
-        // The date the page's server gave (its local time), else now; MM/DD/YYYY hh:mm:ss.
-        constexpr int64_t kMacToUnix = 2082844800;
-        const int64_t stamp = mDocument.GetLastModified();
-        std::tm parts{};
-        if (stamp != 0) {
-            const std::time_t seconds = std::time_t(stamp - kMacToUnix);
-            gmtime_r(&seconds, &parts);
-        } else {
-            const std::time_t now = std::time(nullptr);
-            localtime_r(&now, &parts);
+        case kZephMsgTitle: ScriptDOM::AnswerText(mBlock, mDocument.GetTitle()); return;
+        case kZephMsgSetTitle:
+            mDocument.SetTitle(reinterpret_cast<const UniChar*>(mBlock.text != nullptr ? mBlock.text : u""),
+                               mBlock.textLength);
+            return;
+        case kZephMsgReferrer:
+            ScriptDOM::AnswerText(mBlock, FromUTF8(mDocument.GetReferer() != nullptr ? mDocument.GetReferer() : ""));
+            return;
+        case kZephMsgLastModified: {
+            // The date the page's server gave (its local time), else now; MM/DD/YYYY hh:mm:ss.
+            constexpr int64_t kMacToUnix = 2082844800;
+            const int64_t stamp = mDocument.GetLastModified();
+            std::tm parts{};
+            if (stamp != 0) {
+                const std::time_t seconds = std::time_t(stamp - kMacToUnix);
+                gmtime_r(&seconds, &parts);
+            } else {
+                const std::time_t now = std::time(nullptr);
+                localtime_r(&now, &parts);
+            }
+            char text[80];
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", parts.tm_mon + 1, parts.tm_mday,
+                          parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+            ScriptDOM::AnswerText(mBlock, FromLatin1(text));
+            return;
         }
-        char text[80];
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", parts.tm_mon + 1, parts.tm_mday,
-                      parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-        ScriptDOM::AnswerText(mBlock, FromLatin1(text));
-        return;
-    }
-    case kZephMsgCookie: {
-        // The cookies a request of this page would send, without the HttpOnly ones (and the
-        // secure ones only on a secure page: the store's rules for the address).
-        CURL url = mDocument.GetDocumentURL();
-        if (url.GetURL() == nullptr) return;
-        std::vector<char> buffer(16384);
-        if (Cookie::Get(&url, buffer.data(), long(buffer.size()), 1)) ScriptDOM::AnswerText(mBlock, FromUTF8(buffer.data()));
-        else ScriptDOM::AnswerText(mBlock, u"");
-        return;
-    }
-    case kZephMsgSetCookie: {
-        const std::string cookie = UTF8Of(Text(mBlock.text, mBlock.textLength));
-        // A script may not make an HttpOnly cookie: such a cookie is the server's alone.
-        for (size_t at = cookie.find(';'); at != std::string::npos; at = cookie.find(';', at + 1)) {
-            size_t start = at + 1;
-            while (start < cookie.size() && (cookie[start] == ' ' || cookie[start] == '\t')) ++start;
-            size_t end = start;
-            while (end < cookie.size() && cookie[end] != ';' && cookie[end] != '=') ++end;
-            std::string attribute = cookie.substr(start, end - start);
-            while (!attribute.empty() && (attribute.back() == ' ' || attribute.back() == '\t')) attribute.pop_back();
-            std::transform(attribute.begin(), attribute.end(), attribute.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
-            if (attribute == "httponly") return;
+        case kZephMsgCookie: {
+            // The cookies a request of this page would send, without the HttpOnly ones (and the
+            // secure ones only on a secure page: the store's rules for the address).
+            CURL url = mDocument.GetDocumentURL();
+            if (url.GetURL() == nullptr) return;
+            std::vector<char> buffer(16384);
+            if (Cookie::Get(&url, buffer.data(), long(buffer.size()), 1))
+                ScriptDOM::AnswerText(mBlock, FromUTF8(buffer.data()));
+            else
+                ScriptDOM::AnswerText(mBlock, u"");
+            return;
         }
-        mDocument.SetCookie(cookie.c_str());
-        return;
-    }
-    default:
-        return;
+        case kZephMsgSetCookie: {
+            const std::string cookie = UTF8Of(Text(mBlock.text, mBlock.textLength));
+            // A script may not make an HttpOnly cookie: such a cookie is the server's alone.
+            for (size_t at = cookie.find(';'); at != std::string::npos; at = cookie.find(';', at + 1)) {
+                size_t start = at + 1;
+                while (start < cookie.size() && (cookie[start] == ' ' || cookie[start] == '\t')) ++start;
+                size_t end = start;
+                while (end < cookie.size() && cookie[end] != ';' && cookie[end] != '=') ++end;
+                std::string attribute = cookie.substr(start, end - start);
+                while (!attribute.empty() && (attribute.back() == ' ' || attribute.back() == '\t'))
+                    attribute.pop_back();
+                std::transform(attribute.begin(), attribute.end(), attribute.begin(),
+                               [](unsigned char c) { return char(std::tolower(c)); });
+                if (attribute == "httponly") return;
+            }
+            mDocument.SetCookie(cookie.c_str());
+            return;
+        }
+        default: return;
     }
 }
 
@@ -426,121 +422,116 @@ void HTMLAnswerer::Options(MessageT message) {
     if (select != nullptr) options = Entries(mDocument, select, kZephCollectionOptions, true);
     const bool single = select != nullptr && !select->IsMultiple() && AttributeValue(select, kAttrMultiple) == nullptr;
     switch (message) {
-    case kZephMsgSelectedIndex: {
-        mBlock.value = -1;
-        for (size_t i = 0; i < options.size(); ++i) {
-            if (options[i]->HasFlag(Node::kFlagSelected)) {
-                mBlock.value = int32_t(i);
-                break;
+        case kZephMsgSelectedIndex: {
+            mBlock.value = -1;
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (options[i]->HasFlag(Node::kFlagSelected)) {
+                    mBlock.value = int32_t(i);
+                    break;
+                }
             }
-        }
-        return;
-    }
-    case kZephMsgSetSelectedIndex:
-        for (size_t i = 0; i < options.size(); ++i) options[i]->SetFlag(Node::kFlagSelected, int32_t(i) == mBlock.offset);
-        break;
-    case kZephMsgSelected:
-        mBlock.value = self->HasFlag(Node::kFlagSelected) ? 1 : 0;
-        return;
-    case kZephMsgSetSelected:
-        if (single && mBlock.offset != 0)
-            for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
-        self->SetFlag(Node::kFlagSelected, mBlock.offset != 0);
-        break;
-    case kZephMsgOptionIndex: {
-        const auto at = std::find(options.begin(), options.end(), self);
-        mBlock.value = at == options.end() ? -1 : int32_t(at - options.begin());
-        return;
-    }
-    case kZephMsgOptionsLength: {
-        const size_t wanted = size_t(std::max(0, mBlock.offset));
-        for (size_t i = wanted; i < options.size(); ++i) ScriptDOM::RemoveNode(mDocument, options[i]);
-        for (size_t i = options.size(); i < wanted; ++i) {
-            ZephDOMMessage empty;
-            HTMLAnswerer(mDocument, empty).MakeOption(select, nullptr);
-        }
-        break;
-    }
-    case kZephMsgRemoveOption:
-        if (mBlock.offset < 0 || size_t(mBlock.offset) >= options.size()) return;
-        ScriptDOM::RemoveNode(mDocument, options[size_t(mBlock.offset)]);
-        break;
-    case kZephMsgPutOption: {
-        // options[i] = option: the option at i is replaced, options up to i made first.
-        if (mBlock.offset < 0) return;
-        const size_t index = size_t(mBlock.offset);
-        for (size_t i = options.size(); i < index; ++i) {
-            ZephDOMMessage empty;
-            HTMLAnswerer(mDocument, empty).MakeOption(select, nullptr);
-        }
-        Node* old = index < options.size() ? options[index] : nullptr;
-        Node* next = old != nullptr ? old : nullptr;
-        if (single && (mBlock.count & 2))
-            for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
-        MakeOption(select, next);
-        if (old != nullptr) ScriptDOM::RemoveNode(mDocument, old);
-        break;
-    }
-    case kZephMsgAddOption: {
-        Node* before = nullptr;
-        if (mBlock.arg2Ref != -2) {
-            before = ScriptDOM::NodeOf(mDocument, mBlock.arg2Ref);
-            if (before == nullptr || SelectOf(before) != select) {
-                mBlock.code = kDOMNotFoundErr;
-                return;
-            }
-        } else if (mBlock.offset >= 0 && size_t(mBlock.offset) < options.size()) {
-            before = options[size_t(mBlock.offset)];
-        }
-        if (single && (mBlock.count & 2))
-            for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
-        Node* element = mBlock.argRef != -2 ? ScriptDOM::NodeOf(mDocument, mBlock.argRef) : nullptr;
-        if (element != nullptr && IsTag(element, kTagOption)) {
-            // An option element is moved into the select as it is.
-            const int32_t code = ScriptDOM::AppendNode(mDocument, before != nullptr ? ScriptDOM::ParentOf(before) : select,
-                                                       element, before);
-            if (code != 0) {
-                mBlock.code = code;
-                return;
-            }
-        } else {
-            MakeOption(select, before);
-        }
-        break;
-    }
-    case kZephMsgOptionText: {
-        if (const UniChar* label = AttributeValue(self, kAttrLabel)) {
-            ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(label)));
             return;
         }
-        for (Node* child = self->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-            if (!child->IsTextNode()) continue;
-            auto* text = static_cast<NodeText*>(child);
-            ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(text->GetText()),
-                                                         size_t(text->GetLength())));
+        case kZephMsgSetSelectedIndex:
+            for (size_t i = 0; i < options.size(); ++i)
+                options[i]->SetFlag(Node::kFlagSelected, int32_t(i) == mBlock.offset);
+            break;
+        case kZephMsgSelected: mBlock.value = self->HasFlag(Node::kFlagSelected) ? 1 : 0; return;
+        case kZephMsgSetSelected:
+            if (single && mBlock.offset != 0)
+                for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
+            self->SetFlag(Node::kFlagSelected, mBlock.offset != 0);
+            break;
+        case kZephMsgOptionIndex: {
+            const auto at = std::find(options.begin(), options.end(), self);
+            mBlock.value = at == options.end() ? -1 : int32_t(at - options.begin());
             return;
         }
-        ScriptDOM::AnswerText(mBlock, u"");
-        return;
-    }
-    case kZephMsgSetOptionText: {
-        while (Node* child = self->GetFirstChild()) {
-            self->RemoveChild(child);
-            mDocument.AddRemovedNodes(child, self, nullptr);
+        case kZephMsgOptionsLength: {
+            const size_t wanted = size_t(std::max(0, mBlock.offset));
+            for (size_t i = wanted; i < options.size(); ++i) ScriptDOM::RemoveNode(mDocument, options[i]);
+            for (size_t i = options.size(); i < wanted; ++i) {
+                ZephDOMMessage empty;
+                HTMLAnswerer(mDocument, empty).MakeOption(select, nullptr);
+            }
+            break;
         }
-        if (mBlock.textLength > 0)
-            self->AddLastChild(new NodeText(&mDocument, reinterpret_cast<const UniChar*>(mBlock.text), mBlock.textLength, 0));
-        ScriptDOM::TreeChanged(mDocument, self, nullptr);
-        break;
-    }
-    case kZephMsgDefaultSelected:
-        mBlock.value = AttributeValue(self, kAttrSelected) != nullptr ? 1 : 0;
-        return;
-    case kZephMsgSetDefaultSelected:
-        SetFlagAttribute(self, kAttrSelected, mBlock.offset != 0);
-        break;
-    default:
-        return;
+        case kZephMsgRemoveOption:
+            if (mBlock.offset < 0 || size_t(mBlock.offset) >= options.size()) return;
+            ScriptDOM::RemoveNode(mDocument, options[size_t(mBlock.offset)]);
+            break;
+        case kZephMsgPutOption: {
+            // options[i] = option: the option at i is replaced, options up to i made first.
+            if (mBlock.offset < 0) return;
+            const size_t index = size_t(mBlock.offset);
+            for (size_t i = options.size(); i < index; ++i) {
+                ZephDOMMessage empty;
+                HTMLAnswerer(mDocument, empty).MakeOption(select, nullptr);
+            }
+            Node* old = index < options.size() ? options[index] : nullptr;
+            Node* next = old != nullptr ? old : nullptr;
+            if (single && (mBlock.count & 2))
+                for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
+            MakeOption(select, next);
+            if (old != nullptr) ScriptDOM::RemoveNode(mDocument, old);
+            break;
+        }
+        case kZephMsgAddOption: {
+            Node* before = nullptr;
+            if (mBlock.arg2Ref != -2) {
+                before = ScriptDOM::NodeOf(mDocument, mBlock.arg2Ref);
+                if (before == nullptr || SelectOf(before) != select) {
+                    mBlock.code = kDOMNotFoundErr;
+                    return;
+                }
+            } else if (mBlock.offset >= 0 && size_t(mBlock.offset) < options.size()) {
+                before = options[size_t(mBlock.offset)];
+            }
+            if (single && (mBlock.count & 2))
+                for (Node* option : options) option->SetFlag(Node::kFlagSelected, false);
+            Node* element = mBlock.argRef != -2 ? ScriptDOM::NodeOf(mDocument, mBlock.argRef) : nullptr;
+            if (element != nullptr && IsTag(element, kTagOption)) {
+                // An option element is moved into the select as it is.
+                const int32_t code = ScriptDOM::AppendNode(
+                    mDocument, before != nullptr ? ScriptDOM::ParentOf(before) : select, element, before);
+                if (code != 0) {
+                    mBlock.code = code;
+                    return;
+                }
+            } else {
+                MakeOption(select, before);
+            }
+            break;
+        }
+        case kZephMsgOptionText: {
+            if (const UniChar* label = AttributeValue(self, kAttrLabel)) {
+                ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(label)));
+                return;
+            }
+            for (Node* child = self->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+                if (!child->IsTextNode()) continue;
+                auto* text = static_cast<NodeText*>(child);
+                ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(text->GetText()),
+                                                             size_t(text->GetLength())));
+                return;
+            }
+            ScriptDOM::AnswerText(mBlock, u"");
+            return;
+        }
+        case kZephMsgSetOptionText: {
+            while (Node* child = self->GetFirstChild()) {
+                self->RemoveChild(child);
+                mDocument.AddRemovedNodes(child, self, nullptr);
+            }
+            if (mBlock.textLength > 0)
+                self->AddLastChild(
+                    new NodeText(&mDocument, reinterpret_cast<const UniChar*>(mBlock.text), mBlock.textLength, 0));
+            ScriptDOM::TreeChanged(mDocument, self, nullptr);
+            break;
+        }
+        case kZephMsgDefaultSelected: mBlock.value = AttributeValue(self, kAttrSelected) != nullptr ? 1 : 0; return;
+        case kZephMsgSetDefaultSelected: SetFlagAttribute(self, kAttrSelected, mBlock.offset != 0); break;
+        default: return;
     }
     if (select != nullptr) OptionsChanged(select);
 }
@@ -550,114 +541,108 @@ void HTMLAnswerer::Value(MessageT message) {
     if (node == nullptr || !node->IsElement()) return;
     auto* control = IsControl(node) ? static_cast<NodeFormElement*>(node) : nullptr;
     switch (message) {
-    case kZephMsgValue: {
-        if (IsTag(node, kTagOption)) {
-            if (const UniChar* value = AttributeValue(node, kAttrValue)) {
-                ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(value)));
+        case kZephMsgValue: {
+            if (IsTag(node, kTagOption)) {
+                if (const UniChar* value = AttributeValue(node, kAttrValue)) {
+                    ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(value)));
+                    return;
+                }
+                mBlock.domType = 73;
+                Options(kZephMsgOptionText);
                 return;
             }
-            mBlock.domType = 73;
-            Options(kZephMsgOptionText);
-            return;
-        }
-        if (auto* select = dynamic_cast<NodeSelect*>(node)) {
-            // The value of the first selected option.
-            for (Node* option : Entries(mDocument, select, kZephCollectionOptions, true)) {
-                if (!option->HasFlag(Node::kFlagSelected)) continue;
-                mBlock.nodeRef = option->GetNodeReference();
-                Value(kZephMsgValue);
+            if (auto* select = dynamic_cast<NodeSelect*>(node)) {
+                // The value of the first selected option.
+                for (Node* option : Entries(mDocument, select, kZephCollectionOptions, true)) {
+                    if (!option->HasFlag(Node::kFlagSelected)) continue;
+                    mBlock.nodeRef = option->GetNodeReference();
+                    Value(kZephMsgValue);
+                    return;
+                }
+                ScriptDOM::AnswerText(mBlock, u"");
                 return;
             }
-            ScriptDOM::AnswerText(mBlock, u"");
-            return;
-        }
-        if (control != nullptr) {
-            const UniChar* value = control->GetValue(nullptr);
-            ScriptDOM::AnswerText(mBlock, value != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(value))
-                                                           : std::u16string());
-            return;
-        }
-        ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrValue));
-        return;
-    }
-    case kZephMsgSetValue: {
-        std::u16string value = Text(mBlock.text, mBlock.textLength);
-        if (auto* select = dynamic_cast<NodeSelect*>(node)) {
-            // The first option of that value becomes the selected one.
-            std::vector<Node*> options = Entries(mDocument, select, kZephCollectionOptions, true);
-            for (Node* option : options) {
-                ZephDOMMessage ask;
-                ask.nodeRef = option->GetNodeReference();
-                HTMLAnswerer(mDocument, ask).Value(kZephMsgValue);
-                const std::u16string own = Text(ask.resultText, ask.resultLength);
-                ZephMemory::freeUnicode(ask.resultText);
-                if (own != value) continue;
-                for (Node* other : options) other->SetFlag(Node::kFlagSelected, other == option);
-                OptionsChanged(select);
+            if (control != nullptr) {
+                const UniChar* value = control->GetValue(nullptr);
+                ScriptDOM::AnswerText(mBlock, value != nullptr
+                                                  ? std::u16string(reinterpret_cast<const char16_t*>(value))
+                                                  : std::u16string());
                 return;
             }
+            ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrValue));
             return;
         }
-        if (control != nullptr && !IsTag(node, kTagButton)) {
-            value.push_back(0);
-            control->SetValue(reinterpret_cast<const UniChar*>(value.c_str()));
-            control->Refresh(false);
-            return;
-        }
-        ScriptDOM::SetAttribute(mDocument, node, u"value", &value);
-        return;
-    }
-    case kZephMsgDefaultValue:
-        ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrValue));
-        return;
-    case kZephMsgSetDefaultValue: {
-        const std::u16string value = Text(mBlock.text, mBlock.textLength);
-        ScriptDOM::SetAttribute(mDocument, node, u"value", &value);
-        return;
-    }
-    case kZephMsgChecked:
-        mBlock.value = control != nullptr && control->IsChecked() ? 1 : 0;
-        return;
-    case kZephMsgSetChecked:
-        if (control != nullptr) {
-            control->SetChecked(mBlock.offset != 0);
-            control->Refresh(false);
-        }
-        return;
-    case kZephMsgDefaultChecked:
-        mBlock.value = AttributeValue(node, kAttrChecked) != nullptr ? 1 : 0;
-        return;
-    case kZephMsgSetDefaultChecked:
-        SetFlagAttribute(node, kAttrChecked, mBlock.offset != 0);
-        if (auto* input = dynamic_cast<NodeInput*>(node)) input->SetDefaultChecked(mBlock.offset != 0);
-        return;
-    case kZephMsgDisabled:
-        mBlock.value = node->HasFlag(Node::kFlagDisabled) || AttributeValue(node, kAttrDisabled) != nullptr ? 1 : 0;
-        return;
-    case kZephMsgSetDisabled:
-        SetFlagAttribute(node, kAttrDisabled, mBlock.offset != 0);
-        node->SetDisabled(mBlock.offset != 0);
-        node->Refresh(false);
-        return;
-    case kZephMsgForm:
-        if (control != nullptr || IsTag(node, kTagOption) || IsTag(node, kTagFieldset) || IsTag(node, kTagLabel) ||
-            IsTag(node, kTagLegend)) {
-            NodeForm* form = node->GetForm();
-            if (form == nullptr) {
-                for (Node* n = node->GetParent(); n != nullptr && form == nullptr; n = n->GetParent())
-                    if (IsTag(n, kTagForm)) form = dynamic_cast<NodeForm*>(n);
+        case kZephMsgSetValue: {
+            std::u16string value = Text(mBlock.text, mBlock.textLength);
+            if (auto* select = dynamic_cast<NodeSelect*>(node)) {
+                // The first option of that value becomes the selected one.
+                std::vector<Node*> options = Entries(mDocument, select, kZephCollectionOptions, true);
+                for (Node* option : options) {
+                    ZephDOMMessage ask;
+                    ask.nodeRef = option->GetNodeReference();
+                    HTMLAnswerer(mDocument, ask).Value(kZephMsgValue);
+                    const std::u16string own = Text(ask.resultText, ask.resultLength);
+                    ZephMemory::freeUnicode(ask.resultText);
+                    if (own != value) continue;
+                    for (Node* other : options) other->SetFlag(Node::kFlagSelected, other == option);
+                    OptionsChanged(select);
+                    return;
+                }
+                return;
             }
-            ScriptDOM::AnswerNode(mBlock, form);
+            if (control != nullptr && !IsTag(node, kTagButton)) {
+                value.push_back(0);
+                control->SetValue(reinterpret_cast<const UniChar*>(value.c_str()));
+                control->Refresh(false);
+                return;
+            }
+            ScriptDOM::SetAttribute(mDocument, node, u"value", &value);
+            return;
         }
-        return;
-    case kZephMsgSubmit:
-        if (auto* form = dynamic_cast<NodeForm*>(node)) form->Submit(nullptr, -1, -1);
-        return;
-    case kZephMsgReset:
-        if (auto* form = dynamic_cast<NodeForm*>(node)) form->Reset();
-        return;
-    default:
-        return;
+        case kZephMsgDefaultValue: ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrValue)); return;
+        case kZephMsgSetDefaultValue: {
+            const std::u16string value = Text(mBlock.text, mBlock.textLength);
+            ScriptDOM::SetAttribute(mDocument, node, u"value", &value);
+            return;
+        }
+        case kZephMsgChecked: mBlock.value = control != nullptr && control->IsChecked() ? 1 : 0; return;
+        case kZephMsgSetChecked:
+            if (control != nullptr) {
+                control->SetChecked(mBlock.offset != 0);
+                control->Refresh(false);
+            }
+            return;
+        case kZephMsgDefaultChecked: mBlock.value = AttributeValue(node, kAttrChecked) != nullptr ? 1 : 0; return;
+        case kZephMsgSetDefaultChecked:
+            SetFlagAttribute(node, kAttrChecked, mBlock.offset != 0);
+            if (auto* input = dynamic_cast<NodeInput*>(node)) input->SetDefaultChecked(mBlock.offset != 0);
+            return;
+        case kZephMsgDisabled:
+            mBlock.value = node->HasFlag(Node::kFlagDisabled) || AttributeValue(node, kAttrDisabled) != nullptr ? 1 : 0;
+            return;
+        case kZephMsgSetDisabled:
+            SetFlagAttribute(node, kAttrDisabled, mBlock.offset != 0);
+            node->SetDisabled(mBlock.offset != 0);
+            node->Refresh(false);
+            return;
+        case kZephMsgForm:
+            if (control != nullptr || IsTag(node, kTagOption) || IsTag(node, kTagFieldset) || IsTag(node, kTagLabel) ||
+                IsTag(node, kTagLegend)) {
+                NodeForm* form = node->GetForm();
+                if (form == nullptr) {
+                    for (Node* n = node->GetParent(); n != nullptr && form == nullptr; n = n->GetParent())
+                        if (IsTag(n, kTagForm)) form = dynamic_cast<NodeForm*>(n);
+                }
+                ScriptDOM::AnswerNode(mBlock, form);
+            }
+            return;
+        case kZephMsgSubmit:
+            if (auto* form = dynamic_cast<NodeForm*>(node)) form->Submit(nullptr, -1, -1);
+            return;
+        case kZephMsgReset:
+            if (auto* form = dynamic_cast<NodeForm*>(node)) form->Reset();
+            return;
+        default: return;
     }
 }
 
@@ -692,125 +677,119 @@ void HTMLAnswerer::Table(MessageT message) {
         return found;
     };
     switch (message) {
-    case kZephMsgCellIndex:
-        if (Node* row = ScriptDOM::ParentOf(self)) mBlock.value = count(row, self, true);
-        return;
-    case kZephMsgRowIndex:
-    case kZephMsgSectionRowIndex:
-        if (Node* scope = above(self, message == kZephMsgSectionRowIndex)) mBlock.value = count(scope, self, false);
-        return;
-    case kZephMsgCaption:
-        ScriptDOM::AnswerNode(mBlock, first(kTagCaption));
-        return;
-    case kZephMsgTHead:
-        ScriptDOM::AnswerNode(mBlock, first(kTagThead));
-        return;
-    case kZephMsgTFoot:
-        ScriptDOM::AnswerNode(mBlock, first(kTagTfoot));
-        return;
-    case kZephMsgDeleteTHead:
-    case kZephMsgDeleteTFoot:
-    case kZephMsgDeleteCaption: {
-        const int16_t tag = message == kZephMsgDeleteTHead   ? kTagThead
-                            : message == kZephMsgDeleteTFoot ? kTagTfoot
-                                                             : kTagCaption;
-        if (Node* part = first(tag)) ScriptDOM::RemoveNode(mDocument, part);
-        return;
-    }
-    case kZephMsgCreateTHead:
-    case kZephMsgCreateTFoot:
-    case kZephMsgCreateCaption: {
-        if (!IsTag(self, kTagTable)) {
-            mBlock.code = kDOMIndexSizeErr;
+        case kZephMsgCellIndex:
+            if (Node* row = ScriptDOM::ParentOf(self)) mBlock.value = count(row, self, true);
+            return;
+        case kZephMsgRowIndex:
+        case kZephMsgSectionRowIndex:
+            if (Node* scope = above(self, message == kZephMsgSectionRowIndex)) mBlock.value = count(scope, self, false);
+            return;
+        case kZephMsgCaption: ScriptDOM::AnswerNode(mBlock, first(kTagCaption)); return;
+        case kZephMsgTHead: ScriptDOM::AnswerNode(mBlock, first(kTagThead)); return;
+        case kZephMsgTFoot: ScriptDOM::AnswerNode(mBlock, first(kTagTfoot)); return;
+        case kZephMsgDeleteTHead:
+        case kZephMsgDeleteTFoot:
+        case kZephMsgDeleteCaption: {
+            const int16_t tag = message == kZephMsgDeleteTHead   ? kTagThead
+                                : message == kZephMsgDeleteTFoot ? kTagTfoot
+                                                                 : kTagCaption;
+            if (Node* part = first(tag)) ScriptDOM::RemoveNode(mDocument, part);
             return;
         }
-        const int16_t tag = message == kZephMsgCreateTHead   ? kTagThead
-                            : message == kZephMsgCreateTFoot ? kTagTfoot
-                                                             : kTagCaption;
-        if (Node* existing = first(tag)) {
-            ScriptDOM::AnswerNode(mBlock, existing);
-            return;
-        }
-        // Before the first child that must follow it.
-        Node* before = nullptr;
-        for (Node* n = ScriptDOM::FirstChildOf(self); n != nullptr && before == nullptr; n = ScriptDOM::NextSiblingOf(n)) {
-            const bool rows = IsTag(n, kTagTbody) || IsTag(n, kTagTr);
-            if ((tag == kTagCaption && (rows || IsTag(n, kTagThead) || IsTag(n, kTagTfoot))) ||
-                (tag == kTagThead && (rows || IsTag(n, kTagTfoot))) || (tag == kTagTfoot && rows))
-                before = n;
-        }
-        Node* made = NewElement(tag);
-        if (made == nullptr || ScriptDOM::AppendNode(mDocument, self, made, before) != 0) {
-            mBlock.code = kDOMIndexSizeErr;
-            return;
-        }
-        ScriptDOM::AnswerNode(mBlock, made);
-        return;
-    }
-    case kZephMsgInsertRow:
-    case kZephMsgSectionInsertRow:
-    case kZephMsgInsertCell: {
-        const bool cell = message == kZephMsgInsertCell;
-        const int32_t index = mBlock.offset;
-        if (index < -1) {
-            mBlock.code = kDOMIndexSizeErr;
-            return;
-        }
-        std::vector<Node*> parts;
-        ForEachElement(self, false, [&](Node* e) {
-            if (cell ? IsCell(e) : IsTag(e, kTagTr)) parts.push_back(e);
-        });
-        if (index > int32_t(parts.size())) {
-            mBlock.code = kDOMIndexSizeErr;
-            return;
-        }
-        Node* made = NewElement(cell ? kTagTd : kTagTr);
-        if (made == nullptr) return;
-        Node* parent = self;
-        Node* before = nullptr;
-        if (index >= 0 && size_t(index) < parts.size()) {
-            before = parts[size_t(index)];
-            parent = ScriptDOM::ParentOf(before);
-        } else if (!cell && IsTag(self, kTagTable)) {
-            // At the end of a table: into its last body, or a new one.
-            Node* body = nullptr;
-            for (Node* n = ScriptDOM::FirstChildOf(self); n != nullptr; n = ScriptDOM::NextSiblingOf(n))
-                if (IsTag(n, kTagTbody)) body = n;
-            if (!parts.empty()) body = ScriptDOM::ParentOf(parts.back());
-            if (body == nullptr) {
-                body = NewElement(kTagTbody);
-                if (body == nullptr || ScriptDOM::AppendNode(mDocument, self, body, nullptr) != 0) return;
+        case kZephMsgCreateTHead:
+        case kZephMsgCreateTFoot:
+        case kZephMsgCreateCaption: {
+            if (!IsTag(self, kTagTable)) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
             }
-            parent = body;
-        }
-        const int32_t code = ScriptDOM::AppendNode(mDocument, parent, made, before);
-        if (code != 0) {
-            mBlock.code = code;
+            const int16_t tag = message == kZephMsgCreateTHead   ? kTagThead
+                                : message == kZephMsgCreateTFoot ? kTagTfoot
+                                                                 : kTagCaption;
+            if (Node* existing = first(tag)) {
+                ScriptDOM::AnswerNode(mBlock, existing);
+                return;
+            }
+            // Before the first child that must follow it.
+            Node* before = nullptr;
+            for (Node* n = ScriptDOM::FirstChildOf(self); n != nullptr && before == nullptr;
+                 n = ScriptDOM::NextSiblingOf(n)) {
+                const bool rows = IsTag(n, kTagTbody) || IsTag(n, kTagTr);
+                if ((tag == kTagCaption && (rows || IsTag(n, kTagThead) || IsTag(n, kTagTfoot))) ||
+                    (tag == kTagThead && (rows || IsTag(n, kTagTfoot))) || (tag == kTagTfoot && rows))
+                    before = n;
+            }
+            Node* made = NewElement(tag);
+            if (made == nullptr || ScriptDOM::AppendNode(mDocument, self, made, before) != 0) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
+            ScriptDOM::AnswerNode(mBlock, made);
             return;
         }
-        ScriptDOM::AnswerNode(mBlock, made);
-        return;
-    }
-    case kZephMsgDeleteRow:
-    case kZephMsgSectionDeleteRow:
-    case kZephMsgDeleteCell: {
-        const bool cell = message == kZephMsgDeleteCell;
-        std::vector<Node*> parts;
-        ForEachElement(self, false, [&](Node* e) {
-            if (cell ? IsCell(e) : IsTag(e, kTagTr)) parts.push_back(e);
-        });
-        // -1 is the last (as browsers take it), other negatives none.
-        int32_t index = mBlock.offset;
-        if (index == -1) index = int32_t(parts.size()) - 1;
-        if (index < 0 || size_t(index) >= parts.size()) {
-            mBlock.code = kDOMIndexSizeErr;
+        case kZephMsgInsertRow:
+        case kZephMsgSectionInsertRow:
+        case kZephMsgInsertCell: {
+            const bool cell = message == kZephMsgInsertCell;
+            const int32_t index = mBlock.offset;
+            if (index < -1) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
+            std::vector<Node*> parts;
+            ForEachElement(self, false, [&](Node* e) {
+                if (cell ? IsCell(e) : IsTag(e, kTagTr)) parts.push_back(e);
+            });
+            if (index > int32_t(parts.size())) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
+            Node* made = NewElement(cell ? kTagTd : kTagTr);
+            if (made == nullptr) return;
+            Node* parent = self;
+            Node* before = nullptr;
+            if (index >= 0 && size_t(index) < parts.size()) {
+                before = parts[size_t(index)];
+                parent = ScriptDOM::ParentOf(before);
+            } else if (!cell && IsTag(self, kTagTable)) {
+                // At the end of a table: into its last body, or a new one.
+                Node* body = nullptr;
+                for (Node* n = ScriptDOM::FirstChildOf(self); n != nullptr; n = ScriptDOM::NextSiblingOf(n))
+                    if (IsTag(n, kTagTbody)) body = n;
+                if (!parts.empty()) body = ScriptDOM::ParentOf(parts.back());
+                if (body == nullptr) {
+                    body = NewElement(kTagTbody);
+                    if (body == nullptr || ScriptDOM::AppendNode(mDocument, self, body, nullptr) != 0) return;
+                }
+                parent = body;
+            }
+            const int32_t code = ScriptDOM::AppendNode(mDocument, parent, made, before);
+            if (code != 0) {
+                mBlock.code = code;
+                return;
+            }
+            ScriptDOM::AnswerNode(mBlock, made);
             return;
         }
-        ScriptDOM::RemoveNode(mDocument, parts[size_t(index)]);
-        return;
-    }
-    default:
-        return;
+        case kZephMsgDeleteRow:
+        case kZephMsgSectionDeleteRow:
+        case kZephMsgDeleteCell: {
+            const bool cell = message == kZephMsgDeleteCell;
+            std::vector<Node*> parts;
+            ForEachElement(self, false, [&](Node* e) {
+                if (cell ? IsCell(e) : IsTag(e, kTagTr)) parts.push_back(e);
+            });
+            // -1 is the last (as browsers take it), other negatives none.
+            int32_t index = mBlock.offset;
+            if (index == -1) index = int32_t(parts.size()) - 1;
+            if (index < 0 || size_t(index) >= parts.size()) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
+            ScriptDOM::RemoveNode(mDocument, parts[size_t(index)]);
+            return;
+        }
+        default: return;
     }
 }
 
@@ -840,44 +819,40 @@ void HTMLAnswerer::Geometry(MessageT message) {
     auto left = [](LayoutObject* b) { return b->GetLeft() + b->GetMarginLeft() + b->GetHorizontalOffset(true); };
     auto top = [](LayoutObject* b) { return b->GetTop() + b->GetMarginTop() + b->GetVerticalOffset(true); };
     switch (message) {
-    case kZephMsgClientWidth:
-        mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight();
-        return;
-    case kZephMsgClientHeight:
-        mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom();
-        return;
-    case kZephMsgClientLeft:
-        mBlock.value = box->GetBorderLeft();
-        return;
-    case kZephMsgClientTop:
-        mBlock.value = box->GetBorderTop();
-        return;
-    case kZephMsgOffsetWidth:
-    case kZephMsgScrollWidth:
-        mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight() +
-                       (message == kZephMsgOffsetWidth ? box->GetBorderLeft() + box->GetBorderRight() : 0);
-        return;
-    case kZephMsgOffsetHeight:
-    case kZephMsgScrollHeight:
-        mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom() +
-                       (message == kZephMsgOffsetHeight ? box->GetBorderTop() + box->GetBorderBottom() : 0);
-        return;
-    case kZephMsgOffsetLeft:
-    case kZephMsgOffsetTop: {
-        ZephDOMMessage parentBlock;
-        parentBlock.nodeRef = mBlock.nodeRef;
-        HTMLAnswerer(mDocument, parentBlock).Geometry(kZephMsgOffsetParent);
-        Node* parent = ScriptDOM::NodeOf(mDocument, parentBlock.resultRef);
-        LayoutObject* parentBox = parent != nullptr ? LayoutObject::Of(parent) : nullptr;
-        const bool horizontal = message == kZephMsgOffsetLeft;
-        int32_t base = 0;
-        if (parentBox != nullptr && !IsTag(parent, kTagBody))
-            base = horizontal ? left(parentBox) + parentBox->GetBorderLeft() : top(parentBox) + parentBox->GetBorderTop();
-        mBlock.value = (horizontal ? left(box) : top(box)) - base;
-        return;
-    }
-    default:
-        return;
+        case kZephMsgClientWidth:
+            mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight();
+            return;
+        case kZephMsgClientHeight:
+            mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom();
+            return;
+        case kZephMsgClientLeft: mBlock.value = box->GetBorderLeft(); return;
+        case kZephMsgClientTop: mBlock.value = box->GetBorderTop(); return;
+        case kZephMsgOffsetWidth:
+        case kZephMsgScrollWidth:
+            mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight() +
+                           (message == kZephMsgOffsetWidth ? box->GetBorderLeft() + box->GetBorderRight() : 0);
+            return;
+        case kZephMsgOffsetHeight:
+        case kZephMsgScrollHeight:
+            mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom() +
+                           (message == kZephMsgOffsetHeight ? box->GetBorderTop() + box->GetBorderBottom() : 0);
+            return;
+        case kZephMsgOffsetLeft:
+        case kZephMsgOffsetTop: {
+            ZephDOMMessage parentBlock;
+            parentBlock.nodeRef = mBlock.nodeRef;
+            HTMLAnswerer(mDocument, parentBlock).Geometry(kZephMsgOffsetParent);
+            Node* parent = ScriptDOM::NodeOf(mDocument, parentBlock.resultRef);
+            LayoutObject* parentBox = parent != nullptr ? LayoutObject::Of(parent) : nullptr;
+            const bool horizontal = message == kZephMsgOffsetLeft;
+            int32_t base = 0;
+            if (parentBox != nullptr && !IsTag(parent, kTagBody))
+                base = horizontal ? left(parentBox) + parentBox->GetBorderLeft()
+                                  : top(parentBox) + parentBox->GetBorderTop();
+            mBlock.value = (horizontal ? left(box) : top(box)) - base;
+            return;
+        }
+        default: return;
     }
 }
 
@@ -984,62 +959,63 @@ void HTMLAnswerer::Image(MessageT message) {
     if (node == nullptr || !node->IsElement()) return;
     auto* object = dynamic_cast<NodeObject*>(node);
     switch (message) {
-    case kZephMsgImageComplete: {
-        // Complete once its data is there and is a picture (or when there is nothing to load).
-        bool complete = true;
-        if (object != nullptr && AttributeValue(node, kAttrSrc) != nullptr) {
-            ObjectData* data = object->GetData();
-            complete = !object->IsBusy() && data != nullptr && data->IsImageData() && !object->IsMissing();
-        }
-        mBlock.value = complete ? 1 : 0;
-        return;
-    }
-    case kZephMsgImageSrc: {
-        const UniChar* src = AttributeValue(node, kAttrSrc);
-        if (src == nullptr) return;
-        CURL resolved(mDocument.GetBaseURL(), src, mDocument.GetCharset());
-        const char* url = resolved.GetURL();
-        ScriptDOM::AnswerText(mBlock, url != nullptr ? FromUTF8(url) : std::u16string(reinterpret_cast<const char16_t*>(src)));
-        return;
-    }
-    case kZephMsgSetImageSrc: {
-        const std::u16string src = Text(mBlock.text, mBlock.textLength);
-        ScriptDOM::SetAttribute(mDocument, node, u"src", &src);
-        // The new picture loads now, also for an image outside the page (preloading).
-        if (object != nullptr) {
-            object->UpdateDataURL();
-            object->LoadObject(true);
-        }
-        return;
-    }
-    case kZephMsgImageWidth:
-    case kZephMsgImageHeight: {
-        const bool width = message == kZephMsgImageWidth;
-        if (const UniChar* given = AttributeValue(node, width ? kAttrWidth : kAttrHeight)) {
-            mBlock.value = int32_t(std::strtol(UTF8Of(reinterpret_cast<const char16_t*>(given)).c_str(), nullptr, 10));
+        case kZephMsgImageComplete: {
+            // Complete once its data is there and is a picture (or when there is nothing to load).
+            bool complete = true;
+            if (object != nullptr && AttributeValue(node, kAttrSrc) != nullptr) {
+                ObjectData* data = object->GetData();
+                complete = !object->IsBusy() && data != nullptr && data->IsImageData() && !object->IsMissing();
+            }
+            mBlock.value = complete ? 1 : 0;
             return;
         }
-        if (mDocument.IsLayoutPending() && ScriptDOM::ParentOf(node) != nullptr) mDocument.DoLayout(0, false);
-        LayoutObject* box = LayoutObject::Of(node);
-        long size = box != nullptr ? (width ? box->ContentWidth() : box->ContentHeight()) : 0;
-        if (size < 1) {
-            long w = 0, h = 0;
-            node->GetIntrinsicDimensions(w, h, true);
-            size = width ? w : h;
+        case kZephMsgImageSrc: {
+            const UniChar* src = AttributeValue(node, kAttrSrc);
+            if (src == nullptr) return;
+            CURL resolved(mDocument.GetBaseURL(), src, mDocument.GetCharset());
+            const char* url = resolved.GetURL();
+            ScriptDOM::AnswerText(
+                mBlock, url != nullptr ? FromUTF8(url) : std::u16string(reinterpret_cast<const char16_t*>(src)));
+            return;
         }
-        mBlock.value = int32_t(std::max(0L, size));
-        return;
-    }
-    case kZephMsgSetImageWidth:
-    case kZephMsgSetImageHeight: {
-        const std::string digits = std::to_string(mBlock.offset);
-        const std::u16string value(digits.begin(), digits.end());
-        ScriptDOM::SetAttribute(mDocument, node, message == kZephMsgSetImageWidth ? u"width" : u"height", &value);
-        if (object != nullptr) object->UpdateDataURL();
-        return;
-    }
-    default:
-        return;
+        case kZephMsgSetImageSrc: {
+            const std::u16string src = Text(mBlock.text, mBlock.textLength);
+            ScriptDOM::SetAttribute(mDocument, node, u"src", &src);
+            // The new picture loads now, also for an image outside the page (preloading).
+            if (object != nullptr) {
+                object->UpdateDataURL();
+                object->LoadObject(true);
+            }
+            return;
+        }
+        case kZephMsgImageWidth:
+        case kZephMsgImageHeight: {
+            const bool width = message == kZephMsgImageWidth;
+            if (const UniChar* given = AttributeValue(node, width ? kAttrWidth : kAttrHeight)) {
+                mBlock.value =
+                    int32_t(std::strtol(UTF8Of(reinterpret_cast<const char16_t*>(given)).c_str(), nullptr, 10));
+                return;
+            }
+            if (mDocument.IsLayoutPending() && ScriptDOM::ParentOf(node) != nullptr) mDocument.DoLayout(0, false);
+            LayoutObject* box = LayoutObject::Of(node);
+            long size = box != nullptr ? (width ? box->ContentWidth() : box->ContentHeight()) : 0;
+            if (size < 1) {
+                long w = 0, h = 0;
+                node->GetIntrinsicDimensions(w, h, true);
+                size = width ? w : h;
+            }
+            mBlock.value = int32_t(std::max(0L, size));
+            return;
+        }
+        case kZephMsgSetImageWidth:
+        case kZephMsgSetImageHeight: {
+            const std::string digits = std::to_string(mBlock.offset);
+            const std::u16string value(digits.begin(), digits.end());
+            ScriptDOM::SetAttribute(mDocument, node, message == kZephMsgSetImageWidth ? u"width" : u"height", &value);
+            if (object != nullptr) object->UpdateDataURL();
+            return;
+        }
+        default: return;
     }
 }
 
@@ -1080,7 +1056,8 @@ void HTMLAnswerer::InsertAdjacent(MessageT message) {
         for (Node* child : nodes) fragment->RemoveChild(child);
         mDocument.AddRemovedNode(fragment, false, nullptr, nullptr);
     } else if (!source.empty()) {
-        nodes.push_back(new NodeText(&mDocument, reinterpret_cast<const UniChar*>(source.data()), long(source.size()), 0));
+        nodes.push_back(
+            new NodeText(&mDocument, reinterpret_cast<const UniChar*>(source.data()), long(source.size()), 0));
     }
     Node* parent = mBlock.offset == 0 || mBlock.offset == 3 ? ScriptDOM::ParentOf(node) : node;
     if (parent == nullptr) {
@@ -1118,30 +1095,24 @@ void HTMLAnswerer::LinkPart(MessageT message) {
     const unsigned short port = url.GetPort();
     std::string answer;
     switch (message) {
-    case kZephMsgLinkHash:
-        answer = url.GetFragment().empty() ? std::string() : "#" + url.GetFragment();
-        break;
-    case kZephMsgLinkHost:
-        answer = text(url.GetHost()) + (port != 0 ? ":" + std::to_string(port) : std::string());
-        break;
-    case kZephMsgLinkHostname:
-        answer = text(url.GetHost());
-        break;
-    case kZephMsgLinkPathname:
-        answer = text(url.GetPath());
-        if (answer.empty() || answer[0] != '/') answer.insert(0, "/");
-        break;
-    case kZephMsgLinkPort:
-        answer = port != 0 ? std::to_string(port) : std::string();
-        break;
-    case kZephMsgLinkProtocol:
-        answer = text(url.GetScheme());
-        if (!answer.empty()) answer += ':';
-        break;
-    default:
-        answer = text(url.GetSearchPart());
-        if (!answer.empty() && answer[0] != '?') answer.insert(0, "?");
-        break;
+        case kZephMsgLinkHash: answer = url.GetFragment().empty() ? std::string() : "#" + url.GetFragment(); break;
+        case kZephMsgLinkHost:
+            answer = text(url.GetHost()) + (port != 0 ? ":" + std::to_string(port) : std::string());
+            break;
+        case kZephMsgLinkHostname: answer = text(url.GetHost()); break;
+        case kZephMsgLinkPathname:
+            answer = text(url.GetPath());
+            if (answer.empty() || answer[0] != '/') answer.insert(0, "/");
+            break;
+        case kZephMsgLinkPort: answer = port != 0 ? std::to_string(port) : std::string(); break;
+        case kZephMsgLinkProtocol:
+            answer = text(url.GetScheme());
+            if (!answer.empty()) answer += ':';
+            break;
+        default:
+            answer = text(url.GetSearchPart());
+            if (!answer.empty() && answer[0] != '?') answer.insert(0, "?");
+            break;
     }
     ScriptDOM::AnswerText(mBlock, FromUTF8(answer));
 }
@@ -1156,10 +1127,12 @@ void HTMLAnswerer::Colour(MessageT message) {
                            : get == kZephMsgTextColor       ? u"text"
                            : get == kZephMsgLinkColor       ? u"link"
                                                             : u"vlink";
-    NodeAttr* attribute = ScriptDOM::AttributeNamed(mDocument, body, name, int32_t(std::char_traits<char16_t>::length(name)));
+    NodeAttr* attribute =
+        ScriptDOM::AttributeNamed(mDocument, body, name, int32_t(std::char_traits<char16_t>::length(name)));
     if (int32_t(message) == get) {
         const UniChar* value = attribute != nullptr ? attribute->GetSourceValue() : nullptr;
-        ScriptDOM::AnswerText(mBlock, value != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(value)) : u"");
+        ScriptDOM::AnswerText(mBlock,
+                              value != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(value)) : u"");
         return;
     }
     const std::u16string value = Text(mBlock.text, mBlock.textLength);
@@ -1178,16 +1151,12 @@ void HTMLAnswerer::Focus(MessageT message) {
     LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
     if (window == nullptr || window != LWindow::GetFrontWindow() || !view->IsVisible()) return;
     switch (message) {
-    case kZephMsgFocus:
-        LCommander::SwitchTarget(control);
-        break;
-    case kZephMsgBlur:
-        if (auto* page = dynamic_cast<LCommander*>(view); page != nullptr && control->IsTarget())
-            LCommander::SwitchTarget(page);
-        break;
-    default:
-        control->ObeyCommand(cmd_SelectAll, nullptr);
-        break;
+        case kZephMsgFocus: LCommander::SwitchTarget(control); break;
+        case kZephMsgBlur:
+            if (auto* page = dynamic_cast<LCommander*>(view); page != nullptr && control->IsTarget())
+                LCommander::SwitchTarget(page);
+            break;
+        default: control->ObeyCommand(cmd_SelectAll, nullptr); break;
     }
 }
 
@@ -1204,38 +1173,34 @@ void HTMLAnswerer::Scroll(MessageT message) {
     int32_t pageLeft = 0, pageTop = 0;
     mDocument.GetScrollPosition(pageLeft, pageTop);
     switch (message) {
-    case kZephMsgScrollLeft:
-        mBlock.value = page ? pageLeft : box->GetHorizontalScrollOffset();
-        return;
-    case kZephMsgScrollTop:
-        mBlock.value = page ? pageTop : box->GetVerticalScrollOffset();
-        return;
-    case kZephMsgSetScrollLeft:
-    case kZephMsgSetScrollTop: {
-        const bool horizontal = message == kZephMsgSetScrollLeft;
-        if (page) {
-            if (view != nullptr)
-                view->ScrollDocument(mDocument, std::max(horizontal ? mBlock.offset : pageLeft, 0),
-                                     std::max(horizontal ? pageTop : mBlock.offset, 0));
-        } else {
-            node->ScrollTo(horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
-                           horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
+        case kZephMsgScrollLeft: mBlock.value = page ? pageLeft : box->GetHorizontalScrollOffset(); return;
+        case kZephMsgScrollTop: mBlock.value = page ? pageTop : box->GetVerticalScrollOffset(); return;
+        case kZephMsgSetScrollLeft:
+        case kZephMsgSetScrollTop: {
+            const bool horizontal = message == kZephMsgSetScrollLeft;
+            if (page) {
+                if (view != nullptr)
+                    view->ScrollDocument(mDocument, std::max(horizontal ? mBlock.offset : pageLeft, 0),
+                                         std::max(horizontal ? pageTop : mBlock.offset, 0));
+            } else {
+                node->ScrollTo(horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
+                               horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
+            }
+            return;
         }
-        return;
-    }
-    default: {
-        // The page scrolls until the element's top is at the view's top (or its bottom at the
-        // view's bottom).
-        if (view == nullptr) return;
-        SInt32 width = 0, height = 0;
-        view->GetViewSize(width, height);
-        const int32_t top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true);
-        const int32_t bottom = top + box->GetBorderTop() + box->GetPaddingTop() + box->ContentHeight() +
-                               box->GetPaddingBottom() + box->GetBorderBottom();
-        const int32_t wanted = mBlock.offset != 0 ? top : bottom - height;
-        view->ScrollDocument(mDocument, std::max(pageLeft, 0), std::max(wanted, 0));
-        return;
-    }
+        default: {
+            // The page scrolls until the element's top is at the view's top (or its bottom at the
+            // view's bottom).
+            if (view == nullptr) return;
+            SInt32 width = 0, height = 0;
+            view->GetViewSize(width, height);
+            const int32_t top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true);
+            const int32_t bottom = top + box->GetBorderTop() + box->GetPaddingTop() + box->ContentHeight() +
+                                   box->GetPaddingBottom() + box->GetBorderBottom();
+            const int32_t wanted = mBlock.offset != 0 ? top : bottom - height;
+            view->ScrollDocument(mDocument, std::max(pageLeft, 0), std::max(wanted, 0));
+            return;
+        }
     }
 }
 
@@ -1243,8 +1208,10 @@ void HTMLAnswerer::Scroll(MessageT message) {
 // is complete (4); an element's own content (a picture, a frame's page) loads or is complete.
 void HTMLAnswerer::ReadyState() {
     if (mBlock.nodeRef == -1) {
-        if (!mDocument.IsLoadComplete()) mBlock.value = mDocument.GetRootNode() != nullptr ? 1 : 0;
-        else mBlock.value = mDocument.IsBusy() ? 2 : 4;
+        if (!mDocument.IsLoadComplete())
+            mBlock.value = mDocument.GetRootNode() != nullptr ? 1 : 0;
+        else
+            mBlock.value = mDocument.IsBusy() ? 2 : 4;
         return;
     }
     Node* node = Self();
@@ -1258,200 +1225,165 @@ void HTMLAnswerer::ReadyState() {
 
 bool HTMLAnswerer::Answer(MessageT message) {
     switch (message) {
-    case kZephMsgCollectionNamed:
-    case kZephMsgCollectionItem:
-    case kZephMsgCollectionLength:
-    case kZephMsgTypedLength:
-    case kZephMsgTypedItem:
-        Collection(message);
-        return true;
-    case kZephMsgAttributeFlag:
-    case kZephMsgSetAttributeFlag:
-    case kZephMsgAttributeNumber:
-    case kZephMsgSetAttributeNumber:
-        AttributeMessage(message);
-        return true;
-    case kZephMsgName:
-        if (Node* node = Self(); node != nullptr && node->IsElement())
-            ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrName));
-        return true;
-    case kZephMsgSetName:
-        if (Node* node = Self(); node != nullptr && node->IsElement()) {
-            const std::u16string name = Text(mBlock.text, mBlock.textLength);
-            ScriptDOM::SetAttribute(mDocument, node, u"name", &name);
-        }
-        return true;
-    case kZephMsgParentElement:
-        if (Node* node = Self()) {
-            Node* parent = ScriptDOM::ParentOf(node);
-            ScriptDOM::AnswerNode(mBlock, parent != nullptr && parent->IsElement() ? parent : nullptr);
-        }
-        return true;
-    case kZephMsgContains: {
-        Node* node = Self();
-        Node* other = ScriptDOM::NodeOf(mDocument, mBlock.argRef);
-        for (Node* n = other; n != nullptr && node != nullptr; n = n->GetParent()) {
-            if (n == node) {
-                mBlock.value = 1;
-                break;
+        case kZephMsgCollectionNamed:
+        case kZephMsgCollectionItem:
+        case kZephMsgCollectionLength:
+        case kZephMsgTypedLength:
+        case kZephMsgTypedItem: Collection(message); return true;
+        case kZephMsgAttributeFlag:
+        case kZephMsgSetAttributeFlag:
+        case kZephMsgAttributeNumber:
+        case kZephMsgSetAttributeNumber: AttributeMessage(message); return true;
+        case kZephMsgName:
+            if (Node* node = Self(); node != nullptr && node->IsElement())
+                ScriptDOM::AnswerText(mBlock, AttributeText(node, kAttrName));
+            return true;
+        case kZephMsgSetName:
+            if (Node* node = Self(); node != nullptr && node->IsElement()) {
+                const std::u16string name = Text(mBlock.text, mBlock.textLength);
+                ScriptDOM::SetAttribute(mDocument, node, u"name", &name);
             }
+            return true;
+        case kZephMsgParentElement:
+            if (Node* node = Self()) {
+                Node* parent = ScriptDOM::ParentOf(node);
+                ScriptDOM::AnswerNode(mBlock, parent != nullptr && parent->IsElement() ? parent : nullptr);
+            }
+            return true;
+        case kZephMsgContains: {
+            Node* node = Self();
+            Node* other = ScriptDOM::NodeOf(mDocument, mBlock.argRef);
+            for (Node* n = other; n != nullptr && node != nullptr; n = n->GetParent()) {
+                if (n == node) {
+                    mBlock.value = 1;
+                    break;
+                }
+            }
+            return true;
         }
-        return true;
-    }
-    case kZephMsgTitle:
-    case kZephMsgSetTitle:
-    case kZephMsgReferrer:
-    case kZephMsgLastModified:
-    case kZephMsgCookie:
-    case kZephMsgSetCookie:
-        DocumentMember(message);
-        return true;
-    case kZephMsgValue:
-    case kZephMsgSetValue:
-    case kZephMsgDefaultValue:
-    case kZephMsgSetDefaultValue:
-    case kZephMsgChecked:
-    case kZephMsgSetChecked:
-    case kZephMsgDefaultChecked:
-    case kZephMsgSetDefaultChecked:
-    case kZephMsgDisabled:
-    case kZephMsgSetDisabled:
-    case kZephMsgForm:
-    case kZephMsgSubmit:
-    case kZephMsgReset:
-        Value(message);
-        return true;
-    case kZephMsgSelectedIndex:
-    case kZephMsgSetSelectedIndex:
-    case kZephMsgSelected:
-    case kZephMsgSetSelected:
-    case kZephMsgOptionIndex:
-    case kZephMsgOptionText:
-    case kZephMsgSetOptionText:
-    case kZephMsgDefaultSelected:
-    case kZephMsgSetDefaultSelected:
-    case kZephMsgOptionsLength:
-    case kZephMsgRemoveOption:
-    case kZephMsgPutOption:
-    case kZephMsgAddOption:
-        Options(message);
-        return true;
-    case kZephMsgCellIndex:
-    case kZephMsgCaption:
-    case kZephMsgTHead:
-    case kZephMsgTFoot:
-    case kZephMsgRowIndex:
-    case kZephMsgSectionRowIndex:
-    case kZephMsgInsertCell:
-    case kZephMsgDeleteCell:
-    case kZephMsgSectionInsertRow:
-    case kZephMsgSectionDeleteRow:
-    case kZephMsgInsertRow:
-    case kZephMsgDeleteRow:
-    case kZephMsgCreateTHead:
-    case kZephMsgDeleteTHead:
-    case kZephMsgCreateTFoot:
-    case kZephMsgDeleteTFoot:
-    case kZephMsgCreateCaption:
-    case kZephMsgDeleteCaption:
-        Table(message);
-        return true;
-    case kZephMsgClientWidth:
-    case kZephMsgClientHeight:
-    case kZephMsgClientLeft:
-    case kZephMsgClientTop:
-    case kZephMsgOffsetWidth:
-    case kZephMsgOffsetHeight:
-    case kZephMsgOffsetLeft:
-    case kZephMsgOffsetTop:
-    case kZephMsgOffsetParent:
-    case kZephMsgScrollWidth:
-    case kZephMsgScrollHeight:
-        Geometry(message);
-        return true;
-    case kZephMsgStyleGet:
-    case kZephMsgStyleSet:
-    case kZephMsgComputedStyleGet:
-        Style(message);
-        return true;
-    case kZephMsgNewImage:
-    case kZephMsgImageComplete:
-    case kZephMsgImageSrc:
-    case kZephMsgSetImageSrc:
-    case kZephMsgImageWidth:
-    case kZephMsgSetImageWidth:
-    case kZephMsgImageHeight:
-    case kZephMsgSetImageHeight:
-        Image(message);
-        return true;
-    case kZephMsgInnerText:
-    case kZephMsgSetInnerText:
-        InnerText(message);
-        return true;
-    case kZephMsgLinkHash:
-    case kZephMsgLinkHost:
-    case kZephMsgLinkHostname:
-    case kZephMsgLinkPathname:
-    case kZephMsgLinkPort:
-    case kZephMsgLinkProtocol:
-    case kZephMsgLinkSearch:
-    case kZephMsgLinkHash + 1:
-    case kZephMsgLinkHost + 1:
-    case kZephMsgLinkHostname + 1:
-    case kZephMsgLinkPathname + 1:
-    case kZephMsgLinkPort + 1:
-    case kZephMsgLinkProtocol + 1:
-    case kZephMsgLinkSearch + 1:
-        LinkPart(message);
-        return true;
-    case kZephMsgInsertAdjacentHTML:
-    case kZephMsgInsertAdjacentText:
-        InsertAdjacent(message);
-        return true;
-    case kZephMsgActiveLinkColor:
-    case kZephMsgActiveLinkColor + 1:
-    case kZephMsgBackgroundColor:
-    case kZephMsgBackgroundColor + 1:
-    case kZephMsgTextColor:
-    case kZephMsgTextColor + 1:
-    case kZephMsgLinkColor:
-    case kZephMsgLinkColor + 1:
-    case kZephMsgVisitedLinkColor:
-    case kZephMsgVisitedLinkColor + 1:
-        Colour(message);
-        return true;
-    case kZephMsgFocus:
-    case kZephMsgBlur:
-    case kZephMsgSelectText:
-        Focus(message);
-        return true;
-    case kZephMsgScrollLeft:
-    case kZephMsgSetScrollLeft:
-    case kZephMsgScrollTop:
-    case kZephMsgSetScrollTop:
-    case kZephMsgScrollIntoView:
-        Scroll(message);
-        return true;
-    case kZephMsgReadyState:
-        ReadyState();
-        return true;
-    case kZephMsgActiveElement:
-        ScriptDOM::AnswerNode(mBlock, mDocument.GetActiveFormElement());
-        return true;
-    case kZephMsgFrameContent:
-        // The frame's window: the global object of the engine of the page it shows.
-        if (Document* child = NestedDocumentOf(Self())) {
-            Zeph* engine = child != nullptr ? child->GetEngine() : nullptr;
-            mBlock.resultWrapper = engine != nullptr ? engine->globalObject : nullptr;
-        }
-        return true;
-    case kZephMsgClick:
-        // A control is clicked as the user would (a checkbox toggles, a button submits).
-        if (Node* node = Self(); IsControl(node) && !node->HasFlag(Node::kFlagDisabled))
-            static_cast<NodeFormElement*>(node)->ClickInside(0, 0);
-        return true;
-    default:
-        return false;
+        case kZephMsgTitle:
+        case kZephMsgSetTitle:
+        case kZephMsgReferrer:
+        case kZephMsgLastModified:
+        case kZephMsgCookie:
+        case kZephMsgSetCookie: DocumentMember(message); return true;
+        case kZephMsgValue:
+        case kZephMsgSetValue:
+        case kZephMsgDefaultValue:
+        case kZephMsgSetDefaultValue:
+        case kZephMsgChecked:
+        case kZephMsgSetChecked:
+        case kZephMsgDefaultChecked:
+        case kZephMsgSetDefaultChecked:
+        case kZephMsgDisabled:
+        case kZephMsgSetDisabled:
+        case kZephMsgForm:
+        case kZephMsgSubmit:
+        case kZephMsgReset: Value(message); return true;
+        case kZephMsgSelectedIndex:
+        case kZephMsgSetSelectedIndex:
+        case kZephMsgSelected:
+        case kZephMsgSetSelected:
+        case kZephMsgOptionIndex:
+        case kZephMsgOptionText:
+        case kZephMsgSetOptionText:
+        case kZephMsgDefaultSelected:
+        case kZephMsgSetDefaultSelected:
+        case kZephMsgOptionsLength:
+        case kZephMsgRemoveOption:
+        case kZephMsgPutOption:
+        case kZephMsgAddOption: Options(message); return true;
+        case kZephMsgCellIndex:
+        case kZephMsgCaption:
+        case kZephMsgTHead:
+        case kZephMsgTFoot:
+        case kZephMsgRowIndex:
+        case kZephMsgSectionRowIndex:
+        case kZephMsgInsertCell:
+        case kZephMsgDeleteCell:
+        case kZephMsgSectionInsertRow:
+        case kZephMsgSectionDeleteRow:
+        case kZephMsgInsertRow:
+        case kZephMsgDeleteRow:
+        case kZephMsgCreateTHead:
+        case kZephMsgDeleteTHead:
+        case kZephMsgCreateTFoot:
+        case kZephMsgDeleteTFoot:
+        case kZephMsgCreateCaption:
+        case kZephMsgDeleteCaption: Table(message); return true;
+        case kZephMsgClientWidth:
+        case kZephMsgClientHeight:
+        case kZephMsgClientLeft:
+        case kZephMsgClientTop:
+        case kZephMsgOffsetWidth:
+        case kZephMsgOffsetHeight:
+        case kZephMsgOffsetLeft:
+        case kZephMsgOffsetTop:
+        case kZephMsgOffsetParent:
+        case kZephMsgScrollWidth:
+        case kZephMsgScrollHeight: Geometry(message); return true;
+        case kZephMsgStyleGet:
+        case kZephMsgStyleSet:
+        case kZephMsgComputedStyleGet: Style(message); return true;
+        case kZephMsgNewImage:
+        case kZephMsgImageComplete:
+        case kZephMsgImageSrc:
+        case kZephMsgSetImageSrc:
+        case kZephMsgImageWidth:
+        case kZephMsgSetImageWidth:
+        case kZephMsgImageHeight:
+        case kZephMsgSetImageHeight: Image(message); return true;
+        case kZephMsgInnerText:
+        case kZephMsgSetInnerText: InnerText(message); return true;
+        case kZephMsgLinkHash:
+        case kZephMsgLinkHost:
+        case kZephMsgLinkHostname:
+        case kZephMsgLinkPathname:
+        case kZephMsgLinkPort:
+        case kZephMsgLinkProtocol:
+        case kZephMsgLinkSearch:
+        case kZephMsgLinkHash + 1:
+        case kZephMsgLinkHost + 1:
+        case kZephMsgLinkHostname + 1:
+        case kZephMsgLinkPathname + 1:
+        case kZephMsgLinkPort + 1:
+        case kZephMsgLinkProtocol + 1:
+        case kZephMsgLinkSearch + 1: LinkPart(message); return true;
+        case kZephMsgInsertAdjacentHTML:
+        case kZephMsgInsertAdjacentText: InsertAdjacent(message); return true;
+        case kZephMsgActiveLinkColor:
+        case kZephMsgActiveLinkColor + 1:
+        case kZephMsgBackgroundColor:
+        case kZephMsgBackgroundColor + 1:
+        case kZephMsgTextColor:
+        case kZephMsgTextColor + 1:
+        case kZephMsgLinkColor:
+        case kZephMsgLinkColor + 1:
+        case kZephMsgVisitedLinkColor:
+        case kZephMsgVisitedLinkColor + 1: Colour(message); return true;
+        case kZephMsgFocus:
+        case kZephMsgBlur:
+        case kZephMsgSelectText: Focus(message); return true;
+        case kZephMsgScrollLeft:
+        case kZephMsgSetScrollLeft:
+        case kZephMsgScrollTop:
+        case kZephMsgSetScrollTop:
+        case kZephMsgScrollIntoView: Scroll(message); return true;
+        case kZephMsgReadyState: ReadyState(); return true;
+        case kZephMsgActiveElement: ScriptDOM::AnswerNode(mBlock, mDocument.GetActiveFormElement()); return true;
+        case kZephMsgFrameContent:
+            // The frame's window: the global object of the engine of the page it shows.
+            if (Document* child = NestedDocumentOf(Self())) {
+                Zeph* engine = child != nullptr ? child->GetEngine() : nullptr;
+                mBlock.resultWrapper = engine != nullptr ? engine->globalObject : nullptr;
+            }
+            return true;
+        case kZephMsgClick:
+            // A control is clicked as the user would (a checkbox toggles, a button submits).
+            if (Node* node = Self(); IsControl(node) && !node->HasFlag(Node::kFlagDisabled))
+                static_cast<NodeFormElement*>(node)->ClickInside(0, 0);
+            return true;
+        default: return false;
     }
 }
 

@@ -69,8 +69,8 @@ bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data
             ScriptDOM::AnswerText(text, ScriptDOM::NodeMarkup(*owner, text.argRef));
             return true;
         }
-        const std::u16string source = text.text != nullptr ? std::u16string(text.text, size_t(std::max(text.textLength, 0)))
-                                                           : std::u16string();
+        const std::u16string source =
+            text.text != nullptr ? std::u16string(text.text, size_t(std::max(text.textLength, 0))) : std::u16string();
         if (Document* made = XMLHTTPRequest::ParseXMLDocument(document, source)) {
             StateOf(document).madeDocuments.push_back(made);
             text.value = int32_t(made->GetDocumentID());
@@ -82,114 +82,112 @@ bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data
     ScriptState& state = StateOf(document);
     XMLHTTPRequest* request = Find(state, block.requestID);
     switch (message) {
-    case kZephMsgHTTPCreate: {
-        auto* made = new XMLHTTPRequest(document, block.object);
-        state.requests.push_back(made);
-        block.value = made->GetID();
-        return true;
-    }
-    case kZephMsgHTTPDelete:
-        if (request != nullptr) {
-            state.requests.erase(std::find(state.requests.begin(), state.requests.end(), request));
-            request->Dispose();
-        }
-        return true;
-    case kZephMsgHTTPReadyState:
-        block.value = request != nullptr ? request->GetReadyState() : 0;
-        return true;
-    case kZephMsgHTTPStatus: {
-        bool stateError = true;
-        if (request != nullptr) block.value = request->GetStatus(stateError);
-        if (stateError) block.code = XMLHTTPRequest::kInvalidState;
-        return true;
-    }
-    case kZephMsgHTTPStatusText: {
-        bool stateError = true;
-        if (request != nullptr) Answer(block, request->GetStatusText(stateError));
-        if (stateError) block.code = XMLHTTPRequest::kInvalidState;
-        return true;
-    }
-    case kZephMsgHTTPResponseText:
-        Answer(block, request != nullptr ? request->GetResponseText() : std::u16string());
-        return true;
-    case kZephMsgHTTPResponseXML:
-        if (request == nullptr)
-            block.code = 4;
-        else
-            block.value = int32_t(request->GetResponseDocumentID());
-        return true;
-    case kZephMsgHTTPOpen: {
-        if (request == nullptr) {
-            block.code = XMLHTTPRequest::kInvalidState;
+        case kZephMsgHTTPCreate: {
+            auto* made = new XMLHTTPRequest(document, block.object);
+            state.requests.push_back(made);
+            block.value = made->GetID();
             return true;
         }
-        const std::u16string user = Units(block.user, block.userLength);
-        const std::u16string password = Units(block.password, block.passwordLength);
-        block.code = request->Open(Units(block.text, block.textLength), Units(block.text2, block.text2Length),
-                                   block.async != 0, block.credentials != 0, block.user != nullptr ? &user : nullptr,
-                                   block.password != nullptr ? &password : nullptr);
-        return true;
-    }
-    case kZephMsgHTTPSetRequestHeader:
-        if (request == nullptr ||
-            !request->SetRequestHeader(Units(block.text, block.textLength), Units(block.text2, block.text2Length)))
-            block.code = XMLHTTPRequest::kInvalidState;
-        return true;
-    case kZephMsgHTTPSend: {
-        if (request == nullptr) {
-            block.code = XMLHTTPRequest::kInvalidState;
+        case kZephMsgHTTPDelete:
+            if (request != nullptr) {
+                state.requests.erase(std::find(state.requests.begin(), state.requests.end(), request));
+                request->Dispose();
+            }
+            return true;
+        case kZephMsgHTTPReadyState: block.value = request != nullptr ? request->GetReadyState() : 0; return true;
+        case kZephMsgHTTPStatus: {
+            bool stateError = true;
+            if (request != nullptr) block.value = request->GetStatus(stateError);
+            if (stateError) block.code = XMLHTTPRequest::kInvalidState;
             return true;
         }
-        const std::u16string body = Units(block.text, block.textLength);
-        block.code = request->Send(block.text != nullptr ? &body : nullptr);
-        return true;
-    }
-    case kZephMsgHTTPSendNode: {
-        if (request == nullptr) {
-            block.code = XMLHTTPRequest::kInvalidState;
+        case kZephMsgHTTPStatusText: {
+            bool stateError = true;
+            if (request != nullptr) Answer(block, request->GetStatusText(stateError));
+            if (stateError) block.code = XMLHTTPRequest::kInvalidState;
             return true;
         }
-        Document* owner = Document::FindDocumentWithID(block.nodeDocumentID);
-        const std::u16string markup = ScriptDOM::NodeMarkup(owner != nullptr ? *owner : document, block.nodeRef);
-        block.code = markup.empty() ? XMLHTTPRequest::kNotFound : request->Send(&markup);
-        return true;
-    }
-    case kZephMsgHTTPAbort:
-        if (request != nullptr) request->Abort();
-        return true;
-    case kZephMsgHTTPAllResponseHeaders: {
-        bool stateError = true;
-        const auto headers = request != nullptr ? request->GetAllResponseHeaders(stateError) : std::nullopt;
-        if (headers) Answer(block, *headers);
-        return true;
-    }
-    case kZephMsgHTTPResponseHeader: {
-        bool stateError = true;
-        const auto value =
-            request != nullptr ? request->GetResponseHeader(Narrow(Units(block.text, block.textLength)), stateError)
-                               : std::nullopt;
-        if (value)
-            Answer(block, *value);
-        else if (!stateError)
-            block.answerLength = 0;
-        return true;
-    }
-    case kZephMsgHTTPOverrideMimeType:
-        // Between open and send it has no effect.
-        if (request != nullptr && request->GetReadyState() != 1)
-            request->OverrideMimeType(Narrow(Units(block.text, block.textLength)).substr(0, 255));
-        return true;
-    case kZephMsgHTTPNewXMLDocument: {
-        auto vocabulary = std::make_unique<ElementList>(0);
-        vocabulary->SetTagType(kElementTypeXML, 1);
-        auto* made = new Document(nullptr, std::move(vocabulary));
-        made->SetNewURL(document.GetDocumentURL());
-        state.madeDocuments.push_back(made);
-        block.value = int32_t(made->GetDocumentID());
-        return true;
-    }
-    default:
-        return false;
+        case kZephMsgHTTPResponseText:
+            Answer(block, request != nullptr ? request->GetResponseText() : std::u16string());
+            return true;
+        case kZephMsgHTTPResponseXML:
+            if (request == nullptr)
+                block.code = 4;
+            else
+                block.value = int32_t(request->GetResponseDocumentID());
+            return true;
+        case kZephMsgHTTPOpen: {
+            if (request == nullptr) {
+                block.code = XMLHTTPRequest::kInvalidState;
+                return true;
+            }
+            const std::u16string user = Units(block.user, block.userLength);
+            const std::u16string password = Units(block.password, block.passwordLength);
+            block.code =
+                request->Open(Units(block.text, block.textLength), Units(block.text2, block.text2Length),
+                              block.async != 0, block.credentials != 0, block.user != nullptr ? &user : nullptr,
+                              block.password != nullptr ? &password : nullptr);
+            return true;
+        }
+        case kZephMsgHTTPSetRequestHeader:
+            if (request == nullptr ||
+                !request->SetRequestHeader(Units(block.text, block.textLength), Units(block.text2, block.text2Length)))
+                block.code = XMLHTTPRequest::kInvalidState;
+            return true;
+        case kZephMsgHTTPSend: {
+            if (request == nullptr) {
+                block.code = XMLHTTPRequest::kInvalidState;
+                return true;
+            }
+            const std::u16string body = Units(block.text, block.textLength);
+            block.code = request->Send(block.text != nullptr ? &body : nullptr);
+            return true;
+        }
+        case kZephMsgHTTPSendNode: {
+            if (request == nullptr) {
+                block.code = XMLHTTPRequest::kInvalidState;
+                return true;
+            }
+            Document* owner = Document::FindDocumentWithID(block.nodeDocumentID);
+            const std::u16string markup = ScriptDOM::NodeMarkup(owner != nullptr ? *owner : document, block.nodeRef);
+            block.code = markup.empty() ? XMLHTTPRequest::kNotFound : request->Send(&markup);
+            return true;
+        }
+        case kZephMsgHTTPAbort:
+            if (request != nullptr) request->Abort();
+            return true;
+        case kZephMsgHTTPAllResponseHeaders: {
+            bool stateError = true;
+            const auto headers = request != nullptr ? request->GetAllResponseHeaders(stateError) : std::nullopt;
+            if (headers) Answer(block, *headers);
+            return true;
+        }
+        case kZephMsgHTTPResponseHeader: {
+            bool stateError = true;
+            const auto value = request != nullptr
+                                   ? request->GetResponseHeader(Narrow(Units(block.text, block.textLength)), stateError)
+                                   : std::nullopt;
+            if (value)
+                Answer(block, *value);
+            else if (!stateError)
+                block.answerLength = 0;
+            return true;
+        }
+        case kZephMsgHTTPOverrideMimeType:
+            // Between open and send it has no effect.
+            if (request != nullptr && request->GetReadyState() != 1)
+                request->OverrideMimeType(Narrow(Units(block.text, block.textLength)).substr(0, 255));
+            return true;
+        case kZephMsgHTTPNewXMLDocument: {
+            auto vocabulary = std::make_unique<ElementList>(0);
+            vocabulary->SetTagType(kElementTypeXML, 1);
+            auto* made = new Document(nullptr, std::move(vocabulary));
+            made->SetNewURL(document.GetDocumentURL());
+            state.madeDocuments.push_back(made);
+            block.value = int32_t(made->GetDocumentID());
+            return true;
+        }
+        default: return false;
     }
 }
 

@@ -30,29 +30,28 @@ void AnswerText(const std::string& text, int32_t& length, char16_t*& units) {
 
 bool ProcessZephMessageHelper(MessageT message, void* data) {
     switch (message) {
-    case kZephMsgUpperCaseUnit:
-    case kZephMsgLowerCaseUnit: {
-        auto* block = static_cast<ZephCaseUnitMessage*>(data);
-        if (block->unit != nullptr) {
-            const UniChar unit = UniChar(*block->unit);
-            *block->unit = char16_t(message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(unit)
-                                                                     : UnicodeText::ToLower(unit));
+        case kZephMsgUpperCaseUnit:
+        case kZephMsgLowerCaseUnit: {
+            auto* block = static_cast<ZephCaseUnitMessage*>(data);
+            if (block->unit != nullptr) {
+                const UniChar unit = UniChar(*block->unit);
+                *block->unit = char16_t(message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(unit)
+                                                                         : UnicodeText::ToLower(unit));
+            }
+            return true;
         }
-        return true;
-    }
-    case kZephMsgResourceString: {
-        auto* block = static_cast<ZephResourceStringMessage*>(data);
-        std::string text;
-        if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
-            AnswerText(text, block->length, block->text);
-        return true;
-    }
-    case kZephMsgConvertText: {
-        auto* block = static_cast<ZephConvertTextMessage*>(data);
-        if (block->text != nullptr) AnswerText(block->text, block->length, block->units);
-        return true;
-    }
-    default:
-        return false;
+        case kZephMsgResourceString: {
+            auto* block = static_cast<ZephResourceStringMessage*>(data);
+            std::string text;
+            if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
+                AnswerText(text, block->length, block->text);
+            return true;
+        }
+        case kZephMsgConvertText: {
+            auto* block = static_cast<ZephConvertTextMessage*>(data);
+            if (block->text != nullptr) AnswerText(block->text, block->length, block->units);
+            return true;
+        }
+        default: return false;
     }
 }

@@ -56,35 +56,36 @@ public:
     void ListenToMessage(MessageT message, void* data) override {
         if (data == nullptr) return;
         switch (message) {
-        case kZephMsgProxyResolve: {
-            auto* block = static_cast<ZephProxyLookupMessage*>(data);
-            block->answer = CopyForEngine(Proxy::DNSResolve(block->host));
-            break;
-        }
-        case kZephMsgProxyMyAddress:
-            static_cast<ZephProxyLookupMessage*>(data)->answer = CopyForEngine(Proxy::MyIPAddress());
-            break;
-        case kZephMsgProxyIsInNet: {
-            auto* block = static_cast<ZephProxyIsInNetMessage*>(data);
-            block->answer = Proxy::IsInNet(block->host, block->pattern, block->mask) ? 1 : 0;
-            break;
-        }
-        case kZephMsgParseError:
-        case kZephMsgRuntimeError: {
-            const auto* block = static_cast<const ZephErrorMessage*>(data);
-            std::fprintf(stderr, "tolm: proxy auto-config script %s, line %d: %s\n",
-                         block->kind != 0 ? "warning" : "error", int(block->startLine), ErrorText(*block).c_str());
-            break;
-        }
-        case kZephMsgProxyError:
-            // While loading, the selector hears of the failure from the refusal.
-            mFailed = true;
-            std::fprintf(stderr, "tolm: the proxy auto-config script cannot be used; the Internet settings decide\n");
-            if (mLoaded) Proxy::ScriptFailed();
-            break;
-        default:
-            // The slow-script question keeps its preset: a script past its limit stops.
-            break;
+            case kZephMsgProxyResolve: {
+                auto* block = static_cast<ZephProxyLookupMessage*>(data);
+                block->answer = CopyForEngine(Proxy::DNSResolve(block->host));
+                break;
+            }
+            case kZephMsgProxyMyAddress:
+                static_cast<ZephProxyLookupMessage*>(data)->answer = CopyForEngine(Proxy::MyIPAddress());
+                break;
+            case kZephMsgProxyIsInNet: {
+                auto* block = static_cast<ZephProxyIsInNetMessage*>(data);
+                block->answer = Proxy::IsInNet(block->host, block->pattern, block->mask) ? 1 : 0;
+                break;
+            }
+            case kZephMsgParseError:
+            case kZephMsgRuntimeError: {
+                const auto* block = static_cast<const ZephErrorMessage*>(data);
+                std::fprintf(stderr, "tolm: proxy auto-config script %s, line %d: %s\n",
+                             block->kind != 0 ? "warning" : "error", int(block->startLine), ErrorText(*block).c_str());
+                break;
+            }
+            case kZephMsgProxyError:
+                // While loading, the selector hears of the failure from the refusal.
+                mFailed = true;
+                std::fprintf(stderr,
+                             "tolm: the proxy auto-config script cannot be used; the Internet settings decide\n");
+                if (mLoaded) Proxy::ScriptFailed();
+                break;
+            default:
+                // The slow-script question keeps its preset: a script past its limit stops.
+                break;
         }
     }
 

@@ -18,22 +18,22 @@ class XMLHTTPRequest;
 struct ScriptState final : DocumentScriptState {
     ~ScriptState() override;
 
-    int16_t nesting = 0;          // runs of this document in progress
-    bool stoppedByUser = false;   // the slow-script question's "stop all": nothing runs until a new page
-    bool modalDialog = false;     // a script's modal dialog is open
-    bool abortRequested = false;  // the user stopped scripts during a dialog: timers go at the next pass
-    bool scriptURLPending = false;  // a javascript: URL runs; cleared when its script moves the page
-    bool mainThreadCalls = false;   // every script call of the page is made on the main thread
-    bool readyStatePending = false; // the document handler waits for the end of the parse
-    bool javaConnected = false;   // the page's engine holds a Java environment
-    int8_t userAction = -1;       // the innermost StScriptUserAction's verdict; -1 none held
-    bool closePending = false;    // text was written after the load: the document is rebuilt from it
-    bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
-    std::string writeType;        // its MIME type
-    std::u16string written;       // everything written to it
+    int16_t nesting = 0;             // runs of this document in progress
+    bool stoppedByUser = false;      // the slow-script question's "stop all": nothing runs until a new page
+    bool modalDialog = false;        // a script's modal dialog is open
+    bool abortRequested = false;     // the user stopped scripts during a dialog: timers go at the next pass
+    bool scriptURLPending = false;   // a javascript: URL runs; cleared when its script moves the page
+    bool mainThreadCalls = false;    // every script call of the page is made on the main thread
+    bool readyStatePending = false;  // the document handler waits for the end of the parse
+    bool javaConnected = false;      // the page's engine holds a Java environment
+    int8_t userAction = -1;          // the innermost StScriptUserAction's verdict; -1 none held
+    bool closePending = false;       // text was written after the load: the document is rebuilt from it
+    bool writeOpen = false;          // a write buffer exists (document.open, or a write after the load)
+    std::string writeType;           // its MIME type
+    std::u16string written;          // everything written to it
     // A page that writes a script that writes a script... without end would never finish its
     // parse: scripts that each follow a script written by the one before are counted.
-    bool wroteScript = false;     // the last run wrote a script element
+    bool wroteScript = false;  // the last run wrote a script element
     int32_t writtenChain = 0;
     // Scripts of one element's or the window's event (for and event attributes), defined as
     // handlers once the parse has ended.

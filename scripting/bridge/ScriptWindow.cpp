@@ -168,7 +168,8 @@ void SetLocation(Document& document, int32_t message, const char* value) {
         SetURLPart(target, message, value);
     }
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
-    if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr && (document.GetParentDocument() == nullptr))
+    if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr &&
+        (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
     document.Open(target, 1, true);
 }
@@ -234,7 +235,9 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
     DocumentView* view = document.GetBrowser();
     switch (message) {
         case kZephMsgPluginHasMethod:
-        case kZephMsgPluginInvoke: CallPlugin(document, message, *static_cast<ZephPluginCallMessage*>(data)); return true;
+        case kZephMsgPluginInvoke:
+            CallPlugin(document, message, *static_cast<ZephPluginCallMessage*>(data));
+            return true;
         case kZephMsgSetStatus:
         case kZephMsgSetDefaultStatus: {
             const auto* block = static_cast<ZephHostUnicodeSet*>(data);
@@ -284,7 +287,8 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
             return true;
         }
         case kZephMsgCloseWindow:
-            if ((document.GetParentDocument() == nullptr) && !document.IsKioskMode() && view != nullptr) view->ScriptCloseWindow();
+            if ((document.GetParentDocument() == nullptr) && !document.IsKioskMode() && view != nullptr)
+                view->ScriptCloseWindow();
             return true;
         case kZephMsgScrollBy:
         case kZephMsgScrollTo: {
@@ -306,8 +310,7 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
         case kZephMsgMoveBy:
         case kZephMsgMoveTo:
         case kZephMsgResizeBy:
-        case kZephMsgResizeTo:
-            return true;
+        case kZephMsgResizeTo: return true;
         case kZephMsgBack:
         case kZephMsgForward:
             if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgBack ? -1 : 1);
@@ -413,12 +416,8 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
         case kZephMsgReplaceLocation:
             SetLocation(document, int32_t(message), static_cast<ZephHostCharSet*>(data)->text);
             return true;
-        case kZephMsgReload:
-            document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0);
-            return true;
-        case kZephMsgHistoryLength:
-            AnswerInt(data, view != nullptr ? view->CountHistoryEntries() : 1);
-            return true;
+        case kZephMsgReload: document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0); return true;
+        case kZephMsgHistoryLength: AnswerInt(data, view != nullptr ? view->CountHistoryEntries() : 1); return true;
         case kZephMsgHistoryBack:
         case kZephMsgHistoryForward:
             if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgHistoryBack ? -1 : 1);
@@ -426,7 +425,8 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
         case kZephMsgHistoryGo: {
             const auto* block = static_cast<ZephHistoryGoMessage*>(data);
             // Going to an entry by its address or title is not offered: only steps move.
-            if (block->text == nullptr && view != nullptr) view->ScriptHistoryStep(SInt16(std::clamp(block->delta, -32767, 32767)));
+            if (block->text == nullptr && view != nullptr)
+                view->ScriptHistoryStep(SInt16(std::clamp(block->delta, -32767, 32767)));
             return true;
         }
         default: return false;
@@ -448,11 +448,13 @@ bool ScriptWindow::ProcessPlugins(MessageT message, void* data) {
         case kZephMsgPluginCount: AnswerInt(data, Plugins::CountPlugins()); return true;
         case kZephMsgMimeTypeByIndex:
         case kZephMsgMimeTypeByName:
-            lookUp([](SInt32 n) { return Plugins::GetMIMEID(n); }, [](const char* name) { return Plugins::GetMIMEID(name); });
+            lookUp([](SInt32 n) { return Plugins::GetMIMEID(n); },
+                   [](const char* name) { return Plugins::GetMIMEID(name); });
             return true;
         case kZephMsgPluginByIndex:
         case kZephMsgPluginByName:
-            lookUp([](SInt32 n) { return Plugins::GetPluginID(n); }, [](const char* name) { return Plugins::GetPluginID(name); });
+            lookUp([](SInt32 n) { return Plugins::GetPluginID(n); },
+                   [](const char* name) { return Plugins::GetPluginID(name); });
             return true;
         case kZephMsgPluginMimeType: {
             auto* block = static_cast<ZephPluginMimeTypeMessage*>(data);

@@ -48,8 +48,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 bool IsRefusedHeader(const std::string& name, const std::string& value) {
     if (name.empty() || name.find_first_of("\r\n :") != std::string::npos) return true;
     if (value.find_first_of("\r\n") != std::string::npos) return true;
-    static const char* const kReserved[] = {"Host",          "Range",          "If-Range",       "Connection",
-                                            "Keep-Alive",    "If-None-Match",  "Accept-Charset", "Accept-Encoding"};
+    static const char* const kReserved[] = {"Host",       "Range",         "If-Range",       "Connection",
+                                            "Keep-Alive", "If-None-Match", "Accept-Charset", "Accept-Encoding"};
     for (const char* reserved : kReserved) {
         if (EqualsIgnoringCase(name, reserved)) return true;
     }
@@ -238,9 +238,9 @@ int32_t XMLHTTPRequest::Send(const std::u16string* body) {
     if (async) Set(kChangePending, true);
     // Not silent: a script's request sends and stores cookies, follows redirects and answers
     // credential questions as the page's own loads do.
-    const bool placed = GlobalDownloadManager::Add(url, mAskerURL.empty() ? nullptr : mAskerURL.c_str(), this,
-                                                   mDocument.GetWebArchive(), 0, false, false, nullptr, false, false,
-                                                   async);
+    const bool placed =
+        GlobalDownloadManager::Add(url, mAskerURL.empty() ? nullptr : mAskerURL.c_str(), this,
+                                   mDocument.GetWebArchive(), 0, false, false, nullptr, false, false, async);
     if (Has(kDisposed)) return 0;
     // A request the download manager refused ends as a network error; a synchronous one has
     // ended when the waiting mode returns.
@@ -390,95 +390,90 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
         StartIdling();
     }
     switch (message) {
-    case msg_DownloadStart:
-        Set(kNetworkError | kBeginPending | kEndPending | kEventPending, false);
-        break;
-    case msg_DownloadURLChanged:
-        // A redirect the page may not follow: its reply is none of the page's business.
-        if (data != nullptr) {
-            const char* text = static_cast<CURL*>(data)->GetURL();
-            if (text == nullptr || !MayReach(text)) {
-                Set(kRefusedRedirect | kNetworkError, true);
-                mBody.clear();
-                mHeaders.clear();
+        case msg_DownloadStart: Set(kNetworkError | kBeginPending | kEndPending | kEventPending, false); break;
+        case msg_DownloadURLChanged:
+            // A redirect the page may not follow: its reply is none of the page's business.
+            if (data != nullptr) {
+                const char* text = static_cast<CURL*>(data)->GetURL();
+                if (text == nullptr || !MayReach(text)) {
+                    Set(kRefusedRedirect | kNetworkError, true);
+                    mBody.clear();
+                    mHeaders.clear();
+                }
             }
+            break;
+        case msg_DownloadData: {
+            const auto* block = static_cast<const DownloadBuffer*>(data);
+            if (block == nullptr || block->data == nullptr || block->length <= 0 || Has(kRefusedRedirect)) break;
+            if (mCharset.empty()) mCharset = SniffCharset(block->data, block->length);
+            if (block->offset >= 0 && size_t(block->offset) <= mBody.size()) mBody.resize(size_t(block->offset));
+            mBody.append(block->data, size_t(block->length));
+            break;
         }
-        break;
-    case msg_DownloadData: {
-        const auto* block = static_cast<const DownloadBuffer*>(data);
-        if (block == nullptr || block->data == nullptr || block->length <= 0 || Has(kRefusedRedirect)) break;
-        if (mCharset.empty()) mCharset = SniffCharset(block->data, block->length);
-        if (block->offset >= 0 && size_t(block->offset) <= mBody.size()) mBody.resize(size_t(block->offset));
-        mBody.append(block->data, size_t(block->length));
-        break;
-    }
-    case msg_DownloadBeginData:
-        mBody.clear();
-        if (Has(kAsynchronous)) {
-            Set(kBeginPending, true);
-            StartIdling();
-        }
-        break;
-    case msg_DownloadEndData:
-        if (Has(kAsynchronous)) {
-            Set(kEndPending, true);
-            StartIdling();
-        } else {
-            mReadyState = 4;
-        }
-        break;
-    case msg_DownloadMIMEType:
-        if (Has(kRefusedRedirect)) break;
-        if (!Has(kTypeOverridden)) mMIMEType = data != nullptr ? static_cast<const char*>(data) : "";
-        Set(kXML, !mMIMEType.empty() && MIMEType::IsXML(mMIMEType.c_str()));
-        if (!Has(kRawHeaders) && data != nullptr)
-            mHeaders += std::string("Content-Type: ") + static_cast<const char*>(data) + "\r\n";
-        break;
-    case msg_DownloadCharset:
-        if (data != nullptr && !Has(kRefusedRedirect)) mCharset = static_cast<const char*>(data);
-        break;
-    case msg_DownloadHeaders:
-        if (data != nullptr && !Has(kRefusedRedirect)) {
-            mHeaders = static_cast<const char*>(data);
-            Set(kRawHeaders, true);
-        }
-        break;
-    case msg_DownloadLastModified:
-        if (!Has(kRawHeaders) && data != nullptr && *static_cast<SInt64*>(data) != 0)
-            mHeaders += "Last-Modified: " + HTTPDate(*static_cast<SInt64*>(data)) + "\r\n";
-        break;
-    case msg_DownloadExpectedLength:
-        if (!Has(kRawHeaders) && data != nullptr && *static_cast<long*>(data) != 0)
-            mHeaders += "Content-Length: " + std::to_string(*static_cast<long*>(data)) + "\r\n";
-        break;
-    case msg_DownloadNetworkError:
-        Set(kNetworkError, true);
-        break;
-    case msg_DownloadRefresh:
-        if (!Has(kRawHeaders) && data != nullptr)
-            mHeaders += std::string("Refresh: ") + static_cast<const char*>(data) + "\r\n";
-        break;
-    case msg_DownloadETag:
-        if (!Has(kRawHeaders) && data != nullptr)
-            mHeaders += std::string("ETag: ") + static_cast<const char*>(data) + "\r\n";
-        break;
-    case msg_DownloadStatusCode:
-        if (data != nullptr && !Has(kRefusedRedirect)) mStatus = UInt16(*static_cast<long*>(data));
-        break;
-    case msg_DownloadReason:
-        if (data != nullptr && !Has(kRefusedRedirect)) mStatusText = static_cast<const char*>(data);
-        break;
-    case msg_DownloadAskerURL:
-        if (data != nullptr) *static_cast<const char**>(data) = mAskerURL.empty() ? nullptr : mAskerURL.c_str();
-        break;
-    case msg_DownloadSessionID:
-        if (data != nullptr) *static_cast<long*>(data) = 0;
-        break;
-    case msg_DownloadAskingDocument:
-        if (data != nullptr) *static_cast<void**>(data) = &mDocument;
-        break;
-    default:
-        break;
+        case msg_DownloadBeginData:
+            mBody.clear();
+            if (Has(kAsynchronous)) {
+                Set(kBeginPending, true);
+                StartIdling();
+            }
+            break;
+        case msg_DownloadEndData:
+            if (Has(kAsynchronous)) {
+                Set(kEndPending, true);
+                StartIdling();
+            } else {
+                mReadyState = 4;
+            }
+            break;
+        case msg_DownloadMIMEType:
+            if (Has(kRefusedRedirect)) break;
+            if (!Has(kTypeOverridden)) mMIMEType = data != nullptr ? static_cast<const char*>(data) : "";
+            Set(kXML, !mMIMEType.empty() && MIMEType::IsXML(mMIMEType.c_str()));
+            if (!Has(kRawHeaders) && data != nullptr)
+                mHeaders += std::string("Content-Type: ") + static_cast<const char*>(data) + "\r\n";
+            break;
+        case msg_DownloadCharset:
+            if (data != nullptr && !Has(kRefusedRedirect)) mCharset = static_cast<const char*>(data);
+            break;
+        case msg_DownloadHeaders:
+            if (data != nullptr && !Has(kRefusedRedirect)) {
+                mHeaders = static_cast<const char*>(data);
+                Set(kRawHeaders, true);
+            }
+            break;
+        case msg_DownloadLastModified:
+            if (!Has(kRawHeaders) && data != nullptr && *static_cast<SInt64*>(data) != 0)
+                mHeaders += "Last-Modified: " + HTTPDate(*static_cast<SInt64*>(data)) + "\r\n";
+            break;
+        case msg_DownloadExpectedLength:
+            if (!Has(kRawHeaders) && data != nullptr && *static_cast<long*>(data) != 0)
+                mHeaders += "Content-Length: " + std::to_string(*static_cast<long*>(data)) + "\r\n";
+            break;
+        case msg_DownloadNetworkError: Set(kNetworkError, true); break;
+        case msg_DownloadRefresh:
+            if (!Has(kRawHeaders) && data != nullptr)
+                mHeaders += std::string("Refresh: ") + static_cast<const char*>(data) + "\r\n";
+            break;
+        case msg_DownloadETag:
+            if (!Has(kRawHeaders) && data != nullptr)
+                mHeaders += std::string("ETag: ") + static_cast<const char*>(data) + "\r\n";
+            break;
+        case msg_DownloadStatusCode:
+            if (data != nullptr && !Has(kRefusedRedirect)) mStatus = UInt16(*static_cast<long*>(data));
+            break;
+        case msg_DownloadReason:
+            if (data != nullptr && !Has(kRefusedRedirect)) mStatusText = static_cast<const char*>(data);
+            break;
+        case msg_DownloadAskerURL:
+            if (data != nullptr) *static_cast<const char**>(data) = mAskerURL.empty() ? nullptr : mAskerURL.c_str();
+            break;
+        case msg_DownloadSessionID:
+            if (data != nullptr) *static_cast<long*>(data) = 0;
+            break;
+        case msg_DownloadAskingDocument:
+            if (data != nullptr) *static_cast<void**>(data) = &mDocument;
+            break;
+        default: break;
     }
 }
 
@@ -500,8 +495,7 @@ void XMLHTTPRequest::SpendTime(const EventRecord&) {
         mReadyState = 3;
         InvokeDeferred("onreadystatechange");
     }
-    if (mayRun && Has(kEndPending) && !Has(kDisposed) && !Has(kAnnouncePending) &&
-        !Has(kBeginPending)) {
+    if (mayRun && Has(kEndPending) && !Has(kDisposed) && !Has(kAnnouncePending) && !Has(kBeginPending)) {
         Set(kEndPending, false);
         mReadyState = 4;
         Set(kEventPending, true);

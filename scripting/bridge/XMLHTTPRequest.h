@@ -118,16 +118,16 @@ private:
     UInt16 mMethod = 0;  // 0 none or refused, 1 POST, 2 PUT, 3 GET
     UInt16 mFlags = kAsynchronous;
     UInt16 mStatus = 0;
-    std::string mURL;           // of the last accepted open
+    std::string mURL;  // of the last accepted open
     std::string mUser, mPassword;
     bool mHasCredentials = false;
-    std::string mBody;          // the reply's bytes
+    std::string mBody;  // the reply's bytes
     std::string mMIMEType;
     std::string mCharset;
     std::string mStatusText;
-    std::string mHeaders;       // lines, each ending in CR LF
+    std::string mHeaders;  // lines, each ending in CR LF
     std::vector<std::pair<std::string, std::string>> mRequestHeaders;
-    std::string mAskerURL;      // the page's URL, answered to the download
+    std::string mAskerURL;                  // the page's URL, answered to the download
     Document* mResponseDocument = nullptr;  // owned; made from an XML reply
     bool mResponseDocumentTried = false;
 };

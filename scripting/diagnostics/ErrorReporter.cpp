@@ -13,8 +13,8 @@ ErrorReporterWindow::~ErrorReporterWindow() = default;
 ErrorReporter::WindowFactory ErrorReporter::sWindowFactory = nullptr;
 
 struct ErrorReporter::Entry {
-    std::string text;           // the message's own text (a script's message, a quoted source)
-    std::string tagName;        // the names its markers "@" and "~" stand for, taken when it came
+    std::string text;     // the message's own text (a script's message, a quoted source)
+    std::string tagName;  // the names its markers "@" and "~" stand for, taken when it came
     std::string attributeName;
     short column = 0;
     short line = 0;
@@ -42,8 +42,7 @@ constexpr SInt16 kReporterStrings = 129;
 constexpr SInt16 kMarkupErrorHeading = 7, kWarningHeading = 8, kSummaryText = 9, kHintHeading = 10,
                  kScriptErrorHeading = 43, kScriptErrorPlain = 44, kScriptWarningPlain = 45, kStyleErrorHeading = 64;
 // The message texts by number: markup errors, warnings and hints, style-sheet errors and hints.
-constexpr SInt16 kMarkupErrors = 250, kMarkupWarnings = 251, kMarkupHints = 252, kStyleErrors = 253,
-                 kStyleHints = 254;
+constexpr SInt16 kMarkupErrors = 250, kMarkupWarnings = 251, kMarkupHints = 252, kStyleErrors = 253, kStyleHints = 254;
 constexpr char kMarker = char(0xA1);
 constexpr size_t kRowTextLimit = 255;
 
@@ -76,9 +75,7 @@ int32_t Cap(unsigned char severity) {
     }
 }
 
-std::string NameOrEmpty(const char* name) {
-    return name != nullptr ? std::string(name) : std::string();
-}
+std::string NameOrEmpty(const char* name) { return name != nullptr ? std::string(name) : std::string(); }
 
 }  // namespace
 
@@ -111,7 +108,9 @@ void ErrorReporter::AddError(long documentID, unsigned char kind, short column, 
     DocumentRecord* document = Find(documentID);
     if (document == nullptr) return;
     const unsigned char severity = kind & kSeverityMask;
-    int32_t& count = severity == kError ? document->errors : severity == kWarning ? document->warnings : document->hints;
+    int32_t& count = severity == kError     ? document->errors
+                     : severity == kWarning ? document->warnings
+                                            : document->hints;
     if (count >= kHardCap || count >= Cap(severity)) {
         ++document->dropped;
         return;
@@ -178,8 +177,10 @@ bool ErrorReporter::GetError(long documentID, int32_t row, std::string& outText,
     SInt16 heading = kHintHeading;
     SInt16 list = 0;
     if (group == kGroupScript) {
-        if (severity == kError) heading = positioned ? kScriptErrorHeading : kScriptErrorPlain;
-        else if (severity == kWarning) heading = positioned ? kWarningHeading : kScriptWarningPlain;
+        if (severity == kError)
+            heading = positioned ? kScriptErrorHeading : kScriptErrorPlain;
+        else if (severity == kWarning)
+            heading = positioned ? kWarningHeading : kScriptWarningPlain;
     } else if (group == kGroupStyle) {
         heading = severity == kError ? kStyleErrorHeading : severity == kWarning ? kWarningHeading : kHintHeading;
         list = severity == kError ? kStyleErrors : severity == kWarning ? kMarkupWarnings : kStyleHints;
@@ -198,10 +199,14 @@ bool ErrorReporter::GetError(long documentID, int32_t row, std::string& outText,
             if (!entry->text.empty()) outText += " " + entry->text;
         }
         for (char c : message) {
-            if (c == '@') outText += entry->tagName;
-            else if (c == '~') outText += entry->attributeName;
-            else if (c == kMarker) outText += entry->text;
-            else outText.push_back(c);
+            if (c == '@')
+                outText += entry->tagName;
+            else if (c == '~')
+                outText += entry->attributeName;
+            else if (c == kMarker)
+                outText += entry->text;
+            else
+                outText.push_back(c);
         }
     }
     outText.resize(FitUTF8(outText, kRowTextLimit));

@@ -15,12 +15,12 @@ public:
     static constexpr size_t kMaxEntries = 301;
 
     struct Entry {
-        bool runtime = false;   // a run-time message (else found while the text was parsed)
-        bool error = false;     // an error (else a warning)
+        bool runtime = false;  // a run-time message (else found while the text was parsed)
+        bool error = false;    // an error (else a warning)
         bool selected = false;
         int32_t column = 0;
-        int32_t line = 0;       // -1 when the message has no position
-        std::string source;     // the script's address, else its document's
+        int32_t line = 0;    // -1 when the message has no position
+        std::string source;  // the script's address, else its document's
         std::string message;
         long documentID = 0;
     };

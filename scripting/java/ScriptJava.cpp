@@ -63,21 +63,20 @@ bool ScriptJava::MayUseJava(Document& document) {
 
 bool ScriptJava::ProcessMessage(Document& document, MessageT message, void* data) {
     switch (message) {
-    case kZephMsgJavaEnvironment: {
-        auto* block = static_cast<ZephJavaEnvironmentMessage*>(data);
-        block->environment = nullptr;
-        block->hostWord = 0;
-        if (MayUseJava(document) && JavaObjectData::StartJava()) {
-            JavaObjectData::InitLiveConnect(document.GetDocumentID(), &block->environment, &block->hostWord);
-            StateOf(document).javaConnected = block->environment != nullptr;
+        case kZephMsgJavaEnvironment: {
+            auto* block = static_cast<ZephJavaEnvironmentMessage*>(data);
+            block->environment = nullptr;
+            block->hostWord = 0;
+            if (MayUseJava(document) && JavaObjectData::StartJava()) {
+                JavaObjectData::InitLiveConnect(document.GetDocumentID(), &block->environment, &block->hostWord);
+                StateOf(document).javaConnected = block->environment != nullptr;
+            }
+            return true;
         }
-        return true;
-    }
-    case kZephMsgJavaRelease:
-        JavaObjectData::ExitLiveConnect();
-        StateOf(document).javaConnected = false;
-        return true;
-    default:
-        return false;
+        case kZephMsgJavaRelease:
+            JavaObjectData::ExitLiveConnect();
+            StateOf(document).javaConnected = false;
+            return true;
+        default: return false;
     }
 }

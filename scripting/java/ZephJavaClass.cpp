@@ -40,8 +40,9 @@ ZephValue ZephJavaPackage::Get(const char* name) {
         ZephJavaVM::ignoreException(env);
         ZephControl::enableConsoleOutput(console);
     }
-    ZephTypeObject* step = found ? static_cast<ZephTypeObject*>(new ZephJavaClass(engine, found, search, nullptr, nullptr))
-                                 : new ZephJavaPackage(engine, search.c_str());
+    ZephTypeObject* step =
+        found ? static_cast<ZephTypeObject*>(new ZephJavaClass(engine, found, search, nullptr, nullptr))
+              : new ZephJavaPackage(engine, search.c_str());
     if (!step) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
@@ -153,7 +154,8 @@ bool ZephJavaClass::hasConstructor(JNIEnv* env, ZephList* arguments, jobject& co
     jclass classOfClasses = env->GetObjectClass(mClass);
     jmethodID getConstructors =
         env->GetMethodID(classOfClasses, "getDeclaredConstructors", "()[Ljava/lang/reflect/Constructor;");
-    auto constructors = getConstructors ? static_cast<jobjectArray>(env->CallObjectMethod(mClass, getConstructors)) : nullptr;
+    auto constructors =
+        getConstructors ? static_cast<jobjectArray>(env->CallObjectMethod(mClass, getConstructors)) : nullptr;
     if (ZephJavaVM::exceptionOccurred(env) || !constructors) return false;
     const jsize total = env->GetArrayLength(constructors);
     if (total < 1) return false;

@@ -35,41 +35,43 @@ ZephValue ZephJavaConnectFunction::Call(ZephList* arguments, ZephTypeObject* thi
         return string;
     };
     switch (mFunctionId) {
-    case kPackageToString:
-        if (classID == zcJavaPackage && !static_cast<ZephJavaPackage*>(self)->getPath().empty())
-            return text("[JavaPackage " + ZephJavaVM::dotName(static_cast<ZephJavaPackage*>(self)->getPath()) + "]");
-        break;
-    case kClassToString:
-        if (classID == zcJavaClass && !static_cast<ZephJavaClass*>(self)->getClassName().empty())
-            return text("[JavaClass " + static_cast<ZephJavaClass*>(self)->getClassName() + "]");
-        break;
-    case kObjectToString:
-        if (classID == zcJavaObject || classID == zcJavaArray) {
-            jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(self)->getJavaObject()
-                                                      : static_cast<ZephJavaArray*>(self)->getJavaArray();
-            if (!wrapped) return ZephValue::undefined();
-            JNIEnv* env = engine->getJNIEnv();
-            if (!env) return nullptr;
-            StJavaFrame frame(env);
-            return ZephJavaVM::callToString(engine, env, wrapped);
+        case kPackageToString:
+            if (classID == zcJavaPackage && !static_cast<ZephJavaPackage*>(self)->getPath().empty())
+                return text("[JavaPackage " + ZephJavaVM::dotName(static_cast<ZephJavaPackage*>(self)->getPath()) +
+                            "]");
+            break;
+        case kClassToString:
+            if (classID == zcJavaClass && !static_cast<ZephJavaClass*>(self)->getClassName().empty())
+                return text("[JavaClass " + static_cast<ZephJavaClass*>(self)->getClassName() + "]");
+            break;
+        case kObjectToString:
+            if (classID == zcJavaObject || classID == zcJavaArray) {
+                jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(self)->getJavaObject()
+                                                          : static_cast<ZephJavaArray*>(self)->getJavaArray();
+                if (!wrapped) return ZephValue::undefined();
+                JNIEnv* env = engine->getJNIEnv();
+                if (!env) return nullptr;
+                StJavaFrame frame(env);
+                return ZephJavaVM::callToString(engine, env, wrapped);
+            }
+            break;
+        case kMethodToString:
+            if (classID == zcJavaMethod && !static_cast<ZephJavaMethod*>(self)->getName().empty()) {
+                auto* method = static_cast<ZephJavaMethod*>(self);
+                return text("[JavaMethod " + method->getName() + " (" + std::to_string(method->getOverloadCount()) +
+                            ")]");
+            }
+            break;
+        case kGetClass: {
+            if (!arguments || arguments->getCount() < 1) return ZephValue::undefined();
+            ZephTypeObject* given = arguments->getValue(0).asObject();
+            if (given && given->getClass() == zcJavaObject) return static_cast<ZephJavaObject*>(given)->getClass();
+            ZephErrors::throwRuntimeError(37);
+            return nullptr;
         }
-        break;
-    case kMethodToString:
-        if (classID == zcJavaMethod && !static_cast<ZephJavaMethod*>(self)->getName().empty()) {
-            auto* method = static_cast<ZephJavaMethod*>(self);
-            return text("[JavaMethod " + method->getName() + " (" + std::to_string(method->getOverloadCount()) + ")]");
-        }
-        break;
-    case kGetClass: {
-        if (!arguments || arguments->getCount() < 1) return ZephValue::undefined();
-        ZephTypeObject* given = arguments->getValue(0).asObject();
-        if (given && given->getClass() == zcJavaObject) return static_cast<ZephJavaObject*>(given)->getClass();
-        ZephErrors::throwRuntimeError(37);
-        return nullptr;
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown JavaConnect function");
-        return ZephErrors::isError() ? ZephValue() : ZephValue::undefined();
+        default:
+            ZephErrors::messageRuntimeWarning(7, "Unknown JavaConnect function");
+            return ZephErrors::isError() ? ZephValue() : ZephValue::undefined();
     }
     return ZephObjectFunction::hostFnObjToString(engine, self);
 }
@@ -181,12 +183,12 @@ jobject JNICALL jnEval(JNIEnv* env, jclass, jint handle, jstring text) {
     ZephTypeCompletion* completion = ZeEvaluator::runEvalCode(*engine, code.asString());
     if (!completion || ZephErrors::isError()) return nullptr;
     switch (completion->getKind()) {
-    case cpNormal: {
-        ZephValue value = completion->getValue();
-        return value ? ZephJavaVM::jsType2JavaObject(engine, env, value) : nullptr;
-    }
-    case cpThrow: ZephErrors::throwException(completion->getValue()); return nullptr;
-    default: ZephErrors::throwRuntimeError(34); return nullptr;
+        case cpNormal: {
+            ZephValue value = completion->getValue();
+            return value ? ZephJavaVM::jsType2JavaObject(engine, env, value) : nullptr;
+        }
+        case cpThrow: ZephErrors::throwException(completion->getValue()); return nullptr;
+        default: ZephErrors::throwRuntimeError(34); return nullptr;
     }
 }
 
@@ -270,8 +272,10 @@ void registerJSObjectNativeMethods(JNIEnv* env) {
     }
     const JNINativeMethod kNatives[] = {
         {const_cast<char*>("jsAddToGCRoot"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(jnAddToGCRoot)},
-        {const_cast<char*>("jsRemoveFromGCRoot"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(jnRemoveFromGCRoot)},
-        {const_cast<char*>("getWindowNative"), const_cast<char*>("(Ljava/applet/Applet;)Lnetscape/javascript/JSObject;"),
+        {const_cast<char*>("jsRemoveFromGCRoot"), const_cast<char*>("(I)V"),
+         reinterpret_cast<void*>(jnRemoveFromGCRoot)},
+        {const_cast<char*>("getWindowNative"),
+         const_cast<char*>("(Ljava/applet/Applet;)Lnetscape/javascript/JSObject;"),
          reinterpret_cast<void*>(jnGetWindow)},
         {const_cast<char*>("jsEval"), const_cast<char*>("(ILjava/lang/String;)Ljava/lang/Object;"),
          reinterpret_cast<void*>(jnEval)},
@@ -279,12 +283,14 @@ void registerJSObjectNativeMethods(JNIEnv* env) {
          reinterpret_cast<void*>(jnCall)},
         {const_cast<char*>("jsGetMember"), const_cast<char*>("(ILjava/lang/String;)Ljava/lang/Object;"),
          reinterpret_cast<void*>(jnGetMember)},
-        {const_cast<char*>("jsGetSlot"), const_cast<char*>("(II)Ljava/lang/Object;"), reinterpret_cast<void*>(jnGetSlot)},
+        {const_cast<char*>("jsGetSlot"), const_cast<char*>("(II)Ljava/lang/Object;"),
+         reinterpret_cast<void*>(jnGetSlot)},
         {const_cast<char*>("jsRemoveMember"), const_cast<char*>("(ILjava/lang/String;)V"),
          reinterpret_cast<void*>(jnRemoveMember)},
         {const_cast<char*>("jsSetMember"), const_cast<char*>("(ILjava/lang/String;Ljava/lang/Object;)V"),
          reinterpret_cast<void*>(jnSetMember)},
-        {const_cast<char*>("jsSetSlot"), const_cast<char*>("(IILjava/lang/Object;)V"), reinterpret_cast<void*>(jnSetSlot)},
+        {const_cast<char*>("jsSetSlot"), const_cast<char*>("(IILjava/lang/Object;)V"),
+         reinterpret_cast<void*>(jnSetSlot)},
     };
     env->RegisterNatives(jsObject, kNatives, jint(sizeof kNatives / sizeof kNatives[0]));
     ZephJavaVM::ignoreException(env);

@@ -41,7 +41,8 @@ char KeywordCode(const std::string& name) {
 // The JNI signature of a constructor's or method's parameters with return type V.
 bool ParameterSignature(JNIEnv* env, jobject member, const char* reflectClass, std::string& signature) {
     jclass owner = env->FindClass(reflectClass);
-    jmethodID getParameterTypes = owner ? env->GetMethodID(owner, "getParameterTypes", "()[Ljava/lang/Class;") : nullptr;
+    jmethodID getParameterTypes =
+        owner ? env->GetMethodID(owner, "getParameterTypes", "()[Ljava/lang/Class;") : nullptr;
     if (!getParameterTypes) {
         ZephJavaVM::exceptionOccurred(env);
         return false;
@@ -243,17 +244,27 @@ ZephValue ZephJavaFields::readField(Zeph* engine, JNIEnv* env, jobject field, co
     }
     jvalue value{};
     switch (type) {
-    case zjArray:
-    case zjObject: value.l = object ? env->GetObjectField(object, id) : env->GetStaticObjectField(javaClass, id); break;
-    case zjBoolean: value.z = object ? env->GetBooleanField(object, id) : env->GetStaticBooleanField(javaClass, id); break;
-    case zjChar: value.c = object ? env->GetCharField(object, id) : env->GetStaticCharField(javaClass, id); break;
-    case zjByte: value.b = object ? env->GetByteField(object, id) : env->GetStaticByteField(javaClass, id); break;
-    case zjShort: value.s = object ? env->GetShortField(object, id) : env->GetStaticShortField(javaClass, id); break;
-    case zjInt: value.i = object ? env->GetIntField(object, id) : env->GetStaticIntField(javaClass, id); break;
-    case zjLong: value.j = object ? env->GetLongField(object, id) : env->GetStaticLongField(javaClass, id); break;
-    case zjFloat: value.f = object ? env->GetFloatField(object, id) : env->GetStaticFloatField(javaClass, id); break;
-    case zjDouble: value.d = object ? env->GetDoubleField(object, id) : env->GetStaticDoubleField(javaClass, id); break;
-    default: break;
+        case zjArray:
+        case zjObject:
+            value.l = object ? env->GetObjectField(object, id) : env->GetStaticObjectField(javaClass, id);
+            break;
+        case zjBoolean:
+            value.z = object ? env->GetBooleanField(object, id) : env->GetStaticBooleanField(javaClass, id);
+            break;
+        case zjChar: value.c = object ? env->GetCharField(object, id) : env->GetStaticCharField(javaClass, id); break;
+        case zjByte: value.b = object ? env->GetByteField(object, id) : env->GetStaticByteField(javaClass, id); break;
+        case zjShort:
+            value.s = object ? env->GetShortField(object, id) : env->GetStaticShortField(javaClass, id);
+            break;
+        case zjInt: value.i = object ? env->GetIntField(object, id) : env->GetStaticIntField(javaClass, id); break;
+        case zjLong: value.j = object ? env->GetLongField(object, id) : env->GetStaticLongField(javaClass, id); break;
+        case zjFloat:
+            value.f = object ? env->GetFloatField(object, id) : env->GetStaticFloatField(javaClass, id);
+            break;
+        case zjDouble:
+            value.d = object ? env->GetDoubleField(object, id) : env->GetStaticDoubleField(javaClass, id);
+            break;
+        default: break;
     }
     if (ZephJavaVM::exceptionOccurred(env)) return nullptr;
     return ZephJavaVM::javaValue2jsType(engine, env, value, type, typeName);
@@ -322,45 +333,47 @@ void ZephJavaFields::writeField(Zeph* engine, JNIEnv* env, jobject field, const 
     if (ZephErrors::isError()) return;
     const ZephValue asNumber = ZephValue::number(number);
     switch (type) {
-    case zjBoolean: {
-        const jboolean flag = value.toBoolValue() ? JNI_TRUE : JNI_FALSE;
-        object ? env->SetBooleanField(object, id, flag) : env->SetStaticBooleanField(javaClass, id, flag);
-        break;
-    }
-    case zjChar: {
-        ZephTypeString* text = value.asString();
-        const jchar unit = text && text->getLength() == 1 ? jchar(text->getUnicode()[0]) : asNumber.ToUint16();
-        object ? env->SetCharField(object, id, unit) : env->SetStaticCharField(javaClass, id, unit);
-        break;
-    }
-    case zjByte: {
-        const auto b = jbyte(asNumber.ToInt32());
-        object ? env->SetByteField(object, id, b) : env->SetStaticByteField(javaClass, id, b);
-        break;
-    }
-    case zjShort: {
-        const auto s = jshort(asNumber.ToInt32());
-        object ? env->SetShortField(object, id, s) : env->SetStaticShortField(javaClass, id, s);
-        break;
-    }
-    case zjInt: {
-        const jint i = asNumber.ToInt32();
-        object ? env->SetIntField(object, id, i) : env->SetStaticIntField(javaClass, id, i);
-        break;
-    }
-    case zjLong: {
-        bool ok = true;
-        const jlong l = ZephJavaVM::jsType2JavaArg(engine, env, asNumber, zjLong, std::string(), ok).j;
-        object ? env->SetLongField(object, id, l) : env->SetStaticLongField(javaClass, id, l);
-        break;
-    }
-    case zjFloat: {
-        const auto f = float(number);
-        object ? env->SetFloatField(object, id, f) : env->SetStaticFloatField(javaClass, id, f);
-        break;
-    }
-    case zjDouble: object ? env->SetDoubleField(object, id, number) : env->SetStaticDoubleField(javaClass, id, number); break;
-    default: break;
+        case zjBoolean: {
+            const jboolean flag = value.toBoolValue() ? JNI_TRUE : JNI_FALSE;
+            object ? env->SetBooleanField(object, id, flag) : env->SetStaticBooleanField(javaClass, id, flag);
+            break;
+        }
+        case zjChar: {
+            ZephTypeString* text = value.asString();
+            const jchar unit = text && text->getLength() == 1 ? jchar(text->getUnicode()[0]) : asNumber.ToUint16();
+            object ? env->SetCharField(object, id, unit) : env->SetStaticCharField(javaClass, id, unit);
+            break;
+        }
+        case zjByte: {
+            const auto b = jbyte(asNumber.ToInt32());
+            object ? env->SetByteField(object, id, b) : env->SetStaticByteField(javaClass, id, b);
+            break;
+        }
+        case zjShort: {
+            const auto s = jshort(asNumber.ToInt32());
+            object ? env->SetShortField(object, id, s) : env->SetStaticShortField(javaClass, id, s);
+            break;
+        }
+        case zjInt: {
+            const jint i = asNumber.ToInt32();
+            object ? env->SetIntField(object, id, i) : env->SetStaticIntField(javaClass, id, i);
+            break;
+        }
+        case zjLong: {
+            bool ok = true;
+            const jlong l = ZephJavaVM::jsType2JavaArg(engine, env, asNumber, zjLong, std::string(), ok).j;
+            object ? env->SetLongField(object, id, l) : env->SetStaticLongField(javaClass, id, l);
+            break;
+        }
+        case zjFloat: {
+            const auto f = float(number);
+            object ? env->SetFloatField(object, id, f) : env->SetStaticFloatField(javaClass, id, f);
+            break;
+        }
+        case zjDouble:
+            object ? env->SetDoubleField(object, id, number) : env->SetStaticDoubleField(javaClass, id, number);
+            break;
+        default: break;
     }
     ZephJavaVM::exceptionOccurred(env);
 }

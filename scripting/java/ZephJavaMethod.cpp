@@ -42,50 +42,51 @@ int32_t ZephJavaMethod::getTypePreference(JNIEnv* env, ZephValue value, zeJavaTy
             if (name == className) return score;
         return 0;
     };
-    auto numericScore = [&](const int32_t (&scores)[7]) {
+    auto numericScore = [&](const int32_t(&scores)[7]) {
         return type >= zjChar && type <= zjDouble ? scores[type - zjChar] : 0;
     };
     switch (value.getType()) {
-    case zeUndefined: return objectScore({{"java.lang.Object", 1}, {"java.lang.String", 1}});
-    case zeNull: return type == zjObject ? 1 : 0;
-    case zeBoolean:
-        if (type == zjBoolean) return 11;
-        return objectScore({{"java.lang.Boolean", 10}, {"java.lang.Object", 9}, {"java.lang.String", 8}});
-    case zeString: {
-        static const int32_t kScores[7] = {9, 8, 8, 8, 8, 8, 8};
-        if (type == zjObject) return objectScore({{"java.lang.String", 11}, {"java.lang.Object", 10}});
-        return numericScore(kScores);
-    }
-    case zeNumber: {
-        static const int32_t kScores[7] = {5, 4, 6, 7, 8, 9, 11};
-        if (type == zjObject)
-            return objectScore({{"java.lang.Double", 10}, {"java.lang.String", 3}, {"java.lang.Object", 2}});
-        return numericScore(kScores);
-    }
-    case zeObject: {
-        ZephTypeObject* object = value.asObject();
-        const int32_t classID = object->getClass();
-        if (classID == zcJavaObject || classID == zcJavaArray) {
-            jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
-                                                      : static_cast<ZephJavaArray*>(object)->getJavaArray();
-            if (type == zjObject || type == zjArray) {
-                if (ZephJavaVM::isAssignable(env, wrapped, name)) return 11;
-                return type == zjObject && name == "java.lang.String" ? 10 : 0;
-            }
-            static const int32_t kScores[7] = {4, 3, 5, 6, 7, 8, 9};
-            return classID == zcJavaObject ? numericScore(kScores) : 0;
+        case zeUndefined: return objectScore({{"java.lang.Object", 1}, {"java.lang.String", 1}});
+        case zeNull: return type == zjObject ? 1 : 0;
+        case zeBoolean:
+            if (type == zjBoolean) return 11;
+            return objectScore({{"java.lang.Boolean", 10}, {"java.lang.Object", 9}, {"java.lang.String", 8}});
+        case zeString: {
+            static const int32_t kScores[7] = {9, 8, 8, 8, 8, 8, 8};
+            if (type == zjObject) return objectScore({{"java.lang.String", 11}, {"java.lang.Object", 10}});
+            return numericScore(kScores);
         }
-        if (classID == zcJavaClass)
-            return objectScore({{"java.lang.Class", 11},
-                                {"netscape.javascript.JSObject", 10},
-                                {"java.lang.Object", 9},
-                                {"java.lang.String", 8}});
-        static const int32_t kScores[7] = {3, 2, 4, 5, 6, 7, 8};
-        if (type == zjObject)
-            return objectScore({{"netscape.javascript.JSObject", 11}, {"java.lang.Object", 10}, {"java.lang.String", 9}});
-        return numericScore(kScores);
-    }
-    default: return 0;
+        case zeNumber: {
+            static const int32_t kScores[7] = {5, 4, 6, 7, 8, 9, 11};
+            if (type == zjObject)
+                return objectScore({{"java.lang.Double", 10}, {"java.lang.String", 3}, {"java.lang.Object", 2}});
+            return numericScore(kScores);
+        }
+        case zeObject: {
+            ZephTypeObject* object = value.asObject();
+            const int32_t classID = object->getClass();
+            if (classID == zcJavaObject || classID == zcJavaArray) {
+                jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
+                                                          : static_cast<ZephJavaArray*>(object)->getJavaArray();
+                if (type == zjObject || type == zjArray) {
+                    if (ZephJavaVM::isAssignable(env, wrapped, name)) return 11;
+                    return type == zjObject && name == "java.lang.String" ? 10 : 0;
+                }
+                static const int32_t kScores[7] = {4, 3, 5, 6, 7, 8, 9};
+                return classID == zcJavaObject ? numericScore(kScores) : 0;
+            }
+            if (classID == zcJavaClass)
+                return objectScore({{"java.lang.Class", 11},
+                                    {"netscape.javascript.JSObject", 10},
+                                    {"java.lang.Object", 9},
+                                    {"java.lang.String", 8}});
+            static const int32_t kScores[7] = {3, 2, 4, 5, 6, 7, 8};
+            if (type == zjObject)
+                return objectScore(
+                    {{"netscape.javascript.JSObject", 11}, {"java.lang.Object", 10}, {"java.lang.String", 9}});
+            return numericScore(kScores);
+        }
+        default: return 0;
     }
 }
 
@@ -146,17 +147,17 @@ jobject ZephJavaMethod::findMethod(JNIEnv* env, ZephList* arguments, jobjectArra
 
 std::string ZephJavaMethod::sigCode(zeJavaType type, const std::string& className) {
     switch (type) {
-    case zjArray: return className;
-    case zjObject: return "L" + className + ";";
-    case zjBoolean: return "Z";
-    case zjChar: return "C";
-    case zjByte: return "B";
-    case zjShort: return "S";
-    case zjInt: return "I";
-    case zjLong: return "J";
-    case zjFloat: return "F";
-    case zjDouble: return "D";
-    default: return "V";
+        case zjArray: return className;
+        case zjObject: return "L" + className + ";";
+        case zjBoolean: return "Z";
+        case zjChar: return "C";
+        case zjByte: return "B";
+        case zjShort: return "S";
+        case zjInt: return "I";
+        case zjLong: return "J";
+        case zjFloat: return "F";
+        case zjDouble: return "D";
+        default: return "V";
     }
 }
 
@@ -221,37 +222,46 @@ ZephValue ZephJavaMethod::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObj
     const jvalue* values = converted.values;
     jvalue result{};
     switch (returnType) {
-    case zjArray:
-    case zjObject:
-        result.l = isStatic ? env->CallStaticObjectMethodA(mClass, id, values) : env->CallObjectMethodA(mObject, id, values);
-        break;
-    case zjBoolean:
-        result.z = isStatic ? env->CallStaticBooleanMethodA(mClass, id, values) : env->CallBooleanMethodA(mObject, id, values);
-        break;
-    case zjChar:
-        result.c = isStatic ? env->CallStaticCharMethodA(mClass, id, values) : env->CallCharMethodA(mObject, id, values);
-        break;
-    case zjByte:
-        result.b = isStatic ? env->CallStaticByteMethodA(mClass, id, values) : env->CallByteMethodA(mObject, id, values);
-        break;
-    case zjShort:
-        result.s = isStatic ? env->CallStaticShortMethodA(mClass, id, values) : env->CallShortMethodA(mObject, id, values);
-        break;
-    case zjInt:
-        result.i = isStatic ? env->CallStaticIntMethodA(mClass, id, values) : env->CallIntMethodA(mObject, id, values);
-        break;
-    case zjLong:
-        result.j = isStatic ? env->CallStaticLongMethodA(mClass, id, values) : env->CallLongMethodA(mObject, id, values);
-        break;
-    case zjFloat:
-        result.f = isStatic ? env->CallStaticFloatMethodA(mClass, id, values) : env->CallFloatMethodA(mObject, id, values);
-        break;
-    case zjDouble:
-        result.d = isStatic ? env->CallStaticDoubleMethodA(mClass, id, values) : env->CallDoubleMethodA(mObject, id, values);
-        break;
-    default:
-        isStatic ? env->CallStaticVoidMethodA(mClass, id, values) : env->CallVoidMethodA(mObject, id, values);
-        break;
+        case zjArray:
+        case zjObject:
+            result.l = isStatic ? env->CallStaticObjectMethodA(mClass, id, values)
+                                : env->CallObjectMethodA(mObject, id, values);
+            break;
+        case zjBoolean:
+            result.z = isStatic ? env->CallStaticBooleanMethodA(mClass, id, values)
+                                : env->CallBooleanMethodA(mObject, id, values);
+            break;
+        case zjChar:
+            result.c =
+                isStatic ? env->CallStaticCharMethodA(mClass, id, values) : env->CallCharMethodA(mObject, id, values);
+            break;
+        case zjByte:
+            result.b =
+                isStatic ? env->CallStaticByteMethodA(mClass, id, values) : env->CallByteMethodA(mObject, id, values);
+            break;
+        case zjShort:
+            result.s =
+                isStatic ? env->CallStaticShortMethodA(mClass, id, values) : env->CallShortMethodA(mObject, id, values);
+            break;
+        case zjInt:
+            result.i =
+                isStatic ? env->CallStaticIntMethodA(mClass, id, values) : env->CallIntMethodA(mObject, id, values);
+            break;
+        case zjLong:
+            result.j =
+                isStatic ? env->CallStaticLongMethodA(mClass, id, values) : env->CallLongMethodA(mObject, id, values);
+            break;
+        case zjFloat:
+            result.f =
+                isStatic ? env->CallStaticFloatMethodA(mClass, id, values) : env->CallFloatMethodA(mObject, id, values);
+            break;
+        case zjDouble:
+            result.d = isStatic ? env->CallStaticDoubleMethodA(mClass, id, values)
+                                : env->CallDoubleMethodA(mObject, id, values);
+            break;
+        default:
+            isStatic ? env->CallStaticVoidMethodA(mClass, id, values) : env->CallVoidMethodA(mObject, id, values);
+            break;
     }
     const bool thrown = ZephJavaVM::exceptionOccurred(env);
     ZephJavaVM::freeJavaArguments(engine, converted);

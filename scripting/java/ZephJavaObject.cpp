@@ -70,9 +70,7 @@ ZephValue ZephJavaObject::DefaultValue(int32_t hint) {
     return ZephJavaVM::callToString(getEngine(), env, mObject);
 }
 
-ZephValue ZephJavaObject::getClass() const {
-    return mClassObject ? ZephValue(mClassObject) : ZephValue::undefined();
-}
+ZephValue ZephJavaObject::getClass() const { return mClassObject ? ZephValue(mClassObject) : ZephValue::undefined(); }
 
 ZephValue ZephJavaObject::javaGet(const char* name, bool& found) {
     found = false;
@@ -231,24 +229,49 @@ ZephValue ZephJavaArray::getArrayValue(JNIEnv* env, uint32_t index) {
     jvalue value{};
     zeJavaType type = zjNone;
     switch (mElementSignature[0]) {
-    case 'Z': env->GetBooleanArrayRegion(static_cast<jbooleanArray>(mArray), i, 1, &value.z); type = zjBoolean; break;
-    case 'B': env->GetByteArrayRegion(static_cast<jbyteArray>(mArray), i, 1, &value.b); type = zjByte; break;
-    case 'C': env->GetCharArrayRegion(static_cast<jcharArray>(mArray), i, 1, &value.c); type = zjChar; break;
-    case 'S': env->GetShortArrayRegion(static_cast<jshortArray>(mArray), i, 1, &value.s); type = zjShort; break;
-    case 'I': env->GetIntArrayRegion(static_cast<jintArray>(mArray), i, 1, &value.i); type = zjInt; break;
-    case 'J': env->GetLongArrayRegion(static_cast<jlongArray>(mArray), i, 1, &value.j); type = zjLong; break;
-    case 'F': env->GetFloatArrayRegion(static_cast<jfloatArray>(mArray), i, 1, &value.f); type = zjFloat; break;
-    case 'D': env->GetDoubleArrayRegion(static_cast<jdoubleArray>(mArray), i, 1, &value.d); type = zjDouble; break;
-    case 'L':
-    case '[': {
-        jobject element = ZephJavaVM::getObjectArrayElement(env, static_cast<jobjectArray>(mArray), i);
-        if (ZephErrors::isError()) return nullptr;
-        if (!element) return ZephValue::null();
-        // Elements are not unwrapped: a JSObject element is a Java object like any other.
-        if (mElementSignature[0] == 'L') return new ZephJavaObject(getEngine(), element, mElementSignature.substr(1));
-        return new ZephJavaArray(getEngine(), element, mElementSignature);
-    }
-    default: return ZephValue::undefined();
+        case 'Z':
+            env->GetBooleanArrayRegion(static_cast<jbooleanArray>(mArray), i, 1, &value.z);
+            type = zjBoolean;
+            break;
+        case 'B':
+            env->GetByteArrayRegion(static_cast<jbyteArray>(mArray), i, 1, &value.b);
+            type = zjByte;
+            break;
+        case 'C':
+            env->GetCharArrayRegion(static_cast<jcharArray>(mArray), i, 1, &value.c);
+            type = zjChar;
+            break;
+        case 'S':
+            env->GetShortArrayRegion(static_cast<jshortArray>(mArray), i, 1, &value.s);
+            type = zjShort;
+            break;
+        case 'I':
+            env->GetIntArrayRegion(static_cast<jintArray>(mArray), i, 1, &value.i);
+            type = zjInt;
+            break;
+        case 'J':
+            env->GetLongArrayRegion(static_cast<jlongArray>(mArray), i, 1, &value.j);
+            type = zjLong;
+            break;
+        case 'F':
+            env->GetFloatArrayRegion(static_cast<jfloatArray>(mArray), i, 1, &value.f);
+            type = zjFloat;
+            break;
+        case 'D':
+            env->GetDoubleArrayRegion(static_cast<jdoubleArray>(mArray), i, 1, &value.d);
+            type = zjDouble;
+            break;
+        case 'L':
+        case '[': {
+            jobject element = ZephJavaVM::getObjectArrayElement(env, static_cast<jobjectArray>(mArray), i);
+            if (ZephErrors::isError()) return nullptr;
+            if (!element) return ZephValue::null();
+            // Elements are not unwrapped: a JSObject element is a Java object like any other.
+            if (mElementSignature[0] == 'L')
+                return new ZephJavaObject(getEngine(), element, mElementSignature.substr(1));
+            return new ZephJavaArray(getEngine(), element, mElementSignature);
+        }
+        default: return ZephValue::undefined();
     }
     if (ZephJavaVM::exceptionOccurred(env)) return nullptr;
     return ZephJavaVM::javaValue2jsType(getEngine(), env, value, type, std::string());
@@ -320,44 +343,44 @@ void ZephJavaArray::putArrayValue(uint32_t index, ZephValue value) {
     if (ZephErrors::isError()) return;
     const ZephValue asNumber = ZephValue::number(number);
     switch (kind) {
-    case 'B': {
-        const auto b = jbyte(asNumber.ToInt32());
-        env->SetByteArrayRegion(static_cast<jbyteArray>(mArray), i, 1, &b);
-        break;
-    }
-    case 'C': {
-        const jchar c = text && text->getLength() == 1 ? jchar(text->getUnicode()[0]) : asNumber.ToUint16();
-        env->SetCharArrayRegion(static_cast<jcharArray>(mArray), i, 1, &c);
-        break;
-    }
-    case 'S': {
-        const auto s = jshort(asNumber.ToInt32());
-        env->SetShortArrayRegion(static_cast<jshortArray>(mArray), i, 1, &s);
-        break;
-    }
-    case 'I': {
-        const jint n = asNumber.ToInt32();
-        env->SetIntArrayRegion(static_cast<jintArray>(mArray), i, 1, &n);
-        break;
-    }
-    case 'J': {
-        bool ok = true;
-        const jlong l = ZephJavaVM::jsType2JavaArg(engine, env, asNumber, zjLong, std::string(), ok).j;
-        env->SetLongArrayRegion(static_cast<jlongArray>(mArray), i, 1, &l);
-        break;
-    }
-    case 'F': {
-        const auto f = float(number);
-        env->SetFloatArrayRegion(static_cast<jfloatArray>(mArray), i, 1, &f);
-        break;
-    }
-    case 'D': env->SetDoubleArrayRegion(static_cast<jdoubleArray>(mArray), i, 1, &number); break;
-    case 'Z': {
-        const jboolean z = value.toBoolValue() ? JNI_TRUE : JNI_FALSE;
-        env->SetBooleanArrayRegion(static_cast<jbooleanArray>(mArray), i, 1, &z);
-        break;
-    }
-    default: break;
+        case 'B': {
+            const auto b = jbyte(asNumber.ToInt32());
+            env->SetByteArrayRegion(static_cast<jbyteArray>(mArray), i, 1, &b);
+            break;
+        }
+        case 'C': {
+            const jchar c = text && text->getLength() == 1 ? jchar(text->getUnicode()[0]) : asNumber.ToUint16();
+            env->SetCharArrayRegion(static_cast<jcharArray>(mArray), i, 1, &c);
+            break;
+        }
+        case 'S': {
+            const auto s = jshort(asNumber.ToInt32());
+            env->SetShortArrayRegion(static_cast<jshortArray>(mArray), i, 1, &s);
+            break;
+        }
+        case 'I': {
+            const jint n = asNumber.ToInt32();
+            env->SetIntArrayRegion(static_cast<jintArray>(mArray), i, 1, &n);
+            break;
+        }
+        case 'J': {
+            bool ok = true;
+            const jlong l = ZephJavaVM::jsType2JavaArg(engine, env, asNumber, zjLong, std::string(), ok).j;
+            env->SetLongArrayRegion(static_cast<jlongArray>(mArray), i, 1, &l);
+            break;
+        }
+        case 'F': {
+            const auto f = float(number);
+            env->SetFloatArrayRegion(static_cast<jfloatArray>(mArray), i, 1, &f);
+            break;
+        }
+        case 'D': env->SetDoubleArrayRegion(static_cast<jdoubleArray>(mArray), i, 1, &number); break;
+        case 'Z': {
+            const jboolean z = value.toBoolValue() ? JNI_TRUE : JNI_FALSE;
+            env->SetBooleanArrayRegion(static_cast<jbooleanArray>(mArray), i, 1, &z);
+            break;
+        }
+        default: break;
     }
     ZephJavaVM::exceptionOccurred(env);
 }

@@ -40,8 +40,7 @@ public:
 
     // The public methods of that name (not abstract; static only when asked), as new local
     // references; empty when none or after an error.
-    static std::vector<jobject> getMethods(JNIEnv* environment, const char* name, jclass javaClass,
-                                           bool staticOnly);
+    static std::vector<jobject> getMethods(JNIEnv* environment, const char* name, jclass javaClass, bool staticOnly);
     static bool hasMethodOrField(JNIEnv* environment, const char* name, jclass javaClass, bool staticOnly);
     // "name(type, ...)" or "(type, ...)": one method, or a class object bound to one
     // constructor; empty after error 39 or 36.
@@ -54,8 +53,8 @@ public:
 
     static ZephValue getStaticFieldValue(Zeph* engine, JNIEnv* environment, jobject field, const char* name,
                                          jclass javaClass);
-    static void putStaticFieldValue(Zeph* engine, JNIEnv* environment, jobject field, const char* name,
-                                    ZephValue value, jclass javaClass);
+    static void putStaticFieldValue(Zeph* engine, JNIEnv* environment, jobject field, const char* name, ZephValue value,
+                                    jclass javaClass);
 
 protected:
     // The field read and write of both kinds: a null object means the static field.

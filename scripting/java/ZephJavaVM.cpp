@@ -36,20 +36,59 @@ std::set<std::string>& AddedClasses() {
 // reaches files, the network, processes, threads, class loaders, reflection or the system's
 // properties as text.
 constexpr const char* kAllowedClasses[] = {
-    "java.lang.Boolean", "java.lang.Byte", "java.lang.Character", "java.lang.Double", "java.lang.Float",
-    "java.lang.Integer", "java.lang.Long", "java.lang.Math", "java.lang.Number", "java.lang.Object",
-    "java.lang.Short", "java.lang.StrictMath", "java.lang.String", "java.lang.StringBuffer",
+    "java.lang.Boolean",
+    "java.lang.Byte",
+    "java.lang.Character",
+    "java.lang.Double",
+    "java.lang.Float",
+    "java.lang.Integer",
+    "java.lang.Long",
+    "java.lang.Math",
+    "java.lang.Number",
+    "java.lang.Object",
+    "java.lang.Short",
+    "java.lang.StrictMath",
+    "java.lang.String",
+    "java.lang.StringBuffer",
     "java.lang.StringBuilder",
-    "java.math.BigDecimal", "java.math.BigInteger", "java.math.MathContext", "java.math.RoundingMode",
-    "java.text.DecimalFormat", "java.text.NumberFormat", "java.text.SimpleDateFormat",
-    "java.util.AbstractCollection", "java.util.AbstractList", "java.util.AbstractMap", "java.util.ArrayList",
-    "java.util.Arrays", "java.util.BitSet", "java.util.Collection", "java.util.Collections", "java.util.Date",
-    "java.util.Enumeration", "java.util.HashMap", "java.util.HashSet", "java.util.Hashtable",
-    "java.util.ImmutableCollections", "java.util.Iterator", "java.util.LinkedHashMap", "java.util.LinkedHashSet",
-    "java.util.LinkedList", "java.util.List", "java.util.Map", "java.util.Objects", "java.util.Random",
-    "java.util.Set", "java.util.Stack", "java.util.StringTokenizer", "java.util.TreeMap", "java.util.TreeSet",
+    "java.math.BigDecimal",
+    "java.math.BigInteger",
+    "java.math.MathContext",
+    "java.math.RoundingMode",
+    "java.text.DecimalFormat",
+    "java.text.NumberFormat",
+    "java.text.SimpleDateFormat",
+    "java.util.AbstractCollection",
+    "java.util.AbstractList",
+    "java.util.AbstractMap",
+    "java.util.ArrayList",
+    "java.util.Arrays",
+    "java.util.BitSet",
+    "java.util.Collection",
+    "java.util.Collections",
+    "java.util.Date",
+    "java.util.Enumeration",
+    "java.util.HashMap",
+    "java.util.HashSet",
+    "java.util.Hashtable",
+    "java.util.ImmutableCollections",
+    "java.util.Iterator",
+    "java.util.LinkedHashMap",
+    "java.util.LinkedHashSet",
+    "java.util.LinkedList",
+    "java.util.List",
+    "java.util.Map",
+    "java.util.Objects",
+    "java.util.Random",
+    "java.util.Set",
+    "java.util.Stack",
+    "java.util.StringTokenizer",
+    "java.util.TreeMap",
+    "java.util.TreeSet",
     "java.util.Vector",
-    "java.awt.Dimension", "java.awt.Point", "java.awt.Rectangle",
+    "java.awt.Dimension",
+    "java.awt.Point",
+    "java.awt.Rectangle",
 };
 
 jclass FindReflection(JNIEnv* env, const char* name) {
@@ -84,8 +123,7 @@ bool NumberOf(ZephValue value, double& out) {
 
 jlong TruncateToLong(double number) {
     // Out of range and NaN give the lowest value, as the processor's conversion does.
-    if (std::isnan(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
-        return INT64_MIN;
+    if (std::isnan(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0) return INT64_MIN;
     return jlong(number);
 }
 
@@ -208,8 +246,9 @@ zeJavaType ZephJavaVM::fieldName2Type(const char* name) {
     static const struct {
         const char* name;
         zeJavaType type;
-    } kKeywords[] = {{"boolean", zjBoolean}, {"char", zjChar}, {"byte", zjByte}, {"short", zjShort}, {"int", zjInt},
-                     {"long", zjLong},       {"float", zjFloat}, {"double", zjDouble}, {"void", zjVoid}};
+    } kKeywords[] = {{"boolean", zjBoolean}, {"char", zjChar},     {"byte", zjByte},
+                     {"short", zjShort},     {"int", zjInt},       {"long", zjLong},
+                     {"float", zjFloat},     {"double", zjDouble}, {"void", zjVoid}};
     for (const auto& keyword : kKeywords)
         if (std::strcmp(name, keyword.name) == 0) return keyword.type;
     return zjObject;
@@ -349,8 +388,8 @@ jstring ZephJavaVM::newJavaString(JNIEnv* env, ZephTypeString* text) {
 
 // ---- Script values to Java ----
 
-jvalue ZephJavaVM::jsType2JavaArg(Zeph* engine, JNIEnv* env, ZephValue value, zeJavaType type,
-                                  const std::string& name, bool& ok) {
+jvalue ZephJavaVM::jsType2JavaArg(Zeph* engine, JNIEnv* env, ZephValue value, zeJavaType type, const std::string& name,
+                                  bool& ok) {
     jvalue out{};
     ok = true;
     if (!value) return out;
@@ -364,167 +403,167 @@ jvalue ZephJavaVM::jsType2JavaArg(Zeph* engine, JNIEnv* env, ZephValue value, ze
     auto fromNumber = [&](double number) {
         jvalue v{};
         switch (type) {
-        case zjChar: v.c = ZephValue::number(number).ToUint16(); break;
-        case zjByte: v.b = jbyte(ZephValue::number(number).ToInt32()); break;
-        case zjShort: v.s = jshort(ZephValue::number(number).ToInt32()); break;
-        case zjInt: v.i = ZephValue::number(number).ToInt32(); break;
-        case zjLong: v.j = TruncateToLong(number); break;
-        case zjFloat: v.f = float(number); break;
-        case zjDouble: v.d = number; break;
-        default: break;
+            case zjChar: v.c = ZephValue::number(number).ToUint16(); break;
+            case zjByte: v.b = jbyte(ZephValue::number(number).ToInt32()); break;
+            case zjShort: v.s = jshort(ZephValue::number(number).ToInt32()); break;
+            case zjInt: v.i = ZephValue::number(number).ToInt32(); break;
+            case zjLong: v.j = TruncateToLong(number); break;
+            case zjFloat: v.f = float(number); break;
+            case zjDouble: v.d = number; break;
+            default: break;
         }
         return v;
     };
 
     switch (value.getType()) {
-    case zeNull:
-        if (reference) return out;
-        return refuse();
-    case zeBoolean:
-        if (type == zjBoolean) {
-            out.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
-            return out;
-        }
-        if (type == zjObject && (name == "java.lang.Boolean" || name == "java.lang.Object")) {
-            jvalue flag{};
-            flag.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
-            out.l = NewBoxed(env, "java/lang/Boolean", "(Z)V", flag);
-            ok = !ZephErrors::isError();
-            return out;
-        }
-        if (type == zjObject && name == "java.lang.String") {
-            out.l = env->NewStringUTF(value.getBoolean() ? "true" : "false");
-            ok = !exceptionOccurred(env);
-            return out;
-        }
-        return refuse();
-    case zeString: {
-        ZephTypeString* text = value.asString();
-        if (type == zjChar && text->getLength() == 1) {
-            out.c = text->getUnicode()[0];
-            return out;
-        }
-        if (numeric) {
-            double number = 0;
-            if (!NumberOf(value, number)) {
-                ok = false;
-                return {};
-            }
-            return fromNumber(number);
-        }
-        if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
-            out.l = newJavaString(env, text);
-            ok = !ZephErrors::isError();
-            return out;
-        }
-        return refuse();
-    }
-    case zeNumber: {
-        const double number = value.getNumber();
-        if (numeric) return fromNumber(number);
-        if (type == zjObject && (name == "java.lang.Double" || name == "java.lang.Object")) {
-            jvalue d{};
-            d.d = number;
-            out.l = NewBoxed(env, "java/lang/Double", "(D)V", d);
-            ok = !ZephErrors::isError();
-            return out;
-        }
-        if (type == zjObject && name == "java.lang.String") {
-            out.l = NewJavaStringOf(env, value, ok);
-            return out;
-        }
-        return refuse();
-    }
-    case zeObject: {
-        ZephTypeObject* object = value.asObject();
-        const int32_t classID = object->getClass();
-        if (classID == zcJavaObject || classID == zcJavaArray) {
-            jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
-                                                      : static_cast<ZephJavaArray*>(object)->getJavaArray();
-            if (reference) {
-                if (isAssignable(env, wrapped, name)) {
-                    out.l = wrapped;
-                    return out;
-                }
-                if (ZephErrors::isError()) {
-                    ok = false;
-                    return {};
-                }
-                if (name == "java.lang.String") {
-                    out.l = toJavaString(env, wrapped);
-                    ok = !ZephErrors::isError();
-                    return out;
-                }
-                return refuse();
-            }
-            if (classID == zcJavaObject && numeric) {
-                // A number object gives its doubleValue; anything else its text.
-                jclass own = env->GetObjectClass(wrapped);
-                const bool console = ZephControl::enableConsoleOutput(false);
-                jmethodID doubleValue = own ? env->GetMethodID(own, "doubleValue", "()D") : nullptr;
-                ignoreException(env);
-                ZephControl::enableConsoleOutput(console);
-                if (doubleValue) {
-                    const double number = env->CallDoubleMethod(wrapped, doubleValue);
-                    if (exceptionOccurred(env)) {
-                        ok = false;
-                        return {};
-                    }
-                    return jsType2JavaArg(engine, env, ZephValue::number(number), type, name, ok);
-                }
-                ZephValue text = callToString(engine, env, wrapped);
-                if (!text || ZephErrors::isError()) {
-                    ok = false;
-                    return {};
-                }
-                return jsType2JavaArg(engine, env, text, type, name, ok);
-            }
+        case zeNull:
+            if (reference) return out;
             return refuse();
-        }
-        if (classID == zcJavaClass) {
-            if (type != zjObject) return refuse();
-            if (name == "java.lang.Class") {
-                out.l = static_cast<ZephJavaClass*>(object)->getJavaClass();
+        case zeBoolean:
+            if (type == zjBoolean) {
+                out.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
                 return out;
             }
-            if (name == "netscape.javascript.JSObject" || name == "java.lang.Object") {
-                out.l = wrapJSObject(env, object);
+            if (type == zjObject && (name == "java.lang.Boolean" || name == "java.lang.Object")) {
+                jvalue flag{};
+                flag.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
+                out.l = NewBoxed(env, "java/lang/Boolean", "(Z)V", flag);
                 ok = !ZephErrors::isError();
                 return out;
             }
-            if (name == "java.lang.String") {
+            if (type == zjObject && name == "java.lang.String") {
+                out.l = env->NewStringUTF(value.getBoolean() ? "true" : "false");
+                ok = !exceptionOccurred(env);
+                return out;
+            }
+            return refuse();
+        case zeString: {
+            ZephTypeString* text = value.asString();
+            if (type == zjChar && text->getLength() == 1) {
+                out.c = text->getUnicode()[0];
+                return out;
+            }
+            if (numeric) {
+                double number = 0;
+                if (!NumberOf(value, number)) {
+                    ok = false;
+                    return {};
+                }
+                return fromNumber(number);
+            }
+            if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
+                out.l = newJavaString(env, text);
+                ok = !ZephErrors::isError();
+                return out;
+            }
+            return refuse();
+        }
+        case zeNumber: {
+            const double number = value.getNumber();
+            if (numeric) return fromNumber(number);
+            if (type == zjObject && (name == "java.lang.Double" || name == "java.lang.Object")) {
+                jvalue d{};
+                d.d = number;
+                out.l = NewBoxed(env, "java/lang/Double", "(D)V", d);
+                ok = !ZephErrors::isError();
+                return out;
+            }
+            if (type == zjObject && name == "java.lang.String") {
                 out.l = NewJavaStringOf(env, value, ok);
                 return out;
             }
             return refuse();
         }
-        if (type == zjObject && (name == "netscape.javascript.JSObject" || name == "java.lang.Object")) {
-            out.l = wrapJSObject(env, object);
-            ok = !ZephErrors::isError();
-            return out;
-        }
-        if (type == zjObject && name == "java.lang.String") {
-            out.l = NewJavaStringOf(env, value, ok);
-            return out;
-        }
-        if (numeric) {
-            ZephValue primitive = value->ToPrimitive(zeNumber);
-            if (!primitive || ZephErrors::isError()) {
-                ok = false;
-                return {};
+        case zeObject: {
+            ZephTypeObject* object = value.asObject();
+            const int32_t classID = object->getClass();
+            if (classID == zcJavaObject || classID == zcJavaArray) {
+                jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
+                                                          : static_cast<ZephJavaArray*>(object)->getJavaArray();
+                if (reference) {
+                    if (isAssignable(env, wrapped, name)) {
+                        out.l = wrapped;
+                        return out;
+                    }
+                    if (ZephErrors::isError()) {
+                        ok = false;
+                        return {};
+                    }
+                    if (name == "java.lang.String") {
+                        out.l = toJavaString(env, wrapped);
+                        ok = !ZephErrors::isError();
+                        return out;
+                    }
+                    return refuse();
+                }
+                if (classID == zcJavaObject && numeric) {
+                    // A number object gives its doubleValue; anything else its text.
+                    jclass own = env->GetObjectClass(wrapped);
+                    const bool console = ZephControl::enableConsoleOutput(false);
+                    jmethodID doubleValue = own ? env->GetMethodID(own, "doubleValue", "()D") : nullptr;
+                    ignoreException(env);
+                    ZephControl::enableConsoleOutput(console);
+                    if (doubleValue) {
+                        const double number = env->CallDoubleMethod(wrapped, doubleValue);
+                        if (exceptionOccurred(env)) {
+                            ok = false;
+                            return {};
+                        }
+                        return jsType2JavaArg(engine, env, ZephValue::number(number), type, name, ok);
+                    }
+                    ZephValue text = callToString(engine, env, wrapped);
+                    if (!text || ZephErrors::isError()) {
+                        ok = false;
+                        return {};
+                    }
+                    return jsType2JavaArg(engine, env, text, type, name, ok);
+                }
+                return refuse();
             }
-            return jsType2JavaArg(engine, env, primitive, type, name, ok);
+            if (classID == zcJavaClass) {
+                if (type != zjObject) return refuse();
+                if (name == "java.lang.Class") {
+                    out.l = static_cast<ZephJavaClass*>(object)->getJavaClass();
+                    return out;
+                }
+                if (name == "netscape.javascript.JSObject" || name == "java.lang.Object") {
+                    out.l = wrapJSObject(env, object);
+                    ok = !ZephErrors::isError();
+                    return out;
+                }
+                if (name == "java.lang.String") {
+                    out.l = NewJavaStringOf(env, value, ok);
+                    return out;
+                }
+                return refuse();
+            }
+            if (type == zjObject && (name == "netscape.javascript.JSObject" || name == "java.lang.Object")) {
+                out.l = wrapJSObject(env, object);
+                ok = !ZephErrors::isError();
+                return out;
+            }
+            if (type == zjObject && name == "java.lang.String") {
+                out.l = NewJavaStringOf(env, value, ok);
+                return out;
+            }
+            if (numeric) {
+                ZephValue primitive = value->ToPrimitive(zeNumber);
+                if (!primitive || ZephErrors::isError()) {
+                    ok = false;
+                    return {};
+                }
+                return jsType2JavaArg(engine, env, primitive, type, name, ok);
+            }
+            return refuse();
         }
-        return refuse();
-    }
-    default:
-        // undefined and the engine's internal kinds
-        if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
-            out.l = env->NewStringUTF("undefined");
-            ok = !exceptionOccurred(env);
-            return out;
-        }
-        return refuse();
+        default:
+            // undefined and the engine's internal kinds
+            if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
+                out.l = env->NewStringUTF("undefined");
+                ok = !exceptionOccurred(env);
+                return out;
+            }
+            return refuse();
     }
 }
 
@@ -554,22 +593,22 @@ ZephValue ZephJavaVM::javaObject2jsType(Zeph* engine, JNIEnv* env, jobject objec
 ZephValue ZephJavaVM::javaValue2jsType(Zeph* engine, JNIEnv* env, jvalue value, zeJavaType type,
                                        const std::string& className) {
     switch (type) {
-    case zjArray:
-        if (!value.l) return ZephValue::null();
-        return new ZephJavaArray(engine, value.l, className);
-    case zjObject:
-        if (!value.l) return ZephValue::null();
-        if (className == "netscape.javascript.JSObject") return unwrapJSObject(engine, env, value.l);
-        return new ZephJavaObject(engine, value.l, className);
-    case zjBoolean: return ZephValue::boolean(value.z != 0);
-    case zjChar: return ZephValue::number(value.c);
-    case zjByte: return ZephValue::number(value.b);
-    case zjShort: return ZephValue::number(value.s);
-    case zjInt: return ZephValue::number(value.i);
-    case zjLong: return ZephValue::number(double(value.j));
-    case zjFloat: return ZephValue::number(double(value.f));
-    case zjDouble: return ZephValue::number(value.d);
-    default: return ZephValue::undefined();
+        case zjArray:
+            if (!value.l) return ZephValue::null();
+            return new ZephJavaArray(engine, value.l, className);
+        case zjObject:
+            if (!value.l) return ZephValue::null();
+            if (className == "netscape.javascript.JSObject") return unwrapJSObject(engine, env, value.l);
+            return new ZephJavaObject(engine, value.l, className);
+        case zjBoolean: return ZephValue::boolean(value.z != 0);
+        case zjChar: return ZephValue::number(value.c);
+        case zjByte: return ZephValue::number(value.b);
+        case zjShort: return ZephValue::number(value.s);
+        case zjInt: return ZephValue::number(value.i);
+        case zjLong: return ZephValue::number(double(value.j));
+        case zjFloat: return ZephValue::number(double(value.f));
+        case zjDouble: return ZephValue::number(value.d);
+        default: return ZephValue::undefined();
     }
 }
 
@@ -663,7 +702,8 @@ bool ZephJavaVM::testModifier(JNIEnv* env, jobject member, const char* test) {
 zeJavaType ZephJavaVM::getClassType(JNIEnv* env, jclass classObject, std::string& name) {
     name.clear();
     if (!env || !classObject) return zjNone;
-    auto text = static_cast<jstring>(CallReflect(env, classObject, "java/lang/Class", "getName", "()Ljava/lang/String;"));
+    auto text =
+        static_cast<jstring>(CallReflect(env, classObject, "java/lang/Class", "getName", "()Ljava/lang/String;"));
     if (exceptionOccurred(env) || !text) return zjNone;
     const char* chars = env->GetStringUTFChars(text, nullptr);
     if (!chars) {
@@ -685,7 +725,8 @@ zeJavaType ZephJavaVM::getMethodType(JNIEnv* env, jobject method, std::string& n
 }
 
 zeJavaType ZephJavaVM::getFieldType(JNIEnv* env, jobject field, std::string& name) {
-    auto type = static_cast<jclass>(CallReflect(env, field, "java/lang/reflect/Field", "getType", "()Ljava/lang/Class;"));
+    auto type =
+        static_cast<jclass>(CallReflect(env, field, "java/lang/reflect/Field", "getType", "()Ljava/lang/Class;"));
     if (exceptionOccurred(env)) return zjNone;
     return getClassType(env, type, name);
 }

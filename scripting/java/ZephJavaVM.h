@@ -118,7 +118,9 @@ public:
     static jobject getObjectArrayElement(JNIEnv* environment, jobjectArray array, int32_t index);
     static int32_t getArrayLength(JNIEnv* environment, jarray array);
     static bool testModifier(JNIEnv* environment, jobject member, const char* test);
-    static bool isAbstract(JNIEnv* environment, jobject member) { return testModifier(environment, member, "isAbstract"); }
+    static bool isAbstract(JNIEnv* environment, jobject member) {
+        return testModifier(environment, member, "isAbstract");
+    }
     static bool isPublic(JNIEnv* environment, jobject member) { return testModifier(environment, member, "isPublic"); }
     static bool isStatic(JNIEnv* environment, jobject member) { return testModifier(environment, member, "isStatic"); }
 

@@ -60,9 +60,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::string Call(const std::string& inMethod, const std::string& inArguments = "", bool* outSucceeded = nullptr) {
-        return Gdbus("call --session --dest org.tolm.Browser --object-path /org/tolm/Browser --method org.tolm.Browser." +
-                         inMethod + " " + inArguments,
-                     outSucceeded);
+        return Gdbus(
+            "call --session --dest org.tolm.Browser --object-path /org/tolm/Browser --method org.tolm.Browser." +
+                inMethod + " " + inArguments,
+            outSucceeded);
     }
     bool PumpUntil(const std::function<bool()>& inDone) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -104,9 +105,10 @@ TEST_F(AppBusTest, OtherProgramsOpenURLsListAndCloseWindowsOverTheBus) {
 
     // Properties read and set the settings.
     const UInt8 links = Preferences::sTBLINK;
-    Gdbus("call --session --dest org.tolm.Browser --object-path /org/tolm/Browser --method "
-          "org.freedesktop.DBus.Properties.Set org.tolm.Browser LinksToolbar '<" +
-          std::string(links ? "false" : "true") + ">'");
+    Gdbus(
+        "call --session --dest org.tolm.Browser --object-path /org/tolm/Browser --method "
+        "org.freedesktop.DBus.Properties.Set org.tolm.Browser LinksToolbar '<" +
+        std::string(links ? "false" : "true") + ">'");
     EXPECT_EQ(Preferences::sTBLINK, links ? 0 : 1);
     Preferences::sTBLINK = links;
     EXPECT_EQ(Gdbus("call --session --dest org.tolm.Browser --object-path /org/tolm/Browser --method "

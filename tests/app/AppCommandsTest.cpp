@@ -84,7 +84,6 @@ protected:
         ADD_FAILURE() << "no title for menu " << inMenuID;
         return Point{};
     }
-
 };
 
 TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
@@ -93,11 +92,16 @@ TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
         UInt8* flag;
     };
     const Case cases[] = {
-        {1009, &Preferences::sPrefetch},     {1020, &Preferences::sSaveAllWindows},
-        {5001, &Preferences::sTBURL},        {5004, &Preferences::sEmbed.mShowImages},
-        {5005, &Preferences::sFilterManager}, {5009, &Preferences::sCheckFile},
-        {5012, &Preferences::sTBFavorites},  {5013, &Preferences::sTBLINK},
-        {5019, &Preferences::sScript.mRunScripts}, {5024, &Preferences::sTBStatus},
+        {1009, &Preferences::sPrefetch},
+        {1020, &Preferences::sSaveAllWindows},
+        {5001, &Preferences::sTBURL},
+        {5004, &Preferences::sEmbed.mShowImages},
+        {5005, &Preferences::sFilterManager},
+        {5009, &Preferences::sCheckFile},
+        {5012, &Preferences::sTBFavorites},
+        {5013, &Preferences::sTBLINK},
+        {5019, &Preferences::sScript.mRunScripts},
+        {5024, &Preferences::sTBStatus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -191,19 +195,19 @@ TEST_F(AppCommandsTest, KeysReachTheirCommandsThroughTheMenuBar) {
         CommandT command;
     };
     const Case cases[] = {
-        {'W', cmdKey, 4},                     // close the window
-        {'W', cmdKey | shiftKey, 1014},       // close the tab
-        {'S', cmdKey | shiftKey, 1021},       // save the session
-        {'H', cmdKey | shiftKey, 3000},       // home
-        {'H', cmdKey, 3002},                  // history
-        {'K', cmdKey, cmd_Nothing},           // search lost its key to the table
-        {'1', cmdKey | optionKey, 6008},      // next tab
-        {'7', cmdKey | optionKey, 6009},      // previous tab
-        {'Y', cmdKey | shiftKey, 5004},       // images
-        {'D', cmdKey, 4009},                  // bookmark with its dialog
-        {'D', cmdKey | shiftKey, 4000},       // bookmark at once
-        {'Q', cmdKey, 10},                    // quit
-        {'T', cmdKey, 1010},                  // new tab
+        {'W', cmdKey, 4},                 // close the window
+        {'W', cmdKey | shiftKey, 1014},   // close the tab
+        {'S', cmdKey | shiftKey, 1021},   // save the session
+        {'H', cmdKey | shiftKey, 3000},   // home
+        {'H', cmdKey, 3002},              // history
+        {'K', cmdKey, cmd_Nothing},       // search lost its key to the table
+        {'1', cmdKey | optionKey, 6008},  // next tab
+        {'7', cmdKey | optionKey, 6009},  // previous tab
+        {'Y', cmdKey | shiftKey, 5004},   // images
+        {'D', cmdKey, 4009},              // bookmark with its dialog
+        {'D', cmdKey | shiftKey, 4000},   // bookmark at once
+        {'Q', cmdKey, 10},                // quit
+        {'T', cmdKey, 1010},              // new tab
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers);
@@ -292,7 +296,7 @@ TEST_F(AppCommandsTest, ScriptTimersOfTheWindowsKeepTheEventLoopAwake) {
     EXPECT_EQ(sleep(), 1u);
     backPage->AddScriptTimer(2, 50);  // 3 ticks: fast, but not in the top window
     EXPECT_EQ(sleep(), 1u);
-    topPage->AddScriptTimer(3, 66);   // 3 ticks in the top window
+    topPage->AddScriptTimer(3, 66);  // 3 ticks in the top window
     EXPECT_EQ(sleep(), 0u);
     topPage->RemoveScriptTimer(3);
     backPage->RemoveScriptTimer(2);
@@ -452,7 +456,8 @@ TEST_F(AppCommandsTest, TabMovesTheFocusThroughTheFieldsAndThePage) {
     RunLoop();
     auto shownField = [&](PaneIDT inID, PaneIDT inOtherID) -> LCommander* {
         for (PaneIDT id : {inID, inOtherID})
-            if (LPane* pane = window->FindPaneByID(id); pane && pane->IsVisible()) return dynamic_cast<LCommander*>(pane);
+            if (LPane* pane = window->FindPaneByID(id); pane && pane->IsVisible())
+                return dynamic_cast<LCommander*>(pane);
         return nullptr;
     };
     LCommander* location = shownField(BrowserWindow::kLocationField, BrowserWindow::kNavLocationField);
@@ -544,10 +549,13 @@ protected:
         std::vector<std::string> texts;
         auto* popup = dynamic_cast<LStdPopupMenu*>(inDialog.FindPaneByID(inID));
         if (!popup) return texts;
-        for (SInt16 i = 1; i <= popup->GetMacMenu()->CountItems(); ++i) texts.push_back(popup->GetMacMenu()->GetItem(i)->text);
+        for (SInt16 i = 1; i <= popup->GetMacMenu()->CountItems(); ++i)
+            texts.push_back(popup->GetMacMenu()->GetItem(i)->text);
         return texts;
     }
-    static LControl* Control(LWindow& inDialog, PaneIDT inID) { return dynamic_cast<LControl*>(inDialog.FindPaneByID(inID)); }
+    static LControl* Control(LWindow& inDialog, PaneIDT inID) {
+        return dynamic_cast<LControl*>(inDialog.FindPaneByID(inID));
+    }
 
     std::string mHome, mOldHome;
     std::array<UInt8, 5> mSaved{};
@@ -579,7 +587,8 @@ TEST_F(AppBookmarkCommandsTest, ImportAsksWhichBrowserAndPutsItsBookmarksInANewF
     ASSERT_TRUE(choose.Answered());
     ASSERT_EQ(GlobalHotlist::Count(nullptr), 2);
     HotlistEntry* folder = GlobalHotlist::GetItem(nullptr, 2);
-    EXPECT_EQ(urltext::ToUTF8(folder->title).rfind("Imported bookmarks (Opera", 0), 0u) << urltext::ToUTF8(folder->title);
+    EXPECT_EQ(urltext::ToUTF8(folder->title).rfind("Imported bookmarks (Opera", 0), 0u)
+        << urltext::ToUTF8(folder->title);
     ASSERT_EQ(GlobalHotlist::Count(folder), 1);
     EXPECT_EQ(GlobalHotlist::GetItem(folder, 1)->url, "http://opera.example/");
     // The dialog's pop-up gives its names back: a second import offers the same two.

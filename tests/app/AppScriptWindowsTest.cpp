@@ -144,7 +144,8 @@ TEST_F(AppScriptWindows, ATimerSetAtLoadSendsThePageOnAfterItsDelay) {
 TEST_F(AppScriptWindows, TwentyPopupsAtLoadAreBlockedAndListed) {
     Preferences::sScript.mOpenPopups = 0;  // windows without a user action are refused
     std::string opens;
-    for (int i = 0; i < 20; ++i) opens += "window.open('popup" + std::to_string(i) + ".html', 'w" + std::to_string(i) + "');";
+    for (int i = 0; i < 20; ++i)
+        opens += "window.open('popup" + std::to_string(i) + ".html', 'w" + std::to_string(i) + "');";
     const std::string url = Page("opener.html", "<title>Opener</title><script>" + opens + "</script><p>opener</p>");
     int blocked = -1;
     size_t pages = 0;
@@ -163,8 +164,9 @@ TEST_F(AppScriptWindows, TwentyPopupsAtLoadAreBlockedAndListed) {
 }
 
 TEST_F(AppScriptWindows, CommandShiftJStopsThePagesScriptTimers) {
-    const std::string url = Page("busy.html", "<title>Busy</title><p>busy</p><script>var n = 0;"
-                                              "setInterval('n++', 100);</script>");
+    const std::string url = Page("busy.html",
+                                 "<title>Busy</title><p>busy</p><script>var n = 0;"
+                                 "setInterval('n++', 100);</script>");
     auto count = [](Document* page) {
         ZephValue value = page->GetEngine()->globalObject->Get("n");
         return value && value.isNumber() ? value.getNumber() : -1.0;
@@ -200,9 +202,10 @@ TEST_F(AppScriptWindows, AJavascriptAddressAScriptSendsThePageToIsNotTheUsers) {
     Page("sneaky.html", "<title>Sneaky</title><p>should not open</p>");
     const std::string go = "location.href = \"javascript:window.open('sneaky.html', 's');void 0\";";
     // From a script of the page as it is parsed, and from its onload handler.
-    for (const std::string& page : std::vector<std::string>{"<title>Opener</title><p>opener</p><script>" + go + "</script>",
-                                    "<title>Opener</title><body onload=\"location.href = &quot;javascript:"
-                                    "window.open('sneaky.html', 's');void 0&quot;\"><p>opener</p></body>"}) {
+    for (const std::string& page :
+         std::vector<std::string>{"<title>Opener</title><p>opener</p><script>" + go + "</script>",
+                                  "<title>Opener</title><body onload=\"location.href = &quot;javascript:"
+                                  "window.open('sneaky.html', 's');void 0&quot;\"><p>opener</p></body>"}) {
         SCOPED_TRACE(page);
         const std::string url = Page("opener.html", page);
         int blocked = -1;
@@ -231,8 +234,8 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
             asked = true;
             // A link's javascript: URL runs as the user's action.
             std::u16string result;
-            GetDocumentScripting().ResolveJavaScriptURL(*start, "javascript:var w = window.open('other.html', 'other');",
-                                                        result);
+            GetDocumentScripting().ResolveJavaScriptURL(
+                *start, "javascript:var w = window.open('other.html', 'other');", result);
             return false;
         }
         Document* other = LoadedPage("Other");
@@ -296,14 +299,15 @@ TEST_F(AppScriptWindows, OnlyWhatRunsForTheUserOpensAPopup) {
                 // What the page does while the dispatch says it is not the user's (its load
                 // handler, say) follows the pop-up rules.
                 StScriptUserAction notTheUser(*start, false);
-                GetDocumentScripting().ResolveJavaScriptURL(*start, "javascript:window.open('load.html', 'load');void 0",
-                                                            result);
+                GetDocumentScripting().ResolveJavaScriptURL(
+                    *start, "javascript:window.open('load.html', 'load');void 0", result);
             }
             // A link's javascript: URL is the user's: its own open passes, while the timer it
             // sets opens later, for nobody.
-            GetDocumentScripting().ResolveJavaScriptURL(
-                *start, "javascript:setTimeout(\"window.open('later.html', 'later')\", 0); window.open('now.html', 'now');void 0",
-                result);
+            GetDocumentScripting().ResolveJavaScriptURL(*start,
+                                                        "javascript:setTimeout(\"window.open('later.html', 'later')\", "
+                                                        "0); window.open('now.html', 'now');void 0",
+                                                        result);
             return false;
         }
         opened = LoadedPage("Now") != nullptr;

@@ -264,10 +264,10 @@ TEST_F(AppFilesTest, FilesGoWhereTheirKindSays) {
         AppFileKind kind;
     };
     const Case cases[] = {
-        {&session, false, AppFileKind::kSession},     {&page, false, AppFileKind::kPage},
-        {&script, false, AppFileKind::kPage},         {&bookmarks, false, AppFileKind::kPage},
-        {&bookmarks, true, AppFileKind::kBookmarks},  {&page, true, AppFileKind::kPage},
-        {&download, false, AppFileKind::kDownload},   {&notDownload, false, AppFileKind::kPage},
+        {&session, false, AppFileKind::kSession},    {&page, false, AppFileKind::kPage},
+        {&script, false, AppFileKind::kPage},        {&bookmarks, false, AppFileKind::kPage},
+        {&bookmarks, true, AppFileKind::kBookmarks}, {&page, true, AppFileKind::kPage},
+        {&download, false, AppFileKind::kDownload},  {&notDownload, false, AppFileKind::kPage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file->GetPath());

@@ -60,10 +60,10 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
         app.Run();
         startLog = app.GetStoreLog();
     }
-    const std::vector<std::string> expectedStart = {
-        "load site settings", "load settings",  "find plug-ins",  "load window positions", "load cookies",
-        "load kiosk lists",   "load download list", "load history", "load bookmarks", "open disk cache",
-        "load image cache"};
+    const std::vector<std::string> expectedStart = {"load site settings",    "load settings",   "find plug-ins",
+                                                    "load window positions", "load cookies",    "load kiosk lists",
+                                                    "load download list",    "load history",    "load bookmarks",
+                                                    "open disk cache",       "load image cache"};
     EXPECT_EQ(startLog, expectedStart);
 
     // A new process starts with nothing in memory; the second run finds the lasting cookie
@@ -86,8 +86,8 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
     std::vector<std::string> shutdown;
     for (const AppStoreStep& step : ShutdownStoreSteps()) shutdown.push_back(step.name);
     const std::vector<std::string> expectedShutdown = {
-        "save settings",  "close disk cache", "close image cache", "close site settings",
-        "save bookmarks", "save history",     "save cookies",      "save kiosk lists",
+        "save settings",   "close disk cache",   "close image cache",    "close site settings",
+        "save bookmarks",  "save history",       "save cookies",         "save kiosk lists",
         "unload plug-ins", "save download list", "save window positions"};
     EXPECT_EQ(shutdown, expectedShutdown);
 }
@@ -97,7 +97,8 @@ TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
     {
         CPPStarterApp app(*mEvents);
         // After the application installed its own (the kiosk lists'): the test's.
-        SetAppStoreHooks(AppStore::kKioskLists, [&] { ++loaded; }, [&] { ++saved; });
+        SetAppStoreHooks(
+            AppStore::kKioskLists, [&] { ++loaded; }, [&] { ++saved; });
         QuitAtOnce quit(app, nullptr);
         app.Run();
         EXPECT_EQ(loaded, 1);
@@ -113,7 +114,7 @@ TEST(IdlePolicy, SleepTimesFollowTheTable) {
         UInt32 ticks;
     };
     const Case cases[] = {
-        {true, true, true, 0}, {true, false, true, 1}, {true, false, false, 4},
+        {true, true, true, 0},  {true, false, true, 1},  {true, false, false, 4},
         {false, true, true, 4}, {false, false, true, 4}, {false, false, false, 30},
     };
     for (const Case& c : cases) {

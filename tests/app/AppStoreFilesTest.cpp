@@ -131,7 +131,7 @@ protected:
     // A run of the program that changes every store, so that each one saves at quit; the
     // alerts it shows are answered by inKey.
     std::vector<std::pair<PaneIDT, std::string>> RunChangingEveryStore(std::function<int32_t(PaneIDT)> inKey,
-                                                                        std::function<void()> inAlso = {}) {
+                                                                       std::function<void()> inAlso = {}) {
         AlertReader reader(*mDisplay, std::move(inKey));
         {
             CPPStarterApp app(*mEvents);
@@ -188,7 +188,10 @@ protected:
              return WriteWindowSession({window, window});
          }},
         {"disk cache index", [] { return CacheIndexPath(); },
-         [] { return CacheIndexRecord("http://a.example/", 1) + CacheIndexRecord("http://b.example/", 2) + std::string("\0\0\0\4", 4); }},
+         [] {
+             return CacheIndexRecord("http://a.example/", 1) + CacheIndexRecord("http://b.example/", 2) +
+                    std::string("\0\0\0\4", 4);
+         }},
     };
 };
 
@@ -222,7 +225,8 @@ TEST_F(AppStoreFilesTest, DamagedStoreFilesAreKeptBeforeTheFirstSaveAndTheUserIs
     // The next run loads the new files cleanly: nothing more is kept aside, nothing is said.
     const auto again = RunChangingEveryStore([](PaneIDT) { return kKeyReturn; });
     EXPECT_TRUE(again.empty());
-    for (const StoreCase& store : mStores) EXPECT_FALSE(std::filesystem::exists(store.path() + ".damaged.1")) << store.name;
+    for (const StoreCase& store : mStores)
+        EXPECT_FALSE(std::filesystem::exists(store.path() + ".damaged.1")) << store.name;
 }
 
 TEST_F(AppStoreFilesTest, UnreadableStoreFilesMoveAsideAndTheStoresStartOver) {
@@ -248,8 +252,8 @@ TEST_F(AppStoreFilesTest, ASaveThatFailsAtQuitAsksAndCanBeTriedAgain) {
         int32_t key;
         bool saved;
     };
-    for (const Answer& answer : {Answer{"try again once the way is free", kKeyReturn, true},
-                                 Answer{"don't save", kKeyEscape, false}}) {
+    for (const Answer& answer :
+         {Answer{"try again once the way is free", kKeyReturn, true}, Answer{"don't save", kKeyEscape, false}}) {
         SCOPED_TRACE(answer.name);
         std::filesystem::remove_all(path);
         int asked = 0;

@@ -127,8 +127,7 @@ private:
             const std::string answer = mHandler(request);
             send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             shutdown(client, SHUT_WR);
-            while (poll(&in, 1, 200) > 0 && recv(client, block, sizeof block, 0) > 0) {
-            }
+            while (poll(&in, 1, 200) > 0 && recv(client, block, sizeof block, 0) > 0) {}
             close(client);
         }
     }
@@ -255,7 +254,8 @@ protected:
         ASSERT_NE(pane, nullptr) << id;
         Rect frame{};
         pane->CalcPortFrameRect(frame);
-        mDisplay->PostClick(w.GetDisplayWindow(), Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
+        mDisplay->PostClick(w.GetDisplayWindow(),
+                            Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
     }
 
     TemporaryProfile mProfile;
@@ -295,24 +295,26 @@ TEST_F(AppWiringTest, ABasicAuthPageAsksAndTheAnswerIsKeptAcrossARestart) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool holds = bytes.find("s3cret") != std::string::npos;
-        if (entry.path().filename() == "keychain") inKeychain = holds;
-        else elsewhere = elsewhere || holds;
+        if (entry.path().filename() == "keychain")
+            inKeychain = holds;
+        else
+            elsewhere = elsewhere || holds;
     }
     EXPECT_TRUE(inKeychain);
     EXPECT_FALSE(elsewhere);
 
-    const std::vector<PaneIDT> second =
-        RunProgram(url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
-                   [] { return Loaded(FrontPage(), "Inside"); });
+    const std::vector<PaneIDT> second = RunProgram(
+        url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
+        [] { return Loaded(FrontPage(), "Inside"); });
     EXPECT_TRUE(second.empty()) << "asked again after the restart";
 }
 
 TEST_F(AppWiringTest, CancellingTheCredentialsDialogShowsTheServersOwnPage) {
     PageServer server(GuardedSite);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/guarded";
-    const std::vector<PaneIDT> dialogs =
-        RunProgram(url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
-                   [] { return Loaded(FrontPage(), "Denied"); });
+    const std::vector<PaneIDT> dialogs = RunProgram(
+        url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
+        [] { return Loaded(FrontPage(), "Denied"); });
     EXPECT_EQ(dialogs, std::vector<PaneIDT>{159});
 }
 
@@ -346,9 +348,7 @@ long CountColour(uint32_t inRGB) {
 }
 
 // Pure red: the visited colour of the page, and the picture of the image test.
-long CountRed() {
-    return CountColour(0xFF0000);
-}
+long CountRed() { return CountColour(0xFF0000); }
 
 // The first link under a node, in document order.
 Node* FirstLink(Node* inNode) {
@@ -372,16 +372,19 @@ TEST_F(AppWiringTest, AVisitedLinkIsStyledAsVisitedAfterARestart) {
         if (request.starts_with("GET /target"))
             return PageServer::Answer(200, "<html><head><title>Target</title></head><body>Here</body></html>");
         return PageServer::Answer(
-            200, "<html><head><title>Links</title><style>a:link{color:#0000ff} a:visited{color:#ff0000}"
-                 "a{font-size:40px;font-weight:bold}</style></head><body><a href=\"/target\">VISITED LINK</a>"
-                 "</body></html>");
+            200,
+            "<html><head><title>Links</title><style>a:link{color:#0000ff} a:visited{color:#ff0000}"
+            "a{font-size:40px;font-weight:bold}</style></head><body><a href=\"/target\">VISITED LINK</a>"
+            "</body></html>");
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     bool visitedBefore = true, visitedAfter = false;
-    RunProgram(base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
-               [&] { visitedBefore = LinkIsVisited(); });
+    RunProgram(
+        base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
+        [&] { visitedBefore = LinkIsVisited(); });
     EXPECT_FALSE(visitedBefore) << "the link is not visited yet";
-    RunProgram(base + "/target", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Target"); });
+    RunProgram(
+        base + "/target", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Target"); });
 
     // The history file holds the visit.
     std::string history;
@@ -393,8 +396,9 @@ TEST_F(AppWiringTest, AVisitedLinkIsStyledAsVisitedAfterARestart) {
     EXPECT_NE(history.find(base + "/target"), std::string::npos);
     EXPECT_NE(history.find("Target"), std::string::npos);
 
-    RunProgram(base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
-               [&] { visitedAfter = LinkIsVisited(); });
+    RunProgram(
+        base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
+        [&] { visitedAfter = LinkIsVisited(); });
     EXPECT_TRUE(visitedAfter) << "the link is not styled as visited";
 }
 
@@ -415,18 +419,21 @@ TEST_F(AppWiringTest, APageWithoutACharsetIsReadInTheDefaultEncodingTheUserChose
     Preferences::sFontDefaultEncoding = 0;  // Western (ISO-8859-1), the setting's default
     UnicodeText::SetDefaultEncoding(0);
     bool readAsLatin1 = false;
-    RunProgram(url, [](LWindow&) {}, [&] {
-        if (!readAsLatin1 && titled(latin1)) {
-            readAsLatin1 = true;
-            EXPECT_TRUE(CPPStarterApp::self->ObeyCommand(cmd_AppEncodingFirst + 19, nullptr));  // Unicode (UTF-8)
-        }
-        return readAsLatin1 && titled(utf8);
-    });
+    RunProgram(
+        url, [](LWindow&) {},
+        [&] {
+            if (!readAsLatin1 && titled(latin1)) {
+                readAsLatin1 = true;
+                EXPECT_TRUE(CPPStarterApp::self->ObeyCommand(cmd_AppEncodingFirst + 19, nullptr));  // Unicode (UTF-8)
+            }
+            return readAsLatin1 && titled(utf8);
+        });
     EXPECT_TRUE(readAsLatin1) << "the page was not read in the default encoding";
     EXPECT_EQ(Preferences::sFontDefaultEncoding, 19);
 
     Preferences::sFontDefaultEncoding = 0;  // the settings file has the choice
-    RunProgram(url, [](LWindow&) {}, [&] { return titled(utf8); });
+    RunProgram(
+        url, [](LWindow&) {}, [&] { return titled(utf8); });
     EXPECT_EQ(Preferences::sFontDefaultEncoding, 19);
     Preferences::sFontDefaultEncoding = savedEncoding;
     UnicodeText::SetDefaultEncoding(savedEncoding);
@@ -434,8 +441,7 @@ TEST_F(AppWiringTest, APageWithoutACharsetIsReadInTheDefaultEncodingTheUserChose
 
 // A page with a picture and a style sheet, which sets a cookie.
 std::string SitePage(const std::string& inRequest) {
-    if (inRequest.starts_with("GET /style.css"))
-        return PageServer::Answer(200, "p { margin: 0 }", "", "text/css");
+    if (inRequest.starts_with("GET /style.css")) return PageServer::Answer(200, "p { margin: 0 }", "", "text/css");
     if (inRequest.starts_with("GET /pic.png")) return PageServer::Answer(404, "none");
     return PageServer::Answer(200,
                               "<html><head><title>Site</title><link rel=\"stylesheet\" href=\"/style.css\"></head>"
@@ -456,28 +462,29 @@ TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
     const std::string openSite = "http://127.0.0.1:" + std::to_string(open.Port());
     // The user's own configuration for one site: no images, no scripts, no pop-ups, no
     // cookies, no referrers. It is saved at quit and read at the next start.
-    RunProgram("about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); }, [&] {
-        using GFM = GlobalFilterManager;
-        Configuration* config = GFM::AddConfig("Strict site", "", "", 1, 0, 0, 1);
-        ASSERT_NE(config, nullptr);
-        PrefsScript script = Preferences::sScript;
-        script.mRunScripts = 0;
-        script.mOpenPopups = 0;
-        PrefsNetwork network;
-        network.mReferrer = 2;
-        PrefsCookie cookie = Preferences::sCookies;
-        cookie.mAcceptMode = 1;
-        PrefsEmbed embed = Preferences::sEmbed;
-        embed.mShowImages = 0;
-        embed.mSiteSwitch = 0;  // its own switches: with this on, the global ones stand
-        for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kNetwork, GFM::kCookie})
-            GFM::SetPrefsPanelEnabled(config, panel, true);
-        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kEmbed, guardedSite.c_str(), true), embed));
-        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kScript, guardedSite.c_str(), true), script));
-        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kNetwork, guardedSite.c_str(), true), network));
-        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kCookie, guardedSite.c_str(), true), cookie));
-
-    });
+    RunProgram(
+        "about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); },
+        [&] {
+            using GFM = GlobalFilterManager;
+            Configuration* config = GFM::AddConfig("Strict site", "", "", 1, 0, 0, 1);
+            ASSERT_NE(config, nullptr);
+            PrefsScript script = Preferences::sScript;
+            script.mRunScripts = 0;
+            script.mOpenPopups = 0;
+            PrefsNetwork network;
+            network.mReferrer = 2;
+            PrefsCookie cookie = Preferences::sCookies;
+            cookie.mAcceptMode = 1;
+            PrefsEmbed embed = Preferences::sEmbed;
+            embed.mShowImages = 0;
+            embed.mSiteSwitch = 0;  // its own switches: with this on, the global ones stand
+            for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kNetwork, GFM::kCookie})
+                GFM::SetPrefsPanelEnabled(config, panel, true);
+            EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kEmbed, guardedSite.c_str(), true), embed));
+            EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kScript, guardedSite.c_str(), true), script));
+            EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kNetwork, guardedSite.c_str(), true), network));
+            EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kCookie, guardedSite.c_str(), true), cookie));
+        });
 
     struct Seen {
         PrefsScript script;
@@ -531,39 +538,41 @@ TEST_F(AppWiringTest, SiteSettingsChangedInTheWindowTakeEffectOnTheSitesNextLoad
     Preferences::sFilterExpertMode = 1;
     std::vector<PaneIDT> pages;
     bool changed = false;
-    RunProgram("about:blank", [](LWindow&) {}, [&] {
-        if (changed) return true;
-        if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
-        changed = true;
-        using GFM = GlobalFilterManager;
-        Configuration* config = GFM::AddConfig("My sites", "", "", 256, 2, 0, 1);
-        for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kCookie}) {
-            GFM::SetPrefsPanelEnabled(config, panel, true);
-            GFM::AddURLRef(config, panel, (site + "/*").c_str(), true);
-        }
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
-        CFilterWindow* window = CFilterWindow::Find();
-        if (!window) {
-            ADD_FAILURE() << "no site-settings window";
+    RunProgram(
+        "about:blank", [](LWindow&) {},
+        [&] {
+            if (changed) return true;
+            if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
+            changed = true;
+            using GFM = GlobalFilterManager;
+            Configuration* config = GFM::AddConfig("My sites", "", "", 256, 2, 0, 1);
+            for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kCookie}) {
+                GFM::SetPrefsPanelEnabled(config, panel, true);
+                GFM::AddURLRef(config, panel, (site + "/*").c_str(), true);
+            }
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
+            CFilterWindow* window = CFilterWindow::Find();
+            if (!window) {
+                ADD_FAILURE() << "no site-settings window";
+                return true;
+            }
+            const auto choose = [&](UInt16 panel) {
+                window->GetTable(kFilterConfigTable)->Select(nullptr, GFM::GetConfigIndex(config));
+                window->GetTable(kFilterPanelTable)->Select(nullptr, panel);
+                window->GetTable(kFilterURLTable)->Select(nullptr, 1);
+                pages.push_back(window->GetPageID());
+            };
+            choose(GFM::kEmbed);
+            WindowTools::SetValue(window, 1201, 0);  // the site's own switches
+            WindowTools::SetValue(window, 1200, 0);  // no images
+            choose(GFM::kScript);
+            WindowTools::SetValue(window, 1300, 2);  // scripts run
+            WindowTools::SetValue(window, 1326, 0);  // no pop-ups
+            choose(GFM::kCookie);
+            WindowTools::SetValue(window, 1500, 3);  // ask
+            window->DoClose();
             return true;
-        }
-        const auto choose = [&](UInt16 panel) {
-            window->GetTable(kFilterConfigTable)->Select(nullptr, GFM::GetConfigIndex(config));
-            window->GetTable(kFilterPanelTable)->Select(nullptr, panel);
-            window->GetTable(kFilterURLTable)->Select(nullptr, 1);
-            pages.push_back(window->GetPageID());
-        };
-        choose(GFM::kEmbed);
-        WindowTools::SetValue(window, 1201, 0);  // the site's own switches
-        WindowTools::SetValue(window, 1200, 0);  // no images
-        choose(GFM::kScript);
-        WindowTools::SetValue(window, 1300, 2);  // scripts run
-        WindowTools::SetValue(window, 1326, 0);  // no pop-ups
-        choose(GFM::kCookie);
-        WindowTools::SetValue(window, 1500, 3);  // ask
-        window->DoClose();
-        return true;
-    });
+        });
     Preferences::sFilterExpertMode = savedExpert;
     EXPECT_EQ(pages, (std::vector<PaneIDT>{1002, 1003, 1005}));
 
@@ -587,20 +596,22 @@ TEST_F(AppWiringTest, SiteSettingsChangedInTheWindowTakeEffectOnTheSitesNextLoad
 // The site-settings window's Help button shows the window's own help page.
 TEST_F(AppWiringTest, TheSiteSettingsHelpButtonShowsItsHelpPage) {
     bool clicked = false;
-    RunProgram("about:blank", [](LWindow&) {}, [&] {
-        if (clicked) return Loaded(FrontPage(), "Site Settings Help");
-        if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
-        clicked = true;
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
-        CFilterWindow* window = CFilterWindow::Find();
-        if (!window) {
-            ADD_FAILURE() << "no site-settings window";
-            return true;
-        }
-        EXPECT_NE(window->FindPaneByID(106), nullptr) << "no Help button";
-        window->ListenToMessage(106, nullptr);  // the button's message
-        return false;
-    });
+    RunProgram(
+        "about:blank", [](LWindow&) {},
+        [&] {
+            if (clicked) return Loaded(FrontPage(), "Site Settings Help");
+            if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
+            clicked = true;
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
+            CFilterWindow* window = CFilterWindow::Find();
+            if (!window) {
+                ADD_FAILURE() << "no site-settings window";
+                return true;
+            }
+            EXPECT_NE(window->FindPaneByID(106), nullptr) << "no Help button";
+            window->ListenToMessage(106, nullptr);  // the button's message
+            return false;
+        });
 }
 
 TEST_F(AppWiringTest, TheAskModeShowsTheCookieQuestionAndRemembersTheAnswerForTheSite) {
@@ -612,8 +623,9 @@ TEST_F(AppWiringTest, TheAskModeShowsTheCookieQuestionAndRemembersTheAnswerForTh
                                   "Set-Cookie: n" + std::to_string(++served) + "=v; Path=/\r\n");
     });
     const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
-    RunProgram("about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); },
-               [] { Preferences::sCookies.mAcceptMode = 2; });  // ask, kept in the settings
+    RunProgram(
+        "about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); },
+        [] { Preferences::sCookies.mAcceptMode = 2; });  // ask, kept in the settings
 
     std::string shownName;
     const std::vector<PaneIDT> asked = RunProgram(
@@ -660,7 +672,9 @@ TEST_F(AppWiringTest, AnImageOpenedByItselfIsShownInTheTab) {
     long red = 0;
     RunProgram(
         url, [](LWindow&) {},
-        [&] { return FrontPage() && FrontPage()->IsLoadComplete() && !FrontPage()->IsLayoutPending() && CountRed() > 0; },
+        [&] {
+            return FrontPage() && FrontPage()->IsLoadComplete() && !FrontPage()->IsLayoutPending() && CountRed() > 0;
+        },
         [&] { red = CountRed(); });
     EXPECT_GT(red, 0) << "the picture is not drawn in the tab";
 }
@@ -678,25 +692,28 @@ TEST_F(AppWiringTest, ReturnInAPageTextFieldSubmitsItsForm) {
     PageServer server([](const std::string& request) {
         if (request.starts_with("GET /sent"))
             return PageServer::Answer(200, "<html><head><title>Sent</title></head><body>Thanks</body></html>");
-        return PageServer::Answer(200, "<html><head><title>Form</title></head><body><form action=\"/sent\">"
-                                       "<input name=\"q\"></form></body></html>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>Form</title></head><body><form action=\"/sent\">"
+                                  "<input name=\"q\"></form></body></html>");
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     SInt16 focusState = 0;
     bool typed = false;
-    RunProgram(base + "/form", [](LWindow&) {}, [&] {
-        if (!typed && Loaded(FrontPage(), "Form")) {
-            NodeFormElement* field = FirstTextInput(FrontPage()->GetRootNode());
-            if (field == nullptr) return false;
-            LCommander::SwitchTarget(field);  // as a click into it does
-            focusState = BrowserWindow::GetTopBrowser()->GetFocusState();
-            const uint32_t window = BrowserWindow::GetTopBrowser()->GetDisplayWindow();
-            mDisplay->PostText(window, "abc");
-            mDisplay->PostKey(window, kKeyReturn);
-            typed = true;
-        }
-        return Loaded(FrontPage(), "Sent");
-    });
+    RunProgram(
+        base + "/form", [](LWindow&) {},
+        [&] {
+            if (!typed && Loaded(FrontPage(), "Form")) {
+                NodeFormElement* field = FirstTextInput(FrontPage()->GetRootNode());
+                if (field == nullptr) return false;
+                LCommander::SwitchTarget(field);  // as a click into it does
+                focusState = BrowserWindow::GetTopBrowser()->GetFocusState();
+                const uint32_t window = BrowserWindow::GetTopBrowser()->GetDisplayWindow();
+                mDisplay->PostText(window, "abc");
+                mDisplay->PostKey(window, kKeyReturn);
+                typed = true;
+            }
+            return Loaded(FrontPage(), "Sent");
+        });
     EXPECT_EQ(focusState, 4) << "the window did not learn that a form control has the focus";
     EXPECT_EQ(server.CountRequests("GET /sent?q=abc "), 1u);
 }
@@ -708,34 +725,37 @@ std::string ControlName(const NodeFormElement* inControl) {
 
 TEST_F(AppWiringTest, TabWalksThePageFormControlsInTabIndexOrderShowsThemAndLeavesForTheAddress) {
     PageServer server([](const std::string&) {
-        return PageServer::Answer(200, "<html><head><title>Tabs</title></head><body><form>"
-                                       "<input name=\"second\" tabindex=\"2\"><input name=\"first\" tabindex=\"1\">"
-                                       "<input type=\"checkbox\" name=\"box\" tabindex=\"3\">"
-                                       "<div style=\"height:3000px\"></div>"
-                                       "<textarea name=\"third\" tabindex=\"3\"></textarea></form></body></html>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>Tabs</title></head><body><form>"
+                                  "<input name=\"second\" tabindex=\"2\"><input name=\"first\" tabindex=\"1\">"
+                                  "<input type=\"checkbox\" name=\"box\" tabindex=\"3\">"
+                                  "<div style=\"height:3000px\"></div>"
+                                  "<textarea name=\"third\" tabindex=\"3\"></textarea></form></body></html>");
     });
     std::vector<std::string> reached;
     std::vector<bool> scrolled;
     int step = 0;
-    RunProgram("http://127.0.0.1:" + std::to_string(server.Port()) + "/", [](LWindow&) {}, [&] {
-        BrowserWindow* window = BrowserWindow::GetTopBrowser();
-        if (!window || !Loaded(FrontPage(), "Tabs")) return false;
-        const uint32_t display = window->GetDisplayWindow();
-        auto* control = dynamic_cast<NodeFormElement*>(LCommander::GetTarget());
-        if (step == 0) {
-            window->SetTabFocus(true);  // the page, as a click into it
-            mDisplay->PostKey(display, kKeyTab);
-            step = 1;
-        } else if (step == 1 && control && (reached.empty() || reached.back() != ControlName(control))) {
-            reached.push_back(ControlName(control));
-            SInt32 h = 0, v = 0;
-            window->GetCurrentTab()->GetScrollPosition(h, v);
-            scrolled.push_back(v > 0);
-            mDisplay->PostKey(display, kKeyTab);
-            if (reached.size() == 3) step = 2;
-        }
-        return step == 2 && !control;
-    });
+    RunProgram(
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/", [](LWindow&) {},
+        [&] {
+            BrowserWindow* window = BrowserWindow::GetTopBrowser();
+            if (!window || !Loaded(FrontPage(), "Tabs")) return false;
+            const uint32_t display = window->GetDisplayWindow();
+            auto* control = dynamic_cast<NodeFormElement*>(LCommander::GetTarget());
+            if (step == 0) {
+                window->SetTabFocus(true);  // the page, as a click into it
+                mDisplay->PostKey(display, kKeyTab);
+                step = 1;
+            } else if (step == 1 && control && (reached.empty() || reached.back() != ControlName(control))) {
+                reached.push_back(ControlName(control));
+                SInt32 h = 0, v = 0;
+                window->GetCurrentTab()->GetScrollPosition(h, v);
+                scrolled.push_back(v > 0);
+                mDisplay->PostKey(display, kKeyTab);
+                if (reached.size() == 3) step = 2;
+            }
+            return step == 2 && !control;
+        });
     EXPECT_EQ(reached, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(scrolled, (std::vector<bool>{false, false, true}));  // the page scrolls to a field below
 }
@@ -753,45 +773,48 @@ std::string ControlValue(Document* inPage, const std::string& inName) {
 
 TEST_F(AppWiringTest, SaveFormsKeepsWhatWasTypedAndFillInFormsPutsItBackOnAnotherVisit) {
     PageServer server([](const std::string&) {
-        return PageServer::Answer(200, "<html><head><title>Order</title></head><body><form action=\"/buy?step=1\">"
-                                       "<input name=\"who\"><input name=\"where\"></form></body></html>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>Order</title></head><body><form action=\"/buy?step=1\">"
+                                  "<input name=\"who\"><input name=\"where\"></form></body></html>");
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     FormDataList::GetSavedForms().RemoveAll();
     std::string before, filled, automatic;
     int step = 0;
-    RunProgram(base + "/order?visit=1", [](LWindow&) {}, [&] {
-        Document* page = FrontPage();
-        if (!Loaded(page, "Order")) return false;
-        LCommander* app = LCommander::GetTopCommander();
-        if (step == 0) {
-            for (Node* node : page->GetFormControls()) {
-                if (ControlName(static_cast<NodeFormElement*>(node)) != "who") continue;
-                LCommander::SwitchTarget(static_cast<NodeFormElement*>(node));  // as a click into it does
-                mDisplay->PostText(BrowserWindow::GetTopBrowser()->GetDisplayWindow(), "Ann");
+    RunProgram(
+        base + "/order?visit=1", [](LWindow&) {},
+        [&] {
+            Document* page = FrontPage();
+            if (!Loaded(page, "Order")) return false;
+            LCommander* app = LCommander::GetTopCommander();
+            if (step == 0) {
+                for (Node* node : page->GetFormControls()) {
+                    if (ControlName(static_cast<NodeFormElement*>(node)) != "who") continue;
+                    LCommander::SwitchTarget(static_cast<NodeFormElement*>(node));  // as a click into it does
+                    mDisplay->PostText(BrowserWindow::GetTopBrowser()->GetDisplayWindow(), "Ann");
+                }
+                step = 1;
+            } else if (step == 1 && ControlValue(page, "who") == "Ann") {
+                app->ProcessCommand(cmd_AppSaveForms, nullptr);
+                // Another visit of the page, not through its history: the form starts empty.
+                BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=2").c_str()));
+                step = 2;
+            } else if (const char* url = page->GetDocumentURL().GetURL();
+                       step == 2 && url && std::string_view(url).ends_with("visit=2")) {
+                before = ControlValue(page, "who");
+                app->ProcessCommand(cmd_AppFillInForms, nullptr);
+                filled = ControlValue(page, "who");
+                // With the setting on, the next visit is filled in once it has loaded.
+                Preferences::sFormSpecialAutoFill = 1;
+                BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=3").c_str()));
+                step = 3;
+            } else if (const char* url = page->GetDocumentURL().GetURL();
+                       step == 3 && url && std::string_view(url).ends_with("visit=3") && page->IsLoadComplete()) {
+                automatic = ControlValue(page, "who");
+                step = 4;
             }
-            step = 1;
-        } else if (step == 1 && ControlValue(page, "who") == "Ann") {
-            app->ProcessCommand(cmd_AppSaveForms, nullptr);
-            // Another visit of the page, not through its history: the form starts empty.
-            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=2").c_str()));
-            step = 2;
-        } else if (const char* url = page->GetDocumentURL().GetURL();
-                   step == 2 && url && std::string_view(url).ends_with("visit=2")) {
-            before = ControlValue(page, "who");
-            app->ProcessCommand(cmd_AppFillInForms, nullptr);
-            filled = ControlValue(page, "who");
-            // With the setting on, the next visit is filled in once it has loaded.
-            Preferences::sFormSpecialAutoFill = 1;
-            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=3").c_str()));
-            step = 3;
-        } else if (const char* url = page->GetDocumentURL().GetURL();
-                   step == 3 && url && std::string_view(url).ends_with("visit=3") && page->IsLoadComplete()) {
-            automatic = ControlValue(page, "who");
-            step = 4;
-        }
-        return step == 4;
-    });
+            return step == 4;
+        });
     Preferences::sFormSpecialAutoFill = 0;
     EXPECT_EQ(before, "");
     EXPECT_EQ(filled, "Ann");
@@ -817,38 +840,40 @@ TEST_F(AppWiringTest, ACookieDeletedInTheCookieWindowIsNotSentWithTheNextRequest
     Cookie::RemoveAll();
     std::vector<std::string> listed;
     int step = 0;
-    RunProgram(base + "/set", [](LWindow&) {}, [&] {
-        if (step == 0 && Loaded(FrontPage(), "Set")) {
-            LCommander::GetTopCommander()->ProcessCommand(kShowCookies, nullptr);
-            CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr);
-            CListOutlineTable* table = window ? window->GetTable() : nullptr;
-            if (!table) {
-                ADD_FAILURE() << "no cookie window";
-                return true;
+    RunProgram(
+        base + "/set", [](LWindow&) {},
+        [&] {
+            if (step == 0 && Loaded(FrontPage(), "Set")) {
+                LCommander::GetTopCommander()->ProcessCommand(kShowCookies, nullptr);
+                CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr);
+                CListOutlineTable* table = window ? window->GetTable() : nullptr;
+                if (!table) {
+                    ADD_FAILURE() << "no cookie window";
+                    return true;
+                }
+                window->UpdatePort();
+                // The user clicks the row of the cookie named "gone" and presses Delete.
+                for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
+                    SOutlineDrawContents site, name;
+                    table->FindItemForRow(r)->GetDrawContents(STableCell{r, 1}, site);
+                    table->FindItemForRow(r)->GetDrawContents(STableCell{r, 2}, name);
+                    listed.push_back(UTF16ToUTF8(site.outTextString) + " " + UTF16ToUTF8(name.outTextString));
+                    if (name.outTextString != u"gone") continue;
+                    Rect cell;
+                    table->GetLocalCellRect(STableCell{r, 2}, cell);
+                    Point where{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 10)};
+                    table->LocalToPortPoint(where);
+                    mDisplay->PostClick(window->GetDisplayWindow(), where);
+                    mDisplay->PostKey(window->GetDisplayWindow(), 0x7F);
+                }
+                step = 1;
+            } else if (step == 1 && Cookie::Count() == 1) {
+                if (CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr)) window->DoClose();
+                BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/again").c_str()));
+                step = 2;
             }
-            window->UpdatePort();
-            // The user clicks the row of the cookie named "gone" and presses Delete.
-            for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
-                SOutlineDrawContents site, name;
-                table->FindItemForRow(r)->GetDrawContents(STableCell{r, 1}, site);
-                table->FindItemForRow(r)->GetDrawContents(STableCell{r, 2}, name);
-                listed.push_back(UTF16ToUTF8(site.outTextString) + " " + UTF16ToUTF8(name.outTextString));
-                if (name.outTextString != u"gone") continue;
-                Rect cell;
-                table->GetLocalCellRect(STableCell{r, 2}, cell);
-                Point where{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 10)};
-                table->LocalToPortPoint(where);
-                mDisplay->PostClick(window->GetDisplayWindow(), where);
-                mDisplay->PostKey(window->GetDisplayWindow(), 0x7F);
-            }
-            step = 1;
-        } else if (step == 1 && Cookie::Count() == 1) {
-            if (CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr)) window->DoClose();
-            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/again").c_str()));
-            step = 2;
-        }
-        return step == 2 && Loaded(FrontPage(), "Again");
-    });
+            return step == 2 && Loaded(FrontPage(), "Again");
+        });
     Preferences::sDelete = savedDelete;
     EXPECT_EQ(listed, (std::vector<std::string>{"127.0.0.1 gone", "127.0.0.1 kept"}));
     const std::string again = RequestFor(server, "/again");
@@ -881,23 +906,26 @@ TEST_F(AppWiringTest, PageFilesListsThePageSheetScriptAndImagesOnceWithWhatTheSe
         if (request.starts_with("GET /s.js")) return PageServer::Answer(200, "var a;", "", "text/javascript");
         if (request.starts_with("GET /p.png")) return PageServer::Answer(200, png, "", "image/png");
         if (request.starts_with("GET /gone.png")) return PageServer::Answer(404, "no", "", "text/html");
-        return PageServer::Answer(200, "<html><head><title>Files</title><link rel=stylesheet href=/s.css>"
-                                       "<script src=/s.js></script></head><body><img src=/p.png>"
-                                       "<img src=/gone.png><img src=/p.png></body></html>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>Files</title><link rel=stylesheet href=/s.css>"
+                                  "<script src=/s.js></script></head><body><img src=/p.png>"
+                                  "<img src=/gone.png><img src=/p.png></body></html>");
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     std::vector<std::string> rows;
-    RunProgram(base + "/page", [](LWindow&) {}, [&] {
-        if (!Loaded(FrontPage(), "Files")) return false;
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowPageFiles, nullptr);
-        CListWindow* window = CListWindow::FindWindow(kFilesWindowID, nullptr);
-        if (!window || !window->GetTable()) {
-            ADD_FAILURE() << "no page-files window";
+    RunProgram(
+        base + "/page", [](LWindow&) {},
+        [&] {
+            if (!Loaded(FrontPage(), "Files")) return false;
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowPageFiles, nullptr);
+            CListWindow* window = CListWindow::FindWindow(kFilesWindowID, nullptr);
+            if (!window || !window->GetTable()) {
+                ADD_FAILURE() << "no page-files window";
+                return true;
+            }
+            rows = PageFilesRows(*window->GetTable());
             return true;
-        }
-        rows = PageFilesRows(*window->GetTable());
-        return true;
-    });
+        });
     ASSERT_EQ(rows.size(), 9u) << ::testing::PrintToString(rows);
     EXPECT_EQ(rows[0], "Pages |  |  |  |  | ");
     EXPECT_EQ(rows[1].substr(0, rows[1].find(" | ")), base + "/page");
@@ -1038,8 +1066,9 @@ TEST_F(AppWiringTest, ThePrefetchedNextPageComesFromTheCacheAndNothingIsFetchedW
                                       "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
         }
         const std::string path = request.substr(4, request.find(' ', 4) - 4);
-        return PageServer::Answer(200, "<html><head><title>" + path +
-                                           "</title><link rel=\"next\" href=\"/next.html\"></head><body>One</body></html>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>" + path +
+                                      "</title><link rel=\"next\" href=\"/next.html\"></head><body>One</body></html>");
     });
     const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
     const std::string next = site + "/next.html";
@@ -1052,42 +1081,43 @@ TEST_F(AppWiringTest, ThePrefetchedNextPageComesFromTheCacheAndNothingIsFetchedW
     int stage = 0, passes = 0;
     size_t fetchedWhileOff = 0;
     std::string waiting;  // what the prefetch step last saw
-    RunProgram("about:blank", [](LWindow&) {}, [&] {
-        Document* page = FrontPage();
-        switch (stage) {
-        case 0:
-            if (!page || !page->IsLoadComplete()) return false;
-            Preferences::sPrefetch = 0;
-            open(site + "/off");
-            break;
-        case 1:
-            if (!Loaded(page, "/off") || ++passes < 300) return false;
-            fetchedWhileOff = server.CountRequests("/next.html");
-            Preferences::sPrefetch = 1;
-            Preferences::sSecureLinkPrefetch = 1;
-            open(site + "/on");
-            break;
-        case 2: {
-            // Followed only once the load ahead has ended and left its copy in the cache.
-            const Prefetch* ahead = page ? page->GetPrefetcher(0) : nullptr;
-            waiting = "prefetcher " + std::string(ahead ? "" : "none ") +
-                      std::to_string(ahead ? ahead->CountWaiting() : -1) + " waiting, " +
-                      std::to_string(ahead ? ahead->CountRunning() : -1) + " running; all running " +
-                      std::to_string(Prefetch::sNumDL) + " of " + std::to_string(Prefetch::Limit()) + "; asked " +
-                      std::to_string(server.CountRequests("/next.html")) + "; in the cache " +
-                      std::to_string(GlobalCache::Contains(next.c_str(), nullptr));
-            if (!Loaded(page, "/on") || !ahead || ahead->CountWaiting() > 0 || ahead->CountRunning() > 0 ||
-                server.CountRequests("/next.html") == 0 || !GlobalCache::Contains(next.c_str(), nullptr))
-                return false;
-            open(next);
-            break;
-        }
-        default:
-            return Loaded(page, "Next");
-        }
-        ++stage;
-        return false;
-    });
+    RunProgram(
+        "about:blank", [](LWindow&) {},
+        [&] {
+            Document* page = FrontPage();
+            switch (stage) {
+                case 0:
+                    if (!page || !page->IsLoadComplete()) return false;
+                    Preferences::sPrefetch = 0;
+                    open(site + "/off");
+                    break;
+                case 1:
+                    if (!Loaded(page, "/off") || ++passes < 300) return false;
+                    fetchedWhileOff = server.CountRequests("/next.html");
+                    Preferences::sPrefetch = 1;
+                    Preferences::sSecureLinkPrefetch = 1;
+                    open(site + "/on");
+                    break;
+                case 2: {
+                    // Followed only once the load ahead has ended and left its copy in the cache.
+                    const Prefetch* ahead = page ? page->GetPrefetcher(0) : nullptr;
+                    waiting = "prefetcher " + std::string(ahead ? "" : "none ") +
+                              std::to_string(ahead ? ahead->CountWaiting() : -1) + " waiting, " +
+                              std::to_string(ahead ? ahead->CountRunning() : -1) + " running; all running " +
+                              std::to_string(Prefetch::sNumDL) + " of " + std::to_string(Prefetch::Limit()) +
+                              "; asked " + std::to_string(server.CountRequests("/next.html")) + "; in the cache " +
+                              std::to_string(GlobalCache::Contains(next.c_str(), nullptr));
+                    if (!Loaded(page, "/on") || !ahead || ahead->CountWaiting() > 0 || ahead->CountRunning() > 0 ||
+                        server.CountRequests("/next.html") == 0 || !GlobalCache::Contains(next.c_str(), nullptr))
+                        return false;
+                    open(next);
+                    break;
+                }
+                default: return Loaded(page, "Next");
+            }
+            ++stage;
+            return false;
+        });
     Preferences::sPrefetch = saved;
     Preferences::sSecureLinkPrefetch = savedMarked;
     EXPECT_EQ(fetchedWhileOff, 0u) << "fetched ahead with prefetching off";
@@ -1126,9 +1156,9 @@ TEST_F(AppWiringTest, APageNotInTheCacheAsksToGoOnlineAndLoadsOnlyWhenTheUserAgr
     EXPECT_NE(Preferences::sOfflineMode, 0) << "went online though the user declined";
     EXPECT_EQ(server.CountRequests("/declined"), 0u);
 
-    const std::vector<PaneIDT> agreed =
-        RunProgram(site + "/agreed", [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn); },
-                   [] { return Loaded(FrontPage(), "Away"); });
+    const std::vector<PaneIDT> agreed = RunProgram(
+        site + "/agreed", [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn); },
+        [] { return Loaded(FrontPage(), "Away"); });
     const UInt8 modeAfter = Preferences::sOfflineMode;
     Preferences::sOfflineMode = savedMode;
     Preferences::sOfflineSetting = savedSetting;

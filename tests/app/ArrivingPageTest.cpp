@@ -83,7 +83,8 @@ protected:
 TEST_F(ArrivingPageTest, EachPieceShowsBeforeTheLastIsSent) {
     auto paragraphs = [](int inFrom, int inCount) {
         std::string text;
-        for (int i = inFrom; i < inFrom + inCount; ++i) text += "<p>Paragraph " + std::to_string(i) + " of the page.</p>";
+        for (int i = inFrom; i < inFrom + inCount; ++i)
+            text += "<p>Paragraph " + std::to_string(i) + " of the page.</p>";
         return text;
     };
     // The first piece fills more than the window: a red band at its top. Each later piece
@@ -94,8 +95,7 @@ TEST_F(ArrivingPageTest, EachPieceShowsBeforeTheLastIsSent) {
         "<div id=first style='background: #e01010; height: 60px'></div>" +
             paragraphs(0, 60),
         "<div id=second>The second piece</div>" + paragraphs(60, 40),
-        "<div id=third>The third piece</div>" + paragraphs(100, 40),
-        "</body></html>"};
+        "<div id=third>The third piece</div>" + paragraphs(100, 40), "</body></html>"};
     std::atomic<int> allowed{1}, sent{0};
     LoopbackTCPServer server([&](int inClient) {
         char request[4096];

@@ -59,7 +59,8 @@ constexpr const char* kLinks =
 TEST_F(BuiltInPagesTest, TheWebCachePageListsTheCachedFilesAPageAtATimeAndKeepsTheChoices) {
     LoopbackPageServer server({
         {"/site.html",
-         "<html><head><title>Site</title><link rel=stylesheet href=look.css></head><body><img src=pic.png></body></html>"},
+         "<html><head><title>Site</title><link rel=stylesheet href=look.css></head><body><img "
+         "src=pic.png></body></html>"},
         {"/look.css", "body { color: #333 }"},
         {"/pic.png", "not really a picture"},
     });
@@ -123,7 +124,8 @@ TEST_F(BuiltInPagesTest, TheWebCachePageListsTheCachedFilesAPageAtATimeAndKeepsT
     // (A file cached for an image element keeps no content type, so only files whose type
     // says image are shown.)
     const std::string images =
-        Ask("var t=''; for (var i=0; i<document.images.length; i++) t += document.images[i].getAttribute('src') + '\\n'; t");
+        Ask("var t=''; for (var i=0; i<document.images.length; i++) t += document.images[i].getAttribute('src') + "
+            "'\\n'; t");
     EXPECT_NE(images.find(odd + "\n"), std::string::npos) << images;
     EXPECT_EQ(images.find("site.html"), std::string::npos) << images;
     EXPECT_EQ(images.find("look.css"), std::string::npos) << images;

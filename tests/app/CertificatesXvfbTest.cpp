@@ -42,7 +42,8 @@ class OpenSSLServer {
 public:
     explicit OpenSSLServer(const fs::path& inDir) : mDir(inDir) {
         const std::string make =
-            "cd '" + mDir.string() + "' && "
+            "cd '" + mDir.string() +
+            "' && "
             "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj '/CN=Tolm Test Root' "
             "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign && "
             "openssl req -newkey rsa:2048 -nodes -keyout leaf.key -out leaf.csr -subj '/CN=127.0.0.1' && "
@@ -52,8 +53,9 @@ public:
         if (RunProgram({"sh", "-c", "(" + make + ") >/dev/null 2>&1"}, {}) != 0) return;
         // It takes a port the system gives and names it in its first lines ("ACCEPT host:port").
         RunProgram({"sh", "-c",
-                    "cd '" + mDir.string() + "' && exec openssl s_server -accept 127.0.0.1:0"
-                    " -cert leaf.pem -key leaf.key -WWW >server.out 2>/dev/null"},
+                    "cd '" + mDir.string() +
+                        "' && exec openssl s_server -accept 127.0.0.1:0"
+                        " -cert leaf.pem -key leaf.key -WWW >server.out 2>/dev/null"},
                    {}, &mServer);
         XvfbBrowser::WaitFor([&] {
             std::ifstream out(mDir / "server.out");
@@ -71,9 +73,7 @@ public:
         }
     }
     bool Running() const { return mServer > 0 && Accepts(mPort); }
-    std::string URL(const std::string& inPath) const {
-        return "https://127.0.0.1:" + std::to_string(mPort) + inPath;
-    }
+    std::string URL(const std::string& inPath) const { return "https://127.0.0.1:" + std::to_string(mPort) + inPath; }
 
 private:
     fs::path mDir;
@@ -123,9 +123,11 @@ TEST(CertificatesXvfb, ASecurePageShowsTheLockWhichOpensItsChain) {
         EXPECT_EQ(browser.Click(w, lockH + 3, lockV + 2), 0) << "xdotool could not click";
         const std::string chain = browser.WaitForTitle("Certificates");
         ASSERT_NE(chain, "") << "the click did not open the chain";
-        EXPECT_NE(browser.WaitForShot(chain, [](const GrafPort& shot) {
-                      return CountPixels(shot, 0, 0, shot.Width(), shot.Height(), IsBandBlue) > 1000;
-                  }),
+        EXPECT_NE(browser.WaitForShot(chain,
+                                      [](const GrafPort& shot) {
+                                          return CountPixels(shot, 0, 0, shot.Width(), shot.Height(), IsBandBlue) >
+                                                 1000;
+                                      }),
                   nullptr)
             << "the chain's first certificate has no blue band";
     }

@@ -53,8 +53,9 @@ constexpr PaneIDT kPalette = 810;  // the configure panel's buttons
 const std::map<CommandT, const char*> kQuietOnPurpose = {
     {5029, "Fill In Forms fills only the fields saved data names; the walk's page has none"},
     {5030, "Save Forms keeps the page's forms in the form store, which the window does not show"},
-    {5015, "Read Page Aloud shows only while the speaker reads, and the walk's short page may be read (or the "
-           "speaker find no sound device) before the walk looks; SpeechTest records what is spoken"},
+    {5015,
+     "Read Page Aloud shows only while the speaker reads, and the walk's short page may be read (or the "
+     "speaker find no sound device) before the walk looks; SpeechTest records what is spoken"},
 };
 
 // Commands the walk does not run, with the reason.
@@ -101,9 +102,10 @@ protected:
         // A page titled anew at each load (so that a reload shows), with text, a link and a
         // link for the links bar.
         mPage = mProfile.GetPath() + "/walk.html";
-        std::ofstream(mPage) << "<html><head><title>Walk</title><link rel=\"next\" href=\"walk.html\">"
-                                "<script type=\"text/javascript\">document.title = 'Walk ' + Math.random();</script>"
-                                "</head><body><p>Some words of the page.</p><a href=\"walk.html\">again</a></body></html>";
+        std::ofstream(mPage)
+            << "<html><head><title>Walk</title><link rel=\"next\" href=\"walk.html\">"
+               "<script type=\"text/javascript\">document.title = 'Walk ' + Math.random();</script>"
+               "</head><body><p>Some words of the page.</p><a href=\"walk.html\">again</a></body></html>";
         // Home and the search page are the walk's page too: no command reaches the network.
         const std::string url = "file://" + mPage;
         for (char** page : {&Preferences::sHomePage, &Preferences::sSearchPage}) {
@@ -177,8 +179,8 @@ protected:
         seen << "settings " << std::hash<std::string>{}(Preferences::SaveToBytes()) << "\n";
         seen << "bookmarks " << GlobalHotlist::Count(nullptr) << "\n";
         if (BrowserWindow* top = BrowserWindow::GetTopBrowser()) {
-            seen << "tabs " << top->CountTabs() << " at " << top->GetCurrentIndex() << " status " << top->GetStatusText()
-                 << "\n";
+            seen << "tabs " << top->CountTabs() << " at " << top->GetCurrentIndex() << " status "
+                 << top->GetStatusText() << "\n";
             if (BrowserArea* tab = top->GetCurrentTab()) {
                 seen << "size " << tab->GetFontSize() << " scale " << tab->GetFontScalingFactor() << " encoding "
                      << tab->GetEncoding() << "\n";
@@ -214,8 +216,10 @@ protected:
             for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
                 const SMenuItem* item = menu->GetItem(i);
                 // An item leading to a submenu opens it: its submenu's items are walked.
-                if (item->submenuID != 0) menus.push_back(item->submenuID);
-                else if (item->command > 0) commands.push_back(item->command);
+                if (item->submenuID != 0)
+                    menus.push_back(item->submenuID);
+                else if (item->command > 0)
+                    commands.push_back(item->command);
             }
         }
         return commands;
@@ -270,8 +274,9 @@ TEST_F(CommandWalkTest, EveryEnabledPaletteButtonDoesSomething) {
     ASSERT_NE(panel, nullptr);
     for (LPane* pane : panel->GetSubPanes()) {
         auto* button = dynamic_cast<NavigationButton*>(pane);
-        if (!button || !button->IsShownSelf() || button->GetMessage() == 0 || dynamic_cast<NavigationSpaceButton*>(pane) ||
-            dynamic_cast<NavigationSepButton*>(pane) || dynamic_cast<NavigationDefaultButtons*>(pane))
+        if (!button || !button->IsShownSelf() || button->GetMessage() == 0 ||
+            dynamic_cast<NavigationSpaceButton*>(pane) || dynamic_cast<NavigationSepButton*>(pane) ||
+            dynamic_cast<NavigationDefaultButtons*>(pane))
             continue;
         palette.emplace_back(button->GetPaneID(), MessageT(button->GetMessage()));
     }

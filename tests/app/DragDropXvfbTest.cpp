@@ -36,12 +36,14 @@ std::string ScratchPath(const std::string& inName) {
 
 // A menu item's centre below a right click at (h, v): the menu opens just below the click,
 // its items 20 pixels high after a 4-pixel margin, its separators 9.
-int ItemCentre(int v, int itemsAbove, int separatorsAbove) { return v + 1 + 4 + 20 * itemsAbove + 9 * separatorsAbove + 10; }
+int ItemCentre(int v, int itemsAbove, int separatorsAbove) {
+    return v + 1 + 4 + 20 * itemsAbove + 9 * separatorsAbove + 10;
+}
 
 // A right click: the menu opens at the press and stays open after the release.
 int RightClick(XvfbBrowser& browser, const std::string& w, int h, int v) {
-    return browser.Run({"xdotool", "mousemove", "--window", w, std::to_string(h), std::to_string(v), "sleep", "0.2",
-                        "click", "3"});
+    return browser.Run(
+        {"xdotool", "mousemove", "--window", w, std::to_string(h), std::to_string(v), "sleep", "0.2", "click", "3"});
 }
 
 // Waits for the open menu to be drawn at the point (its light grey in place of the page's green).
@@ -57,8 +59,9 @@ bool WaitForMenu(XvfbBrowser& browser, const std::string& w, int h, int v) {
 struct ImagePage {
     std::string png = FileBytes("images/quadrants.png");
     LoopbackPageServer server{std::map<std::string, std::string>{
-        {"/image.html", "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
-                        "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
+        {"/image.html",
+         "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
+         "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
         {"/q.png", png}}};
     std::unique_ptr<XvfbBrowser> browser;
     std::string window;
@@ -128,9 +131,10 @@ TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
 }
 
 TEST(DragDropXvfb, AFileDroppedByAnotherProgramOpensInTheTab) {
-    LoopbackPageServer server(std::map<std::string, std::string>{
-        {"/start.html", "<html><head><title>Start Page</title></head>"
-                        "<body style='margin:0; background:#00c000'>start</body></html>"}});
+    LoopbackPageServer server(
+        std::map<std::string, std::string>{{"/start.html",
+                                            "<html><head><title>Start Page</title></head>"
+                                            "<body style='margin:0; background:#00c000'>start</body></html>"}});
     const std::string file = ScratchPath("dropped.html");
     std::ofstream(file) << "<html><head><title>Dropped File</title></head><body>dropped</body></html>";
     XvfbBrowser browser({server.URL("/start.html")});
@@ -168,9 +172,8 @@ public:
         std::filesystem::remove(mFile);
     }
     bool Shown() {
-        return mStarted && XvfbBrowser::WaitFor([&] {
-                   return !mBrowser.Output("xdotool search --name '^Peer Field$'").empty();
-               });
+        return mStarted &&
+               XvfbBrowser::WaitFor([&] { return !mBrowser.Output("xdotool search --name '^Peer Field$'").empty(); });
     }
     // A drag from a point of the browser's window, at a hand's pace, released over the field.
     int DragFrom(const std::string& inWindow, int inH, int inV) {
@@ -197,8 +200,9 @@ private:
 
 TEST(DragDropXvfb, TextDroppedOnATextFieldGoesIntoIt) {
     LoopbackPageServer server(std::map<std::string, std::string>{
-        {"/field.html", "<html><head><title>Field Page</title></head><body style='margin:0; background:#00c000'>"
-                        "<form action='/sent.html'><input name=q style='margin:20px; width:300px'></form></body></html>"},
+        {"/field.html",
+         "<html><head><title>Field Page</title></head><body style='margin:0; background:#00c000'>"
+         "<form action='/sent.html'><input name=q style='margin:20px; width:300px'></form></body></html>"},
         {"/sent.html", "<html><head><title>Sent</title></head><body>sent</body></html>"}});
     XvfbBrowser browser({server.URL("/field.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
@@ -226,8 +230,9 @@ TEST(DragDropXvfb, TextDroppedOnATextFieldGoesIntoIt) {
 
 TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
     LoopbackPageServer server(std::map<std::string, std::string>{
-        {"/text.html", "<html><head><title>Text Page</title></head><body style='margin:0; background:#00c000'>"
-                       "<p style='margin:0; font-size:40px'>Dragged words</p></body></html>"}});
+        {"/text.html",
+         "<html><head><title>Text Page</title></head><body style='margin:0; background:#00c000'>"
+         "<p style='margin:0; font-size:40px'>Dragged words</p></body></html>"}});
     XvfbBrowser browser({server.URL("/text.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     const std::string w = browser.WaitForTitle("Text Page");
@@ -257,8 +262,9 @@ TEST(DragDropXvfb, APictureDraggedOutGivesItsAddress) {
 
 TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceColouredAndItsTextDragsOut) {
     LoopbackPageServer server(std::map<std::string, std::string>{
-        {"/latin.html", "<html><head><title>Caf\xe9 Page</title></head><body style='margin:0; background:#00c000'>"
-                        "caf\xe9 <!-- a comment that is long enough to be seen --></body></html>"}});
+        {"/latin.html",
+         "<html><head><title>Caf\xe9 Page</title></head><body style='margin:0; background:#00c000'>"
+         "caf\xe9 <!-- a comment that is long enough to be seen --></body></html>"}});
     server.SetType("/latin.html", "text/html; charset=iso-8859-1");
     XvfbBrowser browser({server.URL("/latin.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
@@ -288,8 +294,9 @@ TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceColouredAndItsTextDragsOut) {
     ASSERT_TRUE(peer.Shown()) << "the other program's window did not show";
     ASSERT_EQ(browser.Keys(source, "ctrl+a"), 0);
     ASSERT_EQ(peer.DragFrom(source, 30, 6), 0);
-    EXPECT_EQ(peer.Received(), "<html><head><title>Caf\xc3\xa9 Page</title></head><body style='margin:0; background:#00c000'>"
-                               "caf\xc3\xa9 <!-- a comment that is long enough to be seen --></body></html>");
+    EXPECT_EQ(peer.Received(),
+              "<html><head><title>Caf\xc3\xa9 Page</title></head><body style='margin:0; background:#00c000'>"
+              "caf\xc3\xa9 <!-- a comment that is long enough to be seen --></body></html>");
 }
 
 }  // namespace drag_drop_xvfb_test

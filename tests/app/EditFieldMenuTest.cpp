@@ -82,8 +82,9 @@ protected:
 };
 
 TEST_F(EditFieldMenuTest, ItOffersWhatTheFieldAllowsAndRemembersItsText) {
-    const std::string url = Write("form.html", "<html><body><form><input id=q value='hello'></form>"
-                                               "<textarea id=area></textarea></body></html>");
+    const std::string url = Write("form.html",
+                                  "<html><body><form><input id=q value='hello'></form>"
+                                  "<textarea id=area></textarea></body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("form.html") && mArea->GetDocument()->IsLoadComplete(); }));
     Node* field = Element(u"q");
@@ -122,15 +123,16 @@ TEST_F(EditFieldMenuTest, ItOffersWhatTheFieldAllowsAndRemembersItsText) {
 // page's UTF-8 marked in the name's shortcut. A cancelled dialog adds nothing, nor does a form
 // with a password field.
 TEST_F(EditFieldMenuTest, AddsTheFieldsFormAsASearchEngine) {
-    const std::string url = Write("search.html", "<html><head><meta charset=utf-8></head><body>"
-                                                 "<form action='http://find.example/go'>"
-                                                 "<input type=hidden name=lang value=en><input id=q name=q value=typed>"
-                                                 "<input name=n value=10></form>"
-                                                 "<form action='http://find.example/post' method=post>"
-                                                 "<input id=p name=p><input type=hidden name=k value=v></form>"
-                                                 "<form action='http://find.example/login'><input id=user name=u>"
-                                                 "<input type=password name=secret value=hidden></form>"
-                                                 "</body></html>");
+    const std::string url = Write("search.html",
+                                  "<html><head><meta charset=utf-8></head><body>"
+                                  "<form action='http://find.example/go'>"
+                                  "<input type=hidden name=lang value=en><input id=q name=q value=typed>"
+                                  "<input name=n value=10></form>"
+                                  "<form action='http://find.example/post' method=post>"
+                                  "<input id=p name=p><input type=hidden name=k value=v></form>"
+                                  "<form action='http://find.example/login'><input id=user name=u>"
+                                  "<input type=password name=secret value=hidden></form>"
+                                  "</body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("search.html") && mArea->GetDocument()->IsLoadComplete(); }));
     INSearchList engines;

@@ -63,7 +63,8 @@ TEST(FindXvfb, TheFindDialogFindsInThePageAndInTheDiskCache) {
     browser.Click(dialog, 36, 229);  // "The disk cache"
     browser.Keys(dialog, "Return");
     ASSERT_NE(browser.WaitForTitle("Search Results"), "") << "no result page";
-    const std::string results = ReadText(std::filesystem::path(browser.Profile().GetPath()) / "tmp" / "search-results0.html");
+    const std::string results =
+        ReadText(std::filesystem::path(browser.Profile().GetPath()) / "tmp" / "search-results0.html");
     EXPECT_NE(results.find(server.URL("/needle.html")), std::string::npos) << results;
     EXPECT_NE(results.find(">Cached Needle Page<"), std::string::npos) << results;
 }

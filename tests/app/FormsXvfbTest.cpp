@@ -85,15 +85,14 @@ bool WaitForPicture(XvfbBrowser& browser, const std::string& window, int32_t& ou
 }
 
 TEST(FormsXvfb, AClickOnAnImageMapAreaFollowsItsLink) {
-    LoopbackPageServer server(
-        {{"/map.html",
-          "<html><head><title>Map Page</title></head><body style='margin:0; background:#00c000'>"
-          "<img src='/q.png' width=200 height=100 usemap='#m' style='display:block; margin:20px'>"
-          "<map name=m><area shape=rect coords='0,0,99,99' href='/left.html'>"
-          "<area shape=circle coords='150,50,40' href='/right.html'></map></body></html>"},
-         {"/q.png", QuadrantsPNG()},
-         {"/left.html", "<html><head><title>Left</title></head><body>left</body></html>"},
-         {"/right.html", "<html><head><title>Right</title></head><body>right</body></html>"}});
+    LoopbackPageServer server({{"/map.html",
+                                "<html><head><title>Map Page</title></head><body style='margin:0; background:#00c000'>"
+                                "<img src='/q.png' width=200 height=100 usemap='#m' style='display:block; margin:20px'>"
+                                "<map name=m><area shape=rect coords='0,0,99,99' href='/left.html'>"
+                                "<area shape=circle coords='150,50,40' href='/right.html'></map></body></html>"},
+                               {"/q.png", QuadrantsPNG()},
+                               {"/left.html", "<html><head><title>Left</title></head><body>left</body></html>"},
+                               {"/right.html", "<html><head><title>Right</title></head><body>right</body></html>"}});
     server.SetType("/q.png", "image/png");
     XvfbBrowser browser({server.URL("/map.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";

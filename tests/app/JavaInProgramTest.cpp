@@ -21,10 +21,13 @@ protected:
     // Opens a page whose script sets the title; the title it showed, once it is not "Start".
     std::u16string TitleAfterScript(const std::string& name, const std::string& script) {
         const std::string path = mProfile.GetPath() + "/" + name;
-        std::ofstream(path) << "<html><head><title>Start</title><script>" << script << "</script></head><body></body></html>";
+        std::ofstream(path) << "<html><head><title>Start</title><script>" << script
+                            << "</script></head><body></body></html>";
         BrowserWindow* window = BrowserWindow::Open(CURL(("file://" + path).c_str()), true);
         if (!window) return u"(no window)";
-        WaitFor([&] { return !window->IsBusy() && !window->GetCurrentTitle().empty() && window->GetCurrentTitle() != u"Start"; });
+        WaitFor([&] {
+            return !window->IsBusy() && !window->GetCurrentTitle().empty() && window->GetCurrentTitle() != u"Start";
+        });
         return window->GetCurrentTitle();
     }
 };

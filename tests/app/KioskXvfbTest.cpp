@@ -151,7 +151,8 @@ TEST(KioskXvfb, AKioskSavesNoDownloadHidesThePointerAndRefusesAListedForm) {
     // The other form is sent. The server answers one request at a time, so the file had come
     // whole before the form's request; once the form's answer shows, the file has been handled.
     ASSERT_EQ(browser.Click(w, h + kAllowedFormH, v + kFormsV), 0);
-    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return server.Requested("/t?q=hello"); })) << "the allowed form was not sent";
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return server.Requested("/t?q=hello"); }))
+        << "the allowed form was not sent";
     EXPECT_NE(browser.WaitForTitle("Sent"), "");
     EXPECT_EQ(SavedDownloads(browser), 0) << "the kiosk saved the file";
     EXPECT_EQ(browser.Windows().size(), 1u) << "another window opened (the downloads?)";

@@ -33,8 +33,7 @@ namespace mail_window_test {
 
 CEmailWindow* FindMailWindow() {
     for (LWindow* window : LWindow::GetWindowList())
-        if (auto* mail = dynamic_cast<CEmailWindow*>(window))
-            return mail;
+        if (auto* mail = dynamic_cast<CEmailWindow*>(window)) return mail;
     return nullptr;
 }
 
@@ -46,8 +45,7 @@ public:
         StartRepeating();
     }
     void SpendTime(const EventRecord&) override {
-        if (mNext < mSteps.size() && mSteps[mNext]())
-            ++mNext;
+        if (mNext < mSteps.size() && mSteps[mNext]()) ++mNext;
         if (mNext == mSteps.size()) {
             StopRepeating();
             mApp.DoQuit();
@@ -74,8 +72,7 @@ protected:
         mSavedAddress = Preferences::sEmailAddress;
         mSavedHost = Preferences::sSMTPHost;
         Preferences::sProtocolMAILTO = 1;  // the program opens mailto: links itself
-        if (const char* home = std::getenv("HOME"))
-            mSavedHome = home;
+        if (const char* home = std::getenv("HOME")) mSavedHome = home;
         setenv("HOME", mProfile.GetPath().c_str(), 1);
         std::ofstream(mProfile.GetPath() + "/.signature") << "Jo\nexample.org\n";
     }
@@ -91,13 +88,13 @@ protected:
         std::ofstream(page) << "<title>Page</title><p>mail</p>";
         PageLoadingScope loading;
         CPPStarterApp app(*mEvents);
-        app.SetStartWindowOpener([page](CPPStarterApp&) { BrowserWindow::Open(CURL(("file://" + page).c_str()), false); });
+        app.SetStartWindowOpener(
+            [page](CPPStarterApp&) { BrowserWindow::Open(CURL(("file://" + page).c_str()), false); });
         {
             Steps steps(app, std::move(inSteps));
             app.Run();
         }
-        while (!LWindow::GetWindowList().empty())
-            delete LWindow::GetWindowList().front();
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
     }
     static std::string Received(const std::string& inFolder) {
         std::ifstream in(inFolder + "/1.eml", std::ios::binary);
@@ -134,8 +131,7 @@ TEST_F(MailWindowInTheProgram, AMailtoLinkOpensTheFilledWindowWhichSendsAndClose
         },
         [&] {
             CEmailWindow* window = FindMailWindow();
-            if (window == nullptr)
-                return false;
+            if (window == nullptr) return false;
             to = WindowTools::GetText(window, CEmailWindow::kToField);
             subject = WindowTools::GetText(window, CEmailWindow::kSubjectField);
             cc = WindowTools::GetText(window, CEmailWindow::kCcField);
@@ -154,8 +150,10 @@ TEST_F(MailWindowInTheProgram, AMailtoLinkOpensTheFilledWindowWhichSendsAndClose
     for (int i = 0; i < 6000 && !std::filesystem::exists(folder + "/1.eml"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mail = Received(folder);
-    EXPECT_EQ(mail.rfind("MAIL FROM: me@example.org\r\nRCPT TO: friend@example.org\r\nRCPT TO: hidden@example.org\r\n", 0),
-              0u) << mail;
+    EXPECT_EQ(
+        mail.rfind("MAIL FROM: me@example.org\r\nRCPT TO: friend@example.org\r\nRCPT TO: hidden@example.org\r\n", 0),
+        0u)
+        << mail;
     EXPECT_NE(mail.find("\r\nSubject: Hello there\r\n"), std::string::npos) << mail;
     EXPECT_EQ(mail.find("hidden@example.org", mail.find("\r\n\r\n")), std::string::npos) << mail;
     EXPECT_NE(mail.find("\r\n\r\nDear friend,\r\n-- \r\nJo\r\nexample.org\r\n"), std::string::npos) << mail;
@@ -164,8 +162,9 @@ TEST_F(MailWindowInTheProgram, AMailtoLinkOpensTheFilledWindowWhichSendsAndClose
 TEST_F(MailWindowInTheProgram, AServerThatCannotBeReachedLeavesTheWindowOpenWithTheFailure) {
     UInt16 closed = 0;
     {
-        LoopbackServer probe({"/usr/bin/python3", "-c", "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); "
-                                                          "print(s.getsockname()[1], flush=True)"});
+        LoopbackServer probe({"/usr/bin/python3", "-c",
+                              "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); "
+                              "print(s.getsockname()[1], flush=True)"});
         closed = probe.Port();
     }
     char address[] = "me@example.org";
@@ -182,16 +181,14 @@ TEST_F(MailWindowInTheProgram, AServerThatCannotBeReachedLeavesTheWindowOpenWith
         },
         [&] {
             CEmailWindow* window = FindMailWindow();
-            if (window == nullptr)
-                return false;
+            if (window == nullptr) return false;
             title = WindowTools::GetText(window, CEmailWindow::kSendButton);
             window->ListenToMessage(CEmailWindow::msg_Send, nullptr);
             return true;
         },
         [&] {
             CEmailWindow* window = FindMailWindow();
-            if (window == nullptr || window->IsSending())
-                return window == nullptr;
+            if (window == nullptr || window->IsSending()) return window == nullptr;
             open = true;
             status = window->GetStatusText();
             button = WindowTools::GetText(window, CEmailWindow::kSendButton);

@@ -122,8 +122,10 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Items(*Build(At(c.id))[0]));
         Preferences::sCMLink = c.linkSwitch;
-        if (c.select) document.SelectAll();
-        else document.RemoveSelection(true);
+        if (c.select)
+            document.SelectAll();
+        else
+            document.RemoveSelection(true);
         const auto menus = Build(At(c.id));
         ASSERT_EQ(menus.size(), 7u);
         EXPECT_EQ(Items(*menus[0]), c.main);

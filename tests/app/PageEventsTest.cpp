@@ -130,10 +130,12 @@ public:
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (differ != 0 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (RunProgram({"sh", "-c",
-                            "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && timeout 10 import -window "
-                            "\"$w\" png:" + shot + " 2>/dev/null"},
-                           mEnv) != 0)
+            if (RunProgram(
+                    {"sh", "-c",
+                     "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && timeout 10 import -window "
+                     "\"$w\" png:" +
+                         shot + " 2>/dev/null"},
+                    mEnv) != 0)
                 continue;
             if (auto image = GrafPort::ReadPNG(shot); image && image->Height() >= TabTop() + ContentHeight())
                 differ = Differences(*image, expected);
@@ -148,12 +150,11 @@ private:
     pid_t mProgram = 0;
 };
 
-
 TEST(PageEvents, AClickRunsAnOnclickThatChangesTheText) {
     // No focus ring: the clicked element takes the focus.
     const std::string style = "#d{height:300px;background:#ddf;outline:none}";
-    const std::string page =
-        WritePage("click.html", Page(style, "<div id=d onclick=\"this.innerHTML = 'Clicked ' + event.type\">Click me</div>"));
+    const std::string page = WritePage(
+        "click.html", Page(style, "<div id=d onclick=\"this.innerHTML = 'Clicked ' + event.type\">Click me</div>"));
     const std::string after = WritePage("click-after.html", Page(style, "<div id=d>Clicked click</div>"));
     auto before = Render(page);
     auto expected = Render(after);
@@ -173,9 +174,11 @@ TEST(PageEvents, AClickRunsAnOnclickThatChangesTheText) {
 TEST(PageEvents, MovingOverAnElementSwapsItsClassAndThePageIsRestyled) {
     const std::string style =
         "div{outline:none}.cold{height:200px;background:#00f}.hot{height:250px;background:#f00;color:#fff}";
-    const std::string page = WritePage(
-        "hover.html", Page(style, "<div class=cold onmouseover=\"this.className = 'hot'\">Move over me</div><p>Below</p>"));
-    const std::string after = WritePage("hover-after.html", Page(style, "<div class=hot>Move over me</div><p>Below</p>"));
+    const std::string page =
+        WritePage("hover.html",
+                  Page(style, "<div class=cold onmouseover=\"this.className = 'hot'\">Move over me</div><p>Below</p>"));
+    const std::string after =
+        WritePage("hover-after.html", Page(style, "<div class=hot>Move over me</div><p>Below</p>"));
     auto expected = Render(after);
     ASSERT_NE(expected, nullptr);
     ShownPage shown(page);
@@ -211,11 +214,16 @@ TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
     const std::string action = "http://127.0.0.1:" + std::to_string(server.Port());
     const std::string button = "style=\"display:block;width:400px;height:100px\"";
     const std::string page = WritePage(
-        "submit.html",
-        Page("form{margin:0}", "<form action=\"" + action + "/refused\" onsubmit=\"return false\"><input name=a value=1>"
-                               "<input type=submit " + button + " value=Refused></form>"
-                               "<form action=\"" + action + "/sent\"><input name=b value=2>"
-                               "<input type=submit " + button + " value=Sent></form>"));
+        "submit.html", Page("form{margin:0}", "<form action=\"" + action +
+                                                  "/refused\" onsubmit=\"return false\"><input name=a value=1>"
+                                                  "<input type=submit " +
+                                                  button +
+                                                  " value=Refused></form>"
+                                                  "<form action=\"" +
+                                                  action +
+                                                  "/sent\"><input name=b value=2>"
+                                                  "<input type=submit " +
+                                                  button + " value=Sent></form>"));
     ShownPage shown(page);
     ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
     ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
@@ -243,11 +251,11 @@ TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
 // end the loop already running (no run-time limit is set, so nothing else could), and the
 // page's next click runs its handler.
 TEST(PageEvents, AStopKeyEndsAScriptLoopAlreadyRunning) {
-    const std::string page = WritePage(
-        "loop.html", Page("div{height:150px;outline:none}",
-                          "<div onclick=\"n = (window.n || 0) + 1; document.title = 'Events looping ' + n; "
-                          "while (true) {}\">Loop</div>"
-                          "<div onclick=\"document.title = 'Events answered ' + n\">Answer</div>"));
+    const std::string page =
+        WritePage("loop.html", Page("div{height:150px;outline:none}",
+                                    "<div onclick=\"n = (window.n || 0) + 1; document.title = 'Events looping ' + n; "
+                                    "while (true) {}\">Loop</div>"
+                                    "<div onclick=\"document.title = 'Events answered ' + n\">Answer</div>"));
     ShownPage shown(page, [] {
         const UInt8 timeouts = Preferences::sJScriptUseTimeout;
         Preferences::sJScriptUseTimeout = 0;
@@ -256,8 +264,9 @@ TEST(PageEvents, AStopKeyEndsAScriptLoopAlreadyRunning) {
     });
     ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
     ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
-    const std::pair<std::string, std::string> gestures[] = {{"Escape", "windowfocus --sync \"$w\" key Escape"},
-                                                            {"Stop's key", "windowfocus --sync \"$w\" key ctrl+period"}};
+    const std::pair<std::string, std::string> gestures[] = {
+        {"Escape", "windowfocus --sync \"$w\" key Escape"},
+        {"Stop's key", "windowfocus --sync \"$w\" key ctrl+period"}};
     int n = 0;
     for (const auto& [name, gesture] : gestures) {
         SCOPED_TRACE(name);

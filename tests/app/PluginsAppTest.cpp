@@ -29,7 +29,8 @@ protected:
     void SetUp() override {
         ProgramInProcessTest::SetUp();
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
-        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
+        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST"))
+            << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
         InstallTestPlugin(mProfile.GetPath(), library);
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
@@ -76,7 +77,8 @@ TEST_F(PluginsAppTest, ThePlugInsPageAndScriptsListIt) {
     ASSERT_TRUE(Show("about:plugins"));
     EXPECT_EQ(Ask("document.getElementsByTagName('h3')[0].innerHTML"), "Tolm Test Plug-in");
     EXPECT_NE(Ask("document.body.innerHTML").find("Draws its stream &amp; reports its calls"), std::string::npos);
-    EXPECT_EQ(Ask("document.getElementsByTagName('td')[0].innerHTML + ' ' + document.getElementsByTagName('td')[1].innerHTML"),
+    EXPECT_EQ(Ask("document.getElementsByTagName('td')[0].innerHTML + ' ' + "
+                  "document.getElementsByTagName('td')[1].innerHTML"),
               "application/x-tolm-test tolmtest,ttst");
     EXPECT_EQ(Ask("navigator.plugins.length + ' ' + navigator.plugins[0].name + ' ' + navigator.plugins[0].filename"),
               "1 Tolm Test Plug-in libtest_plugin.so");
@@ -88,9 +90,10 @@ TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
     std::string content = "#0000FF";
     content.append(200000, 'x');
     LoopbackPageServer server({
-        {"/page.html", "<html><head><title>Host page</title></head><body>"
-                       "<embed src=content.bin type=application/x-tolm-test width=80 height=40 geturl=more.bin>"
-                       "</body></html>"},
+        {"/page.html",
+         "<html><head><title>Host page</title></head><body>"
+         "<embed src=content.bin type=application/x-tolm-test width=80 height=40 geturl=more.bin>"
+         "</body></html>"},
         {"/content.bin", content},
         {"/more.bin", "more"},
     });
@@ -122,8 +125,9 @@ TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
 // A page the plug-in opens in its own window replaces the plug-in's page (and the plug-in).
 TEST_F(PluginsAppTest, APageItOpensInATargetReplacesItsPage) {
     LoopbackPageServer server({
-        {"/page.html", "<html><body><embed type=application/x-tolm-test width=8 height=8 geturl=next.html "
-                       "target=_self></body></html>"},
+        {"/page.html",
+         "<html><body><embed type=application/x-tolm-test width=8 height=8 geturl=next.html "
+         "target=_self></body></html>"},
         {"/next.html", "<html><head><title>Next</title></head><body>next</body></html>"},
     });
     ASSERT_TRUE(Show(server.URL("/page.html")));
@@ -138,9 +142,10 @@ TEST_F(PluginsAppTest, APageItOpensInATargetReplacesItsPage) {
 
 TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     LoopbackPageServer server({
-        {"/page.html", "<html><body><p id=p>still here</p>"
-                       "<embed src=content.bin type=application/x-tolm-test width=80 height=40 crash=write>"
-                       "</body></html>"},
+        {"/page.html",
+         "<html><body><p id=p>still here</p>"
+         "<embed src=content.bin type=application/x-tolm-test width=80 height=40 crash=write>"
+         "</body></html>"},
         {"/content.bin", "#00FF00 and then some"},
     });
     ASSERT_TRUE(Show(server.URL("/page.html")));
@@ -148,7 +153,8 @@ TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     EXPECT_EQ(Ask("document.getElementById('p').innerHTML"), "still here");
     // The page goes on: another page with the plug-in starts a new host.
     LoopbackPageServer second({
-        {"/page.html", "<html><body><embed src=content.bin type=application/x-tolm-test width=8 height=8></body></html>"},
+        {"/page.html",
+         "<html><body><embed src=content.bin type=application/x-tolm-test width=8 height=8></body></html>"},
         {"/content.bin", "#FF0000"},
     });
     ASSERT_TRUE(Show(second.URL("/page.html")));

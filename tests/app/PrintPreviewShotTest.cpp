@@ -69,21 +69,23 @@ protected:
     // most); answers whether it did.
     bool Act(const std::string& inActions, const std::function<bool()>& inDone) {
         pid_t xdotool = 0;
-        const std::string script = "w=$(xdotool search --sync --name '^Print Preview$' | head -n 1) && xdotool " +
-                                   inActions;
+        const std::string script =
+            "w=$(xdotool search --sync --name '^Print Preview$' | head -n 1) && xdotool " + inActions;
         if (RunProgram({"sh", "-c", script}, {}, &xdotool) != 0) return false;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!inDone() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
         int status = 0;
         waitpid(xdotool, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool (scripts/install-deps installs it) failed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "xdotool (scripts/install-deps installs it) failed";
         return inDone();
     }
     // The middle of a pane, in the window's coordinates, as xdotool's "h v".
     static std::string Middle(LWindow* inWindow, PaneIDT inID, SInt32 inDown = 0) {
         Rect frame{};
         if (LPane* pane = inWindow->FindPaneByID(inID)) pane->CalcPortFrameRect(frame);
-        return std::to_string((frame.left + frame.right) / 2) + " " + std::to_string((frame.top + frame.bottom) / 2 + inDown);
+        return std::to_string((frame.left + frame.right) / 2) + " " +
+               std::to_string((frame.top + frame.bottom) / 2 + inDown);
     }
 
     PrintJobSettings mSaved;
@@ -114,9 +116,9 @@ TEST_F(PrintPreviewShotDrawing, DrawnByTheRealDisplay) {
     ASSERT_EQ(WindowTools::GetText(preview, kCaption), "1/3");
     Shoot(preview, "print-preview-page1");
 
-    ASSERT_TRUE(Act("mousemove --window $w " + Middle(preview, kNext) + " sleep 0.2 click 1",
-                    [&] { return WindowTools::GetText(preview, kCaption) == "2/3"; }))
-        << "a click on Next did not show page 2";
+    ASSERT_TRUE(Act("mousemove --window $w " + Middle(preview, kNext) + " sleep 0.2 click 1", [&] {
+        return WindowTools::GetText(preview, kCaption) == "2/3";
+    })) << "a click on Next did not show page 2";
     Shoot(preview, "print-preview-page2");
 
     // The zoom menu opens over its button with the item chosen (the whole page) under the

@@ -192,12 +192,14 @@ TEST_F(Printing, TheScalingChoosesTheWidthThePageIsLaidOutFor) {
         int scaling;
         long minimum, maximum;
         int32_t width;
-    } cases[] = {
-        {1, 500, 550, frame},  {2, 500, 550, 640},     {3, 500, 550, 800}, {4, 500, 550, 1024},
-        {5, 500, 550, 770},    {0, 500, 2000, 600},    {5, 2000, 2100, 2048},
-        {5, 100, 200, frame},  // a page narrower than the paper is not made larger
-        {5, -1, -1, frame},    // no body: no scaling
-    };
+    } cases
+        [] =
+            {
+                {1, 500, 550, frame},  {2, 500, 550, 640},   {3, 500, 550, 800},
+                {4, 500, 550, 1024},   {5, 500, 550, 770},   {0, 500, 2000, 600},
+                {5, 2000, 2100, 2048}, {5, 100, 200, frame},  // a page narrower than the paper is not made larger
+                {5, -1, -1, frame},                           // no body: no scaling
+            };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scaling " << c.scaling << " " << c.minimum << "/" << c.maximum);
         const PrintGeometry g = PrintGeometry::For(a4, false, c.scaling, c.minimum, c.maximum);
@@ -326,8 +328,8 @@ std::string NumberedWordsPage(const std::string& picture, std::vector<std::strin
 TEST_F(Printing, PageEndsCutNoLineOfText) {
     // A one-pixel picture of the profile's, drawn as large as its style says.
     const std::string picture = mProfile.GetPath() + "/dot.gif";
-    static const unsigned char kDot[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF,
-                                         0xFF, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    static const unsigned char kDot[] = {'G',  'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,   0, 0, 0xFF, 0xFF,
+                                         0xFF, ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D', 1, 0, ';'};
     std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(kDot), sizeof kDot);
     std::vector<std::string> expected;
     HeadlessPage page(800, 600);
@@ -361,9 +363,8 @@ TEST_F(Printing, PageEndsCutNoLineOfText) {
         const auto differ = std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end());
         EXPECT_TRUE(differ.first == printed.end() && differ.second == expected.end())
             << "printed " << printed.size() << " words of " << expected.size() << "; from word "
-            << (differ.first - printed.begin()) << " on: "
-            << (differ.first != printed.end() ? *differ.first : "(end)") << " for "
-            << (differ.second != expected.end() ? *differ.second : "(end)");
+            << (differ.first - printed.begin()) << " on: " << (differ.first != printed.end() ? *differ.first : "(end)")
+            << " for " << (differ.second != expected.end() ? *differ.second : "(end)");
     }
 }
 
@@ -379,8 +380,8 @@ TEST_F(Printing, AnIframePrintsThePageItShows) {
     std::string error;
     ASSERT_TRUE(Print(page, path, error)) << error;
     const std::vector<std::string> words = PrintWords(ReadPdfText(path));
-    const std::vector<std::string> wanted{"outer", "heron", "words", "nested", "kestrel", "words",
-                                          "after", "the",   "frame"};
+    const std::vector<std::string> wanted{"outer", "heron", "words", "nested", "kestrel",
+                                          "words", "after", "the",   "frame"};
     EXPECT_EQ(words, wanted);
 }
 
@@ -442,7 +443,8 @@ TEST_F(PrintPreview, StepsThroughThePagesAndPrintsTheChosenOnes) {
     // The page is drawn white on the view's grey, in the proportions of the sheet.
     preview->UpdatePort();
     preview->Draw(nullptr);
-    const std::string shot = std::string(getenv("TOLM_BINARY_DIR") ? getenv("TOLM_BINARY_DIR") : ".") + "/print-preview.png";
+    const std::string shot =
+        std::string(getenv("TOLM_BINARY_DIR") ? getenv("TOLM_BINARY_DIR") : ".") + "/print-preview.png";
     (void)preview->GetMacPort()->WritePNG(shot);
     Rect frame;
     view->CalcPortFrameRect(frame);
@@ -504,8 +506,9 @@ protected:
         Write("left.html", "<html><body><p>left osprey</p></body></html>");
         Write("right.html", "<html><body><p>right plover</p><iframe src='inner.html'></iframe></body></html>");
         Write("inner.html", "<html><body>inner wren</body></html>");
-        mArea->Open(CURL(Write("frames.html", "<html><frameset cols='50%,*'><frame src='left.html'>"
-                                              "<frame src='right.html'></frameset></html>")
+        mArea->Open(CURL(Write("frames.html",
+                               "<html><frameset cols='50%,*'><frame src='left.html'>"
+                               "<frame src='right.html'></frameset></html>")
                              .c_str()));
         Document& page = *mArea->GetDocument();
         return WaitUntil([&] {
@@ -560,7 +563,8 @@ TEST_F(PrintFrames, EachFramePrintsInTurnAndTheWidthIsNotFitted) {
 void ClickPane(HeadlessDisplay* inDisplay, LWindow* inWindow, PaneIDT inID) {
     Rect frame{};
     if (LPane* pane = inWindow->FindPaneByID(inID)) pane->CalcPortFrameRect(frame);
-    inDisplay->PostClick(inWindow->GetDisplayWindow(), Point{SInt16((frame.top + frame.bottom) / 2), SInt16(frame.left + 6)});
+    inDisplay->PostClick(inWindow->GetDisplayWindow(),
+                         Point{SInt16((frame.top + frame.bottom) / 2), SInt16(frame.left + 6)});
 }
 
 // The print dialog driven by a user: what the user does once it is in front, then OK; a PDF
@@ -613,19 +617,17 @@ TEST_F(PrintPreview, TheChosenScalingButtonClickedAgainTurnsTheScalingOff) {
         std::vector<PaneIDT> clicks;
         UInt8 scaling;
     } cases[] = {
-        {3, {k800}, 0},
-        {3, {k800, k800}, 3},
-        {3, {k640}, 2},
-        {3, {k640, k640}, 0},
-        {0, {kFit}, 5},
-        {5, {}, 5},
+        {3, {k800}, 0}, {3, {k800, k800}, 3}, {3, {k640}, 2}, {3, {k640, k640}, 0}, {0, {kFit}, 5}, {5, {}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << int(c.stored) << ", " << c.clicks.size() << " clicks");
         Preferences::sPrintScaling = c.stored;
-        PrintDialogUser user(mDisplay, [&](LWindow* w) {
-            for (PaneIDT id : c.clicks) ClickPane(mDisplay, w, id);
-        }, profile.GetPath());
+        PrintDialogUser user(
+            mDisplay,
+            [&](LWindow* w) {
+                for (PaneIDT id : c.clicks) ClickPane(mDisplay, w, id);
+            },
+            profile.GetPath());
         EXPECT_TRUE(PrintDialog::Run(true));
         EXPECT_TRUE(user.sawDialog);
         EXPECT_EQ(Preferences::sPrintScaling, c.scaling);
@@ -640,14 +642,17 @@ TEST_F(PrintPreview, ThePrintDialogTakesTheOrientationAndTheRangeClicked) {
     RegisterInterfaceClasses();
     const PrintJobSettings saved = Printer::Settings();
     Printer::Settings().landscape = false;
-    PrintDialogUser user(mDisplay, [&](LWindow* w) {
-        ClickPane(mDisplay, w, 6);   // landscape
-        ClickPane(mDisplay, w, 10);  // pages from … to …
-        ClickPane(mDisplay, w, 11);
-        mDisplay->PostText(w->GetDisplayWindow(), "2");
-        ClickPane(mDisplay, w, 12);
-        mDisplay->PostText(w->GetDisplayWindow(), "3");
-    }, profile.GetPath());
+    PrintDialogUser user(
+        mDisplay,
+        [&](LWindow* w) {
+            ClickPane(mDisplay, w, 6);   // landscape
+            ClickPane(mDisplay, w, 10);  // pages from … to …
+            ClickPane(mDisplay, w, 11);
+            mDisplay->PostText(w->GetDisplayWindow(), "2");
+            ClickPane(mDisplay, w, 12);
+            mDisplay->PostText(w->GetDisplayWindow(), "3");
+        },
+        profile.GetPath());
     EXPECT_TRUE(PrintDialog::Run(true));
     EXPECT_TRUE(user.sawDialog);
     EXPECT_TRUE(user.portraitShown);
@@ -667,7 +672,8 @@ TEST_F(PrintPreview, PageSetupChoosesThePaperAndItsOrientation) {
     // What the user does once the dialog is in front: landscape, the paper pop-up dragged down to an item (A4, Letter, Legal, ...: 20 pixels
     // each), then OK or Cancel.
     struct SetupUser : LPeriodical {
-        SetupUser(HeadlessUITest& inTest, SInt32 inItemsDown, PaneIDT inEnd) : test(inTest), down(inItemsDown), end(inEnd) {
+        SetupUser(HeadlessUITest& inTest, SInt32 inItemsDown, PaneIDT inEnd)
+            : test(inTest), down(inItemsDown), end(inEnd) {
             StartRepeating();
         }
         void SpendTime(const EventRecord&) override {
@@ -705,10 +711,10 @@ TEST_F(PrintPreview, PageSetupChoosesThePaperAndItsOrientation) {
         EXPECT_TRUE(Printer::Settings().landscape);
     }
     // The choice is in the settings' page format record, and the settings file was written.
-    const std::string record = Preferences::sPageFormatRecord && *Preferences::sPageFormatRecord
-                                   ? std::string(*Preferences::sPageFormatRecord,
-                                                 size_t(GetHandleSize(Preferences::sPageFormatRecord)))
-                                   : "";
+    const std::string record =
+        Preferences::sPageFormatRecord && *Preferences::sPageFormatRecord
+            ? std::string(*Preferences::sPageFormatRecord, size_t(GetHandleSize(Preferences::sPageFormatRecord)))
+            : "";
     EXPECT_NE(record.find("paper=Legal\n"), std::string::npos) << record;
     EXPECT_NE(record.find("orientation=landscape\n"), std::string::npos) << record;
     EXPECT_TRUE(std::filesystem::exists(profile.GetPath() + "/config/tolm/settings"));

@@ -40,10 +40,9 @@ TEST(TolmProxyAutoConfig, TheSettingsScriptSendsThePageThroughItsProxy) {
     TemporaryProfile profile;
     LoopbackServer proxyServer({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/run_tinyproxy.py", "--open"});
     ASSERT_NE(proxyServer.Port(), 0) << "tinyproxy must be installed";
-    std::ofstream(profile.GetPath() + "/proxy.pac")
-        << "function FindProxyForURL(url, host) {\n"
-           "  return shExpMatch(url, '*/echo?proxied*') ? 'PROXY 127.0.0.1:"
-        << proxyServer.Port() << "' : 'DIRECT';\n}\n";
+    std::ofstream(profile.GetPath() + "/proxy.pac") << "function FindProxyForURL(url, host) {\n"
+                                                       "  return shExpMatch(url, '*/echo?proxied*') ? 'PROXY 127.0.0.1:"
+                                                    << proxyServer.Port() << "' : 'DIRECT';\n}\n";
     LoopbackServer web({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/xhr_server.py", profile.GetPath()});
     ASSERT_NE(web.Port(), 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(web.Port());

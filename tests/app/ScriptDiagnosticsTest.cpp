@@ -114,8 +114,8 @@ public:
             StopRepeating();
             mApp.DoQuit();
         } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
-            ADD_FAILURE() << "step " << mNext + 1 << " did not come; front page: "
-                          << Title(FrontTab() ? FrontTab()->GetDocument() : nullptr);
+            ADD_FAILURE() << "step " << mNext + 1
+                          << " did not come; front page: " << Title(FrontTab() ? FrontTab()->GetDocument() : nullptr);
             StopRepeating();
             mApp.DoQuit();
         }
@@ -167,77 +167,80 @@ TEST_F(ErrorWindowInTheProgram, TheErrorButtonOpensTheListOfThePagesErrors) {
     Page("a.html", "<title>A</title><p>a</p>");
     Page("b.html", "<title>B</title><p>b</p>");
     Page("clean.html", "<title>Clean</title><p>clean</p>");
-    const std::string page = Page("broken.html",
-                                  "<html><head><title>Broken</title>\n<script>var one = 1;\nnotDefined();</script></head>"
-                                  "<frameset cols=\"50%,50%\"><frame name=a src=\"a.html\"><frame name=b src=\"b.html\">"
-                                  "</frameset></html>");
+    const std::string page =
+        Page("broken.html",
+             "<html><head><title>Broken</title>\n<script>var one = 1;\nnotDefined();</script></head>"
+             "<frameset cols=\"50%,50%\"><frame name=a src=\"a.html\"><frame name=b src=\"b.html\">"
+             "</frameset></html>");
     BrowserWindow* browser = nullptr;
     std::string copied, copiedAfter;
     auto frameA = [] {
         Document* page = FrontTab() ? FrontTab()->GetDocument() : nullptr;
         return page && !page->GetChildDocuments().empty() ? page->GetChildDocuments()[0] : nullptr;
     };
-    RunProgram(page, {
-        [&] {
-            BrowserArea* tab = FrontTab();
-            Document* document = tab ? tab->GetDocument() : nullptr;
-            return document && Title(document) == "Broken" && document->IsLoadComplete() && frameA() &&
-                   frameA()->IsLoadComplete();
-        },
-        [&] {
-            std::u16string result;
-            GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "frameOnly()", result);
-            return true;
-        },
-        [&] { return ReportHolds(FrontTab(), "frameOnly"); },
-        // The button shows the error sign; its click opens the window.
-        [&] {
-            browser = BrowserWindow::GetTopBrowser();
-            auto* button = dynamic_cast<PrefsButton*>(browser->FindPaneByID(311));
-            EXPECT_NE(button, nullptr);
-            if (!button) return true;
-            EXPECT_TRUE(button->IsVisible());
-            EXPECT_EQ(FrontTab()->GetErrorStatus(false), 2);
-            // The error sign of the icon set in use.
-            EXPECT_EQ(button->GetIcon() ? button->GetIcon()->GetNormalID() % 1000 : 0, 146) << "not the error sign";
-            Rect frame{};
-            button->CalcPortFrameRect(frame);
-            mDisplay->PostClick(browser->GetDisplayWindow(),
-                                Point{SInt32((frame.top + frame.bottom) / 2), SInt32((frame.left + frame.right) / 2)},
-                                0, 1);
-            return true;
-        },
-        // The window lists the documents with their messages; its rows copy as text.
-        [&] {
-            CErrorWindow* window = OpenErrorWindow();
-            if (!window) return false;
-            EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
-            copied = CopyRows(*window);
-            return true;
-        },
-        // Frame a goes to another page: its rows go, the page's stay, the window lives on.
-        [&] {
-            std::u16string result;
-            GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "location.href = 'clean.html'; void 0", result);
-            return true;
-        },
-        [&] {
-            CErrorWindow* window = OpenErrorWindow();
-            EXPECT_NE(window, nullptr);
-            if (!window || ReportHolds(FrontTab(), "frameOnly")) return false;
-            EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
-            window->Refresh();
-            window->UpdatePort();  // drawn with what is left
-            copiedAfter = CopyRows(*window);
-            return true;
-        },
-        // Closing the browser window takes the error window with it.
-        [&] {
-            browser->AttemptClose();
-            return true;
-        },
-        [&] { return OpenErrorWindow() == nullptr; },
-    });
+    RunProgram(
+        page,
+        {
+            [&] {
+                BrowserArea* tab = FrontTab();
+                Document* document = tab ? tab->GetDocument() : nullptr;
+                return document && Title(document) == "Broken" && document->IsLoadComplete() && frameA() &&
+                       frameA()->IsLoadComplete();
+            },
+            [&] {
+                std::u16string result;
+                GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "frameOnly()", result);
+                return true;
+            },
+            [&] { return ReportHolds(FrontTab(), "frameOnly"); },
+            // The button shows the error sign; its click opens the window.
+            [&] {
+                browser = BrowserWindow::GetTopBrowser();
+                auto* button = dynamic_cast<PrefsButton*>(browser->FindPaneByID(311));
+                EXPECT_NE(button, nullptr);
+                if (!button) return true;
+                EXPECT_TRUE(button->IsVisible());
+                EXPECT_EQ(FrontTab()->GetErrorStatus(false), 2);
+                // The error sign of the icon set in use.
+                EXPECT_EQ(button->GetIcon() ? button->GetIcon()->GetNormalID() % 1000 : 0, 146) << "not the error sign";
+                Rect frame{};
+                button->CalcPortFrameRect(frame);
+                mDisplay->PostClick(
+                    browser->GetDisplayWindow(),
+                    Point{SInt32((frame.top + frame.bottom) / 2), SInt32((frame.left + frame.right) / 2)}, 0, 1);
+                return true;
+            },
+            // The window lists the documents with their messages; its rows copy as text.
+            [&] {
+                CErrorWindow* window = OpenErrorWindow();
+                if (!window) return false;
+                EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
+                copied = CopyRows(*window);
+                return true;
+            },
+            // Frame a goes to another page: its rows go, the page's stay, the window lives on.
+            [&] {
+                std::u16string result;
+                GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "location.href = 'clean.html'; void 0", result);
+                return true;
+            },
+            [&] {
+                CErrorWindow* window = OpenErrorWindow();
+                EXPECT_NE(window, nullptr);
+                if (!window || ReportHolds(FrontTab(), "frameOnly")) return false;
+                EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
+                window->Refresh();
+                window->UpdatePort();  // drawn with what is left
+                copiedAfter = CopyRows(*window);
+                return true;
+            },
+            // Closing the browser window takes the error window with it.
+            [&] {
+                browser->AttemptClose();
+                return true;
+            },
+            [&] { return OpenErrorWindow() == nullptr; },
+        });
     EXPECT_NE(copied.find("/broken.html"), std::string::npos) << copied;
     EXPECT_NE(copied.find("Script error (line 3, column"), std::string::npos) << copied;
     EXPECT_NE(copied.find("notDefined"), std::string::npos) << copied;
@@ -248,46 +251,50 @@ TEST_F(ErrorWindowInTheProgram, TheErrorButtonOpensTheListOfThePagesErrors) {
 }
 
 TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAnswer) {
-    const std::string page = Page("titled.html", "<title>Console Page</title><script>debug('printed at load')</script>");
+    const std::string page =
+        Page("titled.html", "<title>Console Page</title><script>debug('printed at load')</script>");
     ConsoleTextView* text = nullptr;
     std::vector<std::string> lines;
-    RunProgram(page, {
-        [&] {
-            BrowserArea* tab = FrontTab();
-            Document* document = tab ? tab->GetDocument() : nullptr;
-            return document && Title(document) == "Console Page" && document->IsLoadComplete();
-        },
-        // The console opens from the View menu's command with what the page printed.
-        [&] {
-            LCommander::GetTopCommander()->ProcessCommand(cmd_AppScriptConsole, nullptr);
-            ConsoleWindow* console = FindConsole();
-            EXPECT_NE(console, nullptr);
-            if (!console) return true;
-            text = console->GetTextView();
-            EXPECT_NE(text->GetText().find("printed at load"), std::string::npos) << text->GetText();
-            // The user types into the input line and presses Return.
-            console->Select();
-            LEditField* input = console->GetInputField();
-            EXPECT_TRUE(input && input->IsTarget());
-            mDisplay->PostText(console->GetDisplayWindow(), "document.title");
-            mDisplay->PostKey(console->GetDisplayWindow(), kKeyReturn);
-            return true;
-        },
-        [&] {
-            ConsoleWindow* console = FindConsole();
-            if (!console || console->GetTextView()->GetText().find("Console Page") == std::string::npos) return false;
-            lines = console->GetTextView()->GetLines();
-            // An expression that fails prints its error.
-            console->Evaluate("noSuchName + 1");
-            return true;
-        },
-        [&] {
-            ConsoleWindow* console = FindConsole();
-            if (!console || console->GetTextView()->GetText().find("noSuchName") == std::string::npos) return false;
-            lines = console->GetTextView()->GetLines();
-            return true;
-        },
-    });
+    RunProgram(page,
+               {
+                   [&] {
+                       BrowserArea* tab = FrontTab();
+                       Document* document = tab ? tab->GetDocument() : nullptr;
+                       return document && Title(document) == "Console Page" && document->IsLoadComplete();
+                   },
+                   // The console opens from the View menu's command with what the page printed.
+                   [&] {
+                       LCommander::GetTopCommander()->ProcessCommand(cmd_AppScriptConsole, nullptr);
+                       ConsoleWindow* console = FindConsole();
+                       EXPECT_NE(console, nullptr);
+                       if (!console) return true;
+                       text = console->GetTextView();
+                       EXPECT_NE(text->GetText().find("printed at load"), std::string::npos) << text->GetText();
+                       // The user types into the input line and presses Return.
+                       console->Select();
+                       LEditField* input = console->GetInputField();
+                       EXPECT_TRUE(input && input->IsTarget());
+                       mDisplay->PostText(console->GetDisplayWindow(), "document.title");
+                       mDisplay->PostKey(console->GetDisplayWindow(), kKeyReturn);
+                       return true;
+                   },
+                   [&] {
+                       ConsoleWindow* console = FindConsole();
+                       if (!console || console->GetTextView()->GetText().find("Console Page") == std::string::npos)
+                           return false;
+                       lines = console->GetTextView()->GetLines();
+                       // An expression that fails prints its error.
+                       console->Evaluate("noSuchName + 1");
+                       return true;
+                   },
+                   [&] {
+                       ConsoleWindow* console = FindConsole();
+                       if (!console || console->GetTextView()->GetText().find("noSuchName") == std::string::npos)
+                           return false;
+                       lines = console->GetTextView()->GetLines();
+                       return true;
+                   },
+               });
     ASSERT_GE(lines.size(), 5u);
     const auto at = std::find(lines.begin(), lines.end(), "> document.title");
     ASSERT_NE(at, lines.end());
@@ -301,23 +308,24 @@ TEST_F(ErrorWindowInTheProgram, TheInspectorPageListsTheOpenEngines) {
     const std::string page = Page("listed.html", "<title>Listed</title><p>listed</p>");
     std::string shown;
     RunProgram(page, {
-        [&] {
-            Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
-            return document && Title(document) == "Listed" && document->IsLoadComplete();
-        },
-        // A second tab: the user opens the inspector's address.
-        [&] {
-            BrowserWindow::Open(CURL("zeph:"), nullptr, nullptr, false, true, false, nullptr, nullptr);
-            return true;
-        },
-        [&] {
-            Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
-            if (!document || Title(document) != "Zeph Inspector" || !document->IsLoadComplete()) return false;
-            document->SelectAll();
-            shown = document->GetSelectionText();
-            return true;
-        },
-    });
+                         [&] {
+                             Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+                             return document && Title(document) == "Listed" && document->IsLoadComplete();
+                         },
+                         // A second tab: the user opens the inspector's address.
+                         [&] {
+                             BrowserWindow::Open(CURL("zeph:"), nullptr, nullptr, false, true, false, nullptr, nullptr);
+                             return true;
+                         },
+                         [&] {
+                             Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+                             if (!document || Title(document) != "Zeph Inspector" || !document->IsLoadComplete())
+                                 return false;
+                             document->SelectAll();
+                             shown = document->GetSelectionText();
+                             return true;
+                         },
+                     });
     EXPECT_NE(shown.find("Listed"), std::string::npos) << shown;
     EXPECT_NE(shown.find("open"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Inspector object"), std::string::npos) << shown;
@@ -327,49 +335,53 @@ TEST_F(ErrorWindowInTheProgram, TheDebuggerListsScriptErrorsAndRunsTextInTheChos
     const UInt8 savedDebugger = Preferences::sJScriptDebugger;
     Preferences::sJScriptDebugger = 0;  // errors are recorded only while the window is open
     Page("inner.html", "<title>Inner Frame</title><p>inner</p>");
-    const std::string page = Page("outer.html",
-                                  "<html><head><title>Outer</title><script>notRecorded();</script></head>"
-                                  "<frameset rows=\"100%\"><frame name=\"inner\" src=\"inner.html\"></frameset></html>");
+    const std::string page =
+        Page("outer.html",
+             "<html><head><title>Outer</title><script>notRecorded();</script></head>"
+             "<frameset rows=\"100%\"><frame name=\"inner\" src=\"inner.html\"></frameset></html>");
     size_t recordedBefore = 99, recordedAfter = 0;
     std::string console;
     bool closedWithTab = false;
     RunProgram(page, {
-        [&] {
-            BrowserArea* tab = FrontTab();
-            Document* document = tab ? tab->GetDocument() : nullptr;
-            return document && Title(document) == "Outer" && document->IsLoadComplete() &&
-                   document->GetChildDocuments().size() == 1 && document->GetChildDocuments()[0]->IsLoadComplete();
-        },
-        [&] {
-            BrowserArea* tab = FrontTab();
-            recordedBefore = tab->GetScriptErrors().Count();
-            tab->OpenScriptDebugger();
-            CJSDebuggerWindow* debugger = tab->GetScriptDebugger();
-            EXPECT_NE(debugger, nullptr);
-            if (!debugger) return true;
-            // The frame by its name in the pop-up menu; the text typed, then Enter.
-            auto* popup = dynamic_cast<LStdPopupMenu*>(debugger->FindPaneByID(CJSDebuggerWindow::kFramePopup));
-            EXPECT_TRUE(popup && popup->GetMacMenu()->CountItems() == 2 && popup->GetMacMenu()->GetItem(2)->text == "inner");
-            if (popup) popup->SetValue(2);
-            debugger->GetInputField()->SetText(u"document.title");
-            debugger->Evaluate();
-            popup->SetValue(1);
-            debugger->GetInputField()->SetText(u"stillNotDefined()");
-            debugger->Evaluate();
-            recordedAfter = tab->GetScriptErrors().Count();
-            console = Console::GetWaitingText();
-            // The tab goes, and its debugger window with it.
-            FrontTab()->Stop();
-            BrowserWindow::GetTopBrowser()->AttemptClose();
-            return true;
-        },
-        [&] {
-            for (LWindow* window : LWindow::GetWindowList())
-                if (dynamic_cast<CJSDebuggerWindow*>(window)) return false;
-            closedWithTab = true;
-            return true;
-        },
-    });
+                         [&] {
+                             BrowserArea* tab = FrontTab();
+                             Document* document = tab ? tab->GetDocument() : nullptr;
+                             return document && Title(document) == "Outer" && document->IsLoadComplete() &&
+                                    document->GetChildDocuments().size() == 1 &&
+                                    document->GetChildDocuments()[0]->IsLoadComplete();
+                         },
+                         [&] {
+                             BrowserArea* tab = FrontTab();
+                             recordedBefore = tab->GetScriptErrors().Count();
+                             tab->OpenScriptDebugger();
+                             CJSDebuggerWindow* debugger = tab->GetScriptDebugger();
+                             EXPECT_NE(debugger, nullptr);
+                             if (!debugger) return true;
+                             // The frame by its name in the pop-up menu; the text typed, then Enter.
+                             auto* popup =
+                                 dynamic_cast<LStdPopupMenu*>(debugger->FindPaneByID(CJSDebuggerWindow::kFramePopup));
+                             EXPECT_TRUE(popup && popup->GetMacMenu()->CountItems() == 2 &&
+                                         popup->GetMacMenu()->GetItem(2)->text == "inner");
+                             if (popup) popup->SetValue(2);
+                             debugger->GetInputField()->SetText(u"document.title");
+                             debugger->Evaluate();
+                             popup->SetValue(1);
+                             debugger->GetInputField()->SetText(u"stillNotDefined()");
+                             debugger->Evaluate();
+                             recordedAfter = tab->GetScriptErrors().Count();
+                             console = Console::GetWaitingText();
+                             // The tab goes, and its debugger window with it.
+                             FrontTab()->Stop();
+                             BrowserWindow::GetTopBrowser()->AttemptClose();
+                             return true;
+                         },
+                         [&] {
+                             for (LWindow* window : LWindow::GetWindowList())
+                                 if (dynamic_cast<CJSDebuggerWindow*>(window)) return false;
+                             closedWithTab = true;
+                             return true;
+                         },
+                     });
     Preferences::sJScriptDebugger = savedDebugger;
     EXPECT_EQ(recordedBefore, 0u) << "recorded with the window closed and the setting off";
     EXPECT_EQ(recordedAfter, 1u) << "the error of the evaluated text was not listed";

@@ -97,7 +97,6 @@ protected:
         EXPECT_NE(button, nullptr);
         return *button;
     }
-
 };
 
 TEST_F(SiteIconTest, ShowsTheSitesOrTheNamedIconBeforeTheLocationFieldAndInTheTab) {
@@ -109,7 +108,8 @@ TEST_F(SiteIconTest, ShowsTheSitesOrTheNamedIconBeforeTheLocationFieldAndInTheTa
          "<body><p>A named icon</p></body></html>"},
         {"/icons/green.png", IconPNG(mProfile, kGreen, "green.png")},
         {"/gone.html",
-         "<html><head><title>Gone</title><link rel=icon href=/icons/none.png></head><body><p>No icon</p></body></html>"},
+         "<html><head><title>Gone</title><link rel=icon href=/icons/none.png></head><body><p>No "
+         "icon</p></body></html>"},
     });
     server.SetType("/favicon.ico", "image/x-icon");
     server.SetType("/icons/green.png", "image/png");

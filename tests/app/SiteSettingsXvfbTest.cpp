@@ -126,17 +126,17 @@ bool WaitForDrawing(XvfbBrowser& ioBrowser, const std::string& inWindow, int32_t
 
 size_t CountRequests(LoopbackPageServer& inServer, const std::string& inPath) {
     size_t count = 0;
-    for (const std::string& request : inServer.Requests())
-        count += request.rfind("GET " + inPath, 0) == 0 ? 1 : 0;
+    for (const std::string& request : inServer.Requests()) count += request.rfind("GET " + inPath, 0) == 0 ? 1 : 0;
     return count;
 }
 
 TEST(SiteSettingsXvfb, ChangesMadeInTheWindowTakeEffectOnTheSitesNextLoad) {
     // Each page shows a picture, opens a pop-up when loaded and then names itself in its title.
-    const std::string page = "<html><head><title>Site</title></head>"
-                             "<body onload=\"try { window.open('/pop.html') } catch (e) {} "
-                             "document.title = 'Done ' + location.pathname\">"
-                             "<img src='/pic.png' width=10 height=10></body></html>";
+    const std::string page =
+        "<html><head><title>Site</title></head>"
+        "<body onload=\"try { window.open('/pop.html') } catch (e) {} "
+        "document.title = 'Done ' + location.pathname\">"
+        "<img src='/pic.png' width=10 height=10></body></html>";
     LoopbackPageServer server({{"/first.html", page},
                                {"/next.html", page},
                                {"/pic.png", "not really a picture"},
@@ -149,7 +149,8 @@ TEST(SiteSettingsXvfb, ChangesMadeInTheWindowTakeEffectOnTheSitesNextLoad) {
     XvfbBrowser browser({server.URL("/first.html")}, [&](const std::string&) {
         SaveProfile([&] {
             Configuration* config = GFM::AddConfig("My sites", "", "", 256, 2, 0, 1);
-            for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kCookie}) GFM::SetPrefsPanelEnabled(config, panel, true);
+            for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kCookie})
+                GFM::SetPrefsPanelEnabled(config, panel, true);
             PrefsEmbed embed;
             embed.mSiteSwitch = 1;
             embed.mShowImages = 1;
@@ -177,12 +178,13 @@ TEST(SiteSettingsXvfb, ChangesMadeInTheWindowTakeEffectOnTheSitesNextLoad) {
 
     const std::string settings = OpenSiteSettings(browser, w);
     ASSERT_NE(settings, "") << "View > Site Settings did not open the window";
-    ASSERT_TRUE(WaitForDrawing(browser, settings, 8, kListTop, 152, kListTop + kRowHeight)) << "no configuration is listed";
+    ASSERT_TRUE(WaitForDrawing(browser, settings, 8, kListTop, 152, kListTop + kRowHeight))
+        << "no configuration is listed";
     ASSERT_EQ(browser.Click(settings, kConfigsH, RowCenter(1)), 0);
     // Images: the site's own switches, then no images (its box is enabled once the first is off).
     ChoosePanelPattern(browser, settings, 2);
-    ClickCheckBox(browser, settings, 8, 8);    // "Show what the global settings show"
-    ClickCheckBox(browser, settings, 8, 28);   // "Images"
+    ClickCheckBox(browser, settings, 8, 8);   // "Show what the global settings show"
+    ClickCheckBox(browser, settings, 8, 28);  // "Images"
     // Scripts: no pop-up windows.
     ChoosePanelPattern(browser, settings, 3);
     ClickCheckBox(browser, settings, 279, 114);  // "Open pop-up windows"

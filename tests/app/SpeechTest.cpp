@@ -61,7 +61,8 @@ TEST(Speech, TheSelectedTextIsSpokenAndALongerTextTakesLonger) {
     const std::string wav = ::testing::TempDir() + "tolm-speech-" + std::to_string(getpid()) + ".wav";
     RecordingTo recording(wav);
     const std::uintmax_t shortText = SpokenBytes("Hello.", wav);
-    const std::uintmax_t longText = SpokenBytes("Hello. This sentence is a good deal longer, so reading it takes longer.", wav);
+    const std::uintmax_t longText =
+        SpokenBytes("Hello. This sentence is a good deal longer, so reading it takes longer.", wav);
     std::ifstream in(wav, std::ios::binary);
     char head[4] = {};
     in.read(head, 4);

@@ -97,24 +97,24 @@ protected:
         CopyBits(window->GetWindowPort(), &part, &from, &to, srcCopy, nullptr);
         return MatchesGolden(part, inGolden);
     }
-
 };
 
 TEST_F(StyleSheetMenuTest, OffersTheUserAndAlternateSheetsAndShowsThePageWithTheOneChosen) {
     // A page with a sheet that always applies (a link and a style element), a preferred sheet
     // and an alternate one; the user has one style-sheet file.
-    Write("base.css", "body { margin: 6px; background: white; font-family: \"DejaVu Sans\" } p { font-size: 18px; margin: 4px 0; padding: 4px }");
+    Write("base.css",
+          "body { margin: 6px; background: white; font-family: \"DejaVu Sans\" } p { font-size: 18px; margin: 4px 0; "
+          "padding: 4px }");
     Write("blue.css", "p { color: #00f; border: 4px solid #00f }");
     Write("green.css", "p { color: #080; background: #cfc }");
     const std::string user = Write("reader.css", "p { font-style: italic; padding-left: 40px }");
-    const std::string page = Write(
-        "sheets.html",
-        "<html><head><title>Sheets</title><link rel=stylesheet href=base.css>"
-        "<link rel=stylesheet title=Blue href=blue.css>"
-        "<link rel=\"alternate stylesheet\" title=\"Green\" href=green.css>"
-        "<style>.box { width: 60px; height: 20px; background: #000 }</style>"
-        "<script>document.title = 'Sheets ' + Math.random();</script>"
-        "</head><body><p>Styled words</p><div class=box></div></body></html>");
+    const std::string page = Write("sheets.html",
+                                   "<html><head><title>Sheets</title><link rel=stylesheet href=base.css>"
+                                   "<link rel=stylesheet title=Blue href=blue.css>"
+                                   "<link rel=\"alternate stylesheet\" title=\"Green\" href=green.css>"
+                                   "<style>.box { width: 60px; height: 20px; background: #000 }</style>"
+                                   "<script>document.title = 'Sheets ' + Math.random();</script>"
+                                   "</head><body><p>Styled words</p><div class=box></div></body></html>");
     const FSSpec userFile(user);
     Preferences::sCSSPaths.RemoveAll();
     Preferences::sCSSPaths.Add(&userFile);
@@ -127,10 +127,9 @@ TEST_F(StyleSheetMenuTest, OffersTheUserAndAlternateSheetsAndShowsThePageWithThe
     ASSERT_TRUE(WaitFor([] { return Settled(""); }));
 
     // The page's preferred sheet is in use, and no user sheet.
-    EXPECT_EQ(MenuItems(), (std::vector<std::string>{"User Style Sheet grey", "  None 5100 checked",
-                                                     "  reader.css 5101", "- grey", "Page Style grey",
-                                                     "  Basic Page Style 5300", "  Blue 5301 checked",
-                                                     "  Green 5302"}));
+    EXPECT_EQ(MenuItems(), (std::vector<std::string>{
+                               "User Style Sheet grey", "  None 5100 checked", "  reader.css 5101", "- grey",
+                               "Page Style grey", "  Basic Page Style 5300", "  Blue 5301 checked", "  Green 5302"}));
     EXPECT_TRUE(PageMatches("style-sheets-preferred"));
 
     Choose(5302);
@@ -148,10 +147,9 @@ TEST_F(StyleSheetMenuTest, OffersTheUserAndAlternateSheetsAndShowsThePageWithThe
     Choose(5101);
     EXPECT_EQ(Preferences::sDefaultCSS, 1);
     EXPECT_EQ(Page()->ActivateAlternateStyleSheetIndex(), 1);
-    EXPECT_EQ(MenuItems(), (std::vector<std::string>{"User Style Sheet grey", "  None 5100",
-                                                     "  reader.css 5101 checked", "- grey", "Page Style grey",
-                                                     "  Basic Page Style 5300", "  Blue 5301 checked",
-                                                     "  Green 5302"}));
+    EXPECT_EQ(MenuItems(), (std::vector<std::string>{
+                               "User Style Sheet grey", "  None 5100", "  reader.css 5101 checked", "- grey",
+                               "Page Style grey", "  Basic Page Style 5300", "  Blue 5301 checked", "  Green 5302"}));
     EXPECT_TRUE(PageMatches("style-sheets-user"));
 
     // None takes the user's sheet away again.

@@ -38,8 +38,7 @@ std::string Temp(const std::string& name) {
 // A page much taller than the window: rows of 20 pixels in three colours, with their numbers.
 // Its font is named, so that the program's default fonts (the settings') and the tool's agree.
 std::string WriteLongPage() {
-    std::string page =
-        "<html><head><title>Long</title></head><body style=\"margin:0;font-family:'DejaVu Sans'\">";
+    std::string page = "<html><head><title>Long</title></head><body style=\"margin:0;font-family:'DejaVu Sans'\">";
     const char* colours[] = {"#fdd", "#dfd", "#ddf"};
     for (int i = 0; i < 200; ++i) {
         page += "<p style=\"margin:0;height:20px;background:" + std::string(colours[i % 3]) + "\">Line " +
@@ -93,14 +92,15 @@ std::unique_ptr<GrafPort> ShotUnderX(const TemporaryProfile& profile, const char
     EXPECT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
     if (x.Display().empty()) return nullptr;
     const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
-    const std::string shot = (std::filesystem::temp_directory_path() / ("tolm-shot-" + std::to_string(getpid()) + ".png")).string();
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / ("tolm-shot-" + std::to_string(getpid()) + ".png")).string();
     std::vector<std::string> argv = {tolm, "--screenshot", shot, "--quit-after", ticks};
     argv.insert(argv.end(), args.begin(), args.end());
     const int status = RunProgram(argv,
-                           // The X and font libraries keep some memory to the end on purpose;
-                           // leak checks of this program run in the headless tests.
-                           {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
-                                  "TOLM_PROFILE=" + profile.GetPath()});
+                                  // The X and font libraries keep some memory to the end on purpose;
+                                  // leak checks of this program run in the headless tests.
+                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                   "TOLM_PROFILE=" + profile.GetPath()});
     EXPECT_EQ(status, 0);
     auto image = GrafPort::ReadPNG(shot);
     std::filesystem::remove(shot);
@@ -140,8 +140,8 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     EXPECT_EQ(image->Height(), kWindowHeight);
     EXPECT_EQ(image->GetPixel(400, 300), 0xFF2A7F4Fu);
     EXPECT_EQ(image->GetPixel(10, TabTop() + 10), 0xFF2A7F4Fu);
-    EXPECT_NE(image->GetPixel(10, 10), 0xFF2A7F4Fu);                    // the menu bar is not the page
-    EXPECT_NE(image->GetPixel(10, kMenuBar + 10), 0xFF2A7F4Fu);         // nor are the toolbars
+    EXPECT_NE(image->GetPixel(10, 10), 0xFF2A7F4Fu);                  // the menu bar is not the page
+    EXPECT_NE(image->GetPixel(10, kMenuBar + 10), 0xFF2A7F4Fu);       // nor are the toolbars
     EXPECT_NE(image->GetPixel(400, kWindowHeight - 5), 0xFF2A7F4Fu);  // nor is the status line
     // The window's place is remembered for the next start.
     std::string positions;
@@ -261,16 +261,18 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (differ != 0 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"}, env) != 0)
+            if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"},
+                           env) != 0)
                 continue;
-            if (auto image = GrafPort::ReadPNG(shot); image && image->Width() == kWindowWidth && image->Height() == kWindowHeight)
+            if (auto image = GrafPort::ReadPNG(shot);
+                image && image->Width() == kWindowWidth && image->Height() == kWindowHeight)
                 differ = CountDifferences(*image, expected);
         }
         return differ;
     };
     EXPECT_EQ(waitFor(*top), 0) << "the page was not shown at its top";
-    const int wheeled =
-        RunProgram({"sh", "-c", window + "xdotool mousemove --window \"$w\" 200 200 click --repeat 3 --delay 50 5"}, env);
+    const int wheeled = RunProgram(
+        {"sh", "-c", window + "xdotool mousemove --window \"$w\" 200 200 click --repeat 3 --delay 50 5"}, env);
     EXPECT_EQ(wheeled, 0) << "xdotool (scripts/install-deps installs it) could not turn the wheel";
     EXPECT_EQ(waitFor(*scrolled), 0) << "the page was not shown scrolled down by 144 pixels";
     kill(program, SIGTERM);

@@ -68,9 +68,8 @@ TEST(WindowFaultsXvfb, ATitleBeyondLatin1NamesTheWindow) {
     const TempPage page("title.html", kTextPage);
     XvfbBrowser shown({page.Path()});
     ASSERT_TRUE(shown.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
-    EXPECT_NE(shown.WaitForTitle(kTextTitle), "") << "the window is titled \""
-                                                  << (shown.Windows().empty() ? "" : shown.Title(shown.Windows()[0]))
-                                                  << "\"";
+    EXPECT_NE(shown.WaitForTitle(kTextTitle), "")
+        << "the window is titled \"" << (shown.Windows().empty() ? "" : shown.Title(shown.Windows()[0])) << "\"";
 }
 
 TEST(WindowFaultsXvfb, DragsAndMultipleClicksSelectPageText) {
@@ -85,18 +84,24 @@ TEST(WindowFaultsXvfb, DragsAndMultipleClicksSelectPageText) {
     auto selected = [&](int32_t left, int32_t right) {
         return [=](const GrafPort& shot) { return CountPixels(shot, left, top, right, top + 196, IsHighlight) > 200; };
     };
-    auto nothingSelected = [&](const GrafPort& shot) { return CountPixels(shot, 0, top, 800, top + 196, IsHighlight) == 0; };
+    auto nothingSelected = [&](const GrafPort& shot) {
+        return CountPixels(shot, 0, top, 800, top + 196, IsHighlight) == 0;
+    };
 
     // The title comes before the page is laid out: the text must be there to be selected.
-    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return CountPixels(shot, 8, top + 59, 400, top + 84, IsDark) > 200; }),
+    ASSERT_NE(browser.WaitForShot(
+                  w, [&](const GrafPort& shot) { return CountPixels(shot, 8, top + 59, 400, top + 84, IsDark) > 200; }),
               nullptr)
         << "the page's text was not drawn";
     // A drag from the first paragraph into the second.
-    ASSERT_EQ(browser.Drag(w, 100, top + 31, 300, top + 71), 0) << "xdotool (scripts/install-deps installs it) could not drag";
+    ASSERT_EQ(browser.Drag(w, 100, top + 31, 300, top + 71), 0)
+        << "xdotool (scripts/install-deps installs it) could not drag";
     auto shot = browser.WaitForShot(w, selected(100, 700));
     ASSERT_NE(shot, nullptr);
-    EXPECT_GT(CountPixels(*shot, 100, top + 16, 700, top + 46, IsHighlight), 200) << "the first paragraph was not selected";
-    EXPECT_GT(CountPixels(*shot, 8, top + 59, 290, top + 84, IsHighlight), 200) << "the second paragraph was not selected";
+    EXPECT_GT(CountPixels(*shot, 100, top + 16, 700, top + 46, IsHighlight), 200)
+        << "the first paragraph was not selected";
+    EXPECT_GT(CountPixels(*shot, 8, top + 59, 290, top + 84, IsHighlight), 200)
+        << "the second paragraph was not selected";
 
     // A click elsewhere ends it; a double click selects one word; a triple click the paragraph.
     ASSERT_EQ(browser.Click(w, 400, top + 296), 0);
@@ -128,14 +133,18 @@ TEST(WindowFaultsXvfb, TheLocationFieldFollowsTabsEscapeAndTyping) {
     // Typing replaces the address; Escape gives it back as it was.
     ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
     ASSERT_EQ(browser.Type(w, "zzz"), 0);
-    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
-                  return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom) > 50;
-              }),
+    EXPECT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom) >
+                                             50;
+                                  }),
               nullptr);
     ASSERT_EQ(browser.Keys(w, "Escape"), 0);
-    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
-                  return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom) == 0;
-              }),
+    EXPECT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight,
+                                                       kFieldBottom) == 0;
+                                  }),
               nullptr)
         << "Escape did not put the page's address back";
 
@@ -167,7 +176,8 @@ TEST(WindowFaultsXvfb, TheLocationFieldFollowsTabsEscapeAndTyping) {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const auto rested = browser.Shot(w);
     ASSERT_NE(rested, nullptr);
-    EXPECT_EQ(CountPixels(*rested, 0, kFieldBottom + 60, 800, 300, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; }),
+    EXPECT_EQ(CountPixels(*rested, 0, kFieldBottom + 60, 800, 300,
+                          [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; }),
               0)
         << "something of the tab bar under the list showed below it";
 }
@@ -179,8 +189,9 @@ TEST(WindowFaultsXvfb, TypedAddressesComeFromNoPage) {
     const TempPage local("local.html", "<html><head><title>Local Page</title></head><body>here</body></html>");
     LoopbackPageServer server(
         {{"/one.html", "<html><head><title>Web One</title></head><body>one</body></html>"},
-         {"/two.html", "<html><head><title>Web Two</title></head><body>two<script>document.title = 'Web Two from ' + "
-                       "(document.referrer || 'nowhere');</script></body></html>"}});
+         {"/two.html",
+          "<html><head><title>Web Two</title></head><body>two<script>document.title = 'Web Two from ' + "
+          "(document.referrer || 'nowhere');</script></body></html>"}});
     XvfbBrowser browser({server.URL("/one.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     std::string w = browser.WaitForTitle("Web One");
@@ -188,7 +199,8 @@ TEST(WindowFaultsXvfb, TypedAddressesComeFromNoPage) {
     ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
     ASSERT_EQ(browser.Type(w, server.URL("/two.html")), 0);
     ASSERT_EQ(browser.Keys(w, "Return"), 0);
-    EXPECT_NE(browser.WaitForTitle("Web Two from nowhere"), "") << "the window is titled \"" << browser.Title(w) << "\"";
+    EXPECT_NE(browser.WaitForTitle("Web Two from nowhere"), "")
+        << "the window is titled \"" << browser.Title(w) << "\"";
     const std::string request = server.RequestFor("/two.html");
     ASSERT_NE(request, "");
     EXPECT_EQ(request.find("Referer:"), std::string::npos) << request;

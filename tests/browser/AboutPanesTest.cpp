@@ -38,9 +38,15 @@ TEST_F(AboutPanesTest, TextScrollsAfterAPauseFasterWithAltAndComesBackFromBelow)
     };
     // 10: first pixel, next at 160; a step runs only more than 3 ticks past the next time.
     const Step steps[] = {
-        {10, 0, 1},  {163, 0, 1}, {164, 0, 2}, {167, 0, 2}, {168, 0, 3},
+        {10, 0, 1},
+        {163, 0, 1},
+        {164, 0, 2},
+        {167, 0, 2},
+        {168, 0, 3},
         // With Alt: two pixels, and the next time is lowered by 2 (every 2 ticks).
-        {172, optionKey, 5}, {173, optionKey, 5}, {174, controlKey, 7},
+        {172, optionKey, 5},
+        {173, optionKey, 5},
+        {174, controlKey, 7},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.when);

@@ -24,10 +24,11 @@ protected:
         for (const char* name : {"b.html", "second-b.html", "u.html"}) Write(name, "<p>" + std::string(name) + "</p>");
         // Two elements share the key b: the first wins. The third's key is a small u with
         // diaeresis, sent as Control-].
-        mArea->Open(CURL(Write("page.html", "<html><body><p><a href=\"b.html\" accesskey=\"b\">B</a></p>"
-                                "<p><a href=\"second-b.html\" accesskey=\"B\">second B</a></p>"
-                                "<p><a href=\"u.html\" accesskey=\"&#252;\">U</a></p></body></html>")
-                              .c_str()));
+        mArea->Open(CURL(Write("page.html",
+                               "<html><body><p><a href=\"b.html\" accesskey=\"b\">B</a></p>"
+                               "<p><a href=\"second-b.html\" accesskey=\"B\">second B</a></p>"
+                               "<p><a href=\"u.html\" accesskey=\"&#252;\">U</a></p></body></html>")
+                             .c_str()));
         ASSERT_TRUE(Shows("page.html"));
     }
     // Waits until the page shown is the named file, or 60 seconds have passed.

@@ -64,8 +64,8 @@ protected:
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
             mApp->ProcessNextEvent();
-        } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() ||
-                  document.IsLoading() || document.IsParsing() || document.IsLayoutPending()) &&
+        } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() || document.IsLoading() ||
+                  document.IsParsing() || document.IsLayoutPending()) &&
                  std::chrono::steady_clock::now() < limit);
         if (newID) ASSERT_NE(document.GetDocumentID(), before);
         ASSERT_TRUE(document.IsLoadComplete());
@@ -91,7 +91,8 @@ protected:
         }
         const FloatRegistry& floats = document.GetFloatRegistry();
         for (int32_t i = 0; i < floats.GetCount(); ++i)
-            EXPECT_TRUE(nodes.count(floats.GetRecord(i).floatNode)) << step << ": record " << i << " is not of this page";
+            EXPECT_TRUE(nodes.count(floats.GetRecord(i).floatNode))
+                << step << ": record " << i << " is not of this page";
         EXPECT_EQ(floats.GetCount(), floating) << step;
         mFloatsSeen += floats.GetCount();
     }

@@ -49,7 +49,8 @@ std::string LongPage() {
     std::string page = "<html><head><title>Long</title></head><body style=\"margin:0\">";
     const char* colours[] = {"#fdd", "#dfd", "#ddf"};
     for (int i = 0; i < kLines; ++i) {
-        page += "<p id=\"row" + std::to_string(i) + "\" style=\"margin:0;height:20px;background:" + std::string(colours[i % 3]) + "\">Line " +
+        page += "<p id=\"row" + std::to_string(i) +
+                "\" style=\"margin:0;height:20px;background:" + std::string(colours[i % 3]) + "\">Line " +
                 std::to_string(i) + "</p>";
     }
     return page + "<h2 id=\"end\" style=\"margin:0;height:40px\">The end</h2></body></html>";
@@ -119,7 +120,6 @@ protected:
         info.viewSize = content.bottom - content.top;
         return info;
     }
-
 };
 
 TEST_F(BrowserAreaTest, LongPageGetsAVerticalBarAndIsLaidOutBesideIt) {
@@ -140,8 +140,7 @@ TEST_F(BrowserAreaTest, WheelMovesThePixelsAndRepaintsOnlyTheBandThatComesIn) {
     EXPECT_EQ(V(), 2 * kWheelStepPixels);
     ASSERT_EQ(mArea->drawn.size(), 1u);
     EXPECT_EQ(mArea->drawn[0], (Rect{kHeight - 96, 0, kHeight, kWidth - 16}));
-    for (SInt32 y : {0, 50, 150, kHeight - 100, kHeight - 1})
-        EXPECT_EQ(Pixel(300, y), RowColour(y + 96)) << "at " << y;
+    for (SInt32 y : {0, 50, 150, kHeight - 100, kHeight - 1}) EXPECT_EQ(Pixel(300, y), RowColour(y + 96)) << "at " << y;
     // The moved pixels and the band together are exactly what a full repaint draws.
     const std::vector<uint32_t> scrolled = mWindow->GetWindowPort()->CopyPixels();
     mArea->Refresh();
@@ -188,7 +187,8 @@ TEST_F(BrowserAreaTest, ARecordedPageIsFramedInRedWhileItScrolls) {
 
 TEST_F(BrowserAreaTest, PageWithFixedContentIsRepaintedWholeWhenScrolled) {
     std::string page = LongPage();
-    page.insert(page.find("<p "), "<div style=\"position:fixed;top:0;left:0;width:100px;height:30px;background:#000\"></div>");
+    page.insert(page.find("<p "),
+                "<div style=\"position:fixed;top:0;left:0;width:100px;height:30px;background:#000\"></div>");
     Load(Write("fixed.html", page));
     Wheel(1);
     EXPECT_EQ(V(), kWheelStepPixels);
@@ -280,8 +280,9 @@ TEST_F(BrowserAreaTest, ScrollBarArrowsTrackAndThumbMoveThePage) {
 // a click on its bar's arrow scrolls the box and not the page.
 TEST_F(BrowserAreaTest, TheWheelAndClicksOverAScrollingBoxMoveTheBox) {
     std::string page = LongPage();
-    page.insert(page.find("<p "), "<div id=\"box\" style=\"overflow:auto;width:200px;height:150px\">"
-                                  "<div style=\"height:246px\"></div></div>");
+    page.insert(page.find("<p "),
+                "<div id=\"box\" style=\"overflow:auto;width:200px;height:150px\">"
+                "<div style=\"height:246px\"></div></div>");
     Load(Write("box.html", page));
     Node* box = nullptr;
     for (NodeIterator walk(mArea->GetDocument()->GetRootNode(), nullptr); Node* n = walk.GetNext();)
@@ -349,7 +350,8 @@ TEST_F(BrowserAreaTest, FragmentScrollsItsTargetIntoView) {
         const char* id;
         const char* fragment;
     };
-    for (const Charset& c : {Charset{"iso-8859-1", "\xE9t\xE9", "%E9t%E9"}, Charset{"utf-8", "\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}}) {
+    for (const Charset& c :
+         {Charset{"iso-8859-1", "\xE9t\xE9", "%E9t%E9"}, Charset{"utf-8", "\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}}) {
         const std::string url =
             Write(std::string("charset-") + c.name + ".html",
                   std::string("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + c.name +

@@ -270,11 +270,16 @@ TEST_F(BrowserWindowTest, MessagesWithoutAPageChangeTheFocusStateAndTheTabs) {
         int tabs;
     };
     const Case cases[] = {
-        {msg_LocationFocused, 1, 1}, {msg_SearchFocused, 2, 1}, {msg_FieldBlurred, 0, 1},  // one tab: nowhere
+        {msg_LocationFocused, 1, 1},
+        {msg_SearchFocused, 2, 1},
+        {msg_FieldBlurred, 0, 1},  // one tab: nowhere
         {msg_AreaFormFocus, 4, 1},
         // A new tab takes the focus (there is no location field to give it to).
-        {msg_NewTab, 3, 2},          {msg_FieldBlurred, 3, 2},  // two tabs: kept
-        {msg_CloseCurrentTab, 3, 1}, {msg_Stop, 3, 1},          {msg_Reload, 3, 1},
+        {msg_NewTab, 3, 2},
+        {msg_FieldBlurred, 3, 2},  // two tabs: kept
+        {msg_CloseCurrentTab, 3, 1},
+        {msg_Stop, 3, 1},
+        {msg_Reload, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -579,7 +584,8 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     EXPECT_TRUE(PumpUntil([&] {
         page->GetDocumentSize(width, narrowHeight);
         return narrowHeight > wideHeight && !page->IsLayoutPending();
-    })) << wideHeight << " then " << narrowHeight;
+    })) << wideHeight
+        << " then " << narrowHeight;
     // Printing is offered for the page in the tab.
     EXPECT_TRUE(Enabled(w, cmd_PrintPage));
     // A tab made now gets the window's new size as well.

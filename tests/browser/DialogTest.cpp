@@ -35,7 +35,8 @@ public:
         if (id <= 0 || front->GetDisplayWindow() == mLast) return;
         mLast = front->GetDisplayWindow();  // ids are never reused, addresses may be
         shown.push_back(id);
-        if (mDisplay) mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, front->GetDisplayWindow(), {}, 0, 0, mKey});
+        if (mDisplay)
+            mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, front->GetDisplayWindow(), {}, 0, 0, mKey});
     }
 
 private:

@@ -165,7 +165,7 @@ TEST_F(FieldTest, AnInputMethodsCompositionShowsInPlaceAndOnlyTheCommittedTextSt
     compose("\xF0\x9F\x98\x80x", 1);  // the caret counts characters: after the surrogate pair
     EXPECT_EQ(engine.GetText(), u"a\U0001F600x");
     EXPECT_EQ(Selection(mFirst), (std::pair<SInt32, SInt32>{3, 3}));
-    compose("", 0);  // the input method ends the composition, then commits
+    compose("", 0);                 // the input method ends the composition, then commits
     Type(mWindow, "\xE4\xBD\xA0");  // "你"
     RunPending();
     EXPECT_FALSE(engine.HasInputArea());

@@ -41,7 +41,8 @@ std::vector<std::string> PopupItems(LWindow& w, PaneIDT id) {
     std::vector<std::string> items;
     auto* popup = dynamic_cast<LStdPopupMenu*>(w.FindPaneByID(id));
     if (!popup || !popup->GetMacMenu()) return items;
-    for (SInt16 i = 1; i <= popup->GetMacMenu()->CountItems(); ++i) items.push_back(popup->GetMacMenu()->GetItem(i)->text);
+    for (SInt16 i = 1; i <= popup->GetMacMenu()->CountItems(); ++i)
+        items.push_back(popup->GetMacMenu()->GetItem(i)->text);
     return items;
 }
 

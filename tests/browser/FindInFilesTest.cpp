@@ -54,7 +54,8 @@ protected:
         fs::create_directories(mFolder / "sub");
         Write("apples.html",
               "<html><head><title>\n  Apples &amp; <Pears></title><style>p { color: needle }</style></head>"
-              "<body><script>var hidden = 'scripted words';</script><p>Ripe   apples\n\n and a needle.</p></body></html>");
+              "<body><script>var hidden = 'scripted words';</script><p>Ripe   apples\n\n and a "
+              "needle.</p></body></html>");
         Write("plain.txt", "a needle without a title");
         Write("other.html", "<title>Other</title><p>nothing to see</p>");
         Write("sub/deep.html", "<TITLE>Deep</TITLE><p>the needle below <b");

@@ -32,8 +32,9 @@ protected:
     void SetUp() override {
         PageAreaTest::SetUp();
         OpenArea(kWidth, kHeight);
-        Write("left.html", Page("#f00", "<a href=\"third.html\" target=\"right\" style=\"display:block;height:40px;"
-                                        "background:#ff0\">Third</a>"));
+        Write("left.html", Page("#f00",
+                                "<a href=\"third.html\" target=\"right\" style=\"display:block;height:40px;"
+                                "background:#ff0\">Third</a>"));
         Write("right.html", Page("#0f0"));
         Write("third.html", Page("#00f"));
     }
@@ -66,7 +67,6 @@ protected:
         const char* url = frame != nullptr ? frame->GetDocumentURL().GetURL() : nullptr;
         return url != nullptr ? url : "";
     }
-
 };
 
 const char* const kTwoColumns =
@@ -110,7 +110,9 @@ TEST_F(FramesetViewTest, DraggingTheBorderMovesTheEdgeBetweenTheFrames) {
 }
 
 TEST_F(FramesetViewTest, NoresizeFrameFixesItsBorders) {
-    Load("<html><frameset cols=\"100,*\"><frame src=\"left.html\" noresize><frame src=\"right.html\"></frameset></html>");
+    Load(
+        "<html><frameset cols=\"100,*\"><frame src=\"left.html\" noresize><frame "
+        "src=\"right.html\"></frameset></html>");
     Drag(mWindow, Point{150, 102}, Point{150, 162});
     RunPending();
     EXPECT_EQ(PortFrame(1), (Rect{0, 1, kHeight, 99}));
@@ -131,8 +133,9 @@ TEST_F(FramesetViewTest, LinkWithATargetLoadsInTheNamedFrame) {
 }
 
 TEST_F(FramesetViewTest, KeysGoToTheFrameClickedLast) {
-    Write("left.html", Page("#f00", "<a href=\"third.html\" target=\"right\" accesskey=\"t\">Third</a>"
-                                    "<p style=\"height:2000px\">Tall</p>"));
+    Write("left.html", Page("#f00",
+                            "<a href=\"third.html\" target=\"right\" accesskey=\"t\">Third</a>"
+                            "<p style=\"height:2000px\">Tall</p>"));
     Load(kTwoColumns);
     // The left frame's page is taller than its cell: it has a bar of its own, the right one none.
     EXPECT_TRUE(View(1)->GetScrollBars().HasVerticalBar());
@@ -155,9 +158,10 @@ TEST_F(FramesetViewTest, RowsNestedColumnsAndGridCells) {
     Write("b.html", Page("#0f0"));
     Write("c.html", Page("#00f"));
     // Two rows without borders; the second holds two columns of its own.
-    Load("<html><frameset rows=\"25%,*\" frameborder=\"0\"><frame src=\"a.html\">"
-         "<frameset cols=\"*,*\" frameborder=\"0\"><frame src=\"b.html\"><frame src=\"c.html\"></frameset>"
-         "</frameset></html>");
+    Load(
+        "<html><frameset rows=\"25%,*\" frameborder=\"0\"><frame src=\"a.html\">"
+        "<frameset cols=\"*,*\" frameborder=\"0\"><frame src=\"b.html\"><frame src=\"c.html\"></frameset>"
+        "</frameset></html>");
     EXPECT_EQ(PortFrame(1), (Rect{0, 0, 75, kWidth}));
     // Frames of a nested frameset reach 1 pixel past the window's sides.
     EXPECT_EQ(PortFrame(2), (Rect{75, -1, kHeight, 200}));
@@ -168,8 +172,9 @@ TEST_F(FramesetViewTest, RowsNestedColumnsAndGridCells) {
 }
 
 TEST_F(FramesetViewTest, BordersOfAGridCannotBeDragged) {
-    Load("<html><frameset rows=\"*,*\" cols=\"*,*\"><frame src=\"left.html\"><frame src=\"right.html\">"
-         "<frame src=\"right.html\"><frame src=\"left.html\"></frameset></html>");
+    Load(
+        "<html><frameset rows=\"*,*\" cols=\"*,*\"><frame src=\"left.html\"><frame src=\"right.html\">"
+        "<frame src=\"right.html\"><frame src=\"left.html\"></frameset></html>");
     const Rect before = PortFrame(1);
     EXPECT_EQ(before.right, (kWidth - 4) / 2 - 1);
     Drag(mWindow, Point{50, (kWidth - 4) / 2 + 2}, Point{50, 300});
@@ -203,11 +208,13 @@ TEST_F(FramesetViewTest, APageWithoutFramesetHidesTheFramesOfThePageBefore) {
 
 TEST_F(FramesetViewTest, TheWheelOverAScrollingBoxOrAnIframeInAFrameMovesThatFirst) {
     Write("inner.html", Page("#0f0", "<div style=\"height:3000px\"></div>"));
-    Write("left.html", Page("#f00", "<div id=\"box\" style=\"overflow:auto;height:100px\"><div style=\"height:1000px\">"
-                                    "</div></div><iframe id=\"nested\" src=\"inner.html\" style=\"height:100px\">"
-                                    "</iframe><p style=\"height:2000px\">Tall</p>"));
-    Load("<html><frameset cols=\"200,*\"><frame name=\"left\" src=\"left.html\" marginwidth=\"0\" marginheight=\"0\">"
-         "<frame name=\"right\" src=\"right.html\"></frameset></html>");
+    Write("left.html", Page("#f00",
+                            "<div id=\"box\" style=\"overflow:auto;height:100px\"><div style=\"height:1000px\">"
+                            "</div></div><iframe id=\"nested\" src=\"inner.html\" style=\"height:100px\">"
+                            "</iframe><p style=\"height:2000px\">Tall</p>"));
+    Load(
+        "<html><frameset cols=\"200,*\"><frame name=\"left\" src=\"left.html\" marginwidth=\"0\" marginheight=\"0\">"
+        "<frame name=\"right\" src=\"right.html\"></frameset></html>");
     Document& frame = *mArea->GetDocument()->GetFrame(1);
     auto byID = [&](const char16_t* id) { return frame.GetElementByIDOnly(reinterpret_cast<const UniChar*>(id)); };
     ASSERT_TRUE(WaitUntil([&] {
@@ -244,4 +251,3 @@ TEST_F(FramesetViewTest, TheWheelOverAScrollingBoxOrAnIframeInAFrameMovesThatFir
 }
 
 }  // namespace frameset_view_test
-

@@ -130,8 +130,10 @@ TEST_F(HelpTagsTest, TheTextFollowsThePanesStateAndAnEmptyTextShowsNothing) {
                          Case{true, false, "inner on disabled"}, Case{true, true, "inner on"}}) {
         button->SetMaxValue(1);
         button->SetValue(c.on ? 1 : 0);
-        if (c.enabled) button->Enable();
-        else button->Disable();
+        if (c.enabled)
+            button->Enable();
+        else
+            button->Disable();
         EXPECT_EQ(mInnerTag->ComputeString(*button), c.text);
     }
     auto* empty = new ABalloon("", "", "", "");

@@ -88,9 +88,9 @@ TEST_F(ReturnDecision, ShortcutsSearchesAndAddresses) {
     struct Case {
         std::u16string typed;
         bool autoComplete, offline;
-        const char* url;   // nullptr: nothing opens
-        const char* post;  // expected body, or nullptr for none
-        const char* shown; // what the field shows afterwards ("" unchanged)
+        const char* url;    // nullptr: nothing opens
+        const char* post;   // expected body, or nullptr for none
+        const char* shown;  // what the field shows afterwards ("" unchanged)
     };
     const Case cases[] = {
         {u"g tolm browser", true, false, "https://g.example/?q=tolm+browser", nullptr,
@@ -128,8 +128,10 @@ TEST_F(ReturnDecision, ShortcutsSearchesAndAddresses) {
         ASSERT_EQ(opens, c.url != nullptr);
         if (!opens) continue;
         EXPECT_STREQ(url.GetURL(), c.url);
-        if (c.post) EXPECT_EQ(std::string(url.GetPostData() ? url.GetPostData() : ""), c.post);
-        else EXPECT_EQ(url.GetPostData(), nullptr);
+        if (c.post)
+            EXPECT_EQ(std::string(url.GetPostData() ? url.GetPostData() : ""), c.post);
+        else
+            EXPECT_EQ(url.GetPostData(), nullptr);
         EXPECT_EQ(UTF16ToUTF8(shown), c.shown);
     }
 }
@@ -155,16 +157,15 @@ protected:
         ASSERT_TRUE(mField && mList && mContainer);
         ASSERT_EQ(mField->GetCompletionList(), mList);
     }
-    void TearDown() override {
-        HeadlessUITest::TearDown();
-    }
+    void TearDown() override { HeadlessUITest::TearDown(); }
     static void History(std::initializer_list<const char*> urls) {
         for (const char* url : urls) GlobalHistory::Add(url, u"", 0, false);
     }
     // Runs the search to its end.
     void Complete(const std::u16string& prefix) {
         mList->SetContent(reinterpret_cast<const UniChar*>(prefix.c_str()), SInt32(prefix.size()), mField);
-        for (int i = 0; i < 10000 && mList->GetPhase() != URLCompletionPane::kDone; ++i) mList->SpendTime(EventRecord{});
+        for (int i = 0; i < 10000 && mList->GetPhase() != URLCompletionPane::kDone; ++i)
+            mList->SpendTime(EventRecord{});
     }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
@@ -204,8 +205,8 @@ TEST_F(CompletionTest, RowsAreSortedFreeOfDuplicatesAndCleaned) {
 TEST_F(CompletionTest, APrefixInThePathListsTheAddressButNotItsRoot) {
     History({"http://site.test/docs/guide", "http://docs.test/x"});
     Complete(u"docs");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"http://docs.test/", "http://docs.test/x",
-                                                 "http://site.test/docs/guide"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"http://docs.test/", "http://docs.test/x", "http://site.test/docs/guide"}));
 }
 
 TEST_F(CompletionTest, TitlesAreSearchedWhenAskedAndListedAfterTheAddresses) {
@@ -215,7 +216,7 @@ TEST_F(CompletionTest, TitlesAreSearchedWhenAskedAndListedAfterTheAddresses) {
     Complete(u"example");
     // The first bookmark twice: by its address and by its title.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"http://bm.test/example", "http://bm.test/example | An Example Page",
-                                                 "http://other.test/ | EXAMPLES galore"}));
+                                                "http://other.test/ | EXAMPLES galore"}));
     mList->SetActiveRow(2);
     EXPECT_EQ(mList->GetActiveURL(true), nullptr);  // a title row is no address row
     EXPECT_STREQ(mList->GetActiveURL(false), "http://bm.test/example");
@@ -451,7 +452,10 @@ struct FieldPlace {
 };
 const FieldPlace kFieldPlaces[] = {
     {"location toolbar", 1, {128, 129, 136}, BrowserWindow::kLocationField, BrowserWindow::kSearchField},
-    {"navigation toolbar", 0, {128, 129, 143, 144, 136}, BrowserWindow::kNavLocationField,
+    {"navigation toolbar",
+     0,
+     {128, 129, 143, 144, 136},
+     BrowserWindow::kNavLocationField,
      BrowserWindow::kNavSearchField},
 };
 

@@ -53,7 +53,8 @@ protected:
         }
         ASSERT_GT(mReceiver, 0);
         for (int i = 0; i < 1000 && Lines().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(Lines(), std::vector<std::string>{"ready"}) << "the receiver did not start (python3-dbus, python3-gi)";
+        ASSERT_EQ(Lines(), std::vector<std::string>{"ready"})
+            << "the receiver did not start (python3-dbus, python3-gi)";
     }
     void StopReceiver() {
         if (mReceiver <= 0) return;
@@ -115,11 +116,12 @@ TEST_F(DesktopNotificationsTest, ADialogInTheBackgroundAndAFinishedDownloadReach
     Notify::DownloadFinished("http://files.test/dir/archive.zip?session=1");
     Notify::DownloadFinished("http://files.test/dir/");
     Notify::DownloadFinished(nullptr);
-    EXPECT_EQ(Received(3),
-              (std::vector<std::string>{
-                  R"({"app": "Tolm", "summary": "Tolm needs your attention.", "body": "A dialog of Tolm waits for your answer."})",
-                  R"({"app": "Tolm", "summary": "Download finished.", "body": "archive.zip"})",
-                  R"({"app": "Tolm", "summary": "Download finished.", "body": "files.test"})"}));
+    EXPECT_EQ(
+        Received(3),
+        (std::vector<std::string>{
+            R"({"app": "Tolm", "summary": "Tolm needs your attention.", "body": "A dialog of Tolm waits for your answer."})",
+            R"({"app": "Tolm", "summary": "Download finished.", "body": "archive.zip"})",
+            R"({"app": "Tolm", "summary": "Download finished.", "body": "files.test"})"}));
 
     // Without the service the window asks for attention instead.
     StopReceiver();

@@ -60,12 +60,14 @@ protected:
                "\r\n\r\n" + bytes.str();
     }
     void OpenWithBackground(UInt16 port) {
-        const std::string url = Write("page.html", "<html><body style='margin:0'><div style='width:100px; height:50px; "
-                                                   "background: url(http://127.0.0.1:" + std::to_string(port) +
-                                                   "/bg.png)'></div></body></html>");
+        const std::string url = Write("page.html",
+                                      "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                                      "background: url(http://127.0.0.1:" +
+                                          std::to_string(port) + "/bg.png)'></div></body></html>");
         mArea->Open(CURL(url.c_str()));
-        ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("page.html") && mArea->GetDocument()->IsLoadComplete(); }))
-            << Address();
+        ASSERT_TRUE(WaitUntil([&] {
+            return Address() == UrlOf("page.html") && mArea->GetDocument()->IsLoadComplete();
+        })) << Address();
     }
 };
 
@@ -75,7 +77,8 @@ TEST_F(PageBackgroundsTest, AnHttpBackgroundIsDrawnOnceItsPictureHasCome) {
     EXPECT_TRUE(WaitUntil([&] {
         mWindow->Refresh();
         return Pixel(50, 25) == 0x00C000;
-    })) << std::hex << Pixel(50, 25);
+    })) << std::hex
+        << Pixel(50, 25);
     EXPECT_EQ(Pixel(150, 25), 0xFFFFFFu) << "beside the box";
     EXPECT_EQ(server.Request().rfind("GET /bg.png HTTP/1.", 0), 0u);
 }
@@ -100,12 +103,14 @@ TEST_F(PageBackgroundsTest, ALocalPagesAnimatedBackgroundStepsThroughItsFrames) 
     std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/anim.gif", mDir / "anim.gif",
                                std::filesystem::copy_options::overwrite_existing);
     const std::string url =
-        Write("animated.html", "<html><head><title>t</title></head><body style='margin:0' onload='document.title += \"x\"'>"
-                               "<div style='height:50px; background: url(anim.gif)' onload='document.title += \"d\"'>"
-                               "</div></body></html>");
+        Write("animated.html",
+              "<html><head><title>t</title></head><body style='margin:0' onload='document.title += \"x\"'>"
+              "<div style='height:50px; background: url(anim.gif)' onload='document.title += \"d\"'>"
+              "</div></body></html>");
     mArea->Open(CURL(url.c_str()));
-    ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("animated.html") && mArea->GetDocument()->IsLoadComplete(); }))
-        << Address();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Address() == UrlOf("animated.html") && mArea->GetDocument()->IsLoadComplete();
+    })) << Address();
     // Time passes a tick a look: the frames come in turn, and after the last the first again
     // (the file asks for endless passes).
     const auto shows = [&](uint32_t colour) {
@@ -126,8 +131,9 @@ TEST_F(PageBackgroundsTest, ALocalPagesAnimatedBackgroundStepsThroughItsFrames) 
 TEST_F(PageBackgroundsTest, TheBackgroundSettingReachesThePagesOpen) {
     std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/quadrants.png", mDir / "q.png",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::string url = Write("local.html", "<html><body style='margin:0'><div style='width:100px; height:50px; "
-                                                "background: url(q.png) no-repeat'></div></body></html>");
+    const std::string url = Write("local.html",
+                                  "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                                  "background: url(q.png) no-repeat'></div></body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("local.html") && mArea->GetDocument()->IsLoadComplete(); }))
         << Address();

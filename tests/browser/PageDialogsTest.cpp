@@ -42,9 +42,7 @@ private:
     uint32_t mLast = 0;
 };
 
-std::string Text(LWindow& w, PaneIDT id) {
-    return WindowTools::GetText(&w, id);
-}
+std::string Text(LWindow& w, PaneIDT id) { return WindowTools::GetText(&w, id); }
 
 bool Visible(LWindow& w, PaneIDT id) {
     LPane* pane = w.FindPaneByID(id);
@@ -62,9 +60,7 @@ std::string Indexed(SInt16 list, SInt16 index) {
     return text;
 }
 
-std::string P(const unsigned char* text) {
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
+std::string P(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 class PageDialogsTest : public HeadlessUITest {
 protected:
@@ -91,7 +87,8 @@ protected:
         ASSERT_NE(pane, nullptr) << id;
         Rect frame{};
         pane->CalcPortFrameRect(frame);
-        mDisplay->PostClick(w.GetDisplayWindow(), Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
+        mDisplay->PostClick(w.GetDisplayWindow(),
+                            Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
     }
     void Press(LWindow& w, int32_t key) { mDisplay->PostKey(w.GetDisplayWindow(), key); }
 

@@ -198,20 +198,29 @@ TEST_F(PageFormScriptsTest, ClicksOnControlsRunTheirHandlersAndChangesFireOnchan
         return " onmousedown=\"log += '" + name + "-down '\" onclick=\"log += '" + name + "-click '\"" +
                " onchange=\"log += '" + name + "-change '\" onmouseup=\"log += '" + name + "-up '\"";
     };
-    LoadPage("<html><body style='margin:0'><script>var log = '';</script><form style='margin:0'>"
-             "<div style='height:30px'><input type=checkbox name=c" + handlers("c") + "></div>"
-             "<div style='height:30px'><input type=checkbox name=k onclick='return false'"
-             " onchange=\"log += 'k-change '\"></div>"
-             "<div style='height:30px'><input type=radio name=r value=1 checked onchange=\"log += 'r1-change '\"> "
-             "<input type=radio name=r value=2 onchange=\"log += 'r2-change '\">"
-             " <input type=radio name=R value=3 onchange=\"log += 'R3-change '\"></div>"
-             "<div style='height:30px'><input type=button name=b value=Press" + handlers("b") + "></div>"
-             "<div style='height:30px'><input name=q value='some text' onselect=\"log += 'q-select '\"></div>"
-             "<div style='height:60px'><select name=l size=3" + handlers("l") + ">"
-             "<option>one<option>two<option>three</select></div>"
-             "<div style='height:30px'><select name=p" + handlers("p") + ">"
-             "<option>one<option>two<option>three</select></div>"
-             "</form></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><script>var log = '';</script><form style='margin:0'>"
+        "<div style='height:30px'><input type=checkbox name=c" +
+        handlers("c") +
+        "></div>"
+        "<div style='height:30px'><input type=checkbox name=k onclick='return false'"
+        " onchange=\"log += 'k-change '\"></div>"
+        "<div style='height:30px'><input type=radio name=r value=1 checked onchange=\"log += 'r1-change '\"> "
+        "<input type=radio name=r value=2 onchange=\"log += 'r2-change '\">"
+        " <input type=radio name=R value=3 onchange=\"log += 'R3-change '\"></div>"
+        "<div style='height:30px'><input type=button name=b value=Press" +
+        handlers("b") +
+        "></div>"
+        "<div style='height:30px'><input name=q value='some text' onselect=\"log += 'q-select '\"></div>"
+        "<div style='height:60px'><select name=l size=3" +
+        handlers("l") +
+        ">"
+        "<option>one<option>two<option>three</select></div>"
+        "<div style='height:30px'><select name=p" +
+        handlers("p") +
+        ">"
+        "<option>one<option>two<option>three</select></div>"
+        "</form></body></html>");
     ASSERT_EQ(TakeLog(), "");
 
     Click(Point{7, 5});  // the check box: its handlers in the order of a click
@@ -267,8 +276,9 @@ int FormLineInk(GrafPort* port, int top) {
 }
 
 TEST_F(PageFormsTest, TextDroppedOnATextFieldGoesIntoItWhereTheMouseIs) {
-    LoadPage("<html><body style='margin:0'><div style='height:30px'><input name=q value='ab'></div>"
-             "<div style='height:30px'><input name=r value='fixed' readonly></div></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><div style='height:30px'><input name=q value='ab'></div>"
+        "<div style='height:30px'><input name=r value='fixed' readonly></div></body></html>");
     // Right of the field's text: after it; the field then takes the keys.
     DropText(Point{100 + 10, 100 + 120}, "cd");
     EXPECT_EQ(Value(Input("q")), "abcd");
@@ -332,10 +342,11 @@ TEST_F(PageFormsTest, ValuesAndTypedTextShowInsideTheirControlsWhereverTheViewLi
     mWindow->Show();
     mWindow->Select();
     LCommander::SwitchTarget(mArea);
-    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
-             "<div style='height:30px'><input name=q style='width:150px'></div>"
-             "<div style='height:60px'><textarea name=t rows=2 cols=20>WWW\nWWW</textarea></div>"
-             "</form></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><form style='margin:0'>"
+        "<div style='height:30px'><input name=q style='width:150px'></div>"
+        "<div style='height:60px'><textarea name=t rows=2 cols=20>WWW\nWWW</textarea></div>"
+        "</form></body></html>");
     GrafPort* port = mWindow->GetWindowPort();
     ASSERT_NE(port, nullptr);
     const Rect field{kTop + 3, kLeft + 3, kTop + 18, kLeft + 147};
@@ -375,7 +386,8 @@ TEST_F(PageFormsTest, AFileChosenInTheDialogIsSentWithItsBytes) {
     const std::string bytes = std::string("first line\r\nsecond\0 line\xff", 25);
     std::ofstream(mDir / "report.txt", std::ios::binary) << bytes;
     LoadPage("<html><body style='margin:0'><form style='margin:0' action='http://127.0.0.1:" +
-             std::to_string(server.Port()) + "/up'><div style='height:30px'><input type=file name=f></div>"
+             std::to_string(server.Port()) +
+             "/up'><div style='height:30px'><input type=file name=f></div>"
              "<input type=submit name=go value=Go></form></body></html>");
     FileAnswer dialog;
     dialog.file = (mDir / "report.txt").string();
@@ -392,8 +404,9 @@ TEST_F(PageFormsTest, AFileChosenInTheDialogIsSentWithItsBytes) {
     const std::string request = server.Request();
     EXPECT_EQ(request.rfind("POST /up HTTP/1.", 0), 0u) << request.substr(0, 200);
     // The type is the file's by its name or, as here, by its bytes.
-    const size_t header = request.find("Content-Disposition: form-data; name=\"f\"; filename=\"report.txt\"\r\n"
-                                       "Content-Type: ");
+    const size_t header = request.find(
+        "Content-Disposition: form-data; name=\"f\"; filename=\"report.txt\"\r\n"
+        "Content-Type: ");
     const size_t body = request.find("\r\nContent-Transfer-Encoding: binary\r\n\r\n" + bytes + "\r\n--");
     EXPECT_NE(header, std::string::npos) << request;
     EXPECT_NE(body, std::string::npos) << request;
@@ -408,7 +421,8 @@ TEST_F(PageFormsTest, AnImageButtonShowsItsPictureAndSendsThePointClicked) {
     std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/quadrants.png", mDir / "q.png",
                                std::filesystem::copy_options::overwrite_existing);
     LoadPage("<html><body style='margin:0'><form style='margin:0' action='http://127.0.0.1:" +
-             std::to_string(server.Port()) + "/s'><input type=hidden name=h value=1>"
+             std::to_string(server.Port()) +
+             "/s'><input type=hidden name=h value=1>"
              "<input type=image name=go src='q.png' width=200 height=100 style='display:block'>"
              "<input type=image name=gone src='nowhere.png' alt='Send it' style='display:block'>"
              "</form></body></html>");
@@ -437,8 +451,9 @@ TEST_F(PageFormsTest, AnImageButtonShowsItsPictureAndSendsThePointClicked) {
 // caret and the thumb follows, the arrows step 12 pixels, the track pages, the arrow keys
 // bring the text back; the text never runs under the bar.
 TEST_F(PageFormsTest, ATextAreaScrollsWithItsOwnBarAndItsKeys) {
-    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
-             "<textarea name=t rows=5 cols=20></textarea></form></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><form style='margin:0'>"
+        "<textarea name=t rows=5 cols=20></textarea></form></body></html>");
     auto* area = Control("t");
     ASSERT_NE(area, nullptr);
     Rect box;
@@ -484,12 +499,13 @@ TEST_F(PageFormsTest, ATextAreaScrollsWithItsOwnBarAndItsKeys) {
 // A click on a label is a click on its control: the check box its for attribute names
 // toggles once a click, the field inside it takes the focus; labels naming each other end.
 TEST_F(PageFormsTest, ALabelPassesItsClickToItsControl) {
-    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
-             "<div style='height:30px'><label for=c>Check it</label></div>"
-             "<div style='height:30px'><input type=checkbox id=c name=c></div>"
-             "<div style='height:30px'><label>Name <input name=q></label></div>"
-             "<div style='height:30px'><label id=a for=b>First</label> <label id=b for=a>Second</label></div>"
-             "</form></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><form style='margin:0'>"
+        "<div style='height:30px'><label for=c>Check it</label></div>"
+        "<div style='height:30px'><input type=checkbox id=c name=c></div>"
+        "<div style='height:30px'><label>Name <input name=q></label></div>"
+        "<div style='height:30px'><label id=a for=b>First</label> <label id=b for=a>Second</label></div>"
+        "</form></body></html>");
     Click(Point{8, 10});
     EXPECT_TRUE(Input("c")->IsChecked());
     Click(Point{8, 10});
@@ -502,13 +518,14 @@ TEST_F(PageFormsTest, ALabelPassesItsClickToItsControl) {
 
 TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {
     Write("second.html", "<html><body><p>Second</p></body></html>");
-    LoadPage("<html><body style='margin:0'><form style='margin:0' action='/s' name=f>"
-             "<div style='height:30px'><input name=q value=start></div>"
-             "<div style='height:30px'><input type=checkbox name=c></div>"
-             "<div style='height:30px'><select name=s><option>one<option>two<option>three</select></div>"
-             "<div style='height:60px'><textarea name=t></textarea></div>"
-             "<div style='height:30px'><input type=password name=p></div>"
-             "</form><a href='second.html'>Next page</a></body></html>");
+    LoadPage(
+        "<html><body style='margin:0'><form style='margin:0' action='/s' name=f>"
+        "<div style='height:30px'><input name=q value=start></div>"
+        "<div style='height:30px'><input type=checkbox name=c></div>"
+        "<div style='height:30px'><select name=s><option>one<option>two<option>three</select></div>"
+        "<div style='height:60px'><textarea name=t></textarea></div>"
+        "<div style='height:30px'><input type=password name=p></div>"
+        "</form><a href='second.html'>Next page</a></body></html>");
     Click(Point{10, 20});
     Type(mWindow, " more");
     Click(Point{37, 5});
@@ -548,22 +565,24 @@ TEST_F(PageFormsTest, FillingAPageWithoutSavedFormsTakesThePersonalDataByIdElseN
     Preferences::sFormGeneralStrings.RemoveAll();
     for (const char* text : {"name, e-mail ,email", "ann@example.org", "City", "Bern", "city", "Basel"})
         Preferences::sFormGeneralStrings.Add(text);
-    LoadPage("<html><body><form><input id=EMail name=x><input name=city><input name=emailx>"
-             "<input id=nothing name=email><input type=file name=email></form></body></html>");
+    LoadPage(
+        "<html><body><form><input id=EMail name=x><input name=city><input name=emailx>"
+        "<input id=nothing name=email><input type=file name=email></form></body></html>");
     EXPECT_EQ(FillInPageForms(*mArea->GetDocument()), 1);
-    EXPECT_EQ(Value(Control("x")), "ann@example.org");   // by its id
-    EXPECT_EQ(Value(Control("city")), "Basel");          // the later pair
-    EXPECT_EQ(Value(Control("emailx")), "");  // a whole name only
-    EXPECT_EQ(Value(Control("email")), "");   // its id decides, and a file field stays empty
+    EXPECT_EQ(Value(Control("x")), "ann@example.org");  // by its id
+    EXPECT_EQ(Value(Control("city")), "Basel");         // the later pair
+    EXPECT_EQ(Value(Control("emailx")), "");            // a whole name only
+    EXPECT_EQ(Value(Control("email")), "");             // its id decides, and a file field stays empty
     Preferences::sFormGeneralStrings.Set(&saved);
 }
 
 TEST_F(PageFormsTest, ControlsAreInTabOrderByFormAndTabIndexAndTheWalkLeavesAtBothEnds) {
     // The second form's first control arrives between the first form's.
-    LoadPage("<html><body><form id=one><input name=a tabindex=3><input name=b tabindex=1>"
-             "<input type=checkbox name=box></form>"
-             "<form id=two><input name=c><textarea name=d tabindex=2></textarea><input type=submit name=go>"
-             "</form><input name=e form=one></body></html>");
+    LoadPage(
+        "<html><body><form id=one><input name=a tabindex=3><input name=b tabindex=1>"
+        "<input type=checkbox name=box></form>"
+        "<form id=two><input name=c><textarea name=d tabindex=2></textarea><input type=submit name=go>"
+        "</form><input name=e form=one></body></html>");
     std::vector<std::string> order;
     for (Node* n : mArea->GetDocument()->GetFormControls())
         order.push_back(UTF16ToUTF8(reinterpret_cast<const char16_t*>(n->GetNameAttribute())));

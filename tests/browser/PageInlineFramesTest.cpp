@@ -84,12 +84,14 @@ protected:
 // The iframe's box at the page's top left, 200 by 100, without border; the inner page green.
 // The mouse over its link shows the link in the status line.
 TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksOpenInIt) {
-    Write("inner.html", "<html><head><title>Inner</title></head><body style='margin:0; background: #00ff00'>"
-                        "<a href='next.html' style='display:block; height:40px'>Next</a></body></html>");
+    Write("inner.html",
+          "<html><head><title>Inner</title></head><body style='margin:0; background: #00ff00'>"
+          "<a href='next.html' style='display:block; height:40px'>Next</a></body></html>");
     Write("next.html", "<html><head><title>Next</title></head><body>Next page</body></html>");
-    const std::string url = Write("page.html", "<html><body style='margin:0'>"
-                                               "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
-                                               "<p>Outer</p></body></html>");
+    const std::string url = Write("page.html",
+                                  "<html><body style='margin:0'>"
+                                  "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
+                                  "<p>Outer</p></body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")); })) << Address();
     mWindow->Refresh();
@@ -115,13 +117,15 @@ TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksO
 // The page's back/forward entry keeps what its iframe shows: back to the page, and on reload, the
 // iframe shows the page it was left at, not its src; a new visit shows its src again.
 TEST_F(PageInlineFramesTest, BackAndReloadShowTheIframesPageAsItWasLeft) {
-    Write("inner.html", "<html><body style='margin:0'><a href='next.html' style='display:block; height:40px'>"
-                        "Next</a></body></html>");
+    Write("inner.html",
+          "<html><body style='margin:0'><a href='next.html' style='display:block; height:40px'>"
+          "Next</a></body></html>");
     Write("next.html", "<html><body>Next page</body></html>");
     const std::string other = Write("other.html", "<html><body>Other</body></html>");
-    const std::string url = Write("page.html", "<html><body style='margin:0'>"
-                                               "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
-                                               "</body></html>");
+    const std::string url = Write("page.html",
+                                  "<html><body style='margin:0'>"
+                                  "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
+                                  "</body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")); })) << Address();
     mWindow->Refresh();
@@ -150,16 +154,17 @@ TEST_F(PageInlineFramesTest, BackAndReloadShowTheIframesPageAsItWasLeft) {
 TEST_F(PageInlineFramesTest, AnIframeWithoutASizeIsThreeHundredByOneHundredFifty) {
     Write("inner.html", "<html><body>Inner</body></html>");
     const std::string url =
-        Write("sizes.html", "<html><head><style>iframe, object { border: 0; display: block }</style></head>"
-                            "<body style='margin:0; font-size:10px'>"
-                            "<iframe id=plain src='inner.html'></iframe>"
-                            "<iframe id=autos src='inner.html' style='width:auto; height:auto'></iframe>"
-                            "<iframe id=wide src='inner.html' width=500></iframe>"
-                            "<div style='height:200px'><iframe id=half src='inner.html' height='50%'></iframe></div>"
-                            "<div><iframe id=unresolved src='inner.html' height='50%'></iframe></div>"
-                            "<iframe id=ems src='inner.html' style='height:10em'></iframe>"
-                            "<object id=page data='inner.html' type='text/html'></object>"
-                            "</body></html>");
+        Write("sizes.html",
+              "<html><head><style>iframe, object { border: 0; display: block }</style></head>"
+              "<body style='margin:0; font-size:10px'>"
+              "<iframe id=plain src='inner.html'></iframe>"
+              "<iframe id=autos src='inner.html' style='width:auto; height:auto'></iframe>"
+              "<iframe id=wide src='inner.html' width=500></iframe>"
+              "<div style='height:200px'><iframe id=half src='inner.html' height='50%'></iframe></div>"
+              "<div><iframe id=unresolved src='inner.html' height='50%'></iframe></div>"
+              "<iframe id=ems src='inner.html' style='height:10em'></iframe>"
+              "<object id=page data='inner.html' type='text/html'></object>"
+              "</body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitFor([&] {
         Document& page = *mArea->GetDocument();
@@ -169,8 +174,8 @@ TEST_F(PageInlineFramesTest, AnIframeWithoutASizeIsThreeHundredByOneHundredFifty
         const char* id;
         const char* size;
     } cases[] = {
-        {"plain", "300x150"}, {"autos", "300x150"},      {"wide", "500x150"}, {"half", "300x100"},
-        {"unresolved", "300x150"}, {"ems", "300x100"}, {"page", "300x150"},
+        {"plain", "300x150"},      {"autos", "300x150"}, {"wide", "500x150"}, {"half", "300x100"},
+        {"unresolved", "300x150"}, {"ems", "300x100"},   {"page", "300x150"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -185,13 +190,15 @@ TEST_F(PageInlineFramesTest, AnIframeWithoutASizeIsThreeHundredByOneHundredFifty
 // scrolling=no has no bar and ignores the wheel.
 TEST_F(PageInlineFramesTest, ATallNestedPageScrollsWithItsOwnBarWheelAndKeys) {
     // 700 pixels of bands: green 0-100, blue 100-600, red 600-700.
-    Write("tall.html", "<html><body style='margin:0'><div style='height:100px; background:#00ff00'></div>"
-                       "<div style='height:500px; background:#0000ff'></div>"
-                       "<div style='height:100px; background:#ff0000'></div></body></html>");
-    const std::string url = Write("outer.html", "<html><body style='margin:0'>"
-                                                "<iframe src='tall.html' width=200 height=150 frameborder=0></iframe>"
-                                                "<iframe src='tall.html' width=100 height=150 frameborder=0 "
-                                                "scrolling=no></iframe><div style='height:1000px'></div></body></html>");
+    Write("tall.html",
+          "<html><body style='margin:0'><div style='height:100px; background:#00ff00'></div>"
+          "<div style='height:500px; background:#0000ff'></div>"
+          "<div style='height:100px; background:#ff0000'></div></body></html>");
+    const std::string url = Write("outer.html",
+                                  "<html><body style='margin:0'>"
+                                  "<iframe src='tall.html' width=200 height=150 frameborder=0></iframe>"
+                                  "<iframe src='tall.html' width=100 height=150 frameborder=0 "
+                                  "scrolling=no></iframe><div style='height:1000px'></div></body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitFor([&] {
         Document& page = *mArea->GetDocument();
@@ -265,11 +272,14 @@ TEST_F(PageInlineFramesTest, ATallNestedPageScrollsWithItsOwnBarWheelAndKeys) {
 // which lies at the iframe's place in the page (here 40 pixels down and 100 across), and a
 // click in it moves its caret there.
 TEST_F(PageInlineFramesTest, ATextFieldInAnIframeTakesTheKeysAndShowsThemInItsBox) {
-    Write("field.html", "<html><body style='margin:0'><form style='margin:0'>"
-                        "<input name=q style='display:block; width:150px; font: 16px monospace'></form></body></html>");
-    const std::string url = Write("outer.html", "<html><body style='margin:0'><div style='height:40px'></div>"
-                                                "<iframe src='field.html' width=200 height=100 frameborder=0 style='margin-left:100px'>"
-                                                "</iframe></body></html>");
+    Write("field.html",
+          "<html><body style='margin:0'><form style='margin:0'>"
+          "<input name=q style='display:block; width:150px; font: 16px monospace'></form></body></html>");
+    const std::string url =
+        Write("outer.html",
+              "<html><body style='margin:0'><div style='height:40px'></div>"
+              "<iframe src='field.html' width=200 height=100 frameborder=0 style='margin-left:100px'>"
+              "</iframe></body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("outer.html")); })) << Address();
     mWindow->Refresh();

@@ -59,9 +59,8 @@ protected:
     // Runs the loop until the tab shows the URL, loaded and laid out (or time runs out).
     bool WaitFor(const std::string& url) {
         Document& document = *mArea->GetDocument();
-        return WaitUntil([&] {
-            return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
-        }, std::chrono::seconds(60));
+        return WaitUntil([&] { return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending(); },
+                         std::chrono::seconds(60));
     }
     void LoadPage(const std::string& name, const std::string& html) {
         const std::string url = Write(name, html);
@@ -209,9 +208,8 @@ TEST_F(PageMouseTest, LeavingTheViewClearsTheHoverAndTheStatus) {
 }
 
 TEST_F(PageMouseTest, HoverRestylesTheLink) {
-    LoadPage("page.html",
-             "<html><head><style>a:hover{color:rgb(255,0,0)} a{color:rgb(0,0,255)}</style></head>" +
-                 BlockLinkPage("target.html").substr(6));
+    LoadPage("page.html", "<html><head><style>a:hover{color:rgb(255,0,0)} a{color:rgb(0,0,255)}</style></head>" +
+                              BlockLinkPage("target.html").substr(6));
     Node* link = FindElement(kTagA);
     ASSERT_NE(link, nullptr);
     auto colour = [&] {
@@ -238,9 +236,12 @@ TEST_F(PageMouseTest, CursorFollowsLinksTextAndCSS) {
         uint32_t modifiers;
         SInt16 cursor;
     } cases[] = {
-        {10, 0, kCursorLink},           {10, kCmdKeyMask, kCursorNewWindowLink},
-        {40, 0, kCursorNewWindowLink},  {70, 0, kCursorTitle},
-        {100, 0, kCursorCrosshair},     {130, 0, kCursorArrow},
+        {10, 0, kCursorLink},
+        {10, kCmdKeyMask, kCursorNewWindowLink},
+        {40, 0, kCursorNewWindowLink},
+        {70, 0, kCursorTitle},
+        {100, 0, kCursorCrosshair},
+        {130, 0, kCursorArrow},
         {10, kControlKeyMask, kCursorContextKey},
     };
     for (const Case& c : cases) {
@@ -296,11 +297,12 @@ TEST(DocumentMouseStatus, TextsAndTheirLimit) {
 }
 
 TEST_F(PageMouseTest, LinksInAScrolledPageAndInPositionedAndInlineBoxes) {
-    std::string html = "<html><body style=\"margin:0\"><div style=\"height:1000px\">Top</div>"
-                       "<p style=\"margin:0\">Low <a href=\"target.html\">link</a> text</p>"
-                       "<div style=\"position:absolute;left:200px;top:20px;width:150px\">Before "
-                       "<a href=\"target.html?inline\">inline</a> after</div>"
-                       "<div style=\"height:1000px\"></div></body></html>";
+    std::string html =
+        "<html><body style=\"margin:0\"><div style=\"height:1000px\">Top</div>"
+        "<p style=\"margin:0\">Low <a href=\"target.html\">link</a> text</p>"
+        "<div style=\"position:absolute;left:200px;top:20px;width:150px\">Before "
+        "<a href=\"target.html?inline\">inline</a> after</div>"
+        "<div style=\"height:1000px\"></div></body></html>";
     LoadPage("page.html", html);
     const std::string page = UrlOf("page.html");
     mArea->ScrollTo(0, 900);

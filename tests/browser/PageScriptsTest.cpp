@@ -71,8 +71,9 @@ protected:
 }  // namespace
 
 TEST_F(PageScripts, FocusSelectAndBlurMoveTheKeyboardAndTheSelection) {
-    OpenPage(Write("fields.html", "<html><body><input id=a value=one><input id=b value=two>"
-                                  "<input id=h type=hidden value=x></body></html>"));
+    OpenPage(Write("fields.html",
+                   "<html><body><input id=a value=one><input id=b value=two>"
+                   "<input id=h type=hidden value=x></body></html>"));
     NodeFormElement* second = FieldWithID("b");
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second->GetTextField(), nullptr);
@@ -95,12 +96,14 @@ TEST_F(PageScripts, FocusSelectAndBlurMoveTheKeyboardAndTheSelection) {
 TEST_F(PageScripts, AFrameElementGivesTheWindowAndTheDocumentItShows) {
     Write("inner.html", "<html><body><p id=p>inside</p><script>var secret = 'kept';</script></body></html>");
     const std::string body = "<html><body><p id=r>remote</p></body></html>";
-    ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-                               "\r\n\r\n" + body},
+    ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body},
                           true);
     const std::string remote = "http://127.0.0.1:" + std::to_string(server.Port()) + "/r.html";
-    OpenPage(Write("frames.html", "<html><frameset cols='50%,50%'><frame id=f name=left src='inner.html'>"
-                                  "<frame id=g src='" + remote + "'></frameset></html>"));
+    OpenPage(Write("frames.html",
+                   "<html><frameset cols='50%,50%'><frame id=f name=left src='inner.html'>"
+                   "<frame id=g src='" +
+                       remote + "'></frameset></html>"));
     EXPECT_EQ(RunInPage("var f = document.getElementById('f');"
                         " return [f.contentWindow === left, f.contentWindow === frames[0], f.contentWindow.secret,"
                         " f.contentDocument.getElementById('p').innerHTML, f.contentDocument === left.document,"

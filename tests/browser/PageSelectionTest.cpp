@@ -60,8 +60,8 @@ protected:
     // Loads a page of monospace text (20 pixels, lines 30 pixels apart) with no margins.
     void LoadPage(const std::string& body, const std::string& style = "") {
         const std::filesystem::path path = mDir / "page.html";
-        std::ofstream(path) << "<html><head><style>body{margin:0;font:20px/30px 'DejaVu Sans Mono'} p{margin:0}" << style
-                            << "</style></head><body>" << body << "</body></html>";
+        std::ofstream(path) << "<html><head><style>body{margin:0;font:20px/30px 'DejaVu Sans Mono'} p{margin:0}"
+                            << style << "</style></head><body>" << body << "</body></html>";
         const std::string url = "file://" + path.string();
         mArea->Open(CURL(url.c_str()));
         Document& document = *mArea->GetDocument();
@@ -91,9 +91,7 @@ protected:
         return 0;
     }
     // The middle of character `column` on line `row` (view coordinates, as Point{v, h}).
-    Point At(int row, double column) {
-        return Point{SInt32(row * 30 + 15), SInt32((column + 0.5) * mAdvance)};
-    }
+    Point At(int row, double column) { return Point{SInt32(row * 30 + 15), SInt32((column + 0.5) * mAdvance)}; }
 
     void Drag(Point from, Point to, uint32_t modifiers = 0) {
         BrowserUITest::Drag(mWindow, from, to, modifiers);
@@ -149,11 +147,11 @@ TEST_F(PageSelectionTest, DraggingSelectsTheCharactersBetweenThePoints) {
         Point from, to;
         std::string expected;
     } cases[] = {
-        {At(0, 2), At(0, 6), "cdefg"},    // from the c to the g
-        {At(0, 6), At(0, 2), "cdefg"},    // dragged leftwards
-        {At(1, 1), At(1, 6), "bcdefg"},   // through a bold and an italic element
+        {At(0, 2), At(0, 6), "cdefg"},                   // from the c to the g
+        {At(0, 6), At(0, 2), "cdefg"},                   // dragged leftwards
+        {At(1, 1), At(1, 6), "bcdefg"},                  // through a bold and an italic element
         {At(2, 6), At(4, 2), "line\rsecond line\rthi"},  // the middle of the first line to the third
-        {At(0, 8), At(1, 1), "ij\r\rab"},  // across two blocks
+        {At(0, 8), At(1, 1), "ij\r\rab"},                // across two blocks
     };
     for (const Case& c : cases) {
         Drag(c.from, c.to);
@@ -178,9 +176,9 @@ TEST_F(PageSelectionTest, ShiftClickExtendsFromTheDragStart) {
 TEST_F(PageSelectionTest, DoubleClickSelectsAWordAndTripleClickTheLine) {
     LoadPage("<p>alpha beta-gamma delta</p><p>next</p>");
     mAdvance = Advance();
-    Click(At(0, 8), 2);  // in "beta"
+    Click(At(0, 8), 2);              // in "beta"
     EXPECT_EQ(Selection(), "beta");  // up to the hyphen
-    Click(At(0, 13), 2);  // in "gamma"
+    Click(At(0, 13), 2);             // in "gamma"
     EXPECT_EQ(Selection(), "gamma");
     Click(At(0, 2), 3);
     EXPECT_EQ(Selection(), "alpha beta-gamma delta");
@@ -195,9 +193,10 @@ TEST_F(PageSelectionTest, WhiteSpaceAloneIsNoSelection) {
 }
 
 TEST_F(PageSelectionTest, SelectAllAndCopyPutThePageTextOnTheClipboard) {
-    LoadPage("<h1>Title</h1><p>Some <b>bold</b> text</p>"
-             "<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"
-             "<pre>one\ntwo</pre><div style=\"display:none\">hidden</div>");
+    LoadPage(
+        "<h1>Title</h1><p>Some <b>bold</b> text</p>"
+        "<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"
+        "<pre>one\ntwo</pre><div style=\"display:none\">hidden</div>");
     EXPECT_FALSE(Enabled(cmd_Copy));
     ASSERT_TRUE(Enabled(cmd_SelectAll));
     ASSERT_TRUE(mArea->ProcessCommand(cmd_SelectAll));
@@ -235,9 +234,10 @@ TEST_F(PageSelectionTest, TheSelectionIsDrawnHighlighted) {
 }
 
 TEST_F(PageSelectionTest, FindSelectsEachOccurrenceInTurnScrollsToItAndWraps) {
-    LoadPage("<p>A needle here</p><div style=\"display:none\">needle hidden</div>"
-             "<p style=\"visibility:hidden\">needle invisible</p>"
-             "<p>two <b>Nee</b>dle</p><p style=\"margin-top:2000px\">far needle</p><p style=\"margin-top:2000px\">end</p>");
+    LoadPage(
+        "<p>A needle here</p><div style=\"display:none\">needle hidden</div>"
+        "<p style=\"visibility:hidden\">needle invisible</p>"
+        "<p>two <b>Nee</b>dle</p><p style=\"margin-top:2000px\">far needle</p><p style=\"margin-top:2000px\">end</p>");
     SetKeywords("needle", false);
     Document& document = *mArea->GetDocument();
     const unsigned long beeps = GetBeepCount();
@@ -316,7 +316,8 @@ TEST_F(PageSelectionTest, FindBackwardMovesToTheOccurrenceBefore) {
 
 TEST_F(PageSelectionTest, FindAgainMovesThroughTheFramesInOrder) {
     for (int i = 1; i <= 3; ++i)
-        std::ofstream(mDir / ("f" + std::to_string(i) + ".html")) << "<html><body><p>frame " << i << " needle</p></body></html>";
+        std::ofstream(mDir / ("f" + std::to_string(i) + ".html"))
+            << "<html><body><p>frame " << i << " needle</p></body></html>";
     LoadPage("", "");
     const std::filesystem::path path = mDir / "frames.html";
     std::ofstream(path) << "<html><frameset cols=\"*,*,*\"><frame src=\"f1.html\"><frame src=\"f2.html\">"
@@ -327,7 +328,8 @@ TEST_F(PageSelectionTest, FindAgainMovesThroughTheFramesInOrder) {
         const char* url = page.GetDocumentURL().GetURL();
         if (url == nullptr || std::string(url).find("frames.html") == std::string::npos || page.IsBusy()) return false;
         for (short n = 1; n <= 3; ++n)
-            if (page.GetFrame(n) == nullptr || !page.GetFrame(n)->IsLoadComplete() || page.GetFrame(n)->IsLayoutPending())
+            if (page.GetFrame(n) == nullptr || !page.GetFrame(n)->IsLoadComplete() ||
+                page.GetFrame(n)->IsLayoutPending())
                 return false;
         return true;
     };
@@ -355,7 +357,8 @@ TEST_F(PageSelectionTest, FindAgainMovesThroughTheFramesInOrder) {
 TEST_F(PageSelectionTest, AHitInAScrollingElementScrollsTheElementNotThePage) {
     std::string lines;
     for (int i = 0; i < 20; ++i) lines += "<p>line " + std::to_string(i) + (i == 12 ? " needle" : "") + "</p>";
-    LoadPage("<div id=box style=\"height:90px;overflow:scroll\">" + lines + "</div><p style=\"height:3000px\">after</p>");
+    LoadPage("<div id=box style=\"height:90px;overflow:scroll\">" + lines +
+             "</div><p style=\"height:3000px\">after</p>");
     Node* box = nullptr;
     NodeIterator walk(mArea->GetDocument()->GetRootNode(), nullptr);
     for (Node* n = mArea->GetDocument()->GetRootNode(); n != nullptr && box == nullptr; n = walk.GetNext())
@@ -425,7 +428,8 @@ TEST_F(WindowFindTest, TheFindDialogFindsInTheFrontPageAndFindAgainGoesOn) {
     w->Open(CURL(("file://" + path.string()).c_str()), "", nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] {
         BrowserArea* tab = w->GetCurrentTab();
-        return TitleOf(tab) == "Words" && tab->GetDocument()->IsLoadComplete() && !tab->GetDocument()->IsLayoutPending();
+        return TitleOf(tab) == "Words" && tab->GetDocument()->IsLoadComplete() &&
+               !tab->GetDocument()->IsLayoutPending();
     }));
     w->Select();
     Document& document = *w->GetCurrentTab()->GetDocument();
@@ -436,8 +440,9 @@ TEST_F(WindowFindTest, TheFindDialogFindsInTheFrontPageAndFindAgainGoesOn) {
         auto user = Answer("two", true, 4, kKeyReturn);
         FindTargets::FindDialog();
     }
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Preferences::sSearchKeyword + 1), Preferences::sSearchKeyword[0]),
-              "two");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(Preferences::sSearchKeyword + 1), Preferences::sSearchKeyword[0]),
+        "two");
     EXPECT_EQ(Preferences::sSearchCase, 1);
     EXPECT_EQ(Preferences::sSearchTarget, kSearchFrontWindow);
     EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");

@@ -114,7 +114,6 @@ protected:
         reached.frame = Element(Frame(frameProbe), u"sub") != nullptr;
         return reached;
     }
-
 };
 
 std::string Escaped(const std::string& text) {
@@ -151,8 +150,8 @@ TEST_F(RemoteFrames, AFrameARemotePageFillsReachesNoLocalFileWhileALocalPagesDoe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("reply.http", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + c.page);
-        LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/serve_bytes.py",
-                               (mDir / "reply.http").string()});
+        LoopbackServer server(
+            {"/usr/bin/python3", SourceDir() + "/tests/net/oracles/serve_bytes.py", (mDir / "reply.http").string()});
         ASSERT_NE(server.Port(), 0);
         const std::string remote = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
         const std::string local = Write("top.html", c.page);
@@ -182,8 +181,8 @@ TEST_F(RemoteFrames, AFrameARemotePageFillsReachesNoLocalFileWhileALocalPagesDoe
 TEST_F(RemoteFrames, AnAboutBlankFrameStandsForThePageHoldingIt) {
     const std::string page = "<html><frameset rows='50%,50%'><frame src='about:blank'><frame></frameset></html>";
     Write("reply.http", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
-    LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/serve_bytes.py",
-                           (mDir / "reply.http").string()});
+    LoopbackServer server(
+        {"/usr/bin/python3", SourceDir() + "/tests/net/oracles/serve_bytes.py", (mDir / "reply.http").string()});
     ASSERT_NE(server.Port(), 0);
     const std::string remote = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
     const std::string local = Write("top.html", page);
@@ -202,10 +201,9 @@ TEST_F(RemoteFrames, AnAboutBlankFrameStandsForThePageHoldingIt) {
 }
 
 TEST(TakesOpenerOrigin, AddressesWithoutAnOriginOfTheirOwn) {
-    const char* const without[] = {"about:blank", "ABOUT:BLANK", "about:blank#x", "data:text/html,x", "javascript:1", "",
-                                   nullptr};
-    for (const char* url : without)
-        EXPECT_TRUE(CURL::TakesOpenerOrigin(url)) << (url ? url : "(null)");
+    const char* const without[] = {
+        "about:blank", "ABOUT:BLANK", "about:blank#x", "data:text/html,x", "javascript:1", "", nullptr};
+    for (const char* url : without) EXPECT_TRUE(CURL::TakesOpenerOrigin(url)) << (url ? url : "(null)");
     for (const char* url : {"http://a.example/", "file:///tmp/x", "about:cache", "about:blankness", "https://b/"})
         EXPECT_FALSE(CURL::TakesOpenerOrigin(url)) << url;
 }

@@ -105,7 +105,7 @@ TEST_F(SheetTest, AnotherControlReportsThroughTheSheetAndLeavesItOpen) {
 TEST_F(SheetTest, OnlySheetResourcesMakeSheets) {
     const size_t windows = LWindow::GetWindowList().size();
     EXPECT_EQ(SheetWindow::Create(-1, mParent, 0), nullptr);
-    EXPECT_EQ(SheetWindow::Create(206, mParent, 0), nullptr);  // an alert, not a sheet
+    EXPECT_EQ(SheetWindow::Create(206, mParent, 0), nullptr);   // an alert, not a sheet
     EXPECT_EQ(SheetWindow::Create(9999, mParent, 0), nullptr);  // no such resource
     EXPECT_EQ(LWindow::GetWindowList().size(), windows);
     EXPECT_FALSE(SheetWindow::HasSheet(mParent));

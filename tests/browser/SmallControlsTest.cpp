@@ -92,7 +92,8 @@ TEST_F(SmallControlsTest, CaptionTooWideIsShortenedInTheMiddle) {
 // The user at the colour picker: once it is in front, types what the case says.
 class PickerUser : public LPeriodical {
 public:
-    PickerUser(HeadlessDisplay* display, std::vector<DisplayEvent> events) : mDisplay(display), mEvents(std::move(events)) {}
+    PickerUser(HeadlessDisplay* display, std::vector<DisplayEvent> events)
+        : mDisplay(display), mEvents(std::move(events)) {}
     bool sawPicker = false;
     void SpendTime(const EventRecord&) override {
         LWindow* front = LWindow::GetFrontWindow();
@@ -160,7 +161,11 @@ TEST_F(ColourControlsTest, SwatchOpensThePickerAndKeepsOnlyAConfirmedColour) {
         {"cancelled", {TypedText("200"), PressedKey(kKeyEscape)}, RGBColor{4660, 22136, 39612}, 0, 0},
         {"nothing changed, OK", {PressedKey(kKeyReturn)}, RGBColor{4660, 22136, 39612}, 1, 0},
         // Beyond 255: a beep, the picker stays open; Escape then leaves the colour as it was.
-        {"bad part", {TypedText("300"), PressedKey(kKeyReturn), PressedKey(kKeyEscape)}, RGBColor{4660, 22136, 39612}, 0, 1},
+        {"bad part",
+         {TypedText("300"), PressedKey(kKeyReturn), PressedKey(kKeyEscape)},
+         RGBColor{4660, 22136, 39612},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

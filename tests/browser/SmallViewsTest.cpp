@@ -89,9 +89,12 @@ TEST_F(SmallViewsTest, ColumnHeadersReportCommandAndOptionClicksReleasedInside) 
     const std::string title = std::to_string(kTitleColumnID), url = std::to_string(kURLColumnID);
     const std::string band = std::to_string(kScrollingHeaderID);
     LWindow* window = MakeWindow(R"({"class": "TabH", "id": 5, "frame": [0, 0, 400, 20], "color": [65535, 65535, 65535],
-                                     "panes": [{"class": "view", "id": )" + band + R"(, "frame": [0, 0, 600, 20], "panes": [
-                                       {"class": "pane", "id": )" + title + R"(, "frame": [0, 0, 200, 20]},
-                                       {"class": "pane", "id": )" + url + R"(, "frame": [200, 0, 400, 20]},
+                                     "panes": [{"class": "view", "id": )" +
+                                 band + R"(, "frame": [0, 0, 600, 20], "panes": [
+                                       {"class": "pane", "id": )" +
+                                 title + R"(, "frame": [0, 0, 200, 20]},
+                                       {"class": "pane", "id": )" +
+                                 url + R"(, "frame": [200, 0, 400, 20]},
                                        {"class": "pane", "id": 9, "frame": [400, 0, 600, 20]}]}]})");
     auto* header = dynamic_cast<CTableHeader*>(window->FindPaneByID(5));
     ASSERT_NE(header, nullptr);
@@ -99,10 +102,10 @@ TEST_F(SmallViewsTest, ColumnHeadersReportCommandAndOptionClicksReleasedInside) 
     HeaderRecorder recorder;
     header->AddListener(&recorder);
 
-    Click(window, 50, 10);                  // plain: nothing
-    Click(window, 50, 10, kCmdKeyMask);     // title
-    Click(window, 250, 10, kOptionKeyMask);  // URL
-    Click(window, 450, 10, kCmdKeyMask);     // another column: nothing
+    Click(window, 50, 10);                                     // plain: nothing
+    Click(window, 50, 10, kCmdKeyMask);                        // title
+    Click(window, 250, 10, kOptionKeyMask);                    // URL
+    Click(window, 450, 10, kCmdKeyMask);                       // another column: nothing
     Drag(window, Point{10, 50}, Point{10, 250}, kCmdKeyMask);  // released outside the title: nothing
     RunPending();
     EXPECT_EQ(recorder.heard, (std::vector<MessageT>{msg_TitleHeaderClicked, msg_URLHeaderClicked}));

@@ -59,9 +59,15 @@ TEST_F(SourceViewTest, TagsCommentsAndDeclarationsAreColouredApart) {
         std::u16string_view at;
         K kind;
     } cases[] = {
-        {u"<!DOCTYPE", K::kDeclaration}, {u"<?xml", K::kDeclaration}, {u"a<3", K::kText},
-        {u"<3", K::kText},               {u"</p>", K::kTag},          {u"> d", K::kComment},
-        {u"-- >", K::kComment},          {u"e<p", K::kText},          {u"class", K::kTag},
+        {u"<!DOCTYPE", K::kDeclaration},
+        {u"<?xml", K::kDeclaration},
+        {u"a<3", K::kText},
+        {u"<3", K::kText},
+        {u"</p>", K::kTag},
+        {u"> d", K::kComment},
+        {u"-- >", K::kComment},
+        {u"e<p", K::kText},
+        {u"class", K::kTag},
     };
     for (const auto& c : cases) {
         const size_t at = text.find(c.at);
@@ -147,8 +153,9 @@ protected:
 };
 
 TEST_F(PageSourceTest, ThePageSourceShowsItsBytesInItsCharset) {
-    const std::string url = Write("latin.html", "<html><head><meta charset=\"iso-8859-1\"><title>Caf\xe9</title></head>"
-                                                "<body>caf\xe9</body></html>");
+    const std::string url = Write("latin.html",
+                                  "<html><head><meta charset=\"iso-8859-1\"><title>Caf\xe9</title></head>"
+                                  "<body>caf\xe9</body></html>");
     mArea->Open(CURL(url.c_str()));
     ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("latin.html") && mArea->GetDocument()->IsLoadComplete(); }))
         << Address();

@@ -108,7 +108,8 @@ TEST_F(StatusPanelTest, AHiddenTriangleMakesThePanelSlideAndWithoutCaptionTheClo
 TEST_F(StatusPanelTest, TheSelectionKeepsOneOfEachPairAndTheCaptionOnlyNewTexts) {
     Make(true);
     const StatusSelection a{0x1234, 1}, b{0x1234, 2};
-    for (const StatusSelection* pair : {&a, &a, &b}) mPanel->ListenToMessage(msg_StatusSelect, const_cast<StatusSelection*>(pair));
+    for (const StatusSelection* pair : {&a, &a, &b})
+        mPanel->ListenToMessage(msg_StatusSelect, const_cast<StatusSelection*>(pair));
     EXPECT_EQ(mPanel->GetSelection(), (std::vector<StatusSelection>{a, b}));
     const StatusSelection absent{0x9999, 1};
     mPanel->ListenToMessage(msg_StatusDeselect, const_cast<StatusSelection*>(&absent));

@@ -117,9 +117,17 @@ TEST_F(TabBarTest, FourTabsInABar496WideGetButtons120WideAndFortyOverflow) {
 }
 
 TEST(TabMenu, ItemsGoAsTheClickAndTheNumberOfTabsSay) {
-    const std::vector<CommandT> all = {cmd_NewTab, 0, cmd_CloseTabAt, cmd_KeepOnlyTab, cmd_TabIntoWindow,
-                                       cmd_TabIntoWindowBehind, cmd_BookmarkTab, 0, cmd_AllTabsIntoWindows,
-                                       cmd_AllTabsIntoWindowsBehind, cmd_BookmarkAllTabs};
+    const std::vector<CommandT> all = {cmd_NewTab,
+                                       0,
+                                       cmd_CloseTabAt,
+                                       cmd_KeepOnlyTab,
+                                       cmd_TabIntoWindow,
+                                       cmd_TabIntoWindowBehind,
+                                       cmd_BookmarkTab,
+                                       0,
+                                       cmd_AllTabsIntoWindows,
+                                       cmd_AllTabsIntoWindowsBehind,
+                                       cmd_BookmarkAllTabs};
     std::vector<CommandT> singleTab = all;
     singleTab.erase(singleTab.begin() + 3);
     const std::vector<CommandT> bar = {cmd_NewTab, 0, cmd_AllTabsIntoWindows, cmd_AllTabsIntoWindowsBehind,

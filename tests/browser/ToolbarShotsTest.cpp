@@ -32,8 +32,11 @@ struct ToolbarShot {
 // The five display modes of the built-in icon set's cycle, drawn with the default set 3's
 // large icons and set 0's small ones.
 const ToolbarShot kToolbarShots[] = {
-    {"toolbar-icons-text-large", 0, 1}, {"toolbar-icons-text-small", 0, 0}, {"toolbar-icons-large", 2, 1},
-    {"toolbar-icons-small", 2, 0},      {"toolbar-text", 1, 1},
+    {"toolbar-icons-text-large", 0, 1},
+    {"toolbar-icons-text-small", 0, 0},
+    {"toolbar-icons-large", 2, 1},
+    {"toolbar-icons-small", 2, 0},
+    {"toolbar-text", 1, 1},
 };
 // The part of the window the pictures keep: the toolbars and the top of the page.
 constexpr SInt32 kShotWidth = 640, kShotHeight = 64;

@@ -74,9 +74,8 @@ TEST(ToolbarRules, TheStripIsAsHighAsTheDisplayModeNeeds) {
     struct Case {
         bool large, text, icons;
         SInt32 height;
-    } cases[] = {{true, true, true, 53},  {false, true, true, 45}, {true, true, false, 21},
-                 {false, true, false, 21}, {true, false, true, 39}, {false, false, true, 31},
-                 {true, false, false, -1}};
+    } cases[] = {{true, true, true, 53},  {false, true, true, 45},  {true, true, false, 21}, {false, true, false, 21},
+                 {true, false, true, 39}, {false, false, true, 31}, {true, false, false, -1}};
     for (const Case& c : cases) {
         ToolbarFlags f;
         f.largeIcons = c.large;
@@ -118,10 +117,10 @@ TEST(ToolbarRules, LocationAndSearchShareTheirWidthWithinTheirLeastWidths) {
         SInt32 location, search;
         SInt32 locationAfter;
     } cases[] = {
-        {500, 0.8f, 300, 192, 400},  // 400 of 500; the search area keeps 92
-        {500, 0.1f, 300, 192, 80},   // never below 80
+        {500, 0.8f, 300, 192, 400},   // 400 of 500; the search area keeps 92
+        {500, 0.1f, 300, 192, 80},    // never below 80
         {500, 0.95f, 300, 192, 422},  // the search area keeps 70
-        {500, 0.8f, 400, 92, 400},   // already there
+        {500, 0.8f, 400, 92, 400},    // already there
     };
     for (const Case& c : cases) {
         const SInt32 d = LocationWidthChange(c.total, c.share, c.location, c.search);
@@ -192,8 +191,10 @@ struct ButtonRecorder : LListener {
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
         if (inMessage == msg_NavBackTitles || inMessage == msg_NavForwardTitles) return;
         SInt32 value = -1;
-        if (inMessage == 40020 || inMessage == 40021) value = ioParam ? *static_cast<SInt32*>(ioParam) : -1;
-        else if (ioParam) value = *static_cast<UInt16*>(ioParam);
+        if (inMessage == 40020 || inMessage == 40021)
+            value = ioParam ? *static_cast<SInt32*>(ioParam) : -1;
+        else if (ioParam)
+            value = *static_cast<UInt16*>(ioParam);
         heard.emplace_back(inMessage, value);
     }
 };
@@ -374,7 +375,8 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
         MessageT message;
         SInt32 value;
         uint32_t modifiers;
-    } cases[] = {{824, msg_Reload, shiftKey, kShiftKeyMask}, {829, msg_LargerText, 0, 0},
+    } cases[] = {{824, msg_Reload, shiftKey, kShiftKeyMask},
+                 {829, msg_LargerText, 0, 0},
                  {831, msg_SmallerText, 0, 0},
                  {820, 0, 0, 0},  // disabled: nothing
                  {828, 0, 0, 0},
@@ -421,7 +423,8 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
 }
 
 TEST_F(ToolbarTest, HomeOpensTheHomePageInTheTab) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / ("tolm-home-" + std::to_string(getpid()) + ".html");
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("tolm-home-" + std::to_string(getpid()) + ".html");
     { std::ofstream(home) << "<title>Home</title>"; }
     const std::string url = "file://" + home.string();
     char* saved = Preferences::sHomePage;
@@ -610,7 +613,6 @@ TEST_F(ToolbarTest, TheLocationSlotAndFlexibleSpacesShareTheSpareWidth) {
     EXPECT_EQ(w->FindPaneByID(321)->GetFrameInSuper().left, location->GetFrameInSuper().right);
 }
 
-
 // --- Configure mode ---
 
 TEST(ToolbarRules, TheConfigureFrameHoldsThePanelAndStaysOnTheScreen) {
@@ -759,7 +761,8 @@ TEST_F(ToolbarTest, ThePanelSetsTheDisplayModeIconSetAndLocationToolbar) {
             control->SetValue(inValue);
             const std::vector<CommandT> relayed = test.RelayToWindow(window);
             if (relayed.size() == 3) {
-                EXPECT_EQ(relayed, (std::vector<CommandT>{cmd_RefreshToolbarIcons, cmd_RefreshFavorites, cmd_ToolbarsChanged}));
+                EXPECT_EQ(relayed,
+                          (std::vector<CommandT>{cmd_RefreshToolbarIcons, cmd_RefreshFavorites, cmd_ToolbarsChanged}));
             } else {
                 EXPECT_EQ(relayed, (std::vector<CommandT>{cmd_ToolbarsChanged}));  // the location toolbar
             }

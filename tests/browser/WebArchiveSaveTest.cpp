@@ -56,7 +56,8 @@ private:
 };
 
 std::string FixtureBytes(const std::string& inName) {
-    std::ifstream in(std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/" + inName, std::ios::binary);
+    std::ifstream in(std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/" + inName,
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -64,8 +65,9 @@ std::string FixtureBytes(const std::string& inName) {
 std::unique_ptr<GrafPort> RenderedFile(const std::filesystem::path& inFile, std::string& outError) {
     const std::string binary = std::string(std::getenv("TOLM_BINARY_DIR"));
     const std::string png = inFile.string() + ".png";
-    const std::string command = binary + "/tools/tolm-render --fonts " + binary + "/fonts.conf --width 320 --height 200 '" +
-                                inFile.string() + "' '" + png + "' >'" + png + ".out' 2>&1";
+    const std::string command = binary + "/tools/tolm-render --fonts " + binary +
+                                "/fonts.conf --width 320 --height 200 '" + inFile.string() + "' '" + png + "' >'" +
+                                png + ".out' 2>&1";
     if (std::system(command.c_str()) != 0) {
         std::ifstream in(png + ".out");
         outError = std::string(std::istreambuf_iterator<char>(in), {});
@@ -168,8 +170,9 @@ TEST_F(WebArchiveSaveTest, AFramedPageKeepsItsFramesAndTheirTree) {
     const std::filesystem::path archive = mDir / "framed.zip";
     std::string top;
     {
-        LoopbackPageServer server({{"/top.html", "<title>Framed</title><frameset cols=\"50%,50%\"><frame src=\"left.html\">"
-                                                 "<frame src=\"right.html\"></frameset>"},
+        LoopbackPageServer server({{"/top.html",
+                                    "<title>Framed</title><frameset cols=\"50%,50%\"><frame src=\"left.html\">"
+                                    "<frame src=\"right.html\"></frameset>"},
                                    {"/left.html", "<title>Left</title><p>left frame"},
                                    {"/right.html", "<title>Right</title><p>right frame"},
                                    {"/other.html", "<title>Other</title><p>followed in the frame"}});
@@ -192,8 +195,8 @@ TEST_F(WebArchiveSaveTest, AFramedPageKeepsItsFramesAndTheirTree) {
     EXPECT_EQ(names->back(), "TolmFrameContent");
     const std::string host = top.substr(7, top.find("/top.html") - 7);
     const std::string tree = ZipArchive::Read(archive.string(), "TolmFrameContent").value_or("");
-    EXPECT_EQ(tree, "0\nhttp://" + host + "/top.html\n1\nhttp://" + host + "/left.html\n1\nhttp://" + host +
-                        "/other.html\n");
+    EXPECT_EQ(tree,
+              "0\nhttp://" + host + "/top.html\n1\nhttp://" + host + "/left.html\n1\nhttp://" + host + "/other.html\n");
 
     // Offline, the frames show what they showed.
     w->Open(CURL(FSSpec(archive.string())), "", nullptr, nullptr);

@@ -245,7 +245,8 @@ TEST_F(WindowBarsTest, OverAFavouriteOrALinkButtonItsAddressShowsWithItsCursor) 
         DisplayEvent moved;
         moved.kind = DisplayEventKind::MouseMoved;
         moved.window = w->GetDisplayWindow();
-        moved.where = Point{SInt16((frame.top + frame.bottom) / 2), SInt16(inOnIcon ? frame.left + 8 : frame.right - 12)};
+        moved.where =
+            Point{SInt16((frame.top + frame.bottom) / 2), SInt16(inOnIcon ? frame.left + 8 : frame.right - 12)};
         moved.modifiers = inModifiers;
         mDisplay->PostEvent(moved);
         RunPending();
@@ -290,9 +291,10 @@ TEST_F(WindowBarsTest, OverAFavouriteOrALinkButtonItsAddressShowsWithItsCursor) 
 
 TEST_F(WindowBarsTest, TheLinkButtonsOfferThePagesNavigationLinks) {
     const std::filesystem::path path = mDir / "chapter.html";
-    std::ofstream(path) << "<html><head><title>Chapter</title><link rel=\"next\" href=\"next.html\" title=\"Chapter 3\">"
-                           "<link rel=\"prev\" href=\"prev.html\"><link rev=\"contents\" href=\"toc.html\">"
-                           "<link rel=\"contents\" href=\"toc2.html\" title=\"Index Page\"></head><body>x</body></html>";
+    std::ofstream(path)
+        << "<html><head><title>Chapter</title><link rel=\"next\" href=\"next.html\" title=\"Chapter 3\">"
+           "<link rel=\"prev\" href=\"prev.html\"><link rev=\"contents\" href=\"toc.html\">"
+           "<link rel=\"contents\" href=\"toc2.html\" title=\"Index Page\"></head><body>x</body></html>";
     BrowserWindow* w = OpenBrowserWindow();
     auto button = [&](PaneIDT id) { return dynamic_cast<StdLinkButton*>(w->FindPaneByID(id)); };
     ASSERT_NE(button(StdLinkButton::kAllLinksButton), nullptr);
@@ -329,13 +331,14 @@ TEST_F(WindowBarsDrawing, TheWindowWithBothBars) {
     Preferences::sTBLINK = 1;
     MakeFavourites();
     const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "bars.html";
-    std::ofstream(page) << "<html><head><title>Bars</title><link rel=\"next\" href=\"n.html\"><link rel=\"prev\" "
-                           "href=\"p.html\"><link rel=\"help\" href=\"h.html\"></head><body><p>The page.</p></body></html>";
+    std::ofstream(page)
+        << "<html><head><title>Bars</title><link rel=\"next\" href=\"n.html\"><link rel=\"prev\" "
+           "href=\"p.html\"><link rel=\"help\" href=\"h.html\"></head><body><p>The page.</p></body></html>";
     BrowserWindow* w = BrowserWindow::Open(CURL(("file://" + page.string()).c_str()), true);
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 3000 && !(w->GetCurrentTab()->GetDocument() &&
-                                  w->GetCurrentTab()->GetDocument()->IsLoadComplete() &&
-                                  w->FindPaneByID(505)->IsEnabled());
+    for (int i = 0;
+         i < 3000 && !(w->GetCurrentTab()->GetDocument() && w->GetCurrentTab()->GetDocument()->IsLoadComplete() &&
+                       w->FindPaneByID(505)->IsEnabled());
          ++i)
         mApp->ProcessNextEvent();
     // The page's address lies in a temporary folder: the field shows a fixed one instead.

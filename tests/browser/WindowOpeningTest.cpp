@@ -120,15 +120,14 @@ TEST(ScriptFeatures, APageThatMaySetToolbarsTurnsOnOnlyThoseItNames) {
 
 TEST(ScriptFeatures, TheToolbarSettingsComeBackHoweverCreationEnds) {
     const ScriptToolbarSettings saved = ScriptToolbarSettings::Current();
-    const ScriptToolbarSettings changed{UInt8(!saved.tbFavorites), UInt8(!saved.tbURL), 3, UInt8(!saved.tbLink),
-                                        UInt8(!saved.tbStatus), UInt8(!saved.showSingleTab)};
+    const ScriptToolbarSettings changed{UInt8(!saved.tbFavorites), UInt8(!saved.tbURL),    3,
+                                        UInt8(!saved.tbLink),      UInt8(!saved.tbStatus), UInt8(!saved.showSingleTab)};
     try {
         StScriptWindowSettings guard;
         changed.Apply();
         EXPECT_EQ(ScriptToolbarSettings::Current(), changed);
         throw std::runtime_error("the window could not be made");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(ScriptToolbarSettings::Current(), saved);
     {
         StScriptWindowSettings guard;
@@ -150,12 +149,18 @@ TEST(ScriptWindowSize, SizesAndPlacesFollowTheScreenAndTheWindowFrame) {
     const Case cases[] = {
         {"50 by 50 gives 100 by 100", &plain, 50, 50, -1, -1, -1, -1, {false, 0, 0, true, 100, 100}},
         {"the border and the bars are added", &plain, 300, 200, -1, -1, -1, -1, {false, 0, 0, true, 316, 218}},
-        {"a left without a top keeps the frame's top, 3 and the menu bar lower", &plain, -1, -1, -1, -1, 200, -1,
+        {"a left without a top keeps the frame's top, 3 and the menu bar lower",
+         &plain,
+         -1,
+         -1,
+         -1,
+         -1,
+         200,
+         -1,
          {true, 203, 125, false, 0, 0}},
         {"outer sizes lose the frame", &framed, -1, -1, 600, 400, -1, -1, {false, 0, 0, true, 590, 375}},
         {"the frame's top edge is added to a position", &framed, -1, -1, -1, -1, 10, 10, {true, 18, 55, false, 0, 0}},
-        {"too wide: cut to the screen and moved in", &plain, 2000, 100, -1, -1, 10, 10,
-         {true, 3, 35, true, 1018, 118}},
+        {"too wide: cut to the screen and moved in", &plain, 2000, 100, -1, -1, 10, 10, {true, 3, 35, true, 1018, 118}},
         {"too far down: moved up", &plain, 100, 100, -1, -1, 10, 700, {true, 13, 647, true, 116, 118}},
     };
     for (const Case& c : cases) {

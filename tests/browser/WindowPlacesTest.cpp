@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(WindowPlaces, SaveWritesTheRecordsInTheirOrderAndALoadedFileSavesByteForByte) {
-    WindowManager::SetSize(7, 1, 2, 3, 4);       // script debugger
-    WindowManager::SetSize(1, 5, 6, 7, 8);       // preferences
+    WindowManager::SetSize(7, 1, 2, 3, 4);  // script debugger
+    WindowManager::SetSize(1, 5, 6, 7, 8);  // preferences
     WindowManager::SetSize(10, 20, 40, 800, 600);
     WindowManager::SetSize(11, 36, 56, 640, 480);
     WindowManager::SetSize(13, 99, 99, 99, 99);  // after an empty slot: not written
@@ -73,7 +73,8 @@ TEST_F(WindowPlaces, SaveWritesTheRecordsInTheirOrderAndALoadedFileSavesByteForB
     std::vector<std::string> expected = {"WPJS", "WPEr"};
     expected.insert(expected.end(), 17, "WPHi");
     expected.push_back("WPHo");
-    for (const char* k : {"WPPr", "WPFi", "WPCo", "WPSr", "WPJa", "WPDL", "WEML", "WFML", "WFIL", "WPCr", "WPCM", "WAHD"})
+    for (const char* k :
+         {"WPPr", "WPFi", "WPCo", "WPSr", "WPJa", "WPDL", "WEML", "WFML", "WFIL", "WPCr", "WPCM", "WAHD"})
         expected.push_back(k);
     expected.insert(expected.end(), {"WPBr", "WPBr"});
     EXPECT_EQ(Keys(bytes), expected);
@@ -98,9 +99,9 @@ TEST_F(WindowPlaces, ArraysFillInFileOrderUpToTheirSizeAndKindsMapToTheirSlots) 
     WindowManager::LoadFromBytes(file);
     EXPECT_EQ(Slot(10), (Bounds{0, 0, 100, 100}));
     EXPECT_EQ(Slot(59), (Bounds{49, 0, 100, 100}));
-    EXPECT_EQ(Slot(60), Slot(10));    // (60 - 10) mod 50
-    EXPECT_EQ(Slot(150), (Bounds{1, 2, 3, 4}));   // (150 - 100) mod 50
-    EXPECT_EQ(Slot(217), (Bounds{5, 6, 7, 8}));   // (217 - 200) mod 17
+    EXPECT_EQ(Slot(60), Slot(10));               // (60 - 10) mod 50
+    EXPECT_EQ(Slot(150), (Bounds{1, 2, 3, 4}));  // (150 - 100) mod 50
+    EXPECT_EQ(Slot(217), (Bounds{5, 6, 7, 8}));  // (217 - 200) mod 17
     EXPECT_EQ(Slot(1), (Bounds{8, 8, 8, 8}));
     Bounds untouched{-1, -1, -1, -1};
     WindowManager::GetSize(0, untouched.left, untouched.top, untouched.width, untouched.height);
@@ -116,12 +117,19 @@ TEST_F(WindowPlaces, DamagedFilesKeepWhatWasReadAndLoseNothingElse) {
         Bounds prefs, error;
     };
     const Case cases[] = {
-        {"an unknown key is skipped", Record("XXXX", 9, 9, 9, 9) + Record("WPPr", 1, 2, 3, 4), {1, 2, 3, 4}, {1, 1, 1, 1}},
+        {"an unknown key is skipped",
+         Record("XXXX", 9, 9, 9, 9) + Record("WPPr", 1, 2, 3, 4),
+         {1, 2, 3, 4},
+         {1, 1, 1, 1}},
         {"a value of another length is skipped by its length",
-         std::string("WPPr\0\2ab", 8) + Record("WPPr", 1, 2, 3, 4), {1, 2, 3, 4}, {1, 1, 1, 1}},
+         std::string("WPPr\0\2ab", 8) + Record("WPPr", 1, 2, 3, 4),
+         {1, 2, 3, 4},
+         {1, 1, 1, 1}},
         {"a long value is never stored", Record("WPEr", 9, 9, 9, 9, 20) + std::string(12, 'x'), {}, {1, 1, 1, 1}},
-        {"a cut record ends the load", Record("WPPr", 1, 2, 3, 4) + Record("WPEr", 5, 5, 5, 5).substr(0, 9),
-         {1, 2, 3, 4}, {1, 1, 1, 1}},
+        {"a cut record ends the load",
+         Record("WPPr", 1, 2, 3, 4) + Record("WPEr", 5, 5, 5, 5).substr(0, 9),
+         {1, 2, 3, 4},
+         {1, 1, 1, 1}},
         {"an empty file", "", {}, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {

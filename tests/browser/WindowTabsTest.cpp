@@ -9,7 +9,6 @@
 
 #include "platform/framework/LCommander.h"
 
-
 namespace {
 
 struct Page {
@@ -23,7 +22,9 @@ struct Tabs {
         for (Page& p : pages) list.Insert(&p, -1);
         list.SetCurrentIndex(current);
     }
-    std::string Current() const { return list.Get(list.GetCurrentIndex()) ? list.Get(list.GetCurrentIndex())->name : "-"; }
+    std::string Current() const {
+        return list.Get(list.GetCurrentIndex()) ? list.Get(list.GetCurrentIndex())->name : "-";
+    }
     std::string Order() const {
         std::string s;
         for (const Page* p : list.All()) s += p->name;
@@ -61,7 +62,7 @@ TEST(TabList, ClosingATabHandsTheFocusToTheRightNeighbourOrTheLeftOneAtTheEnd) {
 TEST(TabList, NewTabsGoWhereAskedAndTheCurrentPageStaysCurrent) {
     Tabs t({"a", "b", "c"}, 2);
     Page x{"x"}, y{"y"}, z{"z"};
-    EXPECT_EQ(t.list.Insert(&x, 0), 1);   // first
+    EXPECT_EQ(t.list.Insert(&x, 0), 1);  // first
     EXPECT_EQ(t.Current(), "b");
     EXPECT_EQ(t.list.Insert(&y, 2), 3);   // after the tab at 2
     EXPECT_EQ(t.list.Insert(&z, -1), 6);  // at the end
@@ -104,33 +105,64 @@ TEST(WindowCommands, EachCommandIsEnabledByItsRule) {
     };
     auto none = [](WindowCommandState&) {};
     auto kiosk = [](WindowCommandState& s) { s.kiosk = true; };
-    auto noTab = [](WindowCommandState& s) { s.hasTab = false; s.tabCount = 0; };
+    auto noTab = [](WindowCommandState& s) {
+        s.hasTab = false;
+        s.tabCount = 0;
+    };
     auto twoTabs = [](WindowCommandState& s) { s.tabCount = 2; };
     auto single = [](WindowCommandState& s) { s.showSingleTab = true; };
-    auto noTabsAllowed = [](WindowCommandState& s) { s.tabsAllowed = false; s.showSingleTab = true; };
+    auto noTabsAllowed = [](WindowCommandState& s) {
+        s.tabsAllowed = false;
+        s.showSingleTab = true;
+    };
     auto selection = [](WindowCommandState& s) { s.hasSelection = true; };
     auto sheet = [](WindowCommandState& s) { s.sheetOpen = true; };
     auto configuring = [](WindowCommandState& s) { s.anyConfiguring = true; };
     const Case cases[] = {
-        {cmd_OpenFile, none, true},         {cmd_OpenFile, kiosk, false},
-        {cmd_CloseWindow, kiosk, false},    {cmd_PageSetup, kiosk, false},
-        {cmd_SaveAs, none, true},           {cmd_SaveAs, noTab, false},           {cmd_SaveAs, kiosk, false},
-        {cmd_PrintPage, noTab, false},      {cmd_SelectAll, kiosk, false},        {cmd_SelectAll, none, true},
-        {cmd_Copy, none, false},            {cmd_Copy, selection, true},          {cmd_Clear, selection, true},
-        {cmd_FocusLocation, none, true},    {cmd_FocusLocation, sheet, false},    {cmd_FocusLocation, configuring, false},
-        {cmd_NewTab, none, true},           {cmd_NewTab, [](WindowCommandState& s) { s.kiosk = true; s.useTabs = false; }, false},
+        {cmd_OpenFile, none, true},
+        {cmd_OpenFile, kiosk, false},
+        {cmd_CloseWindow, kiosk, false},
+        {cmd_PageSetup, kiosk, false},
+        {cmd_SaveAs, none, true},
+        {cmd_SaveAs, noTab, false},
+        {cmd_SaveAs, kiosk, false},
+        {cmd_PrintPage, noTab, false},
+        {cmd_SelectAll, kiosk, false},
+        {cmd_SelectAll, none, true},
+        {cmd_Copy, none, false},
+        {cmd_Copy, selection, true},
+        {cmd_Clear, selection, true},
+        {cmd_FocusLocation, none, true},
+        {cmd_FocusLocation, sheet, false},
+        {cmd_FocusLocation, configuring, false},
+        {cmd_NewTab, none, true},
+        {cmd_NewTab,
+         [](WindowCommandState& s) {
+             s.kiosk = true;
+             s.useTabs = false;
+         },
+         false},
         {cmd_NewTab, noTabsAllowed, false},
-        {cmd_CloseTabAt, none, false},      {cmd_CloseTabAt, twoTabs, true},      {cmd_CloseTabAt, single, true},
-        {cmd_TabIntoWindow, noTabsAllowed, false}, {cmd_TabIntoWindowBehind, twoTabs, true},
-        {cmd_CloseTab, none, true},         {cmd_CloseTab, noTabsAllowed, false},
+        {cmd_CloseTabAt, none, false},
+        {cmd_CloseTabAt, twoTabs, true},
+        {cmd_CloseTabAt, single, true},
+        {cmd_TabIntoWindow, noTabsAllowed, false},
+        {cmd_TabIntoWindowBehind, twoTabs, true},
+        {cmd_CloseTab, none, true},
+        {cmd_CloseTab, noTabsAllowed, false},
         {cmd_ConsumedOnly, none, false},
-        {cmd_Back, none, false},            {cmd_Back, [](WindowCommandState& s) { s.canGoBack = true; }, true},
+        {cmd_Back, none, false},
+        {cmd_Back, [](WindowCommandState& s) { s.canGoBack = true; }, true},
         {cmd_Forward, [](WindowCommandState& s) { s.canGoForward = true; }, true},
-        {cmd_StopLoading, none, false},     {cmd_StopLoading, [](WindowCommandState& s) { s.busy = true; }, true},
+        {cmd_StopLoading, none, false},
+        {cmd_StopLoading, [](WindowCommandState& s) { s.busy = true; }, true},
         {cmd_Reload, noTab, true},
-        {cmd_ConfigureToolbar, none, true}, {cmd_ConfigureToolbar, configuring, false},
+        {cmd_ConfigureToolbar, none, true},
+        {cmd_ConfigureToolbar, configuring, false},
         {cmd_ConfigureToolbar, [](WindowCommandState& s) { s.toolBar = 3; }, false},
-        {cmd_NextTab, none, false},         {cmd_NextTab, twoTabs, true},         {cmd_PreviousTab, twoTabs, true},
+        {cmd_NextTab, none, false},
+        {cmd_NextTab, twoTabs, true},
+        {cmd_PreviousTab, twoTabs, true},
     };
     for (const Case& c : cases) {
         WindowCommandState s = base;
@@ -141,8 +173,9 @@ TEST(WindowCommands, EachCommandIsEnabledByItsRule) {
         EXPECT_EQ(enabled, c.enabled);
     }
     // The framework's rule: left to the commanders above.
-    for (CommandT c : std::initializer_list<CommandT>{cmd_AllTabsIntoWindows, cmd_KeepOnlyTab, cmd_BookmarkTab, cmd_ToolbarIconsOnly, cmd_RefreshIcons,
-                       cmd_StandardTextSize, cmd_ToolbarsChanged, cmd_OnlineChanged, CommandT(12345)}) {
+    for (CommandT c : std::initializer_list<CommandT>{cmd_AllTabsIntoWindows, cmd_KeepOnlyTab, cmd_BookmarkTab,
+                                                      cmd_ToolbarIconsOnly, cmd_RefreshIcons, cmd_StandardTextSize,
+                                                      cmd_ToolbarsChanged, cmd_OnlineChanged, CommandT(12345)}) {
         bool enabled = false;
         EXPECT_FALSE(GetWindowCommandStatus(c, base, enabled)) << c;
     }

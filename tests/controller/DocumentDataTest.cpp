@@ -36,7 +36,8 @@ TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
         {"text/plain", "http://site.test/notes.txt", false, "", true},
         // A text type on a file whose name says the program cannot show it.
         {"text/plain", "http://site.test/archive.zip", false, "", false},
-        {"application/rss+xml", "http://site.test/feed", false, "<rss version=\"2.0\">", true},  // no reader page yet: XML
+        {"application/rss+xml", "http://site.test/feed", false, "<rss version=\"2.0\">",
+         true},  // no reader page yet: XML
         {"application/octet-stream", "http://site.test/setup.bin", false, "", false},
         {"application/pdf", "http://site.test/paper.pdf", false, "", false},
         {"text/html", "http://site.test/page.html", true, "", false},  // asked for as a download
@@ -83,8 +84,10 @@ TEST_F(DocumentTest, AnImageResponseBecomesAPageThatShowsTheImage) {
     std::string text(size_t(wrapper->GetLength()), '\0');
     wrapper->ReadData(text.data(), SInt64(text.size()));
     // The URL is written as an attribute value that cannot end early.
-    EXPECT_NE(text.find("<img id='i' class='l' onclick='c(this)' src=\"http://site.test/picture.png?a=1&amp;b=&quot;2&quot;\">"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "<img id='i' class='l' onclick='c(this)' src=\"http://site.test/picture.png?a=1&amp;b=&quot;2&quot;\">"),
+        std::string::npos)
         << text;
 }
 
@@ -115,18 +118,19 @@ TEST_F(DocumentTest, CharsetRanksDecideWhichDeclarationHolds) {
     };
     const std::vector<Case> cases = {
         {"the header beats a meta element", {{"koi8-r", kRankHeader, true}, {"big5", kRankDocument, true}}, "koi8-r"},
-        {"a meta element gives way to the header", {{"big5", kRankDocument, true}, {"koi8-r", kRankHeader, true}},
+        {"a meta element gives way to the header",
+         {{"big5", kRankDocument, true}, {"koi8-r", kRankHeader, true}},
          "koi8-r"},
         {"a script beats both",
          {{"big5", kRankDocument, true}, {"koi8-r", kRankHeader, true}, {"shift_jis", kRankScript, true}},
          "shift_jis"},
         {"equal ranks keep the first", {{"koi8-r", kRankHeader, true}, {"big5", kRankHeader, true}}, "koi8-r"},
-        {"quotes, blanks and parameters go", {{"  \"iso-8859-2\" ; format=flowed", kRankHeader, true}},
-         "iso-8859-2"},
+        {"quotes, blanks and parameters go", {{"  \"iso-8859-2\" ; format=flowed", kRankHeader, true}}, "iso-8859-2"},
         {"single quotes and trailing blanks", {{"'utf-8'  ", kRankHeader, true}}, "utf-8"},
         {"none is refused", {{"koi8-r", kRankDocument, true}, {"NONE", kRankHeader, false}}, "koi8-r"},
         {"an equals sign is refused", {{"charset=utf-8", kRankHeader, false}}, nullptr},
-        {"a page cannot declare itself UCS-2", {{"ucs-2", kRankDocument, false}, {"UCS2", kRankDocument, false}},
+        {"a page cannot declare itself UCS-2",
+         {{"ucs-2", kRankDocument, false}, {"UCS2", kRankDocument, false}},
          nullptr},
         {"a script can", {{"ucs-2", kRankScript, true}}, "ucs-2"},
         {"an empty name changes nothing", {{"koi8-r", kRankDocument, true}, {"", kRankScript, true}}, "koi8-r"},
@@ -163,7 +167,8 @@ TEST_F(DocumentTest, StatusAndSecureStateGoToThePageView) {
     progress.bytesDone = 20480;  // above 10 KB the sizes are counted in KB
     progress.total = 40960;
     page.ListenToMessage(msg_DownloadProgress, &progress);
-    EXPECT_EQ(mView.Trace(), "40001, 40002 1, 40005 \"Reading\", 40005 \"stalled\", 40005 \"Receiving data: 20/40 KB\"");
+    EXPECT_EQ(mView.Trace(),
+              "40001, 40002 1, 40005 \"Reading\", 40005 \"stalled\", 40005 \"Receiving data: 20/40 KB\"");
     EXPECT_TRUE(page.IsSecure());
     void* asker = nullptr;
     page.ListenToMessage(msg_DownloadAskingDocument, &asker);
@@ -180,7 +185,7 @@ TEST_F(DocumentTest, MovingBetweenSecureAndPlainPagesAlertsOnlyWithTheWarningOn)
         {true, {1}, "Alert 184"},
         {true, {1, 0}, "Alert 184, Alert 207"},
         {true, {1, 1, 0, 0}, "Alert 184, Alert 207"},  // no alert while the state stays
-        {true, {0}, ""},                                // a plain page after a plain page
+        {true, {0}, ""},                               // a plain page after a plain page
         {false, {1, 0}, ""},
     };
     const UInt8 saved = Preferences::sSecureSSL;
@@ -243,8 +248,8 @@ TEST_F(DocumentTest, LinksGoToThreePrefetchersInTurnByTheSettings) {
     page.PrefetchAdd("http://site.test/unmarked.html", false);  // only marked links while so set
     page.PrefetchAdd("https://site.test/secure.html", true);    // only http:
     EXPECT_EQ(page.GetPrefetcher(0), nullptr);
-    for (const char* url : {"http://site.test/1.html", "HTTP://site.test/2.html", "http://site.test/3.html",
-                            "http://site.test/4.html"})
+    for (const char* url :
+         {"http://site.test/1.html", "HTTP://site.test/2.html", "http://site.test/3.html", "http://site.test/4.html"})
         page.PrefetchAdd(url, true);
     ASSERT_NE(page.GetPrefetcher(2), nullptr);
     EXPECT_EQ(page.GetPrefetcher(0)->CountWaiting(), 2) << "the fourth link goes to the first again";

@@ -68,31 +68,35 @@ TEST_F(DocumentFramesTest, EachFrameGetsItsChildWithNameSrcScrollingAndMargins) 
     MakeFile("sub/a.html", "<p>Body A</p>");
     // The outer frameset has no border; its nested one has none of its own attributes, so its
     // frame children give it borders. The third frame of the nested frameset has no cell.
-    const std::string url = MakeFile("frames.html",
-                                     "<html><head><base href='sub/'></head>"
-                                     "<frameset cols='30%,*' border=0>"
-                                     "<frame name=nav src='nav.html' scrolling=no marginwidth=3 marginheight=7 noresize>"
-                                     "<frameset rows='*,*'>"
-                                     "<frame name=main src='a.html' scrolling=yes>"
-                                     "<frame name=empty src='' scrolling=auto>"
-                                     "<frame name=extra src='a.html'>"
-                                     "</frameset></frameset><frame name=late src=a.html></html>");
+    const std::string url =
+        MakeFile("frames.html",
+                 "<html><head><base href='sub/'></head>"
+                 "<frameset cols='30%,*' border=0>"
+                 "<frame name=nav src='nav.html' scrolling=no marginwidth=3 marginheight=7 noresize>"
+                 "<frameset rows='*,*'>"
+                 "<frame name=main src='a.html' scrolling=yes>"
+                 "<frame name=empty src='' scrolling=auto>"
+                 "<frame name=extra src='a.html'>"
+                 "</frameset></frameset><frame name=late src=a.html></html>");
     Document page(&mView, nullptr);
     Load(page, url);
 
     const std::string d = std::to_string(int(Preferences::sDefaultBorder));
     const std::string margins = " margins " + d + "x" + d;
-    EXPECT_EQ(mView.Trace({"Frame"}),
-              "Frame nav " + folder + "sub/nav.html scrolling 0 margins 3x7 border 0 noresize 1 depth 1, "
-              "Frame main " + folder + "sub/a.html scrolling 1" + margins + " border 1 noresize 0 depth 2, "
-              "Frame empty about:blank scrolling 2" + margins + " border 1 noresize 0 depth 2");
+    EXPECT_EQ(mView.Trace({"Frame"}), "Frame nav " + folder +
+                                          "sub/nav.html scrolling 0 margins 3x7 border 0 noresize 1 depth 1, "
+                                          "Frame main " +
+                                          folder + "sub/a.html scrolling 1" + margins +
+                                          " border 1 noresize 0 depth 2, "
+                                          "Frame empty about:blank scrolling 2" +
+                                          margins + " border 1 noresize 0 depth 2");
 
     ASSERT_EQ(page.GetChildDocuments().size(), 3u);
     Document* nav = page.GetFrame(1);
     Document* main = page.GetFrame(2);
     ASSERT_NE(nav, nullptr);
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(page.GetFrame(0), nav);  // index 0 is taken as 1
+    EXPECT_EQ(page.GetFrame(0), nav);      // index 0 is taken as 1
     EXPECT_EQ(page.GetFrame(4), nullptr);  // the frame without a cell shows nothing
     EXPECT_EQ(page.GetFrame(20), nullptr);
     EXPECT_EQ(NameOf(nav), "nav");
@@ -124,9 +128,9 @@ TEST_F(DocumentFramesTest, AFrameWithoutSrcStaysEmpty) {
     const std::string url = MakeFile("nosrc.html", "<frameset><frame name=blank scrolling=no></frameset>");
     Document page(&mView, nullptr);
     Load(page, url);
-    EXPECT_EQ(mView.Trace({"Frame"}), "Frame blank - scrolling 0 margins " + std::to_string(int(Preferences::sDefaultBorder)) +
-                                          "x" + std::to_string(int(Preferences::sDefaultBorder)) +
-                                          " border 1 noresize 0 depth 1");
+    EXPECT_EQ(mView.Trace({"Frame"}),
+              "Frame blank - scrolling 0 margins " + std::to_string(int(Preferences::sDefaultBorder)) + "x" +
+                  std::to_string(int(Preferences::sDefaultBorder)) + " border 1 noresize 0 depth 1");
     ASSERT_NE(page.GetFrame(1), nullptr);
     EXPECT_EQ(URLOf(page.GetFrame(1)), "");
     // Nothing loaded in it, so its frameset never counted a load.
@@ -144,7 +148,9 @@ TEST_F(DocumentFramesTest, PagesThatFrameThemselvesStopAfterOneCopy) {
         std::vector<std::string> frames;
     };
     const std::vector<Case> cases = {
-        {"itself", {{"self.html", "<frameset><frame src=self.html></frameset>"}}, "self.html",
+        {"itself",
+         {{"self.html", "<frameset><frame src=self.html></frameset>"}},
+         "self.html",
          {"self.html", "about:recursion"}},
         {"each other",
          {{"a.html", "<frameset><frame src=b.html></frameset>"}, {"b.html", "<frameset><frame src=a.html></frameset>"}},
@@ -260,7 +266,8 @@ TEST_F(DocumentFramesTest, ClonedFramesJoinTheTargetDocumentsFrameList) {
 TEST_F(DocumentFramesTest, AScriptSrcRunsInTheFramesOwnDocument) {
     FakeLoadServices load;
     load.scriptResults["'<p>From script</p>'"] = u"<p>From script</p>";
-    const std::string url = MakeFile("script.html", "<frameset><frame src=\"javascript:'<p>From script</p>'\"></frameset>");
+    const std::string url =
+        MakeFile("script.html", "<frameset><frame src=\"javascript:'<p>From script</p>'\"></frameset>");
     Document page(&mView, nullptr);
     Load(page, url);
     Document* child = page.GetFrame(1);
@@ -319,9 +326,9 @@ TEST_F(DocumentFramesTest, TheFramesScriptObjectLinksItsChildsEngine) {
 TEST_F(DocumentFramesTest, BordersResizingScrollingAndMarginsFollowAttributesAndSettings) {
     struct Case {
         const char* name;
-        UInt8 fixedBorders;   // 'FrSz': borders always drawn and resizable
-        UInt8 alwaysScroll;   // 'FrSc': scrolling="no" is ignored
-        UInt8 fixedMargins;   // the fixed default page margin setting
+        UInt8 fixedBorders;  // 'FrSz': borders always drawn and resizable
+        UInt8 alwaysScroll;  // 'FrSc': scrolling="no" is ignored
+        UInt8 fixedMargins;  // the fixed default page margin setting
         std::string markup;
         std::string expected;  // the frames' requests, from "scrolling" on
     };

@@ -47,12 +47,14 @@ std::string StyleLine(const std::string& dump, const std::string& start) {
 
 TEST_F(DocumentTest, APagesHeadElementsSetTitleBaseRefreshAndSheets) {
     const std::string sheet = MakeFile("linked.css", "p { text-indent: 7px }");
-    const std::string url = MakeFile(
-        "page.html",
-        "<html><head><title>  My \n  page </title><base href=\"http://example.test/dir/\" target=side>"
-        "<meta http-equiv=refresh content=\"5; url=next.html\">"
-        "<style>p { color: green }</style><link rel=stylesheet href=\"" + sheet + "\">"
-        "</head><body><p>x</p></body></html>");
+    const std::string url =
+        MakeFile("page.html",
+                 "<html><head><title>  My \n  page </title><base href=\"http://example.test/dir/\" target=side>"
+                 "<meta http-equiv=refresh content=\"5; url=next.html\">"
+                 "<style>p { color: green }</style><link rel=stylesheet href=\"" +
+                     sheet +
+                     "\">"
+                     "</head><body><p>x</p></body></html>");
     Document page(&mView, nullptr);
     CURL address(url.c_str());
     page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
@@ -93,12 +95,12 @@ TEST_F(DocumentTest, RefreshValuesAndHeadersScheduleTheRightTimer) {
         {"5;url=next.html", nullptr, "next.html", 5},
         {"5; url='next.html'", nullptr, "next.html", 5},
         {"5 ; href = \"next.html\"", nullptr, "next.html", 5},
-        {"0", nullptr, nullptr, 0},                        // nothing to do
-        {"3", nullptr, "", 3},                             // reloads
-        {"0; url=page.html", nullptr, "", 1},              // itself without delay: waits a second, no spin
+        {"0", nullptr, nullptr, 0},                               // nothing to do
+        {"3", nullptr, "", 3},                                    // reloads
+        {"0; url=page.html", nullptr, "", 1},                     // itself without delay: waits a second, no spin
         {"2; url=page.html#part", nullptr, "page.html#part", 2},  // a fragment move, not a reload
         {"4", "other.html", "other.html", 4},
-        {"999999999999", nullptr, "", 24 * 60 * 60},       // clamped, no wrap
+        {"999999999999", nullptr, "", 24 * 60 * 60},  // clamped, no wrap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -165,26 +167,51 @@ TEST_F(DocumentTest, LayoutsRunByTheirDueTimeUnderAVirtualClock) {
     struct Step {
         const char* what;
         std::function<void()> act;
-        bool pending;          // a layout is still due afterwards
-        long partial;          // queued partial roots (-1: none asked)
-        long countChange;      // against the count before any layout was asked for
+        bool pending;      // a layout is still due afterwards
+        long partial;      // queued partial roots (-1: none asked)
+        long countChange;  // against the count before any layout was asked for
     };
     const Step steps[] = {
         {"a timed layout is asked for", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
-        {"a tick before its due time", [&] { clock.AdvanceTicks(60); Tick(page); }, true, -1, 1},
-        {"a second request does not postpone it", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
-        {"it runs once 120 ticks have passed", [&] { clock.AdvanceTicks(61); Tick(page); }, false, -1, 0},
-        {"three open tables hold a timed layout back",
-         [&] { page.AddOpenTablesAndControls(3); page.ScheduleLayout(false, nullptr); clock.AdvanceTicks(500); Tick(page); },
+        {"a tick before its due time",
+         [&] {
+             clock.AdvanceTicks(60);
+             Tick(page);
+         },
          true, -1, 1},
-        {"a forced one runs at once", [&] { page.ScheduleLayout(true, nullptr); Tick(page); }, false, -1, 0},
+        {"a second request does not postpone it", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
+        {"it runs once 120 ticks have passed",
+         [&] {
+             clock.AdvanceTicks(61);
+             Tick(page);
+         },
+         false, -1, 0},
+        {"three open tables hold a timed layout back",
+         [&] {
+             page.AddOpenTablesAndControls(3);
+             page.ScheduleLayout(false, nullptr);
+             clock.AdvanceTicks(500);
+             Tick(page);
+         },
+         true, -1, 1},
+        {"a forced one runs at once",
+         [&] {
+             page.ScheduleLayout(true, nullptr);
+             Tick(page);
+         },
+         false, -1, 0},
         {"the tables close", [&] { page.AddOpenTablesAndControls(-3); }, false, -1, 0},
         {"a moved absolute box is laid out alone", [&] { page.Reflow(absolute); }, true, 1, 1},
         {"and a fixed one beside it", [&] { page.Reflow(fixed); }, true, 2, 1},
         {"both run on the next tick", [&] { Tick(page); }, false, -1, 0},
         {"a whole-page request", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
         {"a partial request then adds nothing", [&] { page.Reflow(absolute); }, true, -1, 1},
-        {"the whole page is laid out", [&] { page.ScheduleLayout(true, nullptr); Tick(page); }, false, -1, 0},
+        {"the whole page is laid out",
+         [&] {
+             page.ScheduleLayout(true, nullptr);
+             Tick(page);
+         },
+         false, -1, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -300,8 +327,7 @@ TEST_F(DocumentTest, AFramesLoadHoldsItsParentsLoadOpen) {
     };
     const Step steps[] = {
         {"the page starts with a linked sheet",
-         [&] { begin(page, pageURL, "<link rel=stylesheet href=\"" + sheet + "\"><p>page"); },
-         -1, false, 0},
+         [&] { begin(page, pageURL, "<link rel=stylesheet href=\"" + sheet + "\"><p>page"); }, -1, false, 0},
         {"a frame starts loading", [&] { begin(frame, "http://site.test/frame.html", "<p>frame"); }, -1, false, 0},
         {"the page is parsed, its sheet in and laid out: it waits for the frame",
          [&] {
@@ -317,8 +343,8 @@ TEST_F(DocumentTest, AFramesLoadHoldsItsParentsLoadOpen) {
              settle();
          },
          0, true, 1},
-        {"the frame opens another page: the complete page counts it", [&] { begin(frame, "http://site.test/f2.html", "<p>2"); },
-         1, true, 1},
+        {"the frame opens another page: the complete page counts it",
+         [&] { begin(frame, "http://site.test/f2.html", "<p>2"); }, 1, true, 1},
         {"that page completes: the page is told again, once",
          [&] {
              end(frame);

@@ -14,7 +14,8 @@
 #include "tests/controller/DocumentTestSupport.h"
 
 TEST_F(DocumentTest, ALocalPageLoadTellsThePageViewInOrder) {
-    const std::string url = MakeFile("page.html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>");
+    const std::string url =
+        MakeFile("page.html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>");
     Document page(&mView, nullptr);
     CURL address(url.c_str());
     const std::string shown = address.GetURL();
@@ -36,8 +37,8 @@ TEST_F(DocumentTest, ALocalPageLoadTellsThePageViewInOrder) {
         "UpdateErrorReport", "FinishLoading", "40006", "40009 0"};
     std::string trace;
     for (const std::string& e : expected) trace += (trace.empty() ? "" : ", ") + e;
-    EXPECT_EQ(mView.Trace({"4", "UpdateHistory", "UpdateErrorReport", "RemoveErrorDocument", "StartLoading",
-                           "FinishLoading"}),
+    EXPECT_EQ(mView.Trace(
+                  {"4", "UpdateHistory", "UpdateErrorReport", "RemoveErrorDocument", "StartLoading", "FinishLoading"}),
               trace);
     EXPECT_EQ(TreeText(page.GetRootNode()), "THello");
     EXPECT_STREQ(page.GetDocumentURL().GetURL(), shown.c_str());

@@ -40,7 +40,8 @@ protected:
         mHelper.StartIdling();
     }
     void TearDown() override {
-        EXPECT_TRUE(PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; }));
+        EXPECT_TRUE(
+            PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; }));
         GlobalDownloadManager::Finalize();
         DocumentSetup::Finalize();
         EXPECT_EQ(LThread::CountThreads(), 0);
@@ -75,7 +76,9 @@ protected:
     RequestHelper mHelper;
 };
 
-inline std::u16string U16(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+inline std::u16string U16(const char* text) {
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 // The text of a tree, in document order.
 inline std::string TreeText(Node* node) {

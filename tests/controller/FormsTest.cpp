@@ -39,8 +39,8 @@ protected:
         // A new address each time: a page is never taken from the cache of an earlier one.
         static int sPages = 0;
         const std::string url = "http://example.org/dir/page" + std::to_string(++sPages) + ".html";
-        ASSERT_TRUE(mPage.LoadBytes(url.c_str(), "text/html", charset,
-                                    std::vector<char>(markup.begin(), markup.end()), 30, failure))
+        ASSERT_TRUE(mPage.LoadBytes(url.c_str(), "text/html", charset, std::vector<char>(markup.begin(), markup.end()),
+                                    30, failure))
             << failure;
     }
     Node* Root() { return mPage.GetDocument().GetRootNode(); }
@@ -49,8 +49,8 @@ protected:
         for (; node; node = node->GetNextSibling()) {
             if (node->IsTextNode()) {
                 auto* text = static_cast<NodeText*>(node);
-                out += UTF16ToUTF8(std::u16string(reinterpret_cast<const char16_t*>(text->GetText()),
-                                                  size_t(text->GetLength())));
+                out += UTF16ToUTF8(
+                    std::u16string(reinterpret_cast<const char16_t*>(text->GetText()), size_t(text->GetLength())));
             }
             out += TreeText(node->GetFirstChild());
         }
@@ -95,11 +95,12 @@ protected:
 };
 
 TEST_F(FormsTest, ControlsAreSizedByTheirKindAndAttributes) {
-    Load("<input id=plain><input id=bogus type=bogus><input id=twenty size=20><input id=zero size=0>"
-         "<input id=small size=20 style='font-size:12px'><input id=box type=checkbox size=50>"
-         "<input id=radio type=radio><input id=wide style='width:200px'><input id=hidden type=hidden name=h>"
-         "<select id=popup><option>One<option>Two</select><select id=list multiple><option>A</select>"
-         "<select id=row multiple size=1><option>A</select>");
+    Load(
+        "<input id=plain><input id=bogus type=bogus><input id=twenty size=20><input id=zero size=0>"
+        "<input id=small size=20 style='font-size:12px'><input id=box type=checkbox size=50>"
+        "<input id=radio type=radio><input id=wide style='width:200px'><input id=hidden type=hidden name=h>"
+        "<select id=popup><option>One<option>Two</select><select id=list multiple><option>A</select>"
+        "<select id=row multiple size=1><option>A</select>");
     long plainWidth = 0, plainHeight = 0;
     Input("plain")->GetDefaultSize(plainWidth, plainHeight);
     EXPECT_GT(plainWidth, 40);
@@ -107,9 +108,10 @@ TEST_F(FormsTest, ControlsAreSizedByTheirKindAndAttributes) {
         const char* id;
         long width, height;  // -1: as the plain text field
     } cases[] = {
-        {"bogus", -1, -1}, {"twenty", -1, -1}, {"zero", -1, -1},
-        {"small", 12 * 20 / 2 + 4, -1},  // no wider than half the font size per column
-        {"box", 18, 13}, {"radio", 18, 13}, {"hidden", 0, 0},
+        {"bogus", -1, -1}, {"twenty", -1, -1},
+        {"zero", -1, -1},  {"small", 12 * 20 / 2 + 4, -1},  // no wider than half the font size per column
+        {"box", 18, 13},   {"radio", 18, 13},
+        {"hidden", 0, 0},
     };
     for (const Case& c : cases) {
         long width = 0, height = 0;
@@ -127,7 +129,7 @@ TEST_F(FormsTest, ControlsAreSizedByTheirKindAndAttributes) {
     Select("popup")->GetDefaultSize(popupWidth, popupHeight);
     Select("list")->GetDefaultSize(listWidth, listHeight);
     Select("row")->GetDefaultSize(rowWidth, rowHeight);
-    const long line = popupHeight - 6;  // one row of the pop-up
+    const long line = popupHeight - 6;    // one row of the pop-up
     EXPECT_EQ(listHeight, 4 * line + 4);  // multiple without size: four rows
     EXPECT_EQ(rowHeight, line + 4);       // multiple with size 1: a list of one row
     EXPECT_TRUE(Select("row")->IsListBox());
@@ -137,8 +139,9 @@ TEST_F(FormsTest, ControlsAreSizedByTheirKindAndAttributes) {
 // An image button's align of left or right floats it to that side of the paragraph, the
 // text beside it; a text field keeps its place in the line whatever its align.
 TEST_F(FormsTest, AnImageButtonFloatsToTheSideItsAlignNames) {
-    Load("<p id=p>Words <input type=image id=right align=right width=50 height=40>"
-         "<input type=image id=left align=left width=30 height=20><input id=text align=right> more</p>");
+    Load(
+        "<p id=p>Words <input type=image id=right align=right width=50 height=40>"
+        "<input type=image id=left align=left width=30 height=20><input id=text align=right> more</p>");
     const LayoutObject* paragraph = LayoutObject::Of(ById("p"));
     ASSERT_NE(paragraph, nullptr);
     const auto left = [](Node* node) {
@@ -161,10 +164,11 @@ TEST_F(FormsTest, AnImageButtonFloatsToTheSideItsAlignNames) {
 }
 
 TEST_F(FormsTest, TypedTextIsTheValueAndResetBringsBackTheMarkup) {
-    Load("<form id=f><input id=t name=t value=start maxlength=8><input id=p type=password name=p>"
-         "<input id=c type=checkbox name=c checked><input id=r1 type=radio name=r value=1>"
-         "<input id=r2 type=radio name=r value=2 checked>"
-         "<select id=s name=s><option>A<option selected>B</select></form>");
+    Load(
+        "<form id=f><input id=t name=t value=start maxlength=8><input id=p type=password name=p>"
+        "<input id=c type=checkbox name=c checked><input id=r1 type=radio name=r value=1>"
+        "<input id=r2 type=radio name=r value=2 checked>"
+        "<select id=s name=s><option>A<option selected>B</select></form>");
     NodeInput* text = Input("t");
     ASSERT_NE(text->GetTextField(), nullptr);
     EXPECT_EQ(Value(text), "start");
@@ -197,9 +201,10 @@ TEST_F(FormsTest, TypedTextIsTheValueAndResetBringsBackTheMarkup) {
 TEST_F(FormsTest, OneRadioButtonOfANameIsChecked) {
     // Parsing: the last checked one of a form wins. Clicking: the group spans the page and
     // names match without case.
-    Load("<form><input id=a1 type=radio name=A checked><input id=a2 type=radio name=A checked>"
-         "<input id=a3 type=radio name=A checked></form>"
-         "<form><input id=b type=radio name=a></form><input id=c type=checkbox>");
+    Load(
+        "<form><input id=a1 type=radio name=A checked><input id=a2 type=radio name=A checked>"
+        "<input id=a3 type=radio name=A checked></form>"
+        "<form><input id=b type=radio name=a></form><input id=c type=checkbox>");
     EXPECT_FALSE(Input("a1")->IsChecked());
     EXPECT_FALSE(Input("a2")->IsChecked());
     EXPECT_TRUE(Input("a3")->IsChecked());
@@ -214,17 +219,18 @@ TEST_F(FormsTest, OneRadioButtonOfANameIsChecked) {
 }
 
 TEST_F(FormsTest, SelectionListsTakeTheirItemsFromTheMarkup) {
-    Load("<select id=two><option selected>X<option selected>Y</select>"
-         "<select id=text name=t><option>  A   B </option><option value=''>empty</option></select>"
-         "<select id=first><option disabled>no<option>yes</select>"
-         "<select id=multi name=m multiple><option selected value=1>1<option value=2>2"
-         "<option selected disabled value=3>3<option selected value=4>4</select>");
+    Load(
+        "<select id=two><option selected>X<option selected>Y</select>"
+        "<select id=text name=t><option>  A   B </option><option value=''>empty</option></select>"
+        "<select id=first><option disabled>no<option>yes</select>"
+        "<select id=multi name=m multiple><option selected value=1>1<option value=2>2"
+        "<option selected disabled value=3>3<option selected value=4>4</select>");
     EXPECT_EQ(Value(Select("two")), "Y");  // the later selected wins
     EXPECT_EQ(Value(Select("text")), "A B");
     Select("text")->ChooseItem(2);
     EXPECT_EQ(Value(Select("text")), "");  // an empty value, not the text
     EXPECT_EQ(Value(Select("first")), "yes");
-    Select("first")->ChooseItem(1);        // disabled: not choosable
+    Select("first")->ChooseItem(1);  // disabled: not choosable
     EXPECT_EQ(Value(Select("first")), "yes");
 
     NodeSelect* multi = Select("multi");
@@ -235,16 +241,16 @@ TEST_F(FormsTest, SelectionListsTakeTheirItemsFromTheMarkup) {
     multi->ClickRow(4, cmdKey);  // Command adds a row
     EXPECT_EQ(multi->GetSubmitData(&submitter, -1, -1, NodeFormElement::kMethodURLEncoded, false), "m=2&m=4");
     multi->ClickRow(1, shiftKey);  // Shift: the range from the anchor, the disabled row left out
-    EXPECT_EQ(multi->GetSubmitData(&submitter, -1, -1, NodeFormElement::kMethodURLEncoded, false),
-              "m=1&m=2&m=4");
+    EXPECT_EQ(multi->GetSubmitData(&submitter, -1, -1, NodeFormElement::kMethodURLEncoded, false), "m=1&m=2&m=4");
 }
 
 TEST_F(FormsTest, AGetFormSendsItsSuccessfulControlsAsTheQuery) {
-    Load("<form id=f action='search?old=1'><input id=q name=q><input type=checkbox name=c checked>"
-         "<input type=checkbox name=u><input type=hidden name=h value=v><input name=d value=x disabled>"
-         "<input type=submit id=go name=go value=Go><input type=submit id=two name=two>"
-         "<input type=reset name=r><input type=button name=b value=B>"
-         "<select name=s disabled><option>A</select><input type=image id=img></form>");
+    Load(
+        "<form id=f action='search?old=1'><input id=q name=q><input type=checkbox name=c checked>"
+        "<input type=checkbox name=u><input type=hidden name=h value=v><input name=d value=x disabled>"
+        "<input type=submit id=go name=go value=Go><input type=submit id=two name=two>"
+        "<input type=reset name=r><input type=button name=b value=B>"
+        "<select name=s disabled><option>A</select><input type=image id=img></form>");
     Type(Input("q"), "a b&c");
     // Return: the first submit button; a click: that button; a script's submit: none.
     EXPECT_EQ(Request(Form("f")), "http://example.org/dir/search?q=a+b%26c&c=on&h=v&go=Go");
@@ -265,8 +271,8 @@ TEST_F(FormsTest, ValuesAreSentInTheCharsetOfThePageOrTheForm) {
         {"iso-8859-1", "utf-8", "e=%C3%A9"},
     };
     for (const Case& c : cases) {
-        std::string markup = std::string("<form id=f action=x") +
-                             (c.accept ? std::string(" accept-charset=") + c.accept : "") + ">";
+        std::string markup =
+            std::string("<form id=f action=x") + (c.accept ? std::string(" accept-charset=") + c.accept : "") + ">";
         // The page's bytes are in its own charset.
         markup += c.charset == std::string("utf-8") ? field : "<input id=e name=e value='\xE9'>";
         Load(markup + "</form>", c.charset);
@@ -334,9 +340,8 @@ TEST_F(FormsTest, APasswordSentInTheURLStaysOutOfTheTrafficLog) {
 
     ScriptedServer next({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>next"}, true);
     const std::string nextURL = "http://127.0.0.1:" + std::to_string(next.Port()) + "/next";
-    ScriptedServer login({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<form id=g action='" + nextURL +
-                          "'></form>"},
-                         true);
+    ScriptedServer login(
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<form id=g action='" + nextURL + "'></form>"}, true);
     const std::string host = "127.0.0.1:" + std::to_string(login.Port());
     Load("<form id=f action='http://bob:hunter2@" + host +
          "/login'><input id=u name=user><input type=password id=p name=pw></form>");
@@ -344,10 +349,12 @@ TEST_F(FormsTest, APasswordSentInTheURLStaysOutOfTheTrafficLog) {
     Type(Input("p"), "s3cret");
     Document& document = mPage.GetDocument();
     auto loaded = [&](const char* path) {
-        return HeadlessPage::PumpUntil([&] {
-            return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
-                   std::strstr(document.GetPageURL(), path) != nullptr;
-        }, 60);
+        return HeadlessPage::PumpUntil(
+            [&] {
+                return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
+                       std::strstr(document.GetPageURL(), path) != nullptr;
+            },
+            60);
     };
     Form("f")->Submit(nullptr, -1, -1);
     ASSERT_TRUE(loaded("/login?"));
@@ -367,8 +374,9 @@ TEST_F(FormsTest, APasswordSentInTheURLStaysOutOfTheTrafficLog) {
 }
 
 TEST_F(FormsTest, ATextAreaHoldsItsTextContentAndSendsLineBreaksEncoded) {
-    Load("<form id=f action=x><textarea id=t name=t rows=2 cols=10>\nline one\nline two</textarea>"
-         "<textarea id=big rows=4 cols=10></textarea><textarea id=none name=n disabled>x</textarea></form> after");
+    Load(
+        "<form id=f action=x><textarea id=t name=t rows=2 cols=10>\nline one\nline two</textarea>"
+        "<textarea id=big rows=4 cols=10></textarea><textarea id=none name=n disabled>x</textarea></form> after");
     auto* area = static_cast<NodeFormElement*>(ById("t"));
     ASSERT_NE(area->GetTextField(), nullptr);
     EXPECT_FALSE(static_cast<FakeFormTextEdit*>(area->GetTextField())->Options().singleLine);

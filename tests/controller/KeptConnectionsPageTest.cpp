@@ -84,7 +84,8 @@ private:
             const std::string head = pending.substr(0, end);
             pending.erase(0, end + 4);
             ++mRequests;
-            const std::string answer = Answer(head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1));
+            const std::string answer =
+                Answer(head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1));
             send(inClient, answer.data(), answer.size(), MSG_NOSIGNAL);
         }
         close(inClient);
@@ -97,9 +98,9 @@ private:
             body += "</body></html>";
         } else if (inPath.rfind("/p", 0) == 0) {
             type = "image/gif";
-            static const unsigned char kGIF[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
-                                                 0xff, 0xff, 0xff, '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0,
-                                                 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+            static const unsigned char kGIF[] = {'G', 'I',  'F',  '8',  '9', 'a',  1, 0, 1, 0,   0x80, 0, 0,   0, 0,
+                                                 0,   0xff, 0xff, 0xff, '!', 0xf9, 4, 1, 0, 0,   0,    0, ',', 0, 0,
+                                                 0,   0,    1,    0,    1,   0,    0, 2, 2, 'D', 1,    0, ';'};
             body.assign(reinterpret_cast<const char*>(kGIF), sizeof kGIF);
         } else {
             return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";

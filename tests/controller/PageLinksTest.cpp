@@ -19,7 +19,7 @@ TEST(PageLinks, TheLinksBarGetsEachLinkOnceWithoutCredentialsAndFeedsOncePerAddr
     const std::string markup =
         "<html><head><title>Links</title>"
         "<link rel=next href=2.html title=Onward>"
-        "<link rel=next href=2.html title=Onward>"       // the same again: not offered twice
+        "<link rel=next href=2.html title=Onward>"         // the same again: not offered twice
         "<link rel=next href=2.html title='Also onward'>"  // another title: its own entry
         "<link rel=help href='http://user:secret@example.org/help.html' title=Help>"
         "<link rel=alternate type='application/rss+xml' href=feed.xml title=News>"

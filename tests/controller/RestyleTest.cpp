@@ -41,8 +41,8 @@ protected:
         const std::string url = "http://example.org/restyle" + std::to_string(++sPages) + ".html";
         mPage = std::make_unique<HeadlessPage>(kWidth, kHeight);
         std::string failure;
-        ASSERT_TRUE(mPage->LoadBytes(url.c_str(), "text/html", "utf-8",
-                                     std::vector<char>(markup.begin(), markup.end()), 60, failure))
+        ASSERT_TRUE(mPage->LoadBytes(url.c_str(), "text/html", "utf-8", std::vector<char>(markup.begin(), markup.end()),
+                                     60, failure))
             << failure;
         ASSERT_FALSE(Doc().IsLayoutPending());
     }
@@ -181,8 +181,10 @@ TEST_F(RestyleTest, TheReaderChoosesWhetherLinksAreUnderlined) {
         const char* sheet;
         bool underlined;
     } cases[] = {
-        {0, "a{text-decoration:underline}", false}, {1, "a{text-decoration:none}", true},
-        {2, "a{text-decoration:none}", false},      {2, "", true},
+        {0, "a{text-decoration:underline}", false},
+        {1, "a{text-decoration:none}", true},
+        {2, "a{text-decoration:none}", false},
+        {2, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.sheet);

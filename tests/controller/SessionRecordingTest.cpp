@@ -36,10 +36,13 @@ TEST(SessionRecording, APageLoadedWhileRecordingGoesIntoTheArchiveTheUserChose) 
         const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + path;
         CURL address(url.c_str());
         document.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
-        EXPECT_TRUE(HeadlessPage::PumpUntil([&] {
-            return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
-                   url == document.GetPageURL();
-        }, 60)) << url;
+        EXPECT_TRUE(HeadlessPage::PumpUntil(
+            [&] {
+                return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
+                       url == document.GetPageURL();
+            },
+            60))
+            << url;
         return "127.0.0.1:" + std::to_string(server.Port()) + path;
     };
     load("<p>before", "/before.html");
@@ -88,10 +91,13 @@ TEST(SessionRecording, ThePicturesOfARecordedPageAreRecorded) {
     auto load = [&](const char* path) {
         CURL address(server.URL(path).c_str());
         document.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
-        ASSERT_TRUE(HeadlessPage::PumpUntil([&] {
-            return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
-                   server.URL(path) == document.GetPageURL();
-        }, 60)) << path;
+        ASSERT_TRUE(HeadlessPage::PumpUntil(
+            [&] {
+                return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
+                       server.URL(path) == document.GetPageURL();
+            },
+            60))
+            << path;
     };
     load("/before.html");
     SaveAsChooser chooser(profile.GetPath(), "session.zip");
@@ -99,12 +105,16 @@ TEST(SessionRecording, ThePicturesOfARecordedPageAreRecorded) {
     load("/page.html");
     const std::string archive = profile.GetPath() + "/session.zip";
     const std::string host = server.URL("").substr(std::strlen("http://"));
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] {
-        const auto entries = ZipArchive::List(archive);
-        return entries && std::find(entries->begin(), entries->end(), host + "/quadrants.png") != entries->end();
-    }, 60)) << "the picture is not in the recording";
+    ASSERT_TRUE(HeadlessPage::PumpUntil(
+        [&] {
+            const auto entries = ZipArchive::List(archive);
+            return entries && std::find(entries->begin(), entries->end(), host + "/quadrants.png") != entries->end();
+        },
+        60))
+        << "the picture is not in the recording";
     EXPECT_EQ(ZipArchive::Read(archive, host + "/quadrants.png"), picture);
-    EXPECT_EQ(ZipArchive::Read(archive, host + "/page.html"), "<p>recorded <img src='/quadrants.png' width=8 height=8>");
+    EXPECT_EQ(ZipArchive::Read(archive, host + "/page.html"),
+              "<p>recorded <img src='/quadrants.png' width=8 height=8>");
     EXPECT_EQ(document.ActivateSessionProtocol(false), noErr);
 }
 

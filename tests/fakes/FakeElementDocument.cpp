@@ -61,8 +61,8 @@ void FakeElementDocument::AddStyleSheet(const UniChar* text, long length, int16_
 }
 
 void FakeElementDocument::AddStyleSheet(const char* url, int16_t media, Node*, bool alternate, const UniChar* title) {
-    mCalls.push_back(Join({"LinkedSheet", Text(url), std::to_string(media), alternate ? "alternate" : "preferred",
-                           Text(title)}));
+    mCalls.push_back(
+        Join({"LinkedSheet", Text(url), std::to_string(media), alternate ? "alternate" : "preferred", Text(title)}));
 }
 
 bool FakeElementDocument::DisableStyleSheet(bool disabled, Node*) {

@@ -74,11 +74,11 @@ public:
 
     std::string mURL = "http://example.test/dir/page.html";
     PrefsScript mScript;
-    std::set<std::string> mScriptsOffFor;   // site URLs whose script settings are off
-    std::set<std::string> mVisited;         // link texts the history knows
+    std::set<std::string> mScriptsOffFor;    // site URLs whose script settings are off
+    std::set<std::string> mVisited;          // link texts the history knows
     std::vector<UniChar> mDefaultStyleType;  // empty: none
-    NodeScript* mEndLoadAtOnce = nullptr;   // a script whose load ends without text when asked
-    Node* mRoot = nullptr;  // the html element, when the parser made one
+    NodeScript* mEndLoadAtOnce = nullptr;    // a script whose load ends without text when asked
+    Node* mRoot = nullptr;                   // the html element, when the parser made one
     bool mPrinting = false;
     bool mKiosk = false;
     RGBColor mTextColor{0, 0, 0};

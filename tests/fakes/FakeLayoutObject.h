@@ -11,10 +11,16 @@ public:
 
     void StartTag() override { ++mStartTags; }
     void EndTag() override { ++mEndTags; }
-    void SetLayouted(bool layouted) override { mLayouted = layouted; mFlags = layouted ? (mFlags | 0x80) : (mFlags & 0x7F); }
+    void SetLayouted(bool layouted) override {
+        mLayouted = layouted;
+        mFlags = layouted ? (mFlags | 0x80) : (mFlags & 0x7F);
+    }
     long GetTopToBaseline(bool) override { return mTopToBaseline; }
     TextLayoutObject* GetTextLayout(short) override { return nullptr; }
-    void SetInlineContainer(Node* container) override { mInlineContainer = container; ++mInlineContainerResets; }
+    void SetInlineContainer(Node* container) override {
+        mInlineContainer = container;
+        ++mInlineContainerResets;
+    }
     bool IsBlock() const override { return mBlock; }
     bool IsInline() const override { return mInline; }
     bool IsTable() const override { return mTable; }

@@ -19,14 +19,14 @@ class LListener;
 
 struct FetchStep {
     enum Kind {
-        kDeliver,       // status, type and the blocks (each delivered with a yield)
-        kRedirect,      // the URL becomes text; another pass
-        kWaitRelease,   // waits (yielding) until Release(url) or the abort
-        kThrow,         // throws an LException with code
-        kStoreCookies,  // queues one request with the blocks as Set-Cookie texts and suspends
-        kAskCredentials,  // queues one credentials request (realm = text) and suspends
-        kErrorPage,     // the built-in error page with status and the detail text
-        kNetErrorPage,  // the network-error page for code, with text as the host and status as the kind
+        kDeliver,            // status, type and the blocks (each delivered with a yield)
+        kRedirect,           // the URL becomes text; another pass
+        kWaitRelease,        // waits (yielding) until Release(url) or the abort
+        kThrow,              // throws an LException with code
+        kStoreCookies,       // queues one request with the blocks as Set-Cookie texts and suspends
+        kAskCredentials,     // queues one credentials request (realm = text) and suspends
+        kErrorPage,          // the built-in error page with status and the detail text
+        kNetErrorPage,       // the network-error page for code, with text as the host and status as the kind
         kConnectionMessage,  // a connection's progress message code, with {status, expected} as its byte counts
     };
     Kind kind = kDeliver;
@@ -74,13 +74,13 @@ public:
     std::map<std::string, std::u16string> scriptResults;        // script text to result
 
     // What happened, in order.
-    std::vector<std::string> dialogs;   // "dialog 204", "net 7 code", "auth url realm"
-    std::vector<std::string> cookies;   // "url|text"
-    std::vector<std::string> checks;    // "start url", then "url status [dated]"
-    std::vector<SInt64> checkDates;     // the date of each result
+    std::vector<std::string> dialogs;  // "dialog 204", "net 7 code", "auth url realm"
+    std::vector<std::string> cookies;  // "url|text"
+    std::vector<std::string> checks;   // "start url", then "url status [dated]"
+    std::vector<SInt64> checkDates;    // the date of each result
     std::vector<std::string> mails;
     std::vector<std::string> console;
-    std::vector<std::string> fetches;   // URL text of every scripted pass
+    std::vector<std::string> fetches;  // URL text of every scripted pass
     std::vector<bool> noCredentialDialogAfterAsking;
     std::vector<std::string> scriptURLs;  // "js:text" / "zeph:text" evaluated
     std::vector<void*> scriptDocuments;   // the document each of them ran for

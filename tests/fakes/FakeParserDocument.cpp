@@ -35,7 +35,8 @@ FakePageLoad::FakePageLoad(ElementType type, std::string charset)
       mVocabulary(std::make_unique<ElementList>(1)),
       mCharset(std::move(charset)) {
     mVocabulary->SetTagType(type, 1);
-    mParser = std::make_unique<Parser>(&mDocument, &mDocument, mText.get(), mVocabulary.get(), nullptr, 0, 0, nullptr, 0);
+    mParser =
+        std::make_unique<Parser>(&mDocument, &mDocument, mText.get(), mVocabulary.get(), nullptr, 0, 0, nullptr, 0);
     mParser->SetTreeConstructionMaker(
         [this](DocumentParser& thread) { return std::make_unique<ParserTokenDump>(thread, mTokens); });
     if (!mCharset.empty()) DecideCharset(false);

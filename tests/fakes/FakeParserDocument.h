@@ -28,8 +28,8 @@ public:
 
     long GetDocumentID() const override { return 7; }
     TreeDocument* GetTreeDocument() override { return &mTreeDocument; }
-    void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
-                  short attribute, const char* text, long length) override;
+    void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag, short attribute,
+                  const char* text, long length) override;
     void SetDocumentNode(Node* root) override;
     const char* GetURL() override { return mURL.c_str(); }
     const PrefsCompatibility& GetCompatibilityPrefs() override { return mCompatibility; }
@@ -89,8 +89,8 @@ public:
     std::unique_ptr<UnicodeText> mText;
     std::unique_ptr<ElementList> mVocabulary;
     std::unique_ptr<Parser> mParser;
-    std::string mTokens;       // the token dump (ParserTokenDump)
-    std::string mCharset;      // the charset used, once decided
+    std::string mTokens;   // the token dump (ParserTokenDump)
+    std::string mCharset;  // the charset used, once decided
 
 private:
     void DecideCharset(bool final);

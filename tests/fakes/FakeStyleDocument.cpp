@@ -4,13 +4,12 @@
 
 void FakeErrorListStyle::AddDocument(long id, const char* url) {
     for (const auto& d : documents)
-        if (d.first == id)
-            return;
+        if (d.first == id) return;
     documents.emplace_back(id, url ? url : "");
 }
 
-void FakeErrorListStyle::AddError(long id, unsigned char kind, long column, long line, short number,
-                                  const char* text, long length) {
+void FakeErrorListStyle::AddError(long id, unsigned char kind, long column, long line, short number, const char* text,
+                                  long length) {
     messages.push_back({id, kind, column, line, number, text ? std::string(text, size_t(length)) : std::string()});
 }
 
@@ -18,8 +17,7 @@ void FakeErrorListStyle::Remove(long id) { removed.push_back(id); }
 
 std::vector<std::string> FakeErrorListStyle::Summary() const {
     std::vector<std::string> out;
-    for (const Message& m : messages)
-        out.push_back(std::to_string(m.number) + ":" + m.text);
+    for (const Message& m : messages) out.push_back(std::to_string(m.number) + ":" + m.text);
     return out;
 }
 

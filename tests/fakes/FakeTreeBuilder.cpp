@@ -79,10 +79,10 @@ std::string FakeTreeBuilder::Describe(Node* node) {
     for (Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
         switch (child->GetNodeType()) {
             case kNodeTypeElement: {
-                const char* name = ElementList::sHTMLElement[child->GetTag() > 0 && child->GetTag() < kTagStaticEnd
-                                                                 ? child->GetTag()
-                                                                 : 0]
-                                       .name;
+                const char* name =
+                    ElementList::sHTMLElement[child->GetTag() > 0 && child->GetTag() < kTagStaticEnd ? child->GetTag()
+                                                                                                     : 0]
+                        .name;
                 const std::string tag = name ? name : "?";
                 out += "<" + tag + ">" + Describe(child) + "</" + tag + ">";
                 break;
@@ -102,8 +102,7 @@ std::string FakeTreeBuilder::Describe(Node* node) {
                 out += "<![" + Narrow(text->GetText(), text->GetLength()) + "]>";
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return out;

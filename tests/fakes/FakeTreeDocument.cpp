@@ -79,8 +79,7 @@ void FakeTreeDocument::RemoveDOMCache(const UniChar* idOrName) {
     std::free(text);
 }
 
-bool FakeTreeDocument::ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result,
-                                               long& resultLength) {
+bool FakeTreeDocument::ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) {
     std::string key;
     for (long i = 0; i < length; ++i) key.push_back(char(text[i]));
     auto it = mScriptResults.find(key);
@@ -89,4 +88,3 @@ bool FakeTreeDocument::ResolveJavaScriptEntity(const UniChar* text, long length,
     resultLength = long(it->second.size());
     return *result != nullptr;
 }
-

@@ -51,8 +51,8 @@ public:
 
     // Registered nesting corrections with the elements they continue, in order.
     std::vector<std::pair<Node*, Node*>> mNestingCorrections;
-    std::vector<Node*> mRemovedNodesTold;   // RemoveNode calls
-    int mRemovedNodesDeleted = 0;           // AddRemovedNode calls that deleted the node
+    std::vector<Node*> mRemovedNodesTold;  // RemoveNode calls
+    int mRemovedNodesDeleted = 0;          // AddRemovedNode calls that deleted the node
     int mRefreshes = 0;
     std::vector<Node*> mReflows;
     std::vector<std::string> mDOMCacheDrops;

@@ -28,7 +28,10 @@ void UpdateBox(Node* node) {
     box->mTableRow = display == kCSSValueTableRow;
     const LayoutProperties* style = node->GetLayoutProperties();
     const int16_t position = style->GetPosition();
-    box->mPosition = position == kCSSValueRelative ? 1 : position == kCSSValueAbsolute ? 2 : position == kCSSValueFixed ? 3 : 0;
+    box->mPosition = position == kCSSValueRelative   ? 1
+                     : position == kCSSValueAbsolute ? 2
+                     : position == kCSSValueFixed    ? 3
+                                                     : 0;
     const int16_t floating = style->GetFloat();
     box->mFlags = uint8_t((box->mFlags & 0xF0) | (floating == kCSSValueLeft ? 1 : floating == kCSSValueRight ? 2 : 0));
 }
@@ -80,8 +83,8 @@ ZephTypeObject* FakeTreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*
     return *cache;
 }
 
-ZephTypeObject* FakeTreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine,
-                                                            int32_t nodeReference, int32_t domType, Zeph* childEngine) {
+ZephTypeObject* FakeTreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                                            int32_t domType, Zeph* childEngine) {
     const bool made = engine && !*cache;
     ZephTypeObject* wrapper = CreateDOMElement(cache, engine, nodeReference, domType);
     if (made) mContainerChildEngines.push_back(childEngine);
@@ -93,6 +96,4 @@ void FakeTreeServices::DeleteStyleSheet(StyleSheet* sheet) {
     TreeServices::DeleteStyleSheet(sheet);
 }
 
-bool FakeTreeServices::IsInternalImageURL(const UniChar* text) {
-    return Narrow(text, 9) == "internal-";
-}
+bool FakeTreeServices::IsInternalImageURL(const UniChar* text) { return Narrow(text, 9) == "internal-"; }

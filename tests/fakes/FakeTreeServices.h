@@ -45,8 +45,8 @@ public:
     std::vector<int32_t> mWrapperDOMTypes;
     std::vector<Zeph*> mContainerChildEngines;  // one per frame object made
     std::vector<StyleSheet*> mDeletedSheets;
-    std::vector<std::pair<Node*, Node*>> mStyleCopies;     // (from, to)
-    std::vector<std::pair<Node*, Node*>> mStyleInherits;   // (from, to)
+    std::vector<std::pair<Node*, Node*>> mStyleCopies;    // (from, to)
+    std::vector<std::pair<Node*, Node*>> mStyleInherits;  // (from, to)
 
 private:
     std::vector<std::unique_ptr<int>> mWrappers;  // opaque tokens standing for script objects

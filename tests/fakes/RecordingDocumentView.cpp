@@ -12,26 +12,17 @@ void RecordingDocumentView::ListenToMessage(MessageT message, void* data) {
     if (message == msg_BroadcasterDied) return;
     std::string entry = std::to_string(message);
     switch (message) {
-    case msg_DocumentAskEncoding:
-        *static_cast<SInt16*>(data) = mEncoding;
-        break;
-    case msg_DocumentAskSecure:
-        *static_cast<UInt8*>(data) = mSecure ? 1 : 0;
-        break;
-    case msg_DocumentSecure:
-        mSecure = *static_cast<long*>(data) != 0;
-        entry += " " + std::to_string(*static_cast<long*>(data));
-        break;
-    case msg_DocumentBusy:
-        entry += " " + std::to_string(*static_cast<long*>(data));
-        break;
-    case msg_DocumentStatus:
-    case msg_DocumentDefaultStatus:
-    case msg_DocumentStatusText:
-        entry += " \"" + std::string(static_cast<const char*>(data)) + "\"";
-        break;
-    default:
-        break;
+        case msg_DocumentAskEncoding: *static_cast<SInt16*>(data) = mEncoding; break;
+        case msg_DocumentAskSecure: *static_cast<UInt8*>(data) = mSecure ? 1 : 0; break;
+        case msg_DocumentSecure:
+            mSecure = *static_cast<long*>(data) != 0;
+            entry += " " + std::to_string(*static_cast<long*>(data));
+            break;
+        case msg_DocumentBusy: entry += " " + std::to_string(*static_cast<long*>(data)); break;
+        case msg_DocumentStatus:
+        case msg_DocumentDefaultStatus:
+        case msg_DocumentStatusText: entry += " \"" + std::string(static_cast<const char*>(data)) + "\""; break;
+        default: break;
     }
     mTrace.push_back(entry);
 }
@@ -91,8 +82,8 @@ bool RecordingDocumentServices::KioskContainsSite(CURL& url) {
     return false;
 }
 
-bool RecordingDocumentServices::OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec*, bool newWindow,
-                                                  bool, bool) {
+bool RecordingDocumentServices::OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec*, bool newWindow, bool,
+                                                  bool) {
     std::string entry = std::string("Window ") + (url.GetURL() ? url.GetURL() : "");
     if (const UniChar* target = url.GetTarget()) {
         char* text = UnicodeText::UnicodeToUTF8(target, -1);

@@ -12,8 +12,7 @@ TEST(CHandleStream, LoadsAWholeFileInBlocks) {
     TemporaryProfile profile;
     // 100000 bytes: more than three blocks of the 32 KB load buffer, ending in a partial one.
     std::string content(100000, '\0');
-    for (size_t i = 0; i < content.size(); ++i)
-        content[i] = char('a' + i % 26);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 26);
     const FSSpec file(profile.GetPath() + "/store");
     ASSERT_EQ(WriteFileAtomically(file, content), noErr);
 

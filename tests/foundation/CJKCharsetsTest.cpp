@@ -254,9 +254,9 @@ TEST(CJKCharsets, DecodeCases) {
     const Case cases[] = {
         {kEncodingShiftJIS, "\x81\x5F\x81\x60\x5C", {0xFF3C, 0x301C, 0x5C}},
         {kEncodingShiftJIS, "\xF0\x40\xB1", {0xE000, 0xFF71}},
-        {kEncodingShiftJIS, "\xFA\x40\x41", {0x41}},      // a vendor row: one character, unknown here
-        {kEncodingShiftJIS, "\x80\x41", {0x41}},          // 80 starts nothing; the A is kept
-        {kEncodingShiftJIS, "\x82\x0A\x82", {0x0A}, 1},   // a lead without its trail; one waiting
+        {kEncodingShiftJIS, "\xFA\x40\x41", {0x41}},     // a vendor row: one character, unknown here
+        {kEncodingShiftJIS, "\x80\x41", {0x41}},         // 80 starts nothing; the A is kept
+        {kEncodingShiftJIS, "\x82\x0A\x82", {0x0A}, 1},  // a lead without its trail; one waiting
         {kEncodingEUCJP, "\xA1\xC0\x8E\xB1\x8F\xA2\xB7", {0xFF3C, 0xFF71, 0xFF5E}},
         {kEncodingEUCJP, "\xF5\xA1\x8F\xF5\xA1\x8F\xFE\xFE", {0xE000, 0xE3AC, 0xE757}},
         {kEncodingEUCJP, "\x8F\x41\x8F\xB0\x0A\x8E\xE0", {0x41, 0x0A}},
@@ -265,7 +265,10 @@ TEST(CJKCharsets, DecodeCases) {
         {kEncodingISO2022JP, "\x1B$B\x24\x22\x1B(B\x41", {0x3042, 0x41}},
         {kEncodingISO2022JP, "\x1B(J\xB1\x1B$(D\x30\x21", {0xFF71, 0x4E02}},
         {kEncodingISO2022JP, "\x1B(I\x31", {'(', 'I', '1'}},  // unknown escapes lose only the ESC
-        {kEncodingISO2022JP, "\x1B$(X\x1B" "A", {'$', '(', 'X', 'A'}},
+        {kEncodingISO2022JP,
+         "\x1B$(X\x1B"
+         "A",
+         {'$', '(', 'X', 'A'}},
         {kEncodingISO2022JP, "\x1B(B\x1B$B\x1B(J\x5C\xE9", {0x5C}},  // escapes in a row
         {kEncodingISO2022JP, "\xE9\x1B$B\x30\x21\n\x30\x21", {0xE9, 0x4E9C, 0x0A, 0x4E9C}},
         {kEncodingISO2022JP, "\x1B$B\x30\x1B(BA", {'A'}},  // a pair cut short by an escape
@@ -273,12 +276,16 @@ TEST(CJKCharsets, DecodeCases) {
         {kEncodingISO2022JP, "\x1B$B\x30", {}, 1},
         {kEncodingMacJapanese, "\x80\xA0\xFD\xFE\xFF\x81\x5F", {0x5C, 0xA0, 0xA9, 0x2122, 0x2026, 0xFF3C}},
         {kEncodingMacJapanese, "\x85\x40\x87\x40\x88\x6A\x86\x45", {0x2460, 0x3230, 0x30F7}},
-        {kEncodingEUCCN, "\xB0\xA1" "a", {0x554A, 'a'}},
+        {kEncodingEUCCN,
+         "\xB0\xA1"
+         "a",
+         {0x554A, 'a'}},
         {kEncodingEUCCN, "\xA8\xBB\x80", {0x0251, '?'}},
-        {kEncodingEUCCN, "\xAA\xA1\x41", {'?', 'A'}},     // a pair outside GB 2312: one "?"
+        {kEncodingEUCCN, "\xAA\xA1\x41", {'?', 'A'}},               // a pair outside GB 2312: one "?"
         {kEncodingEUCCN, "\x81\x40\xB0\x40\xB0\x0A", {'?', 0x0A}},  // GBK pairs; a lead cut short
         {kEncodingEUCCN, "\xB0", {}, 1},
-        {kEncodingMacSimpChinese, "\x80\x81\x82\xA0\xFD\xFE\xFF\xA8\xBB",
+        {kEncodingMacSimpChinese,
+         "\x80\x81\x82\xA0\xFD\xFE\xFF\xA8\xBB",
          {0xFC, 0xF880, 0xF881, 0xA0, 0xA9, 0x2122, 0x2026, 0x0251}},
         {kEncodingBig5, "\xA4\x40\xC6\xA5\xA1\xC3", {0x4E00, 0x3041}},
         {kEncodingBig5, "\xC8\x40\xFA\x40\x80\x41\xA4\x0A", {'A', 0x0A}},  // C8, FA: Hong Kong rows
@@ -335,9 +342,12 @@ TEST(CJKCharsets, EncodeCases) {
         {kEncodingEUCKR, {0xAC02}, "?", true},  // not in KS X 1001
         {kEncodingEUCKR, {0x3400}, "?", true},  // an ideograph, not an old Hangul code
         {kEncodingMacKorean, {0xAC00}, "\xB0\xA1", false},
-        {kEncodingISO2022KR, {0xAC00, 'A', 0xAC01}, "\x1B$)C\x0E\x30\x21\x0F" "A\x0E\x30\x22\x0F", false},
-        {kEncodingISO2022KR, {'A', 0xAC00, '\r', 0xAC01},
-         "A\x1B$)C\x0E\x30\x21\x0F\r\x1B$)C\x0E\x30\x22\x0F", false},
+        {kEncodingISO2022KR,
+         {0xAC00, 'A', 0xAC01},
+         "\x1B$)C\x0E\x30\x21\x0F"
+         "A\x0E\x30\x22\x0F",
+         false},
+        {kEncodingISO2022KR, {'A', 0xAC00, '\r', 0xAC01}, "A\x1B$)C\x0E\x30\x21\x0F\r\x1B$)C\x0E\x30\x22\x0F", false},
         {kEncodingISO2022KR, {0xAC00, 0xAC02}, "\x1B$)C\x0E\x30\x21\x0F?", true},
     };
     for (const Case& c : cases) {
@@ -389,7 +399,7 @@ const std::string kKorean =
 struct Sample {
     const char* charset;  // the name the decoder object resolves
     SInt32 encoding;
-    const char* codec;    // Python's codec for the bytes; "" where our own encoder writes them
+    const char* codec;  // Python's codec for the bytes; "" where our own encoder writes them
     std::string utf8;
 };
 
@@ -438,7 +448,10 @@ const std::vector<std::string>& SampleBytes() {
 std::string NoisyTail() {
     std::string tail;
     for (int b = 1; b < 256; ++b) tail += char(b);
-    return tail + "\x1B$B\x30\x21" "\x0E\x30\x21\x1B$)C\x0E\x30\x21" "\xA4\xA2\x8F\xB0\xA1\x81\x40\xB0";
+    return tail +
+           "\x1B$B\x30\x21"
+           "\x0E\x30\x21\x1B$)C\x0E\x30\x21"
+           "\xA4\xA2\x8F\xB0\xA1\x81\x40\xB0";
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ UTFGuess GuessUTF(const std::string& bytes) {
 }
 
 std::string GuessJapanese(const std::string& bytes, SInt16 defaultEncoding) {
-    const char* name = GuessJapaneseBytes(reinterpret_cast<const UInt8*>(bytes.data()), long(bytes.size()),
-                                          defaultEncoding);
+    const char* name =
+        GuessJapaneseBytes(reinterpret_cast<const UInt8*>(bytes.data()), long(bytes.size()), defaultEncoding);
     return name ? name : "";
 }
 
@@ -33,7 +33,10 @@ TEST(CharsetGuess, FindsByteOrderMarksAndTheUTF16Pattern) {
     };
     const Case cases[] = {
         {std::string("\xFE\xFF\0A", 4), "UTF-16", true},
-        {std::string("\xFF\xFE" "A\0", 4), "UTF-16", false},
+        {std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         "UTF-16", false},
         {"\xEF\xBB\xBF<", "UTF-8", false},
         {"\x0D\xEF\xBB\xBF<", "UTF-8", false},
         {"\x0A\xEF\xBB\xBF", "UTF-8", false},
@@ -88,5 +91,8 @@ TEST(CharsetGuess, ControlCharactersEndTheJapaneseGuess) {
     EXPECT_EQ(GuessJapanese("\x01" + euc + "abc", 48), "");
     EXPECT_EQ(GuessJapanese("\xB0\xA1\x41", 48), "");  // three bytes are never scanned
     EXPECT_EQ(GuessJapanese("\x1B$Bxyz", 0), "JIS");
-    EXPECT_EQ(GuessJapanese("\x1B" "Axyz", 48), "");  // not a Japanese designation
+    EXPECT_EQ(GuessJapanese("\x1B"
+                            "Axyz",
+                            48),
+              "");  // not a Japanese designation
 }

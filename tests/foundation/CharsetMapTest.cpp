@@ -23,11 +23,10 @@ TEST(CharsetMap, TellingRowsGiveTheirDocumentedEncodings) {
         SInt32 format;
     };
     const Case cases[] = {
-        {"usascii", 513, 0}, {"ascii", 513, 0},   {"us", 513, 0},        {"visual", 520, 0},
-        {"logical", -4, 0},  {"utf16be", 259, 0}, {"utf16le", 259, 0},   {"utf8", 259, 2},
-        {"utf7", 259, 1},    {"tis620", -2, 0},   {"macukraine", 7, 0},  {"koi8ru", 2562, 0},
-        {"iso2022jp2", 2080, 0}, {"sjis", 2561, 0}, {"885916", -3, 0},   {"koi8u", 2568, 0},
-        {"windows1252", 1280, 0}, {"cp866", 1051, 0}, {"1089", 518, 0},
+        {"usascii", 513, 0},  {"ascii", 513, 0},        {"us", 513, 0},          {"visual", 520, 0}, {"logical", -4, 0},
+        {"utf16be", 259, 0},  {"utf16le", 259, 0},      {"utf8", 259, 2},        {"utf7", 259, 1},   {"tis620", -2, 0},
+        {"macukraine", 7, 0}, {"koi8ru", 2562, 0},      {"iso2022jp2", 2080, 0}, {"sjis", 2561, 0},  {"885916", -3, 0},
+        {"koi8u", 2568, 0},   {"windows1252", 1280, 0}, {"cp866", 1051, 0},      {"1089", 518, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

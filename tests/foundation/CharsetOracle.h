@@ -65,7 +65,8 @@ inline std::string FromHex(const std::string& hex) {
 
 // Python's encodings of a UTF-8 text in each of the codecs (one run of Python for all;
 // characters a codec cannot hold are left out).
-inline std::map<std::string, std::string> PythonEncode(const std::string& utf8, const std::vector<std::string>& codecs) {
+inline std::map<std::string, std::string> PythonEncode(const std::string& utf8,
+                                                       const std::vector<std::string>& codecs) {
     std::string script = "text = bytes.fromhex('" + ToHex(utf8) + "').decode('utf-8')\n";
     for (const std::string& codec : codecs) {
         script += "print('" + codec + "', text.encode('" + codec + "', 'ignore').hex() or '-')\n";

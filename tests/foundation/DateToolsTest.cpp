@@ -22,8 +22,7 @@ std::vector<std::optional<SInt64>> PythonUnixTimes(const std::vector<std::string
     const std::string input = folder.GetPath() + "/dates.txt";
     {
         std::ofstream out(input);
-        for (const std::string& text : inTexts)
-            out << text << '\n';
+        for (const std::string& text : inTexts) out << text << '\n';
     }
     const std::string command =
         "python3 -c 'import sys, email.utils, calendar\n"
@@ -33,8 +32,7 @@ std::vector<std::optional<SInt64>> PythonUnixTimes(const std::vector<std::string
         input;
     std::vector<std::optional<SInt64>> times;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return times;
+    if (pipe == nullptr) return times;
     char line[128];
     while (fgets(line, sizeof line, pipe) != nullptr) {
         const std::string value(line);
@@ -76,19 +74,19 @@ TEST(DateTools, HTTPAndCookieDatesAgreeWithPython) {
     StTimeZone zone("Europe/Berlin");
     ExpectAgreesWithPython(
         {
-            "Sun, 06 Nov 1994 08:49:37 GMT",     // RFC 1123
-            "Sunday, 06-Nov-94 08:49:37 GMT",    // RFC 850
-            "Wed, 09 Jun 2021 10:18:14 GMT",     // summer time in the local zone
-            "Thu, 01-Jan-1970 00:00:01 GMT",     // the cookie-deleting date
-            "Sat, 29 Feb 2020 12:00:00 GMT",     // leap day
-            "Thu, 01 Jan 70 00:00:00 GMT",       // two digits: 70 is 1970
-            "Tue, 01 Jan 30 00:00:00 GMT",       // two digits: 30 is 2030
-            "Tue, 19 Jan 2038 03:14:08 GMT",     // one second past 31 bits of Unix time
-            "Mon, 01 Jan 2046 00:00:00 GMT",     // past 32 bits of platform seconds (2040)
-            "Fri, 31 Dec 9999 23:59:59 GMT",     // "never expires" cookies
-            "Wed, 09 Jun 2021 10:18 GMT",        // no seconds
-            "Wed,09 Jun 2021 10:18:14 GMT",      // no blank after the comma
-            "Wed, 9 Jun 2021 10:18:14 GMT",      // one-digit day
+            "Sun, 06 Nov 1994 08:49:37 GMT",   // RFC 1123
+            "Sunday, 06-Nov-94 08:49:37 GMT",  // RFC 850
+            "Wed, 09 Jun 2021 10:18:14 GMT",   // summer time in the local zone
+            "Thu, 01-Jan-1970 00:00:01 GMT",   // the cookie-deleting date
+            "Sat, 29 Feb 2020 12:00:00 GMT",   // leap day
+            "Thu, 01 Jan 70 00:00:00 GMT",     // two digits: 70 is 1970
+            "Tue, 01 Jan 30 00:00:00 GMT",     // two digits: 30 is 2030
+            "Tue, 19 Jan 2038 03:14:08 GMT",   // one second past 31 bits of Unix time
+            "Mon, 01 Jan 2046 00:00:00 GMT",   // past 32 bits of platform seconds (2040)
+            "Fri, 31 Dec 9999 23:59:59 GMT",   // "never expires" cookies
+            "Wed, 09 Jun 2021 10:18 GMT",      // no seconds
+            "Wed,09 Jun 2021 10:18:14 GMT",    // no blank after the comma
+            "Wed, 9 Jun 2021 10:18:14 GMT",    // one-digit day
         },
         GMTDate2MacDate);
 }
@@ -128,15 +126,14 @@ TEST(DateTools, RFC822DatesAgreeWithPython) {
     ExpectAgreesWithPython(
         {
             "Sun, 06 Nov 1994 08:49:37 GMT",
-            "6 Nov 1994 08:49:37 +0100",         // the day name is optional
-            "Tue, 1 Jul 2003 10:52:37 +0200",
-            "Tue, 1 Jul 2003 10:52:37 -0730",
-            "Mon, 15 Aug 05 15:52:01 +0000",     // two-digit year
+            "6 Nov 1994 08:49:37 +0100",  // the day name is optional
+            "Tue, 1 Jul 2003 10:52:37 +0200", "Tue, 1 Jul 2003 10:52:37 -0730",
+            "Mon, 15 Aug 05 15:52:01 +0000",  // two-digit year
             "Fri, 21 Nov 1997 09:55:06 -0600",
-            "Thu, 13 Feb 1969 23:32:54 -0330",   // before 1970
-            "Sat, 01 Jan 2050 00:00:00 EST",     // zone names of RFC 822
-            "Sun, 06 Nov 1994 08:49 PDT",        // no seconds
-            "Sun, 06 Nov 1994 08:49:37 XYZ",     // an unknown zone counts as GMT
+            "Thu, 13 Feb 1969 23:32:54 -0330",  // before 1970
+            "Sat, 01 Jan 2050 00:00:00 EST",    // zone names of RFC 822
+            "Sun, 06 Nov 1994 08:49 PDT",       // no seconds
+            "Sun, 06 Nov 1994 08:49:37 XYZ",    // an unknown zone counts as GMT
         },
         RFC822Date2MacDate);
 }
@@ -170,7 +167,7 @@ TEST(DateTools, UnixTimesConvertBothWaysAndZeroMeansNoDate) {
     EXPECT_EQ(Mac2UnixDate(date), kExampleUnixTime);
     EXPECT_EQ(Unix2MacDate(0), 0);
     EXPECT_EQ(Mac2UnixDate(Unix2MacDate(-86400)), 0);  // 1969 has no Unix time here
-    const SInt64 far = 4102444800;                        // 2100-01-01 00:00 UTC
+    const SInt64 far = 4102444800;                     // 2100-01-01 00:00 UTC
     EXPECT_EQ(Mac2UnixDate(Unix2MacDate(far)), far);
     EXPECT_GT(Unix2MacDate(far), SInt64(0xFFFFFFFF));  // kept whole in memory
     EXPECT_EQ(UnixDateOffset(), 2082844800);

@@ -29,9 +29,12 @@ TEST(FileIcons, AnIconByKindFromTheResources) {
         SInt16 kind;
     };
     const Case cases[] = {
-        {folder, kGenericFolderIconResource},  {page, kHTMLIconResource},
-        {notes, kTextIconResource},            {photo, kImageIconResource},
-        {unknown, kGenericDocumentIconResource}, {program, kGenericApplicationIconResource},
+        {folder, kGenericFolderIconResource},
+        {page, kHTMLIconResource},
+        {notes, kTextIconResource},
+        {photo, kImageIconResource},
+        {unknown, kGenericDocumentIconResource},
+        {program, kGenericApplicationIconResource},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.GetName());

@@ -15,9 +15,7 @@
 
 namespace {
 
-std::string P(const unsigned char* inText) {
-    return std::string(PStringView(inText));
-}
+std::string P(const unsigned char* inText) { return std::string(PStringView(inText)); }
 
 FSSpec WriteFile(const FSSpec& inFolder, const std::string& inName, const std::string& inBytes) {
     const FSSpec file = inFolder.MakeChild(inName);
@@ -35,11 +33,9 @@ bool IsWellFormedUTF8(const std::string& inText) {
     for (size_t i = 0; i < inText.size();) {
         const unsigned char c = static_cast<unsigned char>(inText[i]);
         const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > inText.size())
-            return false;
+        if (n == 0 || i + n > inText.size()) return false;
         for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(inText[i + k]) & 0xC0) != 0x80)
-                return false;
+            if ((static_cast<unsigned char>(inText[i + k]) & 0xC0) != 0x80) return false;
         i += n;
     }
     return true;
@@ -96,14 +92,16 @@ TEST(FileTools, HostileNamesAreSanitised) {
         {"...", nullptr},
         {"", nullptr},
         {"-.-", nullptr},
-        {"-rf", "rf"},                     // never read as an option
+        {"-rf", "rf"},  // never read as an option
         {"--help.txt", "help.txt"},
-        {".bashrc", "bashrc"},             // never hidden
-        {std::string("a\0b", 3), "a_b"},   // NUL
+        {".bashrc", "bashrc"},            // never hidden
+        {std::string("a\0b", 3), "a_b"},  // NUL
         {"line\nbreak\r", "line_break_"},
         {"tab\there\x7f", "tab_here_"},
-        {"bad\xff\xfe" "utf8", "bad__utf8"},  // bytes that are not UTF-8
-        {"\xc0\xaf", "__"},                   // an overlong "/" is not a "/" either
+        {"bad\xff\xfe"
+         "utf8",
+         "bad__utf8"},       // bytes that are not UTF-8
+        {"\xc0\xaf", "__"},  // an overlong "/" is not a "/" either
         {"Ünïcödé name.txt", "Ünïcödé name.txt"},
     };
     for (const Case& c : cases) {
@@ -122,8 +120,7 @@ TEST(FileTools, HostileNamesAreSanitised) {
 
 TEST(FileTools, LongNamesKeepTheirExtensionAndWholeCharacters) {
     std::string accented;
-    for (int i = 0; i < 300; ++i)
-        accented += "é";  // two bytes each: a cut at 255 would fall inside one
+    for (int i = 0; i < 300; ++i) accented += "é";  // two bytes each: a cut at 255 would fall inside one
     std::string safe;
     ASSERT_TRUE(SanitizeFileName(accented + ".html", safe));
     EXPECT_LE(safe.size(), 255u);
@@ -157,8 +154,8 @@ TEST(FileTools, FileNamesFromURLs) {
         {"http://host/dir/a%20b.txt?x=1#top", true, "a b.txt"},
         {"http://host/dir/a%20b.txt?x=1#top", false, "a%20b.txt"},
         {"http://host/dir/file.html", false, "file.html"},
-        {"http://host/x%2Fy.txt", true, "x_y.txt"},    // a decoded "/" names no folder
-        {"http://host/%2e%2e", true, ""},              // a decoded ".." is no name
+        {"http://host/x%2Fy.txt", true, "x_y.txt"},  // a decoded "/" names no folder
+        {"http://host/%2e%2e", true, ""},            // a decoded ".." is no name
         {"http://host/dir/", true, ""},
         {"C:\\dir\\report.pdf", false, "report.pdf"},
         {"http://host/%00evil.txt", true, "_evil.txt"},
@@ -196,7 +193,7 @@ TEST(FileTools, ExtensionsAndLegalNames) {
     SetPString(name, std::string(30, 'n') + ".averylongextension");
     ValidatefileName(name, 31);
     EXPECT_EQ(P(name), std::string(21, 'n') + ".averylong");  // the extension keeps 10 with its dot
-    SetPString(name, "x." + std::string(40, 'n'));  // the dot is too near the front
+    SetPString(name, "x." + std::string(40, 'n'));            // the dot is too near the front
     ValidatefileName(name, 31);
     EXPECT_EQ(P(name), "x." + std::string(29, 'n'));
 }
@@ -366,8 +363,7 @@ TEST(FileTools, DamagedRecordsOfAPartialDownloadAreKeptAsideBeforeTheyAreRewritt
     std::string stored;
     const FSSpec sidecar(profile.GetPath() + "/.partial.zip.records");
     const bool inAttribute = GetNamedAttribute(file, "user.tolm.records", stored) == noErr;
-    if (!inAttribute)
-        ASSERT_EQ(ReadWholeFile(sidecar, stored), noErr);
+    if (!inAttribute) ASSERT_EQ(ReadWholeFile(sidecar, stored), noErr);
     const std::string damaged = stored.substr(0, stored.size() - 5);
     if (inAttribute)
         ASSERT_EQ(SetNamedAttribute(file, "user.tolm.records", damaged), noErr);
@@ -403,7 +399,11 @@ TEST(FileTools, ProgramsScriptsAndDesktopEntriesAreNeverOpenedOnTheirOwn) {
         {"launcher.desktop", "[Desktop Entry]\nExec=anything\n", true},
         {"install.sh", "echo\n", true},
         {"README", "#!/bin/sh\necho\n", true},  // a script without an extension
-        {"program", std::string("\x7f" "ELF\x02\x01", 6), true},
+        {"program",
+         std::string("\x7f"
+                     "ELF\x02\x01",
+                     6),
+         true},
         {"setup.EXE", "MZ", true},
         {"notes.txt", "plain text\n", false},
         {"paper.pdf", "%PDF-1.4\n", false},
@@ -414,7 +414,8 @@ TEST(FileTools, ProgramsScriptsAndDesktopEntriesAreNeverOpenedOnTheirOwn) {
         EXPECT_EQ(IsUnsafeToOpenAutomatically(file), c.unsafe);
     }
     const FSSpec plain = folder.MakeChild("notes.txt");
-    std::filesystem::permissions(plain.GetPath(), std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(plain.GetPath(), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
     EXPECT_TRUE(IsUnsafeToOpenAutomatically(plain));  // anything with an execute bit
 }
 
@@ -426,7 +427,8 @@ TEST(FileTools, ChoosersAnswerThroughTheInstalledInterface) {
 
     ScriptedChooser chooser;
     StFileChooser install(&chooser);
-    chooser.files = {WriteFile(folder, "a.html", "a"), WriteFile(folder, "b.html", "b"), WriteFile(folder, "c.html", "c")};
+    chooser.files = {WriteFile(folder, "a.html", "a"), WriteFile(folder, "b.html", "b"),
+                     WriteFile(folder, "c.html", "c")};
     sFurtherFiles.clear();
     SetFurtherFileHandler(RecordFurtherFile);
     ASSERT_TRUE(GetFile(&chosen, true));

@@ -61,8 +61,7 @@ TEST_F(KeychainFile, WithoutASecretServiceUsesAPrivateFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // No temporary file is left beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder))
-        ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder)) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -145,7 +144,7 @@ TEST_F(KeychainFile, AFailedWriteKeepsTheOldFile) {
     ASSERT_EQ(Keychain::AddGenericPassword("one", "acc", "1"), noErr);
     // A file-size limit below the new file's size makes the write fail as a full disk would,
     // also for root.
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -160,7 +159,6 @@ TEST_F(KeychainFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(data, "1");
     EXPECT_EQ(Keychain::FindGenericPassword("two", "acc", data), errKCItemNotFound);
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder))
-        ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder)) ++entries;
     EXPECT_EQ(entries, 1);  // the temporary file is removed
 }

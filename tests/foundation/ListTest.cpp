@@ -8,9 +8,7 @@
 namespace {
 
 // Distinct fake item pointers; the list never dereferences them.
-void* Item(uintptr_t n) {
-    return reinterpret_cast<void*>(n * 16);
-}
+void* Item(uintptr_t n) { return reinterpret_cast<void*>(n * 16); }
 
 }  // namespace
 
@@ -36,8 +34,7 @@ TEST(List, GrowsByDoublingToTheCapAndRefusesThe65001stAdd) {
     std::vector<UInt16> capacities;
     for (uintptr_t i = 1; i <= 65000; ++i) {
         ASSERT_TRUE(list.Add(Item(i)));
-        if (capacities.empty() || capacities.back() != list.Capacity())
-            capacities.push_back(list.Capacity());
+        if (capacities.empty() || capacities.back() != list.Capacity()) capacities.push_back(list.Capacity());
     }
     const std::vector<UInt16> expected = {8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65000};
     EXPECT_EQ(capacities, expected);
@@ -50,8 +47,7 @@ TEST(List, GrowsByDoublingToTheCapAndRefusesThe65001stAdd) {
 
 TEST(List, IndexesAbove32767WorkForLookupAndInsertion) {
     List list;
-    for (uintptr_t i = 1; i <= 40000; ++i)
-        ASSERT_TRUE(list.Add(Item(i)));
+    for (uintptr_t i = 1; i <= 40000; ++i) ASSERT_TRUE(list.Add(Item(i)));
     EXPECT_EQ(list.GetIndex(Item(40000)), 40000);
     EXPECT_EQ(list.GetIndex(Item(32768)), 32768);
     EXPECT_TRUE(list.Contains(Item(39999)));
@@ -69,22 +65,17 @@ TEST(List, InsertAfterPlacesAtFrontMiddleOrEnd) {
         std::vector<uintptr_t> expected;
     };
     const Case cases[] = {
-        {0, {9, 1, 2, 3}},
-        {1, {1, 9, 2, 3}},
-        {2, {1, 2, 9, 3}},
-        {3, {1, 2, 3, 9}},   // slot equal to the count appends
-        {-1, {1, 2, 3, 9}},  // a negative slot appends
+        {0, {9, 1, 2, 3}},  {1, {1, 9, 2, 3}}, {2, {1, 2, 9, 3}}, {3, {1, 2, 3, 9}},  // slot equal to the count appends
+        {-1, {1, 2, 3, 9}},                                                           // a negative slot appends
         {70, {1, 2, 3, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
         List list;
-        for (uintptr_t i = 1; i <= 3; ++i)
-            list.Add(Item(i));
+        for (uintptr_t i = 1; i <= 3; ++i) list.Add(Item(i));
         ASSERT_TRUE(list.InsertAfter(c.slot, Item(9)));
         ASSERT_EQ(list.Count(), c.expected.size());
-        for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(list.Get(UInt16(i + 1)), Item(c.expected[i]));
+        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(list.Get(UInt16(i + 1)), Item(c.expected[i]));
     }
 }
 
@@ -122,8 +113,7 @@ TEST(Queue, PopsInPushOrderAndEmptyGivesNull) {
     EXPECT_TRUE(queue.IsEmpty());
     EXPECT_EQ(queue.Pop(), nullptr);
     EXPECT_EQ(queue.Peek(), nullptr);
-    for (uintptr_t i = 1; i <= 3; ++i)
-        ASSERT_TRUE(queue.Push(Item(i)));
+    for (uintptr_t i = 1; i <= 3; ++i) ASSERT_TRUE(queue.Push(Item(i)));
     EXPECT_EQ(queue.Peek(), Item(1));
     EXPECT_EQ(queue.Pop(), Item(1));
     EXPECT_EQ(queue.Pop(), Item(2));

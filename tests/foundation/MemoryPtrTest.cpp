@@ -14,9 +14,7 @@ namespace {
 
 std::vector<std::string>* sMessages = nullptr;
 
-void CaptureMessage(const char* inText) {
-    sMessages->push_back(inText);
-}
+void CaptureMessage(const char* inText) { sMessages->push_back(inText); }
 
 }  // namespace
 
@@ -66,7 +64,7 @@ TEST(TempMemoryPtr, SettlesForHalvesDownTo256Bytes) {
         {100000, 30000, 25000},  // 100000 and 50000 fail; 25000 (plus the 4 spare bytes) fits
         {300, 0, 0},             // 300 fails and 150 is below the floor: nothing is tried after 300
         {600, 400, 300},
-        {600, 200, 0},           // 300 fails; 150 is not tried
+        {600, 200, 0},  // 300 fails; 150 is not tried
         {32768, SIZE_MAX, 32768},
     };
     for (const Case& c : cases) {

@@ -19,9 +19,7 @@
 
 namespace {
 
-std::string PText(const unsigned char* inText) {
-    return std::string(PStringView(inText));
-}
+std::string PText(const unsigned char* inText) { return std::string(PStringView(inText)); }
 
 // Sets environment variables for one test (nullptr unsets) and restores them afterwards.
 class StEnvironment {
@@ -51,10 +49,18 @@ private:
 
 // Every proxy variable unset, so the machine's own settings do not leak into a test.
 StEnvironment NoProxies() {
-    return StEnvironment({{"http_proxy", nullptr}, {"HTTP_PROXY", nullptr}, {"https_proxy", nullptr},
-                          {"HTTPS_PROXY", nullptr}, {"ftp_proxy", nullptr}, {"FTP_PROXY", nullptr},
-                          {"no_proxy", nullptr}, {"NO_PROXY", nullptr}, {"all_proxy", nullptr},
-                          {"ALL_PROXY", nullptr}, {"socks_proxy", nullptr}, {"SOCKS_PROXY", nullptr}});
+    return StEnvironment({{"http_proxy", nullptr},
+                          {"HTTP_PROXY", nullptr},
+                          {"https_proxy", nullptr},
+                          {"HTTPS_PROXY", nullptr},
+                          {"ftp_proxy", nullptr},
+                          {"FTP_PROXY", nullptr},
+                          {"no_proxy", nullptr},
+                          {"NO_PROXY", nullptr},
+                          {"all_proxy", nullptr},
+                          {"ALL_PROXY", nullptr},
+                          {"socks_proxy", nullptr},
+                          {"SOCKS_PROXY", nullptr}});
 }
 
 class RecordingLauncher final : public ProgramLauncher {
@@ -118,13 +124,13 @@ TEST(OnlineTools, ProxiesComeFromTheEnvironment) {
     const Case cases[] = {
         {"localhost", false},
         {"example.org", false},
-        {"www.example.org", false},      // below an entry, on a dot boundary
-        {"WWW.Example.ORG", false},      // case is ignored
-        {"badexample.org", true},        // a suffix that is not on a dot boundary
+        {"www.example.org", false},  // below an entry, on a dot boundary
+        {"WWW.Example.ORG", false},  // case is ignored
+        {"badexample.org", true},    // a suffix that is not on a dot boundary
         {"example.org.evil.test", true},
-        {"internal.example", false},     // a leading dot also covers the domain itself
+        {"internal.example", false},  // a leading dot also covers the domain itself
         {"db.internal.example", false},
-        {"host.corp", false},            // wildcard entry
+        {"host.corp", false},  // wildcard entry
         {"corp", true},
     };
     for (const Case& c : cases) {
@@ -183,10 +189,8 @@ TEST(OnlineTools, MIMETypesComeFromTheSystemList) {
     while (std::getline(list, line)) {
         std::istringstream words(line);
         std::string type, extension;
-        if (!(words >> type) || type[0] == '#')
-            continue;
-        while (words >> extension)
-            byExtension.emplace(extension, type);
+        if (!(words >> type) || type[0] == '#') continue;
+        while (words >> extension) byExtension.emplace(extension, type);
     }
     ASSERT_EQ(byExtension.count("pdf"), 1u);
 
@@ -223,8 +227,8 @@ TEST(OnlineTools, OnlyAllowedSchemesGoToOtherPrograms) {
 
     EXPECT_TRUE(IConfigOpenURLText("mailto:someone@example.org", nullptr, false));
     EXPECT_TRUE(IConfigOpenURLText("news:comp.lang.c", nullptr, false));
-    for (const char* url : {"javascript:alert(1)", "JavaScript:alert(1)", "applescript:tell%20app", "file:///etc/passwd",
-                            "vbscript:x", "data:text/html,hi"})
+    for (const char* url : {"javascript:alert(1)", "JavaScript:alert(1)", "applescript:tell%20app",
+                            "file:///etc/passwd", "vbscript:x", "data:text/html,hi"})
         EXPECT_FALSE(IConfigOpenURLText(url, nullptr, false)) << url;
     ASSERT_EQ(launcher.launched.size(), 2u);
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-email", "mailto:someone@example.org"}));
@@ -278,7 +282,8 @@ TEST(OnlineTools, TheProgramAsItsOwnHandler) {
     ASSERT_TRUE(IConfigSetDefaultApp(FOUR_CHAR_CODE("TOLM"), "mailto", nullptr));
     std::string list;
     ASSERT_EQ(ReadWholeFile(FSSpec(profile.GetPath() + "/config/mimeapps.list"), list), noErr);
-    EXPECT_EQ(list, "[Default Applications]\nx-scheme-handler/mailto=tolm.desktop;\nx-scheme-handler/news=tolm.desktop;\n");
+    EXPECT_EQ(list,
+              "[Default Applications]\nx-scheme-handler/mailto=tolm.desktop;\nx-scheme-handler/news=tolm.desktop;\n");
 }
 
 TEST(OnlineTools, DownloadedProgramsAreNotOpenedByHelpers) {
@@ -351,8 +356,7 @@ TEST(OnlineTools, EncodedHeaderWords) {
     HeaderToQuotedPrintable(text);
     EXPECT_EQ(PText(text), "=?UTF-8?Q?Caf=C3=A9_=3D_ok=3F_a=5Fb?=");
     std::string longText;
-    for (int i = 0; i < 120; ++i)
-        longText += "\xc3\xa9";
+    for (int i = 0; i < 120; ++i) longText += "\xc3\xa9";
     SetPString(text, longText);
     HeaderToQuotedPrintable(text);
     const std::string word = PText(text);
@@ -371,7 +375,9 @@ TEST(OnlineTools, FormValuesAndFileNames) {
     EXPECT_EQ(text, "caf\xc3\xa9");  // UTF-8 stays
     // An over-long "/" or an encoded surrogate is no UTF-8: read as ISO-8859-1, never kept raw.
     EXPECT_EQ(ReadURLCodedString("a%E0%80%AFb", text), 11);
-    EXPECT_EQ(text, "a\xc3\xa0\xc2\x80\xc2\xaf" "b");
+    EXPECT_EQ(text,
+              "a\xc3\xa0\xc2\x80\xc2\xaf"
+              "b");
     EXPECT_EQ(ReadURLCodedString("%ED%A0%80", text), 9);
     EXPECT_EQ(text, "\xc3\xad\xc2\xa0\xc2\x80");
     EXPECT_EQ(ReadURLCodedString("50%", text), 3);
@@ -405,7 +411,7 @@ TEST(OnlineTools, UserAgentsOfTheIdentities) {
     network.mUserAgent = custom;
     GetUserAgentName(agent, -1, &network);
     EXPECT_EQ(PText(agent), "MyAgent/1.0");  // nothing that could end the header line
-    GetUserAgentName(agent, 1, &network);  // an explicit identity wins over the record's
+    GetUserAgentName(agent, 1, &network);    // an explicit identity wins over the record's
     EXPECT_EQ(PText(agent), "Lynx/2.8 (Macintosh; U; PPC)");
     network.mUserAgent = nullptr;
     GetUserAgentName(agent, 20, &network);

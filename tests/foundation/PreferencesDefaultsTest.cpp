@@ -56,7 +56,7 @@ TEST(PreferencesDefaults, LanguageFollowsTheSystemLanguage) {
         UInt16 filterLanguage;
     };
     const LanguageCase cases[] = {
-        {"de_DE.UTF-8", 1, 1}, {"en_GB.UTF-8", 2, 0}, {"fr_FR", 3, 2}, {"es_ES.UTF-8", 4, 3},
+        {"de_DE.UTF-8", 1, 1}, {"en_GB.UTF-8", 2, 0},  {"fr_FR", 3, 2},        {"es_ES.UTF-8", 4, 3},
         {"da_DK", 8, 3},       {"nb_NO.UTF-8", 10, 3}, {"ja_JP.UTF-8", 15, 3}, {"C", 2, 0},
     };
     for (const LanguageCase& c : cases) {
@@ -76,8 +76,7 @@ TEST_F(PreferencesProfile, InitializeTakesTheProgramsListsAndFolders) {
     // Three strings per engine, read until an empty name.
     EXPECT_EQ(Preferences::sInternetSearch.Count() % 3, 0);
     EXPECT_GE(Preferences::sInternetSearch.Count(), 3);
-    for (char* pattern : {Preferences::sDownloadEx1Edit, Preferences::sDownloadEx6Edit})
-        EXPECT_NE(pattern, nullptr);
+    for (char* pattern : {Preferences::sDownloadEx1Edit, Preferences::sDownloadEx6Edit}) EXPECT_NE(pattern, nullptr);
     EXPECT_STREQ(Preferences::sSourceFont, "DejaVu Sans Mono");
     EXPECT_NE(Preferences::sFontSIndex, 0);
     EXPECT_NE(Preferences::sFontSIndex, Preferences::sFontTTIndex);
@@ -126,15 +125,16 @@ TEST_F(PreferencesProfile, OfflineAndTintFollowTheirSwitches) {
     Preferences::sToolbarColor = 1;
     Preferences::SetToolbarColor(0);
     // Preset 1 is 102 153 204, each byte doubled into 16 bits, then lightened halfway to white.
-    EXPECT_EQ(Preferences::sEasterEggColor, (RGBColor{0x6666 + (65535 - 0x6666) / 2, 0x9999 + (65535 - 0x9999) / 2,
-                                                      0xCCCC + (65535 - 0xCCCC) / 2}));
+    EXPECT_EQ(Preferences::sEasterEggColor,
+              (RGBColor{0x6666 + (65535 - 0x6666) / 2, 0x9999 + (65535 - 0x9999) / 2, 0xCCCC + (65535 - 0xCCCC) / 2}));
     const RGBColor before = Preferences::sEasterEggColor;
     Preferences::sToolbarColor = 200;  // beyond the presets: nothing changes
     Preferences::SetToolbarColor(0);
     EXPECT_EQ(Preferences::sEasterEggColor, before);
 
     // After loading, the preset is computed and set back to 0; starting offline wins.
-    Preferences::LoadFromBytes(MakeRecord("TbCo", "\x01") + MakeRecord("OfSs", "\x01") + MakeRecord("OffM", std::string(1, '\0')));
+    Preferences::LoadFromBytes(MakeRecord("TbCo", "\x01") + MakeRecord("OfSs", "\x01") +
+                               MakeRecord("OffM", std::string(1, '\0')));
     EXPECT_EQ(Preferences::sToolbarColor, 0);
     EXPECT_EQ(Preferences::sOfflineMode, 1);
 }

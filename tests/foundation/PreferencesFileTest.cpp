@@ -78,14 +78,34 @@ TEST_F(PreferencesProfile, RecordsHaveTheirStoredLayout) {
         const char* hex;  // the whole record
     };
     const LayoutCase cases[] = {
-        {"Tabs", [] { Preferences::sUseTabs = 1; }, "546162730001" "01"},
-        {"UauS", [] { std::memcpy(Preferences::sURLAutoCompleteFirst, "\x03www", 4); }, "556175530004" "03777777"},
+        {"Tabs", [] { Preferences::sUseTabs = 1; },
+         "546162730001"
+         "01"},
+        {"UauS", [] { std::memcpy(Preferences::sURLAutoCompleteFirst, "\x03www", 4); },
+         "556175530004"
+         "03777777"},
         {"UauE", [] { Preferences::sURLAutoCompleteLast[0] = 0; }, "556175450000"},  // empty: no value bytes
-        {"APrx", [] { std::free(Preferences::sAutoProxy); Preferences::sAutoProxy = nullptr; }, "415072780000"},
-        {"ColL", [] { Preferences::sHTMLLinkCol = {0, 0, 52428}; }, "436f6c4c0006" "00000000cccc"},
-        {"SDPI", [] { Preferences::sDPICorrection = 4.0f / 3.0f; }, "534450490004" "3faaaaab"},
-        {"LWCP", [] { Preferences::sCookiePathWidth = -100; }, "4c5743500002" "ff9c"},
-        {"CSiz", [] { Preferences::sCacheSize = 31457280; }, "4353697a0004" "01e00000"},
+        {"APrx",
+         [] {
+             std::free(Preferences::sAutoProxy);
+             Preferences::sAutoProxy = nullptr;
+         },
+         "415072780000"},
+        {"ColL",
+         [] {
+             Preferences::sHTMLLinkCol = {0, 0, 52428};
+         },
+         "436f6c4c0006"
+         "00000000cccc"},
+        {"SDPI", [] { Preferences::sDPICorrection = 4.0f / 3.0f; },
+         "534450490004"
+         "3faaaaab"},
+        {"LWCP", [] { Preferences::sCookiePathWidth = -100; },
+         "4c5743500002"
+         "ff9c"},
+        {"CSiz", [] { Preferences::sCacheSize = 31457280; },
+         "4353697a0004"
+         "01e00000"},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -126,15 +146,16 @@ TEST_F(PreferencesProfile, ADamagedRecordInTheMiddleKeepsEveryOtherSetting) {
         {"a long with a 3-byte value", MakeRecord("CSiz", "\x01\x02\x03")},
         {"a colour with 9 bytes", MakeRecord("ColL", std::string(9, '\x7f'))},
         {"an unknown key of 600 bytes", MakeRecord("Zzzz", std::string(600, 'x'))},
-        {"a pstring whose length byte overruns", MakeRecord("UauE", "\xff" "ab")},
+        {"a pstring whose length byte overruns", MakeRecord("UauE",
+                                                            "\xff"
+                                                            "ab")},
         {"a utf16 value of odd length", MakeRecord("Srck", "\x00\x41\x00")},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string damaged;
         for (size_t i = 0; i < records.size(); ++i) {
-            if (i == middle)
-                damaged += c.record;
+            if (i == middle) damaged += c.record;
             damaged += MakeRecord(KeyText(records[i].key), records[i].value);
         }
         Preferences::Finalize();
@@ -152,11 +173,9 @@ TEST_F(PreferencesProfile, ADamagedRecordInTheMiddleKeepsEveryOtherSetting) {
         const OSType damagedKey = ReadBigEndian32(c.record.data());
         std::vector<Record> before, after;
         for (const Record& record : ParseRecords(good))
-            if (record.key != damagedKey)
-                before.push_back(record);
+            if (record.key != damagedKey) before.push_back(record);
         for (const Record& record : ParseRecords(Preferences::SaveToBytes()))
-            if (record.key != damagedKey)
-                after.push_back(record);
+            if (record.key != damagedKey) after.push_back(record);
         ASSERT_EQ(before.size(), after.size());
         for (size_t i = 0; i < before.size(); ++i) {
             EXPECT_EQ(KeyText(after[i].key), KeyText(before[i].key));
@@ -186,8 +205,7 @@ TEST_F(PreferencesProfile, RandomAndTruncatedFilesLoadWithoutHarm) {
     const char* keys[] = {"Auth", "InSr", "KiPw", "FrSU", "FrmU", "BIcn", "FntS", "CPat", "Srck", "PlgS"};
     for (int round = 0; round < 300; ++round) {
         std::string bytes(random() % 2048, '\0');
-        for (char& c : bytes)
-            c = char(random());
+        for (char& c : bytes) c = char(random());
         for (int k = 0; k < 8 && bytes.size() > 8; ++k)
             bytes.replace(random() % (bytes.size() - 4), 4, keys[random() % std::size(keys)]);
         Preferences::Finalize();
@@ -261,7 +279,7 @@ TEST_F(PreferencesProfile, AFailedSaveKeepsTheOldFileAndStaysDirty) {
     const std::string before = ReadFile(path);
 
     // A file-size limit below the file's size fails the write as a full disk would.
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -287,20 +305,19 @@ TEST_F(PreferencesProfile, ReadingRulesOfSingleKeys) {
     const std::string order12 = "\x0c\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c";
     const std::string repeated = "\x0d\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0c";
     const std::string reversed = "\x0d\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01";
-    Preferences::LoadFromBytes(MakeRecord("JSVi", "\xff\xff\xff\xff") + MakeRecord("HLTi", std::string(2, '\0')) +
-                               MakeRecord("BIcn", order12) + MakeRecord("BIcn", repeated) +
-                               MakeRecord("FntS", PString("DejaVu Sans Mono")) +
-                               MakeRecord("FntS", PString("DejaVu Serif")) +
-                               MakeRecord("FnSS", PString("No Such Family Installed")) +
-                               MakeRecord("IcnS", std::string("\x00\x01", 2)) + MakeRecord("LgIc", std::string(1, '\0')));
+    Preferences::LoadFromBytes(
+        MakeRecord("JSVi", "\xff\xff\xff\xff") + MakeRecord("HLTi", std::string(2, '\0')) +
+        MakeRecord("BIcn", order12) + MakeRecord("BIcn", repeated) + MakeRecord("FntS", PString("DejaVu Sans Mono")) +
+        MakeRecord("FntS", PString("DejaVu Serif")) + MakeRecord("FnSS", PString("No Such Family Installed")) +
+        MakeRecord("IcnS", std::string("\x00\x01", 2)) + MakeRecord("LgIc", std::string(1, '\0')));
     EXPECT_EQ(Preferences::sScript.mVersion, Preferences::GetJSVersion());  // -1: the own version
-    EXPECT_EQ(Preferences::sHotlistTime, 1);  // 0 reads as 1
-    EXPECT_EQ(Preferences::sBrowserIcon[0], 13);  // 12 entries or a repeat: the order stays
+    EXPECT_EQ(Preferences::sHotlistTime, 1);                                // 0 reads as 1
+    EXPECT_EQ(Preferences::sBrowserIcon[0], 13);                            // 12 entries or a repeat: the order stays
     EXPECT_EQ(Preferences::sBrowserIcon[1], 0x81);
     EXPECT_EQ(Preferences::sLargeIcons, 1);  // forced by an icon set of 1 or more
     const std::vector<Record> saved = ParseRecords(Preferences::SaveToBytes());
     EXPECT_EQ(FindRecord(saved, "FntS")->value, PString("DejaVu Sans Mono"));  // the second record is skipped
-    EXPECT_EQ(Preferences::sFontSSIndex, 0);  // not installed: number 0, and no error
+    EXPECT_EQ(Preferences::sFontSSIndex, 0);                                   // not installed: number 0, and no error
     EXPECT_EQ(FindRecord(saved, "JSVi")->value, "\xff\xff\xff\xff");
 
     Preferences::LoadFromBytes(MakeRecord("BIcn", reversed));
@@ -321,11 +338,9 @@ TEST_F(PreferencesProfile, ListsAndGroupsReadAsTheyWereWritten) {
     const std::string forms = MakeRecord("FrmU", std::string("\0a\0b\0\0", 6)) + MakeRecord("FrmS", PString("ab")) +
                               MakeRecord("FrmS", PString("cd"));
     std::string certs;
-    for (int i = 0; i < 3; ++i)
-        certs += MakeRecord("BCrt", std::string(1, char(i == 1)));
-    Preferences::LoadFromBytes(engines + forms + certs + MakeRecord("SrcK", PString("old")) +
-                               MakeRecord("IDNw", "") + MakeRecord("Zzzz", std::string(600, 'z')) +
-                               MakeRecord("Tabs", "\x01"));
+    for (int i = 0; i < 3; ++i) certs += MakeRecord("BCrt", std::string(1, char(i == 1)));
+    Preferences::LoadFromBytes(engines + forms + certs + MakeRecord("SrcK", PString("old")) + MakeRecord("IDNw", "") +
+                               MakeRecord("Zzzz", std::string(600, 'z')) + MakeRecord("Tabs", "\x01"));
     ASSERT_EQ(Preferences::sInternetSearch.Count(), 6);
     EXPECT_STREQ(Preferences::sInternetSearch.Get(4), "Two");
     EXPECT_STREQ(Preferences::sInternetSearch.Get(6), "p2");

@@ -27,46 +27,37 @@ namespace {
 // "@" a stored-credential group of four records, "!" never written here (the form contents
 // live in the keychain).
 const char* const kSaveOrder[] = {
-    "Coms", "ComF", "ComN", "ComW", "Comf", "Comn", "ComI", "ComC", "Comc", "ComP",
-    "ComA", "STYL", "Blin", "Marq", "Font", "FonS", "Fram", "FrSz", "FrSc", "AccK",
-    "Colo", "Soun", "UlLi", "Refr", "Agen", "AgNa", "SSLc", "CooA", "CooS", "Coos",
-    "Cooi", "JSVi", "JSVN", "JSVI", "JScR", "JScC", "JScc", "JScS", "JScr", "JSNa",
-    "JSLA", "JacO", "JScH", "JScT", "JSWP", "JSco", "JScO", "JSWS", "JScM", "JScN",
-    "JSCM", "Fili", "BGim", "IFoS", "IFrm", "IFiF", "Plug", "PluF", "Java", "JavF",
-    "iLFi", "pUFi", "fUFi", "jUFi", "iUFi", "iSFi", "jSFi", "pSFi", "fSFi", "FntS",
-    "FnSS", "FnTT", "FnFa", "FnCu", "*FrmU", "*FrmS", "*FrGU", "!FrSU", "FrSA", "3InSr",
-    "KeyC", "@Auth", "Xqtr", "beta", "shAn", "Help", "ColB", "ColT", "ColL", "ColV",
-    "ColA", "SDPI", "CSSd", "Sdpi", "sdiC", "DBoF", "DBor", "Mrfr", "PluM", "AniM",
-    "IftW", "UauC", "UaCS", "UauH", "Uauh", "UauI", "UauS", "UauE", "FauC", "SrcT",
-    "SrcC", "SrcE", "Srce", "*Srck", "*IDNw", "IDNs", "PrLF", "FrMa", "FTPM", "Form",
-    "sPrg", "JaSA", "JaSD", "JaAA", "JaAD", "Jave", "JavE", "JavJ", "JavV", "JavR",
-    "JavL", "HLCh", "HLTi", "HLTU", "HLCo", "HLOW", "HLSo", "HLsP", "HLNo", "HLrm",
-    "HLlo", "HLMr", "HLMp", "mErr", "mWar", "mHin", "ERef", "EPro", "EBBE", "EuDT",
-    "DLSt", "DLOn", "DLIM", "DLEM", "DLSo", "DLAp", "DLWS", "DLDe", "DLFi", "DLFL",
-    "DLDS", "DL1C", "DL2C", "DL3C", "DL4C", "DL5C", "DL6C", "DL1E", "DL2E", "DL3E",
-    "DL4E", "DL5E", "DL6E", "DLPa", "DLde", "DLzc", "DLpp", "DLre", "DLow", "DLcw",
-    "lang", "*Path", "*CSSP", "CPat", "CSiz", "CSkf", "CDel", "CAge", "CAgV", "CChV",
-    "CCnI", "CChU", "CChe", "ICSi", "HCSi", "HCDe", "CooE", "HEdS", "HEdP", "wiSt",
-    "PrHT", "PrHS", "PrFT", "PrMT", "PrFI", "AutS", "SCoB", "SCoT", "SCoH", "SCoC",
-    "SCoS", "SCoU", "SrFn", "SrFS", "SUBr", "SnBh", "SUDM", "SUHo", "SUHi", "GUoW",
-    "TbST", "TbTW", "TbOB", "TbWT", "TPre", "TbCC", "SUSW", "Wius", "MCnu", "MCre",
-    "MCdl", "MCon", "PRfp", "PRfi", "PRfr", "Home", "Srch", "OffM", "OffS", "OfSs",
-    "CkFl", "SowM", "TBDe", "TBTB", "TBUR", "TBfv", "TBLi", "TBst", "LgIc", "Tabs",
-    "sAFd", "navi", "cqui", "Pref", "FnSi", "FnSI", "Fenc", "FnST", "FnSH", "FenD",
-    "Prox", "ProF", "Prof", "APrx", "HTTP", "Conn", "JSTo", "JSTO", "JScd", "JSso",
-    "PLFl", "PLbt", "PrtC", "PrBC", "PrtF", "IcnS", "MsWl", "PrtT", "PrtD", "PrtS",
-    "Prts", "PrtU", "PrtP", "PrtB", "CMst", "CMdl", "CMpg", "CMfr", "CMli", "CMim",
-    "CMbi", "CMja", "CMov", "CMal", "CMfb", "CMsy", "CMhp", "CMhl", "CMcb", "CMsp",
-    "CMsv", "CMfi", "CMpr", "CMop", "CMrl", "CMdw", "CMsr", "CMsc", "ImDC", "SPFm",
-    "FiSO", "KiSB", "KiNB", "KiFB", "KiSL", "KiLB", "KiUf", "KiHC", "KiLF", "KiTo",
-    "KiTT", "KioT", "KioO", "Kios", "Kioi", "KioL", "KioI", "KioH", "KioU", "KiRH",
-    "KiRU", "KioS", "Kiom", "KioF", "KioM", "KiPw", "UpdC", "UpdD", "BIcn", "BICN",
-    "*PlgS", "TbCo", "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT", "LWHD", "LWHU", "LWHt", "LWHo",
-    "LWCT", "LWCD", "LWCN", "LWCV", "LWCP", "LWCE", "LWCS", "LWCd", "LWCo", "LWhT",
-    "LWhU", "LWhC", "LWhc", "LWhM", "LWhK", "LWht", "LWho", "FLUw", "FLMw", "FLmw",
-    "FLSw", "FLRw", "FLDw", "FLho", "LWDT", "LWDU", "LWDC", "LWDc", "LWDS", "LWDt",
-    "LWDo", "LWFT", "FMEx", "FMan", "FMdl", "CBsu", "CBps", "CBdi", "CBty", "DNSc",
-    "EMad", "SMTP",
+    "Coms",  "ComF",  "ComN",  "ComW",  "Comf", "Comn",  "ComI",  "ComC",  "Comc", "ComP",  "ComA",  "STYL",  "Blin",
+    "Marq",  "Font",  "FonS",  "Fram",  "FrSz", "FrSc",  "AccK",  "Colo",  "Soun", "UlLi",  "Refr",  "Agen",  "AgNa",
+    "SSLc",  "CooA",  "CooS",  "Coos",  "Cooi", "JSVi",  "JSVN",  "JSVI",  "JScR", "JScC",  "JScc",  "JScS",  "JScr",
+    "JSNa",  "JSLA",  "JacO",  "JScH",  "JScT", "JSWP",  "JSco",  "JScO",  "JSWS", "JScM",  "JScN",  "JSCM",  "Fili",
+    "BGim",  "IFoS",  "IFrm",  "IFiF",  "Plug", "PluF",  "Java",  "JavF",  "iLFi", "pUFi",  "fUFi",  "jUFi",  "iUFi",
+    "iSFi",  "jSFi",  "pSFi",  "fSFi",  "FntS", "FnSS",  "FnTT",  "FnFa",  "FnCu", "*FrmU", "*FrmS", "*FrGU", "!FrSU",
+    "FrSA",  "3InSr", "KeyC",  "@Auth", "Xqtr", "beta",  "shAn",  "Help",  "ColB", "ColT",  "ColL",  "ColV",  "ColA",
+    "SDPI",  "CSSd",  "Sdpi",  "sdiC",  "DBoF", "DBor",  "Mrfr",  "PluM",  "AniM", "IftW",  "UauC",  "UaCS",  "UauH",
+    "Uauh",  "UauI",  "UauS",  "UauE",  "FauC", "SrcT",  "SrcC",  "SrcE",  "Srce", "*Srck", "*IDNw", "IDNs",  "PrLF",
+    "FrMa",  "FTPM",  "Form",  "sPrg",  "JaSA", "JaSD",  "JaAA",  "JaAD",  "Jave", "JavE",  "JavJ",  "JavV",  "JavR",
+    "JavL",  "HLCh",  "HLTi",  "HLTU",  "HLCo", "HLOW",  "HLSo",  "HLsP",  "HLNo", "HLrm",  "HLlo",  "HLMr",  "HLMp",
+    "mErr",  "mWar",  "mHin",  "ERef",  "EPro", "EBBE",  "EuDT",  "DLSt",  "DLOn", "DLIM",  "DLEM",  "DLSo",  "DLAp",
+    "DLWS",  "DLDe",  "DLFi",  "DLFL",  "DLDS", "DL1C",  "DL2C",  "DL3C",  "DL4C", "DL5C",  "DL6C",  "DL1E",  "DL2E",
+    "DL3E",  "DL4E",  "DL5E",  "DL6E",  "DLPa", "DLde",  "DLzc",  "DLpp",  "DLre", "DLow",  "DLcw",  "lang",  "*Path",
+    "*CSSP", "CPat",  "CSiz",  "CSkf",  "CDel", "CAge",  "CAgV",  "CChV",  "CCnI", "CChU",  "CChe",  "ICSi",  "HCSi",
+    "HCDe",  "CooE",  "HEdS",  "HEdP",  "wiSt", "PrHT",  "PrHS",  "PrFT",  "PrMT", "PrFI",  "AutS",  "SCoB",  "SCoT",
+    "SCoH",  "SCoC",  "SCoS",  "SCoU",  "SrFn", "SrFS",  "SUBr",  "SnBh",  "SUDM", "SUHo",  "SUHi",  "GUoW",  "TbST",
+    "TbTW",  "TbOB",  "TbWT",  "TPre",  "TbCC", "SUSW",  "Wius",  "MCnu",  "MCre", "MCdl",  "MCon",  "PRfp",  "PRfi",
+    "PRfr",  "Home",  "Srch",  "OffM",  "OffS", "OfSs",  "CkFl",  "SowM",  "TBDe", "TBTB",  "TBUR",  "TBfv",  "TBLi",
+    "TBst",  "LgIc",  "Tabs",  "sAFd",  "navi", "cqui",  "Pref",  "FnSi",  "FnSI", "Fenc",  "FnST",  "FnSH",  "FenD",
+    "Prox",  "ProF",  "Prof",  "APrx",  "HTTP", "Conn",  "JSTo",  "JSTO",  "JScd", "JSso",  "PLFl",  "PLbt",  "PrtC",
+    "PrBC",  "PrtF",  "IcnS",  "MsWl",  "PrtT", "PrtD",  "PrtS",  "Prts",  "PrtU", "PrtP",  "PrtB",  "CMst",  "CMdl",
+    "CMpg",  "CMfr",  "CMli",  "CMim",  "CMbi", "CMja",  "CMov",  "CMal",  "CMfb", "CMsy",  "CMhp",  "CMhl",  "CMcb",
+    "CMsp",  "CMsv",  "CMfi",  "CMpr",  "CMop", "CMrl",  "CMdw",  "CMsr",  "CMsc", "ImDC",  "SPFm",  "FiSO",  "KiSB",
+    "KiNB",  "KiFB",  "KiSL",  "KiLB",  "KiUf", "KiHC",  "KiLF",  "KiTo",  "KiTT", "KioT",  "KioO",  "Kios",  "Kioi",
+    "KioL",  "KioI",  "KioH",  "KioU",  "KiRH", "KiRU",  "KioS",  "Kiom",  "KioF", "KioM",  "KiPw",  "UpdC",  "UpdD",
+    "BIcn",  "BICN",  "*PlgS", "TbCo",  "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT", "LWHD",  "LWHU",  "LWHt",  "LWHo",
+    "LWCT",  "LWCD",  "LWCN",  "LWCV",  "LWCP", "LWCE",  "LWCS",  "LWCd",  "LWCo", "LWhT",  "LWhU",  "LWhC",  "LWhc",
+    "LWhM",  "LWhK",  "LWht",  "LWho",  "FLUw", "FLMw",  "FLmw",  "FLSw",  "FLRw", "FLDw",  "FLho",  "LWDT",  "LWDU",
+    "LWDC",  "LWDc",  "LWDS",  "LWDt",  "LWDo", "LWFT",  "FMEx",  "FMan",  "FMdl", "CBsu",  "CBps",  "CBdi",  "CBty",
+    "DNSc",  "EMad",  "SMTP",
 };
 
 // Compiled defaults, typed from the settings' tables: key, encoding (b byte, s short,
@@ -399,7 +390,9 @@ const DefaultCase kDefaults[] = {
     {"KiLB", 'b', "1"},
     {"KiUf", 'b', "1"},
     {"KiHC", 'b', "1"},
-    {"KiLF", 'p', "\\sid\\tab\\syear/\\smonth/\\sday \\shour:\\smin:\\ssec\\tab\\year/\\month/\\day \\hour:\\min:\\sec\\tab\\url\\tab\\flag"},
+    {"KiLF", 'p',
+     "\\sid\\tab\\syear/\\smonth/\\sday \\shour:\\smin:\\ssec\\tab\\year/\\month/\\day "
+     "\\hour:\\min:\\sec\\tab\\url\\tab\\flag"},
     {"KiTo", 'b', "0"},
     {"KiTT", 's', "60"},
     {"KioT", 's', "10"},
@@ -414,37 +407,54 @@ const DefaultCase kDefaults[] = {
     {"Kiom", 'b', "0"},
     {"KioF", 'b', "0"},
     {"KioM", 'b', "0"},
-    {"ComF", 'b', "0"}, {"ComN", 'b', "0"}, {"ComW", 'b', "0"}, {"Comf", 'b', "0"}, {"Coms", 'b', "0"},
-    {"Comn", 'b', "0"}, {"ComI", 'b', "0"}, {"ComC", 'b', "0"}, {"Comc", 'b', "0"}, {"ComP", 'b', "0"},
+    {"ComF", 'b', "0"},
+    {"ComN", 'b', "0"},
+    {"ComW", 'b', "0"},
+    {"Comf", 'b', "0"},
+    {"Coms", 'b', "0"},
+    {"Comn", 'b', "0"},
+    {"ComI", 'b', "0"},
+    {"ComC", 'b', "0"},
+    {"Comc", 'b', "0"},
+    {"ComP", 'b', "0"},
     {"ComA", 'b', "0"},
 };
 
 std::string Expected(const DefaultCase& c) {
     std::string out;
-    auto put16 = [&](long v) { out += char((v >> 8) & 0xFF); out += char(v & 0xFF); };
-    auto put32 = [&](unsigned long v) { put16(long(v >> 16)); put16(long(v & 0xFFFF)); };
+    auto put16 = [&](long v) {
+        out += char((v >> 8) & 0xFF);
+        out += char(v & 0xFF);
+    };
+    auto put32 = [&](unsigned long v) {
+        put16(long(v >> 16));
+        put16(long(v & 0xFFFF));
+    };
     switch (c.encoding) {
-    case 'b': out += char(std::stol(c.value)); break;
-    case 's': case 'S': put16(std::stol(c.value)); break;
-    case 'l': put32(std::stoul(c.value) & 0xFFFFFFFF); break;
-    case 'L': put32(std::stoul(c.value, nullptr, 0)); break;
-    case 'f': {
-        const float value = std::strcmp(c.value, "4/3") == 0 ? 4.0f / 3.0f : std::stof(c.value);
-        put32(std::bit_cast<uint32_t>(value));
-        break;
-    }
-    case 'c': {
-        long r = 0, g = 0, b = 0;
-        std::sscanf(c.value, "%ld %ld %ld", &r, &g, &b);
-        put16(r); put16(g); put16(b);
-        break;
-    }
-    case 'p':
-        if (*c.value) {
-            out += char(std::strlen(c.value));
-            out += c.value;
+        case 'b': out += char(std::stol(c.value)); break;
+        case 's':
+        case 'S': put16(std::stol(c.value)); break;
+        case 'l': put32(std::stoul(c.value) & 0xFFFFFFFF); break;
+        case 'L': put32(std::stoul(c.value, nullptr, 0)); break;
+        case 'f': {
+            const float value = std::strcmp(c.value, "4/3") == 0 ? 4.0f / 3.0f : std::stof(c.value);
+            put32(std::bit_cast<uint32_t>(value));
+            break;
         }
-        break;
+        case 'c': {
+            long r = 0, g = 0, b = 0;
+            std::sscanf(c.value, "%ld %ld %ld", &r, &g, &b);
+            put16(r);
+            put16(g);
+            put16(b);
+            break;
+        }
+        case 'p':
+            if (*c.value) {
+                out += char(std::strlen(c.value));
+                out += c.value;
+            }
+            break;
     }
     return out;
 }
@@ -497,22 +507,25 @@ TEST_F(PreferencesProfile, SaveWritesTheKeysInTheFileOrder) {
     const std::vector<Record> records = ParseRecords(Preferences::SaveToBytes());
     std::vector<std::string> expected;
     for (const char* entry : kSaveOrder) {
-        const std::string key = entry[0] == '*' || entry[0] == '3' || entry[0] == '@' || entry[0] == '!' ? entry + 1 : entry;
+        const std::string key =
+            entry[0] == '*' || entry[0] == '3' || entry[0] == '@' || entry[0] == '!' ? entry + 1 : entry;
         switch (entry[0]) {
-        case '!': break;
-        case '3': for (int i = 0; i < 3; ++i) expected.push_back(key); break;
-        case '@':
-            // host, user, empty password under 'Auth'; the realm under the port (8080).
-            expected.insert(expected.end(), {"Auth", "Auth", "Auth", KeyText(0x00001F90)});
-            break;
-        default: expected.push_back(key);
+            case '!': break;
+            case '3':
+                for (int i = 0; i < 3; ++i) expected.push_back(key);
+                break;
+            case '@':
+                // host, user, empty password under 'Auth'; the realm under the port (8080).
+                expected.insert(expected.end(), {"Auth", "Auth", "Auth", KeyText(0x00001F90)});
+                break;
+            default: expected.push_back(key);
         }
     }
     std::vector<std::string> written;
-    for (const Record& record : records)
-        written.push_back(KeyText(record.key));
+    for (const Record& record : records) written.push_back(KeyText(record.key));
     for (size_t i = 0; i < std::min(written.size(), expected.size()); ++i)
         ASSERT_EQ(written[i], expected[i]) << "record " << i;
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_EQ(std::size(kSaveOrder), 393u);  // the key count of the file, with the credential group and the two mail settings
+    EXPECT_EQ(std::size(kSaveOrder),
+              393u);  // the key count of the file, with the credential group and the two mail settings
 }

@@ -45,9 +45,7 @@ inline std::vector<Record> ParseRecords(std::string_view bytes) {
     return records;
 }
 
-inline OSType Key(std::string_view text) {
-    return ReadBigEndian32(text.data());
-}
+inline OSType Key(std::string_view text) { return ReadBigEndian32(text.data()); }
 
 inline std::string KeyText(OSType key) {
     std::string text(4, ' ');
@@ -57,8 +55,7 @@ inline std::string KeyText(OSType key) {
 
 inline const Record* FindRecord(const std::vector<Record>& records, std::string_view key) {
     for (const Record& record : records)
-        if (record.key == Key(key))
-            return &record;
+        if (record.key == Key(key)) return &record;
     return nullptr;
 }
 
@@ -67,8 +64,7 @@ const Record* FindRecord(std::vector<Record>&&, std::string_view) = delete;
 
 inline size_t CountRecords(const std::vector<Record>& records, std::string_view key) {
     size_t n = 0;
-    for (const Record& record : records)
-        n += record.key == Key(key);
+    for (const Record& record : records) n += record.key == Key(key);
     return n;
 }
 
@@ -81,9 +77,7 @@ inline std::string MakeRecord(std::string_view key, std::string_view value) {
     return out;
 }
 
-inline std::string PString(std::string_view text) {
-    return std::string(1, char(text.size())) + std::string(text);
-}
+inline std::string PString(std::string_view text) { return std::string(1, char(text.size())) + std::string(text); }
 
 inline std::string Hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -104,8 +98,7 @@ protected:
         char pattern[] = "/tmp/tolm-prefs-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mProfile = pattern;
-        if (const char* old = std::getenv("TOLM_PROFILE"))
-            mOldProfile = old;
+        if (const char* old = std::getenv("TOLM_PROFILE")) mOldProfile = old;
         setenv("TOLM_PROFILE", mProfile.c_str(), 1);
         Keychain::SetFilePath(mProfile + "/keychain");
         Preferences::Finalize();

@@ -126,9 +126,10 @@ TEST(StoreFileGuard, ReportsReadAsPlainSentences) {
     report.store = kStoreNameCacheIndex;
     report.path = "/home/ann/.cache/tolm/index";
     report.error = dskFulErr;
-    EXPECT_EQ(DescribeStoreReport(report),
-              "The disk cache index could not be saved in \xE2\x80\x9C/home/ann/.cache/tolm/index\xE2\x80\x9D: the disk is "
-              "full. The file there is left as it was.");
+    EXPECT_EQ(
+        DescribeStoreReport(report),
+        "The disk cache index could not be saved in \xE2\x80\x9C/home/ann/.cache/tolm/index\xE2\x80\x9D: the disk is "
+        "full. The file there is left as it was.");
     report.error = -12345;
     EXPECT_NE(DescribeStoreReport(report).find("error -12345"), std::string::npos);
 }

@@ -12,9 +12,7 @@
 
 namespace {
 
-FSSpec StoreFolder(const TemporaryProfile& inProfile) {
-    return FSSpec(inProfile.GetPath() + "/config/tolm");
-}
+FSSpec StoreFolder(const TemporaryProfile& inProfile) { return FSSpec(inProfile.GetPath() + "/config/tolm"); }
 
 // Lets a test put a store folder beside "the program" without a profile variable.
 class StApplicationFolder {
@@ -59,9 +57,15 @@ TEST(StoreFiles, NamesEndingInADotAndFourCharactersAreText) {
         OSType type;
     };
     const Case cases[] = {
-        {"\x0E" "bookmarks.html", FOUR_CHAR_CODE("TEXT")},
-        {"\x05" ".html", FOUR_CHAR_CODE("MCPR")},  // five characters: never text
-        {"\x0B" "traffic.log", FOUR_CHAR_CODE("MCPR")},
+        {"\x0E"
+         "bookmarks.html",
+         FOUR_CHAR_CODE("TEXT")},
+        {"\x05"
+         ".html",
+         FOUR_CHAR_CODE("MCPR")},  // five characters: never text
+        {"\x0B"
+         "traffic.log",
+         FOUR_CHAR_CODE("MCPR")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + 1);

@@ -129,7 +129,7 @@ TEST(StringTools, LengthPrefixedComparesAndPrefixesByCharacter) {
         {"ab", "abc", -1, -1},
         {"b", "a", 1, 1},
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 1, 0},  // été and ÉTÉ
-        {"e", "\xC3\xA9", -1, -1},                          // diacriticals count
+        {"e", "\xC3\xA9", -1, -1},                         // diacriticals count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -140,7 +140,9 @@ TEST(StringTools, LengthPrefixedComparesAndPrefixesByCharacter) {
     EXPECT_FALSE(PStrStartsWithIC(PBuffer("Con"), PBuffer("CONTENT")));
     EXPECT_TRUE(PStrStartsWithIC(PBuffer("\xC3\xA9l\xC3\xA8ve"), PBuffer("\xC3\x89L")));
     // An over-long form is its bytes, not the character it spells.
-    EXPECT_FALSE(PStrStartsWithIC(PBuffer("\xE0\x80\xAF" "etc"), PBuffer("/")));
+    EXPECT_FALSE(PStrStartsWithIC(PBuffer("\xE0\x80\xAF"
+                                          "etc"),
+                                  PBuffer("/")));
     EXPECT_NE(PStrCompareIC(PBuffer("\xC0\xAF"), PBuffer("/")), 0);
 }
 
@@ -182,9 +184,8 @@ TEST(StringTools, CaseInsensitiveComparesKeepTheirNullRules) {
         int expected;
     };
     const Case cases[] = {
-        {"abc", "ABD", -1}, {"ABC", "abc", 0}, {"abd", "ABC", 1}, {"ab", "abc", -1},
-        {nullptr, "a", -1}, {"a", nullptr, 1},
-        {nullptr, nullptr, 1},  // two absent strings never compare equal
+        {"abc", "ABD", -1}, {"ABC", "abc", 0}, {"abd", "ABC", 1},     {"ab", "abc", -1},
+        {nullptr, "a", -1}, {"a", nullptr, 1}, {nullptr, nullptr, 1},  // two absent strings never compare equal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a ? c.a : "null") + " / " + (c.b ? c.b : "null"));
@@ -239,16 +240,16 @@ TEST(StringTools, WildcardMatching) {
         {"A", "a", false},
         {"abc", "a?c", true},
         {"ac", "a?c", false},
-        {"x[y", "x[y", true},         // a "[" without "]" is literal
-        {"ab", "[]ab", true},         // an empty set is skipped
+        {"x[y", "x[y", true},  // a "[" without "]" is literal
+        {"ab", "[]ab", true},  // an empty set is skipped
         {"a", "[]a", true},
-        {"?", "[]?", true},           // after an empty set "?" is literal
+        {"?", "[]?", true},  // after an empty set "?" is literal
         {"x", "[]?", false},
         {"aXbYc", "a*b*c", true},
         {"abcabd", "*abd", true},
         {"mississippi", "m*iss*ppi", true},
         {"mississippi", "m*iss*ppx", false},
-        {"a", "a**", false},          // only an ended pattern or exactly one "*" may remain
+        {"a", "a**", false},  // only an ended pattern or exactly one "*" may remain
         {"ab", "a*", true},
         {"file.tar.gz", "*.[gt]z", true},
         {"file.tar.xz", "*.[gt]z", false},
@@ -305,12 +306,9 @@ TEST(StringTools, Base64OfShortTexts) {
         std::string expected;
     };
     const Case cases[] = {
-        {"YQ==", "a"},
-        {"YW Jj", "abc"},
-        {"YWJj\nYWJj\n", "abcabc"},
-        {"YQ", "a"},  // unpadded: only the bytes the values carry
-        {"YWI", "ab"},
-        {"YQ==YWJj", "a"},  // decoding stops after a padded group
+        {"YQ==", "a"}, {"YW Jj", "abc"},  {"YWJj\nYWJj\n", "abcabc"},
+        {"YQ", "a"},                       // unpadded: only the bytes the values carry
+        {"YWI", "ab"}, {"YQ==YWJj", "a"},  // decoding stops after a padded group
         {"!!", ""},
     };
     for (const Case& c : cases) {
@@ -331,18 +329,16 @@ TEST(StringTools, Base64OfShortTexts) {
 
 // coreutils base64 is the reference: our lines are 64 characters, so it runs with -w 64.
 TEST(StringTools, Base64OfBinaryDataMatchesCoreutils) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("tolm-base64-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tolm-base64-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::mt19937 random(1234);
     for (size_t size : {1u, 2u, 3u, 47u, 48u, 49u, 1000u, 4099u}) {
         for (bool zeroFirst : {false, true}) {
             SCOPED_TRACE(std::to_string(size) + (zeroFirst ? " starting with 0" : ""));
             std::string data(size, '\0');
-            for (char& c : data)
-                c = static_cast<char>(random());
-            if (zeroFirst)
-                data[0] = 0;
+            for (char& c : data) c = static_cast<char>(random());
+            if (zeroFirst) data[0] = 0;
             const std::filesystem::path input = folder / "data.bin";
             std::ofstream(input, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 
@@ -351,8 +347,7 @@ TEST(StringTools, Base64OfBinaryDataMatchesCoreutils) {
             ASSERT_NE(pipe, nullptr);
             std::string expected;
             char chunk[4096];
-            for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-                expected.append(chunk, n);
+            for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) expected.append(chunk, n);
             ASSERT_EQ(pclose(pipe), 0);
 
             long count = static_cast<long>(data.size());
@@ -374,13 +369,12 @@ TEST(StringTools, ScrambledPasswordsReadBack) {
     PBuffer out("stale");
     EXPECT_TRUE(Crypt("", out));
     EXPECT_EQ(out.bytes[0], 0);
-    for (const std::string& secret : {std::string("a"), std::string("pass word"), std::string("\xC3\xA9t\xC3\xA9"),
-                                      std::string(188, 'z')}) {
+    for (const std::string& secret :
+         {std::string("a"), std::string("pass word"), std::string("\xC3\xA9t\xC3\xA9"), std::string(188, 'z')}) {
         SCOPED_TRACE(secret);
         ASSERT_TRUE(Crypt(secret.c_str(), out));
         EXPECT_EQ(out.bytes[0], 4 * ((secret.size() + 1 + 2) / 3));
-        for (int i = 1; i <= out.bytes[0]; ++i)
-            EXPECT_TRUE(out.bytes[i] >= 0x21 && out.bytes[i] < 0x7F);
+        for (int i = 1; i <= out.bytes[0]; ++i) EXPECT_TRUE(out.bytes[i] >= 0x21 && out.bytes[i] < 0x7F);
         char stored[256];
         CopyP2CStr(out, stored);
         EXPECT_EQ(std::string(DeCrypt(stored)), secret);

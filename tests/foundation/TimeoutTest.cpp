@@ -14,8 +14,7 @@ public:
     void TimeoutAction() override {
         ++mFired;
         mIdlingDuringAction = IsIdling();
-        if (mOnFire)
-            mOnFire();
+        if (mOnFire) mOnFire();
     }
     bool OkToTimeout() override { return mOk; }
 
@@ -25,9 +24,7 @@ public:
     std::function<void()> mOnFire;
 };
 
-void IdlePass() {
-    LPeriodical::DevoteTimeToIdlers(EventRecord{});
-}
+void IdlePass() { LPeriodical::DevoteTimeToIdlers(EventRecord{}); }
 
 }  // namespace
 

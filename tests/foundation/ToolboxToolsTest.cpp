@@ -37,7 +37,7 @@ TEST(ToolboxTools, ScriptKeyCodes) {
         unsigned char character;
         UInt16 keyCode;
     };
-    const Case cases[] = {{'q', 81}, {'Q', 81}, {'7', '7'}, {' ', 32}, {'=', '='}, {'!', 0},  {1, 36},
+    const Case cases[] = {{'q', 81}, {'Q', 81}, {'7', '7'}, {' ', 32}, {'=', '='}, {'!', 0}, {1, 36},
                           {3, 13},   {4, 35},   {5, 6},     {11, 33},  {12, 34},   {28, 37}, {29, 39},
                           {30, 38},  {31, 40},  {127, 46},  {8, 8},    {27, 27},   {200, 0}};
     for (const Case& c : cases) {
@@ -67,10 +67,10 @@ TEST(ToolboxTools, MousePressesAreClicksDragsOrHolds) {
     const Point still{100, 100};
     const Point twoAway{102, 98};
     const Point threeAway{100, 103};
-    EXPECT_EQ(run({{twoAway, true}}, 48), -1);                      // held past the delay, within 2 pixels
-    EXPECT_EQ(run({{still, true}, {threeAway, true}}, 48), 1);      // moved 3 pixels: a drag
-    EXPECT_EQ(run({{still, true}, {still, false}}, 48), 0);         // released in time: a click
-    EXPECT_EQ(run({{still, true}, {threeAway, false}}, 48), 1);     // moved, even while released
+    EXPECT_EQ(run({{twoAway, true}}, 48), -1);                   // held past the delay, within 2 pixels
+    EXPECT_EQ(run({{still, true}, {threeAway, true}}, 48), 1);   // moved 3 pixels: a drag
+    EXPECT_EQ(run({{still, true}, {still, false}}, 48), 0);      // released in time: a click
+    EXPECT_EQ(run({{still, true}, {threeAway, false}}, 48), 1);  // moved, even while released
     // A clock that stands still cannot make the watch endless.
     VirtualClock frozen;
     StPlatformClock stop(frozen);

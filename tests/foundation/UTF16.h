@@ -22,8 +22,7 @@ private:
 
 inline std::u16string Text(const UniChar* text) {
     std::u16string result;
-    for (const UniChar* p = text; p && *p; ++p)
-        result.push_back(static_cast<char16_t>(*p));
+    for (const UniChar* p = text; p && *p; ++p) result.push_back(static_cast<char16_t>(*p));
     return result;
 }
 

@@ -19,8 +19,8 @@ struct Decoded {
 
 Decoded DecodeForm(SInt32 format, const std::string& bytes, long readPos = 0) {
     Units text(bytes.size() + 1);
-    DecodeStep step{reinterpret_cast<const UInt8*>(bytes.data()), long(bytes.size()), readPos, text.data(), 0, 0,
-                    format};
+    DecodeStep step{
+        reinterpret_cast<const UInt8*>(bytes.data()), long(bytes.size()), readPos, text.data(), 0, 0, format};
     FindOwnDecoder(kEncodingUnicodeDefault, format)(step);
     text.resize(step.textLength);
     return {text, step.readPos, step.format};
@@ -47,7 +47,8 @@ Units UnitsOf(const std::string& bytes) {
 
 // Plus signs, a run at the very end, ASCII controls, Latin, CJK and a character beyond the
 // Basic Multilingual Plane (a surrogate pair).
-const std::string kSample = "a+b=c \t\r\n~\\ caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E-x \xF0\x9F\x98\x80.+\xE2\x82\xAC";
+const std::string kSample =
+    "a+b=c \t\r\n~\\ caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E-x \xF0\x9F\x98\x80.+\xE2\x82\xAC";
 
 }  // namespace
 
@@ -96,30 +97,75 @@ TEST(UnicodeForms, UTF8DecodesAsDocumented) {
         long readPos;  // where the next chunk would continue
     };
     const Case cases[] = {
-        {"\xEF\xBB\xBF" "A", {0x41}, 4},
+        {"\xEF\xBB\xBF"
+         "A",
+         {0x41},
+         4},
         {"\xC3\xA9", {0xE9}, 2},
         // Over-long forms, encoded surrogates and values past U+10FFFF are undecodable
         // bytes: dropped, never read as the character they spell.
         {"\xC1\xBF", {}, 2},
-        {"\xC0\xBC" "script\xC0\xBE", {'s', 'c', 'r', 'i', 'p', 't'}, 10},
-        {"a\xC0\xAF" "b", {'a', 'b'}, 4},
-        {"\xE0\x80\xAF" "b", {'b'}, 4},
-        {"\xE0\x80", {}, 2},                     // broken at once: nothing waits
+        {"\xC0\xBC"
+         "script\xC0\xBE",
+         {'s', 'c', 'r', 'i', 'p', 't'},
+         10},
+        {"a\xC0\xAF"
+         "b",
+         {'a', 'b'},
+         4},
+        {"\xE0\x80\xAF"
+         "b",
+         {'b'},
+         4},
+        {"\xE0\x80", {}, 2},  // broken at once: nothing waits
         {"\xF0\x80\x80\xAF", {}, 4},
-        {"\xF5\x80\x80\x80" "A", {0x41}, 5},
-        {"\xED\xBF\xBF" "A", {0x41}, 4},
-        {"\xED\xA0\x80" "A", {0x41}, 4},            // an encoded surrogate is dropped
-        {"\xC2\xAD" "A", {0x41}, 3},                // soft hyphen
-        {"A\xEF\xBB\xBF" "B", {0x41, 0x42}, 5},      // a mark later in the text is dropped
-        {"\xF0\x9F\x98\x80" "A", {0xD83D, 0xDE00, 0x41}, 5},  // kept as a surrogate pair
+        {"\xF5\x80\x80\x80"
+         "A",
+         {0x41},
+         5},
+        {"\xED\xBF\xBF"
+         "A",
+         {0x41},
+         4},
+        {"\xED\xA0\x80"
+         "A",
+         {0x41},
+         4},  // an encoded surrogate is dropped
+        {"\xC2\xAD"
+         "A",
+         {0x41},
+         3},  // soft hyphen
+        {"A\xEF\xBB\xBF"
+         "B",
+         {0x41, 0x42},
+         5},  // a mark later in the text is dropped
+        {"\xF0\x9F\x98\x80"
+         "A",
+         {0xD83D, 0xDE00, 0x41},
+         5},  // kept as a surrogate pair
         {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}, 4},
-        {"\xF0\x8F\xBF\xBF" "A", {0x41}, 5},        // over-long four-byte form: bytes skipped
-        {"\xF4\x90\x80\x80" "A", {0x41}, 5},        // beyond U+10FFFF
-        {"A\xC3", {0x41}, 1},                       // a split character waits
+        {"\xF0\x8F\xBF\xBF"
+         "A",
+         {0x41},
+         5},  // over-long four-byte form: bytes skipped
+        {"\xF4\x90\x80\x80"
+         "A",
+         {0x41},
+         5},                   // beyond U+10FFFF
+        {"A\xC3", {0x41}, 1},  // a split character waits
         {"A\xF0\x9F\x98", {0x41}, 1},
-        {"\x80" "A", {0x41}, 2},                    // a stray continuation never waits
-        {"\xE6\x97" "A", {0x41}, 3},                // nor does a sequence already broken
-        {"\xFF\xFE" "A", {0x41}, 3},
+        {"\x80"
+         "A",
+         {0x41},
+         2},  // a stray continuation never waits
+        {"\xE6\x97"
+         "A",
+         {0x41},
+         3},  // nor does a sequence already broken
+        {"\xFF\xFE"
+         "A",
+         {0x41},
+         3},
         {std::string("a\0b", 3), {0x61, 0x62}, 3},
     };
     for (const Case& c : cases) {
@@ -164,7 +210,9 @@ TEST(UnicodeForms, UTF7DecodesAsDocumented) {
         {"+AOk-", {0xE9}},
         {"+ZeVnLIqe-", {0x65E5, 0x672C, 0x8A9E}},
         {"+AOk.", {0xE9, '.'}},
-        {"A\x80" "B", {'A', 'B'}},
+        {"A\x80"
+         "B",
+         {'A', 'B'}},
         {"+AOkA6Q-x", {0xE9, 0xE9, 'x'}},
     };
     for (const Case& c : cases) {

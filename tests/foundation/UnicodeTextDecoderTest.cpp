@@ -17,9 +17,7 @@ namespace {
 
 using Units = std::vector<UniChar>;
 
-Units TextOf(const UnicodeText& decoder) {
-    return Units(decoder.mText, decoder.mText + decoder.mTextLength);
-}
+Units TextOf(const UnicodeText& decoder) { return Units(decoder.mText, decoder.mText + decoder.mTextLength); }
 
 // Decodes bytes in the named charset, whole or one byte at a time.
 struct Result {
@@ -53,27 +51,68 @@ struct Charset {
     const char* codec;  // "" where Python has none: the sample is raw bytes only
 };
 const Charset kCharsets[] = {
-    {"ISO-8859-1", "latin_1"},     {"ISO-8859-2", "iso8859_2"},   {"ISO-8859-3", "iso8859_3"},
-    {"ISO-8859-4", "iso8859_4"},   {"ISO-8859-5", "iso8859_5"},   {"ISO-8859-6", "iso8859_6"},
-    {"ISO-8859-7", "iso8859_7"},   {"ISO-8859-8", "iso8859_8"},   {"ISO-8859-8-I", "iso8859_8"},
-    {"ISO-8859-9", "iso8859_9"},   {"ISO-8859-10", "iso8859_10"}, {"ISO-8859-11", "iso8859_11"},
-    {"ISO-8859-13", "iso8859_13"}, {"ISO-8859-14", "iso8859_14"}, {"ISO-8859-15", "iso8859_15"},
-    {"ISO-8859-16", "iso8859_16"}, {"windows-1250", "cp1250"},    {"windows-1251", "cp1251"},
-    {"windows-1252", "cp1252"},    {"windows-1253", "cp1253"},    {"windows-1254", "cp1254"},
-    {"windows-1255", "cp1255"},    {"windows-1256", "cp1256"},    {"windows-1257", "cp1257"},
-    {"windows-1258", "cp1258"},    {"KOI8-R", "koi8_r"},          {"KOI8-U", "koi8_u"},
-    {"IBM866", "cp866"},           {"macintosh", "mac_roman"},    {"x-mac-ce", "mac_latin2"},
-    {"x-mac-croatian", "mac_croatian"}, {"x-mac-cyrillic", "mac_cyrillic"}, {"x-mac-greek", "mac_greek"},
-    {"x-mac-icelandic", "mac_iceland"}, {"x-mac-romanian", "mac_romanian"}, {"x-mac-turkish", "mac_turkish"},
-    {"x-mac-thai", ""},            {"x-mac-hebrew", ""},          {"x-mac-arabic", ""},
-    {"x-mac-devanagari", ""},      {"x-mac-gurmukhi", ""},        {"x-mac-gujarati", ""},
-    {"symbol", ""},                {"x-dingbats", ""},            {"x-mac-japanese", ""},
-    {"UTF-8", "utf-8"},            {"UTF-16", "utf-16"},          {"UTF-16BE", "utf-16-be"},
-    {"UTF-16LE", "utf-16-le"},     {"UTF-7", "utf-7"},            {"Shift_JIS", "shift_jis"},
-    {"EUC-JP", "euc_jp"},          {"ISO-2022-JP", "iso2022_jp"}, {"GB2312", "gb2312"},
-    {"EUC-KR", "euc_kr"},          {"ISO-2022-KR", "iso2022_kr"}, {"Big5", "big5"},
-    {"Big5-HKSCS", "big5hkscs"},   {"ISO-2022-CN", ""},           {"GBK", "gbk"},
-    {"GB18030", "gb18030"},        {"HZ-GB-2312", "hz"},
+    {"ISO-8859-1", "latin_1"},
+    {"ISO-8859-2", "iso8859_2"},
+    {"ISO-8859-3", "iso8859_3"},
+    {"ISO-8859-4", "iso8859_4"},
+    {"ISO-8859-5", "iso8859_5"},
+    {"ISO-8859-6", "iso8859_6"},
+    {"ISO-8859-7", "iso8859_7"},
+    {"ISO-8859-8", "iso8859_8"},
+    {"ISO-8859-8-I", "iso8859_8"},
+    {"ISO-8859-9", "iso8859_9"},
+    {"ISO-8859-10", "iso8859_10"},
+    {"ISO-8859-11", "iso8859_11"},
+    {"ISO-8859-13", "iso8859_13"},
+    {"ISO-8859-14", "iso8859_14"},
+    {"ISO-8859-15", "iso8859_15"},
+    {"ISO-8859-16", "iso8859_16"},
+    {"windows-1250", "cp1250"},
+    {"windows-1251", "cp1251"},
+    {"windows-1252", "cp1252"},
+    {"windows-1253", "cp1253"},
+    {"windows-1254", "cp1254"},
+    {"windows-1255", "cp1255"},
+    {"windows-1256", "cp1256"},
+    {"windows-1257", "cp1257"},
+    {"windows-1258", "cp1258"},
+    {"KOI8-R", "koi8_r"},
+    {"KOI8-U", "koi8_u"},
+    {"IBM866", "cp866"},
+    {"macintosh", "mac_roman"},
+    {"x-mac-ce", "mac_latin2"},
+    {"x-mac-croatian", "mac_croatian"},
+    {"x-mac-cyrillic", "mac_cyrillic"},
+    {"x-mac-greek", "mac_greek"},
+    {"x-mac-icelandic", "mac_iceland"},
+    {"x-mac-romanian", "mac_romanian"},
+    {"x-mac-turkish", "mac_turkish"},
+    {"x-mac-thai", ""},
+    {"x-mac-hebrew", ""},
+    {"x-mac-arabic", ""},
+    {"x-mac-devanagari", ""},
+    {"x-mac-gurmukhi", ""},
+    {"x-mac-gujarati", ""},
+    {"symbol", ""},
+    {"x-dingbats", ""},
+    {"x-mac-japanese", ""},
+    {"UTF-8", "utf-8"},
+    {"UTF-16", "utf-16"},
+    {"UTF-16BE", "utf-16-be"},
+    {"UTF-16LE", "utf-16-le"},
+    {"UTF-7", "utf-7"},
+    {"Shift_JIS", "shift_jis"},
+    {"EUC-JP", "euc_jp"},
+    {"ISO-2022-JP", "iso2022_jp"},
+    {"GB2312", "gb2312"},
+    {"EUC-KR", "euc_kr"},
+    {"ISO-2022-KR", "iso2022_kr"},
+    {"Big5", "big5"},
+    {"Big5-HKSCS", "big5hkscs"},
+    {"ISO-2022-CN", ""},
+    {"GBK", "gbk"},
+    {"GB18030", "gb18030"},
+    {"HZ-GB-2312", "hz"},
 };
 
 // A text in many scripts, with a character beyond the Basic Multilingual Plane.
@@ -131,7 +170,7 @@ TEST(UnicodeTextDecoder, ResolvesCharsetNames) {
     };
     const Case cases[] = {
         {"  'X-SJIS'", kEncodingShiftJIS, "X-SJIS"},
-        {"Unicode", kEncodingISOLatin1, "Unicode"},   // never asked of the platform; no alias row
+        {"Unicode", kEncodingISOLatin1, "Unicode"},  // never asked of the platform; no alias row
         {"UNICODE", kEncodingISOLatin1, "UNICODE"},
         {"US-ASCII", kEncodingISOLatin1, "US-ASCII"},
         {"ascii", kEncodingISOLatin1, "ascii"},
@@ -143,8 +182,7 @@ TEST(UnicodeTextDecoder, ResolvesCharsetNames) {
         {"windows-1252; x", kEncodingWindowsLatin1, "windows-1252;"},
         {"koi8-u", kEncodingKOI8U, "koi8-u"},
         {"big5-hkscs", kEncodingBig5HKSCS, "big5-hkscs"},
-        {"ISO-8859-1234567890123456789012345678901234567890", kEncodingISOLatin1,
-         "ISO-8859-12345678901234567890123"},
+        {"ISO-8859-1234567890123456789012345678901234567890", kEncodingISOLatin1, "ISO-8859-12345678901234567890123"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +264,9 @@ TEST(UnicodeTextDecoder, TextToEncodeIsNotSniffedForAByteOrder) {
     EXPECT_EQ(TextOf(decoder), units);
     char out[32];
     const long n = decoder.ConvertToSingleEncoding(0, 99, out, sizeof out, kEncodingUnicodeDefault, kFormatUTF8, 0);
-    EXPECT_EQ(std::string(out, n), "\xE4\xB8\x80\xE5\xAC\x80\xE6\xB0\x80\xE4\xB8\x80" "a");
+    EXPECT_EQ(std::string(out, n),
+              "\xE4\xB8\x80\xE5\xAC\x80\xE6\xB0\x80\xE4\xB8\x80"
+              "a");
 }
 
 TEST(UnicodeTextDecoder, CompletesSplitCharactersWithTheNextChunk) {
@@ -251,15 +291,27 @@ TEST(UnicodeTextDecoder, BadInputGivesTheDocumentedReplacement) {
     };
     const Case cases[] = {
         // The own decoders drop what they cannot read.
-        {"UTF-8", "a\xC3", {'a'}, false},                     // cut off by the end of the data
+        {"UTF-8", "a\xC3", {'a'}, false},  // cut off by the end of the data
         {"UTF-8", "a\xF0\x9F\x98", {'a'}, false},
-        {"UTF-8", "\x80\xBF" "b\xFE", {'b'}, false},
+        {"UTF-8",
+         "\x80\xBF"
+         "b\xFE",
+         {'b'},
+         false},
         {"UTF-16LE", std::string("a\0b", 3), {'a'}, false},
         {"UTF-7", "+AOk", {0xE9}, false},
-        {"Shift_JIS", "a\x82\x01" "b", {'a', 0x01, 'b'}, false},  // a lead without its trail
-        {"EUC-JP", "a\xA4", {'a'}, false},                    // a split character at the end: nothing
+        {"Shift_JIS",
+         "a\x82\x01"
+         "b",
+         {'a', 0x01, 'b'},
+         false},                            // a lead without its trail
+        {"EUC-JP", "a\xA4", {'a'}, false},  // a split character at the end: nothing
         // The platform path writes "?" for each bad byte.
-        {"ISO-8859-3", "a\xA5" "b", {'a', '?', 'b'}, true},
+        {"ISO-8859-3",
+         "a\xA5"
+         "b",
+         {'a', '?', 'b'},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.bytes));
@@ -375,7 +427,8 @@ TEST(UnicodeTextDecoder, ChineseLabelsBeyondGB2312GoThroughThePlatform) {
     const std::string text = "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\x9F \xF0\xA0\x80\x80 a~b";
     const auto samples = PythonEncode(text, std::vector<std::string>{"gbk", "gb18030"});
     const Units units = {0x4E2D, 0x6587, ' ', 0x4E1F, ' ', 0xD840, 0xDC00, ' ', 'a', '~', 'b'};
-    EXPECT_EQ(DecodeAll("GBK", samples.at("gbk"), 2).text, (Units{0x4E2D, 0x6587, ' ', 0x4E1F, ' ', ' ', 'a', '~', 'b'}));
+    EXPECT_EQ(DecodeAll("GBK", samples.at("gbk"), 2).text,
+              (Units{0x4E2D, 0x6587, ' ', 0x4E1F, ' ', ' ', 'a', '~', 'b'}));
     EXPECT_EQ(DecodeAll("GB18030", samples.at("gb18030"), 2).text, units);
     EXPECT_EQ(DecodeAll("HZ-GB-2312", "~{VPND~}a~~b", 1).text, (Units{0x4E2D, 0x6587, 'a', '~', 'b'}));
     // HZ knows only "~{", "~}", "~~" and a line continuation: another escape is bad input.

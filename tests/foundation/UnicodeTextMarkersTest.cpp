@@ -86,8 +86,13 @@ TEST(UnicodeTextMarkers, DecimalWithAndWithoutLeadingZero) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {7, true, u"07"}, {0, true, u"0"}, {-7, true, u"-07"}, {12, true, u"12"},
-        {12, false, u"12"}, {7, false, u"7"}, {-2147483647L - 1, false, u"-2147483648"},
+        {7, true, u"07"},
+        {0, true, u"0"},
+        {-7, true, u"-07"},
+        {12, true, u"12"},
+        {12, false, u"12"},
+        {7, false, u"7"},
+        {-2147483647L - 1, false, u"-2147483648"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

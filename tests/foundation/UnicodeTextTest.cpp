@@ -20,7 +20,8 @@ std::string ToUTF8(std::u16string_view text, long size = 64) {
 
 std::u16string FromUTF8(const std::string& bytes, long maximum = 64) {
     std::vector<UniChar> buffer(static_cast<size_t>(maximum) + 1);
-    const long written = UnicodeText::UTF8ToUniChar(bytes.data(), static_cast<long>(bytes.size()), buffer.data(), maximum);
+    const long written =
+        UnicodeText::UTF8ToUniChar(bytes.data(), static_cast<long>(bytes.size()), buffer.data(), maximum);
     EXPECT_EQ(buffer[static_cast<size_t>(written)], 0);
     return Text(buffer.data());
 }
@@ -37,7 +38,9 @@ TEST(UnicodeText, EncodesUTF8WithSurrogatePairsAsFourBytes) {
         {u"\u00E9", "\xC3\xA9"},
         {u"\u20AC", "\xE2\x82\xAC"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},  // the pair D83D DE00
-        {u"a\U0001F44Db", "a\xF0\x9F\x91\x8D" "b"},
+        {u"a\U0001F44Db",
+         "a\xF0\x9F\x91\x8D"
+         "b"},
         {std::u16string(1, char16_t(0xD83D)) + u"x", "?x"},  // a lone high surrogate
         {std::u16string(1, char16_t(0xDE00)), "?"},          // a lone low surrogate
         {u"\uFFFD", "\xEF\xBF\xBD"},
@@ -65,16 +68,22 @@ TEST(UnicodeText, DecodesUTF8AndDropsWhatIsNotWellFormed) {
     const Case cases[] = {
         {"\xC3\xA9", u"\u00E9"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xED\xA0\x80", u""},                  // an encoded surrogate
-        {"\xEF\xBF\xBE" "a\xEF\xBF\xBF", u"a"},  // U+FFFE and U+FFFF
-        {"\xC0\x80", u""},                      // over-long zero
-        {"\xC0\xAF", u""},                      // over-long "/"
+        {"\xED\xA0\x80", u""},  // an encoded surrogate
+        {"\xEF\xBF\xBE"
+         "a\xEF\xBF\xBF",
+         u"a"},             // U+FFFE and U+FFFF
+        {"\xC0\x80", u""},  // over-long zero
+        {"\xC0\xAF", u""},  // over-long "/"
         {"\xE0\x80\xAF", u""},
-        {"\xF0\x82\x82\xAC", u""},              // over-long €
-        {"\xF4\x90\x80\x80", u""},              // beyond U+10FFFF
-        {"\x80" "A", u"A"},                     // a stray continuation byte loses only itself
-        {"\xC3" "A", u"A"},
-        {"a\xE2\x82", u"a"},                    // the text ends inside a sequence
+        {"\xF0\x82\x82\xAC", u""},  // over-long €
+        {"\xF4\x90\x80\x80", u""},  // beyond U+10FFFF
+        {"\x80"
+         "A",
+         u"A"},  // a stray continuation byte loses only itself
+        {"\xC3"
+         "A",
+         u"A"},
+        {"a\xE2\x82", u"a"},  // the text ends inside a sequence
         {"x\xFFy", u"xy"},
         {"ab\0cd", u"ab"},
     };
@@ -90,9 +99,9 @@ TEST(UnicodeText, UTF8RoundTripsKeepEveryCharacter) {
     const std::string samples[] = {
         "plain ASCII",
         "caf\xC3\xA9 \xE2\x82\xAC 5",
-        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",                   // 日本語
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",                          // 日本語
         "\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xB3\xEF\xB8\x8F",  // emoji, with a variation selector
-        "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",                      // first and last supplementary characters
+        "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",                             // first and last supplementary characters
     };
     for (const std::string& sample : samples) {
         SCOPED_TRACE(sample);
@@ -117,8 +126,7 @@ TEST(UnicodeText, SystemScriptIsUTF8AndStr255CutsOnCharacterBoundaries) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "na\xC3\xAFve");
     EXPECT_FALSE(replaced);
     std::u16string emoji;
-    for (int i = 0; i < 70; ++i)
-        emoji += u"\U0001F600";
+    for (int i = 0; i < 70; ++i) emoji += u"\U0001F600";
     UnicodeText::UnicodeToStr255(U16(emoji), out, &replaced);
     EXPECT_EQ(out[0], 252);  // 63 emoji; a 64th would need bytes 253 to 256
     UnicodeText::UnicodeToStr255(U16(u"\u00E9" + std::u16string(1, char16_t(0xD800))), out, &replaced);
@@ -249,8 +257,8 @@ TEST(UnicodeText, ContainsWordFindsWholeItems) {
         {u"alpha betamax", u"beta", 0, false, false},
         {u"alpha beta", u"BETA", 0, true, true},
         {u"alpha beta", u"BETA", 0, false, false},
-        {u"a, b, c", u"b", ',', false, true},      // spaces before an item are skipped
-        {u"a,b ,c", u"b", ',', false, false},      // a space before the separator prevents the match
+        {u"a, b, c", u"b", ',', false, true},  // spaces before an item are skipped
+        {u"a,b ,c", u"b", ',', false, false},  // a space before the separator prevents the match
         {u"text/html;q=1", u"text/html", ';', false, true},
         {u"x", u"xy", 0, false, false},
         {u"", u"x", 0, false, false},
@@ -292,7 +300,8 @@ TEST(UnicodeText, ComparesOrderNullsAndFoldCase) {
     }
     EXPECT_EQ(UnicodeText::UniCharStringCompareEmpty(nullptr, U16(u"")), 0);
     EXPECT_EQ(UnicodeText::UniCharStringNCompare(U16(u"abc"), U16(u"abd"), 2), 0);
-    EXPECT_EQ(UnicodeText::UniCharStringNCompare(U16(u"abc"), U16(u"xbc"), 0), -1);  // n below 2 still compares one unit
+    EXPECT_EQ(UnicodeText::UniCharStringNCompare(U16(u"abc"), U16(u"xbc"), 0),
+              -1);  // n below 2 still compares one unit
     EXPECT_EQ(UnicodeText::UniCharStringNICompare(U16(u"ABc"), U16(u"abd"), 2), 0);
     EXPECT_EQ(UnicodeText::UniCharStringCompare("\xE9", U16(u"\u00E9")), 0);
     EXPECT_EQ(UnicodeText::UniCharStringNCompare("abX", U16(u"abY"), 2), 0);
@@ -310,14 +319,13 @@ TEST(UnicodeText, CaseMappingFollowsTheRangeTable) {
         UniChar lower;
     };
     const Case cases[] = {
-        {'a', 'A', 'a'},        {'Z', 'Z', 'z'},          {'1', '1', '1'},
-        {0x00E9, 0x00C9, 0x00E9}, {0x00C9, 0x00C9, 0x00E9}, {0x00F7, 0x00F7, 0x00F7}, {0x00D7, 0x00D7, 0x00D7},
-        {0x00FF, 0x00FF, 0x00FF}, {0x0101, 0x0100, 0x0101}, {0x0100, 0x0100, 0x0101},
-        {0x0130, 0x0130, 0x0131}, {0x013A, 0x0139, 0x013A}, {0x0178, 0x0178, 0x0178}, {0x017F, 0x017F, 0x017F},
-        {0x01F1, 0x01F1, 0x01F1}, {0x01F0, 0x01F0, 0x01F0}, {0x0221, 0x0221, 0x0221},
-        {0x03B1, 0x0391, 0x03B1}, {0x0391, 0x0391, 0x03B1}, {0x03C2, 0x03A2, 0x03C2},
-        {0x0451, 0x0401, 0x0451}, {0x0401, 0x0401, 0x0451}, {0x0436, 0x0416, 0x0436},
-        {0x04C2, 0x04C1, 0x04C2}, {0x1E01, 0x1E00, 0x1E01}, {0x1E96, 0x1E96, 0x1E96}, {0x1EFF, 0x1EFE, 0x1EFF},
+        {'a', 'A', 'a'},          {'Z', 'Z', 'z'},          {'1', '1', '1'},          {0x00E9, 0x00C9, 0x00E9},
+        {0x00C9, 0x00C9, 0x00E9}, {0x00F7, 0x00F7, 0x00F7}, {0x00D7, 0x00D7, 0x00D7}, {0x00FF, 0x00FF, 0x00FF},
+        {0x0101, 0x0100, 0x0101}, {0x0100, 0x0100, 0x0101}, {0x0130, 0x0130, 0x0131}, {0x013A, 0x0139, 0x013A},
+        {0x0178, 0x0178, 0x0178}, {0x017F, 0x017F, 0x017F}, {0x01F1, 0x01F1, 0x01F1}, {0x01F0, 0x01F0, 0x01F0},
+        {0x0221, 0x0221, 0x0221}, {0x03B1, 0x0391, 0x03B1}, {0x0391, 0x0391, 0x03B1}, {0x03C2, 0x03A2, 0x03C2},
+        {0x0451, 0x0401, 0x0451}, {0x0401, 0x0401, 0x0451}, {0x0436, 0x0416, 0x0436}, {0x04C2, 0x04C1, 0x04C2},
+        {0x1E01, 0x1E00, 0x1E01}, {0x1E96, 0x1E96, 0x1E96}, {0x1EFF, 0x1EFE, 0x1EFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.unit);
@@ -327,7 +335,8 @@ TEST(UnicodeText, CaseMappingFollowsTheRangeTable) {
 }
 
 TEST(UnicodeText, MayWrapAfterBreakersAndInCJK) {
-    for (UniChar unit : std::initializer_list<UniChar>{'-', ';', '?', '=', '\t', '\n', '\f', '\r', ' ', 0x0E01, 0x1100, 0x3042, 0x4E00, 0xAC00, 0xFAFF})
+    for (UniChar unit : std::initializer_list<UniChar>{'-', ';', '?', '=', '\t', '\n', '\f', '\r', ' ', 0x0E01, 0x1100,
+                                                       0x3042, 0x4E00, 0xAC00, 0xFAFF})
         EXPECT_TRUE(UnicodeText::MayWrap(unit)) << std::hex << unit;
     for (UniChar unit : std::initializer_list<UniChar>{'a', ',', '.', 0x00A0, 0x2013, 0xFB00})
         EXPECT_FALSE(UnicodeText::MayWrap(unit)) << std::hex << unit;
@@ -366,8 +375,7 @@ TEST(UnicodeText, EditingGrowsInsertsAndDeletes) {
 TEST(UnicodeText, AlignedAllocationStillHoldsTheText) {
     UnicodeText::sMallocAlignment = 512;
     UniChar* text = nullptr;
-    for (int i = 0; i < 300; ++i)
-        text = UnicodeText::AppendUniCharString(text, U16(u"0123456789"));
+    for (int i = 0; i < 300; ++i) text = UnicodeText::AppendUniCharString(text, U16(u"0123456789"));
     UnicodeText::sMallocAlignment = 0;
     EXPECT_EQ(UnicodeText::UniCharStringLength(text), 3000);
     UnicodeText::FreeUniCharString(text);

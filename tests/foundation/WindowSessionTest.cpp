@@ -48,7 +48,7 @@ TEST(WindowSession, AFramesetIsOnePageWithItsFramesAsChildren) {
     const std::string records = WriteWindowSession({window});
     EXPECT_EQ(SessionKeys(records),
               (std::vector<std::string>{"cTab 1", "newW", "newD 2", "url ", "hscr", "vscr", "refr",  //
-                                        "newD 0", "url ", "hscr", "vscr",                             //
+                                        "newD 0", "url ", "hscr", "vscr",                            //
                                         "newD 0", "url ", "hscr", "vscr", "form"}));
 
     const std::vector<SessionWindow> read = ReadWindowSession(records);

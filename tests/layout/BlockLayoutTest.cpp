@@ -12,7 +12,6 @@
 
 namespace {
 
-
 struct Styled {
     int16_t display;
     int16_t position = kCSSValueStatic;

@@ -196,10 +196,10 @@ TEST(BoxDimensions, ReplacedElementsKeepTheirRatioAndNeverDivideByZero) {
         int32_t h;
     } cases[] = {
         {200, 100, false, &w50, nullptr, nullptr, 50, 25},
-        {200, 100, true, &w50, nullptr, nullptr, 50, 100},     // a control keeps its height
+        {200, 100, true, &w50, nullptr, nullptr, 50, 100},  // a control keeps its height
         {400, 300, false, nullptr, nullptr, &w200, 200, 150},
-        {200, 0, false, &w50, nullptr, nullptr, 50, 0},        // no intrinsic height
-        {0, 0, false, nullptr, &h30, nullptr, 0, 30},          // nothing intrinsic at all
+        {200, 0, false, &w50, nullptr, nullptr, 50, 0},  // no intrinsic height
+        {0, 0, false, nullptr, &h30, nullptr, 0, 30},    // nothing intrinsic at all
         {0, 100, false, nullptr, nullptr, &w200, 0, 100},
     };
     for (const auto& c : cases) {

@@ -67,7 +67,8 @@ protected:
     NodeObject* Object(const char* id) { return dynamic_cast<NodeObject*>(Element(id)); }
 
     // An element of the page's document outside its tree, with the attributes given.
-    std::unique_ptr<NodeElement> Detached(int16_t tag, std::initializer_list<std::pair<int16_t, const char*>> attributes) {
+    std::unique_ptr<NodeElement> Detached(int16_t tag,
+                                          std::initializer_list<std::pair<int16_t, const char*>> attributes) {
         Document& page = mPage.GetDocument();
         std::unique_ptr<NodeElement> element(NodeElement::CreateNode(&page, tag, nullptr, nullptr));
         for (const auto& [id, value] : attributes) {
@@ -88,20 +89,21 @@ protected:
 };
 
 TEST_F(EmbeddedObjectTest, AttributesDecideKindSizeAndWhetherTheContentShows) {
-    Load("<body style='font: 10px/1 Ahem; margin: 0'><p>"
-         "<img id=jpeg src=gradient.jpg>"
-         "<img id=sized src=check.gif width=30 height=20>"
-         "<img id=wide src=gradient.jpg width=48>"
-         "<img id=tall src=gradient.jpg height=32>"
-         "<img id=bare src=nothere.png>"
-         "<object id=gif data=check.gif type='image/gif'></object>"
-         "<object id=guessed data=check.gif></object>"
-         "<object id=flash data=movie.swf type='application/x-shockwave-flash'><b id=fallback>f</b></object>"
-         "<object id=activex classid='clsid:00000000-0000-0000-0000-000000000000' data=check.gif>"
-         "<b id=other>x</b></object>"
-         "<embed id=embed src=movie.swf>"
-         "<spacer id=across type=horizontal size=20><spacer id=down type=vertical size=15>"
-         "</p>");
+    Load(
+        "<body style='font: 10px/1 Ahem; margin: 0'><p>"
+        "<img id=jpeg src=gradient.jpg>"
+        "<img id=sized src=check.gif width=30 height=20>"
+        "<img id=wide src=gradient.jpg width=48>"
+        "<img id=tall src=gradient.jpg height=32>"
+        "<img id=bare src=nothere.png>"
+        "<object id=gif data=check.gif type='image/gif'></object>"
+        "<object id=guessed data=check.gif></object>"
+        "<object id=flash data=movie.swf type='application/x-shockwave-flash'><b id=fallback>f</b></object>"
+        "<object id=activex classid='clsid:00000000-0000-0000-0000-000000000000' data=check.gif>"
+        "<b id=other>x</b></object>"
+        "<embed id=embed src=movie.swf>"
+        "<spacer id=across type=horizontal size=20><spacer id=down type=vertical size=15>"
+        "</p>");
     struct Case {
         const char* id;
         int kind;
@@ -109,9 +111,9 @@ TEST_F(EmbeddedObjectTest, AttributesDecideKindSizeAndWhetherTheContentShows) {
         const char* size;
     };
     const Case cases[] = {
-        {"jpeg", NodeObject::kKindImage, true, "24x16"},     // the picture's own size
-        {"sized", NodeObject::kKindImage, true, "30x20"},    // the attributes win
-        {"wide", NodeObject::kKindImage, true, "48x32"},     // one dimension keeps the ratio
+        {"jpeg", NodeObject::kKindImage, true, "24x16"},   // the picture's own size
+        {"sized", NodeObject::kKindImage, true, "30x20"},  // the attributes win
+        {"wide", NodeObject::kKindImage, true, "48x32"},   // one dimension keeps the ratio
         {"tall", NodeObject::kKindImage, true, "48x32"},
         {"bare", NodeObject::kKindImage, true, "22x24"},     // the missing picture's placeholder
         {"gif", NodeObject::kKindImage, true, "12x12"},      // an object of an image type
@@ -146,13 +148,14 @@ TEST_F(EmbeddedObjectTest, AttributesDecideKindSizeAndWhetherTheContentShows) {
 }
 
 TEST_F(EmbeddedObjectTest, AttributesBecomeBordersMarginsAndFloats) {
-    Load("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><body style='font: 10px/1 Ahem'>"
-         "<a href=x><img id=linked src=check.gif></a>"
-         "<a href=x><img id=unframed src=check.gif border=0></a>"
-         "<a href=x><table><tr><td><img id=incell src=check.gif></table></a>"
-         "<img id=framed src=check.gif border=3>"
-         "<img id=spaced src=check.gif hspace=5 vspace=3 align=left>"
-         "<img id=middle src=check.gif align=absmiddle>");
+    Load(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><body style='font: 10px/1 Ahem'>"
+        "<a href=x><img id=linked src=check.gif></a>"
+        "<a href=x><img id=unframed src=check.gif border=0></a>"
+        "<a href=x><table><tr><td><img id=incell src=check.gif></table></a>"
+        "<img id=framed src=check.gif border=3>"
+        "<img id=spaced src=check.gif hspace=5 vspace=3 align=left>"
+        "<img id=middle src=check.gif align=absmiddle>");
     struct Case {
         const char* id;
         int border;  // pixels on each side, -1 when no border style is set
@@ -221,9 +224,12 @@ TEST_F(EmbeddedObjectTest, AMissingImageIsWidenedByItsAlternativeText) {
     // The placeholder grows by the text's width and 12, by 600 at most, and keeps that size
     // when the image turns out missing, so that the text shows in the replacement.
     const std::string longText(200, 'x');
-    Load("<body style='font: 10px/1 Ahem'><img id=short src=nothere.png alt=abcd>"
-         "<img id=long src=nothere.png alt=" + longText + "><img id=silent src=nothere.png alt=''>"
-         "<img id=plain src=nothere.png>");
+    Load(
+        "<body style='font: 10px/1 Ahem'><img id=short src=nothere.png alt=abcd>"
+        "<img id=long src=nothere.png alt=" +
+        longText +
+        "><img id=silent src=nothere.png alt=''>"
+        "<img id=plain src=nothere.png>");
     LayoutObject* shortBox = LayoutObject::Of(Object("short"));
     ASSERT_NE(shortBox, nullptr);
     EXPECT_GT(shortBox->ContentWidth(), 22 + 12);
@@ -238,8 +244,9 @@ TEST_F(EmbeddedObjectTest, AMissingImageIsWidenedByItsAlternativeText) {
 TEST_F(EmbeddedObjectTest, PercentageHeightBoundsNeedAContainingBlockOfKnownHeight) {
     // In an auto-height body a percentage max-height is no bound and a percentage min-height
     // none either (the image page's fitting class).
-    Load("<body style='margin: 0'><img id=loose src=gradient.jpg style='max-height:100%;max-width:100%'>"
-         "<img id=low src=gradient.jpg style='min-height:400%'>");
+    Load(
+        "<body style='margin: 0'><img id=loose src=gradient.jpg style='max-height:100%;max-width:100%'>"
+        "<img id=low src=gradient.jpg style='min-height:400%'>");
     EXPECT_EQ(ContentSize(Object("loose")), "24x16");
     EXPECT_EQ(ContentSize(Object("low")), "24x16");
 }
@@ -277,9 +284,10 @@ TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
 // picture, and again when it tells a new size: the heading in the next cell moves aside and
 // the inline-block stays around its image.
 TEST_F(EmbeddedObjectTest, ImagesWidenTheirCellsAndInlineBlocksWhenTheirSizeIsKnown) {
-    Load("<body style='margin: 0; font: 10px/1 Ahem'><table cellspacing=0 cellpadding=0><tr>"
-         "<td id=cell><img id=icon src=gradient.jpg></td><td id=heading>x</td></tr></table>"
-         "<span id=box style='display: inline-block'><img id=inner src=gradient.jpg></span>");
+    Load(
+        "<body style='margin: 0; font: 10px/1 Ahem'><table cellspacing=0 cellpadding=0><tr>"
+        "<td id=cell><img id=icon src=gradient.jpg></td><td id=heading>x</td></tr></table>"
+        "<span id=box style='display: inline-block'><img id=inner src=gradient.jpg></span>");
     NodeObject* icon = Object("icon");
     NodeObject* inner = Object("inner");
     ASSERT_NE(icon, nullptr);
@@ -325,8 +333,8 @@ TEST_F(EmbeddedObjectTest, ARemotePageReachesNoLocalPictures) {
 
 // Sizes past 16 bits: a picture 32,768 pixels wide lays out 32,768 pixels wide.
 TEST_F(EmbeddedObjectTest, APictureWiderThan32767PixelsKeepsItsWidth) {
-    const std::string wide = std::string("file://") + std::getenv("TOLM_SOURCE_DIR") +
-                             "/tests/fixtures/images/wide-32768x1.png";
+    const std::string wide =
+        std::string("file://") + std::getenv("TOLM_SOURCE_DIR") + "/tests/fixtures/images/wide-32768x1.png";
     Load("<body style='margin: 0'><img id=w src='" + wide + "'>");
     ASSERT_NE(Object("w"), nullptr);
     EXPECT_FALSE(Object("w")->IsMissing());

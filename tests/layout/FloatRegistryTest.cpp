@@ -80,13 +80,9 @@ TEST_F(FloatRegistryTest, ClearanceGoesBelowTouchingFloatsOfTheAskedSide) {
         bool right;
         int32_t expected;
     } cases[] = {
-        {20, true, false, 150},   // y inside the upper float: below the lower one too
-        {120, true, false, 150},
-        {150, true, false, 150},  // at the bottom: free already
-        {20, false, true, 300},
-        {20, true, true, 300},
-        {20, false, false, 20},
-        {400, true, true, 400},
+        {20, true, false, 150},                            // y inside the upper float: below the lower one too
+        {120, true, false, 150}, {150, true, false, 150},  // at the bottom: free already
+        {20, false, true, 300},  {20, true, true, 300},   {20, false, false, 20}, {400, true, true, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
@@ -146,13 +142,10 @@ TEST_F(FloatRegistryTest, TheFirstFreeBandOfAWidth) {
         int32_t height;
         int32_t expected;
     } cases[] = {
-        {0, 200, 0, 0},      // 200 free between them
-        {0, 201, 0, 100},    // wider: below the left float, which ends first
-        {0, 450, 0, 150},
-        {120, 401, 0, 150},
-        {160, 600, 0, 160},
-        {0, 600, 0, 150},
-        {100, 600, 50, 150},  // over a height: the right float still reaches into it
+        {0, 200, 0, 0},    // 200 free between them
+        {0, 201, 0, 100},  // wider: below the left float, which ends first
+        {0, 450, 0, 150}, {120, 401, 0, 150},  {160, 600, 0, 160},
+        {0, 600, 0, 150}, {100, 600, 50, 150},  // over a height: the right float still reaches into it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);

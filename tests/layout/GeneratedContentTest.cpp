@@ -55,8 +55,8 @@ TEST(GeneratedContent, AnImageItemStandsBetweenTheTextsAroundItWithItsResolvedUR
     const std::vector<std::string> nodes = LoadAndListGenerated(
         "<style>p:before { content: \"a\" url(pic.png) \"b\" } p:after { content: url(x.png) }</style>"
         "<body><p>c</p>");
-    const std::vector<std::string> expected{"box",  "text:a", "image:file://localhost/pages/pic.png", "text:b",
-                                            "box", "image:file://localhost/pages/x.png"};
+    const std::vector<std::string> expected{"box",    "text:a", "image:file://localhost/pages/pic.png",
+                                            "text:b", "box",    "image:file://localhost/pages/x.png"};
     EXPECT_EQ(nodes, expected);
 }
 

@@ -269,9 +269,9 @@ TEST(InlineLayout, VerticalAlignOfObjects) {
         CSS2Length align;
         int32_t offset, lineHeight, baseline;
     } cases[] = {
-        {{kCSSValueBaseline, 0, 0}, 0, 42, 40},  // the strut keeps its descent below
-        {{kCSSValueMiddle, 0, 0}, -16, 40, 24},    // (10 - 2) / 2 - 40 / 2
-        {{kCSSValueTextTop, 0, 0}, -32, 40, 8},    // the text's ascent - 40
+        {{kCSSValueBaseline, 0, 0}, 0, 42, 40},     // the strut keeps its descent below
+        {{kCSSValueMiddle, 0, 0}, -16, 40, 24},     // (10 - 2) / 2 - 40 / 2
+        {{kCSSValueTextTop, 0, 0}, -32, 40, 8},     // the text's ascent - 40
         {{kCSSValueTextBottom, 0, 0}, -2, 40, 38},  // the text's descent
         {{kCSSValueTop, 0, 0}, -32, 40, 8},
         {{kCSSValueBottom, 0, 0}, -2, 40, 38},
@@ -370,10 +370,21 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         const char16_t* text;
         int32_t end;
     } letters[] = {
-        {u"\u201cAb", 2}, {u"  \nAb", 0}, {u"  Ab", 3}, {u"   ", 3}, {u"$1", 1}, {u"[x", 2}, {u"\u00abx", 2},
+        {u"\u201cAb", 2},
+        {u"  \nAb", 0},
+        {u"  Ab", 3},
+        {u"   ", 3},
+        {u"$1", 1},
+        {u"[x", 2},
+        {u"\u00abx", 2},
         // Punctuation of every kind before and after the letter joins it; a space ends it.
-        {u")T)est", 3}, {u"\u0f3dT\u0f3dest", 3}, {u"\"A\" b", 3}, {u"A.,b", 3}, {u"A .", 1},
-        {u"\U0001d400x", 2}, {u"\u00bf\u00bfA!!x", 5},
+        {u")T)est", 3},
+        {u"\u0f3dT\u0f3dest", 3},
+        {u"\"A\" b", 3},
+        {u"A.,b", 3},
+        {u"A .", 1},
+        {u"\U0001d400x", 2},
+        {u"\u00bf\u00bfA!!x", 5},
     };
     for (const Letter& l : letters) {
         const std::u16string text(l.text);

@@ -48,7 +48,8 @@ public:
     }
 
     Node* Text(Node* parent, const std::u16string& text) {
-        Node* node = new NodeText(&mTree.mDocument, reinterpret_cast<const UniChar*>(text.data()), long(text.size()), 0);
+        Node* node =
+            new NodeText(&mTree.mDocument, reinterpret_cast<const UniChar*>(text.data()), long(text.size()), 0);
         parent->AddLastChild(node);
         return node;
     }

@@ -18,7 +18,6 @@ Widths Measure(Node* node) {
     return w;
 }
 
-
 }  // namespace
 
 // Words carry 2 pixels of slack, the last word of a text node 1; the white-space mode decides
@@ -30,13 +29,13 @@ TEST(IntrinsicWidth, InlineTextByWhiteSpaceMode) {
         long minimum;
         long maximum;
     } cases[] = {
-        {kCSSValueNormal, u"aa bbb", 31, 63},        // "aa"+2, space 10, "bbb"+1
-        {kCSSValueNormal, u"aa ", 22, 22},           // the trailing space does not count
-        {kCSSValueNormal, u"a-bb", 22, 43},          // a break after the hyphen
-        {kCSSValueNowrap, u"aa bb", 53, 53},         // one run: the space counts in it
-        {kCSSValuePre, u"aaa\nb", 32, 32},           // the longest line
-        {kCSSValuePre, u"a  b", 43, 43},             // kept spaces
-        {kCSSValueNormal, u"a  \t b", 12, 33},       // collapsed to one space
+        {kCSSValueNormal, u"aa bbb", 31, 63},   // "aa"+2, space 10, "bbb"+1
+        {kCSSValueNormal, u"aa ", 22, 22},      // the trailing space does not count
+        {kCSSValueNormal, u"a-bb", 22, 43},     // a break after the hyphen
+        {kCSSValueNowrap, u"aa bb", 53, 53},    // one run: the space counts in it
+        {kCSSValuePre, u"aaa\nb", 32, 32},      // the longest line
+        {kCSSValuePre, u"a  b", 43, 43},        // kept spaces
+        {kCSSValueNormal, u"a  \t b", 12, 33},  // collapsed to one space
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));

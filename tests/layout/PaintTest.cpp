@@ -29,8 +29,8 @@ protected:
     }
     ~BorderLineTest() override { SetPort(nullptr); }
 
-    void Line(long y1, long x1, long y2, long x2, short width, short style, const CSS2Color& colour,
-              short start = 0, short end = 0, const ColorList* colours = nullptr) {
+    void Line(long y1, long x1, long y2, long x2, short width, short style, const CSS2Color& colour, short start = 0,
+              short end = 0, const ColorList* colours = nullptr) {
         mNode->DrawBorderLine(mUpdate, y1, x1, y2, x2, width, style, &colour, start, end, colours);
     }
     // Row v from h = 0 to to, as '#' for the colour and '.' for white.

@@ -15,10 +15,11 @@
 
 namespace {
 
-const Golden kTableGoldens[] = {
-    {"SpansAndSpanToTheEnd", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td rowspan=2 height=10></td><td colspan=2 height=10></td></tr><tr><td colspan=2 height=10></td><td height=10></td></tr><tr><td height=10></td><td colspan=0 height=10></td></tr><tr><td colspan=0 height=10></td><td height=10></td></tr></table>)",
-     R"(block html 0,0 400x300
+const Golden kTableGoldens[] =
+    {
+        {"SpansAndSpanToTheEnd", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td rowspan=2 height=10></td><td colspan=2 height=10></td></tr><tr><td colspan=2 height=10></td><td height=10></td></tr><tr><td height=10></td><td colspan=0 height=10></td></tr><tr><td colspan=0 height=10></td><td height=10></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x40
     table table 0,0 300x40
       row-group tbody 0,0 0x0
@@ -35,9 +36,9 @@ const Golden kTableGoldens[] = {
           cell td 0,30 75x10
           cell td 75,30 75x10
 )"},
-    {"OverlappingSpans", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td height=10></td><td rowspan=3 height=10></td></tr><tr><td colspan=3 height=10></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"OverlappingSpans", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td height=10></td><td rowspan=3 height=10></td></tr><tr><td colspan=3 height=10></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x20
     table table 0,0 300x20
       row-group tbody 0,0 0x0
@@ -47,9 +48,9 @@ const Golden kTableGoldens[] = {
         row tr 0,10 0x0
           cell td 0,10 225x10
 )"},
-    {"HeadAndFootGroupsAndSpansInsideGroups", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100><tbody><tr><td height=10></td></tr><tr><td rowspan=5 height=10></td></tr></tbody><thead><tr><td height=11></td></tr></thead><tfoot><tr><td height=12></td></tr></tfoot><thead><tr><td height=13></td></tr></thead><tr><td rowspan=3 height=14></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"HeadAndFootGroupsAndSpansInsideGroups", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100><tbody><tr><td height=10></td></tr><tr><td rowspan=5 height=10></td></tr></tbody><thead><tr><td height=11></td></tr></thead><tfoot><tr><td height=12></td></tr></tfoot><thead><tr><td height=13></td></tr></thead><tr><td rowspan=3 height=14></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x70
     table table 0,0 100x70
       row-group tbody 0,11 0x0
@@ -70,9 +71,9 @@ const Golden kTableGoldens[] = {
         row tr 0,44 0x0
           cell td 0,44 50x14
 )"},
-    {"RightToLeftRowsStartAtTheRight", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 dir=rtl><tr><td width=100 height=10></td><td colspan=2 height=10></td></tr><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"RightToLeftRowsStartAtTheRight", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 dir=rtl><tr><td width=100 height=10></td><td colspan=2 height=10></td></tr><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x20
     table table 100,0 300x20 margin=0,0,0,100
       row-group tbody 100,0 0x0
@@ -84,9 +85,9 @@ const Golden kTableGoldens[] = {
           cell td 200,10 100x10
           cell td 100,10 100x10
 )"},
-    {"FixedLayoutPixelPercentAndAuto", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 style="table-layout:fixed;width:500px"><col width=100><col width="30%"><col><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"FixedLayoutPixelPercentAndAuto", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 style="table-layout:fixed;width:500px"><col width=100><col width="30%"><col><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x10
     table table 0,0 500x10
       column col 0,0 0x0
@@ -98,9 +99,9 @@ const Golden kTableGoldens[] = {
           cell td 100,0 120x10
           cell td 220,0 280x10
 )"},
-    {"ColumnGroupWidthsUnderTheirColumns", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="table-layout:fixed"><colgroup span=3 width=50><col width=120></colgroup><tr><td height=5></td><td height=5></td><td height=5></td><td height=5></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"ColumnGroupWidthsUnderTheirColumns", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="table-layout:fixed"><colgroup span=3 width=50><col width=120></colgroup><tr><td height=5></td><td height=5></td><td height=5></td><td height=5></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x5
     table table 0,0 300x5
       column colgroup 0,0 0x0
@@ -112,9 +113,9 @@ const Golden kTableGoldens[] = {
           cell td 170,0 50x5
           cell td 220,0 80x5
 )"},
-    {"OneAutoColumnBesideSixtyPercentIsFortyOne", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td width="60%" height=10></td><td height=10></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"OneAutoColumnBesideSixtyPercentIsFortyOne", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td width="60%" height=10></td><td height=10></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x10
     table table 0,0 400x10
       row-group tbody 0,0 0x0
@@ -122,9 +123,9 @@ const Golden kTableGoldens[] = {
           cell td 0,0 238x10
           cell td 238,0 162x10
 )"},
-    {"AVeryWideColumnIsAFullPercentage", true,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td width=2500 height=5></td><td width=50 height=5></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"AVeryWideColumnIsAFullPercentage", true,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td width=2500 height=5></td><td width=50 height=5></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x5
     table table 0,0 300x5
       row-group tbody 0,0 0x0
@@ -132,9 +133,9 @@ const Golden kTableGoldens[] = {
           cell td 0,0 250x5
           cell td 250,0 50x5
 )"},
-    {"RowSpanHeightSplitOverItsRows", false,
-     R"(<body style="margin:0"><table cellspacing=2 cellpadding=0 width=200><tr><td rowspan=2 valign=top><div style="height:100px"></div></td><td valign=top><div style="height:30px"></div></td></tr><tr><td valign=top><div style="height:30px"></div></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"RowSpanHeightSplitOverItsRows", false,
+         R"(<body style="margin:0"><table cellspacing=2 cellpadding=0 width=200><tr><td rowspan=2 valign=top><div style="height:100px"></div></td><td valign=top><div style="height:30px"></div></td></tr><tr><td valign=top><div style="height:30px"></div></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x104
     table table 0,0 200x104
       row-group tbody 2,2 0x0
@@ -147,9 +148,9 @@ const Golden kTableGoldens[] = {
           cell td 101,52 97x50
             block div 101,52 97x30
 )"},
-    {"ExtraHeightSpreadOverTheRows", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:400px"><tr><td valign=top><div style="height:50px"></div></td></tr><tr><td valign=bottom><div style="height:80px"></div></td></tr></table>)",
-     R"(block html 0,0 400x400
+        {"ExtraHeightSpreadOverTheRows", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:400px"><tr><td valign=top><div style="height:50px"></div></td></tr><tr><td valign=bottom><div style="height:80px"></div></td></tr></table>)",
+         R"(block html 0,0 400x400
   block body 0,0 400x400
     table table 0,0 100x400
       row-group tbody 0,0 0x0
@@ -160,9 +161,9 @@ const Golden kTableGoldens[] = {
           cell td 0,185 100x215
             block div 0,320 100x80
 )"},
-    {"PercentageRowsOfATableWithAHeight", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:200px"><tr style="height:30%"><td></td></tr><tr style="height:90%"><td></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"PercentageRowsOfATableWithAHeight", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:200px"><tr style="height:30%"><td></td></tr><tr style="height:90%"><td></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x200
     table table 0,0 100x200
       row-group tbody 0,0 0x0
@@ -171,9 +172,9 @@ const Golden kTableGoldens[] = {
         row tr 0,50 0x0
           cell td 0,50 100x150
 )"},
-    {"VerticalAlignmentInARow", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td valign=top><div style="height:10px"></div></td><td valign=middle><div style="height:10px"></div></td><td valign=bottom><div style="height:10px"></div></td><td><div style="height:40px"></div></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"VerticalAlignmentInARow", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td valign=top><div style="height:10px"></div></td><td valign=middle><div style="height:10px"></div></td><td valign=bottom><div style="height:10px"></div></td><td><div style="height:40px"></div></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x40
     table table 0,0 300x40
       row-group tbody 0,0 0x0
@@ -187,12 +188,12 @@ const Golden kTableGoldens[] = {
           cell td 225,0 75x40
             block div 225,0 75x40
 )"},
-    // A cell's width and height are of its content: its column and row also hold its padding
-    // and borders (in the collapsing model the half borders it keeps). A collapsed table's box
-    // holds the outer halves of its borders.
-    {"CellWidthsAndHeightsLeaveOutPaddingAndBorders", false,
-     R"(<body style="margin:0"><table cellspacing=0><tr><td style="width:50px;height:20px;padding:5px;border:2px solid"></td><td style="padding:0"></td></tr></table><table style="border-collapse:collapse"><tr><td style="width:50px;height:20px;padding:5px;border:4px solid"></td></tr></table><div style="display:table"><div style="display:table-cell;width:30px;height:10px;border:1px solid"></div></div>)",
-     R"(block html 0,0 400x300
+        // A cell's width and height are of its content: its column and row also hold its padding
+        // and borders (in the collapsing model the half borders it keeps). A collapsed table's box
+        // holds the outer halves of its borders.
+        {"CellWidthsAndHeightsLeaveOutPaddingAndBorders", false,
+         R"(<body style="margin:0"><table cellspacing=0><tr><td style="width:50px;height:20px;padding:5px;border:2px solid"></td><td style="padding:0"></td></tr></table><table style="border-collapse:collapse"><tr><td style="width:50px;height:20px;padding:5px;border:4px solid"></td></tr></table><div style="display:table"><div style="display:table-cell;width:30px;height:10px;border:1px solid"></div></div>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x84
     table table 0,0 64x34
       row-group tbody 0,0 0x0
@@ -211,10 +212,10 @@ const Golden kTableGoldens[] = {
       row #anonymous 0,72 0x0
         cell div 0,72 32x12
 )"},
-    // An empty cell is as wide as its padding and borders, and its neighbour starts there.
-    {"EmptyCellsAreAsWideAsTheirEdges", false,
-     R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        // An empty cell is as wide as its padding and borders, and its neighbour starts there.
+        {"EmptyCellsAreAsWideAsTheirEdges", false,
+         R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x0
     table table 0,0 16x10 float=left
       row-group tbody 0,0 0x0
@@ -222,9 +223,9 @@ const Golden kTableGoldens[] = {
           cell td 0,0 8x10
           cell td 8,0 8x10
 )"},
-    {"CaptionsAboveAndBelow", false,
-     R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
-     R"(block html 0,0 400x300
+        {"CaptionsAboveAndBelow", false,
+         R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x89
     table table 0,0 200x32
       caption caption 0,0 200x20
@@ -238,9 +239,9 @@ const Golden kTableGoldens[] = {
           cell td 0,32 200x12
     block div 0,84 400x5
 )"},
-    {"EmptyCellsAndMissingCells", false,
-     R"(<body style="margin:0"><table cellspacing=2 cellpadding=3 border=1 width=100><tr><td></td><td height=20></td></tr><tr><td></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"EmptyCellsAndMissingCells", false,
+         R"(<body style="margin:0"><table cellspacing=2 cellpadding=3 border=1 width=100><tr><td></td><td height=20></td></tr><tr><td></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x44
     table table 0,0 100x44
       row-group tbody 3,3 0x0
@@ -250,9 +251,8 @@ const Golden kTableGoldens[] = {
         row tr 3,33 0x0
           cell td 3,33 46x8
 )"},
-    {"AutoMarginsCentreATable", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="margin:0 auto"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=300 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=500 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"AutoMarginsCentreATable", false, R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="margin:0 auto"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=300 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=500 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x15
     table table 50,0 300x5 margin=0,50,0,50
       row-group tbody 50,0 0x0
@@ -267,9 +267,9 @@ const Golden kTableGoldens[] = {
         row tr -120,10 0x0
           cell td -120,10 500x5
 )"},
-    {"CollapsedBordersByWidthStyleAndOrigin", false,
-     R"(<body style="margin:0"><table style="border-collapse:collapse;border:1px solid red" width=200><tr style="border:2px solid green"><td style="border:3px solid blue;height:10px"></td><td style="border:2px dotted;height:10px"></td><td style="border-right:2px hidden;height:10px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"CollapsedBordersByWidthStyleAndOrigin", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse;border:1px solid red" width=200><tr style="border:2px solid green"><td style="border:3px solid blue;height:10px"></td><td style="border:2px dotted;height:10px"></td><td style="border-right:2px hidden;height:10px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x18
     table table 0,0 200x18
       border 149,2 149,16 2 dotted currentcolor p=301
@@ -285,9 +285,9 @@ const Golden kTableGoldens[] = {
           cell td 84,2 66x15
           cell td 150,2 50x15
 )"},
-    {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
-     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x30
     table table 0,0 100x30
       border 98,15 98,29 2 solid currentcolor p=333
@@ -303,10 +303,10 @@ const Golden kTableGoldens[] = {
         row tr 1,15 0x0
           cell td 1,15 98x14
 )"},
-    // A column group after a column of no group has its edge there, and its wider border wins.
-    {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
-     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><col width=50><colgroup style="border-left:4px solid red"><col></colgroup><tr><td style="border:1px solid;height:10px"></td><td style="border:1px solid;height:10px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        // A column group after a column of no group has its edge there, and its wider border wins.
+        {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><col width=50><colgroup style="border-left:4px solid red"><col></colgroup><tr><td style="border:1px solid;height:10px"></td><td style="border:1px solid;height:10px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x14
     table table 0,0 100x14
       border 99,0 99,13 1 solid currentcolor p=205
@@ -322,11 +322,11 @@ const Golden kTableGoldens[] = {
           cell td 1,1 50x13
           cell td 51,1 49x13
 )"},
-    // A hidden row or column group reaches the table's edges: beside it the cells' borders are
-    // hidden on those sides too, and between two rows or columns as on its own edges.
-    {"HiddenRowHidesTheCellBordersAtTheTableEdges", false,
-     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border-style:hidden"><td style="border:2px solid red;height:10px"></td><td style="border:2px solid red;height:10px"></td></tr><tr><td style="border:2px solid blue;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        // A hidden row or column group reaches the table's edges: beside it the cells' borders are
+        // hidden on those sides too, and between two rows or columns as on its own edges.
+        {"HiddenRowHidesTheCellBordersAtTheTableEdges", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border-style:hidden"><td style="border:2px solid red;height:10px"></td><td style="border:2px solid red;height:10px"></td></tr><tr><td style="border:2px solid blue;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x26
     table table 0,0 100x26
       border 99,12 99,25 2 solid #0000ff p=333
@@ -342,9 +342,9 @@ const Golden kTableGoldens[] = {
           cell td 0,12 50x13
           cell td 50,12 50x13
 )"},
-    {"HiddenColumnGroupHidesItsTopAndBottom", false,
-     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><colgroup style="border-style:hidden"></colgroup><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
-     R"(block html 0,0 400x300
+        {"HiddenColumnGroupHidesItsTopAndBottom", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><colgroup style="border-style:hidden"></colgroup><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x30
     table table 0,0 100x30
       border 98,0 98,29 2 solid #0000ff p=333
@@ -361,11 +361,11 @@ const Golden kTableGoldens[] = {
           cell td 0,15 39x14
           cell td 39,15 60x14
 )"},
-    // A column outside a table shows nothing and takes no room; the margin above it goes on to
-    // the block after it.
-    {"AColumnOutsideATableTakesNoRoom", false,
-     R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
-     R"(block html 0,0 400x300
+        // A column outside a table shows nothing and takes no room; the margin above it goes on to
+        // the block after it.
+        {"AColumnOutsideATableTakesNoRoom", false,
+         R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x67
     block p 0,0 400x19 margin=0,0,10,0
       block #inline 0,0 400x19
@@ -382,11 +382,11 @@ const Golden kTableGoldens[] = {
         line x=0 y=48 width=12 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "C"
 )"},
-    // Baseline-aligned cells line up their first lines whatever their top paddings; the row stays
-    // as tall as its tallest cell, which already covers the moved ones.
-    {"BaselineCellsWithDifferentPaddings", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
-     R"(block html 0,0 400x300
+        // Baseline-aligned cells line up their first lines whatever their top paddings; the row stays
+        // as tall as its tallest cell, which already covers the moved ones.
+        {"BaselineCellsWithDifferentPaddings", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x46
     table table 0,0 58x46
       row-group tbody 0,0 0x0
@@ -404,11 +404,11 @@ const Golden kTableGoldens[] = {
               line x=26 y=0 width=31 height=46 baseline=37 bounds=26..58
                 run text x=26 size=40 "C"
 )"},
-    // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
-    // A is 60 tall (40 of bottom padding) and moves down 23 to C's baseline, so the row is 83.
-    {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
-     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
-     R"(block html 0,0 400x300
+        // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
+        // A is 60 tall (40 of bottom padding) and moves down 23 to C's baseline, so the row is 83.
+        {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
+         R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x81
     table table 0,0 45x81
       row-group tbody 0,0 0x0
@@ -422,9 +422,9 @@ const Golden kTableGoldens[] = {
               line x=13 y=0 width=31 height=46 baseline=37 bounds=13..45
                 run text x=13 size=40 "C"
 )"},
-    {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
-     R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
-     R"(block html 0,0 400x300
+        {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
+         R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x19
     block div 0,0 400x19
       table #anonymous 0,0 12x19
@@ -434,11 +434,11 @@ const Golden kTableGoldens[] = {
               line x=0 y=0 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "X"
 )"},
-    // A collapsed cell is as wide as its content, its paddings and its shares of the borders
-    // the table resolved (half of each): its own border widths do not count a second time.
-    {"CollapsedCellsCountTheirBordersOnce", true,
-     R"(<body style="margin:0"><table style="border-collapse:collapse"><tr><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td></tr></table>)",
-     R"(block html 0,0 400x300
+        // A collapsed cell is as wide as its content, its paddings and its shares of the borders
+        // the table resolved (half of each): its own border widths do not count a second time.
+        {"CollapsedCellsCountTheirBordersOnce", true,
+         R"(<body style="margin:0"><table style="border-collapse:collapse"><tr><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td></tr></table>)",
+         R"(block html 0,0 400x300
   block body 0,0 400x10
     table table 0,0 114x10
       border 57,0 57,9 2 solid currentcolor p=333
@@ -486,8 +486,9 @@ TEST(TableBoxes, CellsOutsideATableGetTheirTableWhenParsedAndWhenRestyled) {
     // and the cells are repaired as parsed ones are.
     const std::string css = ScratchFolder() + "/cells.css";
     std::ofstream(css) << ".c { display: table-cell }";
-    const DumpRun restyled = Boxes(R"(<body style="margin:0"><div>A<span class=c>B</span><span class=c>C</span>D</div>)",
-                                   "--width 400 --height 300 --css " + css);
+    const DumpRun restyled =
+        Boxes(R"(<body style="margin:0"><div>A<span class=c>B</span><span class=c>C</span>D</div>)",
+              "--width 400 --height 300 --css " + css);
     EXPECT_EQ(restyled.status, 0) << restyled.err;
     EXPECT_EQ(restyled.out, kCellsBetweenText);
 }

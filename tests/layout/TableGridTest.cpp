@@ -235,8 +235,7 @@ TEST(TableWidths, OneAutomaticColumnBesidePercentagesTakesThePointMore) {
 TableGrid AutoLayout(const std::vector<Col>& units, const std::vector<std::pair<int32_t, int32_t>>& cells,
                      TableWidths::AutoContext context) {
     TableGrid grid = Columns(units);
-    for (size_t c = 0; c < cells.size(); ++c)
-        Measured(grid, int(c), int32_t(c), 0, 1, cells[c].first, cells[c].second);
+    for (size_t c = 0; c < cells.size(); ++c) Measured(grid, int(c), int32_t(c), 0, 1, cells[c].first, cells[c].second);
     TableWidths::OneAutomaticColumn(grid);
     TableWidths::ColumnMinMax(grid, context.available);
     TableWidths::Distribute(grid, context);
@@ -261,13 +260,21 @@ TEST(TableWidths, AutomaticLayoutDistributesByClass) {
         // 60 % and an auto column that becomes 41 %: the table takes the room, then gives back.
         {"SixtyAndFortyOne", {{kTableUnitPercent, 60}, {kTableUnitAuto}}, {{0, 0}, {0, 0}}, 400, false, {238, 162}},
         // Empty auto columns share the rest evenly.
-        {"EmptyAutoColumns", {{kTableUnitAuto}, {kTableUnitAuto}, {kTableUnitAuto}}, {{0, 0}, {0, 0}, {0, 0}}, 100,
-         true, {33, 33, 34}},
+        {"EmptyAutoColumns",
+         {{kTableUnitAuto}, {kTableUnitAuto}, {kTableUnitAuto}},
+         {{0, 0}, {0, 0}, {0, 0}},
+         100,
+         true,
+         {33, 33, 34}},
         // Relative columns by their factors.
         {"Relative", {{kTableUnitRelative, 1}, {kTableUnitRelative, 3}}, {{0, 0}, {0, 0}}, 400, true, {100, 300}},
         // A 30 % column of a 500 wide table and an auto column taking the rest.
-        {"PercentAndAuto", {{kTableUnitPercent, 30}, {kTableUnitAuto}, {kTableUnitAuto}}, {{0, 0}, {10, 10}, {10, 30}},
-         500, true, {150, 87, 263}},
+        {"PercentAndAuto",
+         {{kTableUnitPercent, 30}, {kTableUnitAuto}, {kTableUnitAuto}},
+         {{0, 0}, {10, 10}, {10, 30}},
+         500,
+         true,
+         {150, 87, 263}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,9 +350,9 @@ TEST(TableBorders, TheWiderThenTheBetterStyleThenTheFirstOfferedWins) {
 }
 
 TEST(TableBorders, RanksOfStylesAndOrigins) {
-    const int16_t styles[] = {kCSSValueDouble, kCSSValueSolid, kCSSValueDashed, kCSSValueDotDash, kCSSValueDotDotDash,
-                              kCSSValueDotted, kCSSValueRidge, kCSSValueOutset, kCSSValueGroove, kCSSValueInset,
-                              kCSSValueNone};
+    const int16_t styles[] = {kCSSValueDouble,     kCSSValueSolid,  kCSSValueDashed, kCSSValueDotDash,
+                              kCSSValueDotDotDash, kCSSValueDotted, kCSSValueRidge,  kCSSValueOutset,
+                              kCSSValueGroove,     kCSSValueInset,  kCSSValueNone};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(TableBorders::StyleRank(styles[i]), 10 - i);
     EXPECT_EQ(TableBorders::OriginRank(kCSSValueTableCell), 5);
     EXPECT_EQ(TableBorders::OriginRank(kCSSValueTableRow), 4);

@@ -15,19 +15,16 @@ namespace {
 
 // Decodes every image of inBytes with the given codec, all rows, with a seek back on the
 // way; the answers do not matter, only that nothing breaks.
-void DecodeEverything(const Bytes& inBytes, uint32_t inClass, uint32_t inType)
-{
+void DecodeEverything(const Bytes& inBytes, uint32_t inClass, uint32_t inType) {
     MemoryCodecStream stream(inBytes);
     uint32_t codecClass = inClass, codecType = 0;
     (void)CI_match_decoder(0, nullptr, 0, stream.Get(), &codecClass, &codecType);
     CodecHandle h = CI_decompress_open(0, inClass, inType, stream.Get(), nullptr);
-    if (!h)
-        return;
+    if (!h) return;
     if (inClass == kCodecClassData) {
         if (CI_decompress_data_start(h, 0) == CI_OK) {
             uint8_t buffer[512];
-            for (int i = 0; i < 200 && CI_decompress_data_read(h, sizeof buffer, buffer) > 0; ++i) {
-            }
+            for (int i = 0; i < 200 && CI_decompress_data_read(h, sizeof buffer, buffer) > 0; ++i) {}
             (void)CI_decompress_data_seek(h, 3, 0);
             (void)CI_decompress_data_read(h, sizeof buffer, buffer);
         }
@@ -35,8 +32,7 @@ void DecodeEverything(const Bytes& inBytes, uint32_t inClass, uint32_t inType)
         return;
     }
     for (int image = 0; image < 4; ++image) {
-        if (CI_decompress_image_start(h, nullptr) != CI_OK)
-            break;
+        if (CI_decompress_image_start(h, nullptr) != CI_OK) break;
         _gcbitmap bitmap;
         if (CI_decompress_image_bm_start(h, nullptr, &bitmap) == CI_OK) {
             int64_t height = int64_t(bitmap.bottom) - bitmap.top;
@@ -50,8 +46,7 @@ void DecodeEverything(const Bytes& inBytes, uint32_t inClass, uint32_t inType)
             COLOR_ENTRY color;
             (void)CI_get_transparent_color(h, &color);
             uint8_t* profile = nullptr;
-            if (CI_get_color_profile(h, &profile) == CI_OK)
-                CI_mfree(h, profile);
+            if (CI_get_color_profile(h, &profile) == CI_OK) CI_mfree(h, profile);
             CI_mfree(h, bitmap.colorTable);
             CI_decompress_image_bm_end(h);
         }
@@ -66,8 +61,7 @@ struct Sample {
     Bytes bytes;
 };
 
-Bytes Compressed(const Bytes& inText)
-{
+Bytes Compressed(const Bytes& inText) {
     Bytes out(compressBound(inText.size()));
     uLongf size = out.size();
     compress(out.data(), &size, inText.data(), inText.size());
@@ -75,21 +69,20 @@ Bytes Compressed(const Bytes& inText)
     return out;
 }
 
-std::vector<Sample> MakeSamples()
-{
+std::vector<Sample> MakeSamples() {
     Bytes picture = WritePPM(MakeTestPicture(21, 13, 3, 255), 255);
     std::string pbm = "P1\n9 5\n";
-    for (int i = 0; i < 45; ++i)
-        pbm += (i * 7) % 3 ? "1 " : "0 ";
+    for (int i = 0; i < 45; ++i) pbm += (i * 7) % 3 ? "1 " : "0 ";
     Bytes text(3000);
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = uint8_t("abcabcabd"[i % 9]);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("abcabcabd"[i % 9]);
     std::vector<Sample> samples = {
         {"png", kCodecClassImage, CodecCode("png "), RunTool({"pnmtopng", "-interlace"}, picture)},
         {"jpeg", kCodecClassImage, CodecCode("jpeg"), RunTool({"cjpeg"}, picture)},
         {"progressive jpeg", kCodecClassImage, CodecCode("jpeg"), RunTool({"cjpeg", "-progressive"}, picture)},
-        {"gif", kCodecClassImage, CodecCode("gif "), RunTool({"pamtogif", "-interlace"}, WritePPM(MakeTestPicture(21, 13, 3, 3), 3))},
-        {"tiff", kCodecClassImage, CodecCode("tiff"), RunTool({"pnmtotiff", "-truecolor", "-lzw", "-rowsperstrip", "4"}, picture)},
+        {"gif", kCodecClassImage, CodecCode("gif "),
+         RunTool({"pamtogif", "-interlace"}, WritePPM(MakeTestPicture(21, 13, 3, 3), 3))},
+        {"tiff", kCodecClassImage, CodecCode("tiff"),
+         RunTool({"pnmtotiff", "-truecolor", "-lzw", "-rowsperstrip", "4"}, picture)},
         {"tiled ycbcr", kCodecClassImage, CodecCode("tiff"), MakeSubsampledYCbCr(40, 20, 2, 2, 16)},
         {"xbm", kCodecClassImage, CodecCode("xbm "), RunTool({"pbmtoxbm"}, Bytes(pbm.begin(), pbm.end()))},
         {"zip", kCodecClassData, CodecCode("zip "), Compressed(text)},
@@ -100,8 +93,7 @@ std::vector<Sample> MakeSamples()
 
 }  // namespace
 
-TEST(CodecFuzz, TruncatedAndBitFlippedFilesFailCleanly)
-{
+TEST(CodecFuzz, TruncatedAndBitFlippedFilesFailCleanly) {
     CI_init();
     std::mt19937 random(20261214);  // fixed: every run checks the same variants
     for (const Sample& s : MakeSamples()) {
@@ -114,8 +106,7 @@ TEST(CodecFuzz, TruncatedAndBitFlippedFilesFailCleanly)
         for (int variant = 0; variant < 150; ++variant) {
             Bytes damaged = s.bytes;
             int flips = 1 + int(random() % 4);
-            for (int f = 0; f < flips; ++f)
-                damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
+            for (int f = 0; f < flips; ++f) damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
             DecodeEverything(damaged, s.codecClass, s.codecType);
         }
     }

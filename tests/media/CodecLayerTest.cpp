@@ -17,22 +17,20 @@ const Bytes kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 
 
 }  // namespace
 
-TEST(CodecClient, InitialisesOnce)
-{
+TEST(CodecClient, InitialisesOnce) {
     CI_init();
     EXPECT_EQ(CI_init(), 0);
 }
 
-TEST(CodecClient, MatchesByContentNameAndFileType)
-{
+TEST(CodecClient, MatchesByContentNameAndFileType) {
     CI_init();
     struct MatchCase {
         const char* label;
         const char* name;  // Latin-1, or null
         uint32_t fileType;
-        Bytes data;        // empty: no stream
+        Bytes data;  // empty: no stream
         int32_t score;
-        uint32_t type;     // expected type when the score is not negative
+        uint32_t type;  // expected type when the score is not negative
     };
     const MatchCase cases[] = {
         {"png content", nullptr, 0, kPngSignature, 0, CodecCode("png ")},
@@ -61,15 +59,13 @@ TEST(CodecClient, MatchesByContentNameAndFileType)
     }
 }
 
-TEST(CodecClient, MatchesNoImageCodecForTheDataClass)
-{
+TEST(CodecClient, MatchesNoImageCodecForTheDataClass) {
     CI_init();
     uint32_t codecClass = kCodecClassData, codecType = 0;
     EXPECT_EQ(CI_match_decoder(0x20000, "x.png", 0, nullptr, &codecClass, &codecType), CI_ERR_NO_MATCH);
 }
 
-TEST(CodecClient, OpenRefusesUnknownTypesAndReservedBits)
-{
+TEST(CodecClient, OpenRefusesUnknownTypesAndReservedBits) {
     CI_init();
     MemoryCodecStream stream(kPngSignature);
     EXPECT_EQ(CI_decompress_open(0, kCodecClassImage, CodecCode("zzzz"), stream.Get(), nullptr), nullptr);
@@ -88,23 +84,20 @@ int32_t sOpens = 0;
 const uint32_t kTestClass = CodecCode("test");
 const uint8_t kTestTable[16] = {1, 2, 3};
 
-int32_t OpenTestComponent(uint32_t inId, const SCI_SERVICES* inServices)
-{
+int32_t OpenTestComponent(uint32_t inId, const SCI_SERVICES* inServices) {
     sOpens += 1;
     inServices->register_component(inId);
     return inServices->register_interface(inId, kTestClass, CodecCode("one "), CodecCode("tabl"), kTestTable,
                                           sizeof kTestTable);
 }
-int32_t CloseTestComponent(uint32_t inId, const SCI_SERVICES* inServices)
-{
+int32_t CloseTestComponent(uint32_t inId, const SCI_SERVICES* inServices) {
     inServices->unregister_interface(inId, kTestClass, CodecCode("one "), CodecCode("tabl"));
     return inServices->unregister_component(inId);
 }
 
 }  // namespace
 
-TEST(CodecRegistry, RegistersOnceAndConnectsBySize)
-{
+TEST(CodecRegistry, RegistersOnceAndConnectsBySize) {
     SCI_init();
     int32_t first = SCI_add_static_component(OpenTestComponent, CloseTestComponent);
     if (first != CI_ERR_ALREADY_REGISTERED) {  // another test in this run may have added it
@@ -134,11 +127,9 @@ TEST(CodecRegistry, RegistersOnceAndConnectsBySize)
               CI_ERR_NO_MATCH);
 }
 
-TEST(CodecStream, ABufferedViewGivesBackWhatItDidNotUse)
-{
+TEST(CodecStream, ABufferedViewGivesBackWhatItDidNotUse) {
     Bytes data(10000);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
     MemoryCodecStream client(data);
     CODEC_STREAM view;
     ASSERT_EQ(CIS_open_as_file(nullptr, client.Get(), &view, kOpenBuffered), CI_OK);
@@ -168,8 +159,7 @@ TEST(CodecStream, ABufferedViewGivesBackWhatItDidNotUse)
     EXPECT_EQ(CIS_close_as_file(nullptr, &notAStream), CI_ERR_INTERFACE);
 }
 
-TEST(CodecStream, KeepsThePositionOfAStreamThatCannotSeek)
-{
+TEST(CodecStream, KeepsThePositionOfAStreamThatCannotSeek) {
     Bytes data(1000, 1);
     MemoryCodecStream client(data, false);
     CODEC_STREAM view;
@@ -184,8 +174,7 @@ TEST(CodecStream, KeepsThePositionOfAStreamThatCannotSeek)
     EXPECT_EQ(CIS_close_as_file(nullptr, &view), CI_OK);
 }
 
-TEST(CodecStream, CharacterReadersStepBackAcrossTheBufferStart)
-{
+TEST(CodecStream, CharacterReadersStepBackAcrossTheBufferStart) {
     MemoryCodecStream client(Bytes{'a', 'b', 'c', 'd'});
     CODEC_STREAM memory;
     ASSERT_EQ(CIS_open_as_buffer(nullptr, client.Get(), &memory, 2), CI_OK);  // at least 256 bytes
@@ -201,8 +190,7 @@ TEST(CodecStream, CharacterReadersStepBackAcrossTheBufferStart)
     EXPECT_EQ(client.GetPosition(), 2);
 }
 
-TEST(PixelConvert, TransformsRowsAsAsked)
-{
+TEST(PixelConvert, TransformsRowsAsAsked) {
     // RGB24 to xRGB24 in place, in a buffer sized for the wider row.
     uint8_t row[8] = {1, 2, 3, 4, 5, 6};
     PX_CONVERT_INFO info;
@@ -223,9 +211,9 @@ TEST(PixelConvert, TransformsRowsAsAsked)
     // Five 4-bit indices held in bytes pack into three bytes.
     uint8_t indices[5] = {1, 2, 3, 4, 5};
     space = kCSpaceRGB, format = PxOneComponent(4);
-    ASSERT_EQ(CIS_setup_cspace_conversion(nullptr, kCSpaceRGB, 0x1020008 + 0x400, nullptr, &space, &format, nullptr,
-                                          &info),
-              CI_OK);
+    ASSERT_EQ(
+        CIS_setup_cspace_conversion(nullptr, kCSpaceRGB, 0x1020008 + 0x400, nullptr, &space, &format, nullptr, &info),
+        CI_OK);
     uint8_t packed[3];
     EXPECT_EQ(PxConvertRow(info, packed, indices, 5), packed + 3);
     EXPECT_EQ(Bytes(packed, packed + 3), (Bytes{0x12, 0x34, 0x50}));

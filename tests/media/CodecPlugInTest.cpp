@@ -13,8 +13,7 @@
 #include "tests/media/CodecTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
 
-TEST(CodecPlugIn, LoadsOnlyFromThePrivateFolderAndReusesALibraryWithinItsGraceTime)
-{
+TEST(CodecPlugIn, LoadsOnlyFromThePrivateFolderAndReusesALibraryWithinItsGraceTime) {
     const char* built = getenv("TOLM_TEST_CODEC_PLUGIN");
     ASSERT_NE(built, nullptr);
     TemporaryProfile profile;

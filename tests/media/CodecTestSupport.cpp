@@ -19,8 +19,7 @@
 
 extern char** environ;
 
-MemoryCodecStream::MemoryCodecStream(Bytes inBytes, bool inSeekable, StreamUse inUse) : mBytes(std::move(inBytes))
-{
+MemoryCodecStream::MemoryCodecStream(Bytes inBytes, bool inSeekable, StreamUse inUse) : mBytes(std::move(inBytes)) {
     mStream.context = this;
     if (inUse == StreamUse::Read)
         mStream.read = Read;
@@ -32,82 +31,65 @@ MemoryCodecStream::MemoryCodecStream(Bytes inBytes, bool inSeekable, StreamUse i
     }
 }
 
-int32_t MemoryCodecStream::Read(void* inContext, void* outBuffer, int32_t inCount)
-{
+int32_t MemoryCodecStream::Read(void* inContext, void* outBuffer, int32_t inCount) {
     auto* self = static_cast<MemoryCodecStream*>(inContext);
     self->mReadCalls += 1;
-    if (self->mPosition >= int64_t(self->mBytes.size()) || inCount <= 0)
-        return 0;
+    if (self->mPosition >= int64_t(self->mBytes.size()) || inCount <= 0) return 0;
     size_t n = std::min<size_t>(size_t(inCount), self->mBytes.size() - size_t(self->mPosition));
     std::memcpy(outBuffer, self->mBytes.data() + self->mPosition, n);
     self->mPosition += int64_t(n);
     return int32_t(n);
 }
 
-int32_t MemoryCodecStream::Write(void* inContext, const void* inBytes, int32_t inCount)
-{
+int32_t MemoryCodecStream::Write(void* inContext, const void* inBytes, int32_t inCount) {
     auto* self = static_cast<MemoryCodecStream*>(inContext);
     size_t end = size_t(self->mPosition) + size_t(inCount);
-    if (self->mBytes.size() < end)
-        self->mBytes.resize(end);
+    if (self->mBytes.size() < end) self->mBytes.resize(end);
     std::memcpy(self->mBytes.data() + self->mPosition, inBytes, size_t(inCount));
     self->mPosition = int64_t(end);
     return inCount;
 }
 
-int64_t MemoryCodecStream::Seek(void* inContext, int64_t inOffset, int32_t inMode)
-{
+int64_t MemoryCodecStream::Seek(void* inContext, int64_t inOffset, int32_t inMode) {
     auto* self = static_cast<MemoryCodecStream*>(inContext);
     int64_t target = inMode == 0 ? inOffset : self->mPosition + inOffset;
-    if (target < 0 || target > int64_t(self->mBytes.size()))
-        return inMode == 0 ? self->mPosition : 0;
+    if (target < 0 || target > int64_t(self->mBytes.size())) return inMode == 0 ? self->mPosition : 0;
     int64_t moved = target - self->mPosition;
     self->mPosition = target;
     return inMode == 0 ? target : moved;
 }
 
-int64_t MemoryCodecStream::Tell(void* inContext)
-{
-    return static_cast<MemoryCodecStream*>(inContext)->mPosition;
-}
+int64_t MemoryCodecStream::Tell(void* inContext) { return static_cast<MemoryCodecStream*>(inContext)->mPosition; }
 
-ScratchFolder::ScratchFolder()
-{
+ScratchFolder::ScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolm-media-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     mPath = pattern;
 }
 
-ScratchFolder::~ScratchFolder()
-{
+ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(mPath, ignored);
 }
 
-Bytes ReadFileBytes(const std::filesystem::path& inPath)
-{
+Bytes ReadFileBytes(const std::filesystem::path& inPath) {
     std::ifstream in(inPath, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFileBytes(const std::filesystem::path& inPath, const Bytes& inBytes)
-{
+void WriteFileBytes(const std::filesystem::path& inPath, const Bytes& inBytes) {
     std::ofstream out(inPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(inBytes.data()), std::streamsize(inBytes.size()));
 }
 
-bool HaveTool(const std::string& inName)
-{
+bool HaveTool(const std::string& inName) {
     for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-        if (access((std::string(dir) + inName).c_str(), X_OK) == 0)
-            return true;
+        if (access((std::string(dir) + inName).c_str(), X_OK) == 0) return true;
     }
     return false;
 }
 
-Bytes RunTool(const std::vector<std::string>& inArgv, const Bytes& inInput)
-{
+Bytes RunTool(const std::vector<std::string>& inArgv, const Bytes& inInput) {
     ScratchFolder folder;
     std::string inPath = (folder / "in").string(), outPath = (folder / "out").string();
     WriteFileBytes(inPath, inInput);
@@ -117,8 +99,7 @@ Bytes RunTool(const std::vector<std::string>& inArgv, const Bytes& inInput)
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
-    for (const std::string& a : inArgv)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : inArgv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -141,12 +122,10 @@ namespace {
 struct PnmReader {
     const Bytes& bytes;
     size_t at = 0;
-    void SkipSpace()
-    {
+    void SkipSpace() {
         while (at < bytes.size()) {
             if (bytes[at] == '#') {
-                while (at < bytes.size() && bytes[at] != '\n')
-                    ++at;
+                while (at < bytes.size() && bytes[at] != '\n') ++at;
             } else if (isspace(bytes[at])) {
                 ++at;
             } else {
@@ -154,49 +133,45 @@ struct PnmReader {
             }
         }
     }
-    std::string Token()
-    {
+    std::string Token() {
         SkipSpace();
         std::string t;
-        while (at < bytes.size() && !isspace(bytes[at]))
-            t += char(bytes[at++]);
+        while (at < bytes.size() && !isspace(bytes[at])) t += char(bytes[at++]);
         return t;
     }
     uint32_t Number() { return uint32_t(std::stoul(Token())); }
 };
 
-uint16_t Scale(uint32_t inValue, uint32_t inMaxval)
-{
-    return uint16_t(uint64_t(inValue) * 65535 / inMaxval);
-}
+uint16_t Scale(uint32_t inValue, uint32_t inMaxval) { return uint16_t(uint64_t(inValue) * 65535 / inMaxval); }
 
 }  // namespace
 
-Picture ReadNetpbm(const Bytes& inBytes)
-{
+Picture ReadNetpbm(const Bytes& inBytes) {
     Picture p;
-    if (inBytes.size() < 3 || inBytes[0] != 'P')
-        return p;
+    if (inBytes.size() < 3 || inBytes[0] != 'P') return p;
     PnmReader r{inBytes, 2};
     char kind = char(inBytes[1]);
     uint32_t maxval = 1;
     if (kind == '7') {
         for (std::string t = r.Token(); t != "ENDHDR" && !t.empty(); t = r.Token()) {
-            if (t == "WIDTH") p.width = r.Number();
-            else if (t == "HEIGHT") p.height = r.Number();
-            else if (t == "DEPTH") p.channels = r.Number();
-            else if (t == "MAXVAL") maxval = r.Number();
-            else if (t == "TUPLTYPE") r.Token();
+            if (t == "WIDTH")
+                p.width = r.Number();
+            else if (t == "HEIGHT")
+                p.height = r.Number();
+            else if (t == "DEPTH")
+                p.channels = r.Number();
+            else if (t == "MAXVAL")
+                maxval = r.Number();
+            else if (t == "TUPLTYPE")
+                r.Token();
         }
         r.at += 1;
     } else {
         p.width = r.Number();
         p.height = r.Number();
-        if (kind != '1' && kind != '4')
-            maxval = r.Number();
+        if (kind != '1' && kind != '4') maxval = r.Number();
         p.channels = (kind == '3' || kind == '6') ? 3 : 1;
-        if (kind >= '4')
-            r.at += 1;
+        if (kind >= '4') r.at += 1;
     }
     size_t count = size_t(p.width) * p.height * p.channels;
     p.samples.resize(count);
@@ -213,8 +188,7 @@ Picture ReadNetpbm(const Bytes& inBytes)
         uint32_t v;
         if (kind <= '3') {
             v = r.Number();
-            if (kind == '1')
-                v = v ? 0 : 1;
+            if (kind == '1') v = v ? 0 : 1;
         } else if (maxval > 255) {
             v = uint32_t(inBytes[r.at] << 8 | inBytes[r.at + 1]);
             r.at += 2;
@@ -226,22 +200,19 @@ Picture ReadNetpbm(const Bytes& inBytes)
     return p;
 }
 
-Bytes WritePPM(const Picture& inPicture, uint16_t inMaxval)
-{
+Bytes WritePPM(const Picture& inPicture, uint16_t inMaxval) {
     std::string header = std::string(inPicture.channels == 3 ? "P6" : "P5") + "\n" + std::to_string(inPicture.width) +
                          " " + std::to_string(inPicture.height) + "\n" + std::to_string(inMaxval) + "\n";
     Bytes out(header.begin(), header.end());
     for (uint16_t s : inPicture.samples) {
         uint32_t v = uint32_t(uint64_t(s) * inMaxval / 65535);
-        if (inMaxval > 255)
-            out.push_back(uint8_t(v >> 8));
+        if (inMaxval > 255) out.push_back(uint8_t(v >> 8));
         out.push_back(uint8_t(v));
     }
     return out;
 }
 
-Picture MakeTestPicture(uint32_t inWidth, uint32_t inHeight, uint32_t inChannels, uint16_t inMaxval)
-{
+Picture MakeTestPicture(uint32_t inWidth, uint32_t inHeight, uint32_t inChannels, uint16_t inMaxval) {
     Picture p{inWidth, inHeight, inChannels, {}};
     p.samples.resize(size_t(inWidth) * inHeight * inChannels);
     for (uint32_t y = 0; y < inHeight; ++y)
@@ -249,13 +220,12 @@ Picture MakeTestPicture(uint32_t inWidth, uint32_t inHeight, uint32_t inChannels
             for (uint32_t c = 0; c < inChannels; ++c) {
                 uint32_t v;
                 switch (c) {
-                case 0: v = (x * 255 / std::max(1u, inWidth - 1)); break;
-                case 1: v = (y * 255 / std::max(1u, inHeight - 1)); break;
-                case 2: v = ((x + y) * 37) & 255; break;
-                default: v = (x / 4 + y / 4) % 2 ? 255 : (x * 7) & 255; break;
+                    case 0: v = (x * 255 / std::max(1u, inWidth - 1)); break;
+                    case 1: v = (y * 255 / std::max(1u, inHeight - 1)); break;
+                    case 2: v = ((x + y) * 37) & 255; break;
+                    default: v = (x / 4 + y / 4) % 2 ? 255 : (x * 7) & 255; break;
                 }
-                if ((x / 8 + y / 8) % 5 == 0)
-                    v = 255 - v;
+                if ((x / 8 + y / 8) % 5 == 0) v = 255 - v;
                 uint32_t level = v * inMaxval / 255;
                 if (inMaxval > 255)  // use the low bits too, so that 16 bits are needed
                     level = std::min<uint32_t>(inMaxval, v * 257 + (x * 13 + y * 7 + c * 5) % 251);
@@ -264,8 +234,7 @@ Picture MakeTestPicture(uint32_t inWidth, uint32_t inHeight, uint32_t inChannels
     return p;
 }
 
-Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_t inWidth, uint32_t inHeight)
-{
+Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_t inWidth, uint32_t inHeight) {
     uint32_t format = inBitmap.pixelFormat;
     uint32_t n = PxComponents(format), u = PxDataBits(format), s = PxStorageBits(format);
     uint32_t c = u / n;
@@ -311,8 +280,7 @@ Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_
                     } else {
                         out[0] = e.red, out[1] = e.green, out[2] = e.blue;
                     }
-                    if (alpha)
-                        out[p.channels - 1] = e.index;
+                    if (alpha) out[p.channels - 1] = e.index;
                 } else {
                     out[0] = widen(values[0]);
                 }
@@ -320,14 +288,11 @@ Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_
                 out[0] = widen(values[extraLast ? 0 : 1]);
                 out[1] = widen(values[extraLast ? 1 : 0]);
             } else if (n == 3) {
-                for (int k = 0; k < 3; ++k)
-                    out[k] = widen(values[k]);
+                for (int k = 0; k < 3; ++k) out[k] = widen(values[k]);
             } else if ((space & 0xFF) == kCSpaceCMYK || (space & 0xFF) == kCSpaceYCCK) {
-                for (int k = 0; k < 4; ++k)
-                    out[k] = widen(values[k]);
+                for (int k = 0; k < 4; ++k) out[k] = widen(values[k]);
             } else {
-                for (int k = 0; k < 3; ++k)
-                    out[k] = widen(values[extraLast ? k : k + 1]);
+                for (int k = 0; k < 3; ++k) out[k] = widen(values[extraLast ? k : k + 1]);
                 out[3] = widen(values[extraLast ? 3 : 0]);
             }
         }
@@ -335,8 +300,7 @@ Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_
     return p;
 }
 
-DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* inSpec, uint32_t inType)
-{
+DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* inSpec, uint32_t inType) {
     DecodeResult result;
     MemoryCodecStream stream(inBytes);
     uint32_t codecClass = kCodecClassImage, codecType = inType;
@@ -356,16 +320,15 @@ DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* i
     }
     CODEC_IMAGE_INFO info;
     result.status = CI_decompress_image_start(handle, &info);
-    if (result.status == CI_OK)
-        result.status = CI_decompress_image_bm_start(handle, inSpec, &result.bitmap);
+    if (result.status == CI_OK) result.status = CI_decompress_image_bm_start(handle, inSpec, &result.bitmap);
     if (result.status == CI_OK) {
         result.hasTransparent = CI_get_transparent_color(handle, &result.transparent) == CI_OK;
         uint32_t width = uint32_t(result.bitmap.right - result.bitmap.left);
         uint32_t height = uint32_t(result.bitmap.bottom - result.bitmap.top);
         std::vector<uint8_t> pixels(size_t(result.bitmap.rowBytes) * height + 64, 0);
-        int32_t rows = CI_decompress_image_bm_read(handle, int32_t(height), pixels.data(), int32_t(result.bitmap.rowBytes));
-        if (rows != int32_t(height))
-            result.status = rows < 0 ? rows : CI_ERR_READ;
+        int32_t rows =
+            CI_decompress_image_bm_read(handle, int32_t(height), pixels.data(), int32_t(result.bitmap.rowBytes));
+        if (rows != int32_t(height)) result.status = rows < 0 ? rows : CI_ERR_READ;
         result.picture = ExpandBitmap(result.bitmap, pixels.data(), width, height);
         CI_decompress_image_bm_end(handle);
         CI_decompress_image_end(handle);
@@ -379,14 +342,12 @@ DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* i
 // An uncompressed YCbCr file of inWidth x inHeight whose chroma is subsampled h x v, in
 // strips of 8 rows or in tiles of inTile: luma and chroma vary across the picture, so that a
 // unit put in the wrong place shows.
-Bytes MakeSubsampledYCbCr(uint32_t inWidth, uint32_t inHeight, uint16_t h, uint16_t v, uint32_t inTile)
-{
+Bytes MakeSubsampledYCbCr(uint32_t inWidth, uint32_t inHeight, uint16_t h, uint16_t v, uint32_t inTile) {
     ScratchFolder folder;
     std::string path = (folder / "ycbcr.tif").string();
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tif, nullptr);
-    if (!tif)
-        return {};
+    if (!tif) return {};
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, inWidth);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, inHeight);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);

@@ -21,8 +21,7 @@ class MemoryCodecStream {
 public:
     explicit MemoryCodecStream(Bytes inBytes = {}, bool inSeekable = true, StreamUse inUse = StreamUse::Read);
     static MemoryCodecStream ForWriting() { return MemoryCodecStream({}, true, StreamUse::Write); }
-    MemoryCodecStream(MemoryCodecStream&& inOther) : MemoryCodecStream(std::move(inOther.mBytes))
-    {
+    MemoryCodecStream(MemoryCodecStream&& inOther) : MemoryCodecStream(std::move(inOther.mBytes)) {
         mStream = inOther.mStream;
         mStream.context = this;
     }
@@ -89,8 +88,7 @@ struct DecodeResult {
 // Matches, opens and decodes the first image of inBytes through the client calls with the
 // given bitmap spec; the bitmap is expanded to RGB(A) or gray(A) samples by its format and
 // colour table.
-DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* inSpec = nullptr,
-                                uint32_t inType = 0);
+DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* inSpec = nullptr, uint32_t inType = 0);
 // Expands bitmap rows of the given form to 16-bit samples.
 Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_t inWidth, uint32_t inHeight);
 

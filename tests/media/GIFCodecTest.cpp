@@ -11,8 +11,7 @@ namespace {
 constexpr uint32_t kGIF = CodecCode("gif ");
 
 // A picture with at most inLevels^3 colours, exactly as a file of 8-bit samples holds it.
-Picture FewColours(uint32_t inWidth, uint32_t inHeight, uint16_t inLevels, uint32_t inSeed = 0)
-{
+Picture FewColours(uint32_t inWidth, uint32_t inHeight, uint16_t inLevels, uint32_t inSeed = 0) {
     Picture p = MakeTestPicture(inWidth, inHeight, 3, 255);
     for (size_t i = 0; i < p.samples.size(); ++i) {
         uint32_t level = (p.samples[i] / 257 + inSeed * 40) % 256 * (inLevels - 1) / 255;
@@ -22,8 +21,7 @@ Picture FewColours(uint32_t inWidth, uint32_t inHeight, uint16_t inLevels, uint3
 }
 
 // A GIF of one picture by netpbm's pamtogif.
-Bytes MakeGif(const Picture& inPicture, const std::vector<std::string>& inOptions)
-{
+Bytes MakeGif(const Picture& inPicture, const std::vector<std::string>& inOptions) {
     std::vector<std::string> argv = {"pamtogif"};
     argv.insert(argv.end(), inOptions.begin(), inOptions.end());
     return RunTool(argv, WritePPM(inPicture, 255));
@@ -38,8 +36,7 @@ struct Frame {
 };
 
 // Every image of a GIF through the client calls.
-std::vector<Frame> DecodeAll(const Bytes& inGif, uint32_t* outLoop = nullptr)
-{
+std::vector<Frame> DecodeAll(const Bytes& inGif, uint32_t* outLoop = nullptr) {
     std::vector<Frame> frames;
     MemoryCodecStream stream(inGif);
     CI_init();
@@ -75,8 +72,7 @@ std::vector<Frame> DecodeAll(const Bytes& inGif, uint32_t* outLoop = nullptr)
 
 }  // namespace
 
-TEST(GIFCodec, DecodesStillImagesLikeGiftopnm)
-{
+TEST(GIFCodec, DecodesStillImagesLikeGiftopnm) {
     struct GifCase {
         const char* name;
         uint16_t levels;
@@ -102,8 +98,7 @@ TEST(GIFCodec, DecodesStillImagesLikeGiftopnm)
     }
 }
 
-TEST(GIFCodec, MakesTheTransparentColourUniqueInItsTable)
-{
+TEST(GIFCodec, MakesTheTransparentColourUniqueInItsTable) {
     // Black is transparent, and another colour of the table shares its cube cell.
     Picture source = FewColours(20, 10, 6);
     source.samples[3] = source.samples[4] = source.samples[5] = 0x0808;  // almost black
@@ -131,8 +126,7 @@ TEST(GIFCodec, MakesTheTransparentColourUniqueInItsTable)
     EXPECT_FALSE(t.red < 0x2AAA && t.green < 0x2AAA && t.blue < 0x2AAA);
 }
 
-TEST(GIFCodec, ReadsTheFramesOfAnAnimation)
-{
+TEST(GIFCodec, ReadsTheFramesOfAnAnimation) {
     // gifbuild's text form: a loop extension, two frames with their graphic controls, the
     // second with a table of its own.
     const std::string text = R"(screen width 4
@@ -181,7 +175,7 @@ image bits 2 by 2
     uint32_t loop = 1234;
     std::vector<Frame> frames = DecodeAll(gif, &loop);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(loop, 0u);  // forever
+    EXPECT_EQ(loop, 0u);                                  // forever
     EXPECT_EQ(frames[0].control[0], 0xFFFFu | 7u << 16);  // no transparency, delay 7
     EXPECT_EQ(frames[0].control[1] & 0xFFFF, 2u);
     EXPECT_FALSE(frames[0].hasTransparent);
@@ -201,17 +195,14 @@ struct PassCounter {
     int passStarts = 0;
 };
 
-int32_t CountPassStarts(CODEC_BM_PROGRESS_INFO* inProgress)
-{
-    if (inProgress->rowsDone == 0)
-        static_cast<PassCounter*>(inProgress->clientValue)->passStarts += 1;
+int32_t CountPassStarts(CODEC_BM_PROGRESS_INFO* inProgress) {
+    if (inProgress->rowsDone == 0) static_cast<PassCounter*>(inProgress->clientValue)->passStarts += 1;
     return 0;
 }
 
 // Writes indexed rows as a GIF; inRows below the height leaves the image short.
 Bytes WriteGif(const std::vector<uint8_t>& inIndices, uint32_t inWidth, uint32_t inHeight, uint32_t inDepth,
-               const COLOR_TAB256& inTable, uint32_t inRows, int inTransparent = -1)
-{
+               const COLOR_TAB256& inTable, uint32_t inRows, int inTransparent = -1) {
     _gcbitmap bitmap;
     bitmap.right = int32_t(inWidth);
     bitmap.bottom = int32_t(inHeight);
@@ -243,8 +234,7 @@ Bytes WriteGif(const std::vector<uint8_t>& inIndices, uint32_t inWidth, uint32_t
     return out.GetBytes();
 }
 
-COLOR_TAB256 RampTable(uint32_t inCount)
-{
+COLOR_TAB256 RampTable(uint32_t inCount) {
     COLOR_TAB256 table;
     table.count = inCount;
     for (uint32_t i = 0; i < inCount; ++i)
@@ -255,8 +245,7 @@ COLOR_TAB256 RampTable(uint32_t inCount)
 
 }  // namespace
 
-TEST(GIFCodec, WritesFilesGiftopnmReadsAndReadsThemBack)
-{
+TEST(GIFCodec, WritesFilesGiftopnmReadsAndReadsThemBack) {
     struct WriteCase {
         uint32_t depth, colours;
     };
@@ -264,8 +253,7 @@ TEST(GIFCodec, WritesFilesGiftopnmReadsAndReadsThemBack)
         SCOPED_TRACE(c.depth);
         const uint32_t width = 300, height = 40;  // long enough to fill the code table and clear it
         std::vector<uint8_t> indices(width * height);
-        for (size_t i = 0; i < indices.size(); ++i)
-            indices[i] = uint8_t((i * 7 + i / 13 + (i * i) % 5) % c.colours);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t((i * 7 + i / 13 + (i * i) % 5) % c.colours);
         COLOR_TAB256 table = RampTable(c.colours);
         Bytes gif = WriteGif(indices, width, height, c.depth, table, height);
         std::vector<Frame> frames = DecodeAll(gif);
@@ -280,8 +268,7 @@ TEST(GIFCodec, WritesFilesGiftopnmReadsAndReadsThemBack)
     }
 }
 
-TEST(GIFCodec, ShortImageDataGivesZeroRowsAndDamageFailsCleanly)
-{
+TEST(GIFCodec, ShortImageDataGivesZeroRowsAndDamageFailsCleanly) {
     COLOR_TAB256 table = RampTable(4);
     std::vector<uint8_t> indices(16 * 10, 3);
     Bytes gif = WriteGif(indices, 16, 10, 2, table, 5);  // the end code after half the rows
@@ -301,8 +288,7 @@ TEST(GIFCodec, ShortImageDataGivesZeroRowsAndDamageFailsCleanly)
     EXPECT_EQ(DecodeThroughCodec(whole, nullptr, kGIF).status, CI_ERR_UNSUPPORTED);
 }
 
-TEST(GIFCodec, InterlacedImageReportsEachPassStart)
-{
+TEST(GIFCodec, InterlacedImageReportsEachPassStart) {
     Bytes gif = MakeGif(FewColours(12, 10, 3), {"-interlace"});
     MemoryCodecStream stream(gif);
     CI_init();

@@ -49,24 +49,20 @@ class RecordingImageUser : public LListener {
 public:
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
         switch (inMessage) {
-        case msg_ImageRedraw:
-            ++redraws;
-            break;
-        case msg_ImageLoadStatus: {
-            const auto* status = static_cast<const ImageLoadStatus*>(ioParam);
-            messages.push_back(std::string(status->start ? "start " : "end ") + std::to_string(status->status) +
-                               (status->gone ? " gone" : ""));
-            if (!status->start)
-                ended = true;
-            break;
-        }
-        case msg_ImageSize: {
-            const auto* size = static_cast<const ImageSizeInfo*>(ioParam);
-            messages.push_back("size " + std::to_string(size->width) + "x" + std::to_string(size->height));
-            break;
-        }
-        default:
-            break;
+            case msg_ImageRedraw: ++redraws; break;
+            case msg_ImageLoadStatus: {
+                const auto* status = static_cast<const ImageLoadStatus*>(ioParam);
+                messages.push_back(std::string(status->start ? "start " : "end ") + std::to_string(status->status) +
+                                   (status->gone ? " gone" : ""));
+                if (!status->start) ended = true;
+                break;
+            }
+            case msg_ImageSize: {
+                const auto* size = static_cast<const ImageSizeInfo*>(ioParam);
+                messages.push_back("size " + std::to_string(size->width) + "x" + std::to_string(size->height));
+                break;
+            }
+            default: break;
         }
     }
     std::vector<std::string> messages;
@@ -82,8 +78,7 @@ protected:
         mHelper.StartIdling();
     }
     void TearDown() override {
-        for (RecordingImageUser& user : mUsers)
-            GlobalImageCache::Remove(&user);
+        for (RecordingImageUser& user : mUsers) GlobalImageCache::Remove(&user);
         GlobalImageCache::Finalize();
         // Images still decoding go once their decoders have ended; no thread is left behind.
         EXPECT_TRUE(PumpUntil([] {
@@ -109,8 +104,7 @@ protected:
     static bool PumpUntil(const std::function<bool()>& inDone) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
-            if (inDone())
-                return true;
+            if (inDone()) return true;
             Turn();
         }
         return inDone();
@@ -120,8 +114,8 @@ protected:
         return LoadURL(ImageURL(inName), ioUser, inIdentity);
     }
     void* LoadURL(const std::string& inURL, RecordingImageUser& ioUser, void* inIdentity = nullptr) {
-        void* handle = GlobalImageCache::Add(inURL.c_str(), "file://localhost/page.html", nullptr, nullptr, 0,
-                                             0, mEmbed, inIdentity ? inIdentity : &ioUser, &ioUser, 0, false, nullptr);
+        void* handle = GlobalImageCache::Add(inURL.c_str(), "file://localhost/page.html", nullptr, nullptr, 0, 0,
+                                             mEmbed, inIdentity ? inIdentity : &ioUser, &ioUser, 0, false, nullptr);
         EXPECT_NE(handle, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return ioUser.ended; })) << inURL;
         return handle;
@@ -151,13 +145,11 @@ std::unique_ptr<GrafPort> DrawScaled(void* inHandle, void* inUser, int32_t inWid
 struct ScratchFiles {
     ScratchFiles() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolm-images-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
+        if (mkdtemp(pattern.data())) path = pattern;
     }
     ~ScratchFiles() {
         std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
     std::string path;
 };
@@ -201,8 +193,8 @@ TEST_F(ImageObjectTest, TransparentPixelsLeaveWhatIsBelow) {
 TEST_F(ImageObjectTest, CacheSharesOneObjectPerURLAndLaterUsersNeedNoLoad) {
     RecordingImageUser &first = NewUser(), &second = NewUser(), &third = NewUser();
     const std::string url = ImageURL("quadrants.png");
-    void* a = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &first, &first, 0, false,
-                                    nullptr);
+    void* a =
+        GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &first, &first, 0, false, nullptr);
     // Asked again while it loads: the same object; the second user hears the start at once.
     void* b = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &second, &second, 0, false,
                                     nullptr);
@@ -213,16 +205,15 @@ TEST_F(ImageObjectTest, CacheSharesOneObjectPerURLAndLaterUsersNeedNoLoad) {
     EXPECT_EQ(Download::sDownloads.Count(), 0);
 
     // A done image is shown to a new user without a request: all is said within Add.
-    void* c = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &third, &third, 0, false,
-                                    nullptr);
+    void* c =
+        GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &third, &third, 0, false, nullptr);
     EXPECT_EQ(c, a);
     EXPECT_EQ(third.messages, (std::vector<std::string>{"start 0", "size 4x4", "end 0"}));
     EXPECT_FALSE(GlobalDownloadManager::sStarter->IsBusy());
 
     // Change to the same URL keeps the handle; to another URL the user moves.
-    EXPECT_EQ(GlobalImageCache::Change(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, c, &third, &third, 0,
-                                       false),
-              c);
+    EXPECT_EQ(
+        GlobalImageCache::Change(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, c, &third, &third, 0, false), c);
     void* other = GlobalImageCache::Change(ImageURL("alpha.png").c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, c,
                                            &third, &third, 0, false);
     EXPECT_NE(other, c);
@@ -242,8 +233,7 @@ TEST_F(ImageObjectTest, MissingAndCorruptFilesBecomeMissingImagesWithTheReplacem
         // The replacement picture (a 22 x 24 page) is drawn in a box of its size.
         auto port = DrawScaled(handle, &user, 22, 24);
         int coloured = 0;
-        for (uint32_t pixel : port->CopyPixels())
-            coloured += pixel != kWhite;
+        for (uint32_t pixel : port->CopyPixels()) coloured += pixel != kWhite;
         EXPECT_GT(coloured, 20);
     }
 }
@@ -333,8 +323,8 @@ TEST_F(ImageObjectTest, BitmapsGoThroughThePlatformImportAndIconsThroughTheOwnRe
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Width(), 16);
     auto alpha = [&](int x, int y) { return frame->bitmap.pixels[size_t(y) * frame->bitmap.rowBytes + size_t(x) * 4]; };
-    EXPECT_EQ(alpha(0, 0), 0);            // 150 by the row, 150 by the column
-    EXPECT_EQ(alpha(8, 0), 255 - 120);    // the middle of the outermost row
+    EXPECT_EQ(alpha(0, 0), 0);          // 150 by the row, 150 by the column
+    EXPECT_EQ(alpha(8, 0), 255 - 120);  // the middle of the outermost row
     EXPECT_EQ(alpha(8, 1), 255 - 80);
     EXPECT_EQ(alpha(8, 8), 255);
 }
@@ -348,11 +338,11 @@ TEST_F(ImageObjectTest, TiledDrawingRepeatsFromItsOriginWithinTheClip) {
     Rect clip{0, 0, 12, 20};  // the bottom rows are outside the update
     // Area (2, 2, 18, 18); tiles laid from (4, 4) in both directions.
     GlobalImageCache::Draw(handle, &user, clip, 2, 2, 16, 16, true, true, 2, 2, false);
-    EXPECT_EQ(port->GetPixel(1, 1), kWhite);   // outside the area
-    EXPECT_EQ(port->GetPixel(4, 4), kRed);     // a tile's origin
+    EXPECT_EQ(port->GetPixel(1, 1), kWhite);  // outside the area
+    EXPECT_EQ(port->GetPixel(4, 4), kRed);    // a tile's origin
     EXPECT_EQ(port->GetPixel(6, 4), kGreen);
-    EXPECT_EQ(port->GetPixel(2, 4), kGreen);   // the tile to the left, its top right quarter
-    EXPECT_EQ(port->GetPixel(4, 2), kBlue);    // the tile above, its bottom left quarter
+    EXPECT_EQ(port->GetPixel(2, 4), kGreen);  // the tile to the left, its top right quarter
+    EXPECT_EQ(port->GetPixel(4, 2), kBlue);   // the tile above, its bottom left quarter
     EXPECT_EQ(port->GetPixel(8, 8), kRed);
     EXPECT_EQ(port->GetPixel(8, 14), kWhite);  // clipped away: the port's own white
     EXPECT_EQ(port->GetPixel(9, 14), kWhite);
@@ -368,8 +358,7 @@ TEST_F(ImageObjectTest, TiledDrawingRepeatsFromItsOriginWithinTheClip) {
     EXPECT_EQ(single->GetPixel(10, 10), kWhite);
     EXPECT_EQ(single->GetPixel(4, 4), kWhite);
     int red = 0;
-    for (uint32_t pixel : single->CopyPixels())
-        red += pixel == kRed;
+    for (uint32_t pixel : single->CopyPixels()) red += pixel == kRed;
     EXPECT_EQ(red, 4);
 }
 
@@ -486,15 +475,16 @@ TEST_F(ImageObjectTest, HugePicturesAreKeptWithinTheFrameBudget) {
     ScratchFiles folder;
     const std::string path = folder.path + "/huge.png";
     const std::string script = folder.path + "/make.py";
-    std::ofstream(script) << "import struct, sys, zlib\n"
-                             "w = h = 8000\n"
-                             "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-                             "z = zlib.compressobj(1)\n"
-                             "row = bytes([0]) + bytes([0x80]) * w\n"
-                             "data = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
-                             "header = struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)\n"
-                             "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) +\n"
-                             "                              chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+    std::ofstream(script)
+        << "import struct, sys, zlib\n"
+           "w = h = 8000\n"
+           "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+           "z = zlib.compressobj(1)\n"
+           "row = bytes([0]) + bytes([0x80]) * w\n"
+           "data = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
+           "header = struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)\n"
+           "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) +\n"
+           "                              chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
     const std::string make = "python3 " + script + " " + path;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const auto fileSize = long(std::filesystem::file_size(path));
@@ -539,8 +529,7 @@ TEST_F(ImageObjectTest, IconPixelsPastTheirPaletteAreBlack) {
     ScratchFiles folder;
     const std::string path = folder.path + "/short-palette.ico";
     auto le = [](std::string& out, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(char(value >> (8 * i)));
+        for (int i = 0; i < bytes; ++i) out.push_back(char(value >> (8 * i)));
     };
     std::string ico;
     le(ico, 0, 2), le(ico, 1, 2), le(ico, 1, 2);  // an icon file of one entry
@@ -652,12 +641,12 @@ TEST(ImageDecoder, FadesTheBordersOfSiteIcons) {
     ImageDecoder::SetTransparentBorder(pixels.data(), 16, 16);
     auto alpha = [&](int x, int y) { return int(pixels[size_t(y * 16 + x) * 4]); };
     EXPECT_EQ(alpha(8, 0), 255 - 120);
-    EXPECT_EQ(alpha(1, 0), 5);            // 150 by the row, then 100 by column 1's
+    EXPECT_EQ(alpha(1, 0), 5);  // 150 by the row, then 100 by column 1's
     EXPECT_EQ(alpha(8, 1), 255 - 80);
     EXPECT_EQ(alpha(8, 2), 255 - 40);
     EXPECT_EQ(alpha(0, 8), 255 - 120);
     EXPECT_EQ(alpha(8, 8), 255);
-    EXPECT_EQ(int(pixels[1]), 255);       // colours are left alone
+    EXPECT_EQ(int(pixels[1]), 255);  // colours are left alone
 
     EXPECT_TRUE(ImageDecoder::IsFavicon("http://a.test/favicon.ico"));
     EXPECT_TRUE(ImageDecoder::IsFavicon("http://a.test/FAVICON.PNG"));

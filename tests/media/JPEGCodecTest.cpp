@@ -15,15 +15,13 @@ namespace {
 constexpr uint32_t kJPEG = CodecCode("jpeg");
 
 Bytes MakeJpeg(const std::vector<std::string>& inOptions, uint32_t inChannels = 3, uint32_t inWidth = 37,
-               uint32_t inHeight = 23)
-{
+               uint32_t inHeight = 23) {
     std::vector<std::string> argv = {"cjpeg"};
     argv.insert(argv.end(), inOptions.begin(), inOptions.end());
     return RunTool(argv, WritePPM(MakeTestPicture(inWidth, inHeight, inChannels, 255), 255));
 }
 
-void ExpectSamePixels(const Picture& inGot, const Picture& inWant)
-{
+void ExpectSamePixels(const Picture& inGot, const Picture& inWant) {
     ASSERT_EQ(inGot.width, inWant.width);
     ASSERT_EQ(inGot.height, inWant.height);
     ASSERT_EQ(inGot.channels, inWant.channels);
@@ -32,8 +30,7 @@ void ExpectSamePixels(const Picture& inGot, const Picture& inWant)
 
 }  // namespace
 
-TEST(JPEGCodec, DecodesLikeDjpeg)
-{
+TEST(JPEGCodec, DecodesLikeDjpeg) {
     struct JpegCase {
         const char* name;
         std::vector<std::string> options;
@@ -60,8 +57,7 @@ TEST(JPEGCodec, DecodesLikeDjpeg)
     }
 }
 
-TEST(JPEGCodec, DeliversPaddedPixelsUnlessTwentyFourBitsAreAsked)
-{
+TEST(JPEGCodec, DeliversPaddedPixelsUnlessTwentyFourBitsAreAsked) {
     Bytes jpeg = MakeJpeg({});
     DecodeResult padded = DecodeThroughCodec(jpeg);
     EXPECT_EQ(padded.bitmap.pixelFormat, kPxxRGB24);
@@ -81,8 +77,7 @@ TEST(JPEGCodec, DeliversPaddedPixelsUnlessTwentyFourBitsAreAsked)
     ASSERT_EQ(CI_decompress_image_bm_start(h, nullptr, &bitmap), CI_OK);
     std::vector<uint8_t> row(bitmap.rowBytes, 0xEE);
     ASSERT_EQ(CI_decompress_image_bm_read(h, 1, row.data(), int32_t(bitmap.rowBytes)), 1);
-    for (int32_t x = 0; x < bitmap.right; ++x)
-        ASSERT_EQ(row[4 * size_t(x)], 0) << "pixel " << x;
+    for (int32_t x = 0; x < bitmap.right; ++x) ASSERT_EQ(row[4 * size_t(x)], 0) << "pixel " << x;
     // Ending after half the rows aborts without an error.
     EXPECT_EQ(CI_decompress_image_bm_end(h), CI_OK);
     CI_decompress_image_end(h);
@@ -97,8 +92,7 @@ TEST(JPEGCodec, DeliversPaddedPixelsUnlessTwentyFourBitsAreAsked)
     EXPECT_EQ(g.bitmap.colorSpace, kCSpaceGray);
 }
 
-TEST(JPEGCodec, DeliversCMYKAsStored)
-{
+TEST(JPEGCodec, DeliversCMYKAsStored) {
     ScratchFolder folder;
     WriteFileBytes(folder / "in.ppm", WritePPM(MakeTestPicture(30, 20, 3, 255), 255));
     RunTool({"convert", (folder / "in.ppm").string(), "-colorspace", "CMYK", (folder / "cmyk.jpg").string()});
@@ -122,8 +116,7 @@ TEST(JPEGCodec, DeliversCMYKAsStored)
 namespace {
 
 // A JPEG with APP2 markers carrying a profile split into chunks, inserted after SOI.
-Bytes WithProfileChunks(const Bytes& inJpeg, const Bytes& inProfile, const std::vector<int>& inOrder, int inChunks)
-{
+Bytes WithProfileChunks(const Bytes& inJpeg, const Bytes& inProfile, const std::vector<int>& inOrder, int inChunks) {
     size_t per = (inProfile.size() + size_t(inChunks) - 1) / size_t(inChunks);
     Bytes out(inJpeg.begin(), inJpeg.begin() + 2);
     for (int number : inOrder) {
@@ -140,8 +133,7 @@ Bytes WithProfileChunks(const Bytes& inJpeg, const Bytes& inProfile, const std::
     return out;
 }
 
-int32_t ProfileOf(const Bytes& inJpeg, Bytes* outProfile)
-{
+int32_t ProfileOf(const Bytes& inJpeg, Bytes* outProfile) {
     MemoryCodecStream stream(inJpeg);
     CI_init();
     CodecHandle h = CI_decompress_open(0, kCodecClassImage, kJPEG, stream.Get(), nullptr);
@@ -160,12 +152,10 @@ int32_t ProfileOf(const Bytes& inJpeg, Bytes* outProfile)
 
 }  // namespace
 
-TEST(JPEGCodec, GathersAnICCProfileFromItsChunksInOrder)
-{
+TEST(JPEGCodec, GathersAnICCProfileFromItsChunksInOrder) {
     Bytes jpeg = MakeJpeg({});
     Bytes profile(600);
-    for (size_t i = 0; i < profile.size(); ++i)
-        profile[i] = uint8_t(i * 31 + 7);
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = uint8_t(i * 31 + 7);
     profile[0] = 0, profile[1] = 0, profile[2] = 600 >> 8, profile[3] = 600 & 0xFF;
     Bytes got;
     EXPECT_EQ(ProfileOf(WithProfileChunks(jpeg, profile, {1, 2, 3}, 3), &got), CI_OK);
@@ -177,8 +167,7 @@ TEST(JPEGCodec, GathersAnICCProfileFromItsChunksInOrder)
               DecodeThroughCodec(jpeg).picture.samples);
 }
 
-TEST(JPEGCodec, SeeksBackAndRereadsTheSameRows)
-{
+TEST(JPEGCodec, SeeksBackAndRereadsTheSameRows) {
     for (const char* mode : {"-baseline", "-progressive"}) {
         SCOPED_TRACE(mode);
         Bytes jpeg = MakeJpeg({mode});
@@ -202,8 +191,7 @@ TEST(JPEGCodec, SeeksBackAndRereadsTheSameRows)
 
 namespace {
 
-Bytes WriteJpeg(const Picture& inPicture, uint32_t inFormat, uint32_t inSpace, bool inProgressive)
-{
+Bytes WriteJpeg(const Picture& inPicture, uint32_t inFormat, uint32_t inSpace, bool inProgressive) {
     uint32_t bytesPerPixel = PxStorageBits(inFormat) / 8;
     _gcbitmap bitmap;
     bitmap.right = int32_t(inPicture.width);
@@ -239,8 +227,7 @@ Bytes WriteJpeg(const Picture& inPicture, uint32_t inFormat, uint32_t inSpace, b
 
 }  // namespace
 
-TEST(JPEGCodec, WritesFilesDjpegReadsAndReadsThemBackTheSame)
-{
+TEST(JPEGCodec, WritesFilesDjpegReadsAndReadsThemBackTheSame) {
     struct WriteCase {
         const char* name;
         uint32_t channels, format, space;
@@ -257,15 +244,13 @@ TEST(JPEGCodec, WritesFilesDjpegReadsAndReadsThemBackTheSame)
         Bytes jpeg = WriteJpeg(source, c.format, c.space, c.progressive);
         ASSERT_GT(jpeg.size(), 100u);
         bool hasSOF2 = false;
-        for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-            hasSOF2 |= jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2;
+        for (size_t i = 0; i + 1 < jpeg.size(); ++i) hasSOF2 |= jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2;
         EXPECT_EQ(hasSOF2, c.progressive);
         Picture reference = ReadNetpbm(RunTool({"djpeg", "-dct", "fast", "-pnm"}, jpeg));
         ExpectSamePixels(DecodeThroughCodec(jpeg).picture, reference);
         // Lossy, but as close to the source as cjpeg's own file at the same quality.
         std::vector<std::string> cjpeg = {"cjpeg", "-quality", "75"};
-        if (c.channels == 1)
-            cjpeg.push_back("-grayscale");
+        if (c.channels == 1) cjpeg.push_back("-grayscale");
         Bytes peer = RunTool(cjpeg, WritePPM(source, 255));
         Picture peerPicture = ReadNetpbm(RunTool({"djpeg", "-dct", "fast", "-pnm"}, peer));
         auto errorOf = [&](const Picture& inPicture) {
@@ -278,8 +263,7 @@ TEST(JPEGCodec, WritesFilesDjpegReadsAndReadsThemBackTheSame)
     }
 }
 
-TEST(JPEGCodec, IdentifiesByTheStartMarkerAndSurvivesTruncation)
-{
+TEST(JPEGCodec, IdentifiesByTheStartMarkerAndSurvivesTruncation) {
     CI_init();
     for (auto [bytes, score] : {std::pair{Bytes{0xFF, 0xD8}, 0}, std::pair{Bytes{0xFF, 0xD9}, -1}}) {
         MemoryCodecStream stream(bytes);
@@ -303,8 +287,7 @@ TEST(JPEGCodec, IdentifiesByTheStartMarkerAndSurvivesTruncation)
     EXPECT_NE(DecodeThroughCodec(header).status, CI_OK);
 }
 
-TEST(JPEGCodec, DecodesImagesWiderThan4095Pixels)
-{
+TEST(JPEGCodec, DecodesImagesWiderThan4095Pixels) {
     Bytes jpeg = MakeJpeg({}, 3, 5000, 3);
     DecodeResult decoded = DecodeThroughCodec(jpeg);
     ASSERT_EQ(decoded.status, CI_OK);

@@ -18,18 +18,15 @@ struct PngCase {
     const char* name;
     uint32_t channels;  // of the source picture
     uint16_t maxval;
-    uint16_t levels;    // quantise each sample to this many levels (few colours make palettes)
+    uint16_t levels;  // quantise each sample to this many levels (few colours make palettes)
     std::vector<std::string> options;
-    bool alpha;             // an alpha file from a pattern
-    int transparent = -1;   // the first sample of the transparent colour (the others 0), or -1
+    bool alpha;            // an alpha file from a pattern
+    int transparent = -1;  // the first sample of the transparent colour (the others 0), or -1
 };
 
-Picture Quantise(Picture inPicture, uint16_t inLevels)
-{
-    if (inLevels == 0)
-        return inPicture;
-    for (uint16_t& s : inPicture.samples)
-        s = uint16_t((s * (inLevels - 1) + 32767) / 65535 * 65535 / (inLevels - 1));
+Picture Quantise(Picture inPicture, uint16_t inLevels) {
+    if (inLevels == 0) return inPicture;
+    for (uint16_t& s : inPicture.samples) s = uint16_t((s * (inLevels - 1) + 32767) / 65535 * 65535 / (inLevels - 1));
     return inPicture;
 }
 
@@ -42,26 +39,21 @@ struct PngFile {
 PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, uint32_t inHeight);
 
 // The corpus is made once per run: several tests read the same files.
-const PngFile& MakePngFile(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23)
-{
+const PngFile& MakePngFile(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23) {
     static std::map<std::string, PngFile> made;
     std::string key = std::string(inCase.name) + (inInterlace ? "+i" : "") + std::to_string(inWidth);
-    for (const std::string& o : inCase.options)
-        key += " " + o;
+    for (const std::string& o : inCase.options) key += " " + o;
     auto found = made.find(key);
-    if (found != made.end())
-        return found->second;
+    if (found != made.end()) return found->second;
     return made[key] = MakePngNow(inCase, inInterlace, inWidth, inHeight);
 }
 
-Bytes MakePng(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23)
-{
+Bytes MakePng(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23) {
     return MakePngFile(inCase, inInterlace, inWidth, inHeight).png;
 }
 
 // Makes a PNG with pnmtopng from a test picture, with an alpha file when the case has one.
-PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, uint32_t inHeight)
-{
+PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, uint32_t inHeight) {
     ScratchFolder folder;
     PngFile file;
     // Through the file form and back, so that the samples are exactly what the file holds.
@@ -69,10 +61,8 @@ PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, ui
         Quantise(MakeTestPicture(inWidth, inHeight, inCase.channels, inCase.maxval), inCase.levels), inCase.maxval));
     file.alpha = Picture{inWidth, inHeight, 1, std::vector<uint16_t>(size_t(inWidth) * inHeight, 65535)};
     std::vector<std::string> argv = {"pnmtopng"};
-    for (const std::string& o : inCase.options)
-        argv.push_back(o);
-    if (inInterlace)
-        argv.push_back("-interlace");
+    for (const std::string& o : inCase.options) argv.push_back(o);
+    if (inInterlace) argv.push_back("-interlace");
     if (inCase.alpha) {
         Picture pattern = MakeTestPicture(inWidth, inHeight, 4, inCase.maxval);
         for (size_t i = 0; i < size_t(inWidth) * inHeight; ++i) {
@@ -88,8 +78,7 @@ PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, ui
             bool match = true;
             for (uint32_t c = 0; c < file.color.channels; ++c)
                 match &= file.color.samples[i * file.color.channels + c] == (c == 0 ? inCase.transparent : 0);
-            if (match)
-                file.alpha.samples[i] = 0;
+            if (match) file.alpha.samples[i] = 0;
         }
     }
     file.png = RunTool(argv, WritePPM(file.color, inCase.maxval));
@@ -100,8 +89,7 @@ PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, ui
 // (each run of a program costs a tenth of a second here, so not for every file).
 // inHighBytes: the codec delivered 8 bits of 16-bit samples, so only the high bytes count.
 void ExpectMatchesReference(const PngFile& inFile, const DecodeResult& inDecoded, bool inHighBytes = false,
-                            bool inAskPngtopnm = false)
-{
+                            bool inAskPngtopnm = false) {
     ASSERT_EQ(inDecoded.status, CI_OK);
     Picture color = inFile.color, alpha = inFile.alpha;
     if (inAskPngtopnm) {
@@ -109,7 +97,8 @@ void ExpectMatchesReference(const PngFile& inFile, const DecodeResult& inDecoded
         ASSERT_EQ(both.channels, color.channels + 1);
         for (size_t i = 0; i < size_t(both.width) * both.height; ++i) {
             for (uint32_t c = 0; c < color.channels; ++c)
-                EXPECT_EQ(both.samples[i * both.channels + c], color.samples[i * color.channels + c]) << "pngtopnm " << i;
+                EXPECT_EQ(both.samples[i * both.channels + c], color.samples[i * color.channels + c])
+                    << "pngtopnm " << i;
             EXPECT_EQ(both.samples[i * both.channels + color.channels], alpha.samples[i]) << "pngtopnm alpha " << i;
         }
     }
@@ -135,12 +124,10 @@ void ExpectMatchesReference(const PngFile& inFile, const DecodeResult& inDecoded
                 }
                 continue;
             }
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             for (uint32_t c = 0; c < (gotGray ? 1u : 3u); ++c) {
                 uint16_t want = color.At(x, y, color.channels == 1 ? 0 : c);
-                if (inHighBytes)
-                    want = uint16_t((want >> 8) * 257);
+                if (inHighBytes) want = uint16_t((want >> 8) * 257);
                 if (got.At(x, y, c) != want) {
                     ADD_FAILURE() << "sample " << c << " at " << x << "," << y << ": " << got.At(x, y, c)
                                   << " != " << want;
@@ -159,8 +146,8 @@ const PngCase kPngCases[] = {
     {"rgb8", 3, 255, 0, {"-force"}, false},
     {"rgb16", 3, 65535, 0, {"-force"}, false},
     {"palette1", 3, 255, 2, {}, false},
-    {"palette2", 3, 255, 3, {}, false},   // up to 27 colours: a 4- or 8-bit palette
-    {"palette8", 3, 255, 6, {}, false},   // up to 216 colours
+    {"palette2", 3, 255, 3, {}, false},  // up to 27 colours: a 4- or 8-bit palette
+    {"palette8", 3, 255, 6, {}, false},  // up to 216 colours
     {"grayalpha8", 1, 255, 0, {}, true},
     {"grayalpha16", 1, 65535, 0, {}, true},
     {"rgba8", 3, 255, 0, {"-force"}, true},
@@ -173,15 +160,13 @@ const PngCase kPngCases[] = {
 
 }  // namespace
 
-TEST(PNGCodec, DecodesEveryColourTypeAndDepthLikePngtopnm)
-{
+TEST(PNGCodec, DecodesEveryColourTypeAndDepthLikePngtopnm) {
     // Interlaced files for a few kinds; pngtopnm itself is asked about a few files.
     const std::set<std::string> interlaced = {"gray2", "gray16", "rgb16", "palette2", "grayalpha8", "rgba8"};
     const std::set<std::string> asked = {"gray4", "rgb16", "palettealpha", "palettetrns"};
     for (const PngCase& c : kPngCases) {
         for (bool interlace : {false, true}) {
-            if (interlace && !interlaced.count(c.name))
-                continue;
+            if (interlace && !interlaced.count(c.name)) continue;
             SCOPED_TRACE(std::string(c.name) + (interlace ? " interlaced" : ""));
             const PngFile& file = MakePngFile(c, interlace);
             ASSERT_FALSE(file.png.empty());
@@ -190,8 +175,7 @@ TEST(PNGCodec, DecodesEveryColourTypeAndDepthLikePngtopnm)
     }
 }
 
-TEST(PNGCodec, DeliversTheDefaultFormsAndWhatIsAsked)
-{
+TEST(PNGCodec, DeliversTheDefaultFormsAndWhatIsAsked) {
     struct FormCase {
         PngCase source;
         uint32_t wantedFormat;
@@ -216,8 +200,7 @@ TEST(PNGCodec, DeliversTheDefaultFormsAndWhatIsAsked)
     }
 }
 
-TEST(PNGCodec, SixteenBitGrayHasAFullTable)
-{
+TEST(PNGCodec, SixteenBitGrayHasAFullTable) {
     Bytes png = MakePng({"gray16", 1, 65535, 0, {}, false}, false);
     MemoryCodecStream stream(png);
     CI_init();
@@ -236,8 +219,7 @@ TEST(PNGCodec, SixteenBitGrayHasAFullTable)
     CI_decompress_close(h);
 }
 
-TEST(PNGCodec, IdentifiesBySignatureAndKeepsThePosition)
-{
+TEST(PNGCodec, IdentifiesBySignatureAndKeepsThePosition) {
     Bytes png = MakePng({"gray8", 1, 255, 0, {}, false}, false);
     CI_init();
     {
@@ -262,8 +244,7 @@ struct ProgressLog {
     uint8_t lastPass = 0;
 };
 
-int32_t LogProgress(CODEC_BM_PROGRESS_INFO* inProgress)
-{
+int32_t LogProgress(CODEC_BM_PROGRESS_INFO* inProgress) {
     auto* log = static_cast<ProgressLog*>(inProgress->clientValue);
     log->calls += 1;
     if (inProgress->pass != log->lastPass) {
@@ -275,8 +256,7 @@ int32_t LogProgress(CODEC_BM_PROGRESS_INFO* inProgress)
 
 }  // namespace
 
-TEST(PNGCodec, InterlacedImageReadWholeShowsEachPassAndInPiecesGivesTheSameRows)
-{
+TEST(PNGCodec, InterlacedImageReadWholeShowsEachPassAndInPiecesGivesTheSameRows) {
     Bytes png = MakePng({"rgb8", 3, 255, 0, {"-force"}, false}, true);
     DecodeResult whole = DecodeThroughCodec(png);
     ASSERT_EQ(whole.status, CI_OK);
@@ -293,8 +273,8 @@ TEST(PNGCodec, InterlacedImageReadWholeShowsEachPassAndInPiecesGivesTheSameRows)
     std::vector<uint8_t> pixels(size_t(bitmap.rowBytes) * height);
     // Read in pieces: the whole image is decoded first, then copied out.
     int32_t first = CI_decompress_image_bm_read(h, 5, pixels.data(), int32_t(bitmap.rowBytes));
-    int32_t rest = CI_decompress_image_bm_read(h, int32_t(height), pixels.data() + 5 * bitmap.rowBytes,
-                                               int32_t(bitmap.rowBytes));
+    int32_t rest =
+        CI_decompress_image_bm_read(h, int32_t(height), pixels.data() + 5 * bitmap.rowBytes, int32_t(bitmap.rowBytes));
     EXPECT_EQ(first, 5);
     EXPECT_EQ(rest, int32_t(height) - 5);
     Picture pieces = ExpandBitmap(bitmap, pixels.data(), whole.picture.width, height);
@@ -316,7 +296,8 @@ TEST(PNGCodec, InterlacedImageReadWholeShowsEachPassAndInPiecesGivesTheSameRows)
     CI_decompress_bm_set_progress(h, LogProgress, 1, &displayLog);
     ASSERT_EQ(CI_decompress_image_start(h, nullptr), CI_OK);
     ASSERT_EQ(CI_decompress_image_bm_start(h, nullptr, &bitmap), CI_OK);
-    EXPECT_EQ(CI_decompress_image_bm_read(h, int32_t(height), pixels.data(), int32_t(bitmap.rowBytes)), int32_t(height));
+    EXPECT_EQ(CI_decompress_image_bm_read(h, int32_t(height), pixels.data(), int32_t(bitmap.rowBytes)),
+              int32_t(height));
     EXPECT_EQ(displayLog.passStarts, 7);
     EXPECT_EQ(ExpandBitmap(bitmap, pixels.data(), whole.picture.width, height).samples, whole.picture.samples);
     CI_mfree(h, bitmap.colorTable);
@@ -325,8 +306,7 @@ TEST(PNGCodec, InterlacedImageReadWholeShowsEachPassAndInPiecesGivesTheSameRows)
     CI_decompress_close(h);
 }
 
-TEST(PNGCodec, SeeksBackOnAPlainImageByRereadingFromTheStart)
-{
+TEST(PNGCodec, SeeksBackOnAPlainImageByRereadingFromTheStart) {
     Bytes png = MakePng({"rgb8", 3, 255, 0, {"-force"}, false}, false);
     DecodeResult whole = DecodeThroughCodec(png);
     MemoryCodecStream stream(png);
@@ -347,8 +327,7 @@ TEST(PNGCodec, SeeksBackOnAPlainImageByRereadingFromTheStart)
     CI_decompress_close(h);
 }
 
-TEST(PNGCodec, BuildsAProfileFromSRGBAndNeedsBothGammaAndChromaticities)
-{
+TEST(PNGCodec, BuildsAProfileFromSRGBAndNeedsBothGammaAndChromaticities) {
     struct ProfileCase {
         std::vector<std::string> options;
         bool hasProfile;
@@ -386,14 +365,13 @@ TEST(PNGCodec, BuildsAProfileFromSRGBAndNeedsBothGammaAndChromaticities)
 namespace {
 
 // Writes rows of the given form through the PNG writer.
-Bytes WritePng(const _gcbitmap& inBitmap, const std::vector<uint8_t>& inPixels, const COLOR_ENTRY* inTransparent = nullptr)
-{
+Bytes WritePng(const _gcbitmap& inBitmap, const std::vector<uint8_t>& inPixels,
+               const COLOR_ENTRY* inTransparent = nullptr) {
     MemoryCodecStream out = MemoryCodecStream::ForWriting();
     CI_init();
     CodecHandle h = CI_compress_open(0, kCodecClassImage, kPNG, out.Get(), nullptr);
     EXPECT_NE(h, nullptr);
-    if (!h)
-        return {};
+    if (!h) return {};
     CODEC_IMAGE_INFO info;
     info.hRes = info.vRes = 72 << 16;
     EXPECT_EQ(CI_compress_image_start(h, &info), CI_OK);
@@ -413,8 +391,7 @@ Bytes WritePng(const _gcbitmap& inBitmap, const std::vector<uint8_t>& inPixels, 
 
 }  // namespace
 
-TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame)
-{
+TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame) {
     // Every decoded form of the corpus written again and decoded again; pngcheck checks all
     // the written files in one run.
     ScratchFolder folder;
@@ -452,8 +429,7 @@ TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame)
     RunTool(pngcheck);
 }
 
-TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray)
-{
+TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray) {
     CI_init();
     _gcbitmap bitmap;
     bitmap.right = 16;
@@ -469,8 +445,7 @@ TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray)
         table.entries[k] = COLOR_ENTRY{k, uint16_t(k * 257), uint16_t(k * 257), uint16_t(k * 257)};
     bitmap.colorTable = &table;
     std::vector<uint8_t> pixels(32);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 8);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 8);
     Bytes png = WritePng(bitmap, pixels);
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png[25], 0);  // IHDR colour type: gray
@@ -479,8 +454,7 @@ TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray)
     EXPECT_EQ(gray.At(3, 1, 0), uint16_t((16 + 3) * 8 * 257));
 }
 
-TEST(PNGCodec, DecodesWideImagesAndFailsCleanlyOnDamagedOnes)
-{
+TEST(PNGCodec, DecodesWideImagesAndFailsCleanlyOnDamagedOnes) {
     // wider than 4,095 pixels: no 16-bit limits on rows
     const PngFile& wide = MakePngFile({"gray8", 1, 255, 0, {}, false}, false, 5000, 3);
     ExpectMatchesReference(wide, DecodeThroughCodec(wide.png));
@@ -492,8 +466,7 @@ TEST(PNGCodec, DecodesWideImagesAndFailsCleanlyOnDamagedOnes)
     EXPECT_NE(DecodeThroughCodec(header).status, CI_OK);
 }
 
-TEST(PNGCodec, DecodesImagesWiderThan4095Pixels)
-{
+TEST(PNGCodec, DecodesImagesWiderThan4095Pixels) {
     // Rows of 20,000 and 40,000 bytes: no 16-bit row length or coordinate on the way.
     for (bool interlace : {false, true}) {
         SCOPED_TRACE(interlace ? "interlaced" : "plain");

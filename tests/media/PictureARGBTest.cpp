@@ -9,23 +9,18 @@
 namespace {
 
 // A PAM with alpha: RGB from inColours, alpha from inAlpha (one channel), both 8-bit.
-Bytes WritePamWithAlpha(const Picture& inColours, const Picture& inAlpha)
-{
+Bytes WritePamWithAlpha(const Picture& inColours, const Picture& inAlpha) {
     std::string header = "P7\nWIDTH " + std::to_string(inColours.width) + "\nHEIGHT " +
                          std::to_string(inColours.height) + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     Bytes out(header.begin(), header.end());
     for (size_t i = 0; i < size_t(inColours.width) * inColours.height; ++i) {
-        for (uint32_t c = 0; c < 3; ++c)
-            out.push_back(uint8_t(inColours.samples[i * 3 + c] / 257));
+        for (uint32_t c = 0; c < 3; ++c) out.push_back(uint8_t(inColours.samples[i * 3 + c] / 257));
         out.push_back(uint8_t(inAlpha.samples[i] / 257));
     }
     return out;
 }
 
-uint8_t EightBits(uint16_t inSample)
-{
-    return uint8_t((uint32_t(inSample) * 255 + 32767) / 65535);
-}
+uint8_t EightBits(uint16_t inSample) { return uint8_t((uint32_t(inSample) * 255 + 32767) / 65535); }
 
 struct ARGBCase {
     const char* name;
@@ -35,8 +30,8 @@ struct ARGBCase {
 };
 
 // The first pixel whose ARGB differs from the reference, as text; empty when none does.
-std::string FirstDifference(const ARGBCase& inCase, int32_t inWidth, int32_t inHeight, const std::vector<uint8_t>& inARGB)
-{
+std::string FirstDifference(const ARGBCase& inCase, int32_t inWidth, int32_t inHeight,
+                            const std::vector<uint8_t>& inARGB) {
     if (uint32_t(inWidth) != inCase.colours.width || uint32_t(inHeight) != inCase.colours.height)
         return "size " + std::to_string(inWidth) + "x" + std::to_string(inHeight);
     for (uint32_t y = 0; y < uint32_t(inHeight); ++y)
@@ -50,9 +45,9 @@ std::string FirstDifference(const ARGBCase& inCase, int32_t inWidth, int32_t inH
             bool same = alpha == 0 ? got[0] == 0 : std::equal(want, want + 4, got);
             if (!same)
                 return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(got[0]) + "/" +
-                       std::to_string(got[1]) + "/" + std::to_string(got[2]) + "/" + std::to_string(got[3]) +
-                       ", not " + std::to_string(want[0]) + "/" + std::to_string(want[1]) + "/" +
-                       std::to_string(want[2]) + "/" + std::to_string(want[3]);
+                       std::to_string(got[1]) + "/" + std::to_string(got[2]) + "/" + std::to_string(got[3]) + ", not " +
+                       std::to_string(want[0]) + "/" + std::to_string(want[1]) + "/" + std::to_string(want[2]) + "/" +
+                       std::to_string(want[3]);
         }
     return {};
 }
@@ -61,8 +56,7 @@ std::string FirstDifference(const ARGBCase& inCase, int32_t inWidth, int32_t inH
 
 // Each decoder's forms: alpha kept, a palette and a transparent colour expanded, gray widened,
 // 16-bit samples narrowed, JPEG colour and gray as the library's own tool draws them.
-TEST(PictureARGB, DecodesEveryKindToTheColoursOfItsReference)
-{
+TEST(PictureARGB, DecodesEveryKindToTheColoursOfItsReference) {
     Picture rgb = MakeTestPicture(29, 17, 3, 255);
     Picture fading = MakeTestPicture(29, 17, 1, 255);  // the alpha of the PNG
     Picture gray16 = MakeTestPicture(23, 11, 1, 65535);
@@ -96,8 +90,7 @@ TEST(PictureARGB, DecodesEveryKindToTheColoursOfItsReference)
 }
 
 // Cut short, damaged or unknown data gives nothing, and what the caller held stays.
-TEST(PictureARGB, RefusesWhatItCannotReadWhole)
-{
+TEST(PictureARGB, RefusesWhatItCannotReadWhole) {
     Bytes jpeg = RunTool({"cjpeg"}, WritePPM(MakeTestPicture(64, 48, 3, 255), 255));
     Bytes png = RunTool({"pnmtopng"}, WritePPM(MakeTestPicture(64, 48, 3, 255), 255));
     Bytes gif = RunTool({"pamtogif"}, WritePPM(MakeTestPicture(64, 48, 3, 3), 255));
@@ -109,8 +102,8 @@ TEST(PictureARGB, RefusesWhatItCannotReadWhole)
     for (const Bad& bad : {Bad{"truncated jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
                            Bad{"truncated png", Bytes(png.begin(), png.begin() + png.size() / 2)},
                            Bad{"truncated gif", Bytes(gif.begin(), gif.begin() + gif.size() / 2)},
-                           Bad{"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
-                           Bad{"text", text}, Bad{"nothing", Bytes{}}}) {
+                           Bad{"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)}, Bad{"text", text},
+                           Bad{"nothing", Bytes{}}}) {
         SCOPED_TRACE(bad.name);
         int32_t width = -7, height = -7;
         std::vector<uint8_t> argb = {1, 2, 3};

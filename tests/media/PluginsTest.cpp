@@ -129,10 +129,12 @@ class TestPluginInProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
-        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
+        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST"))
+            << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
         mFolder = InstallTestPlugin(mProfile.GetPath(), library, "deeper");
         // A library that is no browser plug-in is passed over.
-        if (const char* codec = std::getenv("TOLM_TEST_CODEC_PLUGIN")) std::filesystem::copy_file(codec, mFolder / "codec.so");
+        if (const char* codec = std::getenv("TOLM_TEST_CODEC_PLUGIN"))
+            std::filesystem::copy_file(codec, mFolder / "codec.so");
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
         mLimit = PluginHandler::sAnswerLimitMs;
@@ -191,14 +193,15 @@ TEST_F(TestPluginInProfile, InstancesShareOneModuleAndAnswerScriptCalls) {
     first.reset();
     second.reset();
     EXPECT_TRUE(PluginHandler::sModules.empty());
-    EXPECT_EQ(Log(), "initialize\n"
-                     "new application/x-tolm-test mode=1 name=one\n"
-                     "new application/x-tolm-test mode=1\n"
-                     "invoke add args=2\n"
-                     "invoke nothing args=0\n"
-                     "destroy bytes=0\n"
-                     "destroy bytes=0\n"
-                     "shutdown\n");
+    EXPECT_EQ(Log(),
+              "initialize\n"
+              "new application/x-tolm-test mode=1 name=one\n"
+              "new application/x-tolm-test mode=1\n"
+              "invoke add args=2\n"
+              "invoke nothing args=0\n"
+              "destroy bytes=0\n"
+              "destroy bytes=0\n"
+              "shutdown\n");
 }
 
 TEST_F(TestPluginInProfile, CrashOrHangEndsOnlyTheHost) {

@@ -22,14 +22,13 @@ struct TiffCase {
     const char* name;
     uint32_t channels;  // 1 gray, 3 RGB, 4 RGB and alpha
     uint16_t maxval;
-    uint16_t levels;    // 0: all values; else few colours (a palette)
+    uint16_t levels;                // 0: all values; else few colours (a palette)
     std::vector<std::string> make;  // pnmtotiff's or pamtotiff's options
     std::vector<std::string> copy;  // tiffcp's options, or none
     int tolerance;
 };
 
-Bytes MakeTiff(const TiffCase& inCase, Picture* outSource, uint32_t inWidth = 45, uint32_t inHeight = 29)
-{
+Bytes MakeTiff(const TiffCase& inCase, Picture* outSource, uint32_t inWidth = 45, uint32_t inHeight = 29) {
     ScratchFolder folder;
     Picture source = MakeTestPicture(inWidth, inHeight, inCase.channels, inCase.maxval);
     if (inCase.levels) {
@@ -47,8 +46,7 @@ Bytes MakeTiff(const TiffCase& inCase, Picture* outSource, uint32_t inWidth = 45
         std::string header = "P7\nWIDTH " + std::to_string(inWidth) + "\nHEIGHT " + std::to_string(inHeight) +
                              "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
         input.assign(header.begin(), header.end());
-        for (uint16_t s : source.samples)
-            input.push_back(uint8_t(s >> 8));
+        for (uint16_t s : source.samples) input.push_back(uint8_t(s >> 8));
     } else {
         input = WritePPM(source, inCase.maxval);
     }
@@ -56,8 +54,7 @@ Bytes MakeTiff(const TiffCase& inCase, Picture* outSource, uint32_t inWidth = 45
     std::vector<std::string> argv = {inCase.channels == 4 ? "pamtotiff" : "pnmtotiff"};
     argv.insert(argv.end(), inCase.make.begin(), inCase.make.end());
     Bytes tiff = RunTool(argv, input);
-    if (inCase.copy.empty())
-        return tiff;
+    if (inCase.copy.empty()) return tiff;
     WriteFileBytes(folder / "in.tif", tiff);
     std::vector<std::string> copy = {"tiffcp"};
     copy.insert(copy.end(), inCase.copy.begin(), inCase.copy.end());
@@ -68,20 +65,18 @@ Bytes MakeTiff(const TiffCase& inCase, Picture* outSource, uint32_t inWidth = 45
 }
 
 // What tiff2rgba makes of a file: colour (premultiplied by alpha) and alpha.
-void Tiff2rgba(const Bytes& inTiff, Picture* outColor, Picture* outAlpha)
-{
+void Tiff2rgba(const Bytes& inTiff, Picture* outColor, Picture* outAlpha) {
     ScratchFolder folder;
     WriteFileBytes(folder / "in.tif", inTiff);
     RunTool({"tiff2rgba", "-c", "none", (folder / "in.tif").string(), (folder / "rgba.tif").string()});
-    *outColor = ReadNetpbm(RunTool({"tifftopnm", "-alphaout=" + (folder / "alpha.pgm").string(),
-                                    (folder / "rgba.tif").string()}));
+    *outColor = ReadNetpbm(
+        RunTool({"tifftopnm", "-alphaout=" + (folder / "alpha.pgm").string(), (folder / "rgba.tif").string()}));
     *outAlpha = ReadNetpbm(ReadFileBytes(folder / "alpha.pgm"));
 }
 
 // Counts the samples of inGot that differ from tiff2rgba's colour by more than inTolerance
 // (both opaque RGB); reports the first few.
-int CountDifferences(const Picture& inGot, const Picture& inWant, int inTolerance)
-{
+int CountDifferences(const Picture& inGot, const Picture& inWant, int inTolerance) {
     int bad = 0;
     for (uint32_t y = 0; y < inWant.height; ++y)
         for (uint32_t x = 0; x < inWant.width; ++x)
@@ -95,18 +90,15 @@ int CountDifferences(const Picture& inGot, const Picture& inWant, int inToleranc
 
 }  // namespace
 
-TEST(TIFFCodec, ExpandsSubsampledYCbCrInStripsAndTilesLikeTiff2rgba)
-{
+TEST(TIFFCodec, ExpandsSubsampledYCbCrInStripsAndTilesLikeTiff2rgba) {
     struct Case {
         const char* name;
         uint32_t width, height;
         uint16_t h, v;
         uint32_t tile;
     } cases[] = {
-        {"4:2:0 strips", 45, 29, 2, 2, 0},
-        {"4:2:2 strips", 45, 29, 2, 1, 0},
-        {"4:2:0 tiles", 48, 32, 2, 2, 16},
-        {"4:2:2 tiles, partial tiles at the edges", 45, 29, 2, 1, 16},
+        {"4:2:0 strips", 45, 29, 2, 2, 0}, {"4:2:2 strips", 45, 29, 2, 1, 0},
+        {"4:2:0 tiles", 48, 32, 2, 2, 16}, {"4:2:2 tiles, partial tiles at the edges", 45, 29, 2, 1, 16},
         {"4:1:1 tiles", 64, 32, 4, 1, 32},
     };
     for (const Case& c : cases) {
@@ -126,16 +118,27 @@ TEST(TIFFCodec, ExpandsSubsampledYCbCrInStripsAndTilesLikeTiff2rgba)
 
 // The Lab samples arrive in the ICC encoding (a and b offset by 128); turned into RGB with
 // libtiff's own Lab conversion for an sRGB display, they equal what tiff2rgba shows.
-TEST(TIFFCodec, DeliversCIELabInTheICCEncodingOfWhatTiff2rgbaShows)
-{
+TEST(TIFFCodec, DeliversCIELabInTheICCEncodingOfWhatTiff2rgbaShows) {
     ScratchFolder folder;
     Picture source = MakeTestPicture(45, 29, 3, 255);
     WriteFileBytes(folder / "in.ppm", WritePPM(source, 255));
     RunTool({"convert", (folder / "in.ppm").string(), "-colorspace", "Lab", "-depth", "8", "-compress", "none",
              (folder / "lab.tif").string()});
     RunTool({"tiffcp", "-t", "-w", "16", "-l", "16", (folder / "lab.tif").string(), (folder / "tiles.tif").string()});
-    const TIFFDisplay sRGB = {{{3.2410F, -1.5374F, -0.4986F}, {-0.9692F, 1.8760F, 0.0416F}, {0.0556F, -0.2040F, 1.0570F}},
-                              100.0F, 100.0F, 100.0F, 255, 255, 255, 1.0F, 1.0F, 1.0F, 2.4F, 2.4F, 2.4F};
+    const TIFFDisplay sRGB = {
+        {{3.2410F, -1.5374F, -0.4986F}, {-0.9692F, 1.8760F, 0.0416F}, {0.0556F, -0.2040F, 1.0570F}},
+        100.0F,
+        100.0F,
+        100.0F,
+        255,
+        255,
+        255,
+        1.0F,
+        1.0F,
+        1.0F,
+        2.4F,
+        2.4F,
+        2.4F};
     for (const char* name : {"lab.tif", "tiles.tif"}) {
         SCOPED_TRACE(name);
         Bytes tiff = ReadFileBytes(folder / name);
@@ -165,14 +168,14 @@ TEST(TIFFCodec, DeliversCIELabInTheICCEncodingOfWhatTiff2rgbaShows)
             TIFFCIELabToXYZ(&lab, d.picture.samples[i] / 257, int32_t(d.picture.samples[i + 1] / 257) - 128,
                             int32_t(d.picture.samples[i + 2] / 257) - 128, &x, &y, &z);
             TIFFXYZToRGB(&lab, x, y, z, &r, &g, &b);
-            rgb.samples[i] = uint16_t(r * 257), rgb.samples[i + 1] = uint16_t(g * 257), rgb.samples[i + 2] = uint16_t(b * 257);
+            rgb.samples[i] = uint16_t(r * 257), rgb.samples[i + 1] = uint16_t(g * 257),
+            rgb.samples[i + 2] = uint16_t(b * 257);
         }
         EXPECT_EQ(CountDifferences(rgb, color, 0), 0);
     }
 }
 
-TEST(TIFFCodec, DecodesEveryLayoutLikeTiff2rgba)
-{
+TEST(TIFFCodec, DecodesEveryLayoutLikeTiff2rgba) {
     const TiffCase cases[] = {
         {"rgb strips", 3, 255, 0, {"-truecolor", "-none"}, {}, 0},
         {"rgb lzw", 3, 255, 0, {"-truecolor"}, {"-c", "lzw"}, 0},
@@ -221,8 +224,7 @@ TEST(TIFFCodec, DecodesEveryLayoutLikeTiff2rgba)
     }
 }
 
-TEST(TIFFCodec, IdentifiesBothByteOrdersAndFailsCleanly)
-{
+TEST(TIFFCodec, IdentifiesBothByteOrdersAndFailsCleanly) {
     CI_init();
     for (const Bytes& header : {Bytes{'I', 'I', 42, 0}, Bytes{'M', 'M', 0, 42}}) {
         MemoryCodecStream stream(header);
@@ -259,15 +261,13 @@ struct Decoded {
 };
 
 // The first image of a file through the codec, as a bitmap and its rows.
-Decoded DecodeToBitmap(const Bytes& inFile, const CODEC_BITMAP_SPEC* inSpec = nullptr)
-{
+Decoded DecodeToBitmap(const Bytes& inFile, const CODEC_BITMAP_SPEC* inSpec = nullptr) {
     Decoded d;
     MemoryCodecStream stream(inFile);
     CI_init();
     CodecHandle h = CI_decompress_open(0, kCodecClassImage, kTIFF, stream.Get(), nullptr);
     EXPECT_NE(h, nullptr);
-    if (!h)
-        return d;
+    if (!h) return d;
     EXPECT_EQ(CI_decompress_image_start(h, nullptr), CI_OK);
     EXPECT_EQ(CI_decompress_image_bm_start(h, inSpec, &d.bitmap), CI_OK);
     d.table.reset(d.bitmap.colorTable, [](COLOR_TAB256* inTable) { CI_mfree(nullptr, inTable); });
@@ -283,8 +283,7 @@ Decoded DecodeToBitmap(const Bytes& inFile, const CODEC_BITMAP_SPEC* inSpec = nu
 }
 
 // The pixel values of a one-component bitmap, row by row, without the bits that pad a row.
-std::vector<uint32_t> BitmapIndexes(const Decoded& inDecoded)
-{
+std::vector<uint32_t> BitmapIndexes(const Decoded& inDecoded) {
     uint32_t bits = PxStorageBits(inDecoded.bitmap.pixelFormat);
     std::vector<uint32_t> values;
     for (int32_t y = 0; y < inDecoded.bitmap.bottom; ++y) {
@@ -298,15 +297,12 @@ std::vector<uint32_t> BitmapIndexes(const Decoded& inDecoded)
 }
 
 Bytes WriteTiff(const Decoded& inSource, uint32_t inCompression, uint16_t inSetting, uint32_t inTile = 0,
-                uint16_t inQuality = 0)
-{
+                uint16_t inQuality = 0) {
     MemoryCodecStream out = MemoryCodecStream::ForWriting();
     CodecHandle h = CI_compress_open(0, kCodecClassImage, kTIFF, out.Get(), nullptr);
     EXPECT_NE(h, nullptr);
-    if (!h)
-        return {};
-    if (inTile)
-        EXPECT_EQ(CI_set_private_data(h, kTIFF, 1, inTile, inTile), CI_OK);
+    if (!h) return {};
+    if (inTile) EXPECT_EQ(CI_set_private_data(h, kTIFF, 1, inTile, inTile), CI_OK);
     CODEC_IMAGE_INFO info;
     info.hRes = info.vRes = 150 << 16;
     EXPECT_EQ(CI_compress_image_start(h, &info), CI_OK);
@@ -334,15 +330,13 @@ struct WrittenTags {
     bool tiled = false;
     float xResolution = 0;
 };
-WrittenTags ReadTags(const Bytes& inTiff)
-{
+WrittenTags ReadTags(const Bytes& inTiff) {
     ScratchFolder folder;
     WriteFileBytes(folder / "w.tif", inTiff);
     WrittenTags tags;
     TIFF* tif = TIFFOpen((folder / "w.tif").string().c_str(), "r");
     EXPECT_NE(tif, nullptr);
-    if (!tif)
-        return tags;
+    if (!tif) return tags;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &tags.compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &tags.photometric);
     if (tags.compression == COMPRESSION_LZW || tags.compression == COMPRESSION_ADOBE_DEFLATE)
@@ -358,8 +352,7 @@ WrittenTags ReadTags(const Bytes& inTiff)
 
 // Each form the reader delivers is written with the compressions, in strips and in tiles,
 // read back equal by the codec and like the source by tiff2rgba.
-TEST(TIFFCodec, WritesFilesThatReadBackTheSame)
-{
+TEST(TIFFCodec, WritesFilesThatReadBackTheSame) {
     constexpr uint32_t kNone = CodecCode("none"), kPack = CodecCode("pack"), kLZW = CodecCode("lzw "),
                        kZip = CodecCode("zip "), kFax4 = CodecCode("fax4");
     struct Case {
@@ -379,8 +372,14 @@ TEST(TIFFCodec, WritesFilesThatReadBackTheSame)
         {"rgb 16 bits", {"rgb16", 3, 65535, 0, {"-truecolor"}, {}, 0}, kZip, 0, 0, 8, 2, 1},
         // min-is-white comes as a table that is no gray ramp: written as a palette
         {"bilevel group 4", {"bilevel", 1, 1, 0, {"-g4"}, {}, 0}, kFax4, 0, 0, 4, 3, 0},
-        {"group 4 asked of 8 bits falls back to deflate", {"gray", 1, 255, 0, {"-minisblack"}, {}, 0}, kFax4, 0,
-         0, 8, 1, 1},
+        {"group 4 asked of 8 bits falls back to deflate",
+         {"gray", 1, 255, 0, {"-minisblack"}, {}, 0},
+         kFax4,
+         0,
+         0,
+         8,
+         1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,8 +414,7 @@ TEST(TIFFCodec, WritesFilesThatReadBackTheSame)
 // Lab and YCbCr keep their colour spaces; JPEG is lossy; tile settings larger than the
 // image give strips; a 16-bit strip image whose height is not a multiple of its strip
 // holds the last rows only.
-TEST(TIFFCodec, WritesLabYCbCrAndJPEGAndChoosesStripsForSmallImages)
-{
+TEST(TIFFCodec, WritesLabYCbCrAndJPEGAndChoosesStripsForSmallImages) {
     ScratchFolder folder;
     WriteFileBytes(folder / "in.ppm", WritePPM(MakeTestPicture(45, 29, 3, 255), 255));
     RunTool({"convert", (folder / "in.ppm").string(), "-colorspace", "Lab", "-depth", "8", "-compress", "none",
@@ -477,8 +475,7 @@ TEST(TIFFCodec, WritesLabYCbCrAndJPEGAndChoosesStripsForSmallImages)
 
 // Two images in one file: the second a sub-image of the first, found through its SubIFDs tag;
 // tile settings are rounded; bad requests fail with their codes and write nothing wrong.
-TEST(TIFFCodec, WritesSubImagesAndRefusesBadRequests)
-{
+TEST(TIFFCodec, WritesSubImagesAndRefusesBadRequests) {
     Picture unused;
     Decoded large = DecodeToBitmap(MakeTiff({"rgb", 3, 255, 0, {"-truecolor"}, {}, 0}, &unused, 70, 50));
     Decoded small = DecodeToBitmap(MakeTiff({"rgb", 3, 255, 0, {"-truecolor"}, {}, 0}, &unused, 35, 25));
@@ -504,9 +501,9 @@ TEST(TIFFCodec, WritesSubImagesAndRefusesBadRequests)
     for (Decoded* image : {&large, &small}) {
         spec.words[5] = image == &large ? 0 : 1;
         ASSERT_EQ(CI_compress_image_bm_start(h, &spec, &image->bitmap), CI_OK);
-        ASSERT_EQ(CI_compress_image_bm_write(h, image->bitmap.bottom, image->pixels.data(),
-                                             int32_t(image->bitmap.rowBytes)),
-                  image->bitmap.bottom);
+        ASSERT_EQ(
+            CI_compress_image_bm_write(h, image->bitmap.bottom, image->pixels.data(), int32_t(image->bitmap.rowBytes)),
+            image->bitmap.bottom);
         ASSERT_EQ(CI_compress_image_bm_end(h), CI_OK);
     }
     EXPECT_EQ(CI_compress_image_end(h), CI_OK);

@@ -14,17 +14,14 @@ namespace {
 
 constexpr uint32_t kXBM = CodecCode("xbm ");
 
-Bytes Text(const std::string& inText)
-{
-    return Bytes(inText.begin(), inText.end());
-}
+Bytes Text(const std::string& inText) { return Bytes(inText.begin(), inText.end()); }
 
 }  // namespace
 
-TEST(XBMCodec, ReadsTheDefinesAndTheValues)
-{
-    const std::string text = "#define img_width 16\n#define img_height 2\nstatic char img_bits[] = {\n"
-                             "0x01, 0x80,\n0xff, 0x00 };\n";
+TEST(XBMCodec, ReadsTheDefinesAndTheValues) {
+    const std::string text =
+        "#define img_width 16\n#define img_height 2\nstatic char img_bits[] = {\n"
+        "0x01, 0x80,\n0xff, 0x00 };\n";
     DecodeResult d = DecodeThroughCodec(Text(text));
     ASSERT_EQ(d.status, CI_OK);
     ASSERT_EQ(d.picture.width, 16u);
@@ -62,12 +59,10 @@ TEST(XBMCodec, ReadsTheDefinesAndTheValues)
     }
 }
 
-TEST(XBMCodec, DecodesLikeXbmtopbm)
-{
+TEST(XBMCodec, DecodesLikeXbmtopbm) {
     Picture gray = MakeTestPicture(37, 23, 1, 255);
     std::string pbm = "P1\n37 23\n";
-    for (uint16_t s : gray.samples)
-        pbm += s > 32768 ? "0 " : "1 ";
+    for (uint16_t s : gray.samples) pbm += s > 32768 ? "0 " : "1 ";
     Bytes xbm = RunTool({"pbmtoxbm"}, Text(pbm));
     DecodeResult d = DecodeThroughCodec(xbm);
     ASSERT_EQ(d.status, CI_OK);
@@ -85,8 +80,7 @@ struct DataRun {
 };
 
 // Inflates or unpacks inInput through the client calls, inChunk bytes a read.
-DataRun ReadData(uint32_t inType, const Bytes& inInput, bool inRaw, int32_t inChunk = 1000)
-{
+DataRun ReadData(uint32_t inType, const Bytes& inInput, bool inRaw, int32_t inChunk = 1000) {
     DataRun run;
     MemoryCodecStream stream(inInput);
     CI_init();
@@ -99,8 +93,7 @@ DataRun ReadData(uint32_t inType, const Bytes& inInput, bool inRaw, int32_t inCh
     std::vector<uint8_t> buffer(static_cast<size_t>(inChunk), 0);
     for (;;) {
         int32_t n = CI_decompress_data_read(h, inChunk, buffer.data());
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         run.output.insert(run.output.end(), buffer.begin(), buffer.begin() + n);
     }
     if (inType == CodecCode("zip ")) {
@@ -112,8 +105,7 @@ DataRun ReadData(uint32_t inType, const Bytes& inInput, bool inRaw, int32_t inCh
     return run;
 }
 
-Bytes WriteData(uint32_t inType, const Bytes& inInput, bool inRaw)
-{
+Bytes WriteData(uint32_t inType, const Bytes& inInput, bool inRaw) {
     MemoryCodecStream out = MemoryCodecStream::ForWriting();
     CI_init();
     CodecHandle h = CI_compress_open(0, kCodecClassData, inType, out.Get(), nullptr);
@@ -131,8 +123,7 @@ Bytes WriteData(uint32_t inType, const Bytes& inInput, bool inRaw)
     return out.GetBytes();
 }
 
-Bytes SomeText(size_t inSize)
-{
+Bytes SomeText(size_t inSize) {
     Bytes b(inSize);
     for (size_t i = 0; i < inSize; ++i)
         b[i] = uint8_t("the quick brown fox jumps over the lazy dog "[i % 44] + (i / 1000) % 3);
@@ -141,8 +132,7 @@ Bytes SomeText(size_t inSize)
 
 }  // namespace
 
-TEST(ZIPCodec, InflatesWhatGzipWroteAndTellsWhereTheStreamEnded)
-{
+TEST(ZIPCodec, InflatesWhatGzipWroteAndTellsWhereTheStreamEnded) {
     Bytes text = SomeText(50000);
     Bytes gz = RunTool({"gzip", "-c", "-n"}, text);
     ASSERT_GT(gz.size(), 18u);
@@ -170,8 +160,7 @@ TEST(ZIPCodec, InflatesWhatGzipWroteAndTellsWhereTheStreamEnded)
     EXPECT_LT(bad.output.size(), text.size() + 1);
 }
 
-TEST(ZIPCodec, SeeksWithinTheDataAndNotBeyondIt)
-{
+TEST(ZIPCodec, SeeksWithinTheDataAndNotBeyondIt) {
     Bytes text = SomeText(20000);
     Bytes framed = WriteData(CodecCode("zip "), text, false);
     MemoryCodecStream stream(framed);
@@ -189,8 +178,7 @@ TEST(ZIPCodec, SeeksWithinTheDataAndNotBeyondIt)
     CI_decompress_close(h);
 }
 
-TEST(PackBitsCodec, DecodesRunsAcrossReadsAndEncodesAsTheSchemeSays)
-{
+TEST(PackBitsCodec, DecodesRunsAcrossReadsAndEncodesAsTheSchemeSays) {
     DataRun run = ReadData(CodecCode("pack"), Bytes{0xFE, 0xAA, 0x02, 0x80, 0x00, 0x2A, 0x80, 0xFC, 0x11}, false, 2);
     EXPECT_EQ(run.output, (Bytes{0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0x11, 0x11, 0x11, 0x11, 0x11}));
     EXPECT_EQ(WriteData(CodecCode("pack"), Bytes{0xAA, 0xAA, 0xAA, 0xAA, 0x01, 0x02}, false),

@@ -98,8 +98,8 @@ TEST(CURL, KeepsCredentialsOnlyWithAPassword) {
 }
 
 TEST(CURL, RefusesHostsThatCouldInjectIntoARequest) {
-    for (const char* text : {"http://a%0d%0aX-Evil%3a%201/", "http://ev%20il/", "http://a%2fb/",
-                             "http://a%40b/", "http://a%3ab/", "http://h:99999/"}) {
+    for (const char* text : {"http://a%0d%0aX-Evil%3a%201/", "http://ev%20il/", "http://a%2fb/", "http://a%40b/",
+                             "http://a%3ab/", "http://h:99999/"}) {
         SCOPED_TRACE(text);
         CURL url(text);
         EXPECT_STREQ(url.GetHost(), "");
@@ -175,14 +175,9 @@ struct ResolveCase {
 
 TEST(CURL, ResolvesAgainstABase) {
     const ResolveCase cases[] = {
-        {"../d", "http://h/a/d"},
-        {"?x", "http://h/a/b/c?x"},
-        {"#y", "http://h/a/b/c?q#y"},
-        {"//o/p", "http://o/p"},
-        {"/a/./b/../c", "http://h/a/c"},
-        {"mailto:x@y", "mailto:x@y"},
-        {"https://s/t", "https://s/t"},
-        {"", "http://h/a/b/c?q#f"},
+        {"../d", "http://h/a/d"},       {"?x", "http://h/a/b/c?x"},      {"#y", "http://h/a/b/c?q#y"},
+        {"//o/p", "http://o/p"},        {"/a/./b/../c", "http://h/a/c"}, {"mailto:x@y", "mailto:x@y"},
+        {"https://s/t", "https://s/t"}, {"", "http://h/a/b/c?q#f"},
     };
     for (const ResolveCase& c : cases) {
         SCOPED_TRACE(c.relative);
@@ -273,8 +268,10 @@ const RFCCase kRFCCases[] = {
 
 TEST(CURL, ResolvesTheRFC3986ExamplesAsPythonDoesExceptWhereListed) {
     constexpr const char* kBase = "http://a/b/c/d;p?q";
-    std::string script = "import sys, urllib.parse\nfor line in sys.stdin.read().split('\\n')[:-1]:\n"
-                         "    print(urllib.parse.urljoin('" + std::string(kBase) + "', line))\n";
+    std::string script =
+        "import sys, urllib.parse\nfor line in sys.stdin.read().split('\\n')[:-1]:\n"
+        "    print(urllib.parse.urljoin('" +
+        std::string(kBase) + "', line))\n";
     std::string input;
     for (const RFCCase& c : kRFCCases) input += std::string(c.relative) + "\n";
     // The script goes in a file of its own; the cases come on standard input.
@@ -346,9 +343,9 @@ TEST(CURL, ComparesTextsWithEscapesAsTheirCharacters) {
 
 TEST(CURL, FindsTheMainDomain) {
     const std::pair<const char*, const char*> cases[] = {
-        {"www.example.com", ".example.com"}, {"example.com", "example.com"},
-        {"www.example.co.uk", ".example.co.uk"}, {"www.example.de", ".example.de"},
-        {"example.de", "example.de"}, {"a.b.example.org", ".example.org"}, {"localhost", "localhost"},
+        {"www.example.com", ".example.com"}, {"example.com", "example.com"}, {"www.example.co.uk", ".example.co.uk"},
+        {"www.example.de", ".example.de"},   {"example.de", "example.de"},   {"a.b.example.org", ".example.org"},
+        {"localhost", "localhost"},
     };
     for (const auto& [host, domain] : cases) {
         SCOPED_TRACE(host);
@@ -477,8 +474,8 @@ TEST(CURL, AnswersWhichURLsAreRemoteAndSupported) {
         const char* text;
         bool supported;
     } cases[] = {
-        {"telnet://h", false}, {"about:blank", true}, {"HELP:x", true}, {"http://h/", true},
-        {"mailto:a@b", false}, {"data:,x", true}, {"gopher://h/", false},
+        {"telnet://h", false}, {"about:blank", true}, {"HELP:x", true},       {"http://h/", true},
+        {"mailto:a@b", false}, {"data:,x", true},     {"gopher://h/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

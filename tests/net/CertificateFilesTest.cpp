@@ -83,11 +83,9 @@ protected:
         EXPECT_TRUE(GlobalDownloadManager::Add(("https://localhost:" + std::to_string(server.Port()) + "/").c_str(),
                                                nullptr, &listener, nullptr, 0, false));
         EXPECT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
-        if (listener.body == "ok")
-            return "";
+        if (listener.body == "ok") return "";
         for (const std::string& message : listener.messages)
-            if (message.starts_with("75019 "))
-                return message;
+            if (message.starts_with("75019 ")) return message;
         return listener.Trace();
     }
 
@@ -165,7 +163,8 @@ TEST_F(CertificateFilesTest, DeletingTheFirstOfThreeMovesTheOthersDown) {
     std::sort(items.begin(), items.end());
     ASSERT_EQ(items.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(mProfile.Path() + "/data/Tolm/Certificates/" + items[size_t(i)], Preferences::GetCertFile(i)->GetPath());
+        EXPECT_EQ(mProfile.Path() + "/data/Tolm/Certificates/" + items[size_t(i)],
+                  Preferences::GetCertFile(i)->GetPath());
     LTLSSession::SetRootUserCertEnabled(1, false);
     const std::string secondFile = Preferences::GetCertFile(1)->GetPath();
     ASSERT_TRUE(Preferences::DeleteCertFile(0));
@@ -207,15 +206,15 @@ TEST_F(CertificateFilesTest, TheSettingsFileKeepsTheTrust) {
 
     // A fingerprint in lower case is the same root; one that is no fingerprint is dropped.
     std::string lower = fingerprint;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& [text, kept] : {std::pair{lower, true}, std::pair{std::string(64, 'Z'), false}}) {
         std::string edited = saved;
         const size_t at = edited.find(fingerprint);
         ASSERT_NE(at, std::string::npos);
         edited.replace(at, fingerprint.size(), text);
         Preferences::LoadFromBytes(edited, false);
-        EXPECT_EQ(LTLSSession::GetDistrustedRoots(), kept ? std::vector<std::string>{fingerprint} : std::vector<std::string>{});
+        EXPECT_EQ(LTLSSession::GetDistrustedRoots(),
+                  kept ? std::vector<std::string>{fingerprint} : std::vector<std::string>{});
         EXPECT_FALSE(LTLSSession::IsRootUserCertEnabled(0));  // the rest of the file still applies
     }
 }

@@ -63,8 +63,7 @@ std::string Quote(const char* text) {
             out += escape;
             continue;
         }
-        if (*p == '"' || *p == '\\')
-            out += '\\';
+        if (*p == '"' || *p == '\\') out += '\\';
         out += *p;
     }
     return out + "\"";
@@ -188,11 +187,9 @@ const std::vector<Rule> kRules = {
 
 // Where tough-cookie lives: TOLM_TOUGH_COOKIE, or the global node modules.
 std::string ToughCookieFolder() {
-    if (const char* folder = std::getenv("TOLM_TOUGH_COOKIE"))
-        return folder;
+    if (const char* folder = std::getenv("TOLM_TOUGH_COOKIE")) return folder;
     for (const char* folder : {"/usr/lib/node_modules", "/usr/local/lib/node_modules"})
-        if (access((std::string(folder) + "/tough-cookie/package.json").c_str(), R_OK) == 0)
-            return folder;
+        if (access((std::string(folder) + "/tough-cookie/package.json").c_str(), R_OK) == 0) return folder;
     return {};
 }
 
@@ -204,8 +201,9 @@ TEST_F(CookieStore, FollowsEachRuleOfRFC6265) {
     const std::string toughCookie = ToughCookieFolder();
     const std::string source = std::getenv("TOLM_SOURCE_DIR") ? std::getenv("TOLM_SOURCE_DIR") : ".";
     if (toughCookie.empty())
-        std::fprintf(stderr, "tough-cookie is not installed (npm install -g tough-cookie@4): the tables are checked "
-                             "against the store alone\n");
+        std::fprintf(stderr,
+                     "tough-cookie is not installed (npm install -g tough-cookie@4): the tables are checked "
+                     "against the store alone\n");
     for (const Rule& rule : kRules) {
         SCOPED_TRACE(rule.name);
         Cookie::RemoveAll();
@@ -215,8 +213,7 @@ TEST_F(CookieStore, FollowsEachRuleOfRFC6265) {
         std::vector<const char*> expected;
         for (const Step& step : rule.steps) {
             const std::string verb = step.verb;
-            if (json.size() > 1)
-                json += ",";
+            if (json.size() > 1) json += ",";
             if (verb == "wait") {
                 json += "[\"wait\"," + std::string(step.header) + "]";
                 clock.SetUnixTime(clock.GetUnixTime() + std::atoi(step.header));
@@ -231,8 +228,7 @@ TEST_F(CookieStore, FollowsEachRuleOfRFC6265) {
             }
         }
         json += "]";
-        if (toughCookie.empty())
-            continue;
+        if (toughCookie.empty()) continue;
         int status = 0;
         const std::string theirs = RunWithInput(
             "node " + source + "/tests/net/oracles/tough_cookie_oracle.js '" + toughCookie + "'", json, &status);
@@ -274,8 +270,7 @@ TEST_F(CookieStore, ReadsCookieDatesAsTheRFCDoes) {
         {"Wed, 09 Jux 2121 10:00:00 GMT", 0},
         {"", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Cookie::ParseCookieDate(c.text), c.date) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(Cookie::ParseCookieDate(c.text), c.date) << c.text;
 }
 
 TEST_F(CookieStore, StoresWithTheDomainAndPathTheURLGives) {
@@ -393,8 +388,7 @@ TEST_F(CookieStore, SettingsDecide) {
 }
 
 TEST_F(CookieStore, TheLeastRecentlyUsedGoesPastThreeHundred) {
-    for (int i = 0; i < 301; ++i)
-        Set("http://www.example.com/", ("c" + std::to_string(i) + "=1").c_str());
+    for (int i = 0; i < 301; ++i) Set("http://www.example.com/", ("c" + std::to_string(i) + "=1").c_str());
     EXPECT_EQ(Cookie::Count(), 300);
     EXPECT_STREQ(Cookie::GetCookieName(1), "c1");
 }

@@ -28,8 +28,7 @@ namespace {
 std::string DLTestBytes(size_t inSize, unsigned inSeed) {
     std::mt19937 random(inSeed);
     std::string bytes(inSize, '\0');
-    for (char& c : bytes)
-        c = char(random());
+    for (char& c : bytes) c = char(random());
     return bytes;
 }
 
@@ -45,20 +44,20 @@ std::string DLReadFile(const std::string& inPath) {
 class DLNginx : public NginxServer {
 public:
     DLNginx()
-        : NginxServer("    location /slow/ { limit_rate 400k; }\n"
-                      "    location /norange/ { limit_rate 400k; max_ranges 0; }\n"
-                      "    location = /attach/up { add_header Content-Disposition 'attachment; filename=\"../../up.txt\"'; }\n"
-                      "    location = /attach/device { add_header Content-Disposition 'attachment; filename=\"con.txt\"'; }\n"
-                      "    location = /attach/hidden { add_header Content-Disposition 'attachment; filename=\".profile\"'; }\n") {
+        : NginxServer(
+              "    location /slow/ { limit_rate 400k; }\n"
+              "    location /norange/ { limit_rate 400k; max_ranges 0; }\n"
+              "    location = /attach/up { add_header Content-Disposition 'attachment; filename=\"../../up.txt\"'; }\n"
+              "    location = /attach/device { add_header Content-Disposition 'attachment; filename=\"con.txt\"'; }\n"
+              "    location = /attach/hidden { add_header Content-Disposition 'attachment; filename=\".profile\"'; "
+              "}\n") {
         mFile = DLTestBytes(1200 * 1024, 7);
         Make("slow/file.bin", mFile);
         Make("norange/file.bin", mFile);
         mSmall = DLTestBytes(48 * 1024, 9);
-        for (int i = 0; i < 20; ++i)
-            Make("slow/part" + std::to_string(i) + ".bin", mSmall);
+        for (int i = 0; i < 20; ++i) Make("slow/part" + std::to_string(i) + ".bin", mSmall);
         Make("docs/report.txt", "a report\n");
-        for (const auto& [path, content] : SiteFiles())
-            Make(path.substr(1), content);
+        for (const auto& [path, content] : SiteFiles()) Make(path.substr(1), content);
         Make("outside.html", "outside");
         Make("docs/index.html", "<p>the folder's page</p>\n");
         for (const char* name : {"up", "device", "hidden"})
@@ -69,8 +68,9 @@ public:
     // outside it.
     static const std::map<std::string, std::string>& SiteFiles() {
         static const std::map<std::string, std::string> files = {
-            {"/site/index.html", "<a href='a.html'>a</a> <a href='../outside.html'>o</a> <img src='pic.png'>"
-                                 "<!-- <a href='hidden.html'> -->"},
+            {"/site/index.html",
+             "<a href='a.html'>a</a> <a href='../outside.html'>o</a> <img src='pic.png'>"
+             "<!-- <a href='hidden.html'> -->"},
             {"/site/a.html", "<a href='b.html'>b</a> <a href='index.html'>back</a>"},
             {"/site/b.html", "too deep"},
             {"/site/pic.png", "not really a picture"}};
@@ -93,8 +93,7 @@ protected:
     }
     void SetUp() override {
         LoadTest::SetUp();
-        if (!sServer->Running())
-            GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+        if (!sServer->Running()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
         SetLoadServices(&mHTTP);
         mSavedFolder = Preferences::sDownloadPath;
         mSavedSiteRule = Preferences::sDownloadWebSite;
@@ -121,8 +120,7 @@ protected:
     static bool PumpFor(const std::function<bool()>& inDone, int inSeconds = 60) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
         while (!inDone()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
+            if (std::chrono::steady_clock::now() > limit) return false;
             Turn();
         }
         return true;
@@ -136,8 +134,7 @@ protected:
     std::vector<std::string> FolderNames() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder))
-            if (entry.is_regular_file())
-                names.push_back(std::filesystem::relative(entry.path(), mFolder).string());
+            if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), mFolder).string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -241,8 +238,7 @@ TEST_F(DownloadManagerTest, ASiteDownloadedIntoAWebArchiveOpensAsItsStartPage) {
 
 TEST_F(DownloadManagerTest, TwentyDownloadsAtOnceKeepToTheManagersConnections) {
     std::vector<DLItem*> items;
-    for (int i = 0; i < 20; ++i)
-        items.push_back(AddFile("/slow/part" + std::to_string(i) + ".bin"));
+    for (int i = 0; i < 20; ++i) items.push_back(AddFile("/slow/part" + std::to_string(i) + ".bin"));
     const SInt16 most = GlobalDownloadManager::sStarter->GetMaxNumberDLMConnections();
     SInt16 seen = 0;
     ASSERT_TRUE(PumpFor(
@@ -265,7 +261,7 @@ TEST_F(DownloadManagerTest, NamesFromTheServerStayInTheFolderAndReplaceNothing) 
     };
     const Case cases[] = {
         {"/docs/report.txt", "report.txt"},
-        {"/docs/report.txt", "report.1.txt"},  // the first one is kept
+        {"/docs/report.txt", "report.1.txt"},       // the first one is kept
         {"/docs/", "127.0.0.1/docs/index.1.html"},  // a page keeps the site's folders
         {"/attach/up", "up.txt"},
         {"/attach/device", "_con.txt"},
@@ -284,7 +280,8 @@ TEST_F(DownloadManagerTest, NamesFromTheServerStayInTheFolderAndReplaceNothing) 
     EXPECT_EQ(DLReadFile(InFolder("report.txt")), "a report\n");
     EXPECT_EQ(DLReadFile(InFolder("report.1.txt")), "a report\n");
     for (const Case& c : cases)
-        EXPECT_TRUE(FSpExists(FSSpec(InFolder(c.file)))) << c.file << " not among " << ::testing::PrintToString(FolderNames());
+        EXPECT_TRUE(FSpExists(FSSpec(InFolder(c.file))))
+            << c.file << " not among " << ::testing::PrintToString(FolderNames());
     // Nothing was written beside the download folder.
     EXPECT_FALSE(std::filesystem::exists(mProfile.Path() + "/up.txt"));
     EXPECT_FALSE(std::filesystem::exists(mProfile.Path() + "/../up.txt"));
@@ -296,8 +293,7 @@ TEST_F(DownloadManagerTest, AnUnshownResponseIsTakenOverWithoutFetchingItAgain) 
     public:
         void ListenToMessage(MessageT inMessage, void* ioParam) override {
             RecordingListener::ListenToMessage(inMessage, ioParam);
-            if (inMessage != msg_DownloadAccept)
-                return;
+            if (inMessage != msg_DownloadAccept) return;
             auto* query = static_cast<DownloadAcceptQuery*>(ioParam);
             query->download->RemoveListener(this);
             taken = GlobalDownloadManager::Add(query->url->GetURL(), nullptr, this, 0, 1, false, false, false,
@@ -309,15 +305,14 @@ TEST_F(DownloadManagerTest, AnUnshownResponseIsTakenOverWithoutFetchingItAgain) 
     };
     HandingOver page;
     ASSERT_TRUE(GlobalDownloadManager::Add((sServer->Base() + "/docs/report.txt").c_str(), nullptr, &page));
-    ASSERT_TRUE(PumpFor([&] { return page.taken && GlobalDownloadManager::Count() == 1 &&
-                                     Done(GlobalDownloadManager::GetItem(1)); }));
+    ASSERT_TRUE(PumpFor(
+        [&] { return page.taken && GlobalDownloadManager::Count() == 1 && Done(GlobalDownloadManager::GetItem(1)); }));
     EXPECT_EQ(GlobalDownloadManager::GetItem(1)->statusCode, kDLStatusDone);
     EXPECT_EQ(DLReadFile(InFolder("report.txt")), "a report\n");
     EXPECT_EQ(page.body, "");  // the page got none of the data
     const std::string log = AccessLog();
     size_t requests = 0;
-    for (size_t at = 0; (at = log.find("/docs/report.txt 200", at)) != std::string::npos; ++at)
-        ++requests;
+    for (size_t at = 0; (at = log.find("/docs/report.txt 200", at)) != std::string::npos; ++at) ++requests;
     EXPECT_GE(requests, 1u);
 }
 
@@ -334,7 +329,8 @@ protected:
 };
 
 TEST_F(DownloadListTest, TheListSurvivesARestartWithoutItsPasswords) {
-    DLItem* site = GlobalDownloadManager::Add(-1, "http://me:secret@example.com/site/#top", "http://ref.example/", false);
+    DLItem* site =
+        GlobalDownloadManager::Add(-1, "http://me:secret@example.com/site/#top", "http://ref.example/", false);
     site->filters[2] = ".gif,.jpg";
     site->filterFlags = 0x05;
     site->depth = 3;
@@ -346,8 +342,8 @@ TEST_F(DownloadListTest, TheListSurvivesARestartWithoutItsPasswords) {
     site->statusText = "Stopped at 30%";
     site->folder = site->target = FSSpec(mProfile.Path() + "/my: downloads");
     const FSSpec siteFolder = site->folder;
-    DLItem* longURL = GlobalDownloadManager::Add(-1, ("http://example.com/" + std::string(5000, 'a')).c_str(), nullptr,
-                                                 false);
+    DLItem* longURL =
+        GlobalDownloadManager::Add(-1, ("http://example.com/" + std::string(5000, 'a')).c_str(), nullptr, false);
     longURL->marked = 0;
     ASSERT_EQ(GlobalDownloadManager::Save(), noErr);
     EXPECT_FALSE(GlobalDownloadManager::IsDirty());

@@ -23,8 +23,7 @@ public:
     long GetSessionID() override { return 0; }
 
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage == msg_BroadcasterDied || inMessage == msg_DownloadStatusText)
-            return;
+        if (inMessage == msg_BroadcasterDied || inMessage == msg_DownloadStatusText) return;
         messages.push_back(inMessage);
         if (inMessage == msg_ExternalFileFinished) {
             const auto* finished = static_cast<const ExternalFileFinished*>(ioParam);
@@ -133,8 +132,7 @@ TEST(NetworkError, ShowsEachErrorOnceAndForgetsStoppedDocuments) {
     EXPECT_EQ(reporter.CountWaiting(), 3u);
     EXPECT_TRUE(reporter.IsIdling());
     const EventRecord idle{};
-    for (int i = 0; i < 5; ++i)
-        reporter.SpendTime(idle);
+    for (int i = 0; i < 5; ++i) reporter.SpendTime(idle);
     EXPECT_EQ(services.dialogs, (std::vector<std::string>{"net 1 a.test", "net 7 -3260"}));
     EXPECT_FALSE(reporter.IsIdling());
 }
@@ -150,7 +148,8 @@ TEST_F(ExternalFileLoaderTest, ACachedSheetIsCheckedWithItsServerAsAPageIs) {
     stores.entry->type = "text/css";
     stores.entry->modified = UnixTimeToPlatformSeconds(784111777);
     SetHTTPStores(&stores);
-    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 16\r\n\r\np { color: red }"}, false);
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 16\r\n\r\np { color: red }"},
+                          false);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/s.css";
     RecordingDocument document;
     ExternalFileLoader loader(&document, url.c_str(), "http://127.0.0.1/page.html", 0, false, true, nullptr);

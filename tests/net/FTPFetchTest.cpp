@@ -118,9 +118,11 @@ TEST_F(FTPFetchTest, AFolderIsListedAsAPageWithOrWithoutItsFinalSlash) {
         EXPECT_NE(page.find("<title>" + Base(*server) + "/pub/</title>"), std::string::npos) << page;
         // Each entry links below the folder; a name with a blank is %-encoded in its link.
         EXPECT_NE(page.find("<a href=\"" + Base(*server) + "/pub/readme.txt\"><img src=\"internal-gopher-unknown\""),
-                  std::string::npos) << page;
+                  std::string::npos)
+            << page;
         EXPECT_NE(page.find("<a href=\"" + Base(*server) + "/pub/My%20Folder/\"><img src=\"internal-gopher-menu\""),
-                  std::string::npos) << page;
+                  std::string::npos)
+            << page;
         EXPECT_NE(page.find(">readme.txt</a>"), std::string::npos) << page;
         EXPECT_NE(page.find("16 Bytes,  "), std::string::npos) << page;
         // The heading links every folder above the current one.
@@ -195,7 +197,8 @@ TEST_F(FTPFetchTest, ALoginIsAskedForOnceAndKeptInTheCredentialsList) {
     EXPECT_EQ(mFTP.dialogs[0].rfind("auth " + Base(*server) + "/pub/readme.txt", 0), 0u) << mFTP.dialogs[0];
     std::string user, password;
     bool save = false, basic = true;
-    EXPECT_NE(WWWAuthList::Find("127.0.0.1", "", server->Port(), user, password, save, basic, false, "ftp", false, ""), 0);
+    EXPECT_NE(WWWAuthList::Find("127.0.0.1", "", server->Port(), user, password, save, basic, false, "ftp", false, ""),
+              0);
     EXPECT_EQ(user, "user");
     EXPECT_EQ(password, "secret");
 
@@ -245,17 +248,19 @@ TEST_F(FTPFetchTest, HostileRepliesEndInAnErrorAndNeverHang) {
         const char* mode;
         const char* path;
     };
-    for (const Case& c : {Case{"endless-reply", "/"}, Case{"endless-listing", "/pub/"}, Case{"endless-line", "/pub/"}}) {
+    for (const Case& c :
+         {Case{"endless-reply", "/"}, Case{"endless-listing", "/pub/"}, Case{"endless-line", "/pub/"}}) {
         SCOPED_TRACE(c.mode);
-        LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile", c.mode});
+        LoopbackServer server(
+            {"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile", c.mode});
         ASSERT_NE(server.Port(), 0);
         RecordingListener listener;
         Fetch(Base(server) + c.path, listener);
         EXPECT_NE(listener.Trace().find("75019"), std::string::npos) << listener.Trace();
         EXPECT_EQ(listener.body.find("again and again"), std::string::npos);
     }
-    LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile",
-                           "dotdot-listing"});
+    LoopbackServer server(
+        {"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile", "dotdot-listing"});
     RecordingListener listener;
     Fetch(Base(server) + "/pub/", listener);
     const std::string& page = listener.body;
@@ -288,11 +293,14 @@ TEST(FTPListingTest, UnixAndDOSLinesGiveKindNameSizeAndDate) {
         int day;
     };
     const Case cases[] = {
-        {"drwxr-xr-x   2 user group     4096 Jan  5 12:30 My Folder", FTPListingEntry::kDirectory, "My Folder", "", -1, 0, 1, 5},
-        {"-rw-r--r--   1 user group    12345 Nov 17  2003 notes.txt", FTPListingEntry::kFile, "notes.txt", "", 12345, 2003, 11, 17},
+        {"drwxr-xr-x   2 user group     4096 Jan  5 12:30 My Folder", FTPListingEntry::kDirectory, "My Folder", "", -1,
+         0, 1, 5},
+        {"-rw-r--r--   1 user group    12345 Nov 17  2003 notes.txt", FTPListingEntry::kFile, "notes.txt", "", 12345,
+         2003, 11, 17},
         {"lrwxrwxrwx   1 user group        2 Mar  1  2004 x -> /y", FTPListingEntry::kLink, "x", "/y", 2, 2004, 3, 1},
         {"03-15-99  10:30AM       <DIR>          pub", FTPListingEntry::kDirectory, "pub", "", -1, 1999, 3, 15},
-        {"12-01-05  09:00PM                 1234 read me.txt", FTPListingEntry::kFile, "read me.txt", "", 1234, 2005, 12, 1},
+        {"12-01-05  09:00PM                 1234 read me.txt", FTPListingEntry::kFile, "read me.txt", "", 1234, 2005,
+         12, 1},
         {"something the reader does not know", FTPListingEntry::kFile, "something the reader does not know", "", -1,
          todayFields.year, todayFields.month, todayFields.day},
     };
@@ -324,7 +332,8 @@ TEST(FTPListingTest, UnixAndDOSLinesGiveKindNameSizeAndDate) {
 TEST(FTPListingTest, ALinkToAnAbsolutePathIsNotPrefixedAndLongLinesAreCut) {
     const std::string page = FTPDirectoryPage("ftp://h/a/b",
                                               "lrwxrwxrwx 1 u g 2 Mar  1  2004 x -> /y\r\n"
-                                              "lrwxrwxrwx 1 u g 2 Mar  1  2004 z -> rel/w\r\n" + std::string(5000, 'q'));
+                                              "lrwxrwxrwx 1 u g 2 Mar  1  2004 z -> rel/w\r\n" +
+                                                  std::string(5000, 'q'));
     EXPECT_NE(page.find("<title>ftp://h/a/b/</title>"), std::string::npos) << page;
     EXPECT_NE(page.find("<h2>ftp://<a href=\"ftp://h/\">h</a>/<a href=\"ftp://h/a/\">a</a>/b/</h2>"), std::string::npos)
         << page;
@@ -354,8 +363,7 @@ TEST(FTPReplyTest, RepliesEndAtTheirLastLineAndUnendingOnesAreRefused) {
     reader.AddLine("220-and on");
     EXPECT_THROW(
         {
-            for (int i = 0; i < 2000; ++i)
-                reader.AddLine("220-and on");
+            for (int i = 0; i < 2000; ++i) reader.AddLine("220-and on");
         },
         LException);
 
@@ -399,8 +407,7 @@ protected:
     static bool PumpFor(const std::function<bool()>& inDone, int inSeconds) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
         while (!inDone()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
+            if (std::chrono::steady_clock::now() > limit) return false;
             Turn();
         }
         return true;
@@ -427,8 +434,7 @@ protected:
 
 TEST_F(FTPDownloadTest, AStoppedDownloadGoesOnFromWhereItsPartialFileEndsByRestart) {
     std::string bytes(1200 * 1024, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919) >> 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 3);
     mRoot.Make("file.bin", bytes);
     auto server = Start({"--slow"});
     DLItem* item = AddFile(Base(*server) + "/file.bin");
@@ -447,8 +453,8 @@ TEST_F(FTPDownloadTest, AStoppedDownloadGoesOnFromWhereItsPartialFileEndsByResta
 }
 
 TEST_F(FTPDownloadTest, NamesWithParentFoldersStayInTheDownloadFolder) {
-    LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile",
-                           "dotdot-listing"});
+    LoopbackServer server(
+        {"/usr/bin/python3", SourceDir() + "/tests/net/oracles/ftp_server.py", "--hostile", "dotdot-listing"});
     ASSERT_NE(server.Port(), 0);
     const std::vector<std::string> before = ProfileFiles();
     for (const char* path : {"/pub/..%2Fevil", "/pub/..%2F..%2F..%2Fevil", "/pub/../../evil"}) {
@@ -458,8 +464,7 @@ TEST_F(FTPDownloadTest, NamesWithParentFoldersStayInTheDownloadFolder) {
         ASSERT_TRUE(PumpFor([&] { return Done(item); }, 60));
     }
     for (const std::string& name : ProfileFiles()) {
-        if (std::find(before.begin(), before.end(), name) != before.end())
-            continue;
+        if (std::find(before.begin(), before.end(), name) != before.end()) continue;
         // Each file lies in the download folder itself, under a name that is no folder step.
         EXPECT_EQ(name.rfind("Downloads/", 0), 0u) << name;
         EXPECT_EQ(name.find('/', 10), std::string::npos) << name;

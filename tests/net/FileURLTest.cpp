@@ -9,8 +9,6 @@
 
 #include <filesystem>
 
-
-
 namespace {
 
 // A fresh folder of real files for each test, removed afterwards.

@@ -32,12 +32,10 @@ namespace {
 class ConnectionListener : public LListener {
 public:
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage == msg_BroadcasterDied)
-            return;
+        if (inMessage == msg_BroadcasterDied) return;
         if (inMessage != msg_HTTPReceiving || messages.empty() || messages.back() != msg_HTTPReceiving)
             messages.push_back(inMessage);
-        if (inMessage == msg_HTTPHeaderComplete)
-            response = static_cast<LHTTPResponse*>(ioParam);
+        if (inMessage == msg_HTTPHeaderComplete) response = static_cast<LHTTPResponse*>(ioParam);
         if (inMessage == msg_HTTPReceiving && response != nullptr) {
             LDynamicBuffer& buffer = response->GetReturnMessage().GetInternalMessageBody();
             body += buffer.GetBytes();
@@ -68,12 +66,10 @@ Fetched Fetch(ScriptedServer& ioServer, LHTTPMessage inMessage = LHTTPMessage(),
     ConnectionListener listener;
     connection.AddListener(&listener);
     connection.SetTimeoutSeconds(3);
-    if (inSetUp)
-        inSetUp(connection);
+    if (inSetUp) inSetUp(connection);
     LHTTPResponse response;
-    result.code = RunOnThread([&] {
-        connection.RequestResource("127.0.0.1", inPath, inMessage, response, inMethod, ioServer.Port(), true);
-    });
+    result.code = RunOnThread(
+        [&] { connection.RequestResource("127.0.0.1", inPath, inMessage, response, inMethod, ioServer.Port(), true); });
     result.status = response.GetResponseCode();
     result.statusLine = response.GetResponse();
     result.body = listener.body;
@@ -91,7 +87,7 @@ TEST(LHTTPMessage, HeaderBlockFollowsTheFieldOrder) {
     message.SetArbitraryField("Accept", "text/html");
     message.SetArbitraryField("Connection", "close");
     message.SetArbitraryField("accept", "text/html, text/xml");  // set again: moves to the end
-    message.SetArbitraryField("Connection", nullptr);           // null only removes
+    message.SetArbitraryField("Connection", nullptr);            // null only removes
     message.SetArbitraryField("X-Injected", "a\r\nEvil: yes");
     message.SetUserAgent("Tolm/1.0");
     message.SetContentType("application/x-www-form-urlencoded");
@@ -123,7 +119,7 @@ TEST(CHTTPConnection, SendsTheRequestByteForByteAndReportsInOrder) {
     EXPECT_EQ(fetched.status, 200);
     EXPECT_EQ(fetched.body, "hello");
     const std::vector<MessageT> expected = {msg_HTTPConnecting, msg_HTTPConnected, msg_HTTPHeaderComplete,
-                                            msg_HTTPReceiving, msg_HTTPSucceeded, msg_HTTPDisconnected};
+                                            msg_HTTPReceiving,  msg_HTTPSucceeded, msg_HTTPDisconnected};
     std::vector<MessageT> seen = fetched.messages;
     std::erase(seen, msg_HTTPSending);
     EXPECT_EQ(seen, expected);
@@ -143,25 +139,52 @@ TEST(CHTTPConnection, ReadsRepliesOfEveryShape) {
         {"chunked, extensions and a trailer, across reads",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=\"a;b\";x=y\r\nhel",
           "lo\r\n6\r\n world\r\n0\r\nTrailer: dropped\r\n\r\n"},
-         false, 200, "hello world", ""},
+         false,
+         200,
+         "hello world",
+         ""},
         {"chunked, lines ended by a bare LF",
-         {"HTTP/1.1 200 OK\nTransfer-Encoding: Chunked\n\n3\nabc\n2 \nde\n0\n\n"}, false, 200, "abcde", ""},
+         {"HTTP/1.1 200 OK\nTransfer-Encoding: Chunked\n\n3\nabc\n2 \nde\n0\n\n"},
+         false,
+         200,
+         "abcde",
+         ""},
         {"no status line: an HTML body", {"<html>hi", "</html>\r\n"}, true, 200, "<html>hi</html>\r\n", "text/html"},
         {"no status line, not HTML", {"<<odd>>\r\n"}, true, 0, "", ""},
         {"interim 100, then the final reply",
-         {"HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false, 200,
-         "ok", ""},
+         {"HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+         false,
+         200,
+         "ok",
+         ""},
         {"101 is final", {"HTTP/1.1 101 Switching\r\n\r\n"}, true, 101, "", ""},
-        {"no length: ends when the peer closes", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nab", "cd"},
-         true, 200, "abcd", "text/plain"},
-        {"header cut off by the close", {"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n"}, true, 404, "",
+        {"no length: ends when the peer closes",
+         {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nab", "cd"},
+         true,
+         200,
+         "abcd",
+         "text/plain"},
+        {"header cut off by the close",
+         {"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n"},
+         true,
+         404,
+         "",
          "text/plain"},
         {"nothing at all", {}, true, 0, "", ""},
         {"304 ends at its header", {"HTTP/1.1 304 Not Modified\r\nContent-Length: 100\r\n\r\n"}, false, 304, "", ""},
         {"length 0 ends at the header", {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, false, 200, "", ""},
-        {"bytes after the announced length", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab", "cdef"}, false, 200, "abc", ""},
+        {"bytes after the announced length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab", "cdef"},
+         false,
+         200,
+         "abc",
+         ""},
         {"header alone, then the body in small pieces",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "abcd", "efgh", "ij"}, false, 200, "abcdefghij", ""},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "abcd", "efgh", "ij"},
+         false,
+         200,
+         "abcdefghij",
+         ""},
         {"over-long status line", {longLine + "Content-Length: 1\r\n\r\nz"}, false, 203, "z", ""},
     };
     for (const Case& c : cases) {
@@ -222,7 +245,8 @@ TEST(CHTTPConnection, AbortEndsTheReadWithStateAborted) {
     // Aborted once the connection holds the first bytes of the body, not after a guessed delay:
     // on a loaded machine they may not have arrived by then.
     const auto bodyIn = [&] {
-        return listener.body.size() + size_t(response.GetReturnMessage().GetInternalMessageBody().GetBufferLength()) >= 5;
+        return listener.body.size() + size_t(response.GetReturnMessage().GetInternalMessageBody().GetBufferLength()) >=
+               5;
     };
     const long code = RunOnThread(
         [&] { connection.RequestResource("127.0.0.1", "/", message, response, kHTTPGet, server.Port(), true); },
@@ -267,8 +291,8 @@ TEST(CHTTPConnection, OverlongHeadersAndChunkLinesAreMalformedReplies) {
     };
     const Case cases[] = {
         {"a long field within the limits", ok + "X-Long: " + std::string(10000, 'a') + "\r\n\r\nok", 0, "ok"},
-        {"a field line past its limit", ok + "X-Long: " + std::string(CHTTPConnection::kMaxHeaderLine, 'a') + "\r\n\r\nok",
-         kAssertErr, ""},
+        {"a field line past its limit",
+         ok + "X-Long: " + std::string(CHTTPConnection::kMaxHeaderLine, 'a') + "\r\n\r\nok", kAssertErr, ""},
         {"a header block past its limit", ok + manyFields + "\r\nok", kAssertErr, ""},
         {"a header that never ends", ok + std::string(200000, 'h'), kAssertErr, ""},
         {"a chunk-size line past its limit",
@@ -283,8 +307,7 @@ TEST(CHTTPConnection, OverlongHeadersAndChunkLinesAreMalformedReplies) {
     };
     for (const Case& c : cases) {
         for (const size_t piece : {size_t(1), size_t(7), size_t(65536)}) {
-            if (piece == 1 && c.reply.size() > 100000)
-                continue;  // byte by byte only where the reply is short
+            if (piece == 1 && c.reply.size() > 100000) continue;  // byte by byte only where the reply is short
             SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
             const auto [code, body] = ReadFromBytes(c.reply, piece);
             EXPECT_EQ(code, c.code);
@@ -313,8 +336,7 @@ public:
         mAcceptor = std::thread([this] {
             for (;;) {
                 const int client = accept(mListener, nullptr, nullptr);
-                if (client < 0)
-                    return;
+                if (client < 0) return;
                 ++mConnections;
                 mClients.emplace_back([this, client] { Serve(client); });
             }
@@ -325,16 +347,14 @@ public:
         shutdown(mListener, SHUT_RDWR);
         close(mListener);
         mAcceptor.join();
-        for (std::thread& client : mClients)
-            client.join();
+        for (std::thread& client : mClients) client.join();
     }
     UInt16 Port() const { return mPort; }
     int Connections() const { return mConnections; }
     // The server ends every connection it holds open (as an idle time-out would).
     void CloseIdle() {
         mCloseIdle = true;
-        while (mOpen > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (mOpen > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         mCloseIdle = false;
     }
 
@@ -345,11 +365,9 @@ private:
         char block[4096];
         while (!mStop && !mCloseIdle) {
             pollfd wait{inClient, POLLIN, 0};
-            if (poll(&wait, 1, 20) <= 0)
-                continue;
+            if (poll(&wait, 1, 20) <= 0) continue;
             const ssize_t count = recv(inClient, block, sizeof block, 0);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             pending.append(block, size_t(count));
             size_t end = 0;
             bool closed = false;
@@ -362,8 +380,7 @@ private:
                 }
                 send(inClient, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
-            if (closed)
-                break;
+            if (closed) break;
         }
         close(inClient);
         --mOpen;
@@ -391,13 +408,11 @@ std::string FetchInTurn(UInt16 inPort, int inCount, const char* inConnection) {
         connection.SetTimeoutSeconds(3);
         LHTTPMessage message;
         message.SetArbitraryField("Host", "127.0.0.1");
-        if (inConnection != nullptr)
-            message.SetArbitraryField("Connection", inConnection);
+        if (inConnection != nullptr) message.SetArbitraryField("Connection", inConnection);
         LHTTPResponse response;
         const std::string path = "/" + std::to_string(i);
-        const long code = RunOnThread([&] {
-            connection.RequestResource("127.0.0.1", path.c_str(), message, response, kHTTPGet, inPort, true);
-        });
+        const long code = RunOnThread(
+            [&] { connection.RequestResource("127.0.0.1", path.c_str(), message, response, kHTTPGet, inPort, true); });
         bodies += (i > 0 ? "|" : "") + (code == 0 ? listener.body : "error " + std::to_string(code));
     }
     return bodies;
@@ -420,12 +435,12 @@ TEST(CHTTPConnection, KeptConnectionsServeTheNextRequests) {
         {"length", sized, "Keep-Alive", 1, "ok|ok|ok"},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "Keep-Alive", 1,
          "ab|ab|ab"},
-        {"an HTTP/1.0 answer that says keep-alive", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok",
-         "Keep-Alive", 1, "ok|ok|ok"},
+        {"an HTTP/1.0 answer that says keep-alive",
+         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive", 1, "ok|ok|ok"},
         {"the request says close", sized, "close", 3, "ok|ok|ok"},
         {"the request names no field", sized, nullptr, 3, "ok|ok|ok"},
-        {"the server says close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive", 3,
-         "ok|ok|ok"},
+        {"the server says close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive",
+         3, "ok|ok|ok"},
         {"an HTTP/1.0 answer", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive", 3, "ok|ok|ok"},
         {"bytes after the length", sized + "junk", "Keep-Alive", 3, "ok|ok|ok"},
     };

@@ -42,7 +42,8 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return ioListener.gone; }, 2000000));
     }
     static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
-        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) !=
+               inListener.messages.end();
     }
     // Runs a bookmark check of the URL to its result.
     void Check(const std::string& inURL) {
@@ -71,17 +72,17 @@ std::string Agent() {
 }  // namespace
 
 TEST_F(HTTPFetchTest, PageArrivesWithItsTypeAndTheRequestIsByteExact) {
-    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 12\r\n\r\n",
-                           "<p>remote</p>"},
-                          false);
+    ScriptedServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 12\r\n\r\n", "<p>remote</p>"},
+        false);
     RecordingListener listener;
     const UInt8 savedLanguage = Preferences::sLanguage;
     Preferences::sLanguage = 3;
     Fetch(Base(server) + "/dir/page.html?q=1", listener);
     Preferences::sLanguage = savedLanguage;
-    EXPECT_EQ(server.Request(), "GET /dir/page.html?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                                    "\r\n" + kAccept + "Accept-Language: fr, *;q=0.5\r\nConnection: close\r\nUser-Agent: " +
-                                    Agent() + "\r\n\r\n");
+    EXPECT_EQ(server.Request(),
+              "GET /dir/page.html?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n" + kAccept +
+                  "Accept-Language: fr, *;q=0.5\r\nConnection: close\r\nUser-Agent: " + Agent() + "\r\n\r\n");
     EXPECT_EQ(listener.body, "<p>remote</p");  // the announced length ends the body
     EXPECT_TRUE(Has(listener, "75009 text/html; charset=utf-8"));
     EXPECT_EQ(listener.messages.back(), "75001 200");
@@ -130,13 +131,13 @@ TEST_F(HTTPFetchTest, UnreachableServerGivesTheErrorPageWithItsCode) {
     Fetch("http://127.0.0.1:" + std::to_string(port) + "/", listener);
     EXPECT_NE(listener.body.find("-3260"), std::string::npos) << listener.body;
     // The heading names the host and the reason.
-    EXPECT_NE(listener.body.find("The server \u201c127.0.0.1\u201d does not answer."), std::string::npos) << listener.body;
+    EXPECT_NE(listener.body.find("The server \u201c127.0.0.1\u201d does not answer."), std::string::npos)
+        << listener.body;
 }
 
 TEST_F(HTTPFetchTest, GzipBodiesAreDecodedAndChecked) {
     std::string page;
-    for (int i = 0; i < 2000; ++i)
-        page += "<p>line " + std::to_string(i) + "</p>\n";
+    for (int i = 0; i < 2000; ++i) page += "<p>line " + std::to_string(i) + "</p>\n";
     const std::string packed = RunWithInput("gzip -9 -c", page);
     ASSERT_GT(packed.size(), 20u);
     std::string badCRC = packed;
@@ -192,22 +193,24 @@ TEST_F(HTTPStoresTest, EveryHeaderFieldIsInItsPlace) {
     mStores.cookie = "a=1; b=2";
     CURL url((Base(server) + "/form").c_str());
     url.SetPost("", 0);
-    url.SetRequestHeaders(" accept : text/xml\r\nHost: evil.test\r\nProxy-Authorization: stolen\nProxy: kept\r\n"
-                          "X-Broken line\r\ncontent-type: text/x-mine\r\nX-Empty:\r\n");
+    url.SetRequestHeaders(
+        " accept : text/xml\r\nHost: evil.test\r\nProxy-Authorization: stolen\nProxy: kept\r\n"
+        "X-Broken line\r\ncontent-type: text/x-mine\r\nX-Empty:\r\n");
     RecordingListener listener;
     ASSERT_TRUE(GlobalDownloadManager::Add(url, "http://user:pw@ref.test/from", &listener, nullptr, 0, false));
     ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
     Preferences::sLanguage = savedLanguage;
     Preferences::sHTTPConnection = savedConnection;
-    EXPECT_EQ(server.Request(),
-              "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                  "\r\nAccept-Charset: utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6\r\n"
-                  "Accept-Language: en, *;q=0.5\r\nCookie: a=1; b=2\r\nReferer: http://ref.test/from\r\n"
-                  "Connection: Keep-Alive\r\n"
-                  "accept: image/png;q=0.7, image/jpeg;q=0.6, image/pjpeg;q=0.6, image/gif;q=0.5, image/x-xbitmap;q=0.4, "
-                  "image/xbm;q=0.4, text/html;q=0.9, application/xhtml+xml;q=0.7, text/plain;q=0.6, */*;q=0.1, text/xml\r\n"
-                  "Proxy: kept\r\nX-Empty: \r\nContent-Length: 0\r\nContent-Type: text/x-mine\r\nUser-Agent: " +
-                  Agent() + "\r\n\r\n");
+    EXPECT_EQ(
+        server.Request(),
+        "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+            "\r\nAccept-Charset: utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6\r\n"
+            "Accept-Language: en, *;q=0.5\r\nCookie: a=1; b=2\r\nReferer: http://ref.test/from\r\n"
+            "Connection: Keep-Alive\r\n"
+            "accept: image/png;q=0.7, image/jpeg;q=0.6, image/pjpeg;q=0.6, image/gif;q=0.5, image/x-xbitmap;q=0.4, "
+            "image/xbm;q=0.4, text/html;q=0.9, application/xhtml+xml;q=0.7, text/plain;q=0.6, */*;q=0.1, text/xml\r\n"
+            "Proxy: kept\r\nX-Empty: \r\nContent-Length: 0\r\nContent-Type: text/x-mine\r\nUser-Agent: " +
+            Agent() + "\r\n\r\n");
 }
 
 TEST_F(HTTPStoresTest, ReferrerPolicyAndConnectionSettingAreObeyed) {
@@ -292,8 +295,8 @@ TEST_F(HTTPFetchTest, SiteSettingsChooseTheReferrerPolicyAndUserAgent) {
         SCOPED_TRACE(Base(*c.server));
         Preferences::sFilterManager = c.siteSettingsOn ? 1 : 0;
         RecordingListener listener;
-        ASSERT_TRUE(GlobalDownloadManager::Add((Base(*c.server) + "/page").c_str(), "http://127.0.0.1/from",
-                                               &listener, nullptr, 0, false));
+        ASSERT_TRUE(GlobalDownloadManager::Add((Base(*c.server) + "/page").c_str(), "http://127.0.0.1/from", &listener,
+                                               nullptr, 0, false));
         ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
         const std::string request = c.server->Request();
         EXPECT_NE(request.find("\r\nUser-Agent: " + (c.agent != nullptr ? std::string(c.agent) : Agent()) + "\r\n"),
@@ -336,13 +339,14 @@ protected:
         CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
         HTTPFetchTest::TearDown();
     }
-    std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath; }
+    std::string URL(const std::string& inPath) const {
+        return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath;
+    }
     // Its replies take their time: the pump waits by the clock, not by turns.
     void FetchSlowly(const std::string& inURL, RecordingListener& ioListener) {
         ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), nullptr, &ioListener, nullptr, 0, false));
         const auto start = std::chrono::steady_clock::now();
-        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            Turn();
+        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) Turn();
         ASSERT_TRUE(ioListener.gone);
     }
 
@@ -447,8 +451,7 @@ public:
 
 std::string CompressedPage() {
     std::string page;
-    for (int i = 0; i < 3000; ++i)
-        page += "<p>line " + std::to_string(i) + " of the compressed page</p>\n";
+    for (int i = 0; i < 3000; ++i) page += "<p>line " + std::to_string(i) + " of the compressed page</p>\n";
     return page;
 }
 
@@ -459,8 +462,7 @@ TEST_F(OddServerTest, EachPartOfAMultipartAnswerIsASequenceOfItsOwn) {
     FetchSlowly(URL("/multipart"), listener);
     std::string binary;
     for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 256; ++b)
-            binary += char(b);
+        for (int b = 0; b < 256; ++b) binary += char(b);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"text/plain", "first part\r\n"}, {"text/html", "<p>second part</p>"}, {"application/octet-stream", binary}};
     ASSERT_EQ(listener.parts.size(), expected.size()) << listener.Trace();
@@ -558,10 +560,12 @@ TEST_F(HTTPStoresTest, ADeflateAnswerIsNotKept) {
     mStores.entry = std::make_unique<TableCacheEntry>();
     mStores.entry->mustFetch = true;
     mStores.entry->status = 0;
-    const std::string packed = RunWithInput("python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))\"", "deflated");
-    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\nContent-Length: " +
-                           std::to_string(packed.size()) + "\r\n\r\n" + packed},
-                          false);
+    const std::string packed = RunWithInput(
+        "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))\"", "deflated");
+    ScriptedServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\nContent-Length: " +
+         std::to_string(packed.size()) + "\r\n\r\n" + packed},
+        false);
     RecordingListener listener;
     Fetch(Base(server) + "/d", listener);
     EXPECT_EQ(listener.body, "deflated");
@@ -608,7 +612,8 @@ TEST_F(HTTPStoresTest, AProxyGetsTheWholeURL) {
     Fetch("http://user:secret@Far.Example:8080/a?b=1", listener);
     EXPECT_EQ(listener.body, "via");
     const std::string request = proxy.Request();
-    EXPECT_TRUE(request.starts_with("GET http://Far.Example:8080/a?b=1 HTTP/1.1\r\nHost: far.example:8080\r\n")) << request;
+    EXPECT_TRUE(request.starts_with("GET http://Far.Example:8080/a?b=1 HTTP/1.1\r\nHost: far.example:8080\r\n"))
+        << request;
 }
 
 TEST_F(HTTPStoresTest, AnFTPURLGoesToAnHTTPProxyThatTakesIt) {
@@ -648,8 +653,8 @@ TEST_F(HTTPFetchTest, ChunksThatComeWithTheHeaderBlockAreDecoded) {
     for (const char* end : {"\r\n", "\n"}) {
         SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
         const std::string n = end;
-        ScriptedServer server({"HTTP/1.1 200 OK" + n + "Content-Type: text/plain" + n + "Transfer-Encoding: chunked" + n +
-                               n + "4" + n + "bare" + n + "3;x=1" + n + " LF" + n + "0" + n + n},
+        ScriptedServer server({"HTTP/1.1 200 OK" + n + "Content-Type: text/plain" + n + "Transfer-Encoding: chunked" +
+                               n + n + "4" + n + "bare" + n + "3;x=1" + n + " LF" + n + "0" + n + n},
                               false);
         RecordingListener listener;
         Fetch(Base(server) + "/", listener);
@@ -732,11 +737,11 @@ TEST_F(HTTPFetchTest, BookmarkChecksFollowAtMost25RedirectsAndReportTheBookmarks
 
     // A chain of 27 servers, each sending on to the next: the 26th request is the last.
     std::vector<std::unique_ptr<ScriptedServer>> chain;
-    for (int i = 0; i < 27; ++i)
-        chain.push_back(nullptr);
+    for (int i = 0; i < 27; ++i) chain.push_back(nullptr);
     for (int i = 26; i >= 0; --i) {
-        const std::string next = i == 26 ? "HTTP/1.1 200 OK\r\n\r\n"
-                                         : "HTTP/1.1 302 Found\r\nLocation: " + Base(*chain[size_t(i) + 1]) + "/\r\n\r\n";
+        const std::string next = i == 26
+                                     ? "HTTP/1.1 200 OK\r\n\r\n"
+                                     : "HTTP/1.1 302 Found\r\nLocation: " + Base(*chain[size_t(i) + 1]) + "/\r\n\r\n";
         chain[size_t(i)] = std::make_unique<ScriptedServer>(std::vector<std::string>{next}, true);
     }
     Check(Base(*chain[0]) + "/");

@@ -168,11 +168,11 @@ TEST(TLSSessionTest, HostNamesMatchTheStandardWay) {
         {"x", {"DNS:*.example.org"}, "a.b.example.org", false},  // a wildcard covers one label
         {"x", {"DNS:*.example.org"}, "example.org", false},
         {"x", {"DNS:example.org"}, "shopexample.org", false},
-        {"example.org", {}, "example.org", true},               // the common name without alternatives
+        {"example.org", {}, "example.org", true},  // the common name without alternatives
         {"example.org", {}, "shop.example.org", false},
         {"example.org", {"DNS:other.org"}, "example.org", false},  // alternatives replace the common name
         {"x", {"IP:127.0.0.1"}, "127.0.0.1", true},
-        {"127.0.0.1", {}, "127.0.0.1", false},                    // an address must be an address entry
+        {"127.0.0.1", {}, "127.0.0.1", false},  // an address must be an address entry
         {"", {}, "localhost", false},
     };
     // The session itself refuses a certificate that does not name the host: a caller that
@@ -219,9 +219,8 @@ TEST(TLSSessionTest, AServerNotTrustedIsRefusedAtTheHandshakeAfterTheInspectorRe
     int inspected = -1;
     ExceptionCode refused = 0;
     try {
-        endpoint.StartTLS("localhost", 5, [&](const LTLSSession& inSession) {
-            inspected = inSession.GetCertificateChainLength();
-        });
+        endpoint.StartTLS("localhost", 5,
+                          [&](const LTLSSession& inSession) { inspected = inSession.GetCertificateChainLength(); });
     } catch (const LException& e) {
         refused = e.GetErrorCode();
     }
@@ -321,8 +320,7 @@ struct CertificateOracle {
 
 std::string ColonHex(const std::string& inDigits) {
     std::string text;
-    for (size_t i = 0; i + 1 < inDigits.size(); i += 2)
-        text += (text.empty() ? "" : ":") + inDigits.substr(i, 2);
+    for (size_t i = 0; i + 1 < inDigits.size(); i += 2) text += (text.empty() ? "" : ":") + inDigits.substr(i, 2);
     return text;
 }
 
@@ -340,8 +338,7 @@ CertificateOracle AskOpenSSL(const std::string& inPEM) {
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
+        if (equals == std::string::npos) continue;
         const std::string key = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
         if (key == "sha1 Fingerprint" || key == "SHA1 Fingerprint")
@@ -477,8 +474,7 @@ namespace {
 class ChainListener : public RecordingListener {
 public:
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage == msg_DownloadWantChain && wants)
-            *static_cast<long*>(ioParam) = 1;
+        if (inMessage == msg_DownloadWantChain && wants) *static_cast<long*>(ioParam) = 1;
         if (inMessage == msg_DownloadChain) {
             const auto* chain = static_cast<const DownloadSSLChain*>(ioParam);
             count = chain->count;

@@ -105,12 +105,10 @@ TEST_F(LoadTest, DefaultLimitsRunTwelveAndStartFiveInlineRequestsPerTurn) {
     EXPECT_EQ(Running(), 11);  // the page does not count against the five
     EXPECT_TRUE(PumpUntil([&] { return mServices.fetches.size() == 11; }));
     EXPECT_EQ(mServices.fetches[5], "http://a.test/page");
-    for (int i = 0; i < 10; ++i)
-        Turn();
+    for (int i = 0; i < 10; ++i) Turn();
     EXPECT_EQ(Running(), 12);  // 8 connections give 4 * 8 - 21 + 1
 
-    for (auto& [url, steps] : mServices.scripts)
-        mServices.Release(url);
+    for (auto& [url, steps] : mServices.scripts) mServices.Release(url);
     EXPECT_TRUE(PumpUntil([&] { return page.gone && listeners.back()->gone; }));
 }
 
@@ -147,29 +145,25 @@ TEST_F(LoadTest, DownloadManagerRequestsAndChecksWaitForTheReserve) {
         const std::string url = "http://a.test/file" + std::to_string(i);
         mServices.scripts[url] = {Step(FetchStep::kWaitRelease)};
         CURL u(url.c_str());
-        GlobalDownloadManager::sStarter->Add(u, nullptr, nullptr, nullptr, 0, false, false, nullptr, false, false,
-                                             true, &items[i], false);
+        GlobalDownloadManager::sStarter->Add(u, nullptr, nullptr, nullptr, 0, false, false, nullptr, false, false, true,
+                                             &items[i], false);
     }
     GlobalDownloadManager::StartCheck("file:///nonexistent-check", "", "", "");
-    for (int i = 0; i < 20; ++i)
-        Turn();
+    for (int i = 0; i < 20; ++i) Turn();
     EXPECT_EQ(Running(), 9);
     EXPECT_TRUE(GlobalDownloadManager::IsChecking());
 
     // With the pages gone the items start, one per null event, at most four of them; the
     // check starts beside them while four connections stay free.
-    for (int i = 0; i < 9; ++i)
-        mServices.Release("http://a.test/p" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) mServices.Release("http://a.test/p" + std::to_string(i));
     ASSERT_TRUE(PumpUntil([&] { return pages.back()->gone && Running() == 4; }));
     Turn(mouseDown);
     EXPECT_LE(GlobalDownloadManager::sStarter->GetCurrNumberDLMConnections(), 4);
-    for (int i = 0; i < 20; ++i)
-        Turn();
+    for (int i = 0; i < 20; ++i) Turn();
     EXPECT_EQ(GlobalDownloadManager::sStarter->GetCurrNumberDLMConnections(), 4);
     EXPECT_FALSE(GlobalDownloadManager::IsChecking());
 
-    for (int i = 0; i < 6; ++i)
-        GlobalDownloadManager::sStarter->Stop(&items[i]);
+    for (int i = 0; i < 6; ++i) GlobalDownloadManager::sStarter->Stop(&items[i]);
     EXPECT_EQ(GlobalDownloadManager::sStarter->GetCurrNumberDLMConnections(), 0);
 }
 
@@ -257,8 +251,7 @@ TEST_F(LoadTest, NoRemoteRequestStartsWhileTheAutoConfigScriptLoads) {
     RecordingListener remote;
     mServices.scripts["http://a.test/r"] = {Deliver(200, "text/html", {"r"})};
     GlobalDownloadManager::Add("http://a.test/r", nullptr, &remote);
-    for (int i = 0; i < 10; ++i)
-        Turn();
+    for (int i = 0; i < 10; ++i) Turn();
     EXPECT_EQ(Running(), 0);
     mServices.needAutoConfig = false;
     ASSERT_TRUE(PumpUntil([&] { return remote.gone; }));
@@ -279,9 +272,9 @@ TEST_F(LoadTest, RateFallsToStalledAfterFifteenSecondsWithoutBytes) {
         Turn();
     }
     ASSERT_GE(listener.rates.size(), 20u);
-    EXPECT_GT(listener.rates.front(), 0);                      // bytes arrived within the window
+    EXPECT_GT(listener.rates.front(), 0);  // bytes arrived within the window
     EXPECT_EQ(listener.timesLeft.front(), 6000 / listener.rates.front());
-    EXPECT_EQ(listener.rates.back(), -1);                      // nothing new for more than 900 ticks
+    EXPECT_EQ(listener.rates.back(), -1);  // nothing new for more than 900 ticks
     EXPECT_EQ(listener.timesLeft.back(), -1);
     const auto firstZero = std::find(listener.rates.begin(), listener.rates.end(), 0);
     ASSERT_NE(firstZero, listener.rates.end());
@@ -318,8 +311,7 @@ TEST_F(LoadTest, ConnectionMessagesBecomeStatusTextsAndProgress) {
 TEST_F(LoadTest, EndingTheManagerStopsEveryRequestStillRunningOnce) {
     LoopbackTCPServer silent([](int client) {
         char block[512];
-        while (recv(client, block, sizeof block, 0) > 0) {
-        }
+        while (recv(client, block, sizeof block, 0) > 0) {}
     });
     for (const char* url : {"http://a.test/page", "http://a.test/image", "http://a.test/file"})
         mServices.scripts[url] = {Step(FetchStep::kWaitRelease)};

@@ -27,68 +27,56 @@
 class RecordingListener : public LListener {
 public:
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (inMessage == msg_BroadcasterDied)
-            return;
+        if (inMessage == msg_BroadcasterDied) return;
         std::string entry = std::to_string(inMessage);
         switch (inMessage) {
-        case msg_DownloadData: {
-            const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
-            entry += " " + std::to_string(buffer->length) + "@" + std::to_string(buffer->offset);
-            body.append(buffer->data, size_t(buffer->length));
-            break;
-        }
-        case msg_DownloadGone:
-        case msg_DownloadSecure:
-        case msg_DownloadEndData:
-        case msg_DownloadStatusCode:
-            entry += " " + std::to_string(*static_cast<long*>(ioParam));
-            break;
-        case msg_DownloadMIMEType:
-            entry += " " + std::string(ioParam != nullptr ? static_cast<const char*>(ioParam) : "(null)");
-            break;
-        case msg_DownloadRate:
-            rates.push_back(*static_cast<long*>(ioParam));
-            break;
-        case msg_DownloadTimeLeft:
-            timesLeft.push_back(*static_cast<long*>(ioParam));
-            break;
-        case msg_DownloadStatusText:
-            statusTexts.push_back(static_cast<const char*>(ioParam));
-            statusTextsAt.push_back(messages.size());
-            break;
-        case msg_DownloadProgress: {
-            const auto* progress = static_cast<const DownloadProgress*>(ioParam);
-            entry += " " + std::to_string(progress->bytesDone) + "/" + std::to_string(progress->total);
-            break;
-        }
-        case msg_DownloadNetworkError: {
-            const auto* error = static_cast<const DownloadNetworkError*>(ioParam);
-            entry += " " + std::to_string(error->code);
-            break;
-        }
-        case msg_DownloadAskingDocument:
-            if (document != nullptr)
-                *static_cast<void**>(ioParam) = document;
-            break;
-        case msg_DownloadAskerURL:
-            if (!askerURL.empty())
-                *static_cast<const char**>(ioParam) = askerURL.c_str();
-            break;
-        default:
-            break;
+            case msg_DownloadData: {
+                const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+                entry += " " + std::to_string(buffer->length) + "@" + std::to_string(buffer->offset);
+                body.append(buffer->data, size_t(buffer->length));
+                break;
+            }
+            case msg_DownloadGone:
+            case msg_DownloadSecure:
+            case msg_DownloadEndData:
+            case msg_DownloadStatusCode: entry += " " + std::to_string(*static_cast<long*>(ioParam)); break;
+            case msg_DownloadMIMEType:
+                entry += " " + std::string(ioParam != nullptr ? static_cast<const char*>(ioParam) : "(null)");
+                break;
+            case msg_DownloadRate: rates.push_back(*static_cast<long*>(ioParam)); break;
+            case msg_DownloadTimeLeft: timesLeft.push_back(*static_cast<long*>(ioParam)); break;
+            case msg_DownloadStatusText:
+                statusTexts.push_back(static_cast<const char*>(ioParam));
+                statusTextsAt.push_back(messages.size());
+                break;
+            case msg_DownloadProgress: {
+                const auto* progress = static_cast<const DownloadProgress*>(ioParam);
+                entry += " " + std::to_string(progress->bytesDone) + "/" + std::to_string(progress->total);
+                break;
+            }
+            case msg_DownloadNetworkError: {
+                const auto* error = static_cast<const DownloadNetworkError*>(ioParam);
+                entry += " " + std::to_string(error->code);
+                break;
+            }
+            case msg_DownloadAskingDocument:
+                if (document != nullptr) *static_cast<void**>(ioParam) = document;
+                break;
+            case msg_DownloadAskerURL:
+                if (!askerURL.empty()) *static_cast<const char**>(ioParam) = askerURL.c_str();
+                break;
+            default: break;
         }
         if (inMessage != msg_DownloadBytesDone && inMessage != msg_DownloadRate && inMessage != msg_DownloadTimeLeft &&
             inMessage != msg_DownloadStatusText && inMessage != msg_DownloadExpectedLength)
             messages.push_back(entry);
-        if (inMessage == msg_DownloadGone)
-            gone = true;
+        if (inMessage == msg_DownloadGone) gone = true;
     }
 
     // The messages joined by ", ".
     std::string Trace() const {
         std::string text;
-        for (const std::string& m : messages)
-            text += (text.empty() ? "" : ", ") + m;
+        for (const std::string& m : messages) text += (text.empty() ? "" : ", ") + m;
         return text;
     }
 
@@ -113,15 +101,16 @@ class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const UInt8 saved[] = {Preferences::sMultipleConnection, Preferences::sNumConnection,
-                               Preferences::sNumDLMConnection, Preferences::sNumResConnection,
-                               Preferences::sOfflineMode, Preferences::sSecurePrgStart};
+                               Preferences::sNumDLMConnection,   Preferences::sNumResConnection,
+                               Preferences::sOfflineMode,        Preferences::sSecurePrgStart};
         std::copy(std::begin(saved), std::end(saved), mSaved);
         GlobalDownloadManager::Initialize();
         mHelper.StartIdling();
     }
     void TearDown() override {
         // No test may leave a thread or a request behind.
-        EXPECT_TRUE(PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; }));
+        EXPECT_TRUE(
+            PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; }));
         GlobalDownloadManager::Finalize();
         EXPECT_EQ(LThread::CountThreads(), 0);
         Preferences::sMultipleConnection = mSaved[0];
@@ -137,8 +126,7 @@ protected:
         EventRecord event;
         event.what = inWhat;
         LPeriodical::DevoteTimeToRepeaters(event);
-        if (inWhat == nullEvent)
-            LPeriodical::DevoteTimeToIdlers(event);
+        if (inWhat == nullEvent) LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();
     }
     // Turns the loop until inDone; gives up only after both the turns and a minute have passed,
@@ -146,8 +134,7 @@ protected:
     static bool PumpUntil(const std::function<bool()>& inDone, int inMaxTurns = 20000) {
         const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int i = 0; i < inMaxTurns || std::chrono::steady_clock::now() < patience; ++i) {
-            if (inDone())
-                return true;
+            if (inDone()) return true;
             Turn();
         }
         return inDone();

@@ -32,7 +32,8 @@ protected:
         return std::string(text);
     }
     static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
-        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) !=
+               inListener.messages.end();
     }
 
     TempFolder mFolder;
@@ -133,16 +134,24 @@ TEST_F(LocalFetchTest, FolderListingEscapesNamesAndLinks) {
     std::string when(reinterpret_cast<const char*>(date + 1), date[0]);
     when.erase(when.rfind(':'));
     const std::string expected =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r"
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/REC-html40/loose.dtd\">\r"
         "<!--Tolm-->\r<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r"
-        "<TITLE>" + url + "</TITLE>\r<BASE HREF=\"" + url + "\">\r<H3>" + heading + "</H3>\r<HR>\r<PRE>\r"
+        "<TITLE>" +
+        url + "</TITLE>\r<BASE HREF=\"" + url + "\">\r<H3>" + heading +
+        "</H3>\r<HR>\r<PRE>\r"
         "<A HREF=\"..\"><IMG BORDER=0 SRC=\"internal-icon-folder\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>..</A>\r"
         "<A HREF=\"%22q%27.html\"><IMG BORDER=0 SRC=\"internal-icon-html\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>"
-        "&quot;q&#39;.html</A>" + Pad("\"q'.html", "0 Bytes,   ") + "0 Bytes,   " + when + "\r"
+        "&quot;q&#39;.html</A>" +
+        Pad("\"q'.html", "0 Bytes,   ") + "0 Bytes,   " + when +
+        "\r"
         "<A HREF=\"a%26b%3Ci%3E.txt\"><IMG BORDER=0 SRC=\"internal-icon-text\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>"
-        "a&amp;b&lt;i&gt;.txt</A>" + Pad("a&b<i>.txt", "5 Bytes,   ") + "5 Bytes,   " + when + "\r"
+        "a&amp;b&lt;i&gt;.txt</A>" +
+        Pad("a&b<i>.txt", "5 Bytes,   ") + "5 Bytes,   " + when +
+        "\r"
         "<A HREF=\"sub\"><IMG BORDER=0 SRC=\"internal-icon-folder\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>sub</A>" +
-        Pad("sub", "-          ") + "-          " + when + "\r"
+        Pad("sub", "-          ") + "-          " + when +
+        "\r"
         "</PRE>\r<HR>\r";
     EXPECT_EQ(listener.body, expected);
     EXPECT_TRUE(Has(listener, "75009 text/html"));
@@ -183,9 +192,8 @@ TEST_F(LocalFetchTest, DataURLsDecodeStrictly) {
 
 TEST_F(LocalFetchTest, AboutPagesMatchByPrefix) {
     const std::pair<const char*, SInt16> cases[] = {
-        {"about:blank", 131}, {"about:Blank", 131}, {"about:blankety", 131},
-        {"about:", 128},      {"about:nothing", 128}, {"about:authors", 130},
-        {"about:logo", 128},  // no picture page: the default one
+        {"about:blank", 131},   {"about:Blank", 131},   {"about:blankety", 131}, {"about:", 128},
+        {"about:nothing", 128}, {"about:authors", 130}, {"about:logo", 128},  // no picture page: the default one
     };
     for (const auto& [url, text] : cases) {
         SCOPED_TRACE(url);

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
-
 namespace {
 
 const std::string kProse =

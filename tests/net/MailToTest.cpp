@@ -68,13 +68,11 @@ TEST(MailToTest, HeaderValuesStayOnTheirLineAndBccIsNotShown) {
 class ScopedNoEmail {
 public:
     ScopedNoEmail() {
-        if (const char* old = std::getenv("EMAIL"))
-            mOld = old;
+        if (const char* old = std::getenv("EMAIL")) mOld = old;
         unsetenv("EMAIL");
     }
     ~ScopedNoEmail() {
-        if (!mOld.empty())
-            setenv("EMAIL", mOld.c_str(), 1);
+        if (!mOld.empty()) setenv("EMAIL", mOld.c_str(), 1);
     }
 
 private:
@@ -139,8 +137,9 @@ TEST_F(MailFetchTest, AFormArrivesAsOneMessageWithItsFieldsInThePagesCharset) {
            "name=Jos\xe9\r\n.comment=hi", "text/plain; charset=iso-8859-1", listener);
     EXPECT_NE(listener.Trace().find("75023 200"), std::string::npos) << listener.Trace();
     const std::string mail = Received(folder.Path());
-    EXPECT_EQ(mail.rfind("MAIL FROM: me@example.org\r\nRCPT TO: friend@example.org\r\nRCPT TO: copy@example.org\r\n", 0),
-              0u) << mail;
+    EXPECT_EQ(
+        mail.rfind("MAIL FROM: me@example.org\r\nRCPT TO: friend@example.org\r\nRCPT TO: copy@example.org\r\n", 0), 0u)
+        << mail;
     EXPECT_NE(mail.find("\r\nTo: friend@example.org\r\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("\r\nSubject: Order form\r\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("\r\nReply-To: Me <me@example.org>\r\n"), std::string::npos) << mail;

@@ -35,8 +35,7 @@ std::vector<std::string> Split(const std::string& inBody, bool inByteByByte) {
     MultipartReader reader("b0und");
     Recorder recorder;
     if (inByteByByte)
-        for (char c : inBody)
-            reader.Feed(&c, 1, recorder);
+        for (char c : inBody) reader.Feed(&c, 1, recorder);
     else
         reader.Feed(inBody.data(), inBody.size(), recorder);
     reader.Finish(recorder);
@@ -55,7 +54,8 @@ TEST(MultipartReader, SplitsBodiesOfEveryShape) {
     };
     const Case cases[] = {
         {"preamble, two parts, epilogue",
-         "ignored\r\n--b0und\r\nContent-Type: text/plain\r\n\r\none\r\n--b0und\r\nX: 1\r\nY: 2\r\n\r\ntwo\r\n--b0und--\r\n"
+         "ignored\r\n--b0und\r\nContent-Type: text/plain\r\n\r\none\r\n--b0und\r\nX: 1\r\nY: "
+         "2\r\n\r\ntwo\r\n--b0und--\r\n"
          "--b0und\r\nnot a part\r\n\r\n",
          Parts{"Content-Type: text/plain|one", "X: 1\r\nY: 2|two"}},
         {"bare LF line ends, padding after a delimiter", "--b0und  \nA: 1\n\nfirst\n--b0und\t\n\nsecond\n--b0und--",
@@ -68,8 +68,7 @@ TEST(MultipartReader, SplitsBodiesOfEveryShape) {
         {"an empty part", "--b0und\r\n\r\n\r\n--b0und--", Parts{"|"}},
         // A body that opens with a longer word is no delimiter, and the reader goes on past it.
         {"the body opens with the boundary and more", "--b0undX", Parts{}},
-        {"a longer word first, then the delimiter", "--b0undX\r\n--b0und\r\n\r\nlate\r\n--b0und--",
-         Parts{"|late"}},
+        {"a longer word first, then the delimiter", "--b0undX\r\n--b0und\r\n\r\nlate\r\n--b0und--", Parts{"|late"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,8 +36,7 @@ public:
     SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,
                         bool& outSave) override {
         questions.push_back(std::string(inURL) + " " + inRealm);
-        if (answers.empty())
-            return 901;
+        if (answers.empty()) return 901;
         outUser = answers.front().first;
         outPassword = answers.front().second;
         outSave = false;
@@ -117,7 +116,8 @@ TEST_F(NetStoresTest, AChallengeAsksTheUserOnceAndTheAnswerServesTheRestOfTheRun
         const char* path;
         const char* body;
     };
-    for (const Case& c : {Case{"/basic", "ok Basic"}, Case{"/digest-qop", "ok Digest"}, Case{"/digest-sess", "ok Digest"}}) {
+    for (const Case& c :
+         {Case{"/basic", "ok Basic"}, Case{"/digest-qop", "ok Digest"}, Case{"/digest-sess", "ok Digest"}}) {
         SCOPED_TRACE(c.path);
         WWWAuthList::DeleteCache();
         mHTTP.questions.clear();
@@ -160,8 +160,7 @@ class ProxyVariables {
 public:
     ProxyVariables(const std::string& inProxy, const char* inBypass) {
         for (const char* name : kNames) {
-            if (const char* value = std::getenv(name))
-                mSaved.emplace_back(name, value);
+            if (const char* value = std::getenv(name)) mSaved.emplace_back(name, value);
             unsetenv(name);
         }
         setenv("http_proxy", inProxy.c_str(), 1);
@@ -200,7 +199,8 @@ TEST_F(NetStoresTest, AProxysPasswordGoesOnlyThroughThatProxy) {
 
     // A host on the bypass list is reached directly and never sees the proxy's password.
     RecordingListener bypassed;
-    EXPECT_TRUE(GlobalDownloadManager::Add((direct + "/echo-proxy-auth").c_str(), nullptr, &bypassed, nullptr, 0, false));
+    EXPECT_TRUE(
+        GlobalDownloadManager::Add((direct + "/echo-proxy-auth").c_str(), nullptr, &bypassed, nullptr, 0, false));
     EXPECT_TRUE(PumpUntil([&] { return bypassed.gone; }, 2000000));
     EXPECT_EQ(bypassed.body, "proxy-auth: ");
 
@@ -228,8 +228,9 @@ TEST_F(NetStoresTest, APrefetchedPageComesFromTheCache) {
     prefetch.Add(next.c_str());
     ASSERT_EQ(prefetch.CountWaiting(), 1);
     prefetch.StartIdling();
-    EXPECT_TRUE(PumpUntil(
-        [&] { return prefetch.CountRunning() == 0 && prefetch.CountWaiting() == 0 && Prefetch::sNumDL == 0; }, 2000000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return prefetch.CountRunning() == 0 && prefetch.CountWaiting() == 0 && Prefetch::sNumDL == 0; },
+                  2000000));
     EXPECT_TRUE(GlobalCache::Contains(next.c_str(), nullptr));
     EXPECT_EQ(Fetch("/stats"), "304: 0");
     EXPECT_EQ(Fetch("/cached/"), "cached body");
@@ -267,8 +268,9 @@ TEST(TrafficLogURLs, PasswordsInURLsAreHidden) {
         {"/p?Secret=1", "/p?Secret=1"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProtocolFile::HideURLSecrets(c.url), c.logged) << c.url;
-    EXPECT_EQ(ProtocolFile::HideSecrets("Referer: http://h/?secret=9\r\nLocation: /a?secret=x\r\nX-Other: ?secret=1\r\n"),
-              "Referer: http://h/?secret=[not recorded]\r\nLocation: /a?secret=[not recorded]\r\nX-Other: ?secret=1\r\n");
+    EXPECT_EQ(
+        ProtocolFile::HideSecrets("Referer: http://h/?secret=9\r\nLocation: /a?secret=x\r\nX-Other: ?secret=1\r\n"),
+        "Referer: http://h/?secret=[not recorded]\r\nLocation: /a?secret=[not recorded]\r\nX-Other: ?secret=1\r\n");
 }
 
 // The traffic log: requests and answers as text in a file only its user may read, the

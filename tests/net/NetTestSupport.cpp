@@ -14,9 +14,9 @@
 namespace {
 
 UInt8* const kGuardedBytes[] = {
-    &Preferences::sProtocolFTP,  &Preferences::sProtocolFILE, &Preferences::sProtocolHTTP,
-    &Preferences::sProtocolHTTPS, &Preferences::sProtocolMAILTO, &Preferences::sOfflineMode,
-    &Preferences::sIDNSupport,   &Preferences::sURLAutoComplete,
+    &Preferences::sProtocolFTP,   &Preferences::sProtocolFILE,    &Preferences::sProtocolHTTP,
+    &Preferences::sProtocolHTTPS, &Preferences::sProtocolMAILTO,  &Preferences::sOfflineMode,
+    &Preferences::sIDNSupport,    &Preferences::sURLAutoComplete,
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-inline std::string FromPascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+inline std::string FromPascal(const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 inline void ToPascal(std::string_view text, unsigned char* out) {
     out[0] = static_cast<unsigned char>(text.size());
@@ -51,4 +53,6 @@ private:
 std::string RunWithInput(const std::string& command, const std::string& input, int* status = nullptr);
 
 // ASCII text widened to UTF-16.
-inline std::u16string FromUTF8ForTest(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+inline std::u16string FromUTF8ForTest(const char* s) {
+    return std::u16string(s, s + std::char_traits<char>::length(s));
+}

@@ -41,10 +41,8 @@ public:
     // nginx takes its port from its configuration, so a free one is chosen first; another
     // program may take it meanwhile (nginx then ends at once), and then the next one is tried.
     void Start() {
-        if (access("/usr/sbin/nginx", X_OK) != 0 || mPid > 0)
-            return;
-        for (int attempt = 0; attempt < 5 && mPid == 0; ++attempt)
-            StartOnAFreePort();
+        if (access("/usr/sbin/nginx", X_OK) != 0 || mPid > 0) return;
+        for (int attempt = 0; attempt < 5 && mPid == 0; ++attempt) StartOnAFreePort();
     }
     void Stop() {
         if (mPid > 0) {
@@ -110,8 +108,7 @@ private:
                 mPid = 0;  // it could not listen there
                 return;
             }
-            if (access((root + "/nginx.pid").c_str(), F_OK) == 0 && Accepts(mPort))
-                return;
+            if (access((root + "/nginx.pid").c_str(), F_OK) == 0 && Accepts(mPort)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

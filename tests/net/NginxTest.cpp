@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-
 #include "net/http/CHTTPConnection.h"
 #include "net/http/HTTPFetch.h"
 #include "platform/toolbox/Clock.h"
@@ -21,13 +20,13 @@ namespace {
 class Nginx : public NginxServer {
 public:
     Nginx()
-        : NginxServer("    location = /first { return 302 /second; }\n    location = /second { return 301 /page.html; }\n"
-                      "    location = /loop { return 302 /loop; }\n"
-                      "    location = /packed.txt { gzip_static always; }\n") {
+        : NginxServer(
+              "    location = /first { return 302 /second; }\n    location = /second { return 301 /page.html; }\n"
+              "    location = /loop { return 302 /loop; }\n"
+              "    location = /packed.txt { gzip_static always; }\n") {
         Make("page.html", "<p>served by nginx</p>\n");
         std::string big;
-        for (int i = 0; i < 4000; ++i)
-            big += "line " + std::to_string(i) + " of a text that compresses well\n";
+        for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a text that compresses well\n";
         mBig = big;
         Make("big.txt", big);
         Make("packed.txt.gz", RunWithInput("gzip -9 -c", big));
@@ -48,8 +47,7 @@ protected:
     }
     void SetUp() override {
         LoadTest::SetUp();
-        if (!sNginx->Running())
-            GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+        if (!sNginx->Running()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
         SetLoadServices(&mHTTP);
         SetHTTPStores(&mStores);
     }
@@ -59,11 +57,13 @@ protected:
         SetLoadServices(&mServices);
     }
     void Fetch(const std::string& inPath, RecordingListener& ioListener) {
-        ASSERT_TRUE(GlobalDownloadManager::Add((sNginx->Base() + inPath).c_str(), nullptr, &ioListener, nullptr, 0, false));
+        ASSERT_TRUE(
+            GlobalDownloadManager::Add((sNginx->Base() + inPath).c_str(), nullptr, &ioListener, nullptr, 0, false));
         ASSERT_TRUE(PumpUntil([&] { return ioListener.gone; }, 2000000));
     }
     static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
-        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) !=
+               inListener.messages.end();
     }
     static size_t Count(const RecordingListener& inListener, const std::string& inMessage) {
         return size_t(std::count(inListener.messages.begin(), inListener.messages.end(), inMessage));
@@ -159,8 +159,7 @@ public:
             resume->partialSize = long(file.size());
         } else if (inMessage == msg_DownloadData) {
             const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
-            if (firstOffset < 0)
-                firstOffset = buffer->offset;
+            if (firstOffset < 0) firstOffset = buffer->offset;
             file.resize(size_t(buffer->offset));
             file.append(buffer->data, size_t(buffer->length));
         } else if (inMessage == msg_DownloadETag) {

@@ -27,11 +27,10 @@ namespace {
 class ProxyEnvironment : public ::testing::Test {
 protected:
     static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy",
-                                             "FTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+                                             "FTP_PROXY",  "all_proxy",  "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
     void SetUp() override {
         for (const char* name : kNames) {
-            if (const char* value = std::getenv(name))
-                mSaved[name] = value;
+            if (const char* value = std::getenv(name)) mSaved[name] = value;
             unsetenv(name);
         }
         mProxy = Preferences::sProxy;
@@ -258,8 +257,7 @@ TEST_F(ProxyEnvironment, ProxyCredentialsGetThroughTinyproxy) {
         LHTTPResponse response;
         ParseReply(Exchange(proxyPort, request), response);
         statusLine = response.GetResponse();
-        if (response.GetResponseCode() != 407 || !auth.Authentification(response))
-            break;
+        if (response.GetResponseCode() != 407 || !auth.Authentification(response)) break;
     }
     // The origin's own challenge came back through the proxy.
     EXPECT_EQ(statusLine.substr(9, 3), "401") << statusLine;

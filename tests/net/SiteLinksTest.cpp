@@ -38,25 +38,49 @@ std::vector<std::string> QueuedLinks(const SiteLinksCase& inCase) {
 
 TEST(SiteLinksTest, APageQueuesTheLinksItsRulesAllow) {
     const SiteLinksCase cases[] = {
-        {"links below the start folder, images of it", R"(<a href="a.html">a</a> <A HREF='sub/b.html'>b</A>
+        {"links below the start folder, images of it",
+         R"(<a href="a.html">a</a> <A HREF='sub/b.html'>b</A>
             <a href="/other/c.html">c</a> <img src="pic.png"> <a href="http://else.example/d.html">d</a>)",
-         1, 2, {"http://site.example/docs/a.html", "http://site.example/docs/sub/b.html", "http://site.example/docs/pic.png"}},
-        {"this page only: links stay, images in its folder come", R"(<a href="a.html">a</a><img src="pic.png">
+         1,
+         2,
+         {"http://site.example/docs/a.html", "http://site.example/docs/sub/b.html",
+          "http://site.example/docs/pic.png"}},
+        {"this page only: links stay, images in its folder come",
+         R"(<a href="a.html">a</a><img src="pic.png">
             <img src="/elsewhere/x.png">)",
-         0, 2, {"http://site.example/docs/pic.png"}},
-        {"depth 1: the page alone, but its images", R"(<a href="a.html">a</a><img src="pic.png">)", 3, 1,
+         0,
+         2,
          {"http://site.example/docs/pic.png"}},
-        {"a base tag moves relative links", R"(<base href="http://site.example/docs/v2/"><a href="a.html">a</a>)", 1, 2,
+        {"depth 1: the page alone, but its images",
+         R"(<a href="a.html">a</a><img src="pic.png">)",
+         3,
+         1,
+         {"http://site.example/docs/pic.png"}},
+        {"a base tag moves relative links",
+         R"(<base href="http://site.example/docs/v2/"><a href="a.html">a</a>)",
+         1,
+         2,
          {"http://site.example/docs/v2/a.html"}},
-        {"comments, mail, fragments and repeats", R"(<!-- <a href="hidden.html"> --><a href="mailto:me@site.example">m</a>
+        {"comments, mail, fragments and repeats",
+         R"(<!-- <a href="hidden.html"> --><a href="mailto:me@site.example">m</a>
             <a href="a.html#top">a</a><a href="a.html">again</a><a href="start.html">self</a>)",
-         3, 2, {"http://site.example/docs/a.html"}},
-        {"an attribute found inside a longer name", R"(<input type="image" dynsrc="clip.png">)", 1, 2,
+         3,
+         2,
+         {"http://site.example/docs/a.html"}},
+        {"an attribute found inside a longer name",
+         R"(<input type="image" dynsrc="clip.png">)",
+         1,
+         2,
          {"http://site.example/docs/clip.png"}},
         {"the extension filters: any case, a whole extension only",
-         R"(<a href="photo.JPG">1</a><a href="photo.jpeg">2</a><a href="anim.gif?x=1">3</a>)", 3, 2,
+         R"(<a href="photo.JPG">1</a><a href="photo.jpeg">2</a><a href="anim.gif?x=1">3</a>)",
+         3,
+         2,
          {"http://site.example/docs/photo.jpeg"}},
-        {"character references in a link", R"(<a href="list.html?a=1&amp;b=2">l</a>)", 3, 2,
+        {"character references in a link",
+         R"(<a href="list.html?a=1&amp;b=2">l</a>)",
+         3,
+         2,
          {"http://site.example/docs/list.html?a=1&b=2"}},
     };
     for (const SiteLinksCase& c : cases) {

@@ -27,11 +27,9 @@ class StoreProfile {
 public:
     StoreProfile() {
         char pattern[] = "/tmp/tolm-netstore-XXXXXX";
-        if (!mkdtemp(pattern))
-            ADD_FAILURE() << "no temporary folder";
+        if (!mkdtemp(pattern)) ADD_FAILURE() << "no temporary folder";
         mPath = pattern;
-        if (const char* old = std::getenv("TOLM_PROFILE"))
-            mOld = old;
+        if (const char* old = std::getenv("TOLM_PROFILE")) mOld = old;
         setenv("TOLM_PROFILE", mPath.c_str(), 1);
         Keychain::SetFilePath(mPath + "/keychain");
     }
@@ -58,8 +56,7 @@ class LoopbackServer {
 public:
     explicit LoopbackServer(std::vector<std::string> argv) {
         int out[2];
-        if (pipe(out) != 0)
-            return;
+        if (pipe(out) != 0) return;
         mPid = fork();
         if (mPid == 0) {
             // A test that dies takes its servers along, so none keeps the test's output open.
@@ -82,12 +79,10 @@ public:
         mPort = UInt16(std::atoi(line.c_str()));
     }
     ~LoopbackServer() {
-        if (mPid <= 0)
-            return;
+        if (mPid <= 0) return;
         kill(mPid, SIGTERM);
         for (int i = 0; i < 500; ++i) {
-            if (waitpid(mPid, nullptr, WNOHANG) == mPid)
-                return;
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid) return;
             usleep(10000);
         }
         kill(mPid, SIGKILL);
@@ -120,7 +115,8 @@ inline std::string Exchange(UInt16 port, const std::string& request) {
         char block[4096];
         pollfd wait{fd, POLLIN, 0};
         ssize_t count = 0;
-        while (poll(&wait, 1, 5000) > 0 && (count = recv(fd, block, sizeof block, 0)) > 0) reply.append(block, size_t(count));
+        while (poll(&wait, 1, 5000) > 0 && (count = recv(fd, block, sizeof block, 0)) > 0)
+            reply.append(block, size_t(count));
     }
     close(fd);
     return reply;
@@ -131,12 +127,10 @@ inline void ParseReply(const std::string& reply, LHTTPResponse& response, std::s
     response.ResetResponse();
     const size_t lineEnd = reply.find('\n');
     response.SetResponse(reply.substr(0, lineEnd == std::string::npos ? 0 : lineEnd + 1).c_str());
-    if (lineEnd == std::string::npos)
-        return;
+    if (lineEnd == std::string::npos) return;
     LDynamicBuffer buffer;
     const std::string rest = reply.substr(lineEnd + 1);
     buffer.Append(rest.data(), SInt64(rest.size()));
     response.GetReturnMessage().SetPartialMessage(buffer);
-    if (outBody)
-        *outBody = response.GetReturnMessage().GetInternalMessageBody().GetBytes();
+    if (outBody) *outBody = response.GetReturnMessage().GetInternalMessageBody().GetBytes();
 }

@@ -35,8 +35,7 @@ void AddExtension(X509* ioCert, X509* inIssuer, int inNID, const std::string& in
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, inIssuer, ioCert, nullptr, nullptr, 0);
     X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, inNID, inValue.c_str());
-    if (extension == nullptr)
-        throw std::runtime_error("bad extension " + inValue);
+    if (extension == nullptr) throw std::runtime_error("bad extension " + inValue);
     X509_add_ext(ioCert, extension, -1);
     X509_EXTENSION_free(extension);
 }
@@ -55,7 +54,8 @@ TestCertificate::TestCertificate(const Spec& inSpec, const TestCertificate* inIs
     X509_gmtime_adj(X509_getm_notAfter(cert), inSpec.validToDays * 86400L);
     X509_set_pubkey(cert, mData->key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tolm tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tolm tests"), -1, -1,
+                               0);
     for (const auto& [field, value] : inSpec.names)
         X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
@@ -66,13 +66,10 @@ TestCertificate::TestCertificate(const Spec& inSpec, const TestCertificate* inIs
     X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
     AddExtension(cert, issuerCert, NID_basic_constraints, inSpec.authority ? "critical,CA:TRUE" : "CA:FALSE");
     AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
-    if (inSpec.authority)
-        AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
+    if (inSpec.authority) AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
     std::string alt;
-    for (const std::string& entry : inSpec.altNames)
-        alt += (alt.empty() ? "" : ",") + entry;
-    if (!alt.empty())
-        AddExtension(cert, issuerCert, NID_subject_alt_name, alt);
+    for (const std::string& entry : inSpec.altNames) alt += (alt.empty() ? "" : ",") + entry;
+    if (!alt.empty()) AddExtension(cert, issuerCert, NID_subject_alt_name, alt);
     X509_sign(cert, inIssuer != nullptr ? inIssuer->mData->key : mData->key, EVP_sha256());
 }
 
@@ -132,8 +129,7 @@ TLSTestServer::TLSTestServer(const TestCertificate& inLeaf, std::vector<const Te
                 char block[4096];
                 while (mRequest.find("\r\n\r\n") == std::string::npos) {
                     const int count = SSL_read(ssl, block, sizeof block);
-                    if (count <= 0)
-                        break;
+                    if (count <= 0) break;
                     mRequest.append(block, size_t(count));
                 }
                 if (!mRequest.empty()) {
@@ -152,14 +148,12 @@ TLSTestServer::TLSTestServer(const TestCertificate& inLeaf, std::vector<const Te
 TLSTestServer::~TLSTestServer() {
     shutdown(mListener, SHUT_RDWR);
     close(mListener);
-    if (mThread.joinable())
-        mThread.join();
+    if (mThread.joinable()) mThread.join();
 }
 
 std::string TLSTestServer::Request() {
     shutdown(mListener, SHUT_RDWR);  // a server no client reached stops waiting
-    if (mThread.joinable())
-        mThread.join();
+    if (mThread.joinable()) mThread.join();
     return mRequest;
 }
 
@@ -185,14 +179,12 @@ TunnelProxy::TunnelProxy(UInt16 inTargetPort, std::string inRefusal) {
     mListener = ListenOnLoopback(mPort);
     mThread = std::thread([this, inTargetPort, refusal = std::move(inRefusal)] {
         const int client = accept(mListener, nullptr, nullptr);
-        if (client < 0)
-            return;
+        if (client < 0) return;
         pollfd wait{client, POLLIN, 0};
         char block[16384];
         while (mRequest.find("\r\n\r\n") == std::string::npos && poll(&wait, 1, 3000) > 0) {
             const ssize_t count = recv(client, block, sizeof block, 0);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             mRequest.append(block, size_t(count));
         }
         if (!refusal.empty()) {
@@ -211,8 +203,7 @@ TunnelProxy::TunnelProxy(UInt16 inTargetPort, std::string inRefusal) {
             pollfd both[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
             for (bool open = true; open && poll(both, 2, 5000) > 0;) {
                 for (int side = 0; side < 2 && open; ++side) {
-                    if (both[side].revents == 0)
-                        continue;
+                    if (both[side].revents == 0) continue;
                     const ssize_t count = recv(both[side].fd, block, sizeof block, 0);
                     open = count > 0 && send(both[1 - side].fd, block, size_t(count), MSG_NOSIGNAL) == count;
                 }
@@ -226,13 +217,11 @@ TunnelProxy::TunnelProxy(UInt16 inTargetPort, std::string inRefusal) {
 TunnelProxy::~TunnelProxy() {
     shutdown(mListener, SHUT_RDWR);
     close(mListener);
-    if (mThread.joinable())
-        mThread.join();
+    if (mThread.joinable()) mThread.join();
 }
 
 std::string TunnelProxy::Request() {
     shutdown(mListener, SHUT_RDWR);
-    if (mThread.joinable())
-        mThread.join();
+    if (mThread.joinable()) mThread.join();
     return mRequest;
 }

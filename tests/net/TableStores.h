@@ -30,7 +30,9 @@ public:
         stream->SetMarker(0, streamFrom_Start);
         return stream;
     }
-    void Write(const void* inData, long inLength) override { written.append(static_cast<const char*>(inData), size_t(inLength)); }
+    void Write(const void* inData, long inLength) override {
+        written.append(static_cast<const char*>(inData), size_t(inLength));
+    }
     void SetContentType(const char* inType) override { type = inType; }
     void SetContentEncoding(const char* inValue) override { encoding = inValue; }
     void SetLastModifiedDate(SInt64 inDate) override { modified = inDate; }
@@ -53,8 +55,7 @@ public:
 class TableStores : public HTTPStores {
 public:
     std::unique_ptr<HTTPCacheEntry> OpenCacheEntry(Download&, bool) override {
-        if (!entry)
-            return nullptr;
+        if (!entry) return nullptr;
         // The test keeps the entry: hand out a view that forwards to it.
         return std::unique_ptr<HTTPCacheEntry>(new Forward(*entry));
     }
@@ -93,4 +94,3 @@ public:
     std::string cookie;
     HTTPProxyChoice proxy;
 };
-

@@ -27,7 +27,9 @@ TEST(TypedAddress, TellsWhetherTextIsAlreadyAURL) {
         {"averylongword:x", false},  // more than 11 letters before ":"
         {"internal-icon", true},
         {"internal-a.b", false},
-        {"internal-" "0123456789012345678901234.png", true},
+        {"internal-"
+         "0123456789012345678901234.png",
+         true},
         {"", false},
     };
     for (const auto& c : cases) {

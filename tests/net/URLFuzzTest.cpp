@@ -11,10 +11,10 @@ namespace {
 
 // Pieces that reach the parser's interesting paths when glued together at random.
 const char* const kPieces[] = {
-    "http:", "https:", "ftp:", "file:", "feed:", "mailto:", "data:", "javascript:", "about:",
-    "//", "/", "@", ":", "?", "#", ";type=", "%", "%2", "%41", "%0d%0a", "..", ".", "/../",
-    "/./", "(", ")", "<", ">", " ", "\r\n", ",", "[", "]", "xn--", "99999999999", "host",
-    "\xC3\xA4", "\xFF", "\0",
+    "http:", "https:", "ftp:", "file:", "feed:",       "mailto:", "data:",    "javascript:", "about:", "//",
+    "/",     "@",      ":",    "?",     "#",           ";type=",  "%",        "%2",          "%41",    "%0d%0a",
+    "..",    ".",      "/../", "/./",   "(",           ")",       "<",        ">",           " ",      "\r\n",
+    ",",     "[",      "]",    "xn--",  "99999999999", "host",    "\xC3\xA4", "\xFF",        "\0",
 };
 
 std::string RandomText(std::mt19937& rng) {

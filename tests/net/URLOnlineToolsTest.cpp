@@ -29,9 +29,13 @@ public:
 TEST(URLOnlineTools, ProgressTextsNameTheURLsFile) {
     Str255 progress;
     CreateStringFileBytesPerSecond("http://host/dir/file.zip", 2048, 20480, 40960, progress);
-    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 20/40 KB (2 KB/s)");
+    EXPECT_EQ(P(progress),
+              "Receiving \xe2\x80\x9c"
+              "file.zip\xe2\x80\x9d: 20/40 KB (2 KB/s)");
     CreateStringFileBytesPerSecond("http://host/dir/file.zip?x=1#top", 500, 5000, 8000, progress);
-    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 5000/8000 bytes (500 bytes/s)");
+    EXPECT_EQ(P(progress),
+              "Receiving \xe2\x80\x9c"
+              "file.zip\xe2\x80\x9d: 5000/8000 bytes (500 bytes/s)");
     CreateStringFileBytesPerSecond(nullptr, -1, 0, 0, progress);
     EXPECT_EQ(P(progress), "Receiving data: (stalled)");
     CreateStringFileBytesPerSecond("http://host/", 0, 10, 0, progress);

@@ -128,8 +128,8 @@ TEST_F(Credentials, BasicAndDigestAnswersSatisfyARealServer) {
         for (int pass = 0; pass < 6 && answered < c.requests; ++pass) {
             LHTTPMessage message;
             auth.SetAuthHeader(message, "GET");
-            const std::string request = std::string("GET ") + c.path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
-                                        message.BuildHeader() + "\r\n";
+            const std::string request =
+                std::string("GET ") + c.path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + message.BuildHeader() + "\r\n";
             LHTTPResponse response;
             std::string body;
             ParseReply(Exchange(server.Port(), request), response, &body);

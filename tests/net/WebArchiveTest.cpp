@@ -36,7 +36,7 @@ TEST(WebArchive, EachResourceIsOneEntryThatItsURLFindsAgain) {
     const std::string text(2000, 'x');  // deflates to a few bytes
     EXPECT_TRUE(writer.Add(page, "<p>" + text, 0));
     EXPECT_TRUE(writer.Add(image, "GIF89a-picture", 0));
-    EXPECT_FALSE(writer.Add(page, "again", 0));       // one entry for a URL
+    EXPECT_FALSE(writer.Add(page, "again", 0));        // one entry for a URL
     EXPECT_FALSE(writer.Add(secure, "<p>secure", 0));  // and for its path: a ZIP file names an entry once
     CURL other("https://h:8080/dir/other.html");
     EXPECT_TRUE(writer.Add(other, "<p>secure", 0));

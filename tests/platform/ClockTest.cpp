@@ -38,7 +38,7 @@ TEST(Clock, PlatformSecondsCountFrom1904InLocalTime) {
         SInt64 platformSeconds;
     };
     const Case cases[] = {
-        {0, kSeconds1904To1970 + 3600},                  // winter: UTC+1
+        {0, kSeconds1904To1970 + 3600},                        // winter: UTC+1
         {1719792000, 1719792000 + kSeconds1904To1970 + 7200},  // 2024-07-01 00:00 UTC, summer: UTC+2
     };
     for (const Case& c : cases) {

@@ -32,7 +32,6 @@ public:
     void ListenToMessage(MessageT inMessage, void*) override { heard.push_back(inMessage); }
 };
 
-
 using ControlsTest = HeadlessUITest;
 
 const char* kDialogPanes =
@@ -62,7 +61,8 @@ TEST_F(ControlsTest, DialogEndsByClicksAndByKeys) {
         {"click a third button", [](ControlsTest& t, LWindow* w) { t.Click(w, 50, 260); }, 3},
         {"Return", [](ControlsTest& t, LWindow* w) { t.mDisplay->PostKey(w->GetDisplayWindow(), kKeyReturn); }, msg_OK},
         {"Enter", [](ControlsTest& t, LWindow* w) { t.mDisplay->PostKey(w->GetDisplayWindow(), kKeyEnter); }, msg_OK},
-        {"Escape", [](ControlsTest& t, LWindow* w) { t.mDisplay->PostKey(w->GetDisplayWindow(), kKeyEscape); }, msg_Cancel},
+        {"Escape", [](ControlsTest& t, LWindow* w) { t.mDisplay->PostKey(w->GetDisplayWindow(), kKeyEscape); },
+         msg_Cancel},
         {"Command-period",
          [](ControlsTest& t, LWindow* w) { t.mDisplay->PostKey(w->GetDisplayWindow(), '.', kCmdKeyMask); }, msg_Cancel},
     };
@@ -143,7 +143,7 @@ TEST_F(MenuBarTest, OpensByMouseAndChoosesAnItem) {
 TEST_F(MenuBarTest, DisabledItemsAndClicksOutsideChooseNothing) {
     Click(mWindow, 20, 10);
     Click(mWindow, 40, 22 + 4 + 3 * kMenuItemHeight + kMenuItemHeight / 2);  // Open File, disabled
-    Click(mWindow, 390, 290);                                            // outside: closes
+    Click(mWindow, 390, 290);                                                // outside: closes
     RunPending();
     EXPECT_TRUE(mApp->obeyed.empty());
 }
@@ -213,8 +213,8 @@ protected:
 
 TEST_F(EditFieldTest, KeysEditSelectAndStepByWords) {
     Type("hello brave world");
-    Key(kKeyLeftArrow, kOptionKeyMask);                   // before "world"
-    Key(kKeyLeftArrow, kOptionKeyMask | kShiftKeyMask);   // extends over "brave "
+    Key(kKeyLeftArrow, kOptionKeyMask);                  // before "world"
+    Key(kKeyLeftArrow, kOptionKeyMask | kShiftKeyMask);  // extends over "brave "
     RunPending();
     EXPECT_EQ(Selection(), (std::pair<SInt32, SInt32>{6, 12}));
     Key(kKeyBackspace);

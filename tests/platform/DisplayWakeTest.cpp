@@ -57,8 +57,7 @@ TEST(DisplayWake, WaitOfTheRealDisplayEndsWhenWoken) {
     DisplayEventSource events;
     EventRecord event;
     // Drain what the display has to say at start.
-    for (int i = 0; i < 20 && events.WaitNextEvent(0, event); ++i) {
-    }
+    for (int i = 0; i < 20 && events.WaitNextEvent(0, event); ++i) {}
 
     // A wake that comes before the wait ends the next wait; it is spent by it.
     display.Wake();
@@ -77,8 +76,7 @@ TEST(DisplayWake, WaitOfTheRealDisplayEndsWhenWoken) {
     EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(kWellBeforeTheEnd).count())
         << "the wait ran to its end: the work was not seen until then";
     EXPECT_TRUE(work.IsIdling());
-    while (LThread::CountThreads() > 0)
-        LThread::Yield();
+    while (LThread::CountThreads() > 0) LThread::Yield();
     work.StopIdling();
 }
 
@@ -87,18 +85,18 @@ bool OpenTheProgramsRealDisplay() { return std::strcmp(GetDisplay().Name(), "sdl
 TEST(DisplayWake, UnderXAnEventSentToAClosedWindowEndsNothing) {
     Xvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=DisplayWake.AnEventSentToAClosedWindowEndsNothing"},
-                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1",
-                                   "ASAN_OPTIONS=detect_leaks=0"});
+    const int status =
+        RunProgram({"/proc/self/exe", "--gtest_filter=DisplayWake.AnEventSentToAClosedWindowEndsNothing"},
+                   {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(status, 0) << "an event sent to a closed window ended the program";
 }
 
 TEST(DisplayWake, UnderXTheWaitEndsWhenWorkComes) {
     Xvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=DisplayWake.WaitOfTheRealDisplayEndsWhenWoken"},
-                                  // The X libraries keep some memory to the end on purpose.
-                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1",
-                                   "ASAN_OPTIONS=detect_leaks=0"});
+    const int status =
+        RunProgram({"/proc/self/exe", "--gtest_filter=DisplayWake.WaitOfTheRealDisplayEndsWhenWoken"},
+                   // The X libraries keep some memory to the end on purpose.
+                   {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(status, 0);
 }

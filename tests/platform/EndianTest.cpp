@@ -16,6 +16,4 @@ TEST(Endian, NumbersRoundTripInBigEndianOrder) {
     EXPECT_EQ(ReadBigEndian64(buffer), 0x0102030405060708ull);
 }
 
-TEST(Types, FourCharCodesPutTheFirstCharacterHigh) {
-    EXPECT_EQ(FOUR_CHAR_CODE("TOLM"), 0x544F4C4Du);
-}
+TEST(Types, FourCharCodesPutTheFirstCharacterHigh) { EXPECT_EQ(FOUR_CHAR_CODE("TOLM"), 0x544F4C4Du); }

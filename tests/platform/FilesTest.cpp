@@ -128,8 +128,7 @@ TEST(Files, AtomicWriteReplacesWholeFilesAndLeavesNothingBehind) {
     EXPECT_EQ(ReadWholeFile(root.MakeChild("none"), bytes), fnfErr);
 
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath()))
-        ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath())) ++entries;
     EXPECT_EQ(entries, 3);  // store, alias, folder: no temporary file is left
 }
 
@@ -174,8 +173,7 @@ TEST(Files, AtomicWriterCommitsOnlyWholeContent) {
     EXPECT_EQ(nowhere.Commit(), dirNFErr);
 
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath()))
-        ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 

@@ -20,14 +20,13 @@ namespace {
 
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::vector<uint8_t>& inBytes)
-    {
+    explicit ScratchFile(const std::vector<uint8_t>& inBytes) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolm-import-XXXXXX").string();
         int fd = mkstemp(pattern.data());
         close(fd);
         mPath = pattern;
-        std::ofstream(mPath, std::ios::binary).write(reinterpret_cast<const char*>(inBytes.data()),
-                                                      std::streamsize(inBytes.size()));
+        std::ofstream(mPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(inBytes.data()), std::streamsize(inBytes.size()));
     }
     ~ScratchFile() { std::filesystem::remove(mPath); }
     FSSpec Spec() const { return FSSpec(mPath); }
@@ -36,15 +35,12 @@ private:
     std::string mPath;
 };
 
-void Put(std::vector<uint8_t>& ioBytes, uint32_t inValue, int inSize)
-{
-    for (int i = 0; i < inSize; ++i)
-        ioBytes.push_back(uint8_t(inValue >> (8 * i)));
+void Put(std::vector<uint8_t>& ioBytes, uint32_t inValue, int inSize) {
+    for (int i = 0; i < inSize; ++i) ioBytes.push_back(uint8_t(inValue >> (8 * i)));
 }
 
 // A 2 x 2 24-bit bitmap, stored bottom row first: red, green above blue, white.
-std::vector<uint8_t> TwoByTwoBmp()
-{
+std::vector<uint8_t> TwoByTwoBmp() {
     std::vector<uint8_t> b = {'B', 'M'};
     Put(b, 54 + 16, 4);
     Put(b, 0, 4);
@@ -56,8 +52,7 @@ std::vector<uint8_t> TwoByTwoBmp()
     Put(b, 24, 2);
     Put(b, 0, 4);
     Put(b, 16, 4);
-    for (int i = 0; i < 16; ++i)
-        b.push_back(0);
+    for (int i = 0; i < 16; ++i) b.push_back(0);
     // bottom row: blue, white (B, G, R order), padded to 8 bytes
     const uint8_t rows[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
     b.insert(b.end(), rows, rows + 16);
@@ -68,8 +63,7 @@ constexpr uint32_t kRedPixel = 0xFFFF0000, kGreenPixel = 0xFF00FF00, kBluePixel 
 
 }  // namespace
 
-TEST(GraphicsImport, DrawsABitmapScaledAndClipped)
-{
+TEST(GraphicsImport, DrawsABitmapScaledAndClipped) {
     ScratchFile file(TwoByTwoBmp());
     FSSpec spec = file.Spec();
     GraphicsImportComponent importer = nullptr;
@@ -97,8 +91,7 @@ TEST(GraphicsImport, DrawsABitmapScaledAndClipped)
     DisposeGWorld(world);
 }
 
-TEST(GraphicsImport, HasNoImporterForOtherData)
-{
+TEST(GraphicsImport, HasNoImporterForOtherData) {
     ScratchFile text(std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
     FSSpec spec = text.Spec();
     GraphicsImportComponent importer = reinterpret_cast<GraphicsImportComponent>(1);
@@ -115,8 +108,7 @@ TEST(GraphicsImport, HasNoImporterForOtherData)
 
 // Headers from outside are read wide: a height of -2^31 (a top-down bitmap of no possible
 // size) and pictures past the import's pixel cap are declined, not decoded or overflowed.
-TEST(GraphicsImport, DeclinesImpossibleAndOversizedPictures)
-{
+TEST(GraphicsImport, DeclinesImpossibleAndOversizedPictures) {
     GraphicsImportComponent importer = nullptr;
     FSSpec intMin(std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/bmp-height-intmin.bmp");
     EXPECT_EQ(GetGraphicsImporterForFile(&intMin, &importer), cantFindHandler);
@@ -130,8 +122,8 @@ TEST(GraphicsImport, DeclinesImpossibleAndOversizedPictures)
     EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
 
     // A PNG header of 20,000 x 20,000 is refused before anything is decoded.
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 0, 0, 0, 0};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   0,   0x4E, 0x20, 0,    0,    0x4E, 0x20, 8, 0, 0,  0,   0};
     ScratchFile big(png);
     spec = big.Spec();
     EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);

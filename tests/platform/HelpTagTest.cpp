@@ -21,7 +21,8 @@ namespace {
 class HelpTagDrawingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto display = std::make_unique<HeadlessDisplay>(std::vector<ScreenInfo>{{R(0, 0, 800, 600), R(0, 0, 800, 600)}});
+        auto display =
+            std::make_unique<HeadlessDisplay>(std::vector<ScreenInfo>{{R(0, 0, 800, 600), R(0, 0, 800, 600)}});
         display->AttachClock(&mClock);
         SetDisplay(std::move(display));
     }
@@ -69,7 +70,8 @@ TEST_F(HelpTagDrawingTest, LongTextsWrapAndOverlongWordsAreCut) {
     const TextStyle style = UTextDrawing::ThemeStyle(kThemeSmallSystemFont);
     const std::vector<std::u16string> lines = UHelpTag::WrapText(
         "Opens the page you started from, the home page of the settings, in this tab; with Shift in a new "
-        "window\nSecond paragraph " + std::string(200, 'x'));
+        "window\nSecond paragraph " +
+        std::string(200, 'x'));
     ASSERT_GE(lines.size(), 4u);
     for (const std::u16string& line : lines) EXPECT_LE(UTextDrawing::MeasureText(line, style), UHelpTag::kMaxTextWidth);
     EXPECT_EQ(lines[lines.size() - 2], u"Second paragraph") << "a new line starts a new paragraph";
@@ -93,8 +95,7 @@ TEST_F(HelpTagDrawingTest, DrawnOverTheWindowAndTakenDownAgain) {
     EXPECT_NE(port->GetPixel(frame.left, frame.top), kWhite) << "the border";
     bool inked = false;  // the text
     for (SInt32 h = frame.left + 2; h < frame.right - 2; ++h)
-        for (SInt32 v = frame.top + 2; v < frame.bottom - 2; ++v)
-            inked = inked || (port->GetPixel(h, v) & 0xFF) < 0x80;
+        for (SInt32 v = frame.top + 2; v < frame.bottom - 2; ++v) inked = inked || (port->GetPixel(h, v) & 0xFF) < 0x80;
     EXPECT_TRUE(inked);
 
     // The window redrawing under the tag draws the tag again on top.

@@ -31,9 +31,7 @@ protected:
 
 std::vector<std::string>* sMessages = nullptr;
 
-void CaptureMessage(const char* inText) {
-    sMessages->push_back(inText);
-}
+void CaptureMessage(const char* inText) { sMessages->push_back(inText); }
 
 }  // namespace
 
@@ -50,8 +48,7 @@ TEST(LApplication, LoopDispatchesEventsGivesIdlersTimeAndSleepsAsTold) {
         std::vector<UInt32> ticks;
         void SpendTime(const EventRecord&) override {
             ticks.push_back(TickCount());
-            if (ticks.size() == 3)
-                app->DoQuit();
+            if (ticks.size() == 3) app->DoQuit();
         }
     } idler;
     idler.app = &app;
@@ -82,10 +79,8 @@ TEST(LApplication, AnExceptionInAPassIsReportedAndTheLoopGoesOn) {
         TestApplication* app = nullptr;
         int calls = 0;
         void SpendTime(const EventRecord&) override {
-            if (++calls == 1)
-                ThrowOSErr(ioErr);
-            if (calls == 3)
-                app->DoQuit();
+            if (++calls == 1) ThrowOSErr(ioErr);
+            if (calls == 3) app->DoQuit();
         }
     } thrower;
     thrower.app = &app;

@@ -17,10 +17,8 @@ public:
 
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
         mLog.push_back(mName + ":" + std::to_string(inMessage));
-        if (inMessage == 7 && ioParam != nullptr)
-            *static_cast<int*>(ioParam) += 1;  // answers in place
-        if (mOnMessage)
-            mOnMessage(inMessage);
+        if (inMessage == 7 && ioParam != nullptr) *static_cast<int*>(ioParam) += 1;  // answers in place
+        if (mOnMessage) mOnMessage(inMessage);
     }
 
     std::function<void(MessageT)> mOnMessage;
@@ -96,8 +94,7 @@ TEST(LBroadcaster, DeletingListenersOrTheBroadcasterMidBroadcastIsSafe) {
     // The first listener deletes the broadcaster: the broadcast stops, the rest hear that it died.
     log.clear();
     a.mOnMessage = [&](MessageT m) {
-        if (m == 2)
-            delete broadcaster;
+        if (m == 2) delete broadcaster;
     };
     broadcaster->BroadcastMessage(2);
     EXPECT_EQ(log, (std::vector<std::string>{"a:2", "a:-1", "c:-1"}));
@@ -135,8 +132,7 @@ TEST(LBroadcaster, AListenerThatThrowsLeavesTheBroadcasterUsable) {
     broadcaster->AddListener(&b);
     broadcaster->AddListener(&c);
     b.mOnMessage = [](MessageT m) {
-        if (m == 1)
-            throw std::runtime_error("listener failed");
+        if (m == 1) throw std::runtime_error("listener failed");
     };
     EXPECT_THROW(broadcaster->BroadcastMessage(1), std::runtime_error);
     EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1"}));
@@ -149,8 +145,7 @@ TEST(LBroadcaster, AListenerThatThrowsLeavesTheBroadcasterUsable) {
 
     log.clear();
     b.mOnMessage = [&](MessageT m) {
-        if (m == 3)
-            delete broadcaster;
+        if (m == 3) delete broadcaster;
     };
     broadcaster->BroadcastMessage(3);
     EXPECT_EQ(log, (std::vector<std::string>{"b:3", "b:-1", "c:-1"}));

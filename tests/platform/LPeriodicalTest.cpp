@@ -17,8 +17,7 @@ class CountingPeriodical : public LPeriodical {
 public:
     void SpendTime(const EventRecord&) override {
         ++mCalls;
-        if (mOnTime)
-            mOnTime();
+        if (mOnTime) mOnTime();
     }
     int mCalls = 0;
     std::function<void()> mOnTime;
@@ -135,8 +134,7 @@ TEST(LPeriodical, StartedByAnotherThreadItWakesTheMainThreadsWait) {
     EXPECT_GE(source.CountWakes(), 1) << "the wait ran out instead of being woken";
     EXPECT_TRUE(idler.IsIdling());
     EXPECT_TRUE(repeater.IsRepeating());
-    while (LThread::CountThreads() > 0)
-        LThread::Yield();
+    while (LThread::CountThreads() > 0) LThread::Yield();
     idler.StopIdling();
     repeater.StopRepeating();
 }

@@ -52,8 +52,8 @@ TEST(LStream, BigEndianValuesRoundTripInEveryKindOfStream) {
         TemporaryProfile profile;
         std::unique_ptr<LStream> stream = kind.make(profile);
         Str255 text = "\x05hello";
-        *stream << UInt8(0xAB) << SInt16(-2) << UInt32(0x01020304) << SInt64(-0x0102030405060708LL) << 1.5f
-                << 2.25 << true << text;
+        *stream << UInt8(0xAB) << SInt16(-2) << UInt32(0x01020304) << SInt64(-0x0102030405060708LL) << 1.5f << 2.25
+                << true << text;
         stream->WriteCString("zero-terminated");
         // 1 + 2 + 4 + 8 + 4 + 8 + 1 + 6 + (4 + 15) bytes
         EXPECT_EQ(stream->GetLength(), 53);

@@ -27,8 +27,7 @@ namespace {
 
 // Keeps a connection open, sending nothing, until the flag is set.
 void HoldUntil(const std::atomic<bool>& inRelease) {
-    while (!inRelease)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!inRelease) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace
@@ -141,15 +140,13 @@ TEST(LTCPEndpoint, AbortFromTheMainThreadEndsAConnect) {
     }
     // The queue is full once one of them has connected.
     std::vector<pollfd> waits;
-    for (const int filler : fillers)
-        waits.push_back(pollfd{filler, POLLOUT, 0});
+    for (const int filler : fillers) waits.push_back(pollfd{filler, POLLOUT, 0});
     ASSERT_GT(poll(waits.data(), waits.size(), 60000), 0);
     LTCPEndpoint endpoint;
     const long code = RunOnThread([&] { endpoint.Connect("127.0.0.1", server.Port(), 30); },
                                   [&] { endpoint.AbortThreadOperation(); });
     EXPECT_EQ(code, kRequestAbortedErr);
-    for (const int filler : fillers)
-        close(filler);
+    for (const int filler : fillers) close(filler);
 }
 
 TEST(LTCPEndpoint, RefusedConnectionAndUnknownNameHaveTheirCodes) {
@@ -202,8 +199,7 @@ TEST(LTCPEndpoint, ALookupThatNeverAnswersEndsAtTheTimeOut) {
               kRequestAbortedErr);
     LTCPEndpoint::SetNameResolver(saved);
     gResolverReleased = true;
-    while (gResolverReturns < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (gResolverReturns < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // The name cache keeps what a lookup found for a minute, forgets a name none of whose

@@ -19,8 +19,7 @@ public:
     FunctionThread(std::function<void()> inBody, bool* outDeleted = nullptr, UInt32 inStackSize = 0)
         : LThread(inStackSize), mBody(std::move(inBody)), mDeleted(outDeleted) {}
     ~FunctionThread() override {
-        if (mDeleted != nullptr)
-            *mDeleted = true;
+        if (mDeleted != nullptr) *mDeleted = true;
     }
 
 protected:
@@ -36,8 +35,7 @@ private:
 
 // Lets the other threads run until the condition holds.
 void YieldUntil(const std::function<bool()>& inDone) {
-    while (!inDone())
-        LThread::Yield();
+    while (!inDone()) LThread::Yield();
 }
 
 // Recurses inDepth calls, suspends at the bottom, and checks on the way back up that every
@@ -73,8 +71,7 @@ TEST(LThread, ThreadSuspendedTenCallsDeepResumesWhereItStopped) {
     YieldUntil([&] { return deleted; });  // the thread ends and its object is deleted
     EXPECT_EQ(depth, 10);
     std::vector<int> expected{-1, -2};
-    for (int d = 1; d <= 10; ++d)
-        expected.push_back(d * 7);
+    for (int d = 1; d <= 10; ++d) expected.push_back(d * 7);
     EXPECT_EQ(trail, expected);
     EXPECT_EQ(LThread::CountThreads(), 0);
 }
@@ -95,8 +92,7 @@ TEST(LThread, TwoThreadsNeverRunAtOnce) {
             sched_yield();  // an OS-level pause: parallel threads would interleave here
             counter = seen + 1;
             --inside;
-            if (i % 100 == 0)
-                LThread::Yield();
+            if (i % 100 == 0) LThread::Yield();
         }
         ++finished;
     };

@@ -75,7 +75,6 @@ protected:
     HeadlessDisplay* mDisplay = nullptr;
 };
 
-
 }  // namespace
 
 TEST_F(WindowTest, DrawsPanesWhereTheyAreMarkedOnly) {
@@ -109,7 +108,7 @@ TEST_F(WindowTest, ConvertsBetweenLocalPortAndGlobalCoordinates) {
     outer->ResizeImageTo(1000, 1000, ERedraw::No);
     outer->ScrollImageTo(0, 300, ERedraw::No);
     auto* inner = new LView(2, R(50, 320, 150, 420), outer);  // in outer's image coordinates
-    Point p{0, 0};  // inner's local origin
+    Point p{0, 0};                                            // inner's local origin
     inner->LocalToPortPoint(p);
     EXPECT_EQ(p, (Point{30 + 20, 20 + 50}));
     inner->PortToLocalPoint(p);

@@ -35,11 +35,11 @@ TEST(PlatformConverter, LooksUpInternetNamesByTheProgramsCodes) {
         SInt32 format;
     };
     const Case cases[] = {
-        {"ISO-8859-2", 514, 0},     {"latin2", 514, 0},    {"Shift_JIS", 2561, 0}, {"x-sjis", 2561, 0},
-        {"windows-1252", 1280, 0},  {"US-ASCII", 1536, 0}, {"Big5-HKSCS", 2566, 0}, {"KOI8-U", 2568, 0},
-        {"UTF-8", 256, 2},          {"utf-7", 256, 1},     {"UTF-16", 256, 0},    {"UTF-16BE", 256, kBigEndianFormat},
-        {"x-mac-greek", 6, 0},      {"EUC-JP", 2336, 0},   {"GB2312", 2352, 0},   {"GBK", 1585, 0},
-        {"CP936", 1585, 0},         {"GB18030", 1586, 0},  {"HZ-GB-2312", 2565, 0},
+        {"ISO-8859-2", 514, 0},    {"latin2", 514, 0},    {"Shift_JIS", 2561, 0},  {"x-sjis", 2561, 0},
+        {"windows-1252", 1280, 0}, {"US-ASCII", 1536, 0}, {"Big5-HKSCS", 2566, 0}, {"KOI8-U", 2568, 0},
+        {"UTF-8", 256, 2},         {"utf-7", 256, 1},     {"UTF-16", 256, 0},      {"UTF-16BE", 256, kBigEndianFormat},
+        {"x-mac-greek", 6, 0},     {"EUC-JP", 2336, 0},   {"GB2312", 2352, 0},     {"GBK", 1585, 0},
+        {"CP936", 1585, 0},        {"GB18030", 1586, 0},  {"HZ-GB-2312", 2565, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +61,10 @@ TEST(PlatformConverter, LooksUpInternetNamesByTheProgramsCodes) {
 TEST(PlatformConverter, StopsAtBadInputAndSaysWhereItBegan) {
     auto converter = PlatformConverter::CreateDecoder(515, 0, 0);  // ISO-8859-3: A5 is undefined
     ASSERT_TRUE(converter);
-    const Decoded first = ToUnicode(*converter, "ab\xA5" "cd", false);
+    const Decoded first = ToUnicode(*converter,
+                                    "ab\xA5"
+                                    "cd",
+                                    false);
     EXPECT_EQ(first.result, PlatformConverter::Result::kBadInput);
     EXPECT_EQ(first.read, 2);
     EXPECT_EQ(first.text, (std::vector<UniChar>{'a', 'b'}));

@@ -207,18 +207,18 @@ TEST(GWorld, OffscreenCopiesMatchTheGoldenImage) {
     const Rect back = R(0, 35, 140, 70);
     PaintRect(&back);
     Rect dst = R(5, 5, 25, 25);
-    CopyBits(off, window, &bounds, &dst, srcCopy, nullptr);        // as is
+    CopyBits(off, window, &bounds, &dst, srcCopy, nullptr);  // as is
     dst = R(30, 5, 70, 45);
-    CopyBits(off, window, &bounds, &dst, srcCopy, nullptr);        // scaled twice
+    CopyBits(off, window, &bounds, &dst, srcCopy, nullptr);  // scaled twice
     dst = R(80, 40, 100, 60);
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
     RGBBackColor(&white);
-    CopyBits(off, window, &bounds, &dst, transparent, nullptr);    // white lets the blue through
+    CopyBits(off, window, &bounds, &dst, transparent, nullptr);  // white lets the blue through
     dst = R(110, 40, 130, 60);
     RgnHandle mask = NewRgn();
     *mask = Region::FromOval(dst);
-    CopyBits(off, window, &bounds, &dst, srcCopy, mask);           // cut to an oval
-    EXPECT_EQ(w.Port().GetPixel(95, 45), 0xFF0000FFu);  // blue shows through the white half
+    CopyBits(off, window, &bounds, &dst, srcCopy, mask);  // cut to an oval
+    EXPECT_EQ(w.Port().GetPixel(95, 45), 0xFF0000FFu);    // blue shows through the white half
     EXPECT_EQ(w.Port().GetPixel(85, 50), 0xFFFF0000u);
     EXPECT_TRUE(MatchesGolden(w.Port(), "offscreen"));
     DisposeRgn(mask);
@@ -286,7 +286,7 @@ TEST(GWorld, CopyModesCombinePixelsAsDocumented) {
     SetPort(dst);
     RGBForeColor(&kRed);
     const Rect all = R(0, 0, 2, 1);
-    PaintRect(&all);   // destination: red, red
+    PaintRect(&all);  // destination: red, red
     CopyBits(src, dst, &b, &b, srcXor, nullptr);
     EXPECT_EQ(dst->GetPixel(0, 0), 0xFF00FFFFu);  // red inverted under black
     EXPECT_EQ(dst->GetPixel(1, 0), 0xFFFF0000u);  // untouched under white

@@ -66,8 +66,8 @@ TEST(Region, ContainsAnswersForEdgesAsHalfOpen) {
 TEST(Region, OvalsAreSymmetricAndInsideTheirRectangle) {
     const Region oval = Region::FromOval(R(0, 0, 20, 10));
     EXPECT_EQ(oval.Bounds(), R(0, 0, 20, 10));
-    EXPECT_FALSE(oval.Contains(Point{0, 0}));   // corners are cut
-    EXPECT_TRUE(oval.Contains(Point{5, 10}));   // the centre
+    EXPECT_FALSE(oval.Contains(Point{0, 0}));  // corners are cut
+    EXPECT_TRUE(oval.Contains(Point{5, 10}));  // the centre
     // Mirror images: every pixel's reflection is in the oval too.
     for (int32_t v = 0; v < 10; ++v)
         for (int32_t h = 0; h < 20; ++h)

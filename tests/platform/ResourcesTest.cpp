@@ -28,8 +28,8 @@ TEST(Resources, EscapesDecodeAndMalformedOnesStayAsWritten) {
         const char* text;
     };
     const Case cases[] = {
-        {"a\\nb", "a\nb"},   {"tab\\there", "tab\there"}, {"back\\\\slash", "back\\slash"},
-        {"\\x41\\x7e", "A~"}, {"\\xZZ", "\\xZZ"},           {"end\\", "end\\"},
+        {"a\\nb", "a\nb"},    {"tab\\there", "tab\there"}, {"back\\\\slash", "back\\slash"},
+        {"\\x41\\x7e", "A~"}, {"\\xZZ", "\\xZZ"},          {"end\\", "end\\"},
         {"\\q", "\\q"},
     };
     for (const Case& c : cases) {

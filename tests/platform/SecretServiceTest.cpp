@@ -30,8 +30,7 @@ protected:
     void TearDown() override {
         Keychain::SetFilePath("");
         Keychain::ResetBackend();
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
+        if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
     }
 
     // Answers a command's standard output.
@@ -39,8 +38,7 @@ protected:
         std::string out;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                out += buffer;
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
             pclose(pipe);
         }
         return out;
@@ -55,9 +53,10 @@ TEST_F(SecretServiceKeychain, StoresFindsReplacesAndDeletesItems) {
     ASSERT_EQ(Keychain::GetBackend(), Keychain::Backend::SecretService);
     const std::string bytes("form\0data\n", 10);  // any bytes, zeros included
     ASSERT_EQ(Keychain::AddGenericPassword("Tolm Form Data", "Tolm", bytes), noErr);
-    ASSERT_EQ(Keychain::AddGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", "s3cret",
-                                           {{"host", "example.org"}, {"port", "80"}, {"realm", "Members"}, {"user", "ann"}}),
-              noErr);
+    ASSERT_EQ(
+        Keychain::AddGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", "s3cret",
+                                     {{"host", "example.org"}, {"port", "80"}, {"realm", "Members"}, {"user", "ann"}}),
+        noErr);
     std::string data;
     ASSERT_EQ(Keychain::FindGenericPassword("Tolm Form Data", "Tolm", data), noErr);
     EXPECT_EQ(data, bytes);
@@ -66,14 +65,16 @@ TEST_F(SecretServiceKeychain, StoresFindsReplacesAndDeletesItems) {
     // The account must match whole: a prefix or another user finds nothing.
     EXPECT_EQ(Keychain::FindGenericPassword("Tolm Credential", "example.org:80\nMembers\nan", data), errKCItemNotFound);
 
-    ASSERT_EQ(Keychain::AddGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", "n3w",
-                                           {{"host", "example.org"}, {"port", "80"}, {"realm", "Members"}, {"user", "ann"}}),
-              noErr);
+    ASSERT_EQ(
+        Keychain::AddGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", "n3w",
+                                     {{"host", "example.org"}, {"port", "80"}, {"realm", "Members"}, {"user", "ann"}}),
+        noErr);
     ASSERT_EQ(Keychain::FindGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", data), noErr);
     EXPECT_EQ(data, "n3w");
 
     ASSERT_EQ(Keychain::DeleteGenericPassword("Tolm Credential", "example.org:80\nMembers\nann"), noErr);
-    EXPECT_EQ(Keychain::FindGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", data), errKCItemNotFound);
+    EXPECT_EQ(Keychain::FindGenericPassword("Tolm Credential", "example.org:80\nMembers\nann", data),
+              errKCItemNotFound);
     EXPECT_EQ(Keychain::DeleteGenericPassword("Tolm Credential", "example.org:80\nMembers\nann"), errKCItemNotFound);
     EXPECT_FALSE(std::filesystem::exists(Keychain::GetFilePath()));  // nothing went to the file
 }
@@ -114,16 +115,15 @@ TEST_F(SecretServiceKeychain, ALockedKeyringFailsClearlyAndNothingGoesToTheFile)
 TEST_F(SecretServiceKeychain, AServiceThatGoesAwayFailsClearly) {
     ASSERT_EQ(Keychain::GetBackend(), Keychain::Backend::SecretService);
     // The daemon that owns the service on this private bus, and no other.
-    const std::string reply = Run(
-        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-        "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>&1");
+    const std::string reply =
+        Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>&1");
     const size_t at = reply.find("uint32 ");
     ASSERT_NE(at, std::string::npos) << reply;
     const pid_t daemon = pid_t(std::stol(reply.substr(at + 7)));
     ASSERT_GT(daemon, 1);
     ASSERT_EQ(kill(daemon, SIGTERM), 0);
-    for (int i = 0; i < 100 && kill(daemon, 0) == 0; ++i)
-        usleep(20000);
+    for (int i = 0; i < 100 && kill(daemon, 0) == 0; ++i) usleep(20000);
 
     // The bus may start the service again, but with the keyring locked: either way the call
     // fails and the secret is not written to the file instead.

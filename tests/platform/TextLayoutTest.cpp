@@ -13,9 +13,7 @@
 
 namespace {
 
-std::u16string U(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string U(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 TextFontID Font(std::string_view name) {
     PinTestFonts();
@@ -116,14 +114,14 @@ TEST(TextLayout, BreaksAtTheLastOpportunityThatFits) {
         int32_t lineBreak;
         OSStatus status;
     } cases[] = {
-        {"hello world again", "hello world", 12, noErr},      // trailing space hangs
-        {"hello world again", "hello worl", 6, noErr},        // the second word does not fit
-        {"hello world", "hello world", 11, noErr},            // all of it
-        {"one-two three", "one-tw", 4, noErr},                // after the hyphen
+        {"hello world again", "hello world", 12, noErr},       // trailing space hangs
+        {"hello world again", "hello worl", 6, noErr},         // the second word does not fit
+        {"hello world", "hello world", 11, noErr},             // all of it
+        {"one-two three", "one-tw", 4, noErr},                 // after the hyphen
         {"abcdefghij klm", "abcde", 5, kTextLineBreakInWord},  // no opportunity fits: inside the word
-        {"line\nnext words", "line\nnext words", 5, noErr},   // a line feed must break
-        {"a\r\nb", "a\r\nb", 3, noErr},                       // CR LF breaks once, after both
-        {"wide", "", 0, kTextLineBreakInWord},                // not even one character
+        {"line\nnext words", "line\nnext words", 5, noErr},    // a line feed must break
+        {"a\r\nb", "a\r\nb", 3, noErr},                        // CR LF breaks once, after both
+        {"wide", "", 0, kTextLineBreakInWord},                 // not even one character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,8 +245,9 @@ TEST(TextLayout, AppendingGivesTheSameLayoutAsLayingOutAtOnce) {
     bold.size = 15;
     mono.font = Font("DejaVu Sans Mono");
     const TextStyle* styles[] = {&sans, &bold, &mono};
-    const std::u16string pieces[] = {U("ffi"), U("ligature "), U("a\tb"), U("\r"), U("(word"), U(")"), U(" -"), U("12,5"),
-                                     U("x"), U("\xe9t\xe9 "), U("\r\n"), U("tab\tstop"), U("  ")};
+    const std::u16string pieces[] = {U("ffi"),  U("ligature "), U("a\tb"), U("\r"), U("(word"),
+                                     U(")"),    U(" -"),        U("12,5"), U("x"),  U("\xe9t\xe9 "),
+                                     U("\r\n"), U("tab\tstop"), U("  ")};
     std::vector<UniChar> buffer;
     buffer.reserve(4096);  // the layout keeps a pointer: no moves here
     TextLayout growing;

@@ -67,11 +67,8 @@ TEST(Theme, ScrollBarHitTestsMatchTheDrawnParts) {
         Point where;
         ControlPartCode part;
     } cases[] = {
-        {{5, 7}, kControlUpButtonPart},
-        {{210, 7}, kControlDownButtonPart},
-        {{20, 7}, kControlIndicatorPart},
-        {{100, 7}, kControlPageDownPart},
-        {{5, 30}, kControlNoPart},  // outside
+        {{5, 7}, kControlUpButtonPart},   {{210, 7}, kControlDownButtonPart}, {{20, 7}, kControlIndicatorPart},
+        {{100, 7}, kControlPageDownPart}, {{5, 30}, kControlNoPart},  // outside
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where.v);

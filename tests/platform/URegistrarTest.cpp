@@ -17,8 +17,7 @@ protected:
 // A class registered from outside, as a subsystem registers its own views.
 class Badge : public LPane {
 public:
-    Badge(const ViewData& data, LView* super)
-        : LPane(0, Rect{}, super), label(data.GetString("label")) {
+    Badge(const ViewData& data, LView* super) : LPane(0, Rect{}, super), label(data.GetString("label")) {
         Rect frame;
         if (data.GetRect("frame", frame)) mFrame = frame;
         SetPaneID(data.GetInt("id"));
@@ -26,9 +25,7 @@ public:
     std::string label;
 };
 
-LPane* MakeBadge(const ViewData& data, LView* super, LCommander*) {
-    return new Badge(data, super);
-}
+LPane* MakeBadge(const ViewData& data, LView* super, LCommander*) { return new Badge(data, super); }
 
 ExceptionCode ErrorOf(std::string_view json) {
     try {
@@ -75,14 +72,14 @@ TEST_F(RegistrarTest, MalformedDescriptionsFailClearly) {
         ExceptionCode error;
     } cases[] = {
         {R"({"class": "view", "frame": [0, 0, 10, 10]})", noErr},
-        {R"({"class": "nope", "frame": [0, 0, 10, 10]})", paramErr},         // unknown class
-        {R"({"class": "view", "frame": [0, 0, 10]})", paramErr},             // three numbers
-        {R"({"class": "view"})", paramErr},                                  // no frame
-        {R"({"class": "view", "frame": [0, 0, 10, 10],)", paramErr},         // not JSON
+        {R"({"class": "nope", "frame": [0, 0, 10, 10]})", paramErr},  // unknown class
+        {R"({"class": "view", "frame": [0, 0, 10]})", paramErr},      // three numbers
+        {R"({"class": "view"})", paramErr},                           // no frame
+        {R"({"class": "view", "frame": [0, 0, 10, 10],)", paramErr},  // not JSON
         {R"({"class": "pane", "frame": [0, 0, 1, 1], "panes": [{"class": "pane", "frame": [0, 0, 1, 1]}]})",
-         paramErr},                                                          // a pane holds no panes
+         paramErr},  // a pane holds no panes
         {R"({"class": "view", "frame": [0, 0, 10, 10], "panes": [{"class": "what"}]})", paramErr},
-        {R"({"class": "wind", "bounds": [0, 0, 0, 0]})", paramErr},          // an empty window
+        {R"({"class": "wind", "bounds": [0, 0, 0, 0]})", paramErr},  // an empty window
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -14,7 +14,8 @@
 bool OpenTheProgramsRealDisplay();
 
 TEST(DisplayWake, AnEventSentToAClosedWindowEndsNothing) {
-    if (!std::getenv("TOLM_WAKE_TEST")) GTEST_SKIP() << "run by DisplayWake.UnderXAnEventSentToAClosedWindowEndsNothing";
+    if (!std::getenv("TOLM_WAKE_TEST"))
+        GTEST_SKIP() << "run by DisplayWake.UnderXAnEventSentToAClosedWindowEndsNothing";
     ASSERT_TRUE(OpenTheProgramsRealDisplay());
     ::Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);

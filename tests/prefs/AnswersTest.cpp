@@ -24,7 +24,7 @@ TEST(SitePatternTest, MatchesSchemeHostPortAndPathBoundary) {
         {"http://*.example.com", "http://example.com.evil.net/", false},
         {"http://?k.example", "http://ok.example/", true},
         {"http://?k.example", "http://look.example/", false},
-        {"http://o*.ex?mple", "http://odd.example/", true},  // more than one star
+        {"http://o*.ex?mple", "http://odd.example/", true},   // more than one star
         {"http://[]ok.example", "http://ok.example/", true},  // an empty class is skipped
         {"http://ok.example:8080", "http://ok.example:8080/x", true},
         {"http://ok.example:8080", "http://ok.example/x", false},
@@ -97,10 +97,10 @@ TEST_F(FilterTest, AnswersComeFromTheFirstMatchingConfigurationOrTheGlobalRecord
         const char* url;
         UInt8 colors, fonts, blink, marquee;
     } cases[] = {
-        {"http://a.example/", 0, 1, 1, 1},   // the earlier configuration wins
-        {"http://b.example/", 1, 0, 1, 1},   // the later one's wildcard
-        {"http://d.example/", 1, 0, 1, 1},   // a disabled reference is passed over
-        {"http://z.other/", 1, 1, 1, 1},     // disabled configuration and panel never match
+        {"http://a.example/", 0, 1, 1, 1},  // the earlier configuration wins
+        {"http://b.example/", 1, 0, 1, 1},  // the later one's wildcard
+        {"http://d.example/", 1, 0, 1, 1},  // a disabled reference is passed over
+        {"http://z.other/", 1, 1, 1, 1},    // disabled configuration and panel never match
         {"", 1, 1, 1, 1},
         {nullptr, 1, 1, 1, 1},
     };
@@ -121,7 +121,7 @@ TEST_F(FilterTest, AnswersComeFromTheFirstMatchingConfigurationOrTheGlobalRecord
     Preferences::sScript.mRunScripts = 0;
     PrefsScript sOut;
     GFM::GetPreferences("http://s.example/x", sOut);
-    EXPECT_EQ(sOut.mRunScripts, 0);  // the global first field
+    EXPECT_EQ(sOut.mRunScripts, 0);   // the global first field
     EXPECT_EQ(sOut.mReadCookies, 0);  // the record's other fields
     PrefsCookie kOut;
     GFM::GetPreferences("http://c.example/", kOut);
@@ -206,10 +206,10 @@ TEST_F(FilterTest, EmbedAnswersMergeEveryMatchingConfiguration) {
 
     PrefsEmbed out;
     GFM::GetPreferences("http://page.example/", out);
-    EXPECT_EQ(out.mShowImages, 0);  // fields 1 to 9 from the first match
+    EXPECT_EQ(out.mShowImages, 0);      // fields 1 to 9 from the first match
     EXPECT_EQ(out.mURLRulesImages, 1);  // switched on by the second
     EXPECT_EQ(out.mURLRulesFrames, 1);
-    EXPECT_EQ(out.mURLRulesJava, 0);   // the third has no URL rules
+    EXPECT_EQ(out.mURLRulesJava, 0);  // the third has no URL rules
     EXPECT_EQ(out.mSizeRulesImages, 1);
     std::string patterns;
     for (PrefsEmbedURLRule* rule = out.mURLRules; rule; rule = rule->mNext)
@@ -228,8 +228,7 @@ TEST_F(FilterTest, EmbedAnswersMergeEveryMatchingConfiguration) {
     GFM::FreePreferences(out);
 
     // Nothing matches: the global record without rules.
-    for (Configuration* c : {second, third})
-        GFM::SetConfigEnabled(c, false);
+    for (Configuration* c : {second, third}) GFM::SetConfigEnabled(c, false);
     GFM::GetPreferences("http://other.example/", out);
     EXPECT_EQ(out.mURLRules, nullptr);
     EXPECT_EQ(out.mSizeRules, nullptr);
@@ -240,7 +239,9 @@ namespace {
 
 class CachedServices : public URLServices {
 public:
-    bool CacheContains(const char* url, const char*) override { return std::strcmp(url, "http://cdn.other/in-cache.png") == 0; }
+    bool CacheContains(const char* url, const char*) override {
+        return std::strcmp(url, "http://cdn.other/in-cache.png") == 0;
+    }
 };
 
 }  // namespace
@@ -259,9 +260,11 @@ TEST_F(FilterTest, ShowObjectWalksSizeURLAndNameRulesThenTheSwitches) {
         SInt16 width, height;
         bool shown;
     } cases[] = {
-        {PrefsEmbed::kImage, "http://img.site.example/block/a.png", nullptr, 100, 50, false},  // allowing size, blocking URL
+        {PrefsEmbed::kImage, "http://img.site.example/block/a.png", nullptr, 100, 50,
+         false},  // allowing size, blocking URL
         {PrefsEmbed::kImage, "http://img.site.example/allow/a.png", nullptr, 468, 60, false},  // blocking size first
-        {PrefsEmbed::kImage, "http://cdn.other/allow/a.png", nullptr, 1, 1, true},  // an allow rule skips the domain test
+        {PrefsEmbed::kImage, "http://cdn.other/allow/a.png", nullptr, 1, 1,
+         true},  // an allow rule skips the domain test
         {PrefsEmbed::kImage, "http://img.site.example/a.png", "hidden-logo", 1, 1, false},
         {PrefsEmbed::kImage, "http://cdn.other/a.png", nullptr, 1, 1, false},  // another domain
         {PrefsEmbed::kImage, "http://img.site.example/a.png", nullptr, 1, 1, true},

@@ -36,8 +36,7 @@ std::string PythonZip(const std::string& archive, const char* script) {
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
         pclose(pipe);
     }
     return out;
@@ -75,7 +74,9 @@ TEST_F(FilterTest, AnExportedConfigurationIsAZipThatOtherReadersOpenAndThatRound
     std::string expected;
     ASSERT_TRUE(GFM::Save(expected, config));
     EXPECT_EQ(*entry, expected);
-    EXPECT_EQ(PythonZip(path, "import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(\"FilterManagerConfiguration\"))"),
+    EXPECT_EQ(PythonZip(path,
+                        "import sys,zipfile; "
+                        "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(\"FilterManagerConfiguration\"))"),
               expected);
 
     // Imported into an empty store and exported again: the same entry, byte for byte.
@@ -174,9 +175,12 @@ TEST_F(FilterTest, ArchivesWithoutTheEntryOrNotZipAtAllAreRefused) {
     GFM::Finalize();
     const std::string stream = mProfile.GetPath() + "/stream.bin";
     WriteFile(stream, bytes);
-    ASSERT_EQ(std::system((Python() + " -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1],\"w\"); "
-                           "z.write(sys.argv[2],\"FilterManagerConfiguration\"); z.writestr(\"TolmFilter\",\"\"); z.close()' " +
-                           other + " " + stream).c_str()),
+    ASSERT_EQ(std::system(
+                  (Python() +
+                   " -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1],\"w\"); "
+                   "z.write(sys.argv[2],\"FilterManagerConfiguration\"); z.writestr(\"TolmFilter\",\"\"); z.close()' " +
+                   other + " " + stream)
+                      .c_str()),
               0);
     EXPECT_FALSE(GFM::IsFilterFile(FSSpec(other)));
     EXPECT_EQ(GFM::Import(FSSpec(other)), noErr);
@@ -189,7 +193,8 @@ TEST_F(FilterTest, AConfigurationExportedAndImportedIntoAFreshProfileGivesTheSam
     ASSERT_TRUE(AddTravelPatterns(config));
     const std::vector<std::string> before = TravelAnswers();
 
-    const std::filesystem::path archive = std::filesystem::temp_directory_path() / ("tolm-travel-" + std::to_string(getpid()) + ".zip");
+    const std::filesystem::path archive =
+        std::filesystem::temp_directory_path() / ("tolm-travel-" + std::to_string(getpid()) + ".zip");
     ImportUI ui;
     ui.answer = FilterManagerUI::kImportEnabled;
     GFM::SetUI(&ui);
@@ -219,8 +224,8 @@ TEST_F(FilterTest, HostileArchivesAreRefusedAndChangeNothing) {
     ASSERT_TRUE(GFM::Save(bytes, GFM::sFirst));
     const std::string stream = mProfile.GetPath() + "/stream.bin";
     WriteFile(stream, bytes);
-    const std::filesystem::path outside = std::filesystem::path(mProfile.GetPath()).parent_path() /
-                                          ("tolm-escape-" + std::to_string(getpid()));
+    const std::filesystem::path outside =
+        std::filesystem::path(mProfile.GetPath()).parent_path() / ("tolm-escape-" + std::to_string(getpid()));
     struct Case {
         const char* what;
         std::string script;  // Python writing the archive sys.argv[1] from the stream sys.argv[2]
@@ -228,16 +233,21 @@ TEST_F(FilterTest, HostileArchivesAreRefusedAndChangeNothing) {
     const Case cases[] = {
         {"names climbing out of the folder",
          "z.write(sys.argv[2],\"../FilterManagerConfiguration\"); z.writestr(\"TolmFilter\",\"\"); "
-         "z.writestr(\"../" + outside.filename().string() + "\",\"x\")"},
-        {"a huge entry", "z.writestr(\"TolmFilter\",\"\"); z.writestr(\"FilterManagerConfiguration\",b\"\\0\"*(64<<20))"},
-        {"a damaged entry", "z.writestr(\"TolmFilter\",\"\"); z.writestr(\"FilterManagerConfiguration\",b\"\\xff\"*4000)"},
+         "z.writestr(\"../" +
+             outside.filename().string() + "\",\"x\")"},
+        {"a huge entry",
+         "z.writestr(\"TolmFilter\",\"\"); z.writestr(\"FilterManagerConfiguration\",b\"\\0\"*(64<<20))"},
+        {"a damaged entry",
+         "z.writestr(\"TolmFilter\",\"\"); z.writestr(\"FilterManagerConfiguration\",b\"\\xff\"*4000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = mProfile.GetPath() + "/hostile.zip";
         std::filesystem::remove(path);
-        ASSERT_EQ(std::system((Python() + " -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1],\"w\",zipfile.ZIP_DEFLATED); " +
-                               c.script + "; z.close()' " + path + " " + stream).c_str()),
+        ASSERT_EQ(std::system((Python() +
+                               " -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1],\"w\",zipfile.ZIP_DEFLATED); " +
+                               c.script + "; z.close()' " + path + " " + stream)
+                                  .c_str()),
                   0);
         EXPECT_NE(GFM::Import(FSSpec(path)), noErr);
         EXPECT_EQ(Names(), "Mine");

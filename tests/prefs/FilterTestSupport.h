@@ -37,8 +37,7 @@ protected:
 
     static Configuration* Config(const char* name, UInt8 priority = 2) {
         Configuration* config = GFM::AddConfig(name, "author", nullptr, 256, priority, 0, 1);
-        for (UInt16 panel = 1; panel <= 6; ++panel)
-            GFM::SetPrefsPanelEnabled(config, panel, true);
+        for (UInt16 panel = 1; panel <= 6; ++panel) GFM::SetPrefsPanelEnabled(config, panel, true);
         return config;
     }
     static std::string Names() {

@@ -101,7 +101,8 @@ TEST_F(KioskChecks, TheListsFileKeepsWhatItCouldRead) {
 }
 
 TEST_F(KioskChecks, ALogLineOfTheDefaultFormat) {
-    const std::string format(reinterpret_cast<const char*>(Preferences::sKioskLogFormat + 1), Preferences::sKioskLogFormat[0]);
+    const std::string format(reinterpret_cast<const char*>(Preferences::sKioskLogFormat + 1),
+                             Preferences::sKioskLogFormat[0]);
     DateFields session{2026, 3, 4, 5, 6, 7};
     DateFields now{2026, 3, 4, 5, 16, 27};
     const SInt64 start = DateFieldsToSeconds(session);
@@ -161,17 +162,18 @@ protected:
     }
     // Types a password into both fields of the enter dialog and presses OK.
     std::unique_ptr<DialogUser> AnswerEnter(const std::string& inPassword) {
-        return std::make_unique<DialogUser>(180, std::vector<DialogUser::Step>{
-            [inPassword](LWindow& w) {
-                WindowTools::SetText(&w, 3, inPassword);
-                WindowTools::SetText(&w, 4, inPassword + "x");
-            },
-            [](LWindow& w) { EXPECT_FALSE(w.FindPaneByID(1)->IsEnabled()) << "two different passwords"; },
-            [inPassword](LWindow& w) { WindowTools::SetText(&w, 4, inPassword); },
-            [](LWindow& w) {
-                EXPECT_TRUE(w.FindPaneByID(1)->IsEnabled());
-                Press(w, 1);
-            }});
+        return std::make_unique<DialogUser>(
+            180, std::vector<DialogUser::Step>{
+                     [inPassword](LWindow& w) {
+                         WindowTools::SetText(&w, 3, inPassword);
+                         WindowTools::SetText(&w, 4, inPassword + "x");
+                     },
+                     [](LWindow& w) { EXPECT_FALSE(w.FindPaneByID(1)->IsEnabled()) << "two different passwords"; },
+                     [inPassword](LWindow& w) { WindowTools::SetText(&w, 4, inPassword); },
+                     [](LWindow& w) {
+                         EXPECT_TRUE(w.FindPaneByID(1)->IsEnabled());
+                         Press(w, 1);
+                     }});
     }
     static void Press(LWindow& inDialog, PaneIDT inButton) {
         auto* button = dynamic_cast<LControl*>(inDialog.FindPaneByID(inButton));
@@ -281,7 +283,8 @@ TEST_F(KioskModeTest, TheToolbarKeepsOnlyButtonsThatStayInsideAndItsHomeButtonGo
     std::ofstream(folder / "shelf.html") << "<html><body>Shelf</body></html>";
     const std::string row(reinterpret_cast<const char*>(Preferences::sBrowserNavigationIcons + 1),
                           Preferences::sBrowserNavigationIcons[0]);
-    for (const char id : {'\x82', '\x83', '\x87'}) ASSERT_NE(row.find(id), std::string::npos) << "home, print, bookmarks";
+    for (const char id : {'\x82', '\x83', '\x87'})
+        ASSERT_NE(row.find(id), std::string::npos) << "home, print, bookmarks";
     Kiosk::mSite.Add(("file://*" + folder.string() + "/*").c_str());  // local files only when listed
     Preferences::sKioskHome = 1;
     Preferences::sKioskUserFinished = 1;
@@ -318,11 +321,9 @@ TEST_F(KioskModeTest, TheOnScreenKeyboardTypesIntoTheLocationField) {
     ASSERT_NE(field, nullptr);
     ClickPane(window, field);  // the field takes the focus
     DialogUser keyboard(172, std::vector<DialogUser::Step>{
-                                 [](LWindow& w) { PressKey(w, "Clear"); },
-                                 [](LWindow& w) { PressKey(w, "W"); },
+                                 [](LWindow& w) { PressKey(w, "Clear"); }, [](LWindow& w) { PressKey(w, "W"); },
                                  [](LWindow& w) { WindowTools::SetValue(&w, 2, 1); },  // Shift
-                                 [](LWindow& w) { PressKey(w, "A"); },
-                                 [](LWindow& w) { Press(w, 3); }});
+                                 [](LWindow& w) { PressKey(w, "A"); }, [](LWindow& w) { Press(w, 3); }});
     ClickPane(window, field);  // a click into the focused field: the keyboard
     EXPECT_TRUE(keyboard.Answered());
     auto* edit = dynamic_cast<LEditField*>(field);

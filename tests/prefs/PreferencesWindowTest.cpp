@@ -164,41 +164,84 @@ struct PanelCase {
 TEST_F(PreferencesWindowTest, EveryPanelStoresAChangeMadeThroughItsControl) {
     using T = PreferencesWindowTest;
     const std::vector<PanelCase> cases = {
-        {601, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 27001); }, [] { return Preferences::sScript.mRunScripts == 0; }, "scripts off"},
-        {601, 705, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 27022); }, [] { return Preferences::sScript.mOpenPopups == 0; }, "no pop-ups"},
+        {601, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 27001); },
+         [] { return Preferences::sScript.mRunScripts == 0; }, "scripts off"},
+        {601, 705, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 27022); },
+         [] { return Preferences::sScript.mOpenPopups == 0; }, "no pop-ups"},
         {602, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 16003); },
-         [] { SearchEngine e; return INSearchList().Get(INSearchList().Count(), e) && e.name == "???" && e.urlPrefix == "http://"; }, "new engine"},
-        {603, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 11003); }, [] { return Preferences::sSecureSSL == 1; }, "secure warning"},
-        {603, 729, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 11103); }, [] { return Preferences::sIDNSupport == 3; }, "IDN always"},
-        {604, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 24012); }, [] { return Preferences::sKioskOffline == 1; }, "kiosk offline"},
-        {604, 709, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 24018); t.TypeInto(w, 24010, "25"); },
+         [] {
+             SearchEngine e;
+             return INSearchList().Get(INSearchList().Count(), e) && e.name == "???" && e.urlPrefix == "http://";
+         },
+         "new engine"},
+        {603, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 11003); }, [] { return Preferences::sSecureSSL == 1; },
+         "secure warning"},
+        {603, 729, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 11103); },
+         [] { return Preferences::sIDNSupport == 3; }, "IDN always"},
+        {604, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 24012); },
+         [] { return Preferences::sKioskOffline == 1; }, "kiosk offline"},
+        {604, 709,
+         [](T& t, PreferencesWindow* w) {
+             t.ClickPane(w, 24018);
+             t.TypeInto(w, 24010, "25");
+         },
          [] { return Preferences::sKioskHome == 1 && Preferences::sKioskIdleTime == 25; }, "kiosk idle minutes"},
-        {605, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 21006); }, [] { return Preferences::sEmbed.mShowJava == 0; }, "no Java"},
-        {606, 713, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 14006, "2560"); }, [] { return Preferences::sDownloadDataSize == 2621440; }, "kilobytes"},
-        {607, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 29002); }, [] { return Preferences::sCSSdpi == 0 && Preferences::sDPICorrection == 1.0f; }, "72 dpi"},
-        {608, 0, [](T&, PreferencesWindow* w) { Choose(w, 1030, 5); }, [] { return Preferences::sMouseWheel == 5; }, "wheel"},
-        {608, 727, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 18016); }, [] { return Preferences::sShowSingleTab == 1; }, "inverted check"},
+        {605, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 21006); },
+         [] { return Preferences::sEmbed.mShowJava == 0; }, "no Java"},
+        {606, 713, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 14006, "2560"); },
+         [] { return Preferences::sDownloadDataSize == 2621440; }, "kilobytes"},
+        {607, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 29002); },
+         [] { return Preferences::sCSSdpi == 0 && Preferences::sDPICorrection == 1.0f; }, "72 dpi"},
+        {608, 0, [](T&, PreferencesWindow* w) { Choose(w, 1030, 5); }, [] { return Preferences::sMouseWheel == 5; },
+         "wheel"},
+        {608, 727, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 18016); },
+         [] { return Preferences::sShowSingleTab == 1; }, "inverted check"},
         {609, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 2001, "http://home.example/"); },
-         [] { return Preferences::sHomePage && std::string(Preferences::sHomePage) == "http://home.example/"; }, "home page"},
+         [] { return Preferences::sHomePage && std::string(Preferences::sHomePage) == "http://home.example/"; },
+         "home page"},
         {610, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 1023, "web"); },
-         [] { return std::string(reinterpret_cast<const char*>(Preferences::sURLAutoCompleteFirst + 1), Preferences::sURLAutoCompleteFirst[0]) == "web"; }, "prefix"},
-        {611, 0, [](T&, PreferencesWindow* w) { Choose(w, 4004, 9); }, [] { return Preferences::sFontSize == 20; }, "font size"},
-        {612, 0, [](T&, PreferencesWindow* w) { Choose(w, 7004, 3); }, [] { return Preferences::sCookies.mAcceptMode == 3; }, "cookie mode"},
-        {613, 706, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 27005, "10"); t.TypeInto(w, 27008, "1"); },
+         [] {
+             return std::string(reinterpret_cast<const char*>(Preferences::sURLAutoCompleteFirst + 1),
+                                Preferences::sURLAutoCompleteFirst[0]) == "web";
+         },
+         "prefix"},
+        {611, 0, [](T&, PreferencesWindow* w) { Choose(w, 4004, 9); }, [] { return Preferences::sFontSize == 20; },
+         "font size"},
+        {612, 0, [](T&, PreferencesWindow* w) { Choose(w, 7004, 3); },
+         [] { return Preferences::sCookies.mAcceptMode == 3; }, "cookie mode"},
+        {613, 706,
+         [](T& t, PreferencesWindow* w) {
+             t.TypeInto(w, 27005, "10");
+             t.TypeInto(w, 27008, "1");
+         },
          [] { return Preferences::sScript.mVersion == 0x31300031; }, "packed version"},
         {614, 720, [](T&, PreferencesWindow* w) { Choose(w, 20002, 2); },
-         [] { return Preferences::sNumConnection == 2 && Preferences::sNumResConnection == 3 && Preferences::sNumDLMConnection == 2; }, "connections"},
-        {615, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 28001); }, [] { return Preferences::sEmbed.mShowPlugins == 0; }, "no plug-ins"},
-        {616, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 6002, "-5"); }, [] { return Preferences::sCacheSize == 0; }, "negative size"},
-        {617, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 12006); }, [] { return Preferences::sHotlistConnect == 1; }, "go online"},
-        {618, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 6012, "50"); }, [] { return Preferences::sHCacheSize == 50; }, "history size"},
-        {619, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 15011); }, [] { return Preferences::sEmbed.mShowImages == 0; }, "no images"},
-        {620, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 17008); }, [] { return Preferences::sEditorSelect == 1; }, "editor"},
-        {621, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 3022); }, [] { return Preferences::sDefaultBorderFixed == 1; }, "margin fixed"},
-        {621, 726, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 23011); }, [] { return Preferences::sCompatibility.mComP == 1; }, "strict sheets"},
-        {622, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 13001, "42"); }, [] { return Preferences::sMaxErrors == 42; }, "error cap"},
+         [] {
+             return Preferences::sNumConnection == 2 && Preferences::sNumResConnection == 3 &&
+                    Preferences::sNumDLMConnection == 2;
+         },
+         "connections"},
+        {615, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 28001); },
+         [] { return Preferences::sEmbed.mShowPlugins == 0; }, "no plug-ins"},
+        {616, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 6002, "-5"); },
+         [] { return Preferences::sCacheSize == 0; }, "negative size"},
+        {617, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 12006); },
+         [] { return Preferences::sHotlistConnect == 1; }, "go online"},
+        {618, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 6012, "50"); },
+         [] { return Preferences::sHCacheSize == 50; }, "history size"},
+        {619, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 15011); },
+         [] { return Preferences::sEmbed.mShowImages == 0; }, "no images"},
+        {620, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 17008); },
+         [] { return Preferences::sEditorSelect == 1; }, "editor"},
+        {621, 0, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 3022); },
+         [] { return Preferences::sDefaultBorderFixed == 1; }, "margin fixed"},
+        {621, 726, [](T& t, PreferencesWindow* w) { t.ClickPane(w, 23011); },
+         [] { return Preferences::sCompatibility.mComP == 1; }, "strict sheets"},
+        {622, 0, [](T& t, PreferencesWindow* w) { t.TypeInto(w, 13001, "42"); },
+         [] { return Preferences::sMaxErrors == 42; }, "error cap"},
         {623, 0, [](T&, PreferencesWindow* w) { Choose(w, 8003, 1); },
-         [] { return IConfigGetDefaultApp("http") == kTolmCreator && IConfigGetDefaultApp("https") == kTolmCreator; }, "web browser"},
+         [] { return IConfigGetDefaultApp("http") == kTolmCreator && IConfigGetDefaultApp("https") == kTolmCreator; },
+         "web browser"},
     };
     PreferencesWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);
@@ -315,7 +358,8 @@ TEST_F(PreferencesWindowTest, KioskPatternsAreAddedEditedEmptiedAndBroughtBack) 
 TEST_F(PreferencesWindowTest, StoredCredentialsShowNoPasswordAndGoWithoutAskingWhenOneIsRemoved) {
     Preferences::sUseKeychainManager = 0;
     Preferences::sDelete = 1;
-    ASSERT_TRUE(WWWAuthList::Add("intranet.example", "anne", "s3cret-word", "Staff", true, 8080, true, false, "http", ""));
+    ASSERT_TRUE(
+        WWWAuthList::Add("intranet.example", "anne", "s3cret-word", "Staff", true, 8080, true, false, "http", ""));
     ASSERT_TRUE(WWWAuthList::Add("mail.example", "bob", "hunter2", "Mail", true, 0, true, false, "http", ""));
     PreferencesWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);

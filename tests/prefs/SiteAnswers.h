@@ -56,10 +56,14 @@ inline bool AddTravelPatterns(Configuration* ioConfig) {
 
 // The sites of the table; the sixth is none of the patterns'.
 inline const std::vector<const char*>& TravelURLs() {
-    static const std::vector<const char*> urls = {
-        "http://www.photos.example/a.html", "http://news.example/today", "http://a.shop.example/",
-        "http://old.example/x",             "http://plain.example/",     "http://elsewhere.example/",
-        "https://news.example/today",       "http://photos.example/"};
+    static const std::vector<const char*> urls = {"http://www.photos.example/a.html",
+                                                  "http://news.example/today",
+                                                  "http://a.shop.example/",
+                                                  "http://old.example/x",
+                                                  "http://plain.example/",
+                                                  "http://elsewhere.example/",
+                                                  "https://news.example/today",
+                                                  "http://photos.example/"};
     return urls;
 }
 
@@ -77,7 +81,8 @@ inline std::string SiteAnswers(const char* inURL) {
     GFM::GetPreferences(inURL, network);
     PrefsDisplay display;
     GFM::GetPreferences(inURL, display);
-    const bool rule = GFM::ShowObject(PrefsEmbed::kImage, inURL, "http://ads.example/banner.gif", nullptr, 468, 60, embed);
+    const bool rule =
+        GFM::ShowObject(PrefsEmbed::kImage, inURL, "http://ads.example/banner.gif", nullptr, 468, 60, embed);
     std::string line = std::string(inURL) + ": images " + std::to_string(embed.mShowImages) + ", banner " +
                        std::to_string(rule) + ", pop-ups " + std::to_string(script.mOpenPopups) + ", cookies " +
                        std::to_string(cookie.mAcceptMode) + ", referrer " + std::to_string(network.mReferrer) +

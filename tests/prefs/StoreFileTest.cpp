@@ -167,8 +167,7 @@ public:
         return answer;
     }
     bool ChooseExportFile(FSSpec& file) override {
-        if (exportPath.empty())
-            return false;
+        if (exportPath.empty()) return false;
         file = FSSpec(exportPath);
         return true;
     }

@@ -71,7 +71,6 @@ inline std::string PageGlobal(Document& document, const char* name) {
     return text != nullptr ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
 }
 
-
 // Pages with scripts whose dialogs the test's user answers.
 class ScriptDialogPageTest : public ScriptPageTest {
 protected:

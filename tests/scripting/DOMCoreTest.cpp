@@ -74,11 +74,11 @@ protected:
     // answers what the function returned (as text), with the tree's links checked.
     std::string Run(const std::string& body, const std::string& script) {
         HeadlessPage page(400, 300);
-        const std::string html = "<html><body>" + body +
-                                 "<script>var result; try { result = (function(){" + script +
-                                 "})(); } catch (e) { result = 'threw ' + (e.code !== undefined ? e.code : e); }"
-                                 "document.write('<div id=result>' + String(result).replace(/&/g, '&amp;').replace(/</g, '&lt;') +"
-                                 " '</div>');</script></body></html>";
+        const std::string html =
+            "<html><body>" + body + "<script>var result; try { result = (function(){" + script +
+            "})(); } catch (e) { result = 'threw ' + (e.code !== undefined ? e.code : e); }"
+            "document.write('<div id=result>' + String(result).replace(/&/g, '&amp;').replace(/</g, '&lt;') +"
+            " '</div>');</script></body></html>";
         if (!LoadHTML(page, html)) return "not loaded";
         Document& document = page.GetDocument();
         EXPECT_EQ(TreeFault(document.GetRootNode()), "") << Tree(page);
@@ -105,7 +105,8 @@ TEST_F(DOMCore, NodesElementsAndTheDocument) {
          " return [r === b, d.childNodes.length, d.firstChild.tagName, b.parentNode === d, d.innerHTML].join()",
          "true,1,B,true,<b>bold</b>"},
         {"insertBefore", "<div id=d><i>1</i><i>3</i></div>",
-         "var d = document.getElementById('d'); var n = document.createElement('i'); n.appendChild(document.createTextNode('2'));"
+         "var d = document.getElementById('d'); var n = document.createElement('i'); "
+         "n.appendChild(document.createTextNode('2'));"
          " d.insertBefore(n, d.lastChild); d.insertBefore(document.createTextNode('4'), null); return d.innerHTML",
          "<i>1</i><i>2</i><i>3</i>4"},
         {"removeChild keeps the node usable", "<div id=d><i>1</i><b>2</b></div>",
@@ -148,7 +149,8 @@ TEST_F(DOMCore, NodesElementsAndTheDocument) {
          "2,3,2,true"},
         {"DOM constructors and constants", "<p id=a>x</p>",
          "var p = document.getElementById('a'); return [Node.ELEMENT_NODE, p.TEXT_NODE, DOMException.NOT_FOUND_ERR,"
-         " new DOMException(8).code, DOMException().code, p instanceof HTMLElement, p.firstChild instanceof Text].join()",
+         " new DOMException(8).code, DOMException().code, p instanceof HTMLElement, p.firstChild instanceof "
+         "Text].join()",
          "1,3,8,8,0,true,true"},
         {"hasFeature", "",
          "var i = document.implementation; return [i.hasFeature('core'), i.hasFeature('HTML', '1.0'),"
@@ -164,7 +166,8 @@ TEST_F(DOMCore, EachNodeHasOneWrapper) {
                   "var p = document.getElementById('p'); var d = document.getElementById('d');"
                   " p.expando = 7;"
                   " return [d.firstChild === p, d.childNodes[0] === p, document.getElementsByTagName('p')[0] === p,"
-                  " p.parentNode === d, p.firstChild.parentNode === p, d.firstChild.expando, p.isSameNode(d.firstChild)].join()"),
+                  " p.parentNode === d, p.firstChild.parentNode === p, d.firstChild.expando, "
+                  "p.isSameNode(d.firstChild)].join()"),
               "true,true,true,true,true,7,true");
 }
 
@@ -177,16 +180,16 @@ TEST_F(DOMCore, BadCallsThrowTheirExceptions) {
         {"a node into itself", body, "var p = document.getElementById('p'); p.appendChild(p)", "threw 3"},
         {"the document into a node", body, "document.body.appendChild(document)", "threw 3"},
         {"a string as a node", body, "document.body.appendChild('text')", "threw 3"},
-        {"null as a node", body,
-         "try { document.body.appendChild(null); } catch (e) { return e instanceof TypeError }", "true"},
+        {"null as a node", body, "try { document.body.appendChild(null); } catch (e) { return e instanceof TypeError }",
+         "true"},
         {"an attribute as a child", body,
          "document.body.appendChild(document.getElementById('p').getAttributeNode('id'))", "threw 3"},
-        {"a child into a text node", body, "document.getElementById('b').firstChild.appendChild(document.createElement('i'))",
-         "threw 3"},
+        {"a child into a text node", body,
+         "document.getElementById('b').firstChild.appendChild(document.createElement('i'))", "threw 3"},
         {"removing a node that is not a child", body,
          "document.getElementById('d').removeChild(document.getElementById('i'))", "threw 8"},
-        {"removing a detached node", body,
-         "document.getElementById('d').removeChild(document.createElement('p'))", "threw 8"},
+        {"removing a detached node", body, "document.getElementById('d').removeChild(document.createElement('p'))",
+         "threw 8"},
         {"inserting before a node that is not a child", body,
          "document.getElementById('d').insertBefore(document.createElement('p'), document.getElementById('i'))",
          "threw 8"},
@@ -195,12 +198,11 @@ TEST_F(DOMCore, BadCallsThrowTheirExceptions) {
         {"a negative offset", body, "return document.getElementById('b').firstChild.deleteData(-1, 1)", "threw 1"},
         {"a huge count is cut at the end", body,
          "var t = document.getElementById('b').firstChild; t.deleteData(1, 2147483647); return t.data", "b"},
-        {"a huge split offset", body, "document.getElementById('b').firstChild.splitText(4294967296 + 9)",
-         "threw 1"},
+        {"a huge split offset", body, "document.getElementById('b').firstChild.splitText(4294967296 + 9)", "threw 1"},
         {"an element name with markup", body, "document.createElement('<b>')", "threw 5"},
         {"an attribute name with a space", body, "document.body.setAttribute('a b', 1)", "threw 5"},
-        {"setAttributeNode with a text node", body,
-         "document.body.setAttributeNode(document.createTextNode('x'))", "threw 3"},
+        {"setAttributeNode with a text node", body, "document.body.setAttributeNode(document.createTextNode('x'))",
+         "threw 3"},
         {"an attribute in use", body,
          "document.body.setAttributeNode(document.getElementById('p').getAttributeNode('id'))", "threw 10"},
         {"unsupported factories", body, "document.createCDATASection('x')", "threw 9"},
@@ -243,7 +245,8 @@ TEST_F(DOMCore, LiveListsFollowTheTree) {
          " return [t.value, p.attributes.length, p.hasAttribute('title')].join()",
          "t,1,false"},
         {"a new name on a list", body,
-         "var l = document.getElementById('u').childNodes; try { l.foo = 1; } catch (e) { return (e instanceof Error) + ',' + l.foo }",
+         "var l = document.getElementById('u').childNodes; try { l.foo = 1; } catch (e) { return (e instanceof Error) "
+         "+ ',' + l.foo }",
          "true,undefined"},
     };
     Expect(cases);
@@ -261,27 +264,33 @@ TEST_F(DOMCore, CharacterDataCloningAndNormalizing) {
          " return [t.data, u.data, t.nextSibling === u, p.childNodes.length].join()",
          "he,llo ,true,3"},
         {"normalize joins text", body,
-         "var p = document.getElementById('p'); p.firstChild.splitText(2); p.insertBefore(document.createTextNode(''), p.lastChild);"
+         "var p = document.getElementById('p'); p.firstChild.splitText(2); p.insertBefore(document.createTextNode(''), "
+         "p.lastChild);"
          " var n = p.childNodes.length; p.normalize(); return n + ',' + p.childNodes.length + ',' + p.firstChild.data",
          "4,2,hello "},
         {"shallow clone", body,
-         "var c = document.getElementById('p').cloneNode(false); return [c.id, c.childNodes.length, c.parentNode].join()",
+         "var c = document.getElementById('p').cloneNode(false); return [c.id, c.childNodes.length, "
+         "c.parentNode].join()",
          "p,0,"},
         {"deep clone", body,
          "var p = document.getElementById('p'); var c = p.cloneNode(true); c.id = 'q'; document.body.appendChild(c);"
          " return [c.innerHTML, c !== p, p.isEqualNode(c), c.isEqualNode(p.cloneNode(true))].join()",
          "hello <b>bold</b>,true,false,false"},
         {"isEqualNode", body,
-         "var p = document.getElementById('p'); return [p.isEqualNode(p.cloneNode(true)), p.isEqualNode(p.cloneNode(false)),"
+         "var p = document.getElementById('p'); return [p.isEqualNode(p.cloneNode(true)), "
+         "p.isEqualNode(p.cloneNode(false)),"
          " p.isEqualNode('p')].join()",
          "true,false,"},
         {"compareDocumentPosition", body,
          "var p = document.getElementById('p'); var b = p.lastChild;"
-         " return [p.compareDocumentPosition(b), b.compareDocumentPosition(p), p.firstChild.compareDocumentPosition(b)].join()",
+         " return [p.compareDocumentPosition(b), b.compareDocumentPosition(p), "
+         "p.firstChild.compareDocumentPosition(b)].join()",
          "20,10,4"},
         {"fragments move their children", "<div id=d></div>",
-         "var f = document.createDocumentFragment(); f.appendChild(document.createElement('i')); f.appendChild(document.createTextNode('t'));"
-         " document.getElementById('d').appendChild(f); return f.childNodes.length + ':' + document.getElementById('d').innerHTML",
+         "var f = document.createDocumentFragment(); f.appendChild(document.createElement('i')); "
+         "f.appendChild(document.createTextNode('t'));"
+         " document.getElementById('d').appendChild(f); return f.childNodes.length + ':' + "
+         "document.getElementById('d').innerHTML",
          "0:<i></i>t"},
     };
     Expect(cases);
@@ -294,21 +303,26 @@ TEST_F(DOMCore, InnerHTMLRoundTrips) {
          "return document.getElementById('d').innerHTML",
          "<p class=\"a b\">x &lt; y &amp; z</p><!--c--><br><img alt=\"say &quot;hi&quot;\">"},
         {"read, set and read again", "<div id=d><ul><li>one<li>two</ul><table><tr><td>c</td></tr></table></div>",
-         "var d = document.getElementById('d'); var a = d.innerHTML; d.innerHTML = a; return a === d.innerHTML ? 'same' : a + ' / ' + d.innerHTML",
+         "var d = document.getElementById('d'); var a = d.innerHTML; d.innerHTML = a; return a === d.innerHTML ? "
+         "'same' : a + ' / ' + d.innerHTML",
          "same"},
         {"setting parses markup", "<div id=d>old</div>",
          "var d = document.getElementById('d'); d.innerHTML = '<b id=n>new</b> text';"
          " return [d.childNodes.length, document.getElementById('n').firstChild.data, d.lastChild.data].join()",
          "2,new, text"},
         {"setting empty text empties", "<div id=d><p>x</p></div>",
-         "var d = document.getElementById('d'); d.innerHTML = ''; return d.childNodes.length + ':' + d.innerHTML", "0:"},
+         "var d = document.getElementById('d'); d.innerHTML = ''; return d.childNodes.length + ':' + d.innerHTML",
+         "0:"},
         {"a body in the markup gives its children", "<div id=d></div>",
-         "var d = document.getElementById('d'); d.innerHTML = '<body><i>in</i></body>'; return d.innerHTML", "<i>in</i>"},
+         "var d = document.getElementById('d'); d.innerHTML = '<body><i>in</i></body>'; return d.innerHTML",
+         "<i>in</i>"},
         {"script text stays as it is", "<div id=d></div>",
-         "var d = document.getElementById('d'); var s = document.createElement('script'); s.appendChild(document.createTextNode('a<b'));"
+         "var d = document.getElementById('d'); var s = document.createElement('script'); "
+         "s.appendChild(document.createTextNode('a<b'));"
          " d.appendChild(s); return d.innerHTML",
          "<script>a<b</script>"},
-        {"outerHTML", "<p id=p title=t>x</p>", "return document.getElementById('p').outerHTML", "<p id=\"p\" title=\"t\">x</p>"},
+        {"outerHTML", "<p id=p title=t>x</p>", "return document.getElementById('p').outerHTML",
+         "<p id=\"p\" title=\"t\">x</p>"},
     };
     Expect(cases);
 }
@@ -372,19 +386,22 @@ TEST_F(DOMCore, ChangesAfterTheLoadAreLaidOutOnTheHeartbeat) {
 // scripts stored on them; a removed node stays usable.
 TEST_F(DOMCore, WrappersLiveAsLongAsTheirNodes) {
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<html><body><div id=d><p id=p>one</p><p id=q>two</p></div>"
-                               "<script>document.getElementById('p').mark = 'kept';"
-                               " var gone = document.getElementById('d').removeChild(document.getElementById('q'));"
-                               " gone.mark = 'removed'; for (var i = 0; i < 2000; i++) document.createElement('span');"
-                               "</script></body></html>"));
+    ASSERT_TRUE(LoadHTML(page,
+                         "<html><body><div id=d><p id=p>one</p><p id=q>two</p></div>"
+                         "<script>document.getElementById('p').mark = 'kept';"
+                         " var gone = document.getElementById('d').removeChild(document.getElementById('q'));"
+                         " gone.mark = 'removed'; for (var i = 0; i < 2000; i++) document.createElement('span');"
+                         "</script></body></html>"));
     Document& document = page.GetDocument();
     ZephControl::GC(true);
     ZephControl::GC(true);
-    EXPECT_EQ(RunLater(document, "[document.getElementById('p').mark, gone.mark, gone.firstChild.data,"
-                                 " gone.parentNode, document.getElementById('d').childNodes.length].join()"),
+    EXPECT_EQ(RunLater(document,
+                       "[document.getElementById('p').mark, gone.mark, gone.firstChild.data,"
+                       " gone.parentNode, document.getElementById('d').childNodes.length].join()"),
               "kept,removed,two,,1");
-    EXPECT_EQ(RunLater(document, "document.getElementById('d').appendChild(gone); document.getElementById('d').innerHTML"),
-              "<p id=\"p\">one</p><p id=\"q\">two</p>");
+    EXPECT_EQ(
+        RunLater(document, "document.getElementById('d').appendChild(gone); document.getElementById('d').innerHTML"),
+        "<p id=\"p\">one</p><p id=\"q\">two</p>");
     ZephControl::GC(true);
     EXPECT_EQ(RunLater(document, "document.getElementById('q') === gone && gone.mark === 'removed'"), "true");
     EXPECT_EQ(TreeFault(document.GetRootNode()), "");

@@ -51,7 +51,9 @@ TEST_F(DocumentWrite, WrittenTextIsParsedWhereTheScriptStood) {
         {"one write", "<p>a</p><script>document.write('<p>Hi</p>')</script><p>b</p>", "a|Hi|b"},
         {"several writes", "<p>a<script>document.write('1'); document.write('2')</script>b</p>", "a|12b"},
         {"writeln", "<pre><script>document.writeln('x', 'y')</script></pre>", "xy\\x0D"},
-        {"written script writes", "<p>a</p><script>document.write('<scr' + 'ipt>document.write(\"<p>in</p>\")</scr' + 'ipt><p>out</p>')</script><p>b</p>",
+        {"written script writes",
+         "<p>a</p><script>document.write('<scr' + 'ipt>document.write(\"<p>in</p>\")</scr' + "
+         "'ipt><p>out</p>')</script><p>b</p>",
          "a|in|out|b"},
         {"a throwing script", "<p>a</p><script>document.write('<p>x</p>'); throw 1;</script><p>b</p>", "a|x|b"},
         {"unbalanced markup", "<p>a</p><script>document.write('<div><b>open')</script><p>b</p>", "a|open|b"},
@@ -119,8 +121,8 @@ TEST_F(DocumentWrite, WritesAfterTheLoadReplaceThePage) {
     Document& document = page.GetDocument();
     const long oldID = document.GetDocumentID();
     document.GetEngine()->Call("document.write('<p>new</p>'); document.write('<p>page</p>');", 0, 0, nullptr);
-    ASSERT_TRUE(HeadlessPage::PumpUntil(
-        [&] { return document.GetDocumentID() != oldID && document.IsLoadComplete(); }, 30));
+    ASSERT_TRUE(
+        HeadlessPage::PumpUntil([&] { return document.GetDocumentID() != oldID && document.IsLoadComplete(); }, 30));
     EXPECT_EQ(Texts(page), "new|page");
     EXPECT_EQ(document.GetEngine()->getDocumentID(), document.GetDocumentID());
     EXPECT_EQ(document.GetEngine()->globalObject->findProperty("oldGlobal"), nullptr);
@@ -152,7 +154,8 @@ TEST_F(DocumentWrite, BadScriptsEndWithAnErrorAndThePageGoesOn) {
         ASSERT_TRUE(LoadHTML(page, html));
         EXPECT_EQ(Texts(page), "before|after");
         bool reported = false;
-        for (const std::string& report : page.GetReports()) reported = reported || report.find(" 49 ") != std::string::npos;
+        for (const std::string& report : page.GetReports())
+            reported = reported || report.find(" 49 ") != std::string::npos;
         EXPECT_TRUE(reported) << "a script error (kind '1') is reported";
         // The page's window still runs scripts.
         page.GetDocument().GetEngine()->Call("var fine = 1;", 0, 0, nullptr);

@@ -39,9 +39,7 @@ private:
 };
 
 std::vector<std::string>* sWindowLog = nullptr;
-ErrorReporterWindow* MakeLoggingWindow(ErrorReporter&) {
-    return new LoggingWindow(*sWindowLog);
-}
+ErrorReporterWindow* MakeLoggingWindow(ErrorReporter&) { return new LoggingWindow(*sWindowLog); }
 
 class ErrorReporterTest : public ::testing::Test {
 protected:
@@ -138,15 +136,17 @@ TEST_F(ErrorReporterTest, RowTextsNameTheirSourceAndExpandTheMessageMarkers) {
         {0x11, 2, 9, 16, kTagTable, kAttrHref, nullptr,
          "Error (line 9, column 2): The attribute href is unknown or not allowed on <TABLE>."},
         {0x11, 1, 1, 25, 0, 0, "blink2", "Error (line 1, column 1): Unknown element <blink2>."},
-        {0x12, 1, 2, 3, kTagTable, 0, nullptr, "Warning (line 2, column 1): <TABLE> is deprecated in the declared version."},
+        {0x12, 1, 2, 3, kTagTable, 0, nullptr,
+         "Warning (line 2, column 1): <TABLE> is deprecated in the declared version."},
         {0x13, 1, 2, 7, 0, 0, nullptr, "Hint (line 2, column 1): A script element is ignored: scripts are off."},
         // Style sheets: the quoted text stands for the marker.
         {0x21, 4, 3, 7, 0, 0, "colr", "Style sheet error (line 3, column 4): Unknown property or function: colr"},
         // A number without a text still says what it is.
         {0x11, 1, 1, 99, 0, 0, "q", "Error (line 1, column 1): (99) q"},
     };
-    for (const Case& c : cases) reporter.AddError(7, c.kind, c.column, c.line, c.number, c.tag, c.attribute, c.text,
-                                                  c.text ? long(std::string(c.text).size()) : 0);
+    for (const Case& c : cases)
+        reporter.AddError(7, c.kind, c.column, c.line, c.number, c.tag, c.attribute, c.text,
+                          c.text ? long(std::string(c.text).size()) : 0);
     int32_t row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

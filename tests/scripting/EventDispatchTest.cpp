@@ -41,7 +41,9 @@ std::string TextOf(Node* node) {
 }
 
 // Runs script text in the page (as a javascript: URL would, outside any event).
-void RunInPage(Document& document, const std::string& script) { document.GetEngine()->Call(script.c_str(), -1, 0, nullptr); }
+void RunInPage(Document& document, const std::string& script) {
+    document.GetEngine()->Call(script.c_str(), -1, 0, nullptr);
+}
 
 std::string ReadLog(Document& document) {
     RunInPage(document, "document.getElementById('out').innerHTML = log.join(' ')");
@@ -54,8 +56,8 @@ class EventDispatch : public ScriptPageTest {
 protected:
     struct Case {
         const char* what;
-        const char* body;     // markup with handlers, after the logging helpers
-        const char* script;   // registers listeners once the page is there
+        const char* body;    // markup with handlers, after the logging helpers
+        const char* script;  // registers listeners once the page is there
         const char16_t* target;
         int16_t eventID;
         const char* expectedLog;
@@ -90,7 +92,8 @@ TEST_F(EventDispatch, PhasesRunFromTheDocumentDownAndBackUp) {
          "document.addEventListener('click', L('db'), false);",
          u"t", ScriptEvents::kOnClick, "dc1 oc1 ic1 tc2 tb2 ib3 db3", 4},
         {"a click on the text inside an element targets the element", "<p id=t>some text</p>",
-         "$('t').addEventListener('click', function(e) { log.push(e.target.tagName, e.srcElement === e.target); }, false);",
+         "$('t').addEventListener('click', function(e) { log.push(e.target.tagName, e.srcElement === e.target); }, "
+         "false);",
          u"t", ScriptEvents::kOnClick, "P true", 4},
         {"nothing listens: nothing runs", "<div id=t onmouseover='log.push(1)'>x</div>", "", u"t",
          ScriptEvents::kOnClick, "", 4},
@@ -109,25 +112,27 @@ TEST_F(EventDispatch, TheVerdictOfHandlers) {
         {"return false cancels", "<div id=t onclick='return false'>x</div>", "", u"t", ScriptEvents::kOnClick, "", 0},
         {"return true", "<div id=t onclick='return true'>x</div>", "", u"t", ScriptEvents::kOnClick, "", 1},
         {"no return: no verdict", "<div id=t onclick='log.push(1)'>x</div>", "", u"t", ScriptEvents::kOnClick, "1", 2},
-        {"returnValue wins over the return value",
-         "<div id=t onclick='event.returnValue = true; return false'>x</div>", "", u"t", ScriptEvents::kOnClick, "", 1},
+        {"returnValue wins over the return value", "<div id=t onclick='event.returnValue = true; return false'>x</div>",
+         "", u"t", ScriptEvents::kOnClick, "", 1},
         {"returnValue false with nothing returned", "<div id=t onclick='event.returnValue = false'>x</div>", "", u"t",
          ScriptEvents::kOnClick, "", 0},
         {"returnValue goes with the handler that set it",
-         "<div id=o onclick='log.push(typeof event.returnValue)'><b id=t onclick='event.returnValue = false'>x</b></div>",
+         "<div id=o onclick='log.push(typeof event.returnValue)'><b id=t onclick='event.returnValue = "
+         "false'>x</b></div>",
          "", u"t", ScriptEvents::kOnClick, "undefined", 0},
         {"cancelBubble keeps the ancestors out",
          "<div id=o onclick=\"log.push('o')\"><b id=t onclick=\"log.push('t'); event.cancelBubble = true\">x</b></div>",
          "", u"t", ScriptEvents::kOnClick, "t", 2},
         {"cancelBubble after returnValue: the verdict stands",
-         "<div id=o onclick='return true'><b id=t onclick='event.returnValue = false; event.cancelBubble = true'>x</b></div>",
+         "<div id=o onclick='return true'><b id=t onclick='event.returnValue = false; event.cancelBubble = "
+         "true'>x</b></div>",
          "", u"t", ScriptEvents::kOnClick, "", 0},
         {"an ancestor's verdict decides a click when the target gave none",
          "<div id=o onclick='return false'><b id=t onclick='log.push(1)'>x</b></div>", "", u"t", ScriptEvents::kOnClick,
          "1", 0},
-        {"preventDefault overrides every verdict",
-         "<div id=o onclick='return true'><b id=t>x</b></div>",
-         "$('t').addEventListener('click', function(e) { e.preventDefault(); log.push(e.getPreventDefault()); }, false);",
+        {"preventDefault overrides every verdict", "<div id=o onclick='return true'><b id=t>x</b></div>",
+         "$('t').addEventListener('click', function(e) { e.preventDefault(); log.push(e.getPreventDefault()); }, "
+         "false);",
          u"t", ScriptEvents::kOnClick, "true", 3},
         {"a link whose handler gives nothing is followed", "<a id=t href='#x' onmouseover='1'>x</a>",
          "$('t').addEventListener('click', L('l'), false);", u"t", ScriptEvents::kOnClick, "l2", 1},
@@ -140,21 +145,26 @@ TEST_F(EventDispatch, TheVerdictOfHandlers) {
 TEST_F(EventDispatch, ListenersInOrderRemovedAndThrowing) {
     const Case cases[] = {
         {"the newest listener runs first; one function once per phase", "<b id=t>x</b>",
-         "var a = L('a'), b = L('b'); $('t').addEventListener('click', a, false); $('t').addEventListener('click', b, false);"
+         "var a = L('a'), b = L('b'); $('t').addEventListener('click', a, false); $('t').addEventListener('click', b, "
+         "false);"
          "$('t').addEventListener('onclick', a, false); $('t').addEventListener('click', a, true);",
          u"t", ScriptEvents::kOnClick, "a2 b2 a2", 4},
         {"a listener removed by an earlier one does not run", "<b id=t>x</b>",
          "var a = L('a'); $('t').addEventListener('click', a, false);"
-         "$('t').addEventListener('click', function(e) { log.push('remover'); $('t').removeEventListener('click', a, false); }, false);",
+         "$('t').addEventListener('click', function(e) { log.push('remover'); $('t').removeEventListener('click', a, "
+         "false); }, false);",
          u"t", ScriptEvents::kOnClick, "remover", 4},
         {"a listener added during the dispatch waits for the next event", "<b id=t>x</b>",
-         "$('t').addEventListener('click', function(e) { log.push('adder'); $('t').addEventListener('click', L('late'), false); }, false);",
+         "$('t').addEventListener('click', function(e) { log.push('adder'); $('t').addEventListener('click', "
+         "L('late'), false); }, false);",
          u"t", ScriptEvents::kOnClick, "adder", 4},
         {"a listener that throws does not stop the next", "<b id=t>x</b>",
          "$('t').addEventListener('click', L('second'), false);"
-         "$('t').addEventListener('click', function() { log.push('first'); throw new Error('listener fails'); }, false);",
+         "$('t').addEventListener('click', function() { log.push('first'); throw new Error('listener fails'); }, "
+         "false);",
          u"t", ScriptEvents::kOnClick, "first second2", 4},
-        {"stopImmediatePropagation stops the listeners after it", "<div id=o onclick=\"log.push('o')\"><b id=t>x</b></div>",
+        {"stopImmediatePropagation stops the listeners after it",
+         "<div id=o onclick=\"log.push('o')\"><b id=t>x</b></div>",
          "$('t').addEventListener('click', L('after'), false);"
          "$('t').addEventListener('click', function(e) { log.push('stop'); e.stopImmediatePropagation(); }, false);",
          u"t", ScriptEvents::kOnClick, "stop", 4},
@@ -175,11 +185,11 @@ TEST_F(EventDispatch, HandlerAttributesAndTheEventObject) {
          "<b id=t onclick=\"log.push(window.event === event, event.type, event.target === this)\">x</b>", "", u"t",
          ScriptEvents::kOnClick, "true click true", 2},
         {"a handler assigned by a script", "<b id=t>x</b>",
-         "$('t').onclick = function(e) { log.push('assigned', e.type); return false; };", u"t",
-         ScriptEvents::kOnClick, "assigned click", 0},
+         "$('t').onclick = function(e) { log.push('assigned', e.type); return false; };", u"t", ScriptEvents::kOnClick,
+         "assigned click", 0},
         {"a handler attribute a script sets", "<b id=t>x</b>",
-         "$('t').setAttribute('onclick', 'log.push(this.id, event.type); return false');", u"t",
-         ScriptEvents::kOnClick, "t click", 0},
+         "$('t').setAttribute('onclick', 'log.push(this.id, event.type); return false');", u"t", ScriptEvents::kOnClick,
+         "t click", 0},
         {"a handler attribute a script replaces", "<b id=t onclick='log.push(1)'>x</b>",
          "$('t').setAttribute('onclick', 'log.push(2)');", u"t", ScriptEvents::kOnClick, "2", 2},
         {"the mouse values of a click", "<b id=t>x</b>",

@@ -48,8 +48,9 @@ protected:
 
     static std::string Eval(HeadlessPage& page, const std::string& script) {
         std::u16string result;
-        const std::string call = "javascript:(function(){ try { return String((function(){" + script +
-                                 "})()); } catch (e) { return 'threw ' + (e.code !== undefined ? e.code : e.name); } })()";
+        const std::string call =
+            "javascript:(function(){ try { return String((function(){" + script +
+            "})()); } catch (e) { return 'threw ' + (e.code !== undefined ? e.code : e.name); } })()";
         GetDocumentScripting().ResolveJavaScriptURL(page.GetDocument(), call.c_str(), result);
         return Narrow(result);
     }
@@ -112,7 +113,8 @@ TEST_F(HTMLDOM, ElementMembersAnswerFromThePage) {
          "[object HTMLFormElement],true,true,true,true"},
         {"read-only members keep their values", "<div id=d style='width: 50px'>x</div>",
          "var d = document.getElementById('d'); d.offsetWidth = 5; return d.offsetWidth", "50"},
-        {"scrolling a box by script", "<div id=d style='width: 50px; height: 20px; overflow: auto'>"
+        {"scrolling a box by script",
+         "<div id=d style='width: 50px; height: 20px; overflow: auto'>"
          "<div style='height: 100px'></div></div>",
          "var d = document.getElementById('d'); var before = d.scrollTop; d.scrollTop = 30; d.scrollLeft = 0;"
          " d.scrollIntoView(); d.scrollIntoView(false); return [before, d.scrollTop, d.scrollLeft].join()",
@@ -180,7 +182,8 @@ TEST_F(HTMLDOM, FormControls) {
          "var c = document.getElementById('c'); var a = c.checked; c.status = false;"
          " return [a, c.checked, c.defaultChecked, c.type].join()",
          "true,false,true,checkbox"},
-        {"radio buttons by name in a form", "<form name=f><input type=radio name=r value=1><input type=radio name=r value=2 checked></form>",
+        {"radio buttons by name in a form",
+         "<form name=f><input type=radio name=r value=1><input type=radio name=r value=2 checked></form>",
          "var r = document.f.r; return [r.length, r[1].checked, r[0].value, document.f.elements.length].join()",
          "2,true,1,2"},
         {"a control named like a form member hides it", "<form id=f><input name=action value=v></form>",
@@ -195,7 +198,8 @@ TEST_F(HTMLDOM, FormControls) {
          "var s = document.getElementById('s'); s.options[1].selected = true;"
          " return [s.options[0].selected, s.options[1].selected, s.selectedIndex].join()",
          "false,true,1"},
-        {"types of the other controls", "<textarea id=a>t</textarea><button id=b type=reset>r</button><select id=m multiple></select>",
+        {"types of the other controls",
+         "<textarea id=a>t</textarea><button id=b type=reset>r</button><select id=m multiple></select>",
          "return [document.getElementById('a').type, document.getElementById('b').type,"
          " document.getElementById('m').type, document.getElementById('a').value].join()",
          "textarea,reset,select-multiple,t"},
@@ -325,13 +329,13 @@ TEST_F(HTMLDOM, StyleBySciptNames) {
          " s.backgroundColor = 'blue'; s.color = null; s.cssFloat = 'left'; s.zIndex = 3;"
          " return before + '/' + document.getElementById('a').getAttribute('style') + '/' + s.styleFloat",
          "red,2px/margin-left: 2px; background-color: blue; float: left; z-index: 3/left"},
-        {"a property without a value reads empty, a name that is none is an ordinary property",
-         "<p id=a>x</p>",
+        {"a property without a value reads empty, a name that is none is an ordinary property", "<p id=a>x</p>",
          "var s = document.getElementById('a').style; s.nothingLikeThis = 5;"
          " return '[' + s.color + '],' + s.nothingLikeThis + ',' + ('color' in s)",
          "[],5,true"},
         {"the style functions", "<p id=a style='color: red'>x</p>",
-         "var s = document.getElementById('a').style; var old = s.removeProperty('color'); s.setProperty('width', '5px');"
+         "var s = document.getElementById('a').style; var old = s.removeProperty('color'); s.setProperty('width', "
+         "'5px');"
          " return old + ',' + s.getPropertyValue('width') + ',' + s.color.length",
          "red,5px,0"},
         {"display none takes the element out of the layout", "<div id=a style='height: 30px'>x</div>",
@@ -349,10 +353,17 @@ TEST(HTMLStyleNames, CamelCaseToCSS) {
         const char* script;
         const char* css;
     } names[] = {
-        {"backgroundColor", "background-color"}, {"zIndex", "z-index"},         {"borderTopWidth", "border-top-width"},
-        {"listStyleType", "list-style-type"},    {"cssFloat", "float"},         {"styleFloat", "float"},
-        {"align", "float"},                      {"color", "color"},            {"display", "display"},
-        {"borderRadius", "borderRadius"},        {"backgroundcolor", "backgroundcolor"},
+        {"backgroundColor", "background-color"},
+        {"zIndex", "z-index"},
+        {"borderTopWidth", "border-top-width"},
+        {"listStyleType", "list-style-type"},
+        {"cssFloat", "float"},
+        {"styleFloat", "float"},
+        {"align", "float"},
+        {"color", "color"},
+        {"display", "display"},
+        {"borderRadius", "borderRadius"},
+        {"backgroundcolor", "backgroundcolor"},
     };
     for (const auto& name : names) EXPECT_STREQ(ZephHTML::cssPropertyName(name.script), name.css) << name.script;
     EXPECT_EQ(ZephHTML::cssPropertyName(nullptr), nullptr);
@@ -369,10 +380,10 @@ TEST_F(HTMLDOM, AnImageLoadsOutsideThePage) {
     EXPECT_EQ(Eval(page, "return [pic.width > 0, pic.src.indexOf('dom-table.png') > 0, bad.complete].join()"),
               "true,true,false");
     // Put into the page it shows as any picture.
-    EXPECT_EQ(Eval(page, "document.body.appendChild(pic); return document.images.length + ',' + document.images[0].complete"),
-              "1,true");
+    EXPECT_EQ(
+        Eval(page, "document.body.appendChild(pic); return document.images.length + ',' + document.images[0].complete"),
+        "1,true");
 }
-
 
 TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
     EXPECT_EQ(Run("<p>x</p>",
@@ -384,10 +395,11 @@ TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
 
 TEST_F(HTMLDOM, AllCollectionsComeWithTheOldObjectModelSetting) {
     const char* body = "<div id=d><p id=p>x<b>y</b></p></div>";
-    const char* script = "var d = document.getElementById('d');"
-                         " if (!document.all) return typeof document.all + ',' + typeof d.all;"
-                         " return [d.all.length, d.all[1].tagName, document.all.p === document.getElementById('p'),"
-                         " document.all.length > 3].join()";
+    const char* script =
+        "var d = document.getElementById('d');"
+        " if (!document.all) return typeof document.all + ',' + typeof d.all;"
+        " return [d.all.length, d.all[1].tagName, document.all.p === document.getElementById('p'),"
+        " document.all.length > 3].join()";
     const UInt8 saved = Preferences::sScript.mEngineFlag0;
     EXPECT_EQ(Run(body, script), "undefined,undefined");
     Preferences::sScript.mEngineFlag0 = 1;
@@ -396,11 +408,12 @@ TEST_F(HTMLDOM, AllCollectionsComeWithTheOldObjectModelSetting) {
 }
 
 TEST_F(HTMLDOM, ScriptEntitiesInAttributesAreTheirScriptsValues) {
-    EXPECT_EQ(Run("<script>var size = 3;</script><p id=a title='&{1+1};' lang=\"&{'e' + 'n'};\" dir='&{size * 2};'>x</p>"
-                  "<p id=b title='&{nothing.here};'>y</p>",
-                  "var a = document.getElementById('a');"
-                  " return [a.title, a.lang, a.dir, document.getElementById('b').title].join()"),
-              "2,en,6,&{nothing.here};");
+    EXPECT_EQ(
+        Run("<script>var size = 3;</script><p id=a title='&{1+1};' lang=\"&{'e' + 'n'};\" dir='&{size * 2};'>x</p>"
+            "<p id=b title='&{nothing.here};'>y</p>",
+            "var a = document.getElementById('a');"
+            " return [a.title, a.lang, a.dir, document.getElementById('b').title].join()"),
+        "2,en,6,&{nothing.here};");
 }
 
 TEST_F(HTMLDOM, DOMParserAndXMLSerializer) {

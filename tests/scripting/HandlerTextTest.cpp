@@ -18,15 +18,16 @@ TEST_F(HandlerText, ForWindowScriptsDefineTheWindowsHandlerAfterTheParse) {
     struct Case {
         const char* what;
         const char* html;
-        const char* type;     // typeof the window's handler after the load
+        const char* type;      // typeof the window's handler after the load
         const char* calledAs;  // what the handler left in "seen" when called with an argument
     };
     const Case cases[] = {
         {"onload()", "<script for=window event=\"onload()\">seen = 'loaded ' + event;</script><p>x</p>", "function",
          "loaded 7"},
         {"any case", "<script FOR=Window EVENT=onload>seen = typeof event;</script>", "function", "number"},
-        {"not run while parsing", "<script for=window event=onload>seen = 'ran';</script><script>var early = "
-                                  "typeof onload;</script>",
+        {"not run while parsing",
+         "<script for=window event=onload>seen = 'ran';</script><script>var early = "
+         "typeof onload;</script>",
          "function", "ran"},
         {"an element of that id", "<div id=window></div><script for=window event=onload>seen = 1;</script>",
          "undefined", nullptr},
@@ -38,9 +39,10 @@ TEST_F(HandlerText, ForWindowScriptsDefineTheWindowsHandlerAfterTheParse) {
         HeadlessPage page(400, 300);
         ASSERT_TRUE(LoadHTML(page, c.html));
         Document& document = page.GetDocument();
-        document.GetEngine()->Call("var type = typeof onload; var seen = 'none';"
-                                   "if (type == 'function') onload(7);",
-                                   0, 0, nullptr);
+        document.GetEngine()->Call(
+            "var type = typeof onload; var seen = 'none';"
+            "if (type == 'function') onload(7);",
+            0, 0, nullptr);
         EXPECT_EQ(PageGlobal(document, "type"), c.type);
         if (c.calledAs) {
             EXPECT_EQ(PageGlobal(document, "seen"), c.calledAs);

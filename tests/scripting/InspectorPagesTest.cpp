@@ -32,10 +32,10 @@ TEST_F(InspectorPagesTest, ValuesBecomeTheirTextAndObjectsGiveNothing) {
         {"1+1", "2"},
         {"'a' + 'b'", "ab"},
         {"1 < 2", "true"},
-        {"({})", ""},          // an object is no page
+        {"({})", ""},  // an object is no page
         {"undefined", ""},
-        {"throw 1", ""},       // nor is a failure
-        {"1 +", ""},           // nor text that does not parse
+        {"throw 1", ""},  // nor is a failure
+        {"1 +", ""},      // nor text that does not parse
         {"getGCSummary().length", "3"},
         {"noSuchFunction()", ""},
     };

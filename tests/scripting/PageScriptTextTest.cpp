@@ -25,11 +25,13 @@ TEST_F(PageScriptText, LineAndParagraphSeparatorsEndLinesOutsideStrings) {
         {"and at a paragraph separator", "var b = 1; // note" + ps + "b = 3;", "b", "3"},
         {"a separator ends a statement between tokens", "var c = 4" + ls + "var d = 5", "d", "5"},
         {"a separator inside a block comment", "var e = 6; /* one" + ps + "two */ e += 1;", "e", "7"},
-        {"a string keeps the separator", "var s = 'x" + ls + "y' + \"" + ps + "\"; var n = s.length + ' ' +"
-                                         " s.charCodeAt(1) + ' ' + s.charCodeAt(3);",
+        {"a string keeps the separator",
+         "var s = 'x" + ls + "y' + \"" + ps +
+             "\"; var n = s.length + ' ' +"
+             " s.charCodeAt(1) + ' ' + s.charCodeAt(3);",
          "n", "4 8232 8233"},
-        {"quotes in a comment open no string", "var f = 1; // don't" + ls + "f = 8; var g = 'it\\'s' + ' \xE2\x82\xAC';",
-         "f", "8"},
+        {"quotes in a comment open no string",
+         "var f = 1; // don't" + ls + "f = 8; var g = 'it\\'s' + ' \xE2\x82\xAC';", "f", "8"},
         {"an escaped quote does not end the string", "var g = 'it\\'s " + ls + "';  var h = g.length;", "h", "6"},
     };
     for (const Case& c : cases) {
@@ -45,7 +47,8 @@ TEST_F(PageScriptText, LineAndParagraphSeparatorsEndLinesOutsideStrings) {
 // the string form of anything but this.
 TEST_F(PageScriptText, ALinksScriptAddressIsInTheEnginesForm) {
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<a href=\"javascript:s.match(1);this.match(2);\xC2\xA0'\xC3\xA9\xC2\xA0\xE2\x82\xAC'\">x</a>"));
+    ASSERT_TRUE(
+        LoadHTML(page, "<a href=\"javascript:s.match(1);this.match(2);\xC2\xA0'\xC3\xA9\xC2\xA0\xE2\x82\xAC'\">x</a>"));
     const char* url = nullptr;
     NodeIterator walk(page.GetDocument().GetRootNode(), nullptr);
     for (Node* node = walk.GetNext(); node && !url; node = walk.GetNext()) {

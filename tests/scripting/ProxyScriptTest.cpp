@@ -221,13 +221,15 @@ TEST_F(ProxyScriptTest, AScriptServedOverHTTPSendsSomePagesThroughTheProxy) {
     StoreProfile profile;
     LoopbackServer proxyServer({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/run_tinyproxy.py", "--open"});
     ASSERT_NE(proxyServer.Port(), 0) << "tinyproxy must be installed";
-    std::ofstream(profile.Path() + "/proxy.pac") <<
-                "function FindProxyForURL(url, host) {\n"
-                "  if (isPlainHostName(host) || shExpMatch(url, '*/echo?direct*')) return 'DIRECT';\n"
-                "  if (isInNet(host, '127.0.0.0', '255.0.0.0') && dnsResolve(host) == '127.0.0.1')\n"
-                "    return 'PROXY 127.0.0.1:" + std::to_string(proxyServer.Port()) + "; DIRECT';\n"
-                "  return 'DIRECT';\n"
-                "}\n";
+    std::ofstream(profile.Path() + "/proxy.pac")
+        << "function FindProxyForURL(url, host) {\n"
+           "  if (isPlainHostName(host) || shExpMatch(url, '*/echo?direct*')) return 'DIRECT';\n"
+           "  if (isInNet(host, '127.0.0.0', '255.0.0.0') && dnsResolve(host) == '127.0.0.1')\n"
+           "    return 'PROXY 127.0.0.1:" +
+               std::to_string(proxyServer.Port()) +
+               "; DIRECT';\n"
+               "  return 'DIRECT';\n"
+               "}\n";
     LoopbackServer web({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/xhr_server.py", profile.Path()});
     ASSERT_NE(web.Port(), 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(web.Port());

@@ -78,8 +78,9 @@ TEST_F(ScriptPrompts, TheSlowScriptQuestionGoesOnStopsOrStopsThePage) {
         mUser.shown.clear();
         mUser.slow.assign(c.answers.begin(), c.answers.end());
         HeadlessPage page(400, 300);
-        ASSERT_TRUE(LoadHTML(page, "<script>setInterval('ticks = 1', 1000);</script><script>for (;;) {}</script>"
-                                   "<script>var after = 1;</script><p>end</p>"));
+        ASSERT_TRUE(LoadHTML(page,
+                             "<script>setInterval('ticks = 1', 1000);</script><script>for (;;) {}</script>"
+                             "<script>var after = 1;</script><p>end</p>"));
         EXPECT_EQ(mUser.shown.size(), c.answers.size()) << "asked again after each 'go on'";
         EXPECT_EQ(PageGlobal(page.GetDocument(), "after"), c.ranAfter);
         // Stopping every script of the page drops its timers at the next pass, in the

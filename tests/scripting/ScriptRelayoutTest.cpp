@@ -39,9 +39,9 @@ TEST_F(ScriptRelayout, ADrawBeforeTheNextLayoutMeetsNoDeletedNode) {
     const struct {
         const char* body;
         const char* script;
-        const char* gone;  // in the boxes before the change, not after it ("" for none)
-        const char* comes; // in the boxes after the change, not before it ("" for none)
-        const char* kept;  // in them before and after
+        const char* gone;   // in the boxes before the change, not after it ("" for none)
+        const char* comes;  // in the boxes after the change, not before it ("" for none)
+        const char* kept;   // in them before and after
     } kCases[] = {
         {"<span style='display:table'><span style='display:table-row'><span>Aa</span> <span id=t>Bb</span> "
          "<span>Cc</span></span></span>",
@@ -72,8 +72,9 @@ TEST_F(ScriptRelayout, ADrawBeforeTheNextLayoutMeetsNoDeletedNode) {
 TEST_F(ScriptRelayout, TheLoadEndsAfterTheLayoutTheOnloadHandlerAskedFor) {
     PinTestFonts();
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<body onload=\"document.getElementById('t').firstChild.data = 'Later'\">"
-                               "<p id=t>Sooner</p></body>"));
+    ASSERT_TRUE(LoadHTML(page,
+                         "<body onload=\"document.getElementById('t').firstChild.data = 'Later'\">"
+                         "<p id=t>Sooner</p></body>"));
     EXPECT_FALSE(page.GetDocument().IsLayoutPending());
     EXPECT_NE(Boxes(page.GetDocument()).find("\"Later\""), std::string::npos) << Boxes(page.GetDocument());
 }

@@ -47,13 +47,13 @@ TEST_F(SecurityDomain, DocumentDomainTakesOnlyALabelBoundedEndingOfTheHost) {
         {"http://www.example.com/", ".example.com", "example.com"},
         {"http://www.Example.com/", "EXAMPLE.COM", "EXAMPLE.COM"},
         {"http://www.example.com:8080/", "www.example.com", "www.example.com"},  // the port is dropped
-        {"http://www.example.com/", "ample.com", nullptr},       // not at a label boundary
-        {"http://www.example.com/", "com", nullptr},             // a public suffix
+        {"http://www.example.com/", "ample.com", nullptr},                       // not at a label boundary
+        {"http://www.example.com/", "com", nullptr},                             // a public suffix
         {"http://www.example.co.uk/", "co.uk", nullptr},
         {"http://www.example.com/", "other.org", nullptr},
         {"http://www.example.com/", "example.com/", nullptr},
         {"http://www.example.com/", "", nullptr},
-        {"http://192.168.1.5/", "168.1.5", nullptr},             // addresses have no labels
+        {"http://192.168.1.5/", "168.1.5", nullptr},  // addresses have no labels
         {"http://192.168.1.5/", "192.168.1.5", "192.168.1.5"},
     };
     for (const Case& c : cases) {

@@ -34,9 +34,10 @@ std::string WindowGlobal(Zeph* engine, const char* name) {
 }
 
 std::string Evaluate(Zeph* engine, const std::string& expression) {
-    engine->Call(("var __result; try { __result = String(" + expression + "); } catch (e) { __result = 'refused: ' + e.name; }")
-                     .c_str(),
-                 0, 0, nullptr);
+    engine->Call(
+        ("var __result; try { __result = String(" + expression + "); } catch (e) { __result = 'refused: ' + e.name; }")
+            .c_str(),
+        0, 0, nullptr);
     return WindowGlobal(engine, "__result");
 }
 
@@ -92,7 +93,8 @@ TEST_F(WindowWorld, TheWindowIsItsOwnSelfFramesParentAndTop) {
         {"navigator.cookieEnabled", "true"},
         // The window stands on Object.prototype.
         {"(ownName = 1, window.hasOwnProperty('ownName')) + ' ' + window.hasOwnProperty('nothing')", "true false"},
-        {"String(window) + ' ' + window.toString() + ' ' + toString()", "[object Window] [object Window] [object Window]"},
+        {"String(window) + ' ' + window.toString() + ' ' + toString()",
+         "[object Window] [object Window] [object Window]"},
         {"window instanceof Object && window.constructor === Object", "true"},
         {"(Object.prototype.marker = 'm', window.marker + marker)", "mm"},
         {"(Object.prototype.document = 'shadowed', typeof document)", "object"},
@@ -184,15 +186,16 @@ TEST_F(WindowTimers, TimersRunWhenDueAnIntervalSurvivesAThrowAndATimerClearsItse
     // The timers are made on the test's clock, as a script of the loaded page makes them.
     mClock.SetTicks(GetPlatformClock().GetTicks());
     StPlatformClock clock(mClock);
-    engine->Call("var log = '';"
-                 "var once = setTimeout(\"log += 'once;'\", 100);"
-                 "var n = 0;"
-                 "var every = setInterval(function (step) { n += step; log += 'n' + n + ';';"
-                 "  if (n == 2) throw new Error('second run fails');"
-                 "  if (n == 4) clearInterval(every); }, 50, 1);"
-                 "var never = setTimeout('log += \"never;\"', 70); clearTimeout(never);"
-                 "var firstID = once;",
-                 0, 0, nullptr);
+    engine->Call(
+        "var log = '';"
+        "var once = setTimeout(\"log += 'once;'\", 100);"
+        "var n = 0;"
+        "var every = setInterval(function (step) { n += step; log += 'n' + n + ';';"
+        "  if (n == 2) throw new Error('second run fails');"
+        "  if (n == 4) clearInterval(every); }, 50, 1);"
+        "var never = setTimeout('log += \"never;\"', 70); clearTimeout(never);"
+        "var firstID = once;",
+        0, 0, nullptr);
     // once (100 ms = 6 ticks) and every (50 ms = 3 ticks) are left; never was cleared at once.
     EXPECT_EQ(document.CountScriptTimers(), 2);
     EXPECT_TRUE(document.HasFastScriptTimer()) << "a period of 3 ticks keeps the program awake";
@@ -214,7 +217,8 @@ TEST_F(WindowTimers, TimersRunWhenDueAnIntervalSurvivesAThrowAndATimerClearsItse
     EXPECT_TRUE(engine->countTimeouts() == 0);
 
     bool reported = false;
-    for (const std::string& report : page.GetReports()) reported = reported || report.find("second run fails") != std::string::npos;
+    for (const std::string& report : page.GetReports())
+        reported = reported || report.find("second run fails") != std::string::npos;
     EXPECT_TRUE(reported) << "the interval's error reaches the page's error list";
 
     // Ids are program-wide and never reused; arguments other than two make no timer.
@@ -249,8 +253,9 @@ TEST_F(WindowWorld, ARebuiltWorldStandsOnItsNewObjectPrototype) {
     ASSERT_TRUE(LoadHTML(page, "<p>next page</p>"));
     Zeph* engine = page.GetDocument().GetEngine();
     EXPECT_EQ(Evaluate(engine, "typeof window.fromOldPage"), "undefined");
-    EXPECT_EQ(Evaluate(engine, "window.constructor === Object && window.hasOwnProperty === Object.prototype.hasOwnProperty"),
-              "true");
+    EXPECT_EQ(
+        Evaluate(engine, "window.constructor === Object && window.hasOwnProperty === Object.prototype.hasOwnProperty"),
+        "true");
 }
 
 TEST_F(WindowTimers, ANewPageForgetsTheOldPagesTimers) {

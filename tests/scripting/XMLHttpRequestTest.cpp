@@ -45,11 +45,11 @@ protected:
     // Loads a page of the server's origin that runs the script; with waitFor, turns the event
     // loop until that expression is true. Answers the page's `log` joined by "|".
     std::string Run(HeadlessPage& page, const std::string& script, const std::string& waitFor = "") {
-        const std::string html =
-            "<html><body><script>var log = [], base = '" + mBase +
-            "';\nfunction note(x) { log.push(x); }\n"
-            "function rethrown(f) { try { f(); return 'ok'; } catch (e) { return 'threw ' + (e.code !== undefined ? e.code : e.name); } }\n" +
-            script + "\n</script></body></html>";
+        const std::string html = "<html><body><script>var log = [], base = '" + mBase +
+                                 "';\nfunction note(x) { log.push(x); }\n"
+                                 "function rethrown(f) { try { f(); return 'ok'; } catch (e) { return 'threw ' + "
+                                 "(e.code !== undefined ? e.code : e.name); } }\n" +
+                                 script + "\n</script></body></html>";
         if (!LoadHTML(page, html, mBase + "/page.html")) return "not loaded";
         if (!waitFor.empty()) {
             const bool done = HeadlessPage::PumpUntil([&] { return Eval(page, waitFor) == "true"; }, 30);
@@ -75,13 +75,14 @@ const char kTrace[] =
 
 TEST_F(XMLHttpRequestTest, AnAsynchronousGETStepsThroughItsStatesThenLoads) {
     HeadlessPage page(400, 300);
-    const std::string log = Run(page, std::string(kTrace) +
-                                          "var x = trace(new XMLHttpRequest());\n"
-                                          "x.open('GET', base + '/echo?first');\n"
-                                          "note('status ' + rethrown(function () { return x.status; }));\n"
-                                          "note('text [' + x.responseText + ']');\n"
-                                          "x.send(null);\n"
-                                          "note('sent ' + x.readyState);\n",
+    const std::string log = Run(page,
+                                std::string(kTrace) +
+                                    "var x = trace(new XMLHttpRequest());\n"
+                                    "x.open('GET', base + '/echo?first');\n"
+                                    "note('status ' + rethrown(function () { return x.status; }));\n"
+                                    "note('text [' + x.responseText + ']');\n"
+                                    "x.send(null);\n"
+                                    "note('sent ' + x.readyState);\n",
                                 "log[log.length - 1] == 'load 200'");
     EXPECT_EQ(log, "state 1|status threw 11|text []|sent 2|state 2|state 3|state 4|load 200");
     EXPECT_EQ(Eval(page, "x.statusText"), "OK");
@@ -96,13 +97,14 @@ TEST_F(XMLHttpRequestTest, AnAsynchronousGETStepsThroughItsStatesThenLoads) {
 
 TEST_F(XMLHttpRequestTest, ASynchronousRequestReturnsDoneAndCallsOnlyTheOpenHandler) {
     HeadlessPage page(400, 300);
-    const std::string log = Run(page, std::string(kTrace) +
-                                          "var x = trace(new XMLHttpRequest());\n"
-                                          "x.open('get', base + '/echo?sync', false);\n"
-                                          "x.send();\n"
-                                          "note('after ' + x.readyState + ' ' + x.status + ' ' + x.responseText.split('\\n')[0]);\n"
-                                          "var y = new XMLHttpRequest(); y.open('GET', base + '/missing', false); y.send();\n"
-                                          "note(y.status + ' ' + y.statusText);\n");
+    const std::string log =
+        Run(page, std::string(kTrace) +
+                      "var x = trace(new XMLHttpRequest());\n"
+                      "x.open('get', base + '/echo?sync', false);\n"
+                      "x.send();\n"
+                      "note('after ' + x.readyState + ' ' + x.status + ' ' + x.responseText.split('\\n')[0]);\n"
+                      "var y = new XMLHttpRequest(); y.open('GET', base + '/missing', false); y.send();\n"
+                      "note(y.status + ' ' + y.statusText);\n");
     EXPECT_EQ(log, "state 1|after 4 200 GET /echo?sync|404 Not Here");
     // Nothing comes later either.
     HeadlessPage::PumpUntil([] { return false; }, 0.5);
@@ -137,7 +139,8 @@ TEST_F(XMLHttpRequestTest, APOSTSendsItsBodyAndTheHeadersTheScriptMaySet) {
 TEST_F(XMLHttpRequestTest, TheTextIsDecodedInTheRepliesCharset) {
     HeadlessPage page(400, 300);
     Run(page,
-        "function get(path) { var x = new XMLHttpRequest(); x.open('GET', base + path, false); x.send(); return x.responseText; }\n"
+        "function get(path) { var x = new XMLHttpRequest(); x.open('GET', base + path, false); x.send(); return "
+        "x.responseText; }\n"
         "var latin = get('/latin1'), declared = get('/declared'), echo = get('/echo');\n");
     EXPECT_EQ(Eval(page, "latin == 'caf\\u00e9'"), "true");
     EXPECT_EQ(Eval(page, "declared.indexOf('<a>\\u00e9</a>') > 0"), "true");
@@ -175,8 +178,9 @@ TEST_F(XMLHttpRequestTest, AbortStopsTheLoadAndTheRequestCanOpenAgain) {
                                           "note('aborted ' + x.readyState);\n");
     HeadlessPage::PumpUntil([] { return false; }, 1);
     EXPECT_EQ(Eval(page, "log.join('|')"), "state 1|state 0|state 0|aborted 0");
-    EXPECT_EQ(Eval(page, "(function () { x.open('GET', base + '/echo?again', false); x.send();"
-                         " return x.readyState + ' ' + x.status; })()"),
+    EXPECT_EQ(Eval(page,
+                   "(function () { x.open('GET', base + '/echo?again', false); x.send();"
+                   " return x.readyState + ' ' + x.status; })()"),
               "4 200");
     (void)log;
 }
@@ -185,10 +189,11 @@ TEST_F(XMLHttpRequestTest, AServerThatDoesNotAnswerEndsInAnError) {
     CHTTPConnection::sTimeoutSeconds = 2;
     HeadlessPage page(400, 300);
     const auto start = std::chrono::steady_clock::now();
-    const std::string log = Run(page, std::string(kTrace) +
-                                          "var x = trace(new XMLHttpRequest());\n"
-                                          "x.open('GET', base + '/slow');\n"
-                                          "x.send();\n",
+    const std::string log = Run(page,
+                                std::string(kTrace) +
+                                    "var x = trace(new XMLHttpRequest());\n"
+                                    "x.open('GET', base + '/slow');\n"
+                                    "x.send();\n",
                                 "log[log.length - 1].indexOf('error') == 0");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(log.substr(log.rfind('|') + 1), "error 4");
@@ -200,13 +205,17 @@ TEST_F(XMLHttpRequestTest, RequestsGoOnlyWhereThePagesOriginAllows) {
     const std::string other = "http://127.0.0.2:" + std::to_string(mServer.Port()) + "/echo";
     Run(page,
         "var x = new XMLHttpRequest();\n"
-        "note(rethrown(function () { x.open('GET', '" + other + "'); }) + ' ' + x.readyState);\n"
-        "note(rethrown(function () { x.open('GET', 'https://127.0.0.1:" + std::to_string(mServer.Port()) +
+        "note(rethrown(function () { x.open('GET', '" +
+            other +
+            "'); }) + ' ' + x.readyState);\n"
+            "note(rethrown(function () { x.open('GET', 'https://127.0.0.1:" +
+            std::to_string(mServer.Port()) +
             "/echo'); }) + ' ' + x.readyState);\n"
-        "x.open('GET', '/echo?same', false); x.send(); note(x.responseText.split('\\n')[0]);\n"
-        "var d = new XMLHttpRequest(); d.open('GET', 'data:text/plain,from%20data', false); d.send(); note(d.responseText);\n"
-        "var r = new XMLHttpRequest(); r.open('GET', base + '/redirect', false); r.send();\n"
-        "note(r.status + ' ' + r.responseText.split('\\n')[0]);\n");
+            "x.open('GET', '/echo?same', false); x.send(); note(x.responseText.split('\\n')[0]);\n"
+            "var d = new XMLHttpRequest(); d.open('GET', 'data:text/plain,from%20data', false); d.send(); "
+            "note(d.responseText);\n"
+            "var r = new XMLHttpRequest(); r.open('GET', base + '/redirect', false); r.send();\n"
+            "note(r.status + ' ' + r.responseText.split('\\n')[0]);\n");
     EXPECT_EQ(Eval(page, "log.join('|')"),
               "threw RuntimeError 0|threw RuntimeError 0|GET /echo?same|from data|200 GET /echo?moved");
 }

@@ -23,8 +23,10 @@ protected:
         Node* parent = nullptr;
         for (const char* tag : tags) {
             Node* element = NodeElement::CreateNode(nullptr, ElementList::FindTag(tag, 0), nullptr, nullptr);
-            if (parent) parent->AddLastChild(element);
-            else mRoot.reset(element);
+            if (parent)
+                parent->AddLastChild(element);
+            else
+                mRoot.reset(element);
             parent = element;
         }
         return parent;

@@ -26,14 +26,11 @@ std::vector<fs::path> CorpusFiles() {
     std::vector<fs::path> files;
     for (const fs::path& root : roots) {
         std::error_code error;
-        if (!fs::is_directory(root, error))
-            continue;
+        if (!fs::is_directory(root, error)) continue;
         for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
              it != end; it.increment(error)) {
-            if (error)
-                break;
-            if (it->path().extension() == ".css" && it->is_regular_file(error))
-                files.push_back(it->path());
+            if (error) break;
+            if (it->path().extension() == ".css" && it->is_regular_file(error)) files.push_back(it->path());
         }
     }
     return files;

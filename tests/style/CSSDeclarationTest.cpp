@@ -25,8 +25,7 @@ std::vector<DeclarationCase> ReadCases(const std::string& path) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         if (line.rfind(">strict ", 0) == 0) {
             cases.push_back({number, line.substr(8), true, {}, {}});
         } else if (line.rfind("> ", 0) == 0) {

@@ -52,12 +52,10 @@ protected:
     // Whether the first chain of the selector text matches the node.
     bool Matches(const std::string& selector, Node* node, bool caseSensitive = false, short* flags = nullptr) {
         auto sheet = ParseSheet(selector + " { color: red }");
-        if (!sheet->First())
-            return false;
+        if (!sheet->First()) return false;
         short pseudo = 0;
         const bool result = sheet->First()->GetSelector()->mFirst->mLast->Match(node, caseSensitive, &document, pseudo);
-        if (flags)
-            *flags = pseudo;
+        if (flags) *flags = pseudo;
         return result;
     }
 
@@ -123,7 +121,7 @@ TEST_F(SelectorMatch, TakesTheLanguageFromTheNearestAncestorOrTheDocument) {
 TEST_F(SelectorMatch, MatchesStatesAndMarksWhatTheNodeDependsOn) {
     EXPECT_FALSE(Matches("a:hover", link));
     EXPECT_TRUE(link->HasFlag(Node::kFlagStyleUsesHover));  // marked although not hovered
-    link->SetFlag(1, true);                                  // hover count 1
+    link->SetFlag(1, true);                                 // hover count 1
     anchor->SetFlag(1, true);
     div->SetFlag(1, true);
     EXPECT_TRUE(Matches("a:hover", link));

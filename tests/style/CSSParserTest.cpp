@@ -18,15 +18,13 @@ struct ParsedSelector {
 ParsedSelector Select(const std::string& text) {
     ParsedSelector out;
     out.sheet = ParseSheet(text + " { color: red }");
-    if (out.sheet->First())
-        out.selector = out.sheet->First()->GetSelector();
+    if (out.sheet->First()) out.selector = out.sheet->First()->GetSelector();
     return out;
 }
 
 long CountParts(const CSS2SelectorScope* scope) {
     long n = 0;
-    for (const CSS2SelectorElement* p = scope->mFirst; p; p = p->mNext)
-        ++n;
+    for (const CSS2SelectorElement* p = scope->mFirst; p; p = p->mNext) ++n;
     return n;
 }
 
@@ -38,9 +36,17 @@ TEST(CSS2Selector, ComputesSpecificityOfEachChain) {
         long specificity;
     };
     const Case cases[] = {
-        {"ul li.x#y", 274},        {"*:hover", 16},       {"p::first-letter", 2},  {"p", 1},
-        {".x", 16},                {"*.x", 16},           {"a[href]", 17},         {"p:lang(en)", 17},
-        {"div > p + span ~ em", 4}, {"li:first-child", 17}, {"#a#b#c#d#e#f#g#h#i#j#k#l#m#n#o#p", 0x1000},
+        {"ul li.x#y", 274},
+        {"*:hover", 16},
+        {"p::first-letter", 2},
+        {"p", 1},
+        {".x", 16},
+        {"*.x", 16},
+        {"a[href]", 17},
+        {"p:lang(en)", 17},
+        {"div > p + span ~ em", 4},
+        {"li:first-child", 17},
+        {"#a#b#c#d#e#f#g#h#i#j#k#l#m#n#o#p", 0x1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -53,16 +59,14 @@ TEST(CSS2Selector, ComputesSpecificityOfEachChain) {
 TEST(CSS2Selector, ClampsSpecificityBelowTheNextOriginsBand) {
     // 300 ids would weigh 76800 = 0x12C00 and climb into the 0x10000 step between origins.
     std::string ids;
-    for (int i = 0; i < 300; ++i)
-        ids += "#i" + std::to_string(i);
+    for (int i = 0; i < 300; ++i) ids += "#i" + std::to_string(i);
     const ParsedSelector s = Select(ids);
     ASSERT_NE(s.selector, nullptr);
     EXPECT_EQ(s.selector->mFirst->mLast->GetSpecificity(), CSS2SelectorElement::kMaxSpecificity);
     EXPECT_LT(CSS2SelectorElement::kMaxSpecificity, 0x10000);
     // 17 ids still outweigh a style attribute (0x1000), as 16 still tie with it.
     std::string seventeen;
-    for (int i = 0; i < 17; ++i)
-        seventeen += "#i" + std::to_string(i);
+    for (int i = 0; i < 17; ++i) seventeen += "#i" + std::to_string(i);
     EXPECT_EQ(Select(seventeen).selector->mFirst->mLast->GetSpecificity(), 17 * 256);
 }
 
@@ -90,8 +94,8 @@ TEST(CSS2Selector, DropsInvalidPartsAndGroups) {
     const std::string kLongQuote = "=" + std::string(62, 'x') + "\xed\xa0\xbd\xed\xb8\x80y";
     struct Case {
         const char* text;
-        long chains;   // 0: the ruleset is dropped
-        long parts;    // of the last chain
+        long chains;  // 0: the ruleset is dropped
+        long parts;   // of the last chain
         std::vector<std::string> messages;
     };
     const Case cases[] = {
@@ -178,8 +182,7 @@ TEST(CSS2Parser, ReadsRulesAroundMarkupCommentsAndRecoversFromBadRules) {
     EXPECT_EQ(noBraces->errors.Summary(), (std::vector<std::string>{"10:", "4:"}));
 
     // A stray "}" starts a selector that fails up to the next block, which is dropped with it.
-    auto garbage =
-        ParseSheet("p { color: red; ; margin: 0 } }}} h2 { x: 1 } @font-face { src: x } h1 { color: blue }");
+    auto garbage = ParseSheet("p { color: red; ; margin: 0 } }}} h2 { x: 1 } @font-face { src: x } h1 { color: blue }");
     EXPECT_EQ(garbage->parser->CountRulesets(), 2);
     EXPECT_EQ(garbage->errors.Summary(), (std::vector<std::string>{"10:}}}", "7:x"}));
 
@@ -228,8 +231,9 @@ TEST(CSS2Parser, RecordsImportsAndMediaMasks) {
         "q { color: red }\n@import 'after.css';\n");
     ASSERT_EQ(sheet->document.imports.size(), 1u);
     const FakeStyleDocument::Import& imports = sheet->document.imports[0];
-    EXPECT_EQ(imports.urls, (std::vector<std::string>{"http://example.test/css/a.css", "http://example.test/css/b.css",
-                                                        "http://example.test/css/c.css", "http://example.test/css/late.css"}));
+    EXPECT_EQ(imports.urls,
+              (std::vector<std::string>{"http://example.test/css/a.css", "http://example.test/css/b.css",
+                                        "http://example.test/css/c.css", "http://example.test/css/late.css"}));
     EXPECT_EQ(imports.media, (std::vector<int16_t>{511, 272, 0, 511}));
     EXPECT_EQ(imports.owner, sheet->parser.get());
     const CSS2Ruleset* r = sheet->First();
@@ -256,8 +260,8 @@ TEST(CSS2Parser, ReportsLinesAndColumnsFromTheTextsStart) {
     EXPECT_EQ(m[0].line, 20);
     EXPECT_EQ(m[0].column, 4 + 8);  // no line break before: the position itself, plus the start column
     EXPECT_EQ(m[1].line, 22);
-    EXPECT_EQ(m[1].column, 3);      // the third character of its line
-    EXPECT_EQ(m[2].line, 24);       // a lone carriage return ends a line too
+    EXPECT_EQ(m[1].column, 3);  // the third character of its line
+    EXPECT_EQ(m[2].line, 24);   // a lone carriage return ends a line too
     EXPECT_EQ(m[2].number, 4);
 }
 
@@ -285,8 +289,7 @@ TEST(CSS2Parser, AnswersScriptRequestsAndCopiesForAnotherDocument) {
     CSS2Declaration* margin = CSS2Parser::GetDeclaration(&document, U16("margin: 1px 2px").data());
     ASSERT_NE(margin, nullptr);
     std::vector<std::string> chain;
-    for (const CSS2Declaration* d = margin; d; d = d->mNext)
-        chain.push_back(DumpDeclaration(d));
+    for (const CSS2Declaration* d = margin; d; d = d->mNext) chain.push_back(DumpDeclaration(d));
     EXPECT_EQ(chain.size(), 4u);
     CSS2Declaration::DeleteChain(margin);
     EXPECT_EQ(CSS2Parser::GetDeclaration(&document, U16("margin: x").data()), nullptr);

@@ -37,16 +37,29 @@ TEST(CSS2Properties, LooksUpNamesWithoutRegardToCaseAndSkipsTheVendorPrefix) {
         long id;
     };
     const Case properties[] = {
-        {"-moz-border-top-colors", 30}, {"-mozborder-top-colors", 0}, {"-moz", 0}, {"COLOR", 38},
-        {"z-index", 126},               {"azimuth", 1},               {"", 0},     {"colour", 0},
+        {"-moz-border-top-colors", 30},
+        {"-mozborder-top-colors", 0},
+        {"-moz", 0},
+        {"COLOR", 38},
+        {"z-index", 126},
+        {"azimuth", 1},
+        {"", 0},
+        {"colour", 0},
     };
     for (const Case& c : properties) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CSS2Properties::GetPropertyID(c.name), c.id);
     }
     const Case keywords[] = {
-        {"~-Tolm-justify", 179}, {"~-tolm-CENTER", 176}, {"Inherit", 62}, {"100", 1}, {"900", 9},
-        {"zoom-out", 175},       {" ", 0},               {"hand", 54},    {"xxx-large", 173},
+        {"~-Tolm-justify", 179},
+        {"~-tolm-CENTER", 176},
+        {"Inherit", 62},
+        {"100", 1},
+        {"900", 9},
+        {"zoom-out", 175},
+        {" ", 0},
+        {"hand", 54},
+        {"xxx-large", 173},
     };
     for (const Case& c : keywords) {
         SCOPED_TRACE(c.name);
@@ -95,10 +108,10 @@ struct NameCase {
 
 TEST(ColorDefinition, ResolvesNamesWithTheTablesOwnValues) {
     const NameCase cases[] = {
-        {"gray", 0x808080, true},   {"Grey", 0xbebebe, false},     {"windowtext", 0x000000, true},
-        {"indigo", 0x0000c0, false}, {"aliceblue", 0xf0f8ff, false}, {"yellowgreen", 0x9acd32, false},
-        {"navyblue", 0x000080, false}, {"YELLOW", 0xffff00, true},   {"pery", std::nullopt, false},
-        {"", std::nullopt, false},  {"infobackground", 0xffffdd, true},
+        {"gray", 0x808080, true},      {"Grey", 0xbebebe, false},          {"windowtext", 0x000000, true},
+        {"indigo", 0x0000c0, false},   {"aliceblue", 0xf0f8ff, false},     {"yellowgreen", 0x9acd32, false},
+        {"navyblue", 0x000080, false}, {"YELLOW", 0xffff00, true},         {"pery", std::nullopt, false},
+        {"", std::nullopt, false},     {"infobackground", 0xffffdd, true},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,9 +148,9 @@ TEST(ColorDefinition, ReadsHexadecimalColours) {
         bool wideDiffers = false;  // the UTF-16 form reads only the first 7 units
     };
     const Case cases[] = {
-        {"#0f8", 0x00ff88},   {"fff", 0xffffff},      {"#12", std::nullopt}, {"#1234567", 0x234567, true},
+        {"#0f8", 0x00ff88},     {"fff", 0xffffff},    {"#12", std::nullopt}, {"#1234567", 0x234567, true},
         {"#12g", std::nullopt}, {"#abcd", 0x00abcd},  {"#AbCdEf", 0xabcdef}, {"", std::nullopt},
-        {"#", std::nullopt},  {"ab", std::nullopt},
+        {"#", std::nullopt},    {"ab", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

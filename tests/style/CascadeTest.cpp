@@ -90,9 +90,12 @@ TEST_F(Cascade, OriginAndImportanceDecideBeforeSpecificity) {
         const char* winner;
     };
     const Case cases[] = {
-        {"author over user", {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetUser, "p { color: #00f }"}}, "ff0000"},
+        {"author over user",
+         {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetUser, "p { color: #00f }"}},
+         "ff0000"},
         {"important user over author",
-         {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetUser, "p { color: #00f !important }"}}, "0000ff"},
+         {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetUser, "p { color: #00f !important }"}},
+         "0000ff"},
         {"important user over important author",
          {{kStyleSheetUser, "p { color: #00f !important }"}, {kStyleSheetAuthor, "p { color: #f00 !important }"}},
          "0000ff"},
@@ -102,12 +105,15 @@ TEST_F(Cascade, OriginAndImportanceDecideBeforeSpecificity) {
         {"important author over important built-in",
          {{kStyleSheetUserAgent, "p { color: #0f0 !important }"}, {kStyleSheetAuthor, "p { color: #f00 !important }"}},
          "ff0000"},
-        {"user over built-in", {{kStyleSheetUser, "p { color: #00f }"}, {kStyleSheetUserAgent, "body p { color: #0f0 }"}},
+        {"user over built-in",
+         {{kStyleSheetUser, "p { color: #00f }"}, {kStyleSheetUserAgent, "body p { color: #0f0 }"}},
          "0000ff"},
-        {"higher specificity in one origin", {{kStyleSheetAuthor, "p.x { color: #f00 }"}, {kStyleSheetAuthor, "p { color: #00f }"}},
+        {"higher specificity in one origin",
+         {{kStyleSheetAuthor, "p.x { color: #f00 }"}, {kStyleSheetAuthor, "p { color: #00f }"}},
          "ff0000"},
         {"the later of equal specificity", {{kStyleSheetAuthor, "p { color: #f00 } p { color: #00f }"}}, "0000ff"},
-        {"a later sheet over an earlier one", {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetAuthor, "p { color: #00f }"}},
+        {"a later sheet over an earlier one",
+         {{kStyleSheetAuthor, "p { color: #f00 }"}, {kStyleSheetAuthor, "p { color: #00f }"}},
          "0000ff"},
     };
     for (const Case& c : cases) {
@@ -260,13 +266,14 @@ TEST_F(Cascade, FontSizesAndLengthsUseTheirBases) {
         float expected;
     };
     const Case cases[] = {
-        {{kCSSValueXxSmall, 0, 0}, 20, 9.6f}, {{kCSSValueXSmall, 0, 0}, 20, 12}, {{kCSSValueSmall, 0, 0}, 20, 14.24f},
-        {{kCSSValueMedium, 0, 0}, 20, 16},    {{kCSSValueLarge, 0, 0}, 20, 19.2f}, {{kCSSValueXLarge, 0, 0}, 20, 24},
+        {{kCSSValueXxSmall, 0, 0}, 20, 9.6f}, {{kCSSValueXSmall, 0, 0}, 20, 12},
+        {{kCSSValueSmall, 0, 0}, 20, 14.24f}, {{kCSSValueMedium, 0, 0}, 20, 16},
+        {{kCSSValueLarge, 0, 0}, 20, 19.2f},  {{kCSSValueXLarge, 0, 0}, 20, 24},
         {{kCSSValueXxLarge, 0, 0}, 20, 32},   {{kCSSValueXxxLarge, 0, 0}, 20, 48},
         {{kCSSValueLarger, 0, 0}, 12, 14.4f}, {{kCSSValueSmaller, 0, 0}, 12, 10},
         {{0, 150, kCSSUnitPercent}, 20, 30},  {{0, 0.5f, kCSSUnitEm}, 20, 10},  // 1ex is stored as .5em
-        {{0, 2, kCSSUnitPixels}, 20, 9},      // raised to the minimum font size (9)
-        {{0, -3, kCSSUnitPixels}, 20, 16},    // a negative size is the base size
+        {{0, 2, kCSSUnitPixels}, 20, 9},                                        // raised to the minimum font size (9)
+        {{0, -3, kCSSUnitPixels}, 20, 16},                                      // a negative size is the base size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -284,8 +291,9 @@ TEST_F(Cascade, FontSizesAndLengthsUseTheirBases) {
 }
 
 TEST_F(Cascade, LineHeightsInheritAsComputedOrAsSpecified) {
-    sheets.AddPageStyleSheet("body { line-height: 150%; font-size: 10px } p { font-size: 20px }"
-                             "div { line-height: 1.5; font-size: 10px } div p { font-size: 20px }");
+    sheets.AddPageStyleSheet(
+        "body { line-height: 150%; font-size: 10px } p { font-size: 20px }"
+        "div { line-height: 1.5; font-size: 10px } div p { font-size: 20px }");
     html = Add(nullptr, kTagHtml);
     body = Add(html, kTagBody);
     NodeElement* p = Add(body, kTagP);
@@ -346,9 +354,10 @@ TEST_F(Cascade, StyleChangesAreClassedByWhatMustBeRedone) {
 }
 
 TEST_F(Cascade, ComputedValuesReadAsScriptsSeeThem) {
-    NodeElement* p = Page(kTagP, nullptr,
-                          "margin-right: auto; text-indent: 1.25em; width: 50%; font-family: \"Lucida Grande\", Geneva, "
-                          "sans-serif; -moz-border-top-colors: #f00 #00f; border: 3px solid #0f0; z-index: 7");
+    NodeElement* p =
+        Page(kTagP, nullptr,
+             "margin-right: auto; text-indent: 1.25em; width: 50%; font-family: \"Lucida Grande\", Geneva, "
+             "sans-serif; -moz-border-top-colors: #f00 #00f; border: 3px solid #0f0; z-index: 7");
     const LayoutProperties* s = p->GetLayoutProperties();
     EXPECT_EQ(Text(s, kCSSPropertyMargin), "1em auto 1em 0px");
     EXPECT_EQ(Text(s, kCSSPropertyTextIndent), "1.250em");
@@ -384,7 +393,9 @@ TEST(CascadeWhiteSpace, ReachesIntoTablesOnlyWithTheCompatibilitySetting) {
         EXPECT_EQ(span->GetLayoutProperties()->GetWhiteSpace(true), comN ? kCSSValuePre : kCSSValueNormal);
         EXPECT_EQ(span->GetParent()->GetParent()->GetParent()->GetParent()->GetLayoutProperties()->GetWhiteSpace(true),
                   comN ? kCSSValuePre : kCSSValueNormal);  // the table box itself reads as inside
-        EXPECT_EQ(span->GetParent()->GetParent()->GetParent()->GetParent()->GetParent()->GetLayoutProperties()->GetWhiteSpace(true),
-                  kCSSValuePre);  // the body
+        EXPECT_EQ(
+            span->GetParent()->GetParent()->GetParent()->GetParent()->GetParent()->GetLayoutProperties()->GetWhiteSpace(
+                true),
+            kCSSValuePre);  // the body
     }
 }

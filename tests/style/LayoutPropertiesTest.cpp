@@ -118,7 +118,10 @@ TEST(LayoutProperties, InheritedPropertiesReachDescendantsAndOthersDoNot) {
         {"list-style-position", [](LayoutProperties* s) { s->SetListStylePosition(kCSSValueInside); },
          [](const LayoutProperties* s) { return s->GetListStylePosition() == kCSSValueInside; }, true},
         {"list-style-image", [](LayoutProperties* s) { s->SetListStyleImage("http://x.test/b.png"); },
-         [](const LayoutProperties* s) { return s->GetListStyleImage() && std::string(s->GetListStyleImage()) == "http://x.test/b.png"; }, true},
+         [](const LayoutProperties* s) {
+             return s->GetListStyleImage() && std::string(s->GetListStyleImage()) == "http://x.test/b.png";
+         },
+         true},
         {"border-collapse", [](LayoutProperties* s) { s->SetBorderCollapse(true); },
          [](const LayoutProperties* s) { return s->GetBorderCollapse(); }, true},
         {"border-spacing", [&](LayoutProperties* s) { s->SetBorderSpacing(&px5, &px5); },
@@ -139,7 +142,11 @@ TEST(LayoutProperties, InheritedPropertiesReachDescendantsAndOthersDoNot) {
          [](const LayoutProperties* s) { return s->GetQuotes() && s->GetQuotes()->size() == 2; }, true},
         {"white-space", [](LayoutProperties* s) { s->SetWhiteSpace(kCSSValuePre); },
          [](const LayoutProperties* s) { return s->GetWhiteSpace() == kCSSValuePre; }, true},
-        {"text-shadow", [&](LayoutProperties* s) { TextShadowList l(1); s->SetTextShadow(&l); },
+        {"text-shadow",
+         [&](LayoutProperties* s) {
+             TextShadowList l(1);
+             s->SetTextShadow(&l);
+         },
          [](const LayoutProperties* s) { return s->GetTextShadow() != nullptr; }, true},
         {"margin-top", [&](LayoutProperties* s) { s->SetMarginTop(&px5); },
          [](const LayoutProperties* s) { return SameUnit(s->GetMarginTop(), 5, kCSSUnitPixels); }, false},
@@ -155,7 +162,11 @@ TEST(LayoutProperties, InheritedPropertiesReachDescendantsAndOthersDoNot) {
          [](const LayoutProperties* s) { return s->GetFixedTableLayout(); }, false},
         {"background-color", [&](LayoutProperties* s) { s->SetBackgroundColor(&blue); },
          [](const LayoutProperties* s) { return s->GetBackgroundColor() != nullptr; }, false},
-        {"font-size", [](LayoutProperties* s) { CSS2Length l{kCSSValueLarge, 0, 0}; s->SetFontSize(&l); },
+        {"font-size",
+         [](LayoutProperties* s) {
+             CSS2Length l{kCSSValueLarge, 0, 0};
+             s->SetFontSize(&l);
+         },
          [](const LayoutProperties* s) { return s->GetFontSize() != nullptr; }, false},
     };
     for (const Case& c : cases) {
@@ -265,8 +276,7 @@ TEST(LayoutProperties, InheritedReadsFollowChangesAfterTheyWereKept) {
          [](Chain& t) { t.div->GetLayoutProperties()->SetVisibility(kCSSValueHidden); },
          [](Chain& t) { t.div->GetLayoutProperties()->Reset(); },
          [](const LayoutProperties* s) { return s->GetVisibility() == kCSSValueVisible; }},
-        {"the setting ancestor unsets it",
-         [](Chain& t) { t.p->GetLayoutProperties()->SetTextAlign(kCSSValueCenter); },
+        {"the setting ancestor unsets it", [](Chain& t) { t.p->GetLayoutProperties()->SetTextAlign(kCSSValueCenter); },
          [](Chain& t) { t.p->GetLayoutProperties()->Unset(StyleBit::TextAlign); },
          [](const LayoutProperties* s) { return s->GetTextAlign() == kCSSValueLeft; }},
         // The record read first lies in a group the reset deletes.
@@ -277,8 +287,7 @@ TEST(LayoutProperties, InheritedReadsFollowChangesAfterTheyWereKept) {
              t.div->GetLayoutProperties()->SetFontFamily(&courier);
          },
          [&](const LayoutProperties* s) { return s->GetFontFamily() && *s->GetFontFamily() == courier; }},
-        {"the span moves under another parent",
-         [&](Chain& t) { t.p->GetLayoutProperties()->SetColor(&red); },
+        {"the span moves under another parent", [&](Chain& t) { t.p->GetLayoutProperties()->SetColor(&red); },
          [&](Chain& t) {
              NodeElement* other = Append(t.div.get(), kTagEm);
              other->GetLayoutProperties()->SetColor(&blue);

@@ -11,13 +11,9 @@
 
 namespace {
 
-std::u16string U(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string U(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-const UniChar* P(const std::u16string& s) {
-    return reinterpret_cast<const UniChar*>(s.c_str());
-}
+const UniChar* P(const std::u16string& s) { return reinterpret_cast<const UniChar*>(s.c_str()); }
 
 }  // namespace
 

@@ -38,8 +38,7 @@ inline std::vector<UniChar> U16(const std::string& utf8) {
 
 inline std::string Narrow(const UniChar* text) {
     std::string out;
-    for (; text && *text; ++text)
-        out.push_back(*text < 0x80 ? char(*text) : '?');
+    for (; text && *text; ++text) out.push_back(*text < 0x80 ? char(*text) : '?');
     return out;
 }
 
@@ -56,54 +55,47 @@ inline std::string Keyword(CSSValueID k) {
 
 inline std::string DumpValue(const CSSValue& v) {
     switch (v.kind) {
-    case kCSSTypeColor: {
-        if (v.color.keyword)
-            return "color(" + Keyword(CSSValueID(v.color.keyword)) + ")";
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", v.color.red >> 8, v.color.green >> 8, v.color.blue >> 8);
-        return buffer;
-    }
-    case kCSSTypePercentage:
-        return Number(v.unit.value) + "%";
-    case kCSSTypeLength:
-        return Number(v.unit.value) + (v.unit.unit == 2 ? "em" : v.unit.unit == 5 ? "ex" : v.unit.unit == 9 ? "pt" : v.unit.unit == 3 ? "px" : "?");
-    case kCSSTypeNumber:
-        return Number(v.unit.value);
-    case kCSSTypeString:
-        return "\"" + Narrow(v.text.data()) + "\"";
-    case kCSSTypeIdentifier:
-        return "id(" + Narrow(v.text.data()) + ")";
-    case kCSSTypeURL:
-        return "url(" + v.url + ")";
-    case kCSSTypeCounter:
-        return "counter(" + Narrow(v.text.data()) + "," + Narrow(v.separator.data()) + "," + Keyword(v.keyword) + ")";
-    case kCSSTypeRect: {
-        auto side = [](const CSS2Unit& u) { return u.unit == 11 ? std::string("auto") : Number(u.value) + "px"; };
-        return "rect(" + side(v.rect.top) + " " + side(v.rect.right) + " " + side(v.rect.bottom) + " " +
-               side(v.rect.left) + ")";
-    }
-    case kCSSTypeAttribute:
-        return "attr(" + std::to_string(v.attribute) + ")";
-    case kCSSTypeKeyword:
-        return Keyword(v.keyword);
-    case kCSSTypeComma:
-        return ",";
-    case kCSSTypeSlash:
-        return "/";
-    default:
-        return "<empty>";
+        case kCSSTypeColor: {
+            if (v.color.keyword) return "color(" + Keyword(CSSValueID(v.color.keyword)) + ")";
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", v.color.red >> 8, v.color.green >> 8,
+                          v.color.blue >> 8);
+            return buffer;
+        }
+        case kCSSTypePercentage: return Number(v.unit.value) + "%";
+        case kCSSTypeLength:
+            return Number(v.unit.value) + (v.unit.unit == 2   ? "em"
+                                           : v.unit.unit == 5 ? "ex"
+                                           : v.unit.unit == 9 ? "pt"
+                                           : v.unit.unit == 3 ? "px"
+                                                              : "?");
+        case kCSSTypeNumber: return Number(v.unit.value);
+        case kCSSTypeString: return "\"" + Narrow(v.text.data()) + "\"";
+        case kCSSTypeIdentifier: return "id(" + Narrow(v.text.data()) + ")";
+        case kCSSTypeURL: return "url(" + v.url + ")";
+        case kCSSTypeCounter:
+            return "counter(" + Narrow(v.text.data()) + "," + Narrow(v.separator.data()) + "," + Keyword(v.keyword) +
+                   ")";
+        case kCSSTypeRect: {
+            auto side = [](const CSS2Unit& u) { return u.unit == 11 ? std::string("auto") : Number(u.value) + "px"; };
+            return "rect(" + side(v.rect.top) + " " + side(v.rect.right) + " " + side(v.rect.bottom) + " " +
+                   side(v.rect.left) + ")";
+        }
+        case kCSSTypeAttribute: return "attr(" + std::to_string(v.attribute) + ")";
+        case kCSSTypeKeyword: return Keyword(v.keyword);
+        case kCSSTypeComma: return ",";
+        case kCSSTypeSlash: return "/";
+        default: return "<empty>";
     }
 }
 
 inline std::string DumpDeclaration(const CSS2Declaration* d) {
-    std::string out = CSS2Properties::GetPropertyName(d->GetProperty()) ? CSS2Properties::GetPropertyName(d->GetProperty()) : "?";
+    std::string out =
+        CSS2Properties::GetPropertyName(d->GetProperty()) ? CSS2Properties::GetPropertyName(d->GetProperty()) : "?";
     out += ":";
-    if (d->IsInherit())
-        out += " inherit!";
-    for (short i = 0; i < d->GetValueCount(); ++i)
-        out += " " + DumpValue(*d->GetValue(i));
-    if (d->IsImportant())
-        out += " !important";
+    if (d->IsInherit()) out += " inherit!";
+    for (short i = 0; i < d->GetValueCount(); ++i) out += " " + DumpValue(*d->GetValue(i));
+    if (d->IsImportant()) out += " !important";
     return out;
 }
 

@@ -42,16 +42,16 @@ inline ::testing::AssertionResult MatchesGolden(const GrafPort& port, const std:
     }
     auto golden = GrafPort::ReadPNG(path);
     if (!golden) {
-        return ::testing::AssertionFailure() << "no golden image " << path
-                                             << " (run with TOLM_UPDATE_GOLDEN=1 to make it)";
+        return ::testing::AssertionFailure()
+               << "no golden image " << path << " (run with TOLM_UPDATE_GOLDEN=1 to make it)";
     }
     if (golden->Width() != port.Width() || golden->Height() != port.Height()) {
-        return ::testing::AssertionFailure() << name << ": size " << port.Width() << "x" << port.Height()
-                                             << ", golden " << golden->Width() << "x" << golden->Height();
+        return ::testing::AssertionFailure() << name << ": size " << port.Width() << "x" << port.Height() << ", golden "
+                                             << golden->Width() << "x" << golden->Height();
     }
     const auto got = port.CopyPixels();
     const auto want = golden->CopyPixels();
-    constexpr int kSmallDiff = 4;      // levels of one channel anywhere
+    constexpr int kSmallDiff = 4;          // levels of one channel anywhere
     constexpr double kLargeShare = 0.005;  // share of pixels that may differ by more
     size_t large = 0, firstBad = got.size();
     for (size_t i = 0; i < got.size(); ++i) {
@@ -65,8 +65,8 @@ inline ::testing::AssertionResult MatchesGolden(const GrafPort& port, const std:
         (void)port.WritePNG(actual);
         return ::testing::AssertionFailure()
                << name << ": " << large << " pixels differ; first at (" << firstBad % size_t(port.Width()) << ", "
-               << firstBad / size_t(port.Width()) << ") got " << std::hex << got[firstBad] << " want "
-               << want[firstBad] << "; actual image in " << actual;
+               << firstBad / size_t(port.Width()) << ") got " << std::hex << got[firstBad] << " want " << want[firstBad]
+               << "; actual image in " << actual;
     }
     return ::testing::AssertionSuccess();
 }

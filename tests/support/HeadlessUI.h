@@ -76,8 +76,8 @@ public:
     // A window described by JSON: class, bounds [100, 100, 500, 400] and the given panes.
     LWindow* MakeWindow(const std::string& panes, const char* cls = "wind", const std::string& extra = "") {
         const std::string text = std::string("{\"class\": \"") + cls +
-                                 "\", \"bounds\": [100, 100, 500, 400], \"title\": \"T\"" + extra + ", \"panes\": [" + panes +
-                                 "]}";
+                                 "\", \"bounds\": [100, 100, 500, 400], \"title\": \"T\"" + extra + ", \"panes\": [" +
+                                 panes + "]}";
         auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(text, nullptr, mApp.get()));
         window->Show();
         window->Select();
@@ -113,7 +113,9 @@ public:
         mDisplay->PostEvent(e);
     }
     void Type(LWindow* w, const std::string& utf8) { mDisplay->PostText(w->GetDisplayWindow(), utf8); }
-    void Key(LWindow* w, int32_t key, uint32_t modifiers = 0) { mDisplay->PostKey(w->GetDisplayWindow(), key, modifiers); }
+    void Key(LWindow* w, int32_t key, uint32_t modifiers = 0) {
+        mDisplay->PostKey(w->GetDisplayWindow(), key, modifiers);
+    }
 
     VirtualClock mClock;
     StPlatformClock mClockScope{mClock};

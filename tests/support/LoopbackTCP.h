@@ -29,7 +29,8 @@
 class LoopbackTCPServer {
 public:
     // A null behaviour accepts nothing (connections wait in the backlog).
-    explicit LoopbackTCPServer(std::function<void(int)> inBehaviour, int inBacklog = 8) : mBehaviour(std::move(inBehaviour)) {
+    explicit LoopbackTCPServer(std::function<void(int)> inBehaviour, int inBacklog = 8)
+        : mBehaviour(std::move(inBehaviour)) {
         mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -62,8 +63,7 @@ public:
             close(mListener);
             mListener = -1;
         }
-        if (mAcceptor.joinable())
-            mAcceptor.join();
+        if (mAcceptor.joinable()) mAcceptor.join();
     }
 
 private:
@@ -86,8 +86,7 @@ public:
               if (!inCloseAfter) {
                   pollfd wait{client, POLLIN, 0};
                   char byte;
-                  while (poll(&wait, 1, 5000) > 0 && recv(client, &byte, 1, 0) > 0) {
-                  }
+                  while (poll(&wait, 1, 5000) > 0 && recv(client, &byte, 1, 0) > 0) {}
               }
           }) {}
     UInt16 Port() const { return mServer.Port(); }
@@ -107,15 +106,13 @@ private:
         pollfd wait{inClient, POLLIN, 0};
         while (mRequest.size() < wanted && poll(&wait, 1, 3000) > 0) {
             const ssize_t count = recv(inClient, block, sizeof block, 0);
-            if (count <= 0)
-                return;
+            if (count <= 0) return;
             mRequest.append(block, size_t(count));
             const size_t end = mRequest.find("\r\n\r\n");
             if (end != std::string::npos && wanted == std::string::npos) {
                 wanted = end + 4;
                 const size_t length = mRequest.find("Content-Length: ");
-                if (length != std::string::npos && length < end)
-                    wanted += std::stoul(mRequest.substr(length + 16));
+                if (length != std::string::npos && length < end) wanted += std::stoul(mRequest.substr(length + 16));
             }
         }
     }
@@ -160,7 +157,8 @@ inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWh
     while (!done) {
         LThread::Yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool ready = inReady ? inReady() : std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100);
+        const bool ready =
+            inReady ? inReady() : std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100);
         if (!called && inWhileWaiting && ready) {
             called = true;
             inWhileWaiting();
@@ -170,7 +168,6 @@ inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWh
             ADD_FAILURE() << "the thread did not end";
         }
     }
-    while (LThread::CountThreads() > 0)
-        LThread::Yield();
+    while (LThread::CountThreads() > 0) LThread::Yield();
     return code;
 }

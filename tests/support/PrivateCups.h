@@ -29,24 +29,28 @@ public:
         for (const char* folder : {"conf", "spool", "cache", "state", "log", "out", "lib/backend"})
             fs::create_directories(mRoot + "/" + folder);
         // The server runs its jobs as an unprivileged user, who writes into these.
-        for (const char* folder : {"", "/spool", "/cache", "/state", "/log", "/out"}) chmod((mRoot + folder).c_str(), 0777);
+        for (const char* folder : {"", "/spool", "/cache", "/state", "/log", "/out"})
+            chmod((mRoot + folder).c_str(), 0777);
         fs::create_directory_symlink("/usr/lib/cups/daemon", mRoot + "/lib/daemon");
-        std::ofstream(mRoot + "/conf/cupsd.conf") << "Listen " << Socket() << "\nLogLevel warn\nWebInterface No\n"
-                                                     "Browsing No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n"
-                                                     "  Allow all\n</Location>\n";
+        std::ofstream(mRoot + "/conf/cupsd.conf")
+            << "Listen " << Socket()
+            << "\nLogLevel warn\nWebInterface No\n"
+               "Browsing No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n"
+               "  Allow all\n</Location>\n";
         std::ofstream(mRoot + "/conf/cups-files.conf")
             << "ServerRoot " << mRoot << "/conf\nServerBin " << mRoot << "/lib\nRequestRoot " << mRoot
             << "/spool\nCacheDir " << mRoot << "/cache\nStateDir " << mRoot << "/state\nTempDir " << mRoot
             << "/spool\nErrorLog " << mRoot << "/log/error_log\nAccessLog " << mRoot << "/log/access_log\nPageLog "
             << mRoot << "/log/page_log\nUser nobody\nGroup nogroup\nSandboxing Relaxed\n";
         const std::string backend = mRoot + "/lib/backend/capture";
-        std::ofstream(backend) << "#!/bin/sh\n"
-                                  "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
-                                  "out=\"${DEVICE_URI#capture:}\"\n"
-                                  "printf '%s\\n' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" > \"$out/job-$1.args.part\"\n"
-                                  "if [ -n \"$6\" ]; then cat \"$6\" > \"$out/job-$1.pdf\"; else cat > \"$out/job-$1.pdf\"; fi\n"
-                                  "chmod 644 \"$out/job-$1.pdf\" \"$out/job-$1.args.part\"\n"
-                                  "mv \"$out/job-$1.args.part\" \"$out/job-$1.args\"\n";
+        std::ofstream(backend)
+            << "#!/bin/sh\n"
+               "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
+               "out=\"${DEVICE_URI#capture:}\"\n"
+               "printf '%s\\n' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" > \"$out/job-$1.args.part\"\n"
+               "if [ -n \"$6\" ]; then cat \"$6\" > \"$out/job-$1.pdf\"; else cat > \"$out/job-$1.pdf\"; fi\n"
+               "chmod 644 \"$out/job-$1.pdf\" \"$out/job-$1.args.part\"\n"
+               "mv \"$out/job-$1.args.part\" \"$out/job-$1.args\"\n";
         chmod(backend.c_str(), 0755);
         if (RunProgram({"cupsd", "-f", "-c", mRoot + "/conf/cupsd.conf", "-s", mRoot + "/conf/cups-files.conf"}, {},
                        &mServer) != 0) {
@@ -57,7 +61,8 @@ public:
         // The server takes a moment to listen; lpadmin answers once it does.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < limit) {
-            if (RunProgram({"sh", "-c", "lpadmin -p " + mQueue + " -E -v capture:" + Out() + " >/dev/null 2>&1"}, {}) == 0) {
+            if (RunProgram({"sh", "-c", "lpadmin -p " + mQueue + " -E -v capture:" + Out() + " >/dev/null 2>&1"}, {}) ==
+                0) {
                 mStarted = true;
                 break;
             }

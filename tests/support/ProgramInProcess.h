@@ -64,8 +64,8 @@ protected:
         inTab->Open(CURL(inURL.c_str()));
         const bool shown = WaitFor([&] {
             Document* page = inTab->GetDocument();
-            return inTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
-                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
+            return inTab->CountDelayedOpens() == 0 && page && page->GetURL() && std::string(page->GetURL()) == inURL &&
+                   page->IsLoadComplete() && !page->IsLayoutPending();
         });
         if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
         return ::testing::AssertionSuccess();

@@ -13,8 +13,7 @@ class TemporaryProfile {
 public:
     TemporaryProfile() {
         const char* previous = getenv("TOLM_PROFILE");
-        if (previous != nullptr)
-            mPrevious = previous;
+        if (previous != nullptr) mPrevious = previous;
         std::string pattern = (std::filesystem::temp_directory_path() / "tolm-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));

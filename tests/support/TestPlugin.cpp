@@ -242,7 +242,8 @@ bool Invoke(NPObject* inObject, NPIdentifier inName, const NPVariant* inArgs, ui
     return false;
 }
 
-NPClass sScriptClass = {1, Allocate, Deallocate, nullptr, HasMethod, Invoke, nullptr, nullptr, nullptr, nullptr, nullptr};
+NPClass sScriptClass = {1,       Allocate, Deallocate, nullptr, HasMethod, Invoke,
+                        nullptr, nullptr,  nullptr,    nullptr, nullptr};
 
 NPError GetValue(NPP inInstance, NPPVariable inVariable, void* outValue) {
     if (inVariable != NPPVpluginScriptableNPObject) return NPERR_GENERIC_ERROR;
@@ -259,9 +260,12 @@ __attribute__((visibility("default"))) const char* NP_GetMIMEDescription() {
 }
 
 __attribute__((visibility("default"))) NPError NP_GetValue(void*, NPPVariable inVariable, void* outValue) {
-    if (inVariable == NPPVpluginNameString) *static_cast<const char**>(outValue) = "Tolm Test Plug-in";
-    else if (inVariable == NPPVpluginDescriptionString) *static_cast<const char**>(outValue) = "Draws its stream & reports its calls";
-    else return NPERR_GENERIC_ERROR;
+    if (inVariable == NPPVpluginNameString)
+        *static_cast<const char**>(outValue) = "Tolm Test Plug-in";
+    else if (inVariable == NPPVpluginDescriptionString)
+        *static_cast<const char**>(outValue) = "Draws its stream & reports its calls";
+    else
+        return NPERR_GENERIC_ERROR;
     return NPERR_NO_ERROR;
 }
 

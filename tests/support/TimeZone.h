@@ -11,8 +11,7 @@
 class StTimeZone {
 public:
     explicit StTimeZone(const char* inZone) {
-        if (const char* old = getenv("TZ"))
-            mOld = old;
+        if (const char* old = getenv("TZ")) mOld = old;
         setenv("TZ", inZone, 1);
         tzset();
     }

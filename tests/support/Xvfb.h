@@ -56,8 +56,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-        RunProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                   &mPid, &actions);
+        RunProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                   {}, &mPid, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(devnull);
         close(fds[1]);

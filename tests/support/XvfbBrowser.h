@@ -129,11 +129,12 @@ public:
         int status = 0;
         const bool ended = mProgram > 0 && waitpid(mProgram, &status, WNOHANG) == mProgram;
         if (ended) mProgram = 0;
-        fprintf(stderr, "no window titled \"%s\"; the program's windows:%s; the program %s\n", inTitle.c_str(),
-                seen.empty() ? " none" : seen.c_str(),
-                ended ? ("ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)))
-                            .c_str()
-                      : "runs");
+        fprintf(
+            stderr, "no window titled \"%s\"; the program's windows:%s; the program %s\n", inTitle.c_str(),
+            seen.empty() ? " none" : seen.c_str(),
+            ended
+                ? ("ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status))).c_str()
+                : "runs");
         return window;
     }
 
@@ -156,11 +157,11 @@ public:
         return RunProgram({"xdotool", "windowfocus", "--sync", inWindow, "type", "--delay", "60", inText}, mEnv);
     }
     int Click(const std::string& inWindow, int inH, int inV, int inCount = 1) {
-        return RunProgram({"sh", "-c",
-                           "xdotool mousemove --window " + inWindow + " " + std::to_string(inH) + " " +
-                               std::to_string(inV) + " sleep 0.2 click --repeat " + std::to_string(inCount) +
-                               " --delay 80 1"},
-                          mEnv);
+        return RunProgram(
+            {"sh", "-c",
+             "xdotool mousemove --window " + inWindow + " " + std::to_string(inH) + " " + std::to_string(inV) +
+                 " sleep 0.2 click --repeat " + std::to_string(inCount) + " --delay 80 1"},
+            mEnv);
     }
     // A drag at a hand's pace: the button goes down, the mouse moves in two steps a tenth of a
     // second apart and the button comes up.
@@ -178,12 +179,14 @@ public:
     std::unique_ptr<GrafPort> Shot(const std::string& inWindow) {
         const std::string shot = Scratch("shot.png");
         std::filesystem::remove(shot);
-        if (RunProgram({"sh", "-c", "timeout 10 import -window " + inWindow + " png:" + shot + " 2>/dev/null"}, mEnv) != 0)
+        if (RunProgram({"sh", "-c", "timeout 10 import -window " + inWindow + " png:" + shot + " 2>/dev/null"}, mEnv) !=
+            0)
             return nullptr;
         return GrafPort::ReadPNG(shot);
     }
     // Pictures of the window until one passes the test (a minute at most); the last picture.
-    std::unique_ptr<GrafPort> WaitForShot(const std::string& inWindow, const std::function<bool(const GrafPort&)>& inTest) {
+    std::unique_ptr<GrafPort> WaitForShot(const std::string& inWindow,
+                                          const std::function<bool(const GrafPort&)>& inTest) {
         std::unique_ptr<GrafPort> shot;
         WaitFor([&] {
             shot = Shot(inWindow);
@@ -358,8 +361,8 @@ private:
             const std::string body = page != mPages.end() ? page->second : "<html><body>Not here</body></html>";
             const std::string reply = std::string(page != mPages.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                                       "\r\nContent-Type: " + type +
-                                      "\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+                                      "\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n" + headers + "\r\n" + body;
             send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(client);
         }

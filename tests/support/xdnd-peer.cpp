@@ -64,7 +64,8 @@ std::vector<unsigned long> LongProperty(::Window w, Atom property, Atom type) {
 // Waits up to the deadline for an event; false when none came.
 bool NextEvent(XEvent& e, std::chrono::steady_clock::time_point until) {
     while (XPending(x) == 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd readable{ConnectionNumber(x), POLLIN, 0};
         poll(&readable, 1, int(left.count()));
@@ -183,8 +184,10 @@ int Field(int left, int top, int width, int height, const std::string& file) {
             Send(::Window(e.xclient.data.l[0]), ::Window(e.xclient.data.l[0]), status, long(w), wanted != 0 ? 1 : 0, 0,
                  0, wanted != 0 ? long(A("XdndActionCopy")) : 0);
         } else if (e.type == ClientMessage && e.xclient.message_type == drop) {
-            if (wanted != 0) XConvertSelection(x, selection, wanted, received, w, CurrentTime);
-            else Send(source, source, finished, long(w), 0, 0, 0, 0);
+            if (wanted != 0)
+                XConvertSelection(x, selection, wanted, received, w, CurrentTime);
+            else
+                Send(source, source, finished, long(w), 0, 0, 0, 0);
             XFlush(x);
         } else if (e.type == SelectionNotify && e.xselection.requestor == w) {
             std::string text;

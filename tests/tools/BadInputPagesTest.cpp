@@ -104,8 +104,9 @@ TEST(BadInputPages, ImportsStopAtTheirLimit) {
     // A chain of distinct sheets, each importing the next, longer than a page may import.
     const long chain = long(Document::kMaxImportedSheets) + 40;
     for (long i = 0; i < chain; ++i)
-        WriteScratch("chain" + std::to_string(i) + ".css",
-                     "@import \"chain" + std::to_string(i + 1) + ".css\"; p { margin-left: " + std::to_string(i) + "px }");
+        WriteScratch(
+            "chain" + std::to_string(i) + ".css",
+            "@import \"chain" + std::to_string(i + 1) + ".css\"; p { margin-left: " + std::to_string(i) + "px }");
     HeadlessPage page(800, 600);
     LoadPage(page, WriteScratch("chain.html", "<style>@import \"chain0.css\";</style><p>x"));
     EXPECT_EQ(page.GetDocument().CountPageStyleSheets(), long(Document::kMaxImportedSheets) + 1);
@@ -153,8 +154,8 @@ TEST(BadInputPages, NestedCSSTablesLayOut) {
 
 TEST(BadInputPages, HugeLengthsAreClampedWhereTheyEnter) {
     // Every box's geometry stays inside what layout can add up: no sum wrapped.
-    const char* pages[] = {"ov-css-abspos.html", "ov-css-border.html", "ov-css-width.html",
-                           "ov-hr-size.html",    "ov-hr-width.html",   "ov-img-dims.html",
+    const char* pages[] = {"ov-css-abspos.html", "ov-css-border.html",   "ov-css-width.html",
+                           "ov-hr-size.html",    "ov-hr-width.html",     "ov-img-dims.html",
                            "ov-img-hspace.html", "ov-table-border.html", "ov-table-cellpadding.html",
                            "ov-table-width.html"};
     const long limit = 64 * kMaxPixels;

@@ -126,9 +126,9 @@ TEST(LinkColourPaint, TextAndBordersTakeThePagesLinkColours) {
         "<div style='color:-tolm-link-color'>X</div>"
         "<div style='color:-tolm-vlink-color; border-top: 4px solid -tolm-link-color'>X</div>");
     std::unique_ptr<GrafPort> canvas = page.Draw();
-    EXPECT_EQ(canvas->GetPixel(6, 7), 0xFFAA0000u);        // the middle of the first line's X
-    EXPECT_EQ(canvas->GetPixel(7, 21), 0xFFAA0000u);       // the border above the second
-    EXPECT_EQ(canvas->GetPixel(6, 24 + 7), 0xFF00AA00u);   // the middle of the second line's X
+    EXPECT_EQ(canvas->GetPixel(6, 7), 0xFFAA0000u);       // the middle of the first line's X
+    EXPECT_EQ(canvas->GetPixel(7, 21), 0xFFAA0000u);      // the border above the second
+    EXPECT_EQ(canvas->GetPixel(6, 24 + 7), 0xFF00AA00u);  // the middle of the second line's X
 }
 
 // The document's id lookup remembers ids it did not find, and forgets one as soon as an
@@ -196,7 +196,9 @@ TEST(MarqueePage, ContentMovesByTheAmountEachStep) {
     NodeMarquee* slide = marquees[1];
     LayoutObject* box = LayoutObject::Of(scroll);
     ASSERT_TRUE(box && scroll->GetFirstChild());
-    const auto contentLeft = [&] { return LayoutObject::Of(scroll->GetFirstChild())->GetLeft() - box->GetContentLeft(); };
+    const auto contentLeft = [&] {
+        return LayoutObject::Of(scroll->GetFirstChild())->GetLeft() - box->GetContentLeft();
+    };
 
     // The first step of a pass places the content at the right edge (it may have run already).
     if (scroll->GetMotion().newPass) StepMarquee(scroll, 1);
@@ -213,7 +215,9 @@ TEST(MarqueePage, ContentMovesByTheAmountEachStep) {
 
     if (slide->GetMotion().newPass) StepMarquee(slide, 1);
     LayoutObject* slideBox = LayoutObject::Of(slide);
-    const auto contentTop = [&] { return LayoutObject::Of(slide->GetFirstChild())->GetTop() - slideBox->GetContentTop(); };
+    const auto contentTop = [&] {
+        return LayoutObject::Of(slide->GetFirstChild())->GetTop() - slideBox->GetContentTop();
+    };
     EXPECT_EQ(contentTop(), 20);
     StepMarquee(slide, 2);
     EXPECT_EQ(contentTop(), 12);

@@ -23,8 +23,7 @@ bool LoadPageWithSheet(HeadlessPage& page, const std::string& name, int indent, 
     const std::string html =
         "<html><head><link rel=stylesheet href=\"" + name + ".css\"></head><body><p></p></body></html>";
     const std::string url = "file://" + folder + "/" + name + ".html";
-    return page.LoadBytes(url.c_str(), "text/html", "utf-8", std::vector<char>(html.begin(), html.end()), 30,
-                          failure);
+    return page.LoadBytes(url.c_str(), "text/html", "utf-8", std::vector<char>(html.begin(), html.end()), 30, failure);
 }
 
 // Whether the loaded page's paragraph has the indent its sheet gave it.

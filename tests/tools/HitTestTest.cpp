@@ -49,9 +49,9 @@ TEST(HitTest, WhatIsPaintedLaterWins) {
         "<div id=over style='position:relative; z-index:1; top:-20px; height:40px; width:100px'></div>"
         "<div id=below style='position:relative; z-index:-1; top:-60px; height:40px'></div>"
         "</body></html>");
-    EXPECT_EQ(page.At(10, 10), "float");   // a float over a block's background
+    EXPECT_EQ(page.At(10, 10), "float");  // a float over a block's background
     EXPECT_EQ(page.At(100, 10), "block");
-    EXPECT_EQ(page.At(50, 50), "float");   // the float's edge counts
+    EXPECT_EQ(page.At(50, 50), "float");  // the float's edge counts
     // under: 100 to 140; over (z-index 1): 120 to 160, 100 wide; below (z-index -1): 120 to 160.
     EXPECT_EQ(page.At(10, 130), "over");
     EXPECT_EQ(page.At(200, 130), "under");  // positioned without z-index over the level below zero
@@ -67,7 +67,7 @@ TEST(HitTest, AClippedOverflowIsNotHit) {
         "<div id=spill style='width:200px; height:20px'></div></div>"
         "</body></html>");
     EXPECT_EQ(page.At(10, 10), "wide");
-    EXPECT_EQ(page.At(100, 10), "body");  // outside the clip: not the overflowing child
+    EXPECT_EQ(page.At(100, 10), "body");   // outside the clip: not the overflowing child
     EXPECT_EQ(page.At(100, 55), "spill");  // visible overflow is hit
 }
 

@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -26,8 +25,7 @@ std::string ReadFile(const fs::path& path)
 
 }  // namespace
 
-TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput)
-{
+TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput) {
     const char* source = std::getenv("TOLM_SOURCE_DIR");
     const char* binary = std::getenv("TOLM_BINARY_DIR");
     ASSERT_TRUE(source && binary);
@@ -39,8 +37,7 @@ TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput)
 
     int scripts = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() != ".js")
-            continue;
+        if (entry.path().extension() != ".js") continue;
         ++scripts;
         const std::string name = entry.path().stem().string();
         SCOPED_TRACE(name);
@@ -54,8 +51,8 @@ TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput)
             zone.erase(zone.find_last_not_of("\n") + 1);
             zone = "TZ='" + zone + "' ";
         }
-        const std::string command = "cd '" + folder.string() + "' && " + zone + "'" + shell.string() + "' '" + name
-                                    + ".js' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string command = "cd '" + folder.string() + "' && " + zone + "'" + shell.string() + "' '" + name +
+                                    ".js' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         const fs::path expectedErr = folder / (name + ".stderr");

@@ -118,8 +118,8 @@ TEST(ScrollArea, HitsScrolledContentAndBars) {
     EXPECT_EQ(page.At(20, 20), "wide");
     EXPECT_EQ(page.At(20, 60), "tall");
     scroller->ScrollTo(0, 40);
-    EXPECT_EQ(page.At(20, 20), "tall");   // scrolled up under the point
-    EXPECT_EQ(page.At(80, 20), "s");      // beside the narrow child: the scroller's own box
+    EXPECT_EQ(page.At(20, 20), "tall");  // scrolled up under the point
+    EXPECT_EQ(page.At(80, 20), "s");     // beside the narrow child: the scroller's own box
     const Rect vertical = scroller->GetScrollArea()->GetVerticalBarRect();
     EXPECT_EQ(page.At(vertical.left + 2, vertical.top + 20), "s");  // its bar
     const Rect horizontal = scroller->GetScrollArea()->GetHorizontalBarRect();

@@ -24,7 +24,8 @@ TEST(TolmDump, PrintsTokensWithPositionsAndReportsOnStandardError) {
 }
 
 TEST(TolmDump, SniffsOrTakesTheCharset) {
-    const std::string fixture = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/html/shift-jis-meta.html";
+    const std::string fixture =
+        std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/html/shift-jis-meta.html";
     const DumpRun sniffed = Dump("--tokens " + fixture);
     EXPECT_EQ(sniffed.status, 0);
     EXPECT_NE(sniffed.out.find("\\u6771\\u4EAC"), std::string::npos) << sniffed.out;  // Tokyo
@@ -35,7 +36,9 @@ TEST(TolmDump, SniffsOrTakesTheCharset) {
 // Over-long UTF-8 spells no markup: "C0 BC script C0 BE" is the text "script" with the bad
 // bytes dropped, never a script element, and "C0 AF" is no "/" ending an element.
 TEST(TolmDump, OverlongUTF8MakesNoMarkup) {
-    const DumpRun run = Dump("--tokens --charset utf-8 -", "<p>\xC0\xBCscript\xC0\xBE" "alert(1)\xC0\xBC\xC0\xAFscript\xC0\xBE</p>");
+    const DumpRun run = Dump("--tokens --charset utf-8 -",
+                             "<p>\xC0\xBCscript\xC0\xBE"
+                             "alert(1)\xC0\xBC\xC0\xAFscript\xC0\xBE</p>");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("start script"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("end script"), std::string::npos) << run.out;
@@ -57,14 +60,16 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
 // every mode, so no stray message of the loading or layout code reaches it.
 TEST(TolmDump, AValidPageLeavesStandardErrorEmpty) {
     const std::string page = ScratchFolder() + "/valid.html";
-    std::ofstream(page) << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
-                           "<html><head><title>T</title><style type=\"text/css\">p { color: green }</style></head>\n"
-                           "<body><p>Hello <b>world</b></p></body></html>\n";
+    std::ofstream(page)
+        << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+           "<html><head><title>T</title><style type=\"text/css\">p { color: green }</style></head>\n"
+           "<body><p>Hello <b>world</b></p></body></html>\n";
     for (const char* mode : {"--tokens", "--tree", "--style", "--boxes"}) {
         SCOPED_TRACE(mode);
         const DumpRun run = Dump(std::string(mode) + " " + page);
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find(std::string(mode) == "--style" ? "<p> color: rgb(0, 128, 0)" : "world"), std::string::npos)
+        EXPECT_NE(run.out.find(std::string(mode) == "--style" ? "<p> color: rgb(0, 128, 0)" : "world"),
+                  std::string::npos)
             << run.out;
         EXPECT_EQ(run.err, "");
     }
@@ -115,16 +120,15 @@ TEST(TolmDump, LoadsLinkedAndImportedSheetsInDocumentOrder) {
     std::ofstream(folder + "/main.css") << "@import url(deep.css);\np { color: red }\n";
     std::ofstream(folder + "/deep.css") << "p { text-indent: 7px; color: blue }\n";
     std::ofstream(folder + "/other.css") << "p { color: green }\n";
-    std::ofstream(folder + "/page.html")
-        << "<html><head><link rel=stylesheet href=main.css>"
-           "<link rel=\"alternate stylesheet\" title=Other href=other.css>"
-           "<style>p { font-weight: bold }</style></head><body><p>x</p></body></html>";
+    std::ofstream(folder + "/page.html") << "<html><head><link rel=stylesheet href=main.css>"
+                                            "<link rel=\"alternate stylesheet\" title=Other href=other.css>"
+                                            "<style>p { font-weight: bold }</style></head><body><p>x</p></body></html>";
     const DumpRun run = Dump("--style " + folder + "/page.html");
     EXPECT_EQ(run.status, 0) << run.err;
     const size_t p = run.out.find("<p>");
     ASSERT_NE(p, std::string::npos) << run.out;
     const std::string line = run.out.substr(p, run.out.find('\n', p) - p);
-    EXPECT_NE(line.find("text-indent: 7px"), std::string::npos) << line;  // from the imported sheet
+    EXPECT_NE(line.find("text-indent: 7px"), std::string::npos) << line;       // from the imported sheet
     EXPECT_NE(line.find("color: rgb(255, 0, 0)"), std::string::npos) << line;  // the importer wins
     EXPECT_NE(line.find("font-weight: bold"), std::string::npos) << line;
 }
@@ -133,7 +137,8 @@ TEST(TolmDump, LoadsLinkedAndImportedSheetsInDocumentOrder) {
 // fonts: each tests/fixtures/boxes/NAME.html gives the boxes, lines and runs of NAME.expected.
 TEST(TolmDump, LaysOutEachBoxFixtureAsItsExpectedDump) {
     PinTestFonts();
-    const std::filesystem::path fixtures = std::filesystem::path(std::getenv("TOLM_SOURCE_DIR")) / "tests/fixtures/boxes";
+    const std::filesystem::path fixtures =
+        std::filesystem::path(std::getenv("TOLM_SOURCE_DIR")) / "tests/fixtures/boxes";
     int pages = 0;
     for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
         if (entry.path().extension() != ".html") continue;

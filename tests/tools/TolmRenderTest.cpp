@@ -80,13 +80,14 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // rectangle in percentages, thin, thick and inverting), none for an area without one or a
 // rectangle given backwards.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
-    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table", "dom-style",
-                             "dom-sort", "dom-select", "forms", "fieldsets", "iframe", "imagemap"}) {
+    for (const char* page :
+         {"borders",   "backgrounds",        "order",      "stacking",   "tables",    "shadow",  "inline",
+          "pictures",  "tables-out-of-flow", "lists",      "first-line", "images",    "scripts", "dom-table",
+          "dom-style", "dom-sort",           "dom-select", "forms",      "fieldsets", "iframe",  "imagemap"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
-        const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
-                                   Source() + "/tests/fixtures/paint/" + page + ".html " + out);
+        const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " + Source() +
+                                   "/tests/fixtures/paint/" + page + ".html " + out);
         ASSERT_EQ(run.status, 0) << run.err;
         std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
         std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/" + page + ".png");
@@ -103,12 +104,12 @@ TEST(TolmRender, RefusesWhatItCannotDraw) {
     const DumpRun remote = Render("http://127.0.0.1/ " + out);
     EXPECT_NE(remote.status, 0);
     EXPECT_NE(remote.err.find("only local files"), std::string::npos) << remote.err;
-    const DumpRun unwritable =
-        Render(Source() + "/tests/fixtures/paint/order.html /nonexistent/folder/out.png");
+    const DumpRun unwritable = Render(Source() + "/tests/fixtures/paint/order.html /nonexistent/folder/out.png");
     EXPECT_NE(unwritable.status, 0);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
     EXPECT_NE(Render("--width 0 x.html " + out).status, 0);
-    const DumpRun fonts = Render("--fonts /nonexistent/fonts.conf " + Source() + "/tests/fixtures/paint/order.html " + out);
+    const DumpRun fonts =
+        Render("--fonts /nonexistent/fonts.conf " + Source() + "/tests/fixtures/paint/order.html " + out);
     EXPECT_NE(fonts.status, 0);
     EXPECT_NE(fonts.err.find("cannot read the fonts file"), std::string::npos) << fonts.err;
     EXPECT_NE(Render("onlyone.html").status, 0);
@@ -122,8 +123,8 @@ TEST(TolmRender, RefusesWhatItCannotDraw) {
 // A file: URL names the same page as its path.
 TEST(TolmRender, TakesAFileURL) {
     const std::string out = ScratchFolder() + "/url.png";
-    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 file://" +
-                               Source() + "/tests/fixtures/paint/borders.html " + out);
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 file://" + Source() +
+                               "/tests/fixtures/paint/borders.html " + out);
     ASSERT_EQ(run.status, 0) << run.err;
     std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
     std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/borders.png");
@@ -167,9 +168,11 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
     } kPairs[] = {
         {"collapsed-break", "<p>The word \"PASS();\" appears in the box. Fail if\n   there is any other text.",
          "<p>The word \"PASS();\" appears in the box. Fail if there is any other text."},
-        {"top-aligned", "<div style=\"line-height:1\"><span style=\"vertical-align:top;background:green\">No red</span>",
+        {"top-aligned",
+         "<div style=\"line-height:1\"><span style=\"vertical-align:top;background:green\">No red</span>",
          "<div style=\"line-height:1\"><span style=\"background:green\">No red</span>"},
-        {"monospace", "<p style=\"font-family:monospace\">Row 1, Col 1", "<p style=\"font-family:'DejaVu Sans Mono'\">Row 1, Col 1"},
+        {"monospace", "<p style=\"font-family:monospace\">Row 1, Col 1",
+         "<p style=\"font-family:'DejaVu Sans Mono'\">Row 1, Col 1"},
         {"zero-size", "<p>A<span style=\"font-size:0;color:red\">hidden words</span>B", "<p>AB",
          "--minimum-font-size 0 "},
         {"css-table-width",
@@ -179,8 +182,9 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
          "<p><span>a <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span></span> c</span>"},
         // Cells in an inline box stand in one inline table: the white space before the first
         // stays in the line, the space between them goes into the table and shows nowhere.
-        {"cells-in-a-line", "<p><span><span>a</span>\n<span style=\"display:table-cell\">b</span>\n"
-                            "<span style=\"display:table-cell\">c</span>\n<span>d</span></span>",
+        {"cells-in-a-line",
+         "<p><span><span>a</span>\n<span style=\"display:table-cell\">b</span>\n"
+         "<span style=\"display:table-cell\">c</span>\n<span>d</span></span>",
          "<p><span><span>a</span> <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span>"
          "<span style=\"display:table-cell\">c</span></span> <span>d</span></span>"},
         // In a fixed layout a percentage gives the cell's content width, its paddings come on
@@ -287,7 +291,8 @@ TEST(TolmRender, DrawsPagesOfPicturesLargerThanASurface) {
 // the others with it: that is the app tests' business, not a picture's.)
 TEST(TolmRender, DrawsPluginContent) {
     const char* library = std::getenv("TOLM_TEST_PLUGIN");
-    ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
+    ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST"))
+        << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
     TemporaryProfile profile;
     InstallTestPlugin(profile.GetPath(), library);
     const std::string out = ScratchFolder() + "/plugins.png";

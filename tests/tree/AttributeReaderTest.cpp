@@ -98,9 +98,13 @@ TEST_F(AttributeReader, ReadsBooleans) {
         std::optional<bool> result;
     };
     const Case cases[] = {
-        {nullptr, true}, {"checked", true}, {" CHECKED", true}, {"", false}, {"on", true},
-        {"ON", true},    {"off", std::nullopt}, {"2", true}, {"0", false}, {"yes", true},
-        {"No", false},   {"true", true},      {"false", false}, {"maybe", std::nullopt},
+        {nullptr, true},       {"checked", true},
+        {" CHECKED", true},    {"", false},
+        {"on", true},          {"ON", true},
+        {"off", std::nullopt}, {"2", true},
+        {"0", false},          {"yes", true},
+        {"No", false},         {"true", true},
+        {"false", false},      {"maybe", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "<bare>");
@@ -119,10 +123,10 @@ TEST_F(AttributeReader, ReadsColoursByNameThenAsHex) {
         std::optional<uint32_t> rgb;
     };
     const Case cases[] = {
-        {"red", 0xFF0000},     {"RED", 0xFF0000},      {" lightgoldenrodyellow", 0xFAFAD2},
-        {"ff0000", 0xFF0000},  {"#00ff00", 0x00FF00},  {"f00", 0xFF0000},
-        {"ff00", 0x00FF00},    {"#12345678", 0x123456}, {"12345678", 0x234567},
-        {"#zz0000", std::nullopt}, {"#f", std::nullopt}, {"nocolour", std::nullopt},
+        {"red", 0xFF0000},         {"RED", 0xFF0000},       {" lightgoldenrodyellow", 0xFAFAD2},
+        {"ff0000", 0xFF0000},      {"#00ff00", 0x00FF00},   {"f00", 0xFF0000},
+        {"ff00", 0x00FF00},        {"#12345678", 0x123456}, {"12345678", 0x234567},
+        {"#zz0000", std::nullopt}, {"#f", std::nullopt},    {"nocolour", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -158,7 +162,7 @@ TEST_F(AttributeReader, ReadsURLsAgainstTheBase) {
     const Case cases[] = {
         {"  other.html  ", kAttrHref, "http://example.test/dir/other.html"},
         {"", kAttrHref, "http://example.test/dir/page.html"},  // an empty href is the base itself
-        {"", kAttrSrc, nullptr},                                // any other empty URL is none
+        {"", kAttrSrc, nullptr},                               // any other empty URL is none
         {"a\tb.html", kAttrHref, "http://example.test/dir/ab.html"},
         {"/root", kAttrSrc, "http://example.test/root"},
         {"http://elsewhere.test/x", kAttrSrc, "http://elsewhere.test/x"},
@@ -191,9 +195,11 @@ TEST_F(AttributeReader, ReadsURLsAgainstTheBase) {
     bool same = false;
     ASSERT_TRUE(Attribute(kAttrHref, "#", kTagA)->GetValue(&url, nullptr, true, &same));
     EXPECT_TRUE(same);
-    ASSERT_TRUE(Attribute(kAttrHref, "page.html#", kTagA)->GetValue(&url, "http://example.test/dir/page.html", true, &same));
+    ASSERT_TRUE(
+        Attribute(kAttrHref, "page.html#", kTagA)->GetValue(&url, "http://example.test/dir/page.html", true, &same));
     EXPECT_TRUE(same);
-    ASSERT_TRUE(Attribute(kAttrHref, "page.html#x", kTagA)->GetValue(&url, "http://example.test/dir/page.html", true, &same));
+    ASSERT_TRUE(
+        Attribute(kAttrHref, "page.html#x", kTagA)->GetValue(&url, "http://example.test/dir/page.html", true, &same));
     EXPECT_FALSE(same);
 }
 
@@ -202,8 +208,10 @@ TEST_F(AttributeReader, ReadsFramesetLengthLists) {
     ASSERT_TRUE(Attribute(kAttrCols, "*,2*,100,25%", kTagFrameset)->GetValue(&list));
     ASSERT_EQ(list[0].value, 4);
     const MultiLengthValue expected[] = {
-        {MultiLengthValue::kRelative, 1}, {MultiLengthValue::kRelative, 2},
-        {MultiLengthValue::kAbsolute, 100}, {MultiLengthValue::kPercentage, 25},
+        {MultiLengthValue::kRelative, 1},
+        {MultiLengthValue::kRelative, 2},
+        {MultiLengthValue::kAbsolute, 100},
+        {MultiLengthValue::kPercentage, 25},
     };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list[i + 1].kind, expected[i].kind) << i;

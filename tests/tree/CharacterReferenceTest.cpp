@@ -47,8 +47,8 @@ TEST(CharacterReferences, EntityTableIsTheHTML401SetsPlusTwelveOlderNames) {
     std::map<std::string, unsigned> expected = HTML401Entities();
     ASSERT_EQ(expected.size(), 252u) << "the DTD entity files were not read";
     const std::map<std::string, unsigned> extras = {
-        {"AMP", 38}, {"COPY", 169}, {"Dstrok", 208}, {"GT", 62},  {"LT", 60},       {"QUOT", 34},
-        {"REG", 174}, {"apos", 39}, {"brkbar", 166}, {"emdash", 8212}, {"endash", 8211}, {"hibar", 175},
+        {"AMP", 38},  {"COPY", 169}, {"Dstrok", 208}, {"GT", 62},       {"LT", 60},       {"QUOT", 34},
+        {"REG", 174}, {"apos", 39},  {"brkbar", 166}, {"emdash", 8212}, {"endash", 8211}, {"hibar", 175},
     };
     expected.insert(extras.begin(), extras.end());
 
@@ -74,8 +74,8 @@ TEST(CharacterReferences, ResolvesNamedAndNumericReferences) {
     const Case cases[] = {
         {"amp;x", kText, 4, 38, 0},
         {"amp x", kText, 3, 38, 0},
-        {"amp x", kAttr, 0, 0, 2},       // stays as written inside an attribute value
-        {"amp", kAttr, 3, 38, 3},        // ends the value: taken, with a report
+        {"amp x", kAttr, 0, 0, 2},  // stays as written inside an attribute value
+        {"amp", kAttr, 3, 38, 3},   // ends the value: taken, with a report
         {"notin;", kText, 6, 8713, 0},
         {"not;", kText, 4, 172, 0},
         {"notanentity;", kText, 0, 0xDEAD, 2},
@@ -89,13 +89,13 @@ TEST(CharacterReferences, ResolvesNamedAndNumericReferences) {
         {"#65x", kText, 3, 65, 3},
         {"#65 ", kText, 3, 65, 0},
         {"#173;", kText, 5, 0, 0},
-        {"#0;", kText, 3, 0xFFFD, 0},     // NUL is no character a page can hold
+        {"#0;", kText, 3, 0xFFFD, 0},      // NUL is no character a page can hold
         {"#xD800;", kText, 7, 0xFFFD, 0},  // nor a lone surrogate
         {"#x110000;", kText, 9, 0xFFFD, 0},
         {"#99999999999;", kText, 12, 0xFFFD, 3},  // capped, never wrapped back into range
         {"#x1F600;", kText, 8, 0x1F600, 0},
-        {"#x8D;", kText, 5, 0xFFFD, 2},   // a hole in the Windows-1252 table
-        {"#x81;", kText, 5, 0x2122, 2},   // the table reads 81 as 99
+        {"#x8D;", kText, 5, 0xFFFD, 2},  // a hole in the Windows-1252 table
+        {"#x81;", kText, 5, 0x2122, 2},  // the table reads 81 as 99
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -51,11 +51,9 @@ TEST(DocumentParser, TokenizesEachConstruct) {
         const char* reports;
     };
     const Case cases[] = {
-        {"attributes with and without values",
-         "<img src=a.png alt title='x > y' name = \"n v\">",
+        {"attributes with and without values", "<img src=a.png alt title='x > y' name = \"n v\">",
          "start img src=\"a.png\"@9 alt@18 title=\"x > y\"@26 name=\"n v\"@41\n", ""},
-        {"empty value is empty, bare name has none", "<img alt=\"\" ismap>",
-         "start img alt=\"\"@10 ismap@17\n", ""},
+        {"empty value is empty, bare name has none", "<img alt=\"\" ismap>", "start img alt=\"\"@10 ismap@17\n", ""},
         {"self-closing with and without space", "<br/><br />", "start br /\nstart br /\n", ""},
         {"quoted value open at the end", "<a href=\"x", "start a href@7\n", "17 26 \n"},
         {"equals without a value", "<p class=>", "start p class@8\n", "17 17 \n"},
@@ -64,10 +62,9 @@ TEST(DocumentParser, TokenizesEachConstruct) {
         {"character references in text", "&#65;&amp;&copy &bogus; &#x; &#150;",
          "text \"A&\\u00A9 &bogus; &#x; \\u2013\"\n", "17 2 bogus\n17 2 #x\n17 2 #150\n"},
         {"reference above the basic plane", "&#x1F600;abc", "text \"\\uD83D\\uDE00abc\"\n", ""},
-        {"references in attribute values", "<a title=\"&#x1F600;&lt;&amp\">",
-         "start a title=\"\\uD83D\\uDE00<&\"@10\n", "17 3 amp\n"},
-        {"end tag with junk, end tag cut by a tag", "</p junk></p<b>",
-         "end p\nend p\nstart b\n", "17 18 \n17 32 \n"},
+        {"references in attribute values", "<a title=\"&#x1F600;&lt;&amp\">", "start a title=\"\\uD83D\\uDE00<&\"@10\n",
+         "17 3 amp\n"},
+        {"end tag with junk, end tag cut by a tag", "</p junk></p<b>", "end p\nend p\nstart b\n", "17 18 \n17 32 \n"},
         {"end tag not starting with a letter", "</ p>", "end \n", "17 32 </\n17 18 \n"},
         {"lenient comment with an inner pair", "<!-- a -- b -->x", "comment \" a -- b \"\ntext \"x\"\n", "17 5 \n"},
         {"empty comment forms", "<!---->|<!-->|", "comment \"\"\ntext \"|\"\ntext \"|\"\n", "17 5 \n"},
@@ -81,14 +78,13 @@ TEST(DocumentParser, TokenizesEachConstruct) {
          "doctype \"DOCTYPE x [<!ENTITY e \\\"v\\\">]\"\ntext \"t\"\n", "17 12 \n"},
         {"other declaration", "<!ELEMENT x>", "cdata \"ELEMENT x\" from 1:0\n", ""},
         {"bang at the end", "<!", "text \"<!\"\n", "17 5 <!\n"},
-        {"script keeps markup and hidden end tags",
-         "<script><!--\nx=\"</script>\";\n--></script>y",
+        {"script keeps markup and hidden end tags", "<script><!--\nx=\"</script>\";\n--></script>y",
          "start script\ncdata \"<!--\\nx=\\\"</script>\\\";\\n-->\" from 1:7\nend script\ntext \"y\"\n", ""},
         {"self-closed script reads no content", "<script/><b>", "start script /\nstart b\n", ""},
-        {"script in cdata", "<script> <![CDATA[a<b]]></script>",
-         "start script\ncdata \"a<b\" from 1:9\nend script\n", ""},
-        {"style ends at its end tag in any case", "<style>p{}</STYLE >", "start style\ncdata \"p{}\" from 1:6\nend STYLE\n",
+        {"script in cdata", "<script> <![CDATA[a<b]]></script>", "start script\ncdata \"a<b\" from 1:9\nend script\n",
          ""},
+        {"style ends at its end tag in any case", "<style>p{}</STYLE >",
+         "start style\ncdata \"p{}\" from 1:6\nend STYLE\n", ""},
         {"script running off the end", "<script>x", "start script\ncdata \"x\" from 1:7\n", "17 8 \n"},
         {"textarea resolves references and splits lines", "<textarea>a&lt;\r\nb</textarea >",
          "start textarea\ntext \"a\"\ntext \"<\"\ntext \"\\r\"\ntext \"b\"\nend textarea\n", ""},
@@ -127,7 +123,8 @@ TEST(DocumentParser, CountsLinesAndColumns) {
     load.AddBytes("<p>\r\n<b>x</b>\n<i>");
     load.Finish();
     // After CR LF the next line's first character has column 2, after a lone LF column 1.
-    EXPECT_EQ(load.mTokens, "1:2 start p\n2:0 text \"\\r\"\n2:4 start b\n2:5 text \"x\"\n2:9 end b\n3:0 text \"\\r\"\n3:3 start i\n");
+    EXPECT_EQ(load.mTokens,
+              "1:2 start p\n2:0 text \"\\r\"\n2:4 start b\n2:5 text \"x\"\n2:9 end b\n3:0 text \"\\r\"\n3:3 start i\n");
 }
 
 TEST(DocumentParser, DocumentTypeSetsLanguageModeAndValidation) {
@@ -142,12 +139,14 @@ TEST(DocumentParser, DocumentTypeSetsLanguageModeAndValidation) {
         bool reported;
     };
     const Case cases[] = {
-        {"HTML 4.01 strict", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">",
-         0x100, true, true, false, 4, false},
+        {"HTML 4.01 strict",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">", 0x100, true,
+         true, false, 4, false},
         {"HTML 4.01 transitional without system id",
          "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", 0x040, false, false, false, 4, false},
         {"HTML 4.0 frameset with system id",
-         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Frameset//EN\" \"http://www.w3.org/TR/REC-html40/frameset.dtd\">",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Frameset//EN\" "
+         "\"http://www.w3.org/TR/REC-html40/frameset.dtd\">",
          0x010, false, true, false, 4, false},
         {"XHTML 1.0 transitional served as HTML",
          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -158,8 +157,9 @@ TEST(DocumentParser, DocumentTypeSetsLanguageModeAndValidation) {
         {"only html", "<!DOCTYPE html>", 0, false, false, false, 0, true},
         {"system only", "<!DOCTYPE html SYSTEM \"about:legacy-compat\">", 0, false, false, false, 0, true},
         {"HTML 3.0", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.0//EN\">", 0, false, false, false, 0, true},
-        {"unknown identifier naming XHTML", "<!DOCTYPE html PUBLIC \"ISO/IEC 15445:2000//DTD HyperText Markup "
-                                            "Language//EN\" \"xhtml-iso\">",
+        {"unknown identifier naming XHTML",
+         "<!DOCTYPE html PUBLIC \"ISO/IEC 15445:2000//DTD HyperText Markup "
+         "Language//EN\" \"xhtml-iso\">",
          int16_t(0xE00), true, false, true, 5, true},
     };
     for (const Case& c : cases) {

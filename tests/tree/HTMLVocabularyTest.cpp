@@ -47,9 +47,12 @@ public:
                     int depth = 1;
                     size_t j = open + 1;
                     while (depth > 0 && j < text.size()) {
-                        if (text.compare(j, 3, "<![") == 0) ++depth, j += 3;
-                        else if (text.compare(j, 3, "]]>") == 0) --depth, j += 3;
-                        else ++j;
+                        if (text.compare(j, 3, "<![") == 0)
+                            ++depth, j += 3;
+                        else if (text.compare(j, 3, "]]>") == 0)
+                            --depth, j += 3;
+                        else
+                            ++j;
                     }
                     i = j;
                 } else {
@@ -323,9 +326,9 @@ TEST(ElementList, StartsFromTheValidationLevelSetting) {
         ElementType type;
     };
     const Case cases[] = {
-        {1, 0x002, kElementTypeHTML}, {3, 0x120, kElementTypeHTML}, {5, 0x090, kElementTypeHTML},
+        {1, 0x002, kElementTypeHTML},  {3, 0x120, kElementTypeHTML},  {5, 0x090, kElementTypeHTML},
         {6, 0x800, kElementTypeXHTML}, {7, 0x200, kElementTypeXHTML}, {8, 0x400, kElementTypeXHTML},
-        {0, 0, kElementTypeHTML},     {9, 0, kElementTypeHTML},
+        {0, 0, kElementTypeHTML},      {9, 0, kElementTypeHTML},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.level));

@@ -113,13 +113,14 @@ TEST(ScriptElement, HandsInlineAndLoadedScriptsOver) {
             {"external: loaded with its charset, nothing runs until the text arrives",
              page + "<script src=lib.js charset=shift_jis>inline()</script>",
              {"LoadScript | http://example.test/dir/lib.js | shift_jis | now"}},
-            {"an empty src is no src", page + "<script src=''>inline()</script>",
+            {"an empty src is no src",
+             page + "<script src=''>inline()</script>",
              {"RunScript | inline() | 42:1 | 0 | null | null | null | now"}},
         },
         {"RunScript", "LoadScript"});
     // Scripts off for the page: nothing at all.
-    CheckCalls({{"scripts off", page + "<script>x()</script><script src=a.js></script>", {}}}, {"RunScript", "LoadScript"},
-               [](FakeElementDocument& d) { d.mScript.mRunScripts = 0; });
+    CheckCalls({{"scripts off", page + "<script>x()</script><script src=a.js></script>", {}}},
+               {"RunScript", "LoadScript"}, [](FakeElementDocument& d) { d.mScript.mRunScripts = 0; });
 }
 
 TEST(ScriptElement, RunsInlineContentWhenTheSiteOrTheLoadSaysNo) {
@@ -161,10 +162,11 @@ TEST(ScriptElement, RunsEachDeliveredTextOnce) {
     // The text is let go once it has run, so a second delivery runs again; clearing runs nothing.
     script->SetScriptData(nullptr, 0);
     script->SetScriptData(text, 6);
-    EXPECT_EQ(document.mCalls, (std::vector<std::string>{
-                                   "RunScript | loaded() | 0:0 | 0 | http://example.test/dir/lib.js | null | null | defer",
-                                   "RunScript | loaded | 0:0 | 0 | http://example.test/dir/lib.js | null | null | defer",
-                               }));
+    EXPECT_EQ(document.mCalls,
+              (std::vector<std::string>{
+                  "RunScript | loaded() | 0:0 | 0 | http://example.test/dir/lib.js | null | null | defer",
+                  "RunScript | loaded | 0:0 | 0 | http://example.test/dir/lib.js | null | null | defer",
+              }));
 }
 
 TEST(StyleAndLinkElements, RegisterSheetsInSourceOrderWithMediaAndTitles) {
@@ -188,14 +190,17 @@ TEST(StyleAndLinkElements, RegisterSheetsInSourceOrderWithMediaAndTitles) {
                     "<link rel=stylesheet href=main.css title=Main>",
              {"LinkedSheet | http://example.test/dir/big.css | 64 | alternate | Big",
               "LinkedSheet | http://example.test/dir/main.css | 64 | preferred | Main", "ReflowCSS | 0"}},
-            {"linked for print: no title", head + "<link rel=stylesheet media=print title=P href=p.css>",
+            {"linked for print: no title",
+             head + "<link rel=stylesheet media=print title=P href=p.css>",
              {"LinkedSheet | http://example.test/dir/p.css | 16 | preferred | null"}},
-            {"a linked sheet of another type is not loaded", head + "<link rel=stylesheet type=text/xsl href=x.xsl>",
+            {"a linked sheet of another type is not loaded",
+             head + "<link rel=stylesheet type=text/xsl href=x.xsl>",
              {}},
         },
         {"InlineSheet", "LinkedSheet", "ReflowCSS", "RunScript"});
     // Printing: a linked sheet without media is for print.
-    CheckCalls({{"printing", head + "<link rel=stylesheet href=a.css>",
+    CheckCalls({{"printing",
+                 head + "<link rel=stylesheet href=a.css>",
                  {"LinkedSheet | http://example.test/dir/a.css | 16 | preferred | null"}}},
                {"LinkedSheet"}, [](FakeElementDocument& d) { d.mPrinting = true; });
 }
@@ -206,13 +211,18 @@ TEST(StyleAndLinkElements, RegisterPageRelations) {
         {
             {"icon", head + "<link rel='shortcut icon' href=/f.ico>", {"SetFavIcon | http://example.test/f.ico"}},
             {"font", head + "<link rel=fontdef src=f.pfr>", {"AddPFRFont | http://example.test/dir/f.pfr"}},
-            {"prefetch", head + "<link rel=prefetch href=n.html>", {"PrefetchAdd | http://example.test/dir/n.html | 1"}},
-            {"next: prefetched and a relation", head + "<link rel=next href=2.html>",
+            {"prefetch",
+             head + "<link rel=prefetch href=n.html>",
+             {"PrefetchAdd | http://example.test/dir/n.html | 1"}},
+            {"next: prefetched and a relation",
+             head + "<link rel=next href=2.html>",
              {"PrefetchAdd | http://example.test/dir/2.html | 1",
               "AddStdLink | " + std::to_string(kValueNext) + " | http://example.test/dir/2.html | next | -1"}},
-            {"a feed named by its title", head + "<link rel=alternate type=application/rss+xml title=News href=r.xml>",
+            {"a feed named by its title",
+             head + "<link rel=alternate type=application/rss+xml title=News href=r.xml>",
              {"AddRSSFeed | http://example.test/dir/r.xml | News"}},
-            {"rev", head + "<link rev=made href=mailto:a@b.test>",
+            {"rev",
+             head + "<link rev=made href=mailto:a@b.test>",
              {"AddStdLink | " + std::to_string(kValueMade) + " | mailto:a@b.test | made | 1"}},
             {"without href nothing", head + "<link rel=next>", {}},
         },
@@ -240,18 +250,22 @@ TEST(MetaElement, PassesHeadersToTheDocument) {
             {"content type with its charset parameter",
              "<meta http-equiv=Content-Type content='text/html; charset=Shift_JIS'>",
              {"SetContentType | text/html; charset=Shift_JIS | 1", "SetCharset | Shift_JIS | 1"}},
-            {"the charset attribute wins", "<meta http-equiv=content-type content='text/html; charset=a' charset=koi8-r>",
+            {"the charset attribute wins",
+             "<meta http-equiv=content-type content='text/html; charset=a' charset=koi8-r>",
              {"SetContentType | text/html; charset=a | 1", "SetCharset | koi8-r | 1"}},
-            {"a content type without charset", "<meta http-equiv=content-type content=text/html>",
+            {"a content type without charset",
+             "<meta http-equiv=content-type content=text/html>",
              {"SetContentType | text/html | 1"}},
             {"refresh: the whole content, no separate URL",
              "<meta http-equiv=refresh content='5; url=next.html'>",
              {"SetHTTPRefresh | 5; url=next.html | null"}},
-            {"refresh with a url attribute", "<meta http-equiv=Refresh content=3 url=later.html>",
+            {"refresh with a url attribute",
+             "<meta http-equiv=Refresh content=3 url=later.html>",
              {"SetHTTPRefresh | 3 | http://example.test/dir/later.html"}},
             {"cookie", "<meta http-equiv=Set-Cookie content='a=b; path=/'>", {"SetCookie | a=b; path=/"}},
             {"default style", "<meta http-equiv=default-style content=Big>", {"SetDefaultStyleSheet | Big | 1"}},
-            {"link header", "<meta http-equiv=link content='<a.css>; rel=stylesheet'>",
+            {"link header",
+             "<meta http-equiv=link content='<a.css>; rel=stylesheet'>",
              {"SetLinkHeader | <a.css>; rel=stylesheet"}},
             {"matched by its start", "<meta http-equiv=refreshing content=1>", {"SetHTTPRefresh | 1 | null"}},
             {"no content, no call", "<meta http-equiv=refresh>", {}},
@@ -260,8 +274,9 @@ TEST(MetaElement, PassesHeadersToTheDocument) {
         },
         {"SetContentType", "SetCharset", "SetHTTPRefresh", "SetCookie", "SetDefaultStyleSheet", "SetLinkHeader",
          "SetKioskRootPage"});
-    CheckCalls({{"the kiosk root in kiosk mode", "<meta name=TolmKioskRoot><meta name=tolmkioskroot>", {"SetKioskRootPage"}}},
-               {"SetKioskRootPage"}, [](FakeElementDocument& d) { d.mKiosk = true; });
+    CheckCalls(
+        {{"the kiosk root in kiosk mode", "<meta name=TolmKioskRoot><meta name=tolmkioskroot>", {"SetKioskRootPage"}}},
+        {"SetKioskRootPage"}, [](FakeElementDocument& d) { d.mKiosk = true; });
 }
 
 TEST(MetaElement, RefusesRefreshesFromRemotePagesToScriptsFilesAndData) {
@@ -271,12 +286,14 @@ TEST(MetaElement, RefusesRefreshesFromRemotePagesToScriptsFilesAndData) {
             {"to a script", "<meta http-equiv=refresh content='0; URL=javascript:steal()'>", {}},
             {"to a local file, quoted", "<meta http-equiv=refresh content=\"0;url='file:///etc/passwd'\">", {}},
             {"to data", "<meta http-equiv=refresh content=1 url='data:text/html,x'>", {}},
-            {"to another page", "<meta http-equiv=refresh content='0; url=http://other.test/'>",
+            {"to another page",
+             "<meta http-equiv=refresh content='0; url=http://other.test/'>",
              {"SetHTTPRefresh | 0; url=http://other.test/ | null"}},
         },
         kinds);
     // A local page may.
-    CheckCalls({{"local", "<meta http-equiv=refresh content='0; url=file:///tmp/b.html'>",
+    CheckCalls({{"local",
+                 "<meta http-equiv=refresh content='0; url=file:///tmp/b.html'>",
                  {"SetHTTPRefresh | 0; url=file:///tmp/b.html | null"}}},
                kinds, [](FakeElementDocument& d) { d.mURL = "file:///tmp/a.html"; });
 }
@@ -317,7 +334,9 @@ TEST(BaseElement, OnlyTheFirstUsableBaseSetsTheURL) {
             {"a script or data base is ignored and leaves room for the next",
              "<base href='javascript:alert(1)'><base href='DATA:text/html,x' target=t><base href=/ok/>",
              {"SetBaseURL | null | t", "SetBaseURL | http://example.test/ok/ | null"}},
-            {"an empty href is no href", "<base href=''><base href=/b/>", {"SetBaseURL | http://example.test/b/ | null"}},
+            {"an empty href is no href",
+             "<base href=''><base href=/b/>",
+             {"SetBaseURL | http://example.test/b/ | null"}},
         },
         {"SetBaseURL"});
 }

@@ -88,8 +88,9 @@ TEST(Marquee, StepsWhenDueAcrossTheTickCountersWrap) {
 
 TEST(Marquee, TakesItsAttributesAndWrapsItsContent) {
     TreePage page;
-    page.Parse("<marquee behavior=alternate direction=up loop=0 scrollamount=3 scrolldelay=100 hspace=4 "
-               "border width=50% bgcolor=yellow align=right>a <b>b</b></marquee>");
+    page.Parse(
+        "<marquee behavior=alternate direction=up loop=0 scrollamount=3 scrolldelay=100 hspace=4 "
+        "border width=50% bgcolor=yellow align=right>a <b>b</b></marquee>");
     NodeMarquee* marquee = FindMarquee(page);
     ASSERT_NE(marquee, nullptr);
     const MarqueeMotion& motion = marquee->GetMotion();

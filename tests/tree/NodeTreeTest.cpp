@@ -67,12 +67,42 @@ TEST_F(NodeTree, InsertsChildrenWhereTheEditsSay) {
     };
     const Case cases[] = {
         // A null reference in AddChildBefore means before the last child, not an append.
-        {"before null", [](Node* p, Node* a, Node* b, Node* c) { p->AddLastChild(a); p->AddLastChild(b); p->AddChildBefore(c, nullptr); }, "A,c,B"},
-        {"after null", [](Node* p, Node* a, Node* b, Node* c) { p->AddLastChild(a); p->AddLastChild(b); p->AddChildAfter(c, nullptr); }, "A,B,c"},
+        {"before null",
+         [](Node* p, Node* a, Node* b, Node* c) {
+             p->AddLastChild(a);
+             p->AddLastChild(b);
+             p->AddChildBefore(c, nullptr);
+         },
+         "A,c,B"},
+        {"after null",
+         [](Node* p, Node* a, Node* b, Node* c) {
+             p->AddLastChild(a);
+             p->AddLastChild(b);
+             p->AddChildAfter(c, nullptr);
+         },
+         "A,B,c"},
         {"before null into empty", [](Node* p, Node*, Node*, Node* c) { p->AddChildBefore(c, nullptr); }, "c"},
-        {"after first", [](Node* p, Node* a, Node* b, Node* c) { p->AddLastChild(a); p->AddLastChild(b); p->AddChildAfter(c, a); }, "A,c,B"},
-        {"first child", [](Node* p, Node* a, Node* b, Node* c) { p->AddLastChild(a); p->AddLastChild(b); p->AddFirstChild(c); }, "c,A,B"},
-        {"before first", [](Node* p, Node* a, Node* b, Node* c) { p->AddLastChild(a); p->AddLastChild(b); p->AddChildBefore(c, a); }, "c,A,B"},
+        {"after first",
+         [](Node* p, Node* a, Node* b, Node* c) {
+             p->AddLastChild(a);
+             p->AddLastChild(b);
+             p->AddChildAfter(c, a);
+         },
+         "A,c,B"},
+        {"first child",
+         [](Node* p, Node* a, Node* b, Node* c) {
+             p->AddLastChild(a);
+             p->AddLastChild(b);
+             p->AddFirstChild(c);
+         },
+         "c,A,B"},
+        {"before first",
+         [](Node* p, Node* a, Node* b, Node* c) {
+             p->AddLastChild(a);
+             p->AddLastChild(b);
+             p->AddChildBefore(c, a);
+         },
+         "c,A,B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

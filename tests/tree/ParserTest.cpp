@@ -108,8 +108,7 @@ TEST(Parser, SniffsTheDeclaredCharset) {
          "<html><body><meta http-equiv=Content-Type content=\"text/html; charset=koi8-r\"></body>", false, ""},
         {"text first decides at once", "Hello there, this is plain text", false, ""},
         {"comments are skipped", "<!-- <meta charset=koi8-r> --><head><meta charset='big5'></head>", false, "big5"},
-        {"end of head without a body tag waits for more", "<html><head><title>x</title></head>", false,
-         std::nullopt},
+        {"end of head without a body tag waits for more", "<html><head><title>x</title></head>", false, std::nullopt},
         {"end of data with nothing declared", "<html><head><title>x</title></head>", true, ""},
         {"short text at the end of data", meta16, true, "x"},
     };

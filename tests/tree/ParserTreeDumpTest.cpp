@@ -114,7 +114,8 @@ TEST_F(TreeDump, StartsAtAnySubtreeAndShowsFragments) {
 
 TEST_F(TreeDump, KeepsCustomNamesAsWrittenInXML) {
     FakeTreeDocument xml(kElementTypeXML);
-    std::unique_ptr<NodeElement> element(NodeElement::CreateNode(&xml, xml.GetElementList(0)->AddTag("MyTag"), nullptr, nullptr));
+    std::unique_ptr<NodeElement> element(
+        NodeElement::CreateNode(&xml, xml.GetElementList(0)->AddTag("MyTag"), nullptr, nullptr));
     EXPECT_EQ(DumpTree(element.get()), "<MyTag>\n");
 }
 

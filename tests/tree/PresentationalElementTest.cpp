@@ -87,7 +87,7 @@ TEST(FontElement, BasefontChangesTheDocumentForLaterFonts) {
     EXPECT_EQ(document.mCalls.back(), "SetDefaultFontFamily | A,B");
     const CSS2Length* relative = page.Style(kTagFont, 1)->GetFontSize();
     ASSERT_NE(relative, nullptr);
-    EXPECT_EQ(relative->value, 20);  // 17 x 1.2, from the new base
+    EXPECT_EQ(relative->value, 20);                                // 17 x 1.2, from the new base
     EXPECT_EQ(page.Style(kTagFont, 2)->GetFontSize()->value, 10);  // absolute: from the default, 12 / 1.2
 
     // Author fonts, colours and sizes switched off leave them alone.
@@ -173,8 +173,9 @@ TEST(FramesetElement, TellsTheDocumentOnceWhenItsLastFrameHasLoaded) {
 }
 
 TEST(TableCell, DropsTheBottomMarginOfItsLastParagraph) {
-    Page page("<table><tr><td>a<p>last</p></td><td><h3>h</h3>b</td>"
-              "<td><p style='margin-bottom: 2em'>kept</p></td><th><p>x</p><div>y</div></th></tr></table>");
+    Page page(
+        "<table><tr><td>a<p>last</p></td><td><h3>h</h3>b</td>"
+        "<td><p style='margin-bottom: 2em'>kept</p></td><th><p>x</p><div>y</div></th></tr></table>");
     std::vector<std::string> calls;
     for (const std::string& call : page.Document().mCalls)
         if (call.compare(0, 14, "SetCSSProperty") == 0) calls.push_back(call);
@@ -184,8 +185,9 @@ TEST(TableCell, DropsTheBottomMarginOfItsLastParagraph) {
 }
 
 TEST(TableCell, TakesRowAlignmentAndTheTablesPaddingAndRules) {
-    Page page("<table cellpadding=7 border=1 frame=void rules=cols><tr align=right height=50>"
-              "<th>h</th><td height=9>d</td><td valign=baseline align=center>c</td></tr></table>");
+    Page page(
+        "<table cellpadding=7 border=1 frame=void rules=cols><tr align=right height=50>"
+        "<th>h</th><td height=9>d</td><td valign=baseline align=center>c</td></tr></table>");
     LayoutProperties* th = page.Style(kTagTh);
     EXPECT_EQ(th->GetTextAlign(), kCSSValueTolmRight);
     EXPECT_EQ(Pixels(th->GetPaddingLeft()), 7);

@@ -34,8 +34,7 @@ TEST(TreeBuilderEndTag, EndTagsCloseTheElementsLeftOpenInside) {
         // End tags the vocabulary lets HTML leave out are not reported.
         {"<table><tr><td>x</table>y",
          "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n  \"y\"\n", ""},
-        {"<div><span><b>x</div>y", "<body>\n  <div>\n    <span>\n      <b>\n        \"x\"\n  \"y\"\n",
-         "31 b; 31 span"},
+        {"<div><span><b>x</div>y", "<body>\n  <div>\n    <span>\n      <b>\n        \"x\"\n  \"y\"\n", "31 b; 31 span"},
         // An a end tag closes every anchor nested where it stands.
         {"<a href=1><ins></ins><a href=2><b>x</a>y",
          "<body>\n  <a href=\"1\">\n    <ins>\n    <a href=\"2\">\n      <b>\n        \"x\"\n  \"y\"\n", "31 b"},
@@ -63,11 +62,9 @@ TEST(TreeBuilderEndTag, BodyAndHtmlEndTagsNeverMoveTheInsertionPoint) {
     const Case cases[] = {
         {"<p>a</body><p>b", "<body>\n  <p>\n    \"a\"\n  <p>\n    \"b\"\n", ""},
         {"<p>a</html><p>b", "<body>\n  <p>\n    \"a\"\n  <p>\n    \"b\"\n", ""},
-        {"<div><div>x</body>y",
-         "<body>\n  <div>\n    <div>\n      \"xy\"\n", "31 div; 31 div"},
+        {"<div><div>x</body>y", "<body>\n  <div>\n    <div>\n      \"xy\"\n", "31 div; 31 div"},
         // More than three left open: reported, and nothing closes.
-        {"<div><div><div><div>x</body>y",
-         "<body>\n  <div>\n    <div>\n      <div>\n        <div>\n          \"xy\"\n",
+        {"<div><div><div><div>x</body>y", "<body>\n  <div>\n    <div>\n      <div>\n        <div>\n          \"xy\"\n",
          "31 div; 31 div; 31 div; 31 div; 33 body"},
     };
     Check(cases, std::size(cases));
@@ -93,8 +90,8 @@ TEST(TreeBuilderEndTag, XHTMLRulesReportEveryElementLeftOpen) {
         {"<p>a<p>b</p>", "<body>\n  <p>\n    \"a\"\n  <p>\n    \"b\"\n", "31 p"},
         {"<ul><li>a<li>b</li></ul>", "<body>\n  <ul>\n    <li>\n      \"a\"\n    <li>\n      \"b\"\n", "31 li"},
         // Cells and rows are reported at the table end tag; a row group never is.
-        {"<table><tr><td>x</table>",
-         "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", "31 td; 31 tr"},
+        {"<table><tr><td>x</table>", "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n",
+         "31 td; 31 tr"},
     };
     Check(cases, std::size(cases), kXHTMLProlog, kElementTypeXHTML);
 }

@@ -26,15 +26,15 @@ std::vector<int16_t> UnfinishedInBody(Node* root) {
 
 TEST(TreeBuilderFinish, EveryElementEndsFinishedHoweverItWasClosed) {
     const char* const cases[] = {
-        "<ul><li>one<li>two<li>three</ul><p>after",               // items ended by the next item
-        "<dl><dt>term<dd>definition<dt>term</dl>",                // definition items likewise
-        "<table><tr><td>a<td>b<tr><td>c</table>",                 // cells and rows without end tags
-        "<p>one<p>two<p>three",                                   // paragraphs ended by paragraphs
-        "<a href=x>one<a href=y>two</a></a>",                     // an anchor beside the open one
-        "<h1>title<h2>sub</h2>",                                  // a heading closing a heading
-        "<select><option>a<option>b</select>",                    // options without end tags
-        "<b><i>unclosed inline</b> text",                         // an end tag passing open elements
-        "<div><span>open at the end of the text",                 // the end of the text
+        "<ul><li>one<li>two<li>three</ul><p>after",  // items ended by the next item
+        "<dl><dt>term<dd>definition<dt>term</dl>",   // definition items likewise
+        "<table><tr><td>a<td>b<tr><td>c</table>",    // cells and rows without end tags
+        "<p>one<p>two<p>three",                      // paragraphs ended by paragraphs
+        "<a href=x>one<a href=y>two</a></a>",        // an anchor beside the open one
+        "<h1>title<h2>sub</h2>",                     // a heading closing a heading
+        "<select><option>a<option>b</select>",       // options without end tags
+        "<b><i>unclosed inline</b> text",            // an end tag passing open elements
+        "<div><span>open at the end of the text",    // the end of the text
     };
     for (const char* markup : cases) {
         SCOPED_TRACE(markup);

@@ -14,8 +14,7 @@
 
 TEST(TreeBuilderPlacement, ListItemsEndTheOpenItemOrMakeUpTheirList) {
     const Case cases[] = {
-        {"<ul><li>a<li>b</ul>",
-         "<body>\n  <ul>\n    <li>\n      \"a\"\n    <li>\n      \"b\"\n", ""},
+        {"<ul><li>a<li>b</ul>", "<body>\n  <ul>\n    <li>\n      \"a\"\n    <li>\n      \"b\"\n", ""},
         // Outside any list: reported as a missing ul and left where it stands.
         {"<p>x</p><li>a", "<body>\n  <p>\n    \"x\"\n  <li>\n    \"a\"\n", "29 ul"},
         {"<dl><dt>a<dd>b<dt>c</dl>",
@@ -39,13 +38,11 @@ TEST(TreeBuilderPlacement, ListItemsEndTheOpenItemOrMakeUpTheirList) {
 
 TEST(TreeBuilderPlacement, TablePartsOutsideTheirTableAreMadeUp) {
     const Case cases[] = {
-        {"<table><td>x</table>",
-         "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", "29 tr"},
-        {"<table><tr><td>x</table>",
-         "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", ""},
+        {"<table><td>x</table>", "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n",
+         "29 tr"},
+        {"<table><tr><td>x</table>", "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", ""},
         {"<td>x", "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", "29 tr; 29 table"},
-        {"<thead><tr><td>x", "<body>\n  <table>\n    <thead>\n      <tr>\n        <td>\n          \"x\"\n",
-         "29 table"},
+        {"<thead><tr><td>x", "<body>\n  <table>\n    <thead>\n      <tr>\n        <td>\n          \"x\"\n", "29 table"},
         // A row in the body has nowhere to go.
         {"<tr><p>x", "<body>\n  <p>\n    \"x\"\n", "27 tr; 27 tr"},
         // A table ends the inline elements and the paragraph it stands in (a table takes blocks).
@@ -75,15 +72,13 @@ TEST(TreeBuilderPlacement, ContentInTableStructureMovesOrGetsACell) {
          "<body>\n  <br>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", "27 br"},
         // Other content gets a made-up cell, which a lone empty element hands on to the next cell.
         {"<table><b>x</b></table>",
-         "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          <b>\n            \"x\"\n",
-         "27 b; 29 tr"},
+         "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          <b>\n            \"x\"\n", "27 b; 29 tr"},
         {"<table><img src=i><td>y</table>",
          "<body>\n  <table>\n    <tbody>\n      <tr>\n        <td>\n          <img src=\"i\">\n          \"y\"\n",
          "27 img; 29 tr"},
         // A br before an empty table leaves a mark in it, so that the table is no longer empty.
         {"<table><br><tr><td>x</table>",
-         "<body>\n  <br>\n  <table>\n    <!---->\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n",
-         "27 br"},
+         "<body>\n  <br>\n  <table>\n    <!---->\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", "27 br"},
         // A form stays where it stands, empty and hidden; its controls still find it.
         {"<table><form><tr><td><input name=x></table>",
          "<body>\n  <table>\n    <form style=\"display:hidden\">\n    <tbody>\n      <tr>\n        <td>\n"
@@ -114,7 +109,8 @@ TEST(TreeBuilderPlacement, CaptionsAndColumnGroupsKeepTheirPlaceInTheTable) {
         {"<p><caption>c</caption>", "<body>\n  <p>\n    <#anonymous table>\n      <caption>\n        \"c\"\n",
          "27 caption"},
         {"<table><colgroup><col><tbody><tr><td>x</table>",
-         "<body>\n  <table>\n    <colgroup>\n      <col>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n", ""},
+         "<body>\n  <table>\n    <colgroup>\n      <col>\n    <tbody>\n      <tr>\n        <td>\n          \"x\"\n",
+         ""},
     };
     Check(cases, std::size(cases));
 }
@@ -123,8 +119,7 @@ TEST(TreeBuilderPlacement, ParagraphsEndTheOpenParagraph) {
     const Case cases[] = {
         {"<p>a<p>b", "<body>\n  <p>\n    \"a\"\n  <p>\n    \"b\"\n", ""},
         {"<h1>a<p>b</h1>", "<body>\n  <h1>\n    \"ab\"\n", "27 p; 27 p"},
-        {"<select><option>a<p>b</select>", "<body>\n  <select>\n    <option>\n      \"ab\"\n",
-         "27 p; 27 p"},
+        {"<select><option>a<p>b</select>", "<body>\n  <select>\n    <option>\n      \"ab\"\n", "27 p; 27 p"},
         {"<div>a<p>b</div>", "<body>\n  <div>\n    \"a\"\n    <p>\n      \"b\"\n", ""},
     };
     Check(cases, std::size(cases));

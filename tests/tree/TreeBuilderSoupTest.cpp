@@ -21,10 +21,20 @@
 namespace {
 
 std::string RandomMarkup(std::mt19937& random, int constructs) {
-    static const char* const kAttributes[] = {"href=x", "name=n", "id=i", "style=\"display:block\"",
-                                              "style=\"display:table-cell\"", "style=\"float:left\"",
-                                              "style=\"position:absolute\"", "type=hidden", "colspan=3",
-                                              "rowspan=99999", "bogus", "prompt=p", "data=x.swf", "accesskey"};
+    static const char* const kAttributes[] = {"href=x",
+                                              "name=n",
+                                              "id=i",
+                                              "style=\"display:block\"",
+                                              "style=\"display:table-cell\"",
+                                              "style=\"float:left\"",
+                                              "style=\"position:absolute\"",
+                                              "type=hidden",
+                                              "colspan=3",
+                                              "rowspan=99999",
+                                              "bogus",
+                                              "prompt=p",
+                                              "data=x.swf",
+                                              "accesskey"};
     static const char* const kTexts[] = {"x", " ", "\n", "text &amp; more", "&nbsp;", "a<b", "  \t "};
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     std::string out;

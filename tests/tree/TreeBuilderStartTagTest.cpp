@@ -23,9 +23,8 @@ TEST(TreeBuilderStartTags, ImpliesHtmlHeadAndBodyAroundTheMarkup) {
     const TreeCase cases[] = {
         {"a body tag makes the body and reports the missing declaration and title", "<body>hello",
          "<html>\n  <body>\n    \"hello\"\n", Untitled("body")},
-        {"a title goes into a head made for it; no report but the declaration",
-         "<title>T</title><body>x", "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n    \"x\"\n",
-         "17 38 title 0\n"},
+        {"a title goes into a head made for it; no report but the declaration", "<title>T</title><body>x",
+         "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n    \"x\"\n", "17 38 title 0\n"},
         {"a declared page with a title reports nothing",
          std::string(kStrictDoctype) + "<title>T</title><body><div>x</div>",
          "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n    <div>\n      \"x\"\n", ""},
@@ -40,21 +39,19 @@ TEST(TreeBuilderStartTags, ImpliesHtmlHeadAndBodyAroundTheMarkup) {
          "17 38 title 0\n17 27 meta body\n17 27 link body\n"},
         {"a title after the body is dropped with its text and end tag", "<body>x<title>T</title>y",
          "<html>\n  <head>\n  <body>\n    \"xy\"\n", Untitled("body") + "17 27 title 0\n"},
-        {"a second head start tag after the body is reported and dropped",
-         "<head><title>T</title></head><body>x<head>",
+        {"a second head start tag after the body is reported and dropped", "<head><title>T</title></head><body>x<head>",
          "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n    \"x\"\n", "17 38 head 0\n17 22 head 0\n"},
-        {"a first head start tag after the body goes before the body; content stays in the body",
-         "<body>x<head>y", "<html>\n  <head>\n  <body>\n    \"xy\"\n", Untitled("body") + "17 22 head 0\n"},
-        {"script and style before the body go into the head",
-         "<script>s</script><style>p{}</style><body>",
+        {"a first head start tag after the body goes before the body; content stays in the body", "<body>x<head>y",
+         "<html>\n  <head>\n  <body>\n    \"xy\"\n", Untitled("body") + "17 22 head 0\n"},
+        {"script and style before the body go into the head", "<script>s</script><style>p{}</style><body>",
          "<html>\n  <head>\n    <script>\n      <![CDATA[s]]>\n    <style>\n      <![CDATA[p{}]]>\n  <body>\n",
          "17 38 script 0\n17 39 body 0\n17 29 title 0\n"},
         {"a style element in the body is reported and kept where it stands",
          "<title>T</title><body>x<style>p{}</style>",
          "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n    \"x\"\n    <style>\n      <![CDATA[p{}]]>\n",
          "17 38 title 0\n17 27 style body\n"},
-        {"a line break before any body content in the head is dropped", "<head><br>",
-         "<html>\n  <head>\n", "17 38 head 0\n17 39 br 0\n17 27 br head\n"},
+        {"a line break before any body content in the head is dropped", "<head><br>", "<html>\n  <head>\n",
+         "17 38 head 0\n17 39 br 0\n17 27 br head\n"},
     };
     for (const TreeCase& c : cases) CheckTree(c);
 }
@@ -77,8 +74,9 @@ TEST(TreeBuilderStartTags, ChecksElementsAndAttributesAgainstTheVocabulary) {
          kPrologue + "<body><center><font point-size=3>x",
          Titled("    <center>\n      <font point-size=\"3\">\n        \"x\"\n"),
          "18 3 center 0\n18 4 font point-size\n18 3 font 0\n"},
-        {"an element outside the declared version is reported", std::string(kStrictDoctype) + "<title>T</title><body><center>x",
-         Titled("    <center>\n      \"x\"\n"), "17 24 center 0\n"},
+        {"an element outside the declared version is reported",
+         std::string(kStrictDoctype) + "<title>T</title><body><center>x", Titled("    <center>\n      \"x\"\n"),
+         "17 24 center 0\n"},
         {"an access key without a value is left out", kPrologue + "<body><a accesskey name=n>x",
          Titled("    <a name=\"n\">\n      \"x\"\n"), ""},
         {"embed takes any attribute", kPrologue + "<body><embed src=a.swf quality=high>",
@@ -110,8 +108,7 @@ TEST(TreeBuilderStartTags, DuplicateAttributesAreReportedUnderXMLSyntax) {
     EXPECT_NE(dump.find("<p class=\"b\">"), std::string::npos) << dump;
     EXPECT_EQ(page.Reports(), "17 40 p class\n");
     // The end of a page served as XHTML says that it was not well-formed.
-    EXPECT_NE(dump.find("\"Some XHTML/XML elements contain attributes multiple times.\""), std::string::npos)
-        << dump;
+    EXPECT_NE(dump.find("\"Some XHTML/XML elements contain attributes multiple times.\""), std::string::npos) << dump;
 }
 
 TEST(TreeBuilderStartTags, TellsTheDocumentAboutBodyAndContent) {
@@ -121,15 +118,18 @@ TEST(TreeBuilderStartTags, TellsTheDocumentAboutBodyAndContent) {
         std::vector<MessageT> messages;
     };
     const MessageCase cases[] = {
-        {"a body tag, then content shown at the end", "<body>x",
-         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyTagHandled,
+        {"a body tag, then content shown at the end",
+         "<body>x",
+         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyTagHandled, msg_ParseContentStarted,
+          msg_ParseFinished}},
+        {"visible content is announced with the next node",
+         "<body><img src=a><p>",
+         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyTagHandled, msg_ParseContentStarted,
+          msg_ParseFinished}},
+        {"a body implied by text, then a body tag for it",
+         "x<body>",
+         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyMade, msg_ParseBodyTagHandled,
           msg_ParseContentStarted, msg_ParseFinished}},
-        {"visible content is announced with the next node", "<body><img src=a><p>",
-         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyTagHandled,
-          msg_ParseContentStarted, msg_ParseFinished}},
-        {"a body implied by text, then a body tag for it", "x<body>",
-         {msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade, msg_ParseBodyMade,
-          msg_ParseBodyTagHandled, msg_ParseContentStarted, msg_ParseFinished}},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,8 @@ TEST(TreeBuilderStartTags, TellsTheDocumentAboutBodyAndContent) {
 
 TEST(TreeBuilderStartTags, BodyAndFramesetExcludeEachOther) {
     const TreeCase cases[] = {
-        {"a later body tag adds its attributes to the body", "<title>T</title><body bgcolor=red>x<body text=blue bgcolor=green>",
+        {"a later body tag adds its attributes to the body",
+         "<title>T</title><body bgcolor=red>x<body text=blue bgcolor=green>",
          "<html>\n  <head>\n    <title>\n      \"T\"\n  <body bgcolor=\"red\" text=\"blue\">\n    \"x\"\n",
          "17 38 title 0\n"},
         {"a frameset replaces a body that shows nothing yet", "<body> <frameset><frame src=a>",
@@ -191,9 +192,9 @@ TEST(TreeBuilderStartTags, LeavesOutWhatThePagesSettingsSwitchOff) {
     display.mFrames = 0;
     page.load.mDocument.mScript.mRunScripts = 0;
     page.Parse(kPrologue +
-        "<bgsound src=s.wav><body bgcolor=red><blink>b</blink><marquee>m</marquee>"
-        "<font color=red face=Arial size=3>f</font><style>p{}</style><script>s</script>"
-        "<noscript>shown<noframes>too");
+               "<bgsound src=s.wav><body bgcolor=red><blink>b</blink><marquee>m</marquee>"
+               "<font color=red face=Arial size=3>f</font><style>p{}</style><script>s</script>"
+               "<noscript>shown<noframes>too");
     // The elements are made all the same (what they do is up to them); noscript and noframes
     // show their content when scripts and frames are off.
     EXPECT_EQ(page.Reports(),
@@ -213,8 +214,8 @@ TEST(TreeBuilderStartTags, LeavesOutWhatThePagesSettingsSwitchOff) {
 
 TEST(TreeBuilderStartTags, SkipsTheAlternativesOfWhatThePageCanShow) {
     CheckTree({"noscript, noembed and noframes content is skipped while scripts and frames are on",
-           "<body><noscript><p>a</p></noscript><noembed>b</noembed><noframes><p>c</noframes>d",
-           "<html>\n  <body>\n    \"d\"\n", Untitled("body")});
+               "<body><noscript><p>a</p></noscript><noembed>b</noembed><noframes><p>c</noframes>d",
+               "<html>\n  <body>\n    \"d\"\n", Untitled("body")});
 }
 
 TEST(TreeBuilderStartTags, CountsOpenTablesAndFormControlsForTheDocument) {
@@ -348,7 +349,7 @@ TEST(TreeBuilderStartTags, IsTheTreeConstructionOfEveryPageParse) {
     EXPECT_EQ(page.Reports(), "17 38 frameset 0\n17 39 frameset 0\n");
     // A frameset page announces its frameset once and never content.
     EXPECT_EQ(page.Messages(), (std::vector<MessageT>{msg_ParseCreated, msg_ParseThreadRunning,
-                                                       msg_ParseFramesetStarted, msg_ParseFinished}));
+                                                      msg_ParseFramesetStarted, msg_ParseFinished}));
 }
 
 TEST(TreeBuilderStartTags, XHTMLRulesDecideWhatSelfClosingTagsClose) {

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-inline const char kStrictDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+inline const char kStrictDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
 inline const char kTransitionalDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">";
 
 // The reports every page without a declaration and a title opens with, for the tag the body
@@ -31,7 +32,9 @@ inline std::string Untitled(const std::string& tag) {
 
 // A declared page with a title, so that only the reports a case is about remain.
 inline const std::string kPrologue = std::string(kTransitionalDoctype) + "<title>T</title>";
-inline std::string Titled(const std::string& body) { return "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n" + body; }
+inline std::string Titled(const std::string& body) {
+    return "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n" + body;
+}
 
 // The dump with every inline container line left out and its content moved up a level.
 inline std::string WithoutInlineContainers(const std::string& dump) {

@@ -20,21 +20,19 @@ TEST(TreeBuilderText, PlacesTextWhereItMayStand) {
         {"text in a row goes before the table", kPrologue + "<body><table><tbody><tr>t<td>c",
          Titled("    \"t\"\n    <table>\n      <tbody>\n        <tr>\n          <td>\n            \"c\"\n"),
          "17 13 tr 0\n"},
-        {"white space in table structure is dropped without report",
-         kPrologue + "<body><table> <tbody> <tr> <td>c",
+        {"white space in table structure is dropped without report", kPrologue + "<body><table> <tbody> <tr> <td>c",
          Titled("    <table>\n      <tbody>\n        <tr>\n          <td>\n            \"c\"\n"), ""},
         {"text in a definition list gets a dd", kPrologue + "<body><dl>y",
          Titled("    <dl>\n      <dd>\n        \"y\"\n"), "17 13 dl 0\n"},
-        {"text in a list stays in the list", kPrologue + "<body><ul>x",
-         Titled("    <ul>\n      \"x\"\n"), "17 13 ul 0\n"},
-        {"text in a select is dropped", kPrologue + "<body><select>z", Titled("    <select>\n"),
-         "17 13 select 0\n"},
+        {"text in a list stays in the list", kPrologue + "<body><ul>x", Titled("    <ul>\n      \"x\"\n"),
+         "17 13 ul 0\n"},
+        {"text in a select is dropped", kPrologue + "<body><select>z", Titled("    <select>\n"), "17 13 select 0\n"},
         {"text in a frameset page is dropped", "<frameset>x", "<html>\n  <frameset>\n",
          "17 38 frameset 0\n17 39 frameset 0\n17 13 frameset 0\n"},
-        {"runs of text around a dropped tag are one text node", kPrologue + "<body>a<blah>b",
-         Titled("    \"ab\"\n"), "17 25 0 0 blah\n"},
-        {"a line break becomes a carriage return", kPrologue + "<body>a\nb\r\nc",
-         Titled("    \"a\\x0Db\\x0Dc\"\n"), ""},
+        {"runs of text around a dropped tag are one text node", kPrologue + "<body>a<blah>b", Titled("    \"ab\"\n"),
+         "17 25 0 0 blah\n"},
+        {"a line break becomes a carriage return", kPrologue + "<body>a\nb\r\nc", Titled("    \"a\\x0Db\\x0Dc\"\n"),
+         ""},
     };
     for (const TreeCase& c : cases) CheckTree(c);
 }
@@ -43,19 +41,19 @@ TEST(TreeBuilderText, AnnouncesTheBodyThatTextImplies) {
     TreePage page;
     page.Parse("hello");
     EXPECT_EQ(page.Messages(), (std::vector<MessageT>{msg_ParseCreated, msg_ParseThreadRunning, msg_ParseBodyMade,
-                                                       msg_ParseContentStarted, msg_ParseFinished}));
+                                                      msg_ParseContentStarted, msg_ParseFinished}));
 }
 
 TEST(TreeBuilderText, KeepsCommentsAndInstructionsWhereTheyStand) {
     const TreeCase cases[] = {
-        {"a comment keeps its text", kPrologue + "<body><!-- a - b -->x",
-         Titled("    <!-- a - b -->\n    \"x\"\n"), ""},
+        {"a comment keeps its text", kPrologue + "<body><!-- a - b -->x", Titled("    <!-- a - b -->\n    \"x\"\n"),
+         ""},
         {"a comment does not need a body", std::string(kTransitionalDoctype) + "<!--top--><title>T</title>",
          "<html>\n  <!--top-->\n  <head>\n    <title>\n      \"T\"\n", ""},
         {"a processing instruction becomes a comment", kPrologue + "<body><?php echo 1 ?>",
          Titled("    <!--php echo 1 ?-->\n"), ""},
-        {"a style sheet instruction leaves nothing", kPrologue + "<body><?xml-stylesheet href=\"a.css\" type=\"text/css\"?>",
-         Titled(""), ""},
+        {"a style sheet instruction leaves nothing",
+         kPrologue + "<body><?xml-stylesheet href=\"a.css\" type=\"text/css\"?>", Titled(""), ""},
         {"CDATA is kept in a script", kPrologue + "<body><script>if (a < b) go();</script>",
          Titled("    <script>\n      <![CDATA[if (a < b) go();]]>\n"), ""},
         {"CDATA outside script and style is reported and dropped", kPrologue + "<body>x<![CDATA[y]]>z",

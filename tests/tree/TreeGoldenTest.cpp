@@ -70,8 +70,8 @@ std::string Diff(const std::vector<std::string>& expected, const std::vector<std
     std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
     for (size_t i = n; i-- > 0;) {
         for (size_t j = m; j-- > 0;) {
-            common[i][j] = same(expected[i], actual[j]) ? common[i + 1][j + 1] + 1
-                                                        : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] =
+                same(expected[i], actual[j]) ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
         }
     }
     std::string out;

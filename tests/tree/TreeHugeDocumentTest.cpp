@@ -20,8 +20,8 @@
 namespace {
 
 struct TreeShape {
-    long maxDepth = 0;            // of any node, the document element at 0
-    std::map<int16_t, long> tags; // elements by tag
+    long maxDepth = 0;             // of any node, the document element at 0
+    std::map<int16_t, long> tags;  // elements by tag
     long texts = 0;
 };
 

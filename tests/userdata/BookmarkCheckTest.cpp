@@ -107,8 +107,11 @@ TEST_F(CheckTest, ResultsMarkEveryBookmarkOfTheURL) {
         SInt64 lastModified;  // relative to the stored date; 0: none reported
         SInt32 result;
     };
-    const Case cases[] = {{200, 0, 0}, {200, 1, kHotlistResultChanged}, {304, 1, kHotlistResultError},
-                          {404, 0, kHotlistResultError}, {0, 0, 0}};
+    const Case cases[] = {{200, 0, 0},
+                          {200, 1, kHotlistResultChanged},
+                          {304, 1, kHotlistResultError},
+                          {404, 0, kHotlistResultError},
+                          {0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         Reset();
@@ -211,7 +214,7 @@ TEST_F(HotlistTest, ChecksGoThroughTheLoadScheduler) {
     }
     GlobalDownloadManager::Finalize();
     SetLoadServices(nullptr);
-    EXPECT_EQ(missing->lastResult, kHotlistResultError);  // 404
+    EXPECT_EQ(missing->lastResult, kHotlistResultError);    // 404
     EXPECT_EQ(present->lastResult, kHotlistResultChanged);  // a new modification date
     EXPECT_NE(present->lastModified, 0);
     EXPECT_EQ(present->checking, 0);

@@ -17,8 +17,7 @@ namespace {
 // The file's bookmark part: everything after the three header lines.
 std::string Body(const std::string& file) {
     size_t at = 0;
-    for (int line = 0; line < 3; ++line)
-        at = file.find('\r', at) + 1;
+    for (int line = 0; line < 3; ++line) at = file.find('\r', at) + 1;
     return file.substr(at);
 }
 
@@ -26,12 +25,12 @@ HotlistEntry* AddEverything() {
     HotlistEntry* folder = GlobalHotlist::Add(nullptr, -1, nullptr, u"Group", nullptr, false);
     GlobalHotlist::SetTabGroup(folder, true);
     GlobalHotlist::SetFavorites(nullptr, 1);
-    auto page = std::make_unique<HistoryDocument>("http://frames.example/", u"", nullptr, nullptr, 0,
-                                                  Unix2MacDate(1000000000));
+    auto page =
+        std::make_unique<HistoryDocument>("http://frames.example/", u"", nullptr, nullptr, 0, Unix2MacDate(1000000000));
     page->AddChild(std::make_unique<HistoryDocument>("http://frames.example/left.html", u"", nullptr, nullptr, 0,
                                                      Unix2MacDate(1000000001)));
-    HotlistEntry* item = GlobalHotlist::Add(folder, -1, "http://frames.example/", u"Frames <&> \"quoted\"",
-                                            std::move(page), false);
+    HotlistEntry* item =
+        GlobalHotlist::Add(folder, -1, "http://frames.example/", u"Frames <&> \"quoted\"", std::move(page), false);
     GlobalHotlist::Add(folder, -1, nullptr, u"", nullptr, false);
     item->lastUpdate = Unix2MacDate(1700000000);
     item->dateFrom = Unix2MacDate(1600000000);
@@ -56,14 +55,20 @@ TEST_F(HotlistTest, WritesAttributesInOrderAndRoundTripsByteForByte) {
     ASSERT_TRUE(Crypt("Members", realm));
     std::string scrambled;
     for (char c : PStringView(realm))
-        scrambled += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        scrambled += c == '&'   ? "&amp;"
+                     : c == '"' ? "&quot;"
+                     : c == '<' ? "&lt;"
+                     : c == '>' ? "&gt;"
+                                : std::string(1, c);
     const std::string expected =
         "<DL><p>\r"
         "<DT><H3 FOLDED FAVORITE TABGROUP>Group</H3>\r"
         "<DL><p>\r"
         "<DT><A HREF=\"http://frames.example/\" LASTUPDATE=\"1700000000\" DATE_FROM=\"1600000000\""
         " DATE_TO=\"1800000000\" LAST_MODIFIED=\"1650000000\" UPDATE=\"872415239\" SUBSCRIBE"
-        " LAST_MODIFIED_CHANGED USER=\"ann &quot;a&quot; &amp; co\" REALM=\"" + scrambled + "\""
+        " LAST_MODIFIED_CHANGED USER=\"ann &quot;a&quot; &amp; co\" REALM=\"" +
+        scrambled +
+        "\""
         " FRAME_CONTENT=\"0;1000000000;http://frames.example/\""
         " FRAME_CONTENT=\"1;1000000001;http://frames.example/left.html\">"
         "Frames &lt;&amp;> \"quoted\"</A>\r"
@@ -89,9 +94,7 @@ TEST_F(HotlistTest, WritesAttributesInOrderAndRoundTripsByteForByte) {
 
 TEST_F(HotlistTest, AttributeValuesCannotEndEarlyOrAddAttributes) {
     const char* const urls[] = {
-        "javascript:alert(\"x\" && 1)",
-        "http://example.com/?a=1&b=2",
-        "http://example.com/\" SUBSCRIBE USER=\"evil",
+        "javascript:alert(\"x\" && 1)", "http://example.com/?a=1&b=2", "http://example.com/\" SUBSCRIBE USER=\"evil",
         "http://example.com/?q=&lt;&amp;&quot;",  // already-escaped text stays text
     };
     for (const char* url : urls) {
@@ -116,9 +119,11 @@ TEST_F(HotlistTest, ReadsOtherBrowsersBookmarkHTML) {
         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
         "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>\n\n<DL><p>\n"
-        "    <DT><H3 ADD_DATE=\"1600000000\" LAST_MODIFIED=\"1600000001\" PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks Toolbar</H3>\n"
+        "    <DT><H3 ADD_DATE=\"1600000000\" LAST_MODIFIED=\"1600000001\" PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks "
+        "Toolbar</H3>\n"
         "    <DL><p>\n"
-        "        <DT><A HREF=\"https://www.debian.org/\" ADD_DATE=\"1600000002\" LAST_MODIFIED=\"1600000003\">Debian &amp; friends &#8212; home</A>\n"
+        "        <DT><A HREF=\"https://www.debian.org/\" ADD_DATE=\"1600000002\" LAST_MODIFIED=\"1600000003\">Debian "
+        "&amp; friends &#8212; home</A>\n"
         "        <DD>The universal operating system\n"
         "        <HR>\n"
         "        <DT><A HREF=\"https://example.org/?a=1&amp;b=2\">Example</A>\n"
@@ -168,8 +173,14 @@ TEST_F(HotlistTest, DamagedFilesLoadWhatTheyCanWithoutACrash) {
     GlobalHotlist::Read(std::string_view(whole).substr(0, whole.find("After")), false, nullptr);
     EXPECT_EQ(Title(GlobalHotlist::GetItem(nullptr, 1)), "Group");
     const char* const garbage[] = {
-        "<DL><DT><A HREF=\"", "<DL><DT><H3", "<DL><DT><A HREF=\"x\" FRAME_CONTENT=\"2;1;http://x/\">t",
-        "<DL><p><DT><A>no end", "</DL><DL><HR><HR><DT>", "bplist00", "Opera\n#FOLDER\n", "<DL>\0<DT>",
+        "<DL><DT><A HREF=\"",
+        "<DL><DT><H3",
+        "<DL><DT><A HREF=\"x\" FRAME_CONTENT=\"2;1;http://x/\">t",
+        "<DL><p><DT><A>no end",
+        "</DL><DL><HR><HR><DT>",
+        "bplist00",
+        "Opera\n#FOLDER\n",
+        "<DL>\0<DT>",
     };
     for (const char* text : garbage) {
         Reset();
@@ -227,8 +238,9 @@ TEST_F(HotlistTest, AFileThatCannotBeReadIsNeverSavedOver) {
 TEST_F(HotlistTest, ScrambledPasswordsOfOlderFilesMoveToTheKeychain) {
     Str255 scrambled;
     ASSERT_TRUE(Crypt("s3cret", scrambled));
-    const std::string old = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r<DL><p>\r<DT><A HREF=\"http://site/\" USER=\"ann\" PASSWORD=\"" +
-                            std::string(PStringView(scrambled)) + "\">Site</A>\r</DL><p>\r";
+    const std::string old =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r<DL><p>\r<DT><A HREF=\"http://site/\" USER=\"ann\" PASSWORD=\"" +
+        std::string(PStringView(scrambled)) + "\">Site</A>\r</DL><p>\r";
     GlobalHotlist::Read(old, false, nullptr);
     EXPECT_EQ(GlobalHotlist::GetItem(nullptr, 1)->password, "s3cret");
     EXPECT_EQ(GlobalHotlist::sDirty, 1);
@@ -292,7 +304,8 @@ TEST_F(HotlistTest, ReadsOperaAndXMLPropertyLists) {
         "<plist version=\"1.0\"><dict><key>Children</key><array>\n"
         "<dict><key>Children</key><array>\n"
         "  <dict><key>URIDictionary</key><dict><key></key><string>http://a.example/</string>"
-        "<key>title</key><string>A &amp; B</string></dict><key>URLString</key><string>http://a.example/</string></dict>\n"
+        "<key>title</key><string>A &amp; "
+        "B</string></dict><key>URLString</key><string>http://a.example/</string></dict>\n"
         "</array><key>Title</key><string>Folder</string><key>WebBookmarkType</key><string>x</string></dict>\n"
         "</array></dict></plist>\n";
     GlobalHotlist::Read(plist, false, nullptr);

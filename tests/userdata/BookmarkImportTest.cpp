@@ -17,8 +17,7 @@ class ImportTest : public HotlistTest {
 protected:
     void SetUp() override {
         HotlistTest::SetUp();
-        if (const char* home = getenv("HOME"))
-            mOldHome = home;
+        if (const char* home = getenv("HOME")) mOldHome = home;
         mHome = mProfile.GetPath() + "/home";
         std::filesystem::create_directories(mHome);
         setenv("HOME", mHome.c_str(), 1);
@@ -131,13 +130,12 @@ TEST_F(ImportTest, BinaryPropertyListsAreReadInProcess) {
 
 TEST_F(ImportTest, BookmarksGoBothWaysWithBuku) {
     // Run as a test of its own (tests/CMakeLists.txt), beside the rest, as buku starts slowly.
-    if (!getenv("TOLM_BUKU_TEST"))
-        GTEST_SKIP() << "run by the userdata-buku test";
+    if (!getenv("TOLM_BUKU_TEST")) GTEST_SKIP() << "run by the userdata-buku test";
     ASSERT_EQ(RunCommand("command -v buku >/dev/null 2>&1"), 0) << "buku is missing (scripts/install-deps)";
     const std::string env = "HOME='" + mHome + "' XDG_DATA_HOME='" + mHome + "/data' ";
     // buku writes values as they are, so the URLs here hold no quote.
     ASSERT_EQ(RunCommand(env + "buku --nostdin -a 'https://example.com/a?x=1&y=2' --title 'Tom & Jerry <3' "
-                        "-c 'A comment' --tag one >/dev/null 2>&1"),
+                               "-c 'A comment' --tag one >/dev/null 2>&1"),
               0);
     ASSERT_EQ(RunCommand(env + "buku --nostdin -a https://www.debian.org/ --title Debian >/dev/null 2>&1"), 0);
     const std::string exported = mHome + "/buku.html";
@@ -160,7 +158,8 @@ TEST_F(ImportTest, BookmarksGoBothWaysWithBuku) {
     GlobalHotlist::Add(folder, -1, "https://quote.example/?q=\"x\"", u"Quote \"and\" <angle>", nullptr, false);
     ASSERT_EQ(GlobalHotlist::Save(FSSpec(ours), nullptr), noErr);
     const std::string fresh = "HOME='" + mHome + "' XDG_DATA_HOME='" + mHome + "/fresh' ";
-    ASSERT_EQ(RunCommand("printf 'n\\ny\\nn\\nn\\nn\\n' | " + fresh + "buku --nostdin --import '" + ours + "' >/dev/null 2>&1"),
+    ASSERT_EQ(RunCommand("printf 'n\\ny\\nn\\nn\\nn\\n' | " + fresh + "buku --nostdin --import '" + ours +
+                         "' >/dev/null 2>&1"),
               0);
     const std::string listed = mHome + "/listed.json";
     ASSERT_EQ(RunCommand(fresh + "buku --nostdin -p -j > '" + listed + "' 2>/dev/null"), 0);

@@ -76,8 +76,7 @@ TEST_F(HotlistTest, AddPlacesItemsByZeroBasedIndex) {
 }
 
 TEST_F(HotlistTest, AddressesChildrenByOneBasedIndex) {
-    for (const char16_t* title : {u"a", u"b", u"c"})
-        GlobalHotlist::Add(nullptr, -1, nullptr, title, nullptr, false);
+    for (const char16_t* title : {u"a", u"b", u"c"}) GlobalHotlist::Add(nullptr, -1, nullptr, title, nullptr, false);
     EXPECT_EQ(GlobalHotlist::GetItem(nullptr, 0), GlobalHotlist::GetItem(nullptr, 1));
     EXPECT_EQ(Title(GlobalHotlist::GetItem(nullptr, -1)), "c");
     EXPECT_EQ(GlobalHotlist::GetItem(nullptr, 4), nullptr);
@@ -166,7 +165,8 @@ TEST_F(HotlistTest, TenQuickChangesGiveOneSaveAMinuteAfterTheLast) {
 TEST_F(HotlistTest, SortsByLastCheckNumerically) {
     const SInt64 times[] = {0x10000000, 0x9, 0xA0};
     for (SInt64 time : times) {
-        HotlistEntry* item = GlobalHotlist::Add(nullptr, -1, "http://a/", urltext::FromUTF8(std::to_string(time)), nullptr, false);
+        HotlistEntry* item =
+            GlobalHotlist::Add(nullptr, -1, "http://a/", urltext::FromUTF8(std::to_string(time)), nullptr, false);
         item->lastUpdate = time;
     }
     GlobalHotlist::Sort(nullptr, 3);
@@ -177,8 +177,7 @@ TEST_F(HotlistTest, SortsByLastCheckNumerically) {
 
 TEST_F(HotlistTest, HoldsMoreItemsThanMenuNumbers) {
     // Menu command numbers run out at 9,999; the store does not.
-    for (int i = 0; i < 10050; ++i)
-        GlobalHotlist::Add(nullptr, -1, "http://a/", u"x", nullptr, false);
+    for (int i = 0; i < 10050; ++i) GlobalHotlist::Add(nullptr, -1, "http://a/", u"x", nullptr, false);
     EXPECT_EQ(GlobalHotlist::Count(nullptr), 10050);
     EXPECT_EQ(GlobalHotlist::GetItem(nullptr, -1)->command, 0);
 }

@@ -35,9 +35,7 @@
 
 namespace {
 
-std::string BookmarkTitle(const HotlistEntry* item) {
-    return item ? urltext::ToUTF8(item->title) : "(none)";
-}
+std::string BookmarkTitle(const HotlistEntry* item) { return item ? urltext::ToUTF8(item->title) : "(none)"; }
 
 class BookmarkWindowTest : public HeadlessUITest {
 protected:
@@ -311,10 +309,10 @@ TEST_F(BookmarkWindowTest, ColumnSettingsGoBackToTheSettingsInTheSharedForm) {
         CHotlistListData data;
         EXPECT_EQ(data.GetColumnWidth(1), 300);
         EXPECT_FALSE(data.GetColumnVisibilityByIndex(4));  // last check: hidden by default
-        data.MoveColumn(3, 2);                              // the schedule before the address
+        data.MoveColumn(3, 2);                             // the schedule before the address
         EXPECT_EQ(data.GetColumnPosition(2), 3);
         EXPECT_EQ(data.GetColumnPosition(3), 2);
-        data.SetColumnWidth(3, 222);                        // the address, now at position 3
+        data.SetColumnWidth(3, 222);  // the address, now at position 3
         data.SetColumnVisibilityByIndex(2, false);
     }
     EXPECT_EQ(Preferences::sHotlistURLWidth, -222);
@@ -343,7 +341,7 @@ TEST_F(BookmarkWindowTest, TheContextualMenuOfABookmarkOpensItsPropertiesWhichSt
         EXPECT_FALSE(dialog.FindPaneByID(27)->IsVisible());
         EXPECT_EQ(urltext::ToUTF8(Field(dialog, 7)->GetText()), "http://zebra.example/");
         EXPECT_EQ(LCommander::GetTarget(), Field(dialog, 7));  // a bookmark focuses its address
-        EXPECT_FALSE(dialog.FindPaneByID(13)->IsEnabled());     // no schedule while unchecked
+        EXPECT_FALSE(dialog.FindPaneByID(13)->IsEnabled());    // no schedule while unchecked
         Field(dialog, 8)->SetText(u"Zed");
         Field(dialog, 4)->SetText(u"anne");
         Control(dialog, 3)->SetValue(1);
@@ -371,30 +369,34 @@ TEST_F(BookmarkWindowTest, PropertiesStepThroughTheSelectionKeepWhatNextStoredAn
     HotlistEntry* separator = GlobalHotlist::Get(nullptr, 2);
     HotlistEntry* zebra = GlobalHotlist::Get(nullptr, 3);
     HotlistEntry* apple = GlobalHotlist::Get(nullptr, 4);
-    const auto press = [](LWindow& dialog, PaneIDT id) { dynamic_cast<LControl*>(dialog.FindPaneByID(id))->SimulateHotSpotClick(1); };
-    DialogUser user(kBookmarkPropertiesDialogID, {
-        [&](LWindow& dialog) {
-            // The separator first: nothing takes input, nothing has the focus.
-            EXPECT_TRUE(dialog.FindPaneByID(26)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(27)->IsEnabled());
-            for (PaneIDT id : {3, 7, 8, 9, 13}) EXPECT_FALSE(dialog.FindPaneByID(id)->IsEnabled()) << id;
-            EXPECT_EQ(dynamic_cast<LEditField*>(LCommander::GetTarget()), nullptr);
-            press(dialog, 26);
-        },
-        [&](LWindow& dialog) {
-            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 7)->GetText()), "http://zebra.example/");
-            Field(dialog, 8)->SetText(u"Zed");
-            press(dialog, 26);
-        },
-        [&](LWindow& dialog) {
-            // Apple, the last: its title changed and then cancelled.
-            EXPECT_FALSE(dialog.FindPaneByID(26)->IsEnabled());
-            EXPECT_TRUE(dialog.FindPaneByID(27)->IsEnabled());
-            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 8)->GetText()), "Apple");
-            Field(dialog, 8)->SetText(u"Pear");
-            Key(&dialog, 0x1B);
-        },
-    });
+    const auto press = [](LWindow& dialog, PaneIDT id) {
+        dynamic_cast<LControl*>(dialog.FindPaneByID(id))->SimulateHotSpotClick(1);
+    };
+    DialogUser user(kBookmarkPropertiesDialogID,
+                    {
+                        [&](LWindow& dialog) {
+                            // The separator first: nothing takes input, nothing has the focus.
+                            EXPECT_TRUE(dialog.FindPaneByID(26)->IsEnabled());
+                            EXPECT_FALSE(dialog.FindPaneByID(27)->IsEnabled());
+                            for (PaneIDT id : {3, 7, 8, 9, 13})
+                                EXPECT_FALSE(dialog.FindPaneByID(id)->IsEnabled()) << id;
+                            EXPECT_EQ(dynamic_cast<LEditField*>(LCommander::GetTarget()), nullptr);
+                            press(dialog, 26);
+                        },
+                        [&](LWindow& dialog) {
+                            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 7)->GetText()), "http://zebra.example/");
+                            Field(dialog, 8)->SetText(u"Zed");
+                            press(dialog, 26);
+                        },
+                        [&](LWindow& dialog) {
+                            // Apple, the last: its title changed and then cancelled.
+                            EXPECT_FALSE(dialog.FindPaneByID(26)->IsEnabled());
+                            EXPECT_TRUE(dialog.FindPaneByID(27)->IsEnabled());
+                            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 8)->GetText()), "Apple");
+                            Field(dialog, 8)->SetText(u"Pear");
+                            Key(&dialog, 0x1B);
+                        },
+                    });
     ClickAt(window, At(2, 1, 50));
     ClickAt(window, At(4, 1, 50), kShiftKeyMask);
     ASSERT_EQ(mTable->CountSelectedRows(), 3u);
@@ -408,21 +410,22 @@ TEST_F(BookmarkWindowTest, PropertiesStepThroughTheSelectionKeepWhatNextStoredAn
 TEST_F(BookmarkWindowTest, TheScheduleOfAFolderGoesToTheBookmarksInItAndLeavesTheirTitles) {
     CListWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    DialogUser user(kBookmarkScheduleDialogID, {
-        [&](LWindow& dialog) {
-            EXPECT_FALSE(dialog.FindPaneByID(12)->IsEnabled());
-            Control(dialog, 3)->SetValue(1);  // the check box enables the schedule
-        },
-        [&](LWindow& dialog) {
-            EXPECT_TRUE(dialog.FindPaneByID(12)->IsEnabled());
-            Control(dialog, 12)->SetValue(1);  // periodically
-            Field(dialog, 13)->SetText(u"3");
-            Control(dialog, 14)->SetValue(3);  // days
-            for (PaneIDT day = 17; day <= 23; ++day) Control(dialog, day)->SetValue(0);
-            Field(dialog, 15)->SetText(u"2026-01-02");
-            dynamic_cast<LControl*>(dialog.FindPaneByID(1))->SimulateHotSpotClick(1);
-        },
-    });
+    DialogUser user(kBookmarkScheduleDialogID,
+                    {
+                        [&](LWindow& dialog) {
+                            EXPECT_FALSE(dialog.FindPaneByID(12)->IsEnabled());
+                            Control(dialog, 3)->SetValue(1);  // the check box enables the schedule
+                        },
+                        [&](LWindow& dialog) {
+                            EXPECT_TRUE(dialog.FindPaneByID(12)->IsEnabled());
+                            Control(dialog, 12)->SetValue(1);  // periodically
+                            Field(dialog, 13)->SetText(u"3");
+                            Control(dialog, 14)->SetValue(3);  // days
+                            for (PaneIDT day = 17; day <= 23; ++day) Control(dialog, day)->SetValue(0);
+                            Field(dialog, 15)->SetText(u"2026-01-02");
+                            dynamic_cast<LControl*>(dialog.FindPaneByID(1))->SimulateHotSpotClick(1);
+                        },
+                    });
     const UInt32 outside = GlobalHotlist::Get(nullptr, 3)->flags;
     ClickAt(window, At(1, 1, 50));
     mTable->ProcessCommand(cmd_HotlistSchedule, nullptr);

@@ -14,8 +14,21 @@ namespace certs_window_test {
 
 // Sixteen texts of one certificate, in the chain's order, with the common name given.
 std::vector<std::string> CertificateTexts(const std::string& inCommonName, const std::string& inSignature) {
-    return {"DE",           "",     inCommonName, "Example Org",  "Web",  "DE",  "Berlin", "Example Root",
-            "Example Org",  "",     "3",          inSignature,    "AB:CD", "01:02", "2026-01-01, 00:00:00 GMT",
+    return {"DE",
+            "",
+            inCommonName,
+            "Example Org",
+            "Web",
+            "DE",
+            "Berlin",
+            "Example Root",
+            "Example Org",
+            "",
+            "3",
+            inSignature,
+            "AB:CD",
+            "01:02",
+            "2026-01-01, 00:00:00 GMT",
             "2027-01-01, 00:00:00 GMT"};
 }
 
@@ -87,8 +100,8 @@ TEST(CertsView, ValuesAreBrokenAsTheirKindAsksAndEmptyOnesLeftOut) {
     std::string signature;
     for (int i = 0; i < 84; ++i) signature += std::string(i ? ":" : "") + "5A";
     std::vector<std::string> texts = Chain(1, signature);
-    texts[1 + 2] = "Ring 1\rRing 2";   // the subject's common name: one line per value
-    texts[1 + 0] = "DE\rBerlin";        // country and state: one line, the break as a space
+    texts[1 + 2] = "Ring 1\rRing 2";  // the subject's common name: one line per value
+    texts[1 + 0] = "DE\rBerlin";      // country and state: one line, the break as a space
     const Drawn drawn = Draw(1, texts, false);
     const std::vector<std::string> lines = drawn.ValuesAfter("Signature:");
     ASSERT_EQ(lines.size(), 6u);

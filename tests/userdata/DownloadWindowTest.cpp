@@ -62,8 +62,7 @@ protected:
         mSecond = GlobalDownloadManager::Add(-1, "http://files.example/get/movie.ogv", nullptr, false);
     }
     void TearDown() override {
-        if (CListWindow* window = CListWindow::FindWindow(kDownloadWindowID, nullptr))
-            window->DoClose();
+        if (CListWindow* window = CListWindow::FindWindow(kDownloadWindowID, nullptr)) window->DoClose();
         HeadlessUITest::TearDown();
         GlobalDownloadManager::RemoveAll();
         Preferences::sOfflineMode = mSavedOffline;
@@ -129,9 +128,9 @@ TEST_F(DownloadWindowTest, AURLDroppedOnTheListBecomesAnItemAfterTheRowBelowWhic
         LDragTask::HandleDisplayDrag(drag, where);
     }
     RunPending();
-    EXPECT_EQ(Column(5), (std::vector<std::string>{"http://files.example/get/report.pdf",
-                                                   "http://files.example/get/dropped.zip",
-                                                   "http://files.example/get/movie.ogv"}));
+    EXPECT_EQ(Column(5),
+              (std::vector<std::string>{"http://files.example/get/report.pdf", "http://files.example/get/dropped.zip",
+                                        "http://files.example/get/movie.ogv"}));
 }
 
 TEST_F(DownloadWindowTest, AHiddenColumnStaysHiddenAfterTheWindowCloses) {
@@ -184,45 +183,45 @@ TEST_F(DownloadWindowTest, ThePropertiesDialogShowsAndStoresTheItemsFields) {
     mFirst->depth = -1;
     mSecond->statusCode = kDLStatusRunning;
     DialogUser user(kDLPropertiesDialog, {
-        [&](LWindow& dialog) {
-            // The login written into the address moves to the login fields.
-            EXPECT_EQ(Text(dialog, 3), "http://files.example/get/report.pdf");
-            EXPECT_EQ(Text(dialog, 4), "me");
-            EXPECT_EQ(Text(dialog, 32), "pw");
-            EXPECT_EQ(Text(dialog, 9), "4");
-            EXPECT_TRUE(dialog.FindPaneByID(29)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(30)->IsEnabled());
-            // This file only: no depth or filters, but the open choice.
-            EXPECT_FALSE(dialog.FindPaneByID(9)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(18)->IsEnabled());
-            EXPECT_TRUE(dialog.FindPaneByID(37)->IsEnabled());
-            Press(dialog, 6);  // pages below its folder
-        },
-        [&](LWindow& dialog) {
-            EXPECT_TRUE(dialog.FindPaneByID(9)->IsEnabled());
-            EXPECT_TRUE(dialog.FindPaneByID(18)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(37)->IsEnabled());
-            Field(dialog, 9)->SetText(u"");
-            Field(dialog, 12)->SetText(u"0");
-            Field(dialog, 18)->SetText(u".gif,.jpg");
-            Press(dialog, 29);
-        },
-        [&](LWindow& dialog) {
-            // A running item: nothing of where it comes from or goes changes, no start.
-            EXPECT_FALSE(dialog.FindPaneByID(31)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(3)->IsEnabled());
-            EXPECT_FALSE(dialog.FindPaneByID(33)->IsEnabled());
-            Press(dialog, 1);
-        },
-    });
+                                             [&](LWindow& dialog) {
+                                                 // The login written into the address moves to the login fields.
+                                                 EXPECT_EQ(Text(dialog, 3), "http://files.example/get/report.pdf");
+                                                 EXPECT_EQ(Text(dialog, 4), "me");
+                                                 EXPECT_EQ(Text(dialog, 32), "pw");
+                                                 EXPECT_EQ(Text(dialog, 9), "4");
+                                                 EXPECT_TRUE(dialog.FindPaneByID(29)->IsEnabled());
+                                                 EXPECT_FALSE(dialog.FindPaneByID(30)->IsEnabled());
+                                                 // This file only: no depth or filters, but the open choice.
+                                                 EXPECT_FALSE(dialog.FindPaneByID(9)->IsEnabled());
+                                                 EXPECT_FALSE(dialog.FindPaneByID(18)->IsEnabled());
+                                                 EXPECT_TRUE(dialog.FindPaneByID(37)->IsEnabled());
+                                                 Press(dialog, 6);  // pages below its folder
+                                             },
+                                             [&](LWindow& dialog) {
+                                                 EXPECT_TRUE(dialog.FindPaneByID(9)->IsEnabled());
+                                                 EXPECT_TRUE(dialog.FindPaneByID(18)->IsEnabled());
+                                                 EXPECT_FALSE(dialog.FindPaneByID(37)->IsEnabled());
+                                                 Field(dialog, 9)->SetText(u"");
+                                                 Field(dialog, 12)->SetText(u"0");
+                                                 Field(dialog, 18)->SetText(u".gif,.jpg");
+                                                 Press(dialog, 29);
+                                             },
+                                             [&](LWindow& dialog) {
+                                                 // A running item: nothing of where it comes from or goes changes, no start.
+                                                 EXPECT_FALSE(dialog.FindPaneByID(31)->IsEnabled());
+                                                 EXPECT_FALSE(dialog.FindPaneByID(3)->IsEnabled());
+                                                 EXPECT_FALSE(dialog.FindPaneByID(33)->IsEnabled());
+                                                 Press(dialog, 1);
+                                             },
+                                         });
     EXPECT_TRUE(mHost.EditProperties({1, 2}));
     EXPECT_TRUE(user.Answered());
     EXPECT_EQ(mFirst->url, "http://files.example/get/report.pdf");
     EXPECT_EQ(mFirst->user, "me");
     EXPECT_EQ(mFirst->password, "pw");
     EXPECT_EQ(mFirst->source, 1);
-    EXPECT_EQ(mFirst->depth, 4);        // an empty depth
-    EXPECT_EQ(mFirst->maxSizeKB, -1);   // 0: no limit
+    EXPECT_EQ(mFirst->depth, 4);       // an empty depth
+    EXPECT_EQ(mFirst->maxSizeKB, -1);  // 0: no limit
     EXPECT_EQ(mFirst->filters[0], ".gif,.jpg");
 }
 

@@ -62,10 +62,11 @@ TEST_F(FilesWindowTest, AGroupShowsItsFilesAClosedGroupStaysClosedAcrossARebuild
     window->Add("Pages", {File("http://a.example/"), File("http://a.example/frame.html")}, true);
     window->Add("Images", {File("http://a.example/p.png"), File("http://a.example/gone.png", "404")}, false);
     CListOutlineTable* table = window->GetTable();
-    EXPECT_EQ(ColumnTexts(*table, 1), (std::vector<std::string>{"Pages", "http://a.example/", "http://a.example/frame.html",
-                                                                "Images", "http://a.example/p.png",
-                                                                "http://a.example/gone.png"}));
-    EXPECT_EQ(ColumnTexts(*table, 4), (std::vector<std::string>{"", "12 Bytes", "12 Bytes", "", "12 Bytes", "12 Bytes"}));
+    EXPECT_EQ(ColumnTexts(*table, 1),
+              (std::vector<std::string>{"Pages", "http://a.example/", "http://a.example/frame.html", "Images",
+                                        "http://a.example/p.png", "http://a.example/gone.png"}));
+    EXPECT_EQ(ColumnTexts(*table, 4),
+              (std::vector<std::string>{"", "12 Bytes", "12 Bytes", "", "12 Bytes", "12 Bytes"}));
 
     CFilesListData* files = window->GetFiles();
     void* images = files->GetDataPtr(nullptr, 2);
@@ -82,8 +83,8 @@ TEST_F(FilesWindowTest, AGroupShowsItsFilesAClosedGroupStaysClosedAcrossARebuild
 
     files->Collapse(nullptr, 1);
     table->UpdateAllListData();
-    EXPECT_EQ(ColumnTexts(*table, 1), (std::vector<std::string>{"Pages", "Images", "http://a.example/p.png",
-                                                                "http://a.example/gone.png"}));
+    EXPECT_EQ(ColumnTexts(*table, 1),
+              (std::vector<std::string>{"Pages", "Images", "http://a.example/p.png", "http://a.example/gone.png"}));
     // Cleared and filled again (the command given anew) the window shows only the new groups.
     window->ClearAll();
     window->Add("Scripts", {File("http://b.example/s.js")}, true);

@@ -316,18 +316,17 @@ TEST_F(FilterWindowTest, TheDialogsAddAPatternEditAConfigurationAndTheSheetDelet
         // One step a pass of the dialog's loop, and a pass between a choice and the look at
         // its result: the loop hands on a choice after the pass it was made in.
         const auto wait = [](LWindow&) {};
-        DialogUser user(kFilterURLDialogID,
-                        {[](LWindow& dialog) { WindowTools::SetValue(&dialog, 5, 1); }, wait,
-                         [&](LWindow& dialog) {
-                             offered.push_back(WindowTools::GetText(&dialog, 10));
-                             WindowTools::SetValue(&dialog, 5, 2);
-                         },
-                         wait,
-                         [&](LWindow& dialog) {
-                             offered.push_back(WindowTools::GetText(&dialog, 10));
-                             WindowTools::SetText(&dialog, 10, "http://third.example/*");
-                             Key(&dialog, kKeyReturn);
-                         }});
+        DialogUser user(kFilterURLDialogID, {[](LWindow& dialog) { WindowTools::SetValue(&dialog, 5, 1); }, wait,
+                                             [&](LWindow& dialog) {
+                                                 offered.push_back(WindowTools::GetText(&dialog, 10));
+                                                 WindowTools::SetValue(&dialog, 5, 2);
+                                             },
+                                             wait,
+                                             [&](LWindow& dialog) {
+                                                 offered.push_back(WindowTools::GetText(&dialog, 10));
+                                                 WindowTools::SetText(&dialog, 10, "http://third.example/*");
+                                                 Key(&dialog, kKeyReturn);
+                                             }});
         ClickPane(window, cmd_FilterNewURL);
         EXPECT_TRUE(user.Answered());
     }
@@ -417,10 +416,10 @@ TEST_F(FilterWindowTest, TheImagePagesRulesBlockObjectsOfThePatternsSites) {
     GFM::GetPreferences("http://site.example/news", embed);
     EXPECT_FALSE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://ads.example/b.gif", nullptr,
                                  10, 10, embed));
-    EXPECT_FALSE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/top.gif",
-                                 nullptr, 468, 60, embed));
-    EXPECT_TRUE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/logo.gif",
-                                nullptr, 120, 40, embed));
+    EXPECT_FALSE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/top.gif", nullptr,
+                                 468, 60, embed));
+    EXPECT_TRUE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/logo.gif", nullptr,
+                                120, 40, embed));
     GFM::FreePreferences(embed);
 
     // Protected: the lists show, their buttons do not work.
@@ -525,7 +524,8 @@ TEST_F(FilterWindowTest, ThePageRuleDialogsStoreRulesInTheDefaultConfiguration) 
                          },
                          wait,
                          [&](LWindow& dialog) {
-                             for (PaneIDT box = 11; box <= 20; ++box) permissionsOff &= !dialog.FindPaneByID(box)->IsEnabled();
+                             for (PaneIDT box = 11; box <= 20; ++box)
+                                 permissionsOff &= !dialog.FindPaneByID(box)->IsEnabled();
                              engineOn = dialog.FindPaneByID(21)->IsEnabled() && dialog.FindPaneByID(23)->IsEnabled();
                              WindowTools::SetValue(&dialog, 10, 1);
                          },
@@ -560,8 +560,8 @@ TEST_F(FilterWindowTest, ThePageRuleDialogsStoreRulesInTheDefaultConfiguration) 
             WindowTools::SetValue(&dialog, 18, 1);  // do not show them
             Key(&dialog, kKeyReturn);
         });
-        EXPECT_EQ(NewImageRuleDialog("http://news.example/*", 88, 31, "http://ads.example/b.gif", "http://ads.example/go",
-                                     nullptr),
+        EXPECT_EQ(NewImageRuleDialog("http://news.example/*", 88, 31, "http://ads.example/b.gif",
+                                     "http://ads.example/go", nullptr),
                   msg_OK);
         EXPECT_TRUE(user.Answered());
     }

@@ -20,8 +20,7 @@ std::unique_ptr<HistoryForm> MakeForm(std::u16string_view name, std::u16string_v
 }
 
 std::string Value(const HistoryForm* form) {
-    if (!form || !form->GetFormElementPtr(1))
-        return "-";
+    if (!form || !form->GetFormElementPtr(1)) return "-";
     const std::u16string& value = form->GetFormElementPtr(1)->GetValue();
     return std::string(value.begin(), value.end());
 }
@@ -65,7 +64,7 @@ TEST(FormDataList, AddFollowsTheSlotRules) {
     list.Add("http://a/form", 2, MakeForm(u"g", u"2"));   // appended
     list.Add("http://a/form", 1, MakeForm(u"h", u"1b"));  // replaces
     list.Add("http://a/form", 17, MakeForm(u"x", u"x"));
-    list.Add("http://b/", 2, MakeForm(u"x", u"x"));       // a new URL starts at slot 1 only
+    list.Add("http://b/", 2, MakeForm(u"x", u"x"));  // a new URL starts at slot 1 only
     list.Add("http://a/form", 1, nullptr);
     EXPECT_EQ(list.Count("http://a/form"), 2);
     EXPECT_EQ(Value(list.Get("http://a/form", 1)), "1b");
@@ -119,8 +118,7 @@ TEST(FormDataList, TheFlatBlockRoundTripsAndDamageChangesNothing) {
         std::string data;
     };
     std::string damaged = block;
-    for (size_t i = 4; i < damaged.size(); ++i)
-        damaged[i] = char(~damaged[i]);
+    for (size_t i = 4; i < damaged.size(); ++i) damaged[i] = char(~damaged[i]);
     std::string tooLarge = block;
     tooLarge[0] = '\x7F';  // declares 2 GiB unpacked
     const Case cases[] = {

@@ -32,8 +32,7 @@ protected:
     }
     static void Reset() {
         for (auto& list : GlobalHistory::sHistory)
-            while (!list.empty())
-                GlobalHistory::Remove(nullptr, 1, false);
+            while (!list.empty()) GlobalHistory::Remove(nullptr, 1, false);
         GlobalHistory::RemoveAll();
         GlobalHistory::sToday = 0;
         GlobalHistory::sModified = false;
@@ -42,8 +41,7 @@ protected:
     // The URLs of the group with number g (1-14), oldest first.
     static std::string Group(int g) {
         std::string out;
-        for (const auto& entry : GlobalHistory::sHistory[size_t(g - 1)])
-            out += (out.empty() ? "" : " ") + entry->url;
+        for (const auto& entry : GlobalHistory::sHistory[size_t(g - 1)]) out += (out.empty() ? "" : " ") + entry->url;
         return out;
     }
     SInt64 Now() const { return PlatformSecondsNow(); }

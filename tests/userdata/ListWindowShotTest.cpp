@@ -148,8 +148,9 @@ TEST_F(ListWindowShotDrawing, SiteSettingsAndPageFilesDrawnByTheRealDisplay) {
     auto* files = dynamic_cast<CFilesWindow*>(CListWindow::Open(kFilesWindowID));
     ASSERT_NE(files, nullptr);
     files->Add("Pages", {PageFileRow{"http://www.example.org/", "text/html", "", "5120 Bytes", "200", ""}}, true);
-    files->Add("Images", {PageFileRow{"http://www.example.org/logo.png", "image/png", "", "912 Bytes", "200", "120*40"},
-                          PageFileRow{"http://www.example.org/gone.gif", "text/html", "", "", "404", ""}},
+    files->Add("Images",
+               {PageFileRow{"http://www.example.org/logo.png", "image/png", "", "912 Bytes", "200", "120*40"},
+                PageFileRow{"http://www.example.org/gone.gif", "text/html", "", "", "404", ""}},
                false);
     Shoot(files, "list-page-files");
 }

@@ -30,9 +30,7 @@
 
 namespace {
 
-std::string EntryTitle(const HotlistEntry* item) {
-    return item ? urltext::ToUTF8(item->title) : "(none)";
-}
+std::string EntryTitle(const HotlistEntry* item) { return item ? urltext::ToUTF8(item->title) : "(none)"; }
 
 class StoreMenusTest : public HeadlessUITest {
 protected:
@@ -183,7 +181,10 @@ TEST_F(StoreMenusTest, TheAddDialogPutsTheBookmarkInTheChosenFolderWithItsCommen
 TEST_F(StoreMenusTest, TheAddDialogWithoutAFolderAddsAtTheEndAndCancelAddsNothing) {
     GlobalHotlist::Add(nullptr, -1, nullptr, u"Work", nullptr, false);
     {
-        DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) { Click(&dialog, 50, 350); Click(&dialog, 400, 350); });  // Top Level, Add
+        DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) {
+            Click(&dialog, 50, 350);
+            Click(&dialog, 400, 350);
+        });  // Top Level, Add
         EXPECT_EQ(AddBookmarkWithDialog("http://page.example/", u"Page", nullptr, nullptr), msg_OK);
     }
     EXPECT_EQ(EntryTitle(GlobalHotlist::Get(nullptr, 2)), "Page");

@@ -23,16 +23,12 @@ namespace {
 class PrintFunction final : public ZephFunction {
 public:
     PrintFunction(Zeph* engine, std::string& out) : ZephFunction(engine, "print", nullptr, 1), mOut(out) {}
-    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
-    {
-        if (!mOut.empty())
-            mOut += '|';
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override {
+        if (!mOut.empty()) mOut += '|';
         for (int32_t i = 0; arguments && i < arguments->getCount(); ++i) {
             ZephTypeString* text = arguments->getValue(i)->ToString();
-            if (!text || ZephErrors::isError())
-                return nullptr;
-            if (i)
-                mOut += ' ';
+            if (!text || ZephErrors::isError()) return nullptr;
+            if (i) mOut += ' ';
             mOut += FakeZephUTF8(std::u16string(text->getUnicode(), size_t(text->getLength())));
         }
         return ZephGlobals::globalUndefined;
@@ -51,28 +47,24 @@ struct ScriptCase {
 
 class ZeEvaluatorTest : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         ZeEvaluator::Install();
     }
 
     // The number of the list item whose text the report carries (with or without a name).
-    static int32_t CodeOf(int16_t listID, const std::string& text)
-    {
+    static int32_t CodeOf(int16_t listID, const std::string& text) {
         for (int16_t i = 1; i < 64; ++i) {
             const std::string entry = ResourceText(listID, i);
-            if (entry.empty())
-                continue;
-            if (text == entry
-                || (text.size() > entry.size() + 2 && text.compare(text.size() - entry.size() - 2, std::string::npos, ": " + entry) == 0))
+            if (entry.empty()) continue;
+            if (text == entry || (text.size() > entry.size() + 2 &&
+                                  text.compare(text.size() - entry.size() - 2, std::string::npos, ": " + entry) == 0))
                 return i;
         }
         return 0;
     }
 
-    std::string Run(const char* source, bool warnings = false)
-    {
+    std::string Run(const char* source, bool warnings = false) {
         FakeZephDocument document(1);
         Zeph* engine = document.GetEngine();
         std::string out;
@@ -84,12 +76,10 @@ protected:
         global.reports.clear();
         engine->Call(source, 1, 0, nullptr);
         std::vector<FakeZephReport> all = document.reports;
-        if (warnings)
-            all.insert(all.end(), global.reports.begin(), global.reports.end());
+        if (warnings) all.insert(all.end(), global.reports.begin(), global.reports.end());
         for (const FakeZephReport& report : all) {
             const std::string text = FakeZephUTF8(report.text);
-            if (!out.empty())
-                out += '|';
+            if (!out.empty()) out += '|';
             if (report.message == kZephMsgParseError)
                 out += "E" + std::to_string(CodeOf(kZephParseErrorList, text)) + "@" + std::to_string(report.endLine);
             else if (report.kind == 1)
@@ -100,8 +90,7 @@ protected:
         return out;
     }
 
-    void RunTable(const ScriptCase* cases, size_t count, bool warnings = false)
-    {
+    void RunTable(const ScriptCase* cases, size_t count, bool warnings = false) {
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(cases[i].source);
             EXPECT_EQ(Run(cases[i].source, warnings), cases[i].expected);
@@ -109,12 +98,11 @@ protected:
     }
 };
 
-TEST_F(ZeEvaluatorTest, ReportsParseErrorsWithTheirNumbersAndLinesBeforeAnythingRuns)
-{
+TEST_F(ZeEvaluatorTest, ReportsParseErrorsWithTheirNumbersAndLinesBeforeAnythingRuns) {
     static constexpr ScriptCase kCases[] = {
         {"print(1);\nvar = 2;", "E9@2"},
-        {"print(1);\nfunction f() { return 1 +; }", "E15@2"},         // inside a body never called
-        {"print(1); return; x y", "E13@1"},                            // after a return
+        {"print(1);\nfunction f() { return 1 +; }", "E15@2"},  // inside a body never called
+        {"print(1); return; x y", "E13@1"},                    // after a return
         {"if x", "E10@1"},
         {"if (x", "E11@1"},
         {"function f() {\n  var s = 'open\n}", "E3@2"},
@@ -143,8 +131,7 @@ TEST_F(ZeEvaluatorTest, ReportsParseErrorsWithTheirNumbersAndLinesBeforeAnything
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, RunsStatementsAndHoistsDeclarations)
-{
+TEST_F(ZeEvaluatorTest, RunsStatementsAndHoistsDeclarations) {
     static constexpr ScriptCase kCases[] = {
         {"f(); function f() { print('f'); }", "f"},
         {"var f = 1; function f() {} print(f);", "1"},
@@ -167,8 +154,7 @@ TEST_F(ZeEvaluatorTest, RunsStatementsAndHoistsDeclarations)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, IssuesWarningsOnlyInTheCheckingPass)
-{
+TEST_F(ZeEvaluatorTest, IssuesWarningsOnlyInTheCheckingPass) {
     static constexpr ScriptCase kCases[] = {
         {"var class = 1; print(class);", "W9@1|W9@1|1"},  // once per use
         {"x = 019; print(x, 010);", "W6@1|19 8"},
@@ -185,8 +171,7 @@ TEST_F(ZeEvaluatorTest, IssuesWarningsOnlyInTheCheckingPass)
     }
 }
 
-TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
-{
+TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions) {
     static constexpr ScriptCase kCases[] = {
         {"print('1' + 2, 1 + 2 + '3', '3' - 1, [] + {});", "12 33 2 [object Object]"},
         {"print(-7 % 2, 5 % 0, 1 / 0, 1 / -0);", "-1 NaN Infinity -Infinity"},
@@ -224,8 +209,7 @@ TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
 
 // A text built by appending shares one growing buffer with the texts it was built from: each
 // of them must keep its own value whatever is appended to it or to the others afterwards.
-TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue)
-{
+TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue) {
     static constexpr ScriptCase kCases[] = {
         {"var s = '', parts = []; for (var i = 0; i < 3000; i++) { s += 'p' + i; parts[i] = 'p' + i; }"
          "print(s == parts.join(''), s.length);",
@@ -242,7 +226,8 @@ TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue)
          "121 ab9ab0 60 !"},
         {"var p = ''; for (var i = 0; i < 100; i++) p = i % 10 + p; print(p.length, p.substring(0, 3));", "100 987"},
         // Prefixes kept while the buffer is outgrown and replaced several times.
-        {"var s = '', kept = []; for (var i = 0; i < 5000; i++) { s += 'q' + i % 7; if (i % 500 == 0) kept[kept.length] = s; }"
+        {"var s = '', kept = []; for (var i = 0; i < 5000; i++) { s += 'q' + i % 7; if (i % 500 == 0) "
+         "kept[kept.length] = s; }"
          "var ok = true; for (var k = 0; k < kept.length; k++) { var n = k * 500 + 1;"
          "  if (kept[k].length != 2 * n || kept[k].charAt(2 * n - 1) != String((n - 1) % 7)) ok = false; }"
          "print(ok, kept.length, s.length);",
@@ -253,8 +238,7 @@ TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue)
 
 // A call reads its function's value only after its arguments: an argument that stores,
 // deletes or declares the name again decides what is called.
-TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments)
-{
+TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments) {
     static constexpr ScriptCase kCases[] = {
         {"var f = function () { return 'old'; }; print(f(f = function () { return 'new'; }));", "new"},
         {"x = function () { return 1; }; function k() { delete x; return 0; }"
@@ -269,8 +253,7 @@ TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions)
-{
+TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions) {
     static constexpr ScriptCase kCases[] = {
         {"undeclared;", "XReferenceError: \"undeclared\": Undefined identifier"},
         {"try { undeclared; } catch (e) { print(e.name); }", "ReferenceError"},
@@ -283,14 +266,15 @@ TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions)
         {"try { 5++; } catch (e) { print(e.name); }", "ReferenceError"},
         {"(a) = 1; print(a);", "1"},
         {"u = 1; print(u);", "1"},
-        {"if (undeclared()) { print('then'); } else { print('else'); }\nprint('next');", "XReferenceError: \"undeclared\": Undefined identifier"},
-        {"{ if (undeclared()) print('x'); print('skipped'); }\nprint('after');", "XReferenceError: \"undeclared\": Undefined identifier"},
+        {"if (undeclared()) { print('then'); } else { print('else'); }\nprint('next');",
+         "XReferenceError: \"undeclared\": Undefined identifier"},
+        {"{ if (undeclared()) print('x'); print('skipped'); }\nprint('after');",
+         "XReferenceError: \"undeclared\": Undefined identifier"},
     };
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch)
-{
+TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch) {
     static constexpr ScriptCase kCases[] = {
         {"while (false) x(); print('w');", "w"},
         {"do print('once'); while (false)", "once"},
@@ -303,8 +287,7 @@ TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch)
         {"L: { L2: ; } print('ok');", "ok"},
         {"function f() { for (;;) { break foo; } } try { f(); } catch (e) { print(e.name); }", "SyntaxError"},
         {"for (x in null) print('no'); for (x in undefined) print('no'); print('none');", "none"},
-        {"function P() {} P.prototype.c = 3; var o = new P(); o.b = 1; o.a = 2; for (var k in o) print(k);",
-         "b|a|c"},
+        {"function P() {} P.prototype.c = 3; var o = new P(); o.b = 1; o.a = 2; for (var k in o) print(k);", "b|a|c"},
         {"var o = {a: 1, b: 2, c: 3}; for (var k in o) { print(k); delete o.c; }", "a|b"},
         {"for each (var v in {a: 1, b: 2}) print(v);", "1|2"},
         {"var o = {a: 1}; try { for (5 in o) ; } catch (e) { print(e.name); }", "ReferenceError"},
@@ -320,8 +303,7 @@ TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, HandlesExceptionsWithCatchGuardsAndFinally)
-{
+TEST_F(ZeEvaluatorTest, HandlesExceptionsWithCatchGuardsAndFinally) {
     static constexpr ScriptCase kCases[] = {
         {"try { throw 1 } catch (e if e > 5) { print('a') } catch (e) { print('b', e) }", "b 1"},
         {"try { throw 7 } catch (e if e > 5) { print('a', e) } catch (e) { print('b') }", "a 7"},
@@ -337,8 +319,7 @@ TEST_F(ZeEvaluatorTest, HandlesExceptionsWithCatchGuardsAndFinally)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis)
-{
+TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis) {
     static constexpr ScriptCase kCases[] = {
         {"function f(a) { a = 2; return arguments[0]; } print(f(1));", "2"},
         {"function g(a) { arguments[0] = 3; return a; } print(g(1));", "3"},
@@ -349,7 +330,8 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis)
         {"function f() { return f.arguments[0]; } print(f(7), f.arguments);", "7 null"},
         {"function c() { return c.caller; } function d() { return c(); } print(d() === d, c());", "true null"},
         {"function f() { return arguments.callee === f && arguments instanceof Array; } print(f());", "true"},
-        {"function mk() { var n = 0; return function () { return ++n; }; } var a = mk(), b = mk(); a(); print(a(), b());",
+        {"function mk() { var n = 0; return function () { return ++n; }; } var a = mk(), b = mk(); a(); print(a(), "
+         "b());",
          "2 1"},
         {"var o = {v: 4, m: function () { return this.v; }}; print(o.m());", "4"},
         {"var v = 'g'; function f() { function inner() { return this.v; } return inner(); } print(f());", "g"},
@@ -370,16 +352,14 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis)
         {"var s = 'hello'; String.prototype.t = function () { return typeof this + this.length; };"
          "print(s.indexOf('l'), s.charAt(1), s.toUpperCase(), s.t(), 'ab'.concat(s, 1));",
          "2 e HELLO object5 abhello1"},
-        {"String.prototype.toString = function () { return 'XY'; }; print('ab'.indexOf('Y'), 'ab'.charAt(0));",
-         "1 X"},
+        {"String.prototype.toString = function () { return 'XY'; }; print('ab'.indexOf('Y'), 'ab'.charAt(0));", "1 X"},
         {"try { 'ab'.length(); } catch (e) { print(e.message); } try { 'ab'.no(); } catch (e) { print(e.message); }",
          "\"length\": Value is not a function|\"no\": Value is not a function"},
     };
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext)
-{
+TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext) {
     static constexpr ScriptCase kCases[] = {
         {"function f() { eval('var z = 1'); return z; } print(f(), typeof z);", "1 undefined"},
         {"eval('var zz = 5'); print(zz, delete zz);", "5 true"},
@@ -396,8 +376,7 @@ TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext)
 // Functions without with, eval, arguments or nested functions keep their locals in slots; the
 // cases reach those locals by every other way a script has: eval code run through an alias,
 // f.arguments from another call, delete, typeof, for-in, catch names, undeclared stores.
-TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
-{
+TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties) {
     static constexpr ScriptCase kCases[] = {
         {"var ev = eval; function f(a) { var b = 2; ev('a = a + b; var c = 9'); return [a, b, c]; }"
          "print(f(1), typeof c);",
@@ -425,8 +404,7 @@ TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
          "rw"},
         {"function f(x) { x++; ++x; x += 2; return x--; } print(f(1));", "5"},
         {"function f(u) { return typeof v + (u === undefined); var v = 1; } print(f());", "undefinedtrue"},
-        {"function f(n) { var s = 0; for (var i = 0; i < n; i++) s += i; return s + ':' + i; } print(f(10));",
-         "45:10"},
+        {"function f(n) { var s = 0; for (var i = 0; i < n; i++) s += i; return s + ':' + i; } print(f(10));", "45:10"},
         {"function f() { return typeof this; } var o = {m: f}; print(o.m(), f());", "object object"},
     };
     RunTable(kCases, std::size(kCases));
@@ -435,8 +413,7 @@ TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
 // Inner functions read the locals of the functions around them by depth and slot; the cases
 // put every kind of scope object a name may have to be found in between, and every way a
 // script reaches a local by name, so that the slot path answers what the names answer.
-TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
-{
+TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould) {
     static constexpr ScriptCase kCases[] = {
         {"function mk(s) { var n = s; return function () { return ++n; }; } var a = mk(1), b = mk(10); a();"
          "print(a(), b(), a());",
@@ -449,7 +426,8 @@ TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
         {"function a(n) { var f = function () { return n; }; return n ? a(n - 1) + f() : 0; } print(a(3));", "6"},
         // Through a function that keeps no locals of its own in reach, and through one with an
         // arguments object (named records).
-        {"function a() { var x = 'a'; function b() { function c() { return x; } return c(); } return b(); } print(a());",
+        {"function a() { var x = 'a'; function b() { function c() { return x; } return c(); } return b(); } "
+         "print(a());",
          "a"},
         {"function o(x) { function m() { var c = arguments.length; return function () { return x + c; }; }"
          "return m(1, 2); } print(o(5)());",
@@ -490,7 +468,8 @@ TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
         {"function peek() { outer.arguments[0] = 'w'; }"
          "function outer(x) { var g = function () { return x; }; peek(); return g() + x; } print(outer('r'));",
          "ww"},
-        {"var ev = eval; function a(x) { var g = function () { return x; }; ev('x = 7'); return g() + x; } print(a(1));",
+        {"var ev = eval; function a(x) { var g = function () { return x; }; ev('x = 7'); return g() + x; } "
+         "print(a(1));",
          "14"},
         // A scope object given with the function comes before the functions around it.
         {"function a() { var hidden = 'local', v = 'v';"
@@ -504,8 +483,7 @@ TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
 // Arrays keep elements 0..n-1 in a vector while that gives what records would; each case
 // leaves that form a different way (or stays in it) and must see the records' results, for-in
 // order included (records list in insertion order).
-TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords)
-{
+TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords) {
     static constexpr ScriptCase kCases[] = {
         {"var a = [1, 2, 3]; a[5] = 6; var r = []; for (var k in a) r.push(k); print(a.length, r, a);",
          "6 0,1,2,5 1,2,3,,,6"},
@@ -513,18 +491,19 @@ TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords)
          "2,0,1 a,b,c"},
         {"var a = [1, 2, 3]; delete a[1]; a[1] = 'x'; var r = []; for (var k in a) r.push(k); print(r, a, 1 in a);",
          "0,2,1 1,x,3 true"},
-        {"var a = [1, 2, 3]; a.foo = 'f'; a.push(4); var r = []; for (var k in a) r.push(k); print(r);",
-         "0,1,2,foo,3"},
+        {"var a = [1, 2, 3]; a.foo = 'f'; a.push(4); var r = []; for (var k in a) r.push(k); print(r);", "0,1,2,foo,3"},
         {"var a = [1, , 3]; var r = []; for (var k in a) r.push(k); print(a.length, r, 1 in a, a[1]);",
          "3 0,2 false undefined"},
-        {"var a = new Array(5); a[0] = 0; a[1] = 1; a[4] = 4; var r = []; for (var k in a) r.push(k); print(a.length, r);",
+        {"var a = new Array(5); a[0] = 0; a[1] = 1; a[4] = 4; var r = []; for (var k in a) r.push(k); print(a.length, "
+         "r);",
          "5 0,1,4"},
         {"var a = [1]; a[100] = 2; var r = []; for (var k in a) r.push(k); print(a.length, r);", "101 0,100"},
         {"var a = []; a[4294967294] = 1; a[0] = 0; var r = []; for (var k in a) r.push(k); print(a.length, r);",
          "4294967295 4294967294,0"},
         {"var a = [1, 2, 3, 4, 5]; a.length = 2; print(a, a.length, a[3], 3 in a); a[7] = 8; print(a.length, a);",
          "1,2 2 undefined false|8 1,2,,,,,,8"},
-        {"var a = [1, 2, 3]; print(delete a[2], a.length, a, 2 in a); a.push(4); var r = []; for (var k in a) r.push(k);"
+        {"var a = [1, 2, 3]; print(delete a[2], a.length, a, 2 in a); a.push(4); var r = []; for (var k in a) "
+         "r.push(k);"
          "print(r);",
          "true 3 1,2, false|0,1,3"},
         {"var a = [1, 2, 3]; print(a.pop(), a.shift(), a, a.length); a.unshift(9, 8); print(a, a.length);",
@@ -543,8 +522,7 @@ TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, RejectsAFunctionBodyThatDoesNotParseWhenItIsMade)
-{
+TEST_F(ZeEvaluatorTest, RejectsAFunctionBodyThatDoesNotParseWhenItIsMade) {
     // The Function constructor raises the SyntaxError itself (a script may catch it), and a
     // body cannot close its block early to add code after it.
     EXPECT_EQ(Run("try { new Function('return 1 +'); print('made'); } catch (e) { print(e.name); }"), "SyntaxError");
@@ -553,15 +531,12 @@ TEST_F(ZeEvaluatorTest, RejectsAFunctionBodyThatDoesNotParseWhenItIsMade)
     EXPECT_EQ(Run("print(Function('a', 'b', 'return a + b')(1, 2), Function('')())"), "3 undefined");
 }
 
-TEST_F(ZeEvaluatorTest, MakesANewFunctionObjectPerEvaluation)
-{
-    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 2; i++) a.push(function () {}); print(a[0] === a[1]);"),
-              "false");
+TEST_F(ZeEvaluatorTest, MakesANewFunctionObjectPerEvaluation) {
+    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 2; i++) a.push(function () {}); print(a[0] === a[1]);"), "false");
     EXPECT_EQ(Run("function f() { return 1; } var g = f; function f() { return 2; } print(g === f);"), "true");
 }
 
-TEST_F(ZeEvaluatorTest, MakesANewRegExpPerEvaluationOfALiteral)
-{
+TEST_F(ZeEvaluatorTest, MakesANewRegExpPerEvaluationOfALiteral) {
     EXPECT_EQ(Run("var a = []; for (var i = 0; i < 2; i++) a.push(/ab+/g); "
                   "print(a[0] === a[1], a[0].source, a[0].global, a[1].lastIndex);"),
               "false ab+ true 0");
@@ -571,24 +546,19 @@ TEST_F(ZeEvaluatorTest, MakesANewRegExpPerEvaluationOfALiteral)
               "SyntaxError|SyntaxError");
 }
 
-TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
-{
+TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError) {
     std::string deep = "x = ";
-    for (int i = 0; i < 5000; ++i)
-        deep += '(';
+    for (int i = 0; i < 5000; ++i) deep += '(';
     deep += '1';
-    for (int i = 0; i < 5000; ++i)
-        deep += ')';
+    for (int i = 0; i < 5000; ++i) deep += ')';
     EXPECT_EQ(Run(deep.c_str()), "E37@1");
 
     std::string chain = "x = 1";
-    for (int i = 0; i < 5000; ++i)
-        chain += " + 1";
+    for (int i = 0; i < 5000; ++i) chain += " + 1";
     EXPECT_EQ(Run(chain.c_str()), "E37@1");
 
     std::string blocks;
-    for (int i = 0; i < 5000; ++i)
-        blocks += '{';
+    for (int i = 0; i < 5000; ++i) blocks += '{';
     EXPECT_EQ(Run(blocks.c_str()), "E37@1");
 
     // Ordinary nesting is far inside the limit.
@@ -598,8 +568,7 @@ TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
 // Every kind of nesting a text can hold, at a depth that overflowed the sanitizer build's
 // stack (2,000) and one that overflowed the normal build's (100,000): each ends in a script
 // error, never in a crash.
-TEST_F(ZeEvaluatorTest, StopsDeepNestingOfEveryKindWithAnError)
-{
+TEST_F(ZeEvaluatorTest, StopsDeepNestingOfEveryKindWithAnError) {
     struct Nest {
         const char* name;
         const char* before;  // once
@@ -628,11 +597,9 @@ TEST_F(ZeEvaluatorTest, StopsDeepNestingOfEveryKindWithAnError)
         for (const Nest& nest : nests) {
             SCOPED_TRACE(std::string(nest.name) + " " + std::to_string(depth));
             std::string text = nest.before;
-            for (int i = 0; i < depth; ++i)
-                text += nest.open;
+            for (int i = 0; i < depth; ++i) text += nest.open;
             text += nest.middle;
-            for (int i = 0; i < depth; ++i)
-                text += nest.close;
+            for (int i = 0; i < depth; ++i) text += nest.close;
             text += nest.after;
             EXPECT_EQ(Run(text.c_str()), nest.expected);
         }
@@ -641,8 +608,7 @@ TEST_F(ZeEvaluatorTest, StopsDeepNestingOfEveryKindWithAnError)
 
 // Structures built by a run recurse in the built-ins that walk them; the stack guard stops
 // the walk with its fatal error before the stack ends.
-TEST_F(ZeEvaluatorTest, StopsDeepRecursionAtRunTimeWithTheStackGuard)
-{
+TEST_F(ZeEvaluatorTest, StopsDeepRecursionAtRunTimeWithTheStackGuard) {
     if (ZephControl::gcStress)
         GTEST_SKIP() << "a collection at each statement, scanning a stack this deep, makes the runs quadratic";
     const ScriptCase cases[] = {
@@ -653,18 +619,20 @@ TEST_F(ZeEvaluatorTest, StopsDeepRecursionAtRunTimeWithTheStackGuard)
         // Each call, down to the last one the guard lets through, reads and walks a text or
         // pattern as deep as the limits allow: the room the guard keeps must hold them.
         {"var d = ''; for (var i = 0; i < 499; i++) d = '(' + d + ')';"
-         "function f() { new RegExp(d); f(); } f();", "XStack overflow"},
+         "function f() { new RegExp(d); f(); } f();",
+         "XStack overflow"},
         {"var d = '1'; for (var i = 0; i < 100; i++) d = '(' + d + ' + 1)';"
-         "function f() { eval(d); f(); } f();", "XStack overflow"},
+         "function f() { eval(d); f(); } f();",
+         "XStack overflow"},
         {"var d = '1'; for (var i = 0; i < 990; i++) d = d + ' + 1';"
          "var g = new Function('return ' + d); print(g());"
-         "function f() { g(); f(); } f();", "991|XStack overflow"},
+         "function f() { g(); f(); } f();",
+         "991|XStack overflow"},
     };
     RunTable(cases, std::size(cases));
 }
 
-TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes)
-{
+TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes) {
     // Pages embed data as literals far longer than the token buffer's first size (256) and
     // than the quarter megabyte that once was its limit.
     const std::string data(3 << 20, 'd');
@@ -673,18 +641,18 @@ TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes)
     // A pattern compiles to a node per character: a third of a megabyte is past the old
     // limit and light enough for the sanitizer build.
     const std::string pattern(300 << 10, 'p');
-    EXPECT_EQ(Run(("var r = /" + pattern + "x/g; print(r.source.length, r.global, r.test('" + pattern + "x'));").c_str()),
-              std::to_string(pattern.size() + 1) + " true true");
+    EXPECT_EQ(
+        Run(("var r = /" + pattern + "x/g; print(r.source.length, r.global, r.test('" + pattern + "x'));").c_str()),
+        std::to_string(pattern.size() + 1) + " true true");
     const std::string name(300 << 10, 'n');
     EXPECT_EQ(Run(("var " + name + " = 7; print(" + name + " * 2);").c_str()), "14");
 }
 
-TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit)
-{
+TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit) {
     // The second: a watch whose handler is a built-in (no statement runs) turns every
     // lastIndex the search writes into NaN, read as 0, so each match starts it over.
-    for (const char* script : {"var i = 0; while (true) { i++; }",
-                               "var r = /a/g; r.watch('lastIndex', Number); 'aaa'.replace(r, 'b');"}) {
+    for (const char* script :
+         {"var i = 0; while (true) { i++; }", "var r = /a/g; r.watch('lastIndex', Number); 'aaa'.replace(r, 'b');"}) {
         SCOPED_TRACE(script);
         FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 0);
         document.slowScriptStop = true;

@@ -13,16 +13,13 @@
 
 namespace {
 
-std::u16string Widen(const std::string& text)
-{
+std::u16string Widen(const std::string& text) {
     std::u16string result;
-    for (unsigned char c : text)
-        result.push_back(char16_t(c));
+    for (unsigned char c : text) result.push_back(char16_t(c));
     return result;
 }
 
-std::string Narrow(const char16_t* units, int32_t n)
-{
+std::string Narrow(const char16_t* units, int32_t n) {
     std::string result;
     for (int32_t i = 0; i < n; ++i) {
         if (units[i] >= 0x20 && units[i] < 0x7F) {
@@ -37,24 +34,21 @@ std::string Narrow(const char16_t* units, int32_t n)
 }
 
 // "null", or the match and each capture joined by '|', an undefined capture as "~".
-std::string Describe(const ZeRegExp& re, const std::u16string& subject, int32_t start, bool scan)
-{
+std::string Describe(const ZeRegExp& re, const std::u16string& subject, int32_t start, bool scan) {
     ZeRegExpMatch match;
-    const ZeRegExpOutcome outcome = scan
-        ? re.search(subject.data(), int32_t(subject.size()), start, match)
-        : re.matchAt(subject.data(), int32_t(subject.size()), start, match);
-    if (outcome != ZeRegExpOutcome::kMatched)
-        return outcome == ZeRegExpOutcome::kNoMatch ? "null" : "stopped";
+    const ZeRegExpOutcome outcome = scan ? re.search(subject.data(), int32_t(subject.size()), start, match)
+                                         : re.matchAt(subject.data(), int32_t(subject.size()), start, match);
+    if (outcome != ZeRegExpOutcome::kMatched) return outcome == ZeRegExpOutcome::kNoMatch ? "null" : "stopped";
     std::string text = Narrow(subject.data() + match.start, match.end - match.start);
     for (int32_t group = 1; group <= re.captureCount(); ++group) {
         text += '|';
         if (match.participated(group))
-            text += Narrow(subject.data() + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
+            text +=
+                Narrow(subject.data() + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
         else
             text += '~';
     }
-    if (match.start > 0)
-        text += "@" + std::to_string(match.start);
+    if (match.start > 0) text += "@" + std::to_string(match.start);
     return text;
 }
 
@@ -65,8 +59,7 @@ struct Case {
     const char* expected;  // the first match from position 0 on
 };
 
-TEST(ZeRegExp, MatchesAndCaptures)
-{
+TEST(ZeRegExp, MatchesAndCaptures) {
     const std::vector<Case> cases = {
         {"", "", u"abc", ""},
         {"a|", "", u"b", ""},
@@ -155,8 +148,7 @@ TEST(ZeRegExp, MatchesAndCaptures)
     }
 }
 
-TEST(ZeRegExp, MatchAtDoesNotScan)
-{
+TEST(ZeRegExp, MatchAtDoesNotScan) {
     ZeRegExp re("b", false, false);
     EXPECT_EQ(Describe(re, u"ab", 0, false), "null");
     EXPECT_EQ(Describe(re, u"ab", 1, false), "b@1");
@@ -167,41 +159,20 @@ TEST(ZeRegExp, MatchAtDoesNotScan)
     EXPECT_EQ(Describe(start, u"aa", 1, true), "null");
 }
 
-TEST(ZeRegExp, SyntaxErrorsReportTheRestOfThePattern)
-{
+TEST(ZeRegExp, SyntaxErrorsReportTheRestOfThePattern) {
     struct Error {
         const char* pattern;
         bool hasArgument;
         const char* rest;
     };
     const std::vector<Error> errors = {
-        {"a{2,1}", true, ""},
-        {"a{2,1}b", true, "b"},
-        {"a{,2}", true, ",2}"},
-        {"a{", true, ""},
-        {"a{1x", true, "x"},
-        {"a{1,x}", true, "x}"},
-        {"a{1,2x", true, "x"},
-        {"a**", true, "*"},
-        {"a|*", true, "*"},
-        {"^*", true, "*"},
-        {")", true, ")"},
-        {"(a", false, ""},
-        {"(a|", false, ""},
-        {"(", false, ""},
-        {"(?x)", true, "x)"},
-        {"[a", false, ""},
-        {"[", false, ""},
-        {"[^", false, ""},
-        {"[z-a]", true, "]"},
-        {"[\\B]", true, "B]"},
-        {"[a\\", true, ""},
-        {"\\", false, ""},
-        {"\\01", true, "1"},
-        {"\\c1", true, "1"},
-        {"[\\c1]", true, "1]"},
-        {"\\x4", true, "x4"},
-        {"\\u12G4", true, "u12G4"},
+        {"a{2,1}", true, ""},   {"a{2,1}b", true, "b"}, {"a{,2}", true, ",2}"},     {"a{", true, ""},
+        {"a{1x", true, "x"},    {"a{1,x}", true, "x}"}, {"a{1,2x", true, "x"},      {"a**", true, "*"},
+        {"a|*", true, "*"},     {"^*", true, "*"},      {")", true, ")"},           {"(a", false, ""},
+        {"(a|", false, ""},     {"(", false, ""},       {"(?x)", true, "x)"},       {"[a", false, ""},
+        {"[", false, ""},       {"[^", false, ""},      {"[z-a]", true, "]"},       {"[\\B]", true, "B]"},
+        {"[a\\", true, ""},     {"\\", false, ""},      {"\\01", true, "1"},        {"\\c1", true, "1"},
+        {"[\\c1]", true, "1]"}, {"\\x4", true, "x4"},   {"\\u12G4", true, "u12G4"},
     };
     for (const Error& error : errors) {
         ZeRegExp re(error.pattern, false, false);
@@ -220,16 +191,14 @@ TEST(ZeRegExp, SyntaxErrorsReportTheRestOfThePattern)
 }
 
 // Long subjects and patterns with many pieces: the matcher keeps its state on the heap.
-TEST(ZeRegExp, LongSubjectsDoNotUseTheNativeStack)
-{
+TEST(ZeRegExp, LongSubjectsDoNotUseTheNativeStack) {
     const std::u16string many(100000, u'a');
     ZeRegExp group("(a|b)*c", false, false);
     EXPECT_EQ(Describe(group, many + u"c", 0, false).size(), many.size() + 3);
     ZeRegExp lazy("(?:a)*?$", false, false);
     EXPECT_EQ(Describe(lazy, many, 0, false).size(), many.size());
     std::string pattern;
-    for (int i = 0; i < 20000; ++i)
-        pattern += "a?";
+    for (int i = 0; i < 20000; ++i) pattern += "a?";
     ZeRegExp wide(pattern, false, false);
     ASSERT_TRUE(wide.isValid());
     EXPECT_EQ(Describe(wide, std::u16string(100, u'a'), 0, false).size(), 100u);
@@ -240,8 +209,7 @@ struct PollCount {
     int stopAfter = 0;
 };
 
-TEST(ZeRegExp, CatastrophicPatternsStopWhenThePollSaysSo)
-{
+TEST(ZeRegExp, CatastrophicPatternsStopWhenThePollSaysSo) {
     ZeRegExp re("(a+)+b", false, false);
     const std::u16string subject(40, u'a');
     PollCount count{0, 50};
@@ -259,18 +227,32 @@ TEST(ZeRegExp, CatastrophicPatternsStopWhenThePollSaysSo)
 // are in ZeRegExp.MatchesAndCaptures ('{' as a literal, \u escapes, \s with U+00A0 and the line
 // separators, back-references to groups not yet closed, groups reset at each repetition, empty
 // repetitions refused).
-TEST(ZeRegExp, AgreesWithPythonOnSimplePatterns)
-{
+TEST(ZeRegExp, AgreesWithPythonOnSimplePatterns) {
     const std::vector<std::pair<std::string, std::string>> table = {
-        {"a|ab", "xabc"},          {"(a|ab)(c|bcd)(d*)", "abcd"}, {"a+?b", "aaab"},
-        {"(a*)b", "caab"},         {"[a-c]+", "xxbcaz"},          {"[^a-c]+", "abxyzc"},
-        {"(\\d+)-(\\d+)", "t 12-345"}, {"\\bfoo\\b", "a foo b"},   {"x*", "abc"},
-        {"(a)|(b)", "b"},          {"(a|b)*?c", "abc"},
-        {"^abc$", "abc"},          {"\\w+@\\w+\\.com", "mail me@host.com now"},
-        {"(\\w+)\\s(\\w+)", "John Smith"}, {"a{2,3}", "aaaa"},     {"(?:ab){2}", "abababab"},
-        {"(a)(?:b)(c)", "abc"},    {"[.]", "a.b"},                {"a.c", "abc a\nc"},
-        {"(.*)c", "abcbc"},        {"(.*?)c", "abcbc"},
-        {"\\.\\*\\+\\?", "x.*+?"},   {"[\\w-]+", "ab-c d"},         {"(\\d{3})\\1", "123123"},
+        {"a|ab", "xabc"},
+        {"(a|ab)(c|bcd)(d*)", "abcd"},
+        {"a+?b", "aaab"},
+        {"(a*)b", "caab"},
+        {"[a-c]+", "xxbcaz"},
+        {"[^a-c]+", "abxyzc"},
+        {"(\\d+)-(\\d+)", "t 12-345"},
+        {"\\bfoo\\b", "a foo b"},
+        {"x*", "abc"},
+        {"(a)|(b)", "b"},
+        {"(a|b)*?c", "abc"},
+        {"^abc$", "abc"},
+        {"\\w+@\\w+\\.com", "mail me@host.com now"},
+        {"(\\w+)\\s(\\w+)", "John Smith"},
+        {"a{2,3}", "aaaa"},
+        {"(?:ab){2}", "abababab"},
+        {"(a)(?:b)(c)", "abc"},
+        {"[.]", "a.b"},
+        {"a.c", "abc a\nc"},
+        {"(.*)c", "abcbc"},
+        {"(.*?)c", "abcbc"},
+        {"\\.\\*\\+\\?", "x.*+?"},
+        {"[\\w-]+", "ab-c d"},
+        {"(\\d{3})\\1", "123123"},
     };
     const std::string dir = testing::TempDir();
     const std::string input = dir + "/zeregexp-python-in.txt";
@@ -278,8 +260,7 @@ TEST(ZeRegExp, AgreesWithPythonOnSimplePatterns)
         std::ofstream out(input);
         for (const auto& [pattern, subject] : table) {
             out << pattern << '\t';
-            for (char c : subject)
-                out << (c == '\n' ? std::string("\\n") : std::string(1, c));
+            for (char c : subject) out << (c == '\n' ? std::string("\\n") : std::string(1, c));
             out << '\n';
         }
     }
@@ -300,8 +281,7 @@ TEST(ZeRegExp, AgreesWithPythonOnSimplePatterns)
     char line[4096];
     while (std::fgets(line, sizeof line, pipe)) {
         std::string text = line;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
         python.push_back(text);
     }
     ASSERT_EQ(pclose(pipe), 0);

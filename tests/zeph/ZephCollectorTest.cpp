@@ -37,8 +37,7 @@ class HostFunction final : public ZephFunction {
 public:
     HostFunction(Zeph* engine, std::function<void()> body)
         : ZephFunction(engine, "callback", nullptr, 0), mBody(std::move(body)) {}
-    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override
-    {
+    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override {
         mBody();
         return ZephGlobals::globalUndefined;
     }
@@ -53,8 +52,7 @@ public:
     explicit ScriptThread(std::function<void()> body) : LThread(kParserStackSize), mBody(std::move(body)) {}
 
 protected:
-    void* Run() override
-    {
+    void* Run() override {
         mBody();
         return nullptr;
     }
@@ -69,27 +67,22 @@ protected:
     bool Freed(const char* name) const { return freed.count(name) != 0; }
     // Incremental calls until one finishes the cycle with a sweep: one per root engine not
     // yet processed, then the one that sweeps.
-    static void FinishCycle()
-    {
+    static void FinishCycle() {
         int calls = 1;
         for (Zeph* engine = ZephControl::ctrlList; engine; engine = engine->nextEngine)
             calls += engine->gcRoot && !engine->gcProcessed;
-        while (calls-- > 0)
-            ZephControl::GC(false);
+        while (calls-- > 0) ZephControl::GC(false);
     }
-    static bool EngineAlive(Zeph* engine)
-    {
+    static bool EngineAlive(Zeph* engine) {
         for (Zeph* e = ZephControl::ctrlList; e; e = e->nextEngine) {
-            if (e == engine)
-                return true;
+            if (e == engine) return true;
         }
         return false;
     }
     std::set<std::string> freed;
 };
 
-TEST_F(ZephCollector, KeepsWhatIsReachableOrPinnedAndFreesTheRest)
-{
+TEST_F(ZephCollector, KeepsWhatIsReachableOrPinnedAndFreesTheRest) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     TrackedObject* viaGlobal = Make(engine, "global");
@@ -132,8 +125,7 @@ TEST_F(ZephCollector, KeepsWhatIsReachableOrPinnedAndFreesTheRest)
         EXPECT_TRUE(Freed(name)) << name;
 }
 
-TEST_F(ZephCollector, IncrementalCyclesSpareValuesMadeDuringTheCycle)
-{
+TEST_F(ZephCollector, IncrementalCyclesSpareValuesMadeDuringTheCycle) {
     FakeZephDocument first(1);
     FakeZephDocument second(2);
     ZephControl::GC(true);
@@ -155,8 +147,7 @@ TEST_F(ZephCollector, IncrementalCyclesSpareValuesMadeDuringTheCycle)
     EXPECT_TRUE(Freed("young"));
 }
 
-TEST_F(ZephCollector, StoringIntoAMarkedObjectDuringACycleKeepsTheValue)
-{
+TEST_F(ZephCollector, StoringIntoAMarkedObjectDuringACycleKeepsTheValue) {
     // A value moves from a window whose roots are not marked yet into an object of a window
     // whose roots already are: only the write itself can keep it alive.
     FakeZephDocument first(1);
@@ -186,8 +177,7 @@ TEST_F(ZephCollector, StoringIntoAMarkedObjectDuringACycleKeepsTheValue)
     EXPECT_TRUE(freed.empty());
 }
 
-TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
-{
+TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns) {
     ZeEvaluator::Install();
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
@@ -227,8 +217,7 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
         engine->Call(script.c_str(), 0, 0, nullptr);
         ASSERT_TRUE(document.reports.empty());
         peak = std::max(peak, ZephMemory::getUsed());
-        if (run == 6)
-            peakOfFirstRuns = peak;
+        if (run == 6) peakOfFirstRuns = peak;
     }
     EXPECT_LE(peak, peakOfFirstRuns + peakOfFirstRuns / 16);  // one run's garbage is a third of it
     EXPECT_EQ(engine->globalObject->Get("kept")->getType(), zeObject);
@@ -237,10 +226,8 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     ZephControl::runGrowth = savedGrowth;
 }
 
-TEST_F(ZephCollector, ShortRunsAreSweptOnlyOnceTheirGarbageAddsUp)
-{
-    if (ZephControl::gcStress)
-        GTEST_SKIP() << "stress mode sweeps at every statement";
+TEST_F(ZephCollector, ShortRunsAreSweptOnlyOnceTheirGarbageAddsUp) {
+    if (ZephControl::gcStress) GTEST_SKIP() << "stress mode sweeps at every statement";
     ZeEvaluator::Install();
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
@@ -275,8 +262,7 @@ TEST_F(ZephCollector, ShortRunsAreSweptOnlyOnceTheirGarbageAddsUp)
     EXPECT_EQ(Text(engine->globalObject->Get("keptText")), "20 reply 1999 reply 1999");
 }
 
-TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead)
-{
+TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead) {
     ZeEvaluator::Install();
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
@@ -284,33 +270,31 @@ TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead)
     ZephControl::GC(true);
     ZephControl::GC(true);
     std::string expected;
-    for (int i = 0; i < 2000; ++i)
-        expected += "piece" + std::to_string(i % 10) + ";";
+    for (int i = 0; i < 2000; ++i) expected += "piece" + std::to_string(i % 10) + ";";
     EXPECT_EQ(Text(engine->globalObject->Get("s")), expected);
     ZephControl::GC(true);
     EXPECT_EQ(Text(engine->globalObject->Get("s")), expected);  // read once, now whole
     EXPECT_TRUE(document.reports.empty());
 }
 
-TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
-{
+TEST_F(ZephCollector, DoesNothingWhileAScriptRuns) {
     ZeEvaluator::Install();
     FakeZephDocument document(1);
     Make(document.GetEngine(), "garbage");
     std::size_t freedDuringRun = 99;
     document.GetEngine()->globalObject->Put("callback", new HostFunction(document.GetEngine(), [&] {
-        const std::size_t before = freed.size();  // a safe point before the call may collect
-        ZephControl::GC(true);
-        freedDuringRun = freed.size() - before;
-    }));
+                                                const std::size_t before =
+                                                    freed.size();  // a safe point before the call may collect
+                                                ZephControl::GC(true);
+                                                freedDuringRun = freed.size() - before;
+                                            }));
     document.GetEngine()->Call("callback()", 0, 0, nullptr);
     EXPECT_EQ(freedDuringRun, 0u);
     ZephControl::GC(true);
     EXPECT_TRUE(Freed("garbage"));
 }
 
-TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse)
-{
+TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse) {
     ZeEvaluator::Install();
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
@@ -321,14 +305,18 @@ TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse)
     ZephControl::GC(true);
     const std::size_t baseline = ZephMemory::getUsed();
     std::size_t peak = 0;
-    engine->globalObject->Put("sample", new HostFunction(engine, [&] { peak = std::max(peak, ZephMemory::getUsed()); }));
+    engine->globalObject->Put("sample",
+                              new HostFunction(engine, [&] { peak = std::max(peak, ZephMemory::getUsed()); }));
     // Two hundred thousand objects, strings and numbers, each dropped at once: far more than
     // the bound below if nothing were freed before the run ends.
     const std::string loops = ZephControl::gcStress ? "2000" : "200000";
-    engine->Call(("var last; for (var i = 0; i < " + loops + "; i++) {"
-                 "  last = {n: i, s: 'v' + i, f: i / 3};"
-                 "  if (i % 1000 == 0) sample();"
-                 "}").c_str(), 0, 0, nullptr);
+    engine->Call(("var last; for (var i = 0; i < " + loops +
+                  "; i++) {"
+                  "  last = {n: i, s: 'v' + i, f: i / 3};"
+                  "  if (i % 1000 == 0) sample();"
+                  "}")
+                     .c_str(),
+                 0, 0, nullptr);
     ASSERT_TRUE(document.reports.empty());
     EXPECT_GT(peak, baseline);
     EXPECT_LT(peak - baseline, std::size_t(48) << 20);
@@ -342,17 +330,23 @@ TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse)
     const std::string script =
         "function churn(n) { var t = 0; for (var j = 0; j < n; j++) t += ({v: j}).v; return t; }"
         "var kept = [];"
-        "for (var i = 0; i < " + std::to_string(kept) + "; i++) kept[i] = {n: i, s: 'k' + i};"
+        "for (var i = 0; i < " +
+        std::to_string(kept) +
+        "; i++) kept[i] = {n: i, s: 'k' + i};"
         "var sum = 0, texts = 0;"
         "for (var i = 0; i < kept.length; i++) { sum += kept[i].n; texts += kept[i].s.length; }"
-        "var pair = ('left' + churn(" + n + ")) + ('right' + churn(" + n + "));"
-        "var seen = 0; for (var k in {a: churn(" + n + "), b: 2, c: churn(" + n + ")}) { churn(" + n + "); seen++; }"
-        "var args = (function (a, b, c) { return a + b + c; })('x' + churn(1), churn(" + n + "), 'z');";
+        "var pair = ('left' + churn(" +
+        n + ")) + ('right' + churn(" + n +
+        "));"
+        "var seen = 0; for (var k in {a: churn(" +
+        n + "), b: 2, c: churn(" + n + ")}) { churn(" + n +
+        "); seen++; }"
+        "var args = (function (a, b, c) { return a + b + c; })('x' + churn(1), churn(" +
+        n + "), 'z');";
     engine->Call(script.c_str(), 0, 0, nullptr);
     ASSERT_TRUE(document.reports.empty());
     double texts = 0;
-    for (int i = 0; i < kept; ++i)
-        texts += double(std::to_string(i).size() + 1);
+    for (int i = 0; i < kept; ++i) texts += double(std::to_string(i).size() + 1);
     const std::string churned = std::to_string(int64_t(churn) * (churn - 1) / 2);
     EXPECT_EQ(engine->globalObject->Get("sum")->toNumValue(), double(kept - 1) * kept / 2);
     EXPECT_EQ(engine->globalObject->Get("texts")->toNumValue(), texts);
@@ -361,8 +355,7 @@ TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse)
     EXPECT_EQ(Text(engine->globalObject->Get("args")), "x0" + churned + "z");
 }
 
-TEST_F(ZephCollector, XMLEnginesLiveWhileAWindowReachesThem)
-{
+TEST_F(ZephCollector, XMLEnginesLiveWhileAWindowReachesThem) {
     FakeZephDocument window(1);
     auto* xml = new FakeZephDocument(7, FakeZephDocument::Kind::XML);
     Zeph* xmlEngine = xml->GetEngine();
@@ -383,8 +376,7 @@ TEST_F(ZephCollector, XMLEnginesLiveWhileAWindowReachesThem)
     delete xml;
 }
 
-TEST_F(ZephCollector, ClosedWindowsLiveWhileAnOpenerReferenceRemains)
-{
+TEST_F(ZephCollector, ClosedWindowsLiveWhileAnOpenerReferenceRemains) {
     auto* opener = new FakeZephDocument(1);
     auto* opened = new FakeZephDocument(2, FakeZephDocument::Kind::Window, opener->GetEngine());
     Zeph* openerEngine = opener->GetEngine();
@@ -400,8 +392,7 @@ TEST_F(ZephCollector, ClosedWindowsLiveWhileAnOpenerReferenceRemains)
     EXPECT_FALSE(EngineAlive(openedEngine));
 }
 
-TEST_F(ZephCollector, CloseWindowCollectsOnlyWhenAFullCollectionWasRequested)
-{
+TEST_F(ZephCollector, CloseWindowCollectsOnlyWhenAFullCollectionWasRequested) {
     auto* document = new FakeZephDocument(1);
     Zeph* engine = document->GetEngine();
     delete document;
@@ -413,10 +404,8 @@ TEST_F(ZephCollector, CloseWindowCollectsOnlyWhenAFullCollectionWasRequested)
     EXPECT_FALSE(ZephControl::gcRequested);
 }
 
-TEST_F(ZephCollector, MarksAMillionLinkedObjectsWithoutDeepRecursion)
-{
-    if (ZephControl::gcStress)
-        GTEST_SKIP() << "runs no script: nothing for stress mode to add";
+TEST_F(ZephCollector, MarksAMillionLinkedObjectsWithoutDeepRecursion) {
+    if (ZephControl::gcStress) GTEST_SKIP() << "runs no script: nothing for stress mode to add";
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     // Linked through prototypes, the cheapest link: recursive marking would need a million
@@ -444,8 +433,7 @@ TEST_F(ZephCollector, MarksAMillionLinkedObjectsWithoutDeepRecursion)
     EXPECT_EQ(ZephControl::getValueCount(), valuesBefore);
 }
 
-TEST_F(ZephCollector, ResolvedReferencesAreDeletedAtOnce)
-{
+TEST_F(ZephCollector, ResolvedReferencesAreDeletedAtOnce) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     StActiveEngine active(engine);
@@ -461,8 +449,7 @@ TEST_F(ZephCollector, ResolvedReferencesAreDeletedAtOnce)
     ZephErrors::resetError();
 }
 
-TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
-{
+TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString) {
     FakeZephDocument document(1);
     ZephControl::GC(true);
     const std::size_t before = ZephMemory::getUsed();
@@ -482,15 +469,13 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
     EXPECT_TRUE(document.reports.empty());
 }
 
-TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem)
-{
+TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     // Small values, plain objects and a value too large for the pools: each found from its
     // start and from inside, and no longer once deleted.
     std::vector<ZephType*> values;
-    for (int i = 0; i < 3000; ++i)
-        values.push_back(new ZephTypeString(engine, "s"));
+    for (int i = 0; i < 3000; ++i) values.push_back(new ZephTypeString(engine, "s"));
     values.push_back(new ZephTypeObject(engine, nullptr));
     struct Large : ZephTypeObject {
         using ZephTypeObject::ZephTypeObject;
@@ -504,8 +489,7 @@ TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem)
     }
     const auto firstNumber = reinterpret_cast<uintptr_t>(values[0]);
     const auto large = reinterpret_cast<uintptr_t>(values.back());
-    for (ZephType* value : values)
-        delete value;
+    for (ZephType* value : values) delete value;
     // A word may still fall just after the start of some other value (pools off, under the
     // sanitizer, every value is found by that rule), but never the deleted one.
     EXPECT_NE(ZephMemory::findValue(firstNumber), reinterpret_cast<void*>(firstNumber));
@@ -519,11 +503,9 @@ TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem)
     EXPECT_EQ(ZephMemory::findValue(0), nullptr);
 }
 
-TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
-{
+TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory) {
     ZeEvaluator::Install();
-    if (ZephControl::gcStress)
-        GTEST_SKIP() << "a collection at each of its statements makes the run quadratic";
+    if (ZephControl::gcStress) GTEST_SKIP() << "a collection at each of its statements makes the run quadratic";
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     {
@@ -559,8 +541,7 @@ TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
     ZephMemory::setLimit(savedLimit);
 }
 
-TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHolds)
-{
+TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHolds) {
     ZeEvaluator::Install();
     // A collection at every statement of every run, whatever mode the suite runs in.
     const bool wasStress = ZephControl::gcStress;
@@ -585,17 +566,16 @@ TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHold
             ZephWorld::createGlobalProperties(*runner.engine);
         }
         runner.engine->globalObject->Put("pause", new HostFunction(runner.engine, [&runner] {
-            runner.paused = true;
-            runner.thread->Suspend();
-        }));
+                                             runner.paused = true;
+                                             runner.thread->Suspend();
+                                         }));
         runner.thread = new ScriptThread([&runner, script] {
             runner.engine->Call(script, 0, 0, nullptr);
             runner.done = true;
         });
     }
     auto yieldUntil = [](const bool& flag) {
-        while (!flag)
-            LThread::Yield();
+        while (!flag) LThread::Yield();
     };
     // The first run stops inside its expression; the second runs statements (collecting)
     // and stops too; a third run on this thread collects while both are suspended.

@@ -18,15 +18,12 @@ using DT = ZephDateTime;
 // Sets TZ for one test and puts the previous value back.
 class StTimeZone {
 public:
-    explicit StTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            mPrevious = old, mHadPrevious = true;
+    explicit StTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) mPrevious = old, mHadPrevious = true;
         setenv("TZ", zone, 1);
         tzset();
     }
-    ~StTimeZone()
-    {
+    ~StTimeZone() {
         if (mHadPrevious)
             setenv("TZ", mPrevious.c_str(), 1);
         else
@@ -39,18 +36,15 @@ private:
     bool mHadPrevious = false;
 };
 
-double Utc(double y, double m, double d, double h = 0, double mi = 0, double s = 0, double ms = 0)
-{
+double Utc(double y, double m, double d, double h = 0, double mi = 0, double s = 0, double ms = 0) {
     return DT::timeClip(DT::makeDate(DT::makeDay(y, m, d), DT::makeTime(h, mi, s, ms)));
 }
 
-double Local(double y, double m, double d, double h = 0, double mi = 0, double s = 0)
-{
+double Local(double y, double m, double d, double h = 0, double mi = 0, double s = 0) {
     return DT::timeClip(DT::utc(DT::makeDate(DT::makeDay(y, m, d), DT::makeTime(h, mi, s, 0))));
 }
 
-TEST(ZephDateTime, Decomposition)
-{
+TEST(ZephDateTime, Decomposition) {
     struct Row {
         double t;
         int32_t year, month, date, weekDay, hour, minute, second, ms;
@@ -58,9 +52,9 @@ TEST(ZephDateTime, Decomposition)
     const std::vector<Row> rows = {
         {0, 1970, 0, 1, 4, 0, 0, 0, 0},
         {-1, 1969, 11, 31, 3, 23, 59, 59, 999},
-        {951782400000, 2000, 1, 29, 2, 0, 0, 0, 0},      // 29 February 2000 (leap: divisible by 400)
-        {4107542400000, 2100, 2, 1, 1, 0, 0, 0, 0},      // 1 March 2100 (not leap)
-        {2147483648000, 2038, 0, 19, 2, 3, 14, 8, 0},    // past 32 signed bits of seconds
+        {951782400000, 2000, 1, 29, 2, 0, 0, 0, 0},    // 29 February 2000 (leap: divisible by 400)
+        {4107542400000, 2100, 2, 1, 1, 0, 0, 0, 0},    // 1 March 2100 (not leap)
+        {2147483648000, 2038, 0, 19, 2, 3, 14, 8, 0},  // past 32 signed bits of seconds
         {8.64e15, 275760, 8, 13, 6, 0, 0, 0, 0},
         {-8.64e15, -271821, 3, 20, 2, 0, 0, 0, 0},
         {-62135596800000, 1, 0, 1, 1, 0, 0, 0, 0},
@@ -80,13 +74,12 @@ TEST(ZephDateTime, Decomposition)
     EXPECT_EQ(DT::yearFromTime(1e20), 1970);
 }
 
-TEST(ZephDateTime, Composition)
-{
-    EXPECT_EQ(Utc(2005, 1, 31), Utc(2005, 2, 3));           // day overflow carries into March
-    EXPECT_EQ(Utc(2005, 12, 1), Utc(2006, 0, 1));           // month 12 is next January
+TEST(ZephDateTime, Composition) {
+    EXPECT_EQ(Utc(2005, 1, 31), Utc(2005, 2, 3));  // day overflow carries into March
+    EXPECT_EQ(Utc(2005, 12, 1), Utc(2006, 0, 1));  // month 12 is next January
     EXPECT_EQ(Utc(2005, -1, 1), Utc(2004, 11, 1));
     EXPECT_EQ(Utc(1970, 0, 1, 25), 25 * 3600000.0);
-    EXPECT_EQ(Utc(1970, 0, 1, 0, 0, 0, 1.9), 1);            // truncated towards zero
+    EXPECT_EQ(Utc(1970, 0, 1, 0, 0, 0, 1.9), 1);  // truncated towards zero
     EXPECT_EQ(Utc(1970, 0, 1, 0, 0, 0, -1.9), -1);
     EXPECT_EQ(DT::fixYear(99), 1999);
     EXPECT_EQ(DT::fixYear(100), 100);
@@ -97,15 +90,14 @@ TEST(ZephDateTime, Composition)
     EXPECT_TRUE(std::isnan(DT::timeClip(8.64e15 + 1)));
     EXPECT_TRUE(std::isnan(DT::timeClip(INFINITY)));
     EXPECT_TRUE(std::isnan(DT::makeDay(NAN, 0, 1)));
-    EXPECT_TRUE(std::isnan(DT::makeDay(1e300, 0, 1)));     // no squeeze of a huge year into an integer
+    EXPECT_TRUE(std::isnan(DT::makeDay(1e300, 0, 1)));  // no squeeze of a huge year into an integer
     EXPECT_TRUE(std::isnan(DT::makeDay(2000, 1e300, 1)));
     EXPECT_TRUE(std::isnan(DT::makeTime(0, INFINITY, 0, 0)));
 }
 
 // Local time follows the zone database at the date converted: winter and summer differ, and
 // dates far from today (1900, 2100, 275000) get the rules of their own time.
-TEST(ZephDateTime, LocalTimeUsesTheOffsetAtTheDate)
-{
+TEST(ZephDateTime, LocalTimeUsesTheOffsetAtTheDate) {
     {
         StTimeZone zone("Europe/Berlin");
         EXPECT_EQ(DT::localOffset(Utc(2008, 0, 15)), 3600000);
@@ -132,8 +124,7 @@ TEST(ZephDateTime, LocalTimeUsesTheOffsetAtTheDate)
     }
 }
 
-TEST(ZephDateTime, TextForms)
-{
+TEST(ZephDateTime, TextForms) {
     {
         StTimeZone zone("Europe/Berlin");
         EXPECT_EQ(DT::toText(0, true, true), "Thu Jan 1 01:00:00 UTC+0100 1970");
@@ -161,15 +152,14 @@ TEST(ZephDateTime, TextForms)
     EXPECT_EQ(DT::toUTCText(NAN), "NaN");
 }
 
-TEST(ZephDateTime, ReaderForms)
-{
+TEST(ZephDateTime, ReaderForms) {
     for (const char* name : {"UTC", "Europe/Berlin", "America/New_York"}) {
         StTimeZone zone(name);
         SCOPED_TRACE(name);
         const double jan1 = Local(2008, 0, 1);
-        for (const char* text : {"Jan 1 2008", "1 January 2008", "January 1, 2008", "1/1/2008", "2008/1/1",
-                                 "2008-01-01", "1-Jan-2008", "Tue Jan 1 2008", "Tuesday Jan 1 2008", "2008/1 1",
-                                 "jAN 1 2008"})
+        for (const char* text :
+             {"Jan 1 2008", "1 January 2008", "January 1, 2008", "1/1/2008", "2008/1/1", "2008-01-01", "1-Jan-2008",
+              "Tue Jan 1 2008", "Tuesday Jan 1 2008", "2008/1 1", "jAN 1 2008"})
             EXPECT_EQ(DT::parseDateTime(text), jan1) << text;
         EXPECT_EQ(DT::parseDateTime("1/2 2008"), Local(2008, 0, 2));
         EXPECT_EQ(DT::parseDateTime("1/1/99"), Local(1999, 0, 1));
@@ -198,14 +188,31 @@ TEST(ZephDateTime, ReaderForms)
 
 // Texts that make no date give NaN; the reader stops at the end of its text and refuses
 // fields out of their range instead of carrying them into the next field.
-TEST(ZephDateTime, ReaderRefusals)
-{
+TEST(ZephDateTime, ReaderRefusals) {
     StTimeZone zone("Europe/Berlin");
-    for (const char* text : {"", "   ", ",,", "2008/1", "1/2", "2008 Jan 1", "Jan 1 2008 13:00 PM",
-                             "Jan 1 2008 10:00 AM PM", "2008-01-01T10:00:00Z", "Jan 32 2008", "Feb 29 2007",
-                             "Feb 30 2008", "13/1/2008", "1/0/2008", "Jan 1 2008 24:00", "Jan 1 2008 10:60",
-                             "Jan 1 2008 10:00:60", "Jan 1 2008 10:00 +01x0", "Jan 1 2008 GMT+0175", "1/-5/2008",
-                             "hello", "Jan", "2008-"})
+    for (const char* text : {"",
+                             "   ",
+                             ",,",
+                             "2008/1",
+                             "1/2",
+                             "2008 Jan 1",
+                             "Jan 1 2008 13:00 PM",
+                             "Jan 1 2008 10:00 AM PM",
+                             "2008-01-01T10:00:00Z",
+                             "Jan 32 2008",
+                             "Feb 29 2007",
+                             "Feb 30 2008",
+                             "13/1/2008",
+                             "1/0/2008",
+                             "Jan 1 2008 24:00",
+                             "Jan 1 2008 10:60",
+                             "Jan 1 2008 10:00:60",
+                             "Jan 1 2008 10:00 +01x0",
+                             "Jan 1 2008 GMT+0175",
+                             "1/-5/2008",
+                             "hello",
+                             "Jan",
+                             "2008-"})
         EXPECT_TRUE(std::isnan(DT::parseDateTime(text))) << text;
     EXPECT_FALSE(std::isnan(DT::parseDateTime("Feb 29 2008")));
     // A text cut inside a token is read only as far as it goes.

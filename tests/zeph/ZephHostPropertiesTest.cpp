@@ -18,70 +18,64 @@ enum : int32_t { kGet = 81001, kSet = 81002 };
 
 class RecordingHost final : public LListener {
 public:
-    void ListenToMessage(MessageT message, void* data) override
-    {
-        if (message < kGet)
-            return;  // the engine's own messages
+    void ListenToMessage(MessageT message, void* data) override {
+        if (message < kGet) return;  // the engine's own messages
         messages.push_back(int32_t(message));
         switch (kind) {
-        case Kind::Char:
-            if (message == kGet) {
-                auto* block = static_cast<ZephHostCharGet*>(data);
-                documents.push_back(block->documentID);
-                if (answer) {
-                    block->text = ZephMemory::allocChar(int32_t(text.size()) + 1);
-                    std::memcpy(block->text, text.c_str(), text.size() + 1);
+            case Kind::Char:
+                if (message == kGet) {
+                    auto* block = static_cast<ZephHostCharGet*>(data);
+                    documents.push_back(block->documentID);
+                    if (answer) {
+                        block->text = ZephMemory::allocChar(int32_t(text.size()) + 1);
+                        std::memcpy(block->text, text.c_str(), text.size() + 1);
+                    }
+                } else {
+                    auto* block = static_cast<ZephHostCharSet*>(data);
+                    documents.push_back(block->documentID);
+                    sent.push_back(block->text);
                 }
-            } else {
-                auto* block = static_cast<ZephHostCharSet*>(data);
-                documents.push_back(block->documentID);
-                sent.push_back(block->text);
-            }
-            break;
-        case Kind::Unicode:
-            if (message == kGet) {
-                auto* block = static_cast<ZephHostUnicodeGet*>(data);
-                if (answer) {
-                    block->units = ZephMemory::allocUnicode(int32_t(units.size()));
-                    std::memcpy(block->units, units.data(), units.size() * sizeof(char16_t));
-                    block->length = int32_t(units.size());
+                break;
+            case Kind::Unicode:
+                if (message == kGet) {
+                    auto* block = static_cast<ZephHostUnicodeGet*>(data);
+                    if (answer) {
+                        block->units = ZephMemory::allocUnicode(int32_t(units.size()));
+                        std::memcpy(block->units, units.data(), units.size() * sizeof(char16_t));
+                        block->length = int32_t(units.size());
+                    }
+                } else {
+                    auto* block = static_cast<ZephHostUnicodeSet*>(data);
+                    sentUnits.emplace_back(block->units, size_t(block->length));
                 }
-            } else {
-                auto* block = static_cast<ZephHostUnicodeSet*>(data);
-                sentUnits.emplace_back(block->units, size_t(block->length));
+                break;
+            case Kind::Int32: {
+                auto* block = static_cast<ZephHostInt32*>(data);
+                if (message == kGet && answer) *block->value = number;
+                if (message == kSet) sent.push_back(std::to_string(*block->value));
+                break;
             }
-            break;
-        case Kind::Int32: {
-            auto* block = static_cast<ZephHostInt32*>(data);
-            if (message == kGet && answer)
-                *block->value = number;
-            if (message == kSet)
-                sent.push_back(std::to_string(*block->value));
-            break;
-        }
-        case Kind::Bool:
-            if (answer)
-                *static_cast<ZephHostBool*>(data)->flag = 1;
-            break;
-        case Kind::IDInt32: {
-            auto* block = static_cast<ZephHostIDInt32*>(data);
-            documents.push_back(block->documentID);
-            if (answer)
-                *block->value = block->objectID * 10;
-            break;
-        }
-        case Kind::String: {
-            auto* block = static_cast<ZephHostString*>(data);
-            capacities.push_back(block->capacity);
-            if (answer) {
-                // A browser writes what the block says fits: the text cut to capacity - 1
-                // characters, then the terminator.
-                const size_t kept = std::min<size_t>(text.size(), size_t(block->capacity - 1));
-                std::memcpy(block->buffer, text.data(), kept);
-                block->buffer[kept] = 0;
+            case Kind::Bool:
+                if (answer) *static_cast<ZephHostBool*>(data)->flag = 1;
+                break;
+            case Kind::IDInt32: {
+                auto* block = static_cast<ZephHostIDInt32*>(data);
+                documents.push_back(block->documentID);
+                if (answer) *block->value = block->objectID * 10;
+                break;
             }
-            break;
-        }
+            case Kind::String: {
+                auto* block = static_cast<ZephHostString*>(data);
+                capacities.push_back(block->capacity);
+                if (answer) {
+                    // A browser writes what the block says fits: the text cut to capacity - 1
+                    // characters, then the terminator.
+                    const size_t kept = std::min<size_t>(text.size(), size_t(block->capacity - 1));
+                    std::memcpy(block->buffer, text.data(), kept);
+                    block->buffer[kept] = 0;
+                }
+                break;
+            }
         }
     }
 
@@ -99,8 +93,7 @@ public:
 
 class ZephHostProperties : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         document = std::make_unique<FakeZephDocument>(7);
         engine = document->GetEngine();
@@ -109,8 +102,7 @@ protected:
         object = new ZephTypeObject(engine, nullptr);
         ZephControl::gcLock(object);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZephControl::gcUnlock(object);
         active.reset();
         document.reset();
@@ -118,8 +110,7 @@ protected:
     }
 
     // Adds the record and answers what a script read of it gives.
-    ZephValue Read(ZephProperty* record)
-    {
+    ZephValue Read(ZephProperty* record) {
         object->addProperty(record);
         return object->Get(record->getName());
     }
@@ -133,8 +124,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ZephHostProperties, TextPropertiesAskOnEveryReadAndSendEveryWrite)
-{
+TEST_F(ZephHostProperties, TextPropertiesAskOnEveryReadAndSendEveryWrite) {
     host.text = "first";
     ZephValue value = Read(new ZephHostCharProperty(engine, "title", 0, kGet, kSet));
     EXPECT_EQ(Text(value), "first");
@@ -159,8 +149,7 @@ TEST_F(ZephHostProperties, TextPropertiesAskOnEveryReadAndSendEveryWrite)
     EXPECT_EQ(host.sentUnits, (std::vector<std::u16string>{u"12.5"}));
 }
 
-TEST_F(ZephHostProperties, NumberAndFlagPropertiesAndTheReadOnlyClasses)
-{
+TEST_F(ZephHostProperties, NumberAndFlagPropertiesAndTheReadOnlyClasses) {
     host.kind = RecordingHost::Kind::Int32;
     host.number = -42;
     EXPECT_EQ(Read(new ZephInt32Property(engine, "width", 0, kGet, kSet)), ZephValue::number(-42));
@@ -206,8 +195,7 @@ TEST_F(ZephHostProperties, NumberAndFlagPropertiesAndTheReadOnlyClasses)
     EXPECT_EQ(host.capacities, (std::vector<int32_t>{256, 256}));
 }
 
-TEST_F(ZephHostProperties, StoredValueClassesKeepOrNotifyTheirValue)
-{
+TEST_F(ZephHostProperties, StoredValueClassesKeepOrNotifyTheirValue) {
     host.kind = RecordingHost::Kind::Unicode;
     object->addProperty(new ZephRWUnicodeProperty(engine, "name", 0, kSet));
     EXPECT_EQ(object->Get("name"), ZephValue(ZephGlobals::globalEmptyString));
@@ -223,8 +211,7 @@ TEST_F(ZephHostProperties, StoredValueClassesKeepOrNotifyTheirValue)
     EXPECT_EQ(object->Get("location"), location);  // the stored object stays
 }
 
-TEST_F(ZephHostProperties, AccessChecksGuardTheCheckedClasses)
-{
+TEST_F(ZephHostProperties, AccessChecksGuardTheCheckedClasses) {
     ASSERT_EQ(ZephSecurity::activePolicies & 1, 1);
     FakeZephDocument other(8);
     other.allowCrossDocument = false;
@@ -242,7 +229,7 @@ TEST_F(ZephHostProperties, AccessChecksGuardTheCheckedClasses)
     ZephErrors::resetError();
     EXPECT_FALSE(foreign->Get("text"));
     ZephErrors::resetError();
-    EXPECT_TRUE(host.messages.empty());  // nothing reached the browser
+    EXPECT_TRUE(host.messages.empty());                     // nothing reached the browser
     EXPECT_EQ(foreign->Get("open"), ZephValue::number(0));  // this class never checks
     EXPECT_FALSE(ZephErrors::isError());
 

@@ -7,8 +7,7 @@
 // The application-wide messages: console switch, text conversion, resource texts, and where
 // ZephControl::BroadcastMessage sends when the application listener is missing.
 
-TEST_F(ZephTest, ApplicationMessagesReachTheApplicationListener)
-{
+TEST_F(ZephTest, ApplicationMessagesReachTheApplicationListener) {
     EXPECT_TRUE(ZephControl::enableConsoleOutput(true));
     EXPECT_EQ(global.consoleOn, true);
     EXPECT_TRUE(ZephControl::enableConsoleOutput(false));
@@ -29,8 +28,7 @@ TEST_F(ZephTest, ApplicationMessagesReachTheApplicationListener)
     EXPECT_EQ(units, nullptr);
 }
 
-TEST_F(ZephTest, BroadcastsFallBackToAnEngineBeforeInit)
-{
+TEST_F(ZephTest, BroadcastsFallBackToAnEngineBeforeInit) {
     ZephControl::shutdown();
     int32_t id = -1;
     EXPECT_FALSE(ZephControl::BroadcastMessage(80130, &id));  // nobody to send through

@@ -23,13 +23,11 @@ private:
     std::function<ZephValue(ZephList*)> mBody;
 };
 
-std::vector<std::string> Names(const ZephTypeObject* object)
-{
+std::vector<std::string> Names(const ZephTypeObject* object) {
     ZephNameEnum names(object, true);
     std::vector<std::string> result;
     names.initFirstName();
-    while (const char* name = names.getNextName())
-        result.push_back(name);
+    while (const char* name = names.getNextName()) result.push_back(name);
     return result;
 }
 
@@ -37,14 +35,12 @@ std::vector<std::string> Names(const ZephTypeObject* object)
 
 class ZephObjects : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         engine = ZephGlobals::zeph;
         active.emplace(engine);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         active.reset();
         ZephTest::TearDown();
     }
@@ -55,8 +51,7 @@ protected:
     std::optional<StActiveEngine> active;
 };
 
-TEST_F(ZephObjects, AttributesGuardWritesAndDeletes)
-{
+TEST_F(ZephObjects, AttributesGuardWritesAndDeletes) {
     auto* prototype = new ZephTypeObject(engine, nullptr);
     auto* object = new ZephTypeObject(engine, prototype);
     object->Put("fixed", Int(1), prReadOnly | prDontDelete, false);
@@ -65,8 +60,8 @@ TEST_F(ZephObjects, AttributesGuardWritesAndDeletes)
 
     const struct {
         const char* name;
-        double afterWrite;   // after Put(name, 9) with the check
-        ZephValue deleted;   // what Delete answers
+        double afterWrite;  // after Put(name, 9) with the check
+        ZephValue deleted;  // what Delete answers
     } cases[] = {
         {"fixed", 1, ZephGlobals::globalFalse},     // ReadOnly: the write is dropped silently
         {"inherited", 2, ZephGlobals::globalTrue},  // ReadOnly on the prototype: no own record made
@@ -92,8 +87,7 @@ TEST_F(ZephObjects, AttributesGuardWritesAndDeletes)
     EXPECT_EQ(object->Delete("fixed"), ZephGlobals::globalTrue);
 }
 
-TEST_F(ZephObjects, LookupsFollowThePrototypeChain)
-{
+TEST_F(ZephObjects, LookupsFollowThePrototypeChain) {
     auto* grand = new ZephTypeObject(engine, nullptr);
     auto* parent = new ZephTypeObject(engine, grand);
     auto* child = new ZephTypeObject(engine, parent);
@@ -116,8 +110,7 @@ TEST_F(ZephObjects, LookupsFollowThePrototypeChain)
     EXPECT_FALSE(child->CanPut("g"));
 }
 
-TEST_F(ZephObjects, EnumeratesOwnNamesInInsertionOrderThenThePrototypes)
-{
+TEST_F(ZephObjects, EnumeratesOwnNamesInInsertionOrderThenThePrototypes) {
     auto* prototype = new ZephTypeObject(engine, nullptr);
     prototype->Put("p", Int(1));
     prototype->Put("b", Int(1));
@@ -134,16 +127,13 @@ TEST_F(ZephObjects, EnumeratesOwnNamesInInsertionOrderThenThePrototypes)
     EXPECT_EQ(Names(object), (std::vector<std::string>{"c", "a", "p", "b"}));
 }
 
-TEST_F(ZephObjects, LargeTablesKeepOrderAndFindEveryName)
-{
+TEST_F(ZephObjects, LargeTablesKeepOrderAndFindEveryName) {
     // Enough names to grow the hash several times; ELF hashes of "k16" and "k0" style names
     // share buckets modulo small sizes, which the chains must tell apart.
     auto* object = new ZephTypeObject(engine, nullptr);
     constexpr int kCount = 3000;
-    for (int i = 0; i < kCount; ++i)
-        object->Put(("k" + std::to_string(i)).c_str(), Int(i % 200));
-    for (int i = 0; i < kCount; i += 2)
-        object->Delete(("k" + std::to_string(i)).c_str());
+    for (int i = 0; i < kCount; ++i) object->Put(("k" + std::to_string(i)).c_str(), Int(i % 200));
+    for (int i = 0; i < kCount; i += 2) object->Delete(("k" + std::to_string(i)).c_str());
     EXPECT_EQ(object->getPropertyCount(), kCount / 2);
     std::vector<std::string> names = Names(object);
     ASSERT_EQ(names.size(), std::size_t(kCount / 2));
@@ -161,8 +151,7 @@ TEST_F(ZephObjects, LargeTablesKeepOrderAndFindEveryName)
     EXPECT_EQ(Number(small->Get("x")), 2);
 }
 
-TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms)
-{
+TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms) {
     auto* object = new ZephTypeObject(engine, nullptr);
     object->Put("7", Int(7));
     auto* record = new ZephProperty(engine, uint32_t(12), Int(12), prNone);
@@ -188,8 +177,7 @@ TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms)
     EXPECT_FALSE(ZephProperty::ParseArrayIndex("", &index));
 }
 
-TEST_F(ZephObjects, RefusesARecordThatIsAlreadyInATable)
-{
+TEST_F(ZephObjects, RefusesARecordThatIsAlreadyInATable) {
     auto* object = new ZephTypeObject(engine, nullptr);
     auto* record = new ZephProperty(engine, "only", Int(1), prNone);
     EXPECT_TRUE(object->addProperty(record));
@@ -201,26 +189,25 @@ TEST_F(ZephObjects, RefusesARecordThatIsAlreadyInATable)
     EXPECT_EQ(object->getPropertyCount(), 1);
 }
 
-TEST_F(ZephObjects, WatchHooksReplaceOrRefuseWrites)
-{
+TEST_F(ZephObjects, WatchHooksReplaceOrRefuseWrites) {
     auto* object = new ZephTypeObject(engine, nullptr);
     object->Put("x", Int(0));
     std::vector<double> seen;
     object->addToWatchList("x", new TestFunction(engine, [&](ZephList* arguments) -> ZephValue {
-        EXPECT_EQ(Text(arguments->getValue(0)), "x");
-        seen.push_back(arguments->getValue(1)->toNumValue());
-        seen.push_back(arguments->getValue(2)->toNumValue());
-        return Int(5);
-    }));
+                               EXPECT_EQ(Text(arguments->getValue(0)), "x");
+                               seen.push_back(arguments->getValue(1)->toNumValue());
+                               seen.push_back(arguments->getValue(2)->toNumValue());
+                               return Int(5);
+                           }));
     object->Put("x", Int(1));
     EXPECT_EQ(Number(object->Get("x")), 5);
     EXPECT_EQ(seen, (std::vector<double>{0, 1}));
 
     // A hook that throws leaves the property as it was.
     object->addToWatchList("x", new TestFunction(engine, [&](ZephList*) -> ZephValue {
-        ZephErrors::throwException(Int(3));
-        return nullptr;
-    }));
+                               ZephErrors::throwException(Int(3));
+                               return nullptr;
+                           }));
     object->Put("x", Int(2));
     EXPECT_TRUE(ZephErrors::isException());
     ZephErrors::resetError();
@@ -234,8 +221,7 @@ TEST_F(ZephObjects, WatchHooksReplaceOrRefuseWrites)
     EXPECT_EQ(Number(object->Get("x")), 6);
 }
 
-TEST_F(ZephObjects, SharedRecordsWriteThroughEachOther)
-{
+TEST_F(ZephObjects, SharedRecordsWriteThroughEachOther) {
     // A formal parameter and its element of the arguments object.
     auto* activation = new ZephTypeObject(engine, nullptr);
     auto* arguments = new ZephTypeObject(engine, nullptr);
@@ -254,8 +240,7 @@ TEST_F(ZephObjects, SharedRecordsWriteThroughEachOther)
     EXPECT_EQ(Number(arguments->Get("0")), 8);
 }
 
-TEST_F(ZephObjects, ListsAndNameListsKeepTheirOrder)
-{
+TEST_F(ZephObjects, ListsAndNameListsKeepTheirOrder) {
     ZephList list(engine);
     list.addValue(Int(1));
     list.addValue(nullptr);
@@ -288,8 +273,7 @@ TEST_F(ZephObjects, ListsAndNameListsKeepTheirOrder)
     EXPECT_FALSE(parameters.hasName("c"));
 }
 
-TEST_F(ZephObjects, ClassNamesAndDefaultInternalOperations)
-{
+TEST_F(ZephObjects, ClassNamesAndDefaultInternalOperations) {
     auto* object = new ZephTypeObject(engine, nullptr);
     EXPECT_STREQ(object->getClassName(), "Object");
     object->setClass(103);
@@ -317,8 +301,7 @@ TEST_F(ZephObjects, ClassNamesAndDefaultInternalOperations)
     EXPECT_EQ(object->invokeMethod("missing", nullptr), nullptr);
 }
 
-TEST_F(ZephObjects, FunctionsTestInstancesAlongThePrototypeChain)
-{
+TEST_F(ZephObjects, FunctionsTestInstancesAlongThePrototypeChain) {
     auto* function = new TestFunction(engine, [](ZephList*) { return nullptr; });
     auto* prototype = new ZephTypeObject(engine, nullptr);
     function->Put("prototype", prototype);

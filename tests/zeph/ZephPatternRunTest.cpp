@@ -11,20 +11,17 @@
 
 class ZephPatternRun : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         ZeEvaluator::Install();
     }
-    static void MakeWorld(Zeph* engine)
-    {
+    static void MakeWorld(Zeph* engine) {
         StActiveEngine active(engine);
         ZephWorld::createGlobalProperties(*engine);
     }
 };
 
-TEST_F(ZephPatternRun, CatastrophicPatternReachesTheSlowScriptQuestion)
-{
+TEST_F(ZephPatternRun, CatastrophicPatternReachesTheSlowScriptQuestion) {
     // A limit of one second of the real clock: the match backtracks through 2^40 ways.
     FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 1);
     document.slowScriptStop = true;
@@ -37,15 +34,15 @@ TEST_F(ZephPatternRun, CatastrophicPatternReachesTheSlowScriptQuestion)
     EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
 }
 
-TEST_F(ZephPatternRun, StaticMatchPropertiesSurviveCollections)
-{
+TEST_F(ZephPatternRun, StaticMatchPropertiesSurviveCollections) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     MakeWorld(engine);
     // The subject is made by the script and held by nothing but the last match.
-    engine->Call("('x' + 'yz' + 'w').match(/(y)(z)/); for (var i = 0; i < 2000; i++) [i, {}, 'k' + i];"
-                 "result = RegExp.$1 + RegExp.$2 + RegExp.lastMatch + RegExp.leftContext + RegExp.rightContext",
-                 0, 0, nullptr);
+    engine->Call(
+        "('x' + 'yz' + 'w').match(/(y)(z)/); for (var i = 0; i < 2000; i++) [i, {}, 'k' + i];"
+        "result = RegExp.$1 + RegExp.$2 + RegExp.lastMatch + RegExp.leftContext + RegExp.rightContext",
+        0, 0, nullptr);
     EXPECT_TRUE(document.reports.empty());
     {
         StActiveEngine active(engine);

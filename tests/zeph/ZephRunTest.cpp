@@ -32,44 +32,36 @@ private:
 class CountingHost final : public ZephTypeObject {
 public:
     explicit CountingHost(Zeph* engine) : ZephTypeObject(engine, nullptr) {}
-    bool HasProperty(const char* name, bool) override
-    {
+    bool HasProperty(const char* name, bool) override {
         asked.push_back(name);
         return std::string(name) == "title";
     }
     std::vector<std::string> asked;
 };
 
-std::string Utf8(const FakeZephReport& report)
-{
-    return FakeZephUTF8(report.text);
-}
+std::string Utf8(const FakeZephReport& report) { return FakeZephUTF8(report.text); }
 
 }  // namespace
 
 class ZephRun : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         ZeEvaluator::Install();
     }
     static ZephValue Int(Zeph* engine, int32_t n) { return ZephGlobals::getInt(engine, n); }
     // The built-in world of an engine, as a window gets it.
-    static void MakeWorld(Zeph* engine)
-    {
+    static void MakeWorld(Zeph* engine) {
         StActiveEngine active(engine);
         ZephWorld::createGlobalProperties(*engine);
     }
     // A host function the scripts call by name.
-    static void Define(Zeph* engine, const char* name, std::function<ZephValue(ZephList*)> body)
-    {
+    static void Define(Zeph* engine, const char* name, std::function<ZephValue(ZephList*)> body) {
         engine->globalObject->Put(name, new HandlerFunction(engine, std::move(body)));
     }
 };
 
-TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
-{
+TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     StActiveEngine active(engine);
@@ -94,10 +86,9 @@ TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
         const char* name;
         ZephTypeObject* base;
     } cases[] = {
-        {"x", inner},      // innermost wins
-        {"y", outer},
-        {"z", inner},      // found through inner's prototype
-        {"title", host},   // the host object answered for itself
+        {"x", inner},                        // innermost wins
+        {"y", outer},         {"z", inner},  // found through inner's prototype
+        {"title", host},                     // the host object answered for itself
         {"nothing", nullptr},
     };
     for (const auto& c : cases) {
@@ -127,8 +118,7 @@ TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
     EXPECT_EQ(context.getInnermostScope(), host);
 }
 
-TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals)
-{
+TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     engine->Call("var declared; declared = 1; implicit = 2; 0", 0, 0, nullptr);
@@ -151,8 +141,7 @@ TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals)
     EXPECT_TRUE(document.reports.empty());
 }
 
-TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject)
-{
+TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     engine->callDebug("var local; local = 5", nullptr);
@@ -161,8 +150,7 @@ TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject)
     EXPECT_NE(engine->globalObject->findProperty("kept"), nullptr);
 }
 
-TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
-{
+TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument) {
     FakeZephDocument document(4);
     Zeph* engine = document.GetEngine();
     std::vector<std::string> offered;
@@ -193,17 +181,16 @@ TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
 
     // A handler that throws counts as false.
     engine->globalObject->Put("onerror", new HandlerFunction(engine, [&](ZephList*) -> ZephValue {
-        ZephErrors::throwException(ZephGlobals::getInt(engine, 1));
-        return nullptr;
-    }));
+                                  ZephErrors::throwException(ZephGlobals::getInt(engine, 1));
+                                  return nullptr;
+                              }));
     engine->Call("throw 7", 0, 0, nullptr);
     ASSERT_EQ(document.reports.size(), 2u);
     EXPECT_EQ(Utf8(document.reports[1]), "7");
     EXPECT_FALSE(engine->errorFlag);
 }
 
-TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions)
-{
+TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions) {
     FakeZephDocument document(4);
     document.url = "http://127.0.0.1/page.html";
     Zeph* engine = document.GetEngine();
@@ -227,8 +214,7 @@ TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions)
     EXPECT_EQ(Utf8(report), "TypeError: " + ResourceText(10010, 3));
 }
 
-TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
-{
+TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns) {
     FakeZephDocument document(2);
     Zeph* engine = document.GetEngine();
     MakeWorld(engine);
@@ -249,8 +235,7 @@ TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
     EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoSyntaxError]);
 }
 
-TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
-{
+TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     int nestedRuns = 0;
@@ -291,8 +276,7 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
     EXPECT_EQ(global.reports.size(), 4u);
 }
 
-TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour)
-{
+TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     MakeWorld(engine);
@@ -308,8 +292,7 @@ TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour)
     }
 }
 
-TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
-{
+TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     const struct {
@@ -317,13 +300,8 @@ TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
         const char* text;  // null: no text
         std::size_t reports;
     } cases[] = {
-        {"1 + 1", "2", 0},
-        {"'hel' + 'lo'", "hello", 0},
-        {"void 0", nullptr, 0},
-        {"var x = 1", nullptr, 0},
-        {"throw 3", nullptr, 1},
-        {"break", nullptr, 1},
-        {"x y", nullptr, 1},
+        {"1 + 1", "2", 0},       {"'hel' + 'lo'", "hello", 0}, {"void 0", nullptr, 0}, {"var x = 1", nullptr, 0},
+        {"throw 3", nullptr, 1}, {"break", nullptr, 1},        {"x y", nullptr, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -342,8 +320,7 @@ TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
     }
 }
 
-TEST_F(ZephRun, WithoutAnEvaluatorEveryRunStopsWithAWarning)
-{
+TEST_F(ZephRun, WithoutAnEvaluatorEveryRunStopsWithAWarning) {
     SetZephParser(nullptr);
     FakeZephDocument document(1);
     document.GetEngine()->Call("anything", 0, 0, nullptr);
@@ -352,8 +329,7 @@ TEST_F(ZephRun, WithoutAnEvaluatorEveryRunStopsWithAWarning)
     EXPECT_TRUE(document.reports.empty());
 }
 
-TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit)
-{
+TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit) {
     VirtualClock clock;
     StPlatformClock installed(clock);
     FakeZephDocument shortLimit(1, FakeZephDocument::Kind::Window, nullptr, 10);
@@ -386,8 +362,7 @@ TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit)
     EXPECT_EQ(longLimit.GetEngine()->timeoutSeconds, 20u);
 }
 
-TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing)
-{
+TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing) {
     VirtualClock clock;
     StPlatformClock installed(clock);
     FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 1);
@@ -404,15 +379,13 @@ TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing)
     EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 19));
 }
 
-TEST_F(ZephRun, StackGuardStopsDeepRecursionWithRoomToSpare)
-{
+TEST_F(ZephRun, StackGuardStopsDeepRecursionWithRoomToSpare) {
     FakeZephDocument document(1);
     StActiveEngine active(document.GetEngine());
     std::function<int(int)> recurse = [&](int depth) -> int {
         char frame[1024];
         frame[depth % sizeof frame] = char(depth);
-        if (ZephErrors::isStackTooLow())
-            return depth;
+        if (ZephErrors::isStackTooLow()) return depth;
         return recurse(depth + 1) + (frame[depth % sizeof frame] != char(depth));
     };
     const int depth = recurse(0);
@@ -423,8 +396,7 @@ TEST_F(ZephRun, StackGuardStopsDeepRecursionWithRoomToSpare)
     ZephErrors::resetError();
 }
 
-TEST_F(ZephRun, CrossDocumentAccessAsksOnlyBetweenDifferentDocuments)
-{
+TEST_F(ZephRun, CrossDocumentAccessAsksOnlyBetweenDifferentDocuments) {
     FakeZephDocument first(1);
     FakeZephDocument second(2);
     Zeph* a = first.GetEngine();
@@ -462,8 +434,7 @@ TEST_F(ZephRun, CrossDocumentAccessAsksOnlyBetweenDifferentDocuments)
     delete record;
 }
 
-TEST_F(ZephRun, WarningsWithoutAnActiveEngineCarryNoPositions)
-{
+TEST_F(ZephRun, WarningsWithoutAnActiveEngineCarryNoPositions) {
     ZephErrors::messageRuntimeWarning(9, "enum");
     ZephErrors::resetError();  // no engine: warning 7 "No active document"
     ASSERT_EQ(global.reports.size(), 2u);
@@ -474,8 +445,7 @@ TEST_F(ZephRun, WarningsWithoutAnActiveEngineCarryNoPositions)
     EXPECT_TRUE(ZephErrors::isError());  // with no engine, everything counts as failed
 }
 
-TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
-{
+TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     StActiveEngine active(engine);
@@ -483,7 +453,8 @@ TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
     auto* constructor = new ZephObjError(engine, "Error", engine->prototypes[kProtoError]);
     ZephList arguments(engine);
     arguments.addValue(new ZephTypeString(engine, "x"));
-    for (ZephValue made : {constructor->Construct(&arguments, nullptr), constructor->Call(&arguments, nullptr, nullptr)}) {
+    for (ZephValue made :
+         {constructor->Construct(&arguments, nullptr), constructor->Call(&arguments, nullptr, nullptr)}) {
         ASSERT_NE(made, nullptr);
         auto* error = made.asObject();
         EXPECT_EQ(Text(error->Get("message")), "x");
@@ -498,8 +469,7 @@ TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
     EXPECT_EQ(bare->findProperty("message"), nullptr);
 }
 
-TEST_F(ZephRun, MayCloseItselfAsksTheHistoryLength)
-{
+TEST_F(ZephRun, MayCloseItselfAsksTheHistoryLength) {
     FakeZephDocument opener(1);
     FakeZephDocument opened(2, FakeZephDocument::Kind::Window, opener.GetEngine());
     FakeZephDocument alone(3);

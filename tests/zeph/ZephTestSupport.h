@@ -23,17 +23,14 @@
 class ZephTest : public ::testing::Test {
 protected:
     void SetUp() override { ZephControl::init(&global); }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetZephParser(nullptr);
         ZephControl::shutdown();
     }
 
     // The 8-bit text of a string value ("" for null).
-    static std::string Text(ZephValue value)
-    {
-        if (!value || value->getType() != zeString)
-            return value ? "<not a string>" : "<null>";
+    static std::string Text(ZephValue value) {
+        if (!value || value->getType() != zeString) return value ? "<not a string>" : "<null>";
         char* text = value.asString()->getChar();
         std::string result = text ? text : "";
         ZephMemory::freeChar(text);
@@ -41,8 +38,7 @@ protected:
     }
 
     // The text of a string-list item, as the resources hold it.
-    static std::string ResourceText(int16_t listID, int16_t index)
-    {
+    static std::string ResourceText(int16_t listID, int16_t index) {
         std::string text;
         GetIndexedString(listID, index, text);
         return text;

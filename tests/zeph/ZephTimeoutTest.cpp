@@ -19,8 +19,7 @@
 
 namespace {
 
-char* Code(const char* text)
-{
+char* Code(const char* text) {
     char* copy = ZephMemory::allocChar(int32_t(std::strlen(text) + 1));
     std::memcpy(copy, text, std::strlen(text) + 1);
     return copy;
@@ -28,9 +27,9 @@ char* Code(const char* text)
 
 class TimerHook final : public ZephFunction {
 public:
-    TimerHook(Zeph* engine, std::function<void()> body) : ZephFunction(engine, "hook", nullptr, 0), mBody(std::move(body)) {}
-    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override
-    {
+    TimerHook(Zeph* engine, std::function<void()> body)
+        : ZephFunction(engine, "hook", nullptr, 0), mBody(std::move(body)) {}
+    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override {
         mBody();
         return ZephGlobals::globalUndefined;
     }
@@ -39,8 +38,7 @@ private:
     std::function<void()> mBody;
 };
 
-size_t Count(const std::vector<int32_t>& messages, int32_t id)
-{
+size_t Count(const std::vector<int32_t>& messages, int32_t id) {
     return size_t(std::count(messages.begin(), messages.end(), id));
 }
 
@@ -48,20 +46,17 @@ size_t Count(const std::vector<int32_t>& messages, int32_t id)
 
 class ZephTimeouts : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         ZeEvaluator::Install();
     }
-    static double Number(Zeph* engine, const char* name)
-    {
+    static double Number(Zeph* engine, const char* name) {
         ZephValue value = engine->globalObject->Get(name);
         return value && value.isNumber() ? value.getNumber() : -1;
     }
 };
 
-TEST_F(ZephTimeouts, ARecordLivesFromItsRegistrationUntilItIsCleared)
-{
+TEST_F(ZephTimeouts, ARecordLivesFromItsRegistrationUntilItIsCleared) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     engine->Call("var n = 0;", 0, 0, nullptr);
@@ -94,8 +89,7 @@ TEST_F(ZephTimeouts, ARecordLivesFromItsRegistrationUntilItIsCleared)
     EXPECT_EQ(other.GetEngine()->defineTimeout(Code("1"), 10, -1, 0, nullptr, false), once + 1);
 }
 
-TEST_F(ZephTimeouts, ARunWhileTheEngineRunsIsRefusedAndTheTimerStays)
-{
+TEST_F(ZephTimeouts, ARunWhileTheEngineRunsIsRefusedAndTheTimerStays) {
     FakeZephDocument document(3);
     Zeph* engine = document.GetEngine();
     engine->Call("var ran = 0;", 0, 0, nullptr);
@@ -108,8 +102,7 @@ TEST_F(ZephTimeouts, ARunWhileTheEngineRunsIsRefusedAndTheTimerStays)
     EXPECT_EQ(Number(engine, "ran"), 1);
 }
 
-TEST_F(ZephTimeouts, AFunctionTimerGetsItsArgumentsAndMayClearItselfInItsRun)
-{
+TEST_F(ZephTimeouts, AFunctionTimerGetsItsArgumentsAndMayClearItselfInItsRun) {
     FakeZephDocument document(4);
     Zeph* engine = document.GetEngine();
     engine->Call("var total = 0, id; function add(a, b) { total += a + b; clearTimeout(id); }", 0, 0, nullptr);
@@ -130,8 +123,7 @@ TEST_F(ZephTimeouts, AFunctionTimerGetsItsArgumentsAndMayClearItselfInItsRun)
     EXPECT_EQ(Number(engine, "total"), 5);
 }
 
-TEST_F(ZephTimeouts, ATextTimerReportsItsErrorsWithTheCallIDOfItsMaking)
-{
+TEST_F(ZephTimeouts, ATextTimerReportsItsErrorsWithTheCallIDOfItsMaking) {
     FakeZephDocument document(5);
     Zeph* engine = document.GetEngine();
     const uint32_t id = engine->defineTimeout(Code("throw new Error('late')"), 0, -1, 0, "made-here.js", true);
@@ -142,8 +134,7 @@ TEST_F(ZephTimeouts, ATextTimerReportsItsErrorsWithTheCallIDOfItsMaking)
     EXPECT_EQ(engine->countTimeouts(), 1);
 }
 
-TEST_F(ZephTimeouts, ATimerRunsAsNobodysActionAndGivesTheCallersFlagsBack)
-{
+TEST_F(ZephTimeouts, ATimerRunsAsNobodysActionAndGivesTheCallersFlagsBack) {
     FakeZephDocument document(6);
     Zeph* engine = document.GetEngine();
     int32_t seen = -1;
@@ -156,14 +147,14 @@ TEST_F(ZephTimeouts, ATimerRunsAsNobodysActionAndGivesTheCallersFlagsBack)
     EXPECT_EQ(ZephControl::uaCallFlags, 1);
 }
 
-TEST_F(ZephTimeouts, AFunctionTimerSeesItsClosuresVariablesBeforeTheGlobalsOfTheSameName)
-{
+TEST_F(ZephTimeouts, AFunctionTimerSeesItsClosuresVariablesBeforeTheGlobalsOfTheSameName) {
     FakeZephDocument document(7);
     Zeph* engine = document.GetEngine();
-    engine->Call("var name = 'global', status = 'global', seen;"
-                 "function make() { var name = 'closure'; return function () { seen = name + ' ' + status; }; }"
-                 "var later = make();",
-                 0, 0, nullptr);
+    engine->Call(
+        "var name = 'global', status = 'global', seen;"
+        "function make() { var name = 'closure'; return function () { seen = name + ' ' + status; }; }"
+        "var later = make();",
+        0, 0, nullptr);
     auto* function = engine->globalObject->Get("later").asObject();
     ASSERT_NE(function, nullptr);
     const uint32_t id = engine->defineTimeout(function, 0, nullptr, false);

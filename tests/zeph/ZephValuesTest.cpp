@@ -29,8 +29,7 @@ private:
     std::function<ZephValue()> mBody;
 };
 
-bool SameNumber(double a, double b)
-{
+bool SameNumber(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
 }
 
@@ -38,14 +37,12 @@ bool SameNumber(double a, double b)
 
 class ZephValues : public ZephTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZephTest::SetUp();
         engine = ZephGlobals::zeph;
         active.emplace(engine);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         active.reset();
         ZephTest::TearDown();
     }
@@ -53,8 +50,7 @@ protected:
     std::optional<StActiveEngine> active;
 };
 
-TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack)
-{
+TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack) {
     const struct {
         double value;
         const char* text;
@@ -74,12 +70,12 @@ TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack)
         {-2.5, "-2.5"},
         {100, "100"},
         {123456789012345.0, "123456789012345"},
-        {1e15, "1000000000000000"},   // plain below 1e21
+        {1e15, "1000000000000000"},  // plain below 1e21
         {1e20, "100000000000000000000"},
         {123e18, "123000000000000000000"},
-        {1.5e-7, "1.5e-7"},           // the exponent without leading zeros
+        {1.5e-7, "1.5e-7"},  // the exponent without leading zeros
         {0.0001, "0.0001"},
-        {0.000001, "0.000001"},       // plain down to 1e-6
+        {0.000001, "0.000001"},  // plain down to 1e-6
         {0.00000123, "0.00000123"},
         {1e-7, "1e-7"},
         {-1e-7, "-1e-7"},
@@ -95,8 +91,7 @@ TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack)
     }
 }
 
-TEST_F(ZephValues, ReadsTextAsNumber)
-{
+TEST_F(ZephValues, ReadsTextAsNumber) {
     const struct {
         const char* text;
         double value;
@@ -106,9 +101,9 @@ TEST_F(ZephValues, ReadsTextAsNumber)
         {"  \r\f\v ", 0},
         {"0x1A", 26},
         {"0X1a", 26},
-        {"0x", kNaN},         // no digits after the prefix: no number
+        {"0x", kNaN},  // no digits after the prefix: no number
         {"0x1G", kNaN},
-        {"012", 12},          // a leading 0 stays decimal
+        {"012", 12},  // a leading 0 stays decimal
         {"1e3", 1000},
         {"-1.5E-2", -0.015},
         {"+.5", 0.5},
@@ -137,8 +132,7 @@ TEST_F(ZephValues, ReadsTextAsNumber)
     }
 }
 
-TEST_F(ZephValues, ReadsHexadecimalAndOctalDigitsExactly)
-{
+TEST_F(ZephValues, ReadsHexadecimalAndOctalDigitsExactly) {
     // 2^53 + 1 is not a double: the exact value rounds to even, 2^53.
     EXPECT_EQ(ZephTypeNumber::hexChar2Number("0x20000000000001"), 9007199254740992.0);
     EXPECT_EQ(ZephTypeNumber::hexChar2Number("0x20000000000003"), 9007199254740996.0);
@@ -155,8 +149,7 @@ TEST_F(ZephValues, ReadsHexadecimalAndOctalDigitsExactly)
     EXPECT_EQ(hexToInt('B'), 11);
 }
 
-TEST_F(ZephValues, ConvertsToIntegersModuloPowersOfTwo)
-{
+TEST_F(ZephValues, ConvertsToIntegersModuloPowersOfTwo) {
     const struct {
         double value;
         int32_t int32;
@@ -184,8 +177,7 @@ TEST_F(ZephValues, ConvertsToIntegersModuloPowersOfTwo)
     EXPECT_EQ(ZephGlobals::globalNAN.ToInteger(7).getNumber(), 7.0);
 }
 
-TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
-{
+TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects) {
     const struct {
         ZephValue value;
         bool boolean;
@@ -205,8 +197,8 @@ TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.value->ToBoolean(), c.boolean ? static_cast<ZephValue>(ZephGlobals::globalTrue)
-                                                  : ZephGlobals::globalFalse);
+        EXPECT_EQ(c.value->ToBoolean(),
+                  c.boolean ? static_cast<ZephValue>(ZephGlobals::globalTrue) : ZephGlobals::globalFalse);
         EXPECT_EQ(Text(c.value->ToString()), c.text);
         EXPECT_TRUE(SameNumber(c.value->ToNumber()->toNumValue(), c.number));
         EXPECT_STREQ(c.value->getTypeName(), c.typeName);
@@ -230,8 +222,7 @@ TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
     EXPECT_FALSE(ZephErrors::isError());
 }
 
-TEST_F(ZephValues, FailedConversionsRaiseTypeErrors)
-{
+TEST_F(ZephValues, FailedConversionsRaiseTypeErrors) {
     engine->prototypes[kProtoTypeError] = new ZephTypeObject(engine, nullptr);
     engine->prototypes[kProtoError] = new ZephTypeObject(engine, nullptr);
     const struct {
@@ -259,12 +250,17 @@ TEST_F(ZephValues, FailedConversionsRaiseTypeErrors)
     }
 }
 
-TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
-{
+TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint) {
     auto* object = new ZephTypeObject(engine, nullptr);
     std::string calls;
-    object->Put("valueOf", new NullaryFunction(engine, [&] { calls += "v"; return ZephGlobals::getInt(engine, 42); }));
-    object->Put("toString", new NullaryFunction(engine, [&] { calls += "s"; return new ZephTypeString(engine, "obj"); }));
+    object->Put("valueOf", new NullaryFunction(engine, [&] {
+                    calls += "v";
+                    return ZephGlobals::getInt(engine, 42);
+                }));
+    object->Put("toString", new NullaryFunction(engine, [&] {
+                    calls += "s";
+                    return new ZephTypeString(engine, "obj");
+                }));
 
     EXPECT_EQ(object->ToNumber()->toNumValue(), 42);
     EXPECT_EQ(Text(object->ToString()), "obj");
@@ -292,8 +288,7 @@ TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
     EXPECT_STREQ((new NullaryFunction(engine, [] { return nullptr; }))->getTypeName(), "function");
 }
 
-TEST_F(ZephValues, DecodesStringLiterals)
-{
+TEST_F(ZephValues, DecodesStringLiterals) {
     const struct {
         const char* source;
         int32_t length;
@@ -305,7 +300,7 @@ TEST_F(ZephValues, DecodesStringLiterals)
         {"a\\tb\\n", 4, u"a\tb\n"},
         {"\\'\\\"\\\\", 3, u"'\"\\"},
         {"\\0", 1, std::u16string(1, u'\0')},
-        {"\\377\\400", 3, u"\u00FF\u00200"},  // 4-7 take two digits at most
+        {"\\377\\400", 3, u"\u00FF\u00200"},             // 4-7 take two digits at most
         {"\\u00G1", 1, std::u16string(1, char16_t(1))},  // a non-digit is skipped without shifting
         {"\xE9", 1, u"\u00E9"},
     };
@@ -326,8 +321,7 @@ TEST_F(ZephValues, DecodesStringLiterals)
     ZephErrors::resetError();
 }
 
-TEST_F(ZephValues, StringsCompareConcatenateAndEscapeTheirEightBitForm)
-{
+TEST_F(ZephValues, StringsCompareConcatenateAndEscapeTheirEightBitForm) {
     char16_t* units = ZephMemory::allocUnicode(3);
     units[0] = 0x41;
     units[1] = 0x263A;
@@ -360,13 +354,12 @@ TEST_F(ZephValues, StringsCompareConcatenateAndEscapeTheirEightBitForm)
     EXPECT_EQ(Text(ZephGlobals::globalCommaString), ",");
 }
 
-TEST_F(ZephValues, FactoriesHandOutSharedValues)
-{
+TEST_F(ZephValues, FactoriesHandOutSharedValues) {
     // Numbers, booleans, undefined and null are immediates: making, converting and combining
     // them puts nothing on the heap.
     const std::size_t before = ZephControl::getValueCount();
     ZephValue zero = ZephGlobals::getNumber(engine, -0.0);
-    EXPECT_TRUE(std::signbit(zero->getNumber()));  // so 1 / it is -Infinity
+    EXPECT_TRUE(std::signbit(zero->getNumber()));     // so 1 / it is -Infinity
     EXPECT_NE(ZephGlobals::getInt(engine, 0), zero);  // identity keeps the sign of a zero
     EXPECT_EQ(ZephGlobals::getInt(engine, 257), ZephGlobals::getNumber(engine, 257.0));
     EXPECT_EQ(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 3.5));
@@ -400,8 +393,7 @@ TEST_F(ZephValues, FactoriesHandOutSharedValues)
     ZephGlobals::setSystemLanguageCode(0);
 }
 
-TEST_F(ZephValues, SharedPrototypesHoldReadOnlyConstants)
-{
+TEST_F(ZephValues, SharedPrototypesHoldReadOnlyConstants) {
     ZephTypeObject* math = ZephGlobals::globalProtoMath;
     EXPECT_EQ(math->Get("PI")->toNumValue(), 3.141592653589793);
     math->Put("PI", ZephGlobals::getInt(engine, 3));

@@ -62,8 +62,7 @@ bool GlobalHotlist::IsEntry(const HotlistEntry* item) {
 }
 
 HotlistEntry* GlobalHotlist::MakeRoot() {
-    if (!sRoot)
-        sRoot = new HotlistEntry();
+    if (!sRoot) sRoot = new HotlistEntry();
     return sRoot;
 }
 
@@ -71,37 +70,30 @@ HotlistEntry* GlobalHotlist::GetFolder(HotlistEntry* folder) { return folder ? f
 
 SInt32 GlobalHotlist::Count(HotlistEntry* folder) {
     SInt32 count = 0;
-    for (HotlistEntry* child = FirstItem(folder); child; child = child->next)
-        ++count;
+    for (HotlistEntry* child = FirstItem(folder); child; child = child->next) ++count;
     return count;
 }
 
 HotlistEntry* GlobalHotlist::FirstItem(HotlistEntry* folder) {
-    if (!folder)
-        return sRoot ? sRoot->firstChild : nullptr;
+    if (!folder) return sRoot ? sRoot->firstChild : nullptr;
     return folder->firstChild;
 }
 
 HotlistEntry* GlobalHotlist::NextItem(HotlistEntry* start, HotlistEntry* item) {
-    if (!item || item == start)
-        return nullptr;
-    if (item->firstChild)
-        return item->firstChild;
+    if (!item || item == start) return nullptr;
+    if (item->firstChild) return item->firstChild;
     for (HotlistEntry* at = item; at && at != start; at = at->parent)
-        if (at->next)
-            return at->next;
+        if (at->next) return at->next;
     return nullptr;
 }
 
 HotlistEntry* GlobalHotlist::GetItem(HotlistEntry* folder, SInt32 index) {
     HotlistEntry* child = FirstItem(folder);
     if (index < 0) {
-        while (child && child->next)
-            child = child->next;
+        while (child && child->next) child = child->next;
         return child;
     }
-    for (SInt32 i = 1; child && i < index; ++i)
-        child = child->next;
+    for (SInt32 i = 1; child && i < index; ++i) child = child->next;
     return child;
 }
 
@@ -111,15 +103,15 @@ bool GlobalHotlist::IsOpen(HotlistEntry* folder, SInt32 index) {
     return item && (item->kind & kHotlistOpenFolder);
 }
 bool GlobalHotlist::IsTabGroup(HotlistEntry* folder, SInt32 index) { return IsTabGroup(GetItem(folder, index)); }
-SInt32 GlobalHotlist::GetLastResult(HotlistEntry* folder, SInt32 index) { return GetLastResult(GetItem(folder, index)); }
+SInt32 GlobalHotlist::GetLastResult(HotlistEntry* folder, SInt32 index) {
+    return GetLastResult(GetItem(folder, index));
+}
 
 HotlistEntry* GlobalHotlist::GetParentAndIndex(const HotlistEntry* item, SInt32& index) {
     index = 0;
-    if (!item || !item->parent)
-        return nullptr;
+    if (!item || !item->parent) return nullptr;
     index = 1;
-    for (const HotlistEntry* at = item->parent->firstChild; at && at != item; at = at->next)
-        ++index;
+    for (const HotlistEntry* at = item->parent->firstChild; at && at != item; at = at->next) ++index;
     return item->parent == sRoot ? nullptr : item->parent;
 }
 
@@ -150,18 +142,12 @@ SInt32 GlobalHotlist::GetMenuID(const HotlistEntry* item) { return item ? item->
 
 void GlobalHotlist::Get(const HotlistEntry* item, unsigned char* url, unsigned char* title, unsigned char* comment,
                         SInt64* lastModified, SInt64* lastUpdate, UInt16* flags) {
-    if (url)
-        urltext::SetPascal(url, item ? std::string_view(item->url) : std::string_view());
-    if (title)
-        urltext::SetPascal(title, item ? urltext::ToUTF8(item->title) : std::string());
-    if (comment)
-        urltext::SetPascal(comment, item ? urltext::ToUTF8(item->comment) : std::string());
-    if (lastModified)
-        *lastModified = item ? item->lastModified : 0;
-    if (lastUpdate)
-        *lastUpdate = item ? item->lastUpdate : 0;
-    if (flags)
-        *flags = item ? UInt16(item->flags & 0xFFFF) : 0;
+    if (url) urltext::SetPascal(url, item ? std::string_view(item->url) : std::string_view());
+    if (title) urltext::SetPascal(title, item ? urltext::ToUTF8(item->title) : std::string());
+    if (comment) urltext::SetPascal(comment, item ? urltext::ToUTF8(item->comment) : std::string());
+    if (lastModified) *lastModified = item ? item->lastModified : 0;
+    if (lastUpdate) *lastUpdate = item ? item->lastUpdate : 0;
+    if (flags) *flags = item ? UInt16(item->flags & 0xFFFF) : 0;
 }
 
 void GlobalHotlist::Get(HotlistEntry* folder, SInt32 index, unsigned char* url, unsigned char* title) {
@@ -169,8 +155,7 @@ void GlobalHotlist::Get(HotlistEntry* folder, SInt32 index, unsigned char* url, 
 }
 
 HotlistEntry* GlobalHotlist::GetFavorites() {
-    if (!sFavorites)
-        return MakeRoot();
+    if (!sFavorites) return MakeRoot();
     return sFavorites;
 }
 
@@ -179,15 +164,12 @@ HotlistEntry* GlobalHotlist::GetFavorites() {
 void GlobalHotlist::StartSaver() { sSaver.StartIdling(); }
 
 void GlobalHotlist::AdjustFavorites(HotlistEntry* folder) {
-    if (folder && folder != sFavorites && !(folder == sRoot && !sFavorites))
-        return;
-    if (LCommander* top = LCommander::GetTopCommander())
-        top->ProcessCommand(cmd_RefreshFavorites);
+    if (folder && folder != sFavorites && !(folder == sRoot && !sFavorites)) return;
+    if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(cmd_RefreshFavorites);
 }
 
 SInt32 GlobalHotlist::GetFreeMenuID() {
-    if (sMenuID < kMenuCounterEnd)
-        return ++sMenuID;
+    if (sMenuID < kMenuCounterEnd) return ++sMenuID;
     if (sMenuIDArray.empty()) {
         sMenuIDArray.assign(size_t(kLastMenuCommand - kFirstMenuCommand + 1), 0);
         sMenuIDsInUse = 0;
@@ -199,8 +181,7 @@ SInt32 GlobalHotlist::GetFreeMenuID() {
             }
     }
     // Numbers run out long before the store does: items beyond get 0 and stay out of menus.
-    if (sMenuIDsInUse >= sMenuIDArray.size() - 1)
-        return 0;
+    if (sMenuIDsInUse >= sMenuIDArray.size() - 1) return 0;
     for (size_t i = sFirstFreeMenuID; i < sMenuIDArray.size(); ++i)
         if (!sMenuIDArray[i]) {
             sMenuIDArray[i] = 1;
@@ -212,8 +193,7 @@ SInt32 GlobalHotlist::GetFreeMenuID() {
 }
 
 void GlobalHotlist::ForgetMenuID(SInt32 command) {
-    if (sMenuIDArray.empty() || command <= kFirstMenuCommand || command > kLastMenuCommand)
-        return;
+    if (sMenuIDArray.empty() || command <= kFirstMenuCommand || command > kLastMenuCommand) return;
     UInt8& mark = sMenuIDArray[size_t(command - kFirstMenuCommand)];
     if (mark) {
         mark = 0;
@@ -230,13 +210,11 @@ HotlistEntry* GlobalHotlist::NewItem(HotlistEntry* parent, HotlistEntry* previou
     item->previous = previous;
     if (previous) {
         item->next = previous->next;
-        if (item->next)
-            item->next->previous = item;
+        if (item->next) item->next->previous = item;
         previous->next = item;
     } else {
         item->next = parent->firstChild;
-        if (item->next)
-            item->next->previous = item;
+        if (item->next) item->next->previous = item;
         parent->firstChild = item;
     }
     item->command = GetFreeMenuID();
@@ -249,20 +227,17 @@ void GlobalHotlist::Link(HotlistEntry* folder, SInt32 index, HotlistEntry* item)
     HotlistEntry* first = folder->firstChild;
     if (!first || index == 0) {
         item->next = first;
-        if (first)
-            first->previous = item;
+        if (first) first->previous = item;
         folder->firstChild = item;
         return;
     }
     // After the child reached by walking index steps (0-based: the index-th child), or after
     // the last one when the walk runs out; a negative index appends.
     HotlistEntry* after = first;
-    for (SInt32 i = 1; (index < 0 || i < index) && after->next; ++i)
-        after = after->next;
+    for (SInt32 i = 1; (index < 0 || i < index) && after->next; ++i) after = after->next;
     item->previous = after;
     item->next = after->next;
-    if (after->next)
-        after->next->previous = item;
+    if (after->next) after->next->previous = item;
     after->next = item;
 }
 
@@ -271,8 +246,7 @@ void GlobalHotlist::Unlink(HotlistEntry* item) {
         item->previous->next = item->next;
     else if (item->parent)
         item->parent->firstChild = item->next;
-    if (item->next)
-        item->next->previous = item->previous;
+    if (item->next) item->next->previous = item->previous;
     item->previous = item->next = nullptr;
     item->parent = nullptr;
 }
@@ -282,10 +256,8 @@ void GlobalHotlist::Destroy(HotlistEntry* item) {
         Unlink(child);
         Destroy(child);
     }
-    if (sChecker)
-        sChecker->Remove(item);
-    if (item == sFavorites)
-        sFavorites = nullptr;
+    if (sChecker) sChecker->Remove(item);
+    if (item == sFavorites) sFavorites = nullptr;
     if (std::find(sMoveItems.begin(), sMoveItems.end(), item) != sMoveItems.end())
         sMoveItems.erase(std::remove(sMoveItems.begin(), sMoveItems.end(), item), sMoveItems.end());
     ForgetMenuID(item->command);
@@ -294,8 +266,7 @@ void GlobalHotlist::Destroy(HotlistEntry* item) {
 
 bool GlobalHotlist::IsAncestor(const HotlistEntry* ancestor, const HotlistEntry* item) {
     for (const HotlistEntry* at = item; at; at = at->parent)
-        if (at == ancestor)
-            return true;
+        if (at == ancestor) return true;
     return false;
 }
 
@@ -323,28 +294,26 @@ HotlistEntry* GlobalHotlist::Add(HotlistEntry* folder, SInt32 index, const char*
             std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
             if (text.empty()) {
                 CURL parsed(url);
-                if (const char* host = parsed.GetHost())
-                    text = host;
+                if (const char* host = parsed.GetHost()) text = host;
             }
-            if (text.empty())
-                text = url;
+            if (text.empty()) text = url;
             item->title = urltext::FromUTF8(text);
         }
         item->framePage = std::move(framePage);
-        item->flags = UInt32(Preferences::sHotlistTime) | 0x7F0000u | (UInt32(Preferences::sHotlistTimeUnit & 0xF) << 28);
+        item->flags =
+            UInt32(Preferences::sHotlistTime) | 0x7F0000u | (UInt32(Preferences::sHotlistTimeUnit & 0xF) << 28);
         item->subscribe = 1;
         switch (Preferences::sHotlistCheck) {
-        case 0: item->flags |= 0x1000000; break;
-        case 1: item->flags |= 0x2000000; break;
-        case 2: item->flags |= 0x4000000; break;
-        case 3: item->subscribe = 0; break;
-        default: break;
+            case 0: item->flags |= 0x1000000; break;
+            case 1: item->flags |= 0x2000000; break;
+            case 2: item->flags |= 0x4000000; break;
+            case 3: item->subscribe = 0; break;
+            default: break;
         }
     }
     item->command = GetFreeMenuID();
     Link(target, index, item);
-    if (item->kind == kHotlistBookmark)
-        AddCheck(item);
+    if (item->kind == kHotlistBookmark) AddCheck(item);
 
     sDirty = 1;
     sMenuChanged = 1;
@@ -357,7 +326,8 @@ HotlistEntry* GlobalHotlist::Add(HotlistEntry* folder, SInt32 index, const char*
     return item;
 }
 
-HotlistEntry* GlobalHotlist::Add(const char* url, std::u16string_view title, std::unique_ptr<HistoryDocument> framePage) {
+HotlistEntry* GlobalHotlist::Add(const char* url, std::u16string_view title,
+                                 std::unique_ptr<HistoryDocument> framePage) {
     return Add(nullptr, -1, url, title, std::move(framePage), true);
 }
 
@@ -367,8 +337,7 @@ HotlistEntry* GlobalHotlist::AddFavorite(const char* url, std::u16string_view ti
 
 void GlobalHotlist::Remove(HotlistEntry* folder, SInt32 index, bool broadcast) {
     HotlistEntry* item = GetItem(folder, index);
-    if (!item || (index > 0 && Count(folder) < index))
-        return;
+    if (!item || (index > 0 && Count(folder) < index)) return;
     HotlistEntry* parent = item->parent;
     const bool touchesFavorites = item == sFavorites || (parent && parent == GetFavorites());
     // Bookmarks the user removes take their check passwords out of the keychain (the store
@@ -376,8 +345,7 @@ void GlobalHotlist::Remove(HotlistEntry* folder, SInt32 index, bool broadcast) {
     const auto forgetPasswords = [](const auto& self, const HotlistEntry* at) -> void {
         if (at->passwordStored)
             (void)Keychain::DeleteGenericPassword(kHotlistPasswordService, at->user + "\n" + at->url);
-        for (const HotlistEntry* child = at->firstChild; child; child = child->next)
-            self(self, child);
+        for (const HotlistEntry* child = at->firstChild; child; child = child->next) self(self, child);
     };
     forgetPasswords(forgetPasswords, item);
     Unlink(item);
@@ -389,15 +357,13 @@ void GlobalHotlist::Remove(HotlistEntry* folder, SInt32 index, bool broadcast) {
         HotlistPosition position{folder, index};
         sNotify.BroadcastMessage(msg_HotlistRemoved, &position);
     }
-    if (touchesFavorites)
-        AdjustFavorites(nullptr);
+    if (touchesFavorites) AdjustFavorites(nullptr);
 }
 
 void GlobalHotlist::RemoveFavorite(SInt32 index) { Remove(GetFavorites(), index, true); }
 
 void GlobalHotlist::SetTitle(HotlistEntry* item, std::u16string_view title) {
-    if (!item)
-        return;
+    if (!item) return;
     item->title = title;
     sDirty = 1;
     sMenuChanged = 1;
@@ -406,8 +372,7 @@ void GlobalHotlist::SetTitle(HotlistEntry* item, std::u16string_view title) {
 }
 
 void GlobalHotlist::SetComment(HotlistEntry* item, std::u16string_view comment) {
-    if (!IsEntry(item))
-        return;
+    if (!IsEntry(item)) return;
     item->comment = comment;
     sDirty = 1;
     StartSaver();
@@ -417,19 +382,16 @@ namespace {
 
 // Equal as the store compares stored strings: by their first 254 bytes.
 bool SameStoredText(std::string_view a, std::string_view b) {
-    if (a.empty() && b.empty())
-        return true;
+    if (a.empty() && b.empty()) return true;
     return a.substr(0, 254) == b.substr(0, 254) && (a.size() < 254) == (b.size() < 254);
 }
 
 }  // namespace
 
 void GlobalHotlist::SetURL(HotlistEntry* item, const char* url) {
-    if (!item)
-        return;
+    if (!item) return;
     const std::string_view value = url ? url : "";
-    if (SameStoredText(item->url, value))
-        return;
+    if (SameStoredText(item->url, value)) return;
     item->url = value;
     sDirty = 1;
     sMenuChanged = 1;
@@ -440,60 +402,51 @@ void GlobalHotlist::SetURL(HotlistEntry* item, const char* url) {
 void GlobalHotlist::SetString(std::string& field, const unsigned char* value) {
     // Setting a credential marks the store dirty even when nothing changes.
     sDirty = 1;
-    const std::string_view text = value ? std::string_view(reinterpret_cast<const char*>(value + 1), value[0])
-                                        : std::string_view();
-    if (SameStoredText(field, text))
-        return;
+    const std::string_view text =
+        value ? std::string_view(reinterpret_cast<const char*>(value + 1), value[0]) : std::string_view();
+    if (SameStoredText(field, text)) return;
     field = text;
     StartSaver();
 }
 
 void GlobalHotlist::SetUser(HotlistEntry* item, const unsigned char* user) {
-    if (IsEntry(item))
-        SetString(item->user, user);
+    if (IsEntry(item)) SetString(item->user, user);
 }
 void GlobalHotlist::SetPassword(HotlistEntry* item, const unsigned char* password) {
-    if (!IsEntry(item))
-        return;
+    if (!IsEntry(item)) return;
     const std::string before = item->password;
     SetString(item->password, password);
-    if (item->password == before)
-        return;
+    if (item->password == before) return;
     // The keychain item follows at the next save; a cleared password leaves it now.
     if (item->passwordStored && item->password.empty())
         (void)Keychain::DeleteGenericPassword(kHotlistPasswordService, item->user + "\n" + item->url);
     item->passwordStored = 0;
 }
 void GlobalHotlist::SetRealm(HotlistEntry* item, const unsigned char* realm) {
-    if (IsEntry(item))
-        SetString(item->realm, realm);
+    if (IsEntry(item)) SetString(item->realm, realm);
 }
 
 void GlobalHotlist::SetTabGroup(HotlistEntry* item, bool on) {
-    if (!item)
-        return;
+    if (!item) return;
     if (on)
         item->kind |= kHotlistTabGroup;
     else
         item->kind &= UInt16(~kHotlistTabGroup);
     sDirty = 1;
     StartSaver();
-    if (on)
-        AdjustFavorites(nullptr);
+    if (on) AdjustFavorites(nullptr);
 }
 
 void GlobalHotlist::Open(HotlistEntry* folder, SInt32 index) {
     HotlistEntry* item = GetItem(folder, index);
-    if (!item || !(item->kind & kHotlistFoldedFolder))
-        return;
+    if (!item || !(item->kind & kHotlistFoldedFolder)) return;
     item->kind = UInt16((item->kind & ~kHotlistFoldedFolder) | kHotlistOpenFolder);
     sDirty = 1;
 }
 
 void GlobalHotlist::Close(HotlistEntry* folder, SInt32 index) {
     HotlistEntry* item = GetItem(folder, index);
-    if (!item || !(item->kind & kHotlistOpenFolder))
-        return;
+    if (!item || !(item->kind & kHotlistOpenFolder)) return;
     item->kind = UInt16((item->kind & ~kHotlistOpenFolder) | kHotlistFoldedFolder);
     sDirty = 1;
 }
@@ -503,8 +456,7 @@ void GlobalHotlist::SetFavorites(HotlistEntry* folder, SInt32 index) {
         sFavorites = MakeRoot();
     } else {
         HotlistEntry* item = GetItem(folder, index);
-        if (!item)
-            return;
+        if (!item) return;
         sFavorites = HasChilds(item) ? item : GetFolder(item->parent);
     }
     sDirty = 1;
@@ -519,25 +471,24 @@ namespace {
 std::string SortKey(const HotlistEntry* item, SInt16 column) {
     char buffer[16];
     switch (column) {
-    case 0: return urltext::ToUTF8(item->title).substr(0, 255);
-    case 1: return item->url;
-    case 2: {
-        const SInt32 value = SInt32(item->subscribe ? (item->flags | 0x80000000u) : item->flags);
-        std::snprintf(buffer, sizeof buffer, "%d", int(value));
-        return buffer;
-    }
-    case 3:
-    case 4: {
-        // One character per 4-bit group from the most significant, '0' plus the group's value,
-        // so the text orders as the number does.
-        const UInt32 value = ClampPlatformSeconds(column == 3 ? item->lastUpdate : item->lastModified);
-        std::string key(8, '0');
-        for (int i = 0; i < 8; ++i)
-            key[size_t(i)] = char('0' + ((value >> (28 - 4 * i)) & 0xF));
-        return key;
-    }
-    case 5: return urltext::ToUTF8(item->comment);
-    default: return {};
+        case 0: return urltext::ToUTF8(item->title).substr(0, 255);
+        case 1: return item->url;
+        case 2: {
+            const SInt32 value = SInt32(item->subscribe ? (item->flags | 0x80000000u) : item->flags);
+            std::snprintf(buffer, sizeof buffer, "%d", int(value));
+            return buffer;
+        }
+        case 3:
+        case 4: {
+            // One character per 4-bit group from the most significant, '0' plus the group's value,
+            // so the text orders as the number does.
+            const UInt32 value = ClampPlatformSeconds(column == 3 ? item->lastUpdate : item->lastModified);
+            std::string key(8, '0');
+            for (int i = 0; i < 8; ++i) key[size_t(i)] = char('0' + ((value >> (28 - 4 * i)) & 0xF));
+            return key;
+        }
+        case 5: return urltext::ToUTF8(item->comment);
+        default: return {};
     }
 }
 
@@ -546,8 +497,7 @@ int CompareIC(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i) {
         const char x = urltext::ToLowerASCII(a[i]);
         const char y = urltext::ToLowerASCII(b[i]);
-        if (x != y)
-            return UInt8(x) < UInt8(y) ? -1 : 1;
+        if (x != y) return UInt8(x) < UInt8(y) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
@@ -583,41 +533,34 @@ void GlobalHotlist::InitMove() { sMoveItems.clear(); }
 
 void GlobalHotlist::AddMoveItem(HotlistEntry* folder, SInt32 index) {
     HotlistEntry* item = GetItem(folder, index);
-    if (!item)
-        return;
+    if (!item) return;
     for (HotlistEntry* listed : sMoveItems)
-        if (IsAncestor(listed, item))
-            return;
+        if (IsAncestor(listed, item)) return;
     sMoveItems.push_back(item);
 }
 
 void GlobalHotlist::DoMove(HotlistEntry* folder, SInt32 index) {
     HotlistEntry* targetFolder = GetFolder(folder);
-    if (index < 0)
-        index = Count(folder);
+    if (index < 0) index = Count(folder);
     HotlistEntry* target = GetItem(folder, index);
     HotlistEntry* placed = nullptr;
     for (HotlistEntry* item : sMoveItems) {
-        if (IsAncestor(item, target) || IsAncestor(item, targetFolder))
-            continue;  // a folder never moves into itself
+        if (IsAncestor(item, target) || IsAncestor(item, targetFolder)) continue;  // a folder never moves into itself
         Unlink(item);
         item->parent = targetFolder;
         HotlistEntry* after = placed ? placed : (index == 0 ? nullptr : target);
         if (!targetFolder->firstChild || (!after && index == 0)) {
             item->next = targetFolder->firstChild;
-            if (item->next)
-                item->next->previous = item;
+            if (item->next) item->next->previous = item;
             targetFolder->firstChild = item;
         } else {
             if (!after) {
                 after = targetFolder->firstChild;
-                while (after->next)
-                    after = after->next;
+                while (after->next) after = after->next;
             }
             item->previous = after;
             item->next = after->next;
-            if (after->next)
-                after->next->previous = item;
+            if (after->next) after->next->previous = item;
             after->next = item;
         }
         placed = item;
@@ -632,8 +575,7 @@ void GlobalHotlist::DoMove(HotlistEntry* folder, SInt32 index) {
 void GlobalHotlist::RefreshWindow() { sNotify.BroadcastMessage(msg_HotlistReload, nullptr); }
 
 void GlobalHotlist::Finalize() {
-    if (!sRoot)
-        return;
+    if (!sRoot) return;
     while (HotlistEntry* child = sRoot->firstChild) {
         Unlink(child);
         Destroy(child);
@@ -650,8 +592,7 @@ void HotlistSaver::StartIdling() {
 }
 
 void HotlistSaver::SpendTime(const EventRecord&) {
-    if (TickCount64() <= mDue)
-        return;
+    if (TickCount64() <= mDue) return;
     StopIdling();
     (void)GlobalHotlist::Save();  // a failure keeps the store dirty and is reported by Save
 }

@@ -77,7 +77,7 @@ struct HotlistEntry {
     std::u16string title;  // empty: none
     std::u16string comment;
     std::string user;
-    std::string password;  // in memory and in the keychain; the file never holds it
+    std::string password;      // in memory and in the keychain; the file never holds it
     UInt8 passwordStored = 0;  // the keychain holds this password
     std::string realm;
     std::unique_ptr<HistoryDocument> framePage;  // saved frame layout, owned

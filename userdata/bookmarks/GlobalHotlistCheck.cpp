@@ -41,18 +41,17 @@ UInt32 TodaysWeekdayBit(SInt64 now) {
 
 SInt64 UnitSeconds(UInt32 flags) {
     const UInt32 unit = flags >> 28;
-    if (unit < 1 || unit > 5)
-        return 0;
+    if (unit < 1 || unit > 5) return 0;
     return SInt64(Preferences::Minutes[unit]) * 60;  // the table is indexed from 1
 }
 
 bool RequestCheck(HotlistEntry* item) {
-    const bool queued = GlobalHotlist::sCheckService &&
-                        GlobalHotlist::sCheckService->StartCheck(item->url.c_str(), item->user.empty() ? nullptr : item->user.c_str(),
-                                                                 item->password.empty() ? nullptr : item->password.c_str(),
-                                                                 item->realm.empty() ? nullptr : item->realm.c_str());
-    if (!queued)
-        DebugMessage("A bookmark check could not be given to the load scheduler.\n");
+    const bool queued =
+        GlobalHotlist::sCheckService &&
+        GlobalHotlist::sCheckService->StartCheck(item->url.c_str(), item->user.empty() ? nullptr : item->user.c_str(),
+                                                 item->password.empty() ? nullptr : item->password.c_str(),
+                                                 item->realm.empty() ? nullptr : item->realm.c_str());
+    if (!queued) DebugMessage("A bookmark check could not be given to the load scheduler.\n");
     return queued;
 }
 
@@ -65,8 +64,7 @@ public:
         return GlobalDownloadManager::sStarter && GlobalDownloadManager::StartCheck(url, user, password, realm);
     }
     void StopCheck() override {
-        if (GlobalDownloadManager::sStarter)
-            GlobalDownloadManager::StopCheck();
+        if (GlobalDownloadManager::sStarter) GlobalDownloadManager::StopCheck();
     }
     bool IsChecking() override { return GlobalDownloadManager::sStarter && GlobalDownloadManager::IsChecking(); }
 };
@@ -74,8 +72,7 @@ public:
 // A report names the URL as the scheduler's URL value writes it ("file:///x" comes back as
 // "file://localhost/x"): a bookmark matches when its URL is that text or writes as it.
 bool SameCheckURL(const HotlistEntry* item, const char* url) {
-    if (item->url == url)
-        return true;
+    if (item->url == url) return true;
     CURL value(item->url.c_str());
     const char* text = value.GetURL();
     return text && std::strcmp(text, url) == 0;
@@ -92,15 +89,12 @@ void GlobalHotlist::Check(UInt32 bit) {
     bool askedOnline = false;
     bool skipRemote = false;
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
-        if (!item->subscribe || item->url.empty() || !(item->flags & bit))
-            continue;
+        if (!item->subscribe || item->url.empty() || !(item->flags & bit)) continue;
         if (bit == kHotlistCheckOnCommand) {
             if (urltext::StartsWithIC(item->url, "file:")) {
-                if (!Preferences::sHotlistLocal)
-                    continue;
+                if (!Preferences::sHotlistLocal) continue;
             } else if (CURL::IsRemote(item->url.c_str())) {
-                if (!Preferences::sHotlistRemote || skipRemote)
-                    continue;
+                if (!Preferences::sHotlistRemote || skipRemote) continue;
                 if (Preferences::sOfflineMode && Preferences::sHotlistConnect && !askedOnline) {
                     askedOnline = true;
                     if (sAskConnect && sAskConnect()) {
@@ -117,47 +111,37 @@ void GlobalHotlist::Check(UInt32 bit) {
 }
 
 bool GlobalHotlist::Check(HotlistEntry* bookmark, SInt64 now) {
-    if (!bookmark || !bookmark->subscribe || !(bookmark->flags & kCheckPeriodically))
-        return false;
+    if (!bookmark || !bookmark->subscribe || !(bookmark->flags & kCheckPeriodically)) return false;
     const UInt32 interval = bookmark->flags & 0xFFFF;
-    if (interval == 0)
-        return false;
-    if (!(now > bookmark->lastUpdate + SInt64(interval) * UnitSeconds(bookmark->flags)))
-        return false;
-    if (!(bookmark->flags & TodaysWeekdayBit(now)))
-        return false;
+    if (interval == 0) return false;
+    if (!(now > bookmark->lastUpdate + SInt64(interval) * UnitSeconds(bookmark->flags))) return false;
+    if (!(bookmark->flags & TodaysWeekdayBit(now))) return false;
     if ((bookmark->dateFrom != 0 && now < bookmark->dateFrom) || (bookmark->dateTo != 0 && now > bookmark->dateTo))
         return false;
-    if (bookmark->url.empty())
-        return false;
+    if (bookmark->url.empty()) return false;
     return RequestCheck(bookmark);
 }
 
 void GlobalHotlist::StopCheck() {
-    if (sCheckService)
-        sCheckService->StopCheck();
+    if (sCheckService) sCheckService->StopCheck();
 }
 
 bool GlobalHotlist::IsChecking() { return sCheckService && sCheckService->IsChecking(); }
 
 void GlobalHotlist::StartCheck(const char* url) {
-    if (!url)
-        return;
+    if (!url) return;
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
-        if (!item->subscribe || !SameCheckURL(item, url))
-            continue;
+        if (!item->subscribe || !SameCheckURL(item, url)) continue;
         item->checking = 1;
         RefreshCheck(item, false);
     }
 }
 
 void GlobalHotlist::SetCheckResults(const char* url, SInt64 lastModified, SInt32 status) {
-    if (!url)
-        return;
+    if (!url) return;
     const SInt64 now = GetDateTime64();
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
-        if (!item->subscribe || !SameCheckURL(item, url))
-            continue;
+        if (!item->subscribe || !SameCheckURL(item, url)) continue;
         item->checking = 0;
         item->lastResult = kHotlistResultNone;
         if (status != 0 && (status < 200 || status > 299)) {
@@ -179,39 +163,32 @@ void GlobalHotlist::RefreshCheck(HotlistEntry* bookmark, bool notify) {
     HotlistEntry* parent = GetParentAndIndex(bookmark, index);
     HotlistPosition position{parent, index};
     sNotify.BroadcastMessage(msg_HotlistRowChanged, &position);
-    if (!notify)
-        return;
+    if (!notify) return;
     switch (Preferences::sHotlistNotify) {
-    case 0: break;
-    case 1:
-        if (bookmark->lastResult != kHotlistResultChanged)
-            return;
-        break;
-    case 2:
-        if (bookmark->lastResult != kHotlistResultError)
-            return;
-        break;
-    default: return;
+        case 0: break;
+        case 1:
+            if (bookmark->lastResult != kHotlistResultChanged) return;
+            break;
+        case 2:
+            if (bookmark->lastResult != kHotlistResultError) return;
+            break;
+        default: return;
     }
     if (Preferences::sHotlistSound && TickCount() > sLastBeep) {
         PlaySound(Preferences::sHotlistSoundPopup);
         sLastBeep = TickCount() + 600;  // at most one sound every ten seconds
     }
     if (Preferences::sHotlistOpenWind)
-        if (LCommander* top = LCommander::GetTopCommander())
-            top->ProcessCommand(cmd_OpenBookmarkWindow);
+        if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(cmd_OpenBookmarkWindow);
 }
 
 void GlobalHotlist::SetCheck(HotlistEntry* item, bool on, bool recursive) {
-    if (!item)
-        return;
+    if (!item) return;
     if (recursive && HasChilds(item)) {
-        for (HotlistEntry* child = item->firstChild; child; child = child->next)
-            SetCheck(child, on, true);
+        for (HotlistEntry* child = item->firstChild; child; child = child->next) SetCheck(child, on, true);
         return;
     }
-    if (item->kind != kHotlistBookmark || item->subscribe == UInt8(on))
-        return;
+    if (item->kind != kHotlistBookmark || item->subscribe == UInt8(on)) return;
     item->subscribe = on ? 1 : 0;
     sDirty = 1;
     StartSaver();
@@ -220,15 +197,13 @@ void GlobalHotlist::SetCheck(HotlistEntry* item, bool on, bool recursive) {
 
 template <typename Field, typename Value>
 static void SetField(HotlistEntry* item, Field HotlistEntry::*field, Value value, bool recursive, bool folders) {
-    if (!item)
-        return;
+    if (!item) return;
     if (recursive && GlobalHotlist::HasChilds(item)) {
         for (HotlistEntry* child = item->firstChild; child; child = child->next)
             SetField(child, field, value, true, folders);
         return;
     }
-    if (item->kind != kHotlistBookmark && !folders)
-        return;
+    if (item->kind != kHotlistBookmark && !folders) return;
     if (item->*field != Field(value)) {
         item->*field = Field(value);
         GlobalHotlist::sDirty = 1;
@@ -248,46 +223,38 @@ void GlobalHotlist::SetFlags(HotlistEntry* item, UInt32 flags, bool recursive) {
 }
 
 void GlobalHotlist::AddCheck(HotlistEntry* item) {
-    if (!item)
-        return;
+    if (!item) return;
     const bool periodic = item->subscribe && (item->flags & kCheckPeriodically);
     if (!periodic) {
-        if (sChecker)
-            sChecker->Remove(item);
+        if (sChecker) sChecker->Remove(item);
         return;
     }
-    if (!sChecker)
-        sChecker = new HotlistChecker();  // lives to the end of the program
+    if (!sChecker) sChecker = new HotlistChecker();  // lives to the end of the program
     sChecker->Add(item);
 }
 
 // ---- The periodical ----
 
 void HotlistChecker::Add(HotlistEntry* bookmark) {
-    if (!bookmark || !mMembers.insert(bookmark).second)
-        return;
+    if (!bookmark || !mMembers.insert(bookmark).second) return;
     mBookmarks.push_back(bookmark);
     StartIdling();
 }
 
 void HotlistChecker::Remove(HotlistEntry* bookmark) {
-    if (!mMembers.erase(bookmark))
-        return;
+    if (!mMembers.erase(bookmark)) return;
     std::erase(mBookmarks, bookmark);
-    if (mBookmarks.empty())
-        StopIdling();
+    if (mBookmarks.empty()) StopIdling();
 }
 
 bool HotlistChecker::Contains(const HotlistEntry* bookmark) const { return mMembers.count(bookmark) != 0; }
 
 void HotlistChecker::SpendTime(const EventRecord&) {
     const SInt64 now = GetDateTime64();
-    if (now <= mNextRun)
-        return;
+    if (now <= mNextRun) return;
     // A copy: a request may end at once and its report change the list.
     const std::vector<HotlistEntry*> bookmarks = mBookmarks;
     for (HotlistEntry* bookmark : bookmarks)
-        if (mMembers.count(bookmark))
-            (void)GlobalHotlist::Check(bookmark, now);
+        if (mMembers.count(bookmark)) (void)GlobalHotlist::Check(bookmark, now);
     mNextRun = now + 60;
 }

@@ -68,13 +68,12 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
     for (size_t at = 0; at < value.size();) {
         const size_t special = value.find_first_of("&\"<>", at);
         out.append(value.substr(at, special == std::string_view::npos ? std::string_view::npos : special - at));
-        if (special == std::string_view::npos)
-            break;
+        if (special == std::string_view::npos) break;
         switch (value[special]) {
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        default: out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '<': out += "&lt;"; break;
+            default: out += "&gt;"; break;
         }
         at = special + 1;
     }
@@ -89,32 +88,26 @@ void AppendAttribute(std::string& out, const char* name, std::string_view value)
 }
 
 void AppendDateAttribute(std::string& out, const char* name, SInt64 date) {
-    if (date != 0)
-        AppendAttribute(out, name, std::to_string(Mac2UnixDate(date)));
+    if (date != 0) AppendAttribute(out, name, std::to_string(Mac2UnixDate(date)));
 }
 
 // One FRAME_CONTENT attribute per entry with a URL, parent before children: depth, date in
 // seconds since 1970, URL. An entry without URL is left out with everything below it.
 void AppendFrameset(std::string& out, HistoryDocument& entry, int depth) {
     const char* url = entry.GetURL().GetURL();
-    if (!url || !*url)
-        return;
+    if (!url || !*url) return;
     AppendAttribute(out, "FRAME_CONTENT",
                     std::to_string(depth) + ";" + std::to_string(Mac2UnixDate(entry.mDate)) + ";" + url);
-    for (SInt16 i = 1; i <= entry.CountChildren(); ++i)
-        AppendFrameset(out, *entry.GetChildPtr(i), depth + 1);
+    for (SInt16 i = 1; i <= entry.CountChildren(); ++i) AppendFrameset(out, *entry.GetChildPtr(i), depth + 1);
 }
 
 void AppendFolder(std::string& out, const HotlistEntry* folder) {
     for (const HotlistEntry* item = folder->firstChild; item; item = item->next) {
         if (GlobalHotlist::HasChilds(item)) {
             out += "<DT><H3";
-            if (item->kind & kHotlistFoldedFolder)
-                out += " FOLDED";
-            if (item == GlobalHotlist::sFavorites)
-                out += " FAVORITE";
-            if (item->kind & kHotlistTabGroup)
-                out += " TABGROUP";
+            if (item->kind & kHotlistFoldedFolder) out += " FOLDED";
+            if (item == GlobalHotlist::sFavorites) out += " FAVORITE";
+            if (item->kind & kHotlistTabGroup) out += " TABGROUP";
             out += '>';
             AppendEscapedText(out, item->title);
             out += "</H3>\r<DL><p>\r";
@@ -131,25 +124,18 @@ void AppendFolder(std::string& out, const HotlistEntry* folder) {
             AppendDateAttribute(out, "DATE_FROM", item->dateFrom);
             AppendDateAttribute(out, "DATE_TO", item->dateTo);
             AppendDateAttribute(out, "LAST_MODIFIED", item->lastModified);
-            if (item->flags != 0)
-                AppendAttribute(out, "UPDATE", std::to_string(SInt32(item->flags)));
-            if (item->subscribe)
-                out += " SUBSCRIBE";
-            if ((item->lastResult & 0xF) == kHotlistResultChanged)
-                out += " LAST_MODIFIED_CHANGED";
-            if ((item->lastResult & 0xF) == kHotlistResultError)
-                out += " LAST_MODIFIED_ERROR";
-            if (!item->user.empty())
-                AppendAttribute(out, "USER", item->user);
+            if (item->flags != 0) AppendAttribute(out, "UPDATE", std::to_string(SInt32(item->flags)));
+            if (item->subscribe) out += " SUBSCRIBE";
+            if ((item->lastResult & 0xF) == kHotlistResultChanged) out += " LAST_MODIFIED_CHANGED";
+            if ((item->lastResult & 0xF) == kHotlistResultError) out += " LAST_MODIFIED_ERROR";
+            if (!item->user.empty()) AppendAttribute(out, "USER", item->user);
             // The password lives in the keychain only (Save puts it there).
             if (!item->realm.empty()) {
                 // The realm keeps the scrambled form older readers expect; it is no secret.
                 Str255 scrambled;
-                if (Crypt(item->realm.c_str(), scrambled))
-                    AppendAttribute(out, "REALM", PStringView(scrambled));
+                if (Crypt(item->realm.c_str(), scrambled)) AppendAttribute(out, "REALM", PStringView(scrambled));
             }
-            if (item->framePage)
-                AppendFrameset(out, *item->framePage, 0);
+            if (item->framePage) AppendFrameset(out, *item->framePage, 0);
             out += '>';
             if (item->title.empty())
                 out += ' ';
@@ -172,9 +158,9 @@ OSStatus StorePasswords() {
     OSStatus result = noErr;
     for (HotlistEntry* item = GlobalHotlist::FirstItem(nullptr); item;
          item = GlobalHotlist::NextItem(GlobalHotlist::sRoot, item)) {
-        if (item->password.empty() || item->passwordStored)
-            continue;
-        const OSStatus err = Keychain::AddGenericPassword(kHotlistPasswordService, PasswordAccount(item), item->password);
+        if (item->password.empty() || item->passwordStored) continue;
+        const OSStatus err =
+            Keychain::AddGenericPassword(kHotlistPasswordService, PasswordAccount(item), item->password);
         if (err == noErr)
             item->passwordStored = 1;
         else if (result == noErr)
@@ -191,8 +177,7 @@ class Needle {
 public:
     explicit Needle(std::string_view needle) : mNeedle(needle) {}
     size_t Find(std::string_view text, size_t from) {
-        if (mValid && from >= mFrom && (mFound == std::string_view::npos || from <= mFound))
-            return mFound;
+        if (mValid && from >= mFrom && (mFound == std::string_view::npos || from <= mFound)) return mFound;
         mValid = true;
         mFrom = from;
         if (from >= text.size()) {
@@ -247,8 +232,7 @@ std::string BareTag(std::string_view tag) {
 // Decodes character references in UTF-8 text. In attribute values a reference without its
 // ";" is taken only where HTML takes it, so "&copy=1" in a query stays as written.
 std::string DecodeEntities(std::string_view text, unsigned char mode) {
-    if (text.find('&') == npos)
-        return std::string(text);
+    if (text.find('&') == npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -258,14 +242,13 @@ std::string DecodeEntities(std::string_view text, unsigned char mode) {
         }
         unsigned long codePoint = 0;
         short report = 0;
-        const long used = DocumentParser::ResolveEntity(text.data() + i + 1, long(text.size() - i - 1), codePoint,
-                                                        mode, report);
+        const long used =
+            DocumentParser::ResolveEntity(text.data() + i + 1, long(text.size() - i - 1), codePoint, mode, report);
         if (used <= 0) {
             out += '&';
             continue;
         }
-        if (codePoint != 0)
-            UnicodeText::AppendUTF8(out, codePoint);
+        if (codePoint != 0) UnicodeText::AppendUTF8(out, codePoint);
         i += size_t(used);
     }
     return out;
@@ -274,8 +257,7 @@ std::string DecodeEntities(std::string_view text, unsigned char mode) {
 std::u16string ReadText(std::string_view bytes) {
     std::string text(bytes);
     for (char& c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+        if (c == '\r' || c == '\n') c = ' ';
     return urltext::FromUTF8(DecodeEntities(text, DocumentParser::kEntityModeText));
 }
 
@@ -287,31 +269,24 @@ std::optional<std::string_view> RawAttribute(std::string_view tag, std::string_v
     const std::string bare = BareTag(tag);
     size_t start = from ? *from : 0;
     for (;;) {
-        if (start > bare.size())
-            return std::nullopt;
+        if (start > bare.size()) return std::nullopt;
         const size_t found = FindIC(std::string_view(bare).substr(start), name);
-        if (found == npos)
-            return std::nullopt;
+        if (found == npos) return std::nullopt;
         const size_t position = start + found;
         const size_t after = position + name.size();
         start = position + 1;
-        if (position == 0 || !IsBlank(tag[position - 1]))
-            continue;
-        if (after + 1 >= tag.size() || tag[after] != '=' || tag[after + 1] != '"')
-            continue;
+        if (position == 0 || !IsBlank(tag[position - 1])) continue;
+        if (after + 1 >= tag.size() || tag[after] != '=' || tag[after + 1] != '"') continue;
         const size_t close = tag.find('"', after + 2);
-        if (from)
-            *from = close == npos ? tag.size() : close + 1;
-        if (close == npos || close == after + 2)
-            return std::nullopt;
+        if (from) *from = close == npos ? tag.size() : close + 1;
+        if (close == npos || close == after + 2) return std::nullopt;
         return tag.substr(after + 2, close - after - 2);
     }
 }
 
 std::optional<std::string> ReadAttributValue(std::string_view tag, std::string_view name, size_t* from = nullptr) {
     const auto raw = RawAttribute(tag, name, from);
-    if (!raw)
-        return std::nullopt;
+    if (!raw) return std::nullopt;
     return DecodeEntities(*raw, DocumentParser::kEntityModeAttribute);
 }
 
@@ -320,8 +295,7 @@ bool HasWord(std::string_view quotedTag, std::string_view name) {
     size_t start = 0;
     for (;;) {
         const size_t found = FindIC(std::string_view(tag).substr(start), name);
-        if (found == npos)
-            return false;
+        if (found == npos) return false;
         const size_t position = start + found;
         const size_t after = position + name.size();
         start = position + 1;
@@ -356,21 +330,23 @@ SInt64 ReadUnixSeconds(std::string_view value) {
 
 SInt64 ReadDate(std::string_view tag, std::string_view name) {
     const auto value = ReadAttributValue(tag, name);
-    if (!value)
-        return 0;
+    if (!value) return 0;
     const SInt64 seconds = ReadUnixSeconds(*value);
     return seconds == 0 ? 0 : Unix2MacDate(seconds);
 }
 
 bool IsFavoritesName(std::u16string_view title) {
     static const char* const kNames[] = {
-        "Personal Toolbar Folder", "Pers\xC3\xB6nliche Symbolleiste", "Symbolleistenfavoriten", "Favorites",
-        "Personal Bar", "Toolbar Favorite",
+        "Personal Toolbar Folder",
+        "Pers\xC3\xB6nliche Symbolleiste",
+        "Symbolleistenfavoriten",
+        "Favorites",
+        "Personal Bar",
+        "Toolbar Favorite",
     };
     const std::string text = urltext::ToUTF8(title);
     for (const char* name : kNames)
-        if (urltext::EqualsIC(text, name))
-            return true;
+        if (urltext::EqualsIC(text, name)) return true;
     return false;
 }
 
@@ -416,8 +392,7 @@ HotlistEntry* HotlistFileReader::Append(HotlistEntry* parent) {
     // The reader only appends, so each folder's last child is remembered rather than sought.
     auto [at, fresh] = mLastChild.try_emplace(parent, nullptr);
     HotlistEntry* last = fresh ? parent->firstChild : at->second;
-    while (last && last->next)
-        last = last->next;
+    while (last && last->next) last = last->next;
     at->second = GlobalHotlist::NewItem(parent, last);
     return at->second;
 }
@@ -429,8 +404,7 @@ void HotlistFileReader::MakeFolder(HotlistEntry* item, bool folded) {
 
 size_t HotlistFileReader::ReadFolder(size_t position, HotlistEntry* folder) {
     const size_t dl = mDL.Find(mText, position);
-    if (dl == npos)
-        return mText.size();
+    if (dl == npos) return mText.size();
     const size_t dt = mDT.Find(mText, position);
     const size_t hr = mHR.Find(mText, position);
     if ((dt != npos && dt < dl) || (hr != npos && hr < dl))
@@ -444,18 +418,15 @@ size_t HotlistFileReader::ReadFolder(size_t position, HotlistEntry* folder) {
         }
         size_t nextDT = mDT.Find(mText, position);
         size_t nextHR = mHR.Find(mText, position);
-        if (nextDT != npos && nextDT > end)
-            nextDT = npos;
-        if (nextHR != npos && nextHR > end)
-            nextHR = npos;
+        if (nextDT != npos && nextDT > end) nextDT = npos;
+        if (nextHR != npos && nextHR > end) nextHR = npos;
         if (nextDT == npos && nextHR == npos) {
             position = end + 5;
             break;
         }
         const size_t start = (nextHR != npos && (nextDT == npos || nextHR < nextDT)) ? nextHR : nextDT + 4;
         position = ReadEntry(start, folder);
-        if (mStopped)
-            return mText.size();
+        if (mStopped) return mText.size();
     }
     return position;
 }
@@ -466,16 +437,12 @@ size_t HotlistFileReader::ReadEntry(size_t position, HotlistEntry* parent) {
     size_t end = npos;
     if (const size_t dt = mItemDT.Find(mText, position); dt != npos) {
         end = dt;
-        if (const size_t dl = mItemDL.Find(mText, position); dl != npos && dl < end)
-            end = dl;
-        if (const size_t endDL = mItemEndDL.Find(mText, position); endDL != npos && endDL < end)
-            end = endDL;
+        if (const size_t dl = mItemDL.Find(mText, position); dl != npos && dl < end) end = dl;
+        if (const size_t endDL = mItemEndDL.Find(mText, position); endDL != npos && endDL < end) end = endDL;
     }
-    if (const size_t hr = mItemHR.Find(mText, position + 4); hr != npos && hr < end)
-        end = hr;
+    if (const size_t hr = mItemHR.Find(mText, position + 4); hr != npos && hr < end) end = hr;
     const bool hasEnd = end != npos;
-    if (!hasEnd)
-        end = mText.size();
+    if (!hasEnd) end = mText.size();
 
     HotlistEntry* item = Append(parent);
     const std::string_view body = mText.substr(position, end - position);
@@ -503,21 +470,16 @@ void HotlistFileReader::ReadBookmark(HotlistEntry* item, size_t position, size_t
     }
     const std::string_view tag = mText.substr(position, close - position);
     item->subscribe = HasWord(tag, "SUBSCRIBE") ? 1 : 0;
-    if (HasWord(tag, "LAST_MODIFIED_CHANGED"))
-        item->lastResult |= kHotlistResultChanged;
-    if (HasWord(tag, "LAST_MODIFIED_ERROR"))
-        item->lastResult |= kHotlistResultError;
+    if (HasWord(tag, "LAST_MODIFIED_CHANGED")) item->lastResult |= kHotlistResultChanged;
+    if (HasWord(tag, "LAST_MODIFIED_ERROR")) item->lastResult |= kHotlistResultError;
     item->addDate = ReadDate(tag, "ADD_DATE");
     item->lastUpdate = ReadDate(tag, "LASTUPDATE");
     item->dateFrom = ReadDate(tag, "DATE_FROM");
     item->dateTo = ReadDate(tag, "DATE_TO");
     item->lastModified = ReadDate(tag, "LAST_MODIFIED");
-    if (const auto flags = ReadAttributValue(tag, "UPDATE"))
-        item->flags = ReadNumber(*flags);
-    if (auto url = ReadAttributValue(tag, "HREF"))
-        item->url = std::move(*url);
-    if (auto user = ReadAttributValue(tag, "USER"))
-        item->user = std::move(*user);
+    if (const auto flags = ReadAttributValue(tag, "UPDATE")) item->flags = ReadNumber(*flags);
+    if (auto url = ReadAttributValue(tag, "HREF")) item->url = std::move(*url);
+    if (auto user = ReadAttributValue(tag, "USER")) item->user = std::move(*user);
     if (auto realm = ReadAttributValue(tag, "REALM")) {
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, "%s", realm->c_str());
@@ -528,8 +490,7 @@ void HotlistFileReader::ReadBookmark(HotlistEntry* item, size_t position, size_t
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, "%s", password->c_str());
         item->password = DeCrypt(buffer);
-        if (!item->password.empty())
-            mMovedPasswords = true;
+        if (!item->password.empty()) mMovedPasswords = true;
     } else if (!item->user.empty()) {
         std::string secret;
         if (Keychain::FindGenericPassword(kHotlistPasswordService, PasswordAccount(item), secret) == noErr) {
@@ -542,8 +503,7 @@ void HotlistFileReader::ReadBookmark(HotlistEntry* item, size_t position, size_t
     const std::string_view body = mText.substr(position, end - position);
     if (const size_t dd = FindIC(body, "<DD>"); dd != npos && hasEnd) {
         std::u16string comment = ReadText(body.substr(dd + 4));
-        while (!comment.empty() && comment.back() < 0x80 && IsBlank(char(comment.back())))
-            comment.pop_back();
+        while (!comment.empty() && comment.back() < 0x80 && IsBlank(char(comment.back()))) comment.pop_back();
         item->comment = std::move(comment);
     }
     const size_t titleEnd = mText.find("</", close + 1);
@@ -556,8 +516,7 @@ void HotlistFileReader::ReadFrameset(HotlistEntry* item, std::string_view tag) {
     std::unique_ptr<HistoryDocument> page;
     for (;;) {
         const auto value = ReadAttributValue(tag, "FRAME_CONTENT", &from);
-        if (!value)
-            break;
+        if (!value) break;
         // depth;date;URL
         const std::string& text = *value;
         size_t i = 0;
@@ -569,29 +528,23 @@ void HotlistFileReader::ReadFrameset(HotlistEntry* item, std::string_view tag) {
             return i > start && i < text.size() && text[i] == ';';
         };
         UInt64 depth = 0, date = 0;
-        if (!digits(depth))
-            break;
+        if (!digits(depth)) break;
         ++i;
-        if (!digits(date))
-            break;
+        if (!digits(date)) break;
         ++i;
         auto entry = std::make_unique<HistoryDocument>(text.c_str() + i, std::u16string_view(), nullptr, nullptr, 0,
                                                        date ? Unix2MacDate(SInt64(date)) : 0, -1, -1, nullptr);
         if (!page) {
-            if (depth != 0)
-                break;
+            if (depth != 0) break;
             page = std::move(entry);
             continue;
         }
         HistoryDocument* parent = page.get();
-        for (UInt64 level = 1; parent && level < depth; ++level)
-            parent = parent->GetChildPtr(parent->CountChildren());
-        if (!parent)
-            break;  // a missing level drops the entry and keeps what was read
+        for (UInt64 level = 1; parent && level < depth; ++level) parent = parent->GetChildPtr(parent->CountChildren());
+        if (!parent) break;  // a missing level drops the entry and keeps what was read
         parent->AddChild(std::move(entry));
     }
-    if (page)
-        item->framePage = std::move(page);
+    if (page) item->framePage = std::move(page);
 }
 
 void HotlistFileReader::ReadFolderHeading(HotlistEntry* item, size_t position, size_t end) {
@@ -600,12 +553,10 @@ void HotlistFileReader::ReadFolderHeading(HotlistEntry* item, size_t position, s
     const size_t close = FindTagEnd(body, h3);
     const std::string_view tag = body.substr(h3, close == npos ? npos : close - h3);
     MakeFolder(item, close == npos || HasWord(tag, "FOLDED"));
-    if (HasWord(tag, "TABGROUP"))
-        item->kind |= kHotlistTabGroup;
+    if (HasWord(tag, "TABGROUP")) item->kind |= kHotlistTabGroup;
     // Another browser's toolbar folder stands for the favourites folder.
     const bool toolbar = ReadAttributValue(tag, "PERSONAL_TOOLBAR_FOLDER").value_or("") == "true";
-    if (GlobalHotlist::sImportFavorites && HasWord(tag, "FAVORITE"))
-        GlobalHotlist::sFavorites = item;
+    if (GlobalHotlist::sImportFavorites && HasWord(tag, "FAVORITE")) GlobalHotlist::sFavorites = item;
     size_t titleStart = close == npos ? npos : position + close + 1;
     if (titleStart != npos) {
         const size_t titleEnd = mText.find("</", titleStart);
@@ -616,7 +567,8 @@ void HotlistFileReader::ReadFolderHeading(HotlistEntry* item, size_t position, s
         }
     }
     const size_t titleEnd = titleStart == npos ? npos : mText.find("</", titleStart);
-    item->title = titleEnd == npos ? std::u16string(1, u'?') : ReadText(mText.substr(titleStart, titleEnd - titleStart));
+    item->title =
+        titleEnd == npos ? std::u16string(1, u'?') : ReadText(mText.substr(titleStart, titleEnd - titleStart));
     if (!GlobalHotlist::sFavorites && GlobalHotlist::sImportFavorites && (toolbar || IsFavoritesName(item->title)))
         GlobalHotlist::sFavorites = item;
 }
@@ -628,19 +580,16 @@ namespace {
 // The text of the next <string> element from position; npos when there is none.
 size_t StringElement(std::string_view text, size_t position, std::u16string& out) {
     const size_t open = FindIC(text.substr(position), "<string>");
-    if (open == npos)
-        return npos;
+    if (open == npos) return npos;
     const size_t start = position + open + 8;
     const size_t close = FindIC(text.substr(start), "</string>");
-    if (close == npos)
-        return npos;
+    if (close == npos) return npos;
     out = urltext::FromUTF8(DecodeEntities(text.substr(start, close), DocumentParser::kEntityModeText));
     return start + close + 9;
 }
 
 size_t FindFrom(std::string_view text, size_t position, std::string_view needle) {
-    if (position == npos || position > text.size())
-        return npos;
+    if (position == npos || position > text.size()) return npos;
     const size_t found = FindIC(text.substr(position), needle);
     return found == npos ? npos : position + found;
 }
@@ -651,16 +600,14 @@ void HotlistFileReader::ReadSafari(HotlistEntry* folder) {
     size_t position = FindFrom(mText, 0, "<key>");
     position = FindFrom(mText, position, "<array>");
     position = FindFrom(mText, position, "<key>");
-    if (position == npos)
-        return;
+    if (position == npos) return;
     (void)ReadSafariLevel(position, folder);
 }
 
 size_t HotlistFileReader::ReadSafariLevel(size_t position, HotlistEntry* folder) {
     for (;;) {
         const size_t key = FindFrom(mText, position, "<key>");
-        if (key == npos)
-            return npos;
+        if (key == npos) return npos;
         const std::string_view name = mText.substr(key + 5);
         position = key + 5;
         if (urltext::StartsWithIC(name, "Children")) {
@@ -668,37 +615,30 @@ size_t HotlistFileReader::ReadSafariLevel(size_t position, HotlistEntry* folder)
             MakeFolder(item, true);
             position = ReadSafariLevel(position, item);
             const size_t titleKey = FindFrom(mText, position, "<key>title</key>");
-            if (titleKey == npos || StringElement(mText, titleKey, item->title) == npos)
-                return npos;
+            if (titleKey == npos || StringElement(mText, titleKey, item->title) == npos) return npos;
             position = FindFrom(mText, titleKey, "</dict>");
-            if (position == npos)
-                return npos;
+            if (position == npos) return npos;
             position += 7;
         } else if (urltext::StartsWithIC(name, "URIDictionary")) {
             HotlistEntry* item = Append(folder);
             item->kind = kHotlistBookmark;
             std::u16string url;
             const size_t urlKey = FindFrom(mText, position, "<key></key>");
-            if (urlKey == npos || StringElement(mText, urlKey, url) == npos)
-                return npos;
+            if (urlKey == npos || StringElement(mText, urlKey, url) == npos) return npos;
             item->url = urltext::ToUTF8(url);
             const size_t titleKey = FindFrom(mText, position, "<key>title</key>");
             const size_t afterTitle = titleKey == npos ? npos : StringElement(mText, titleKey, item->title);
-            if (afterTitle == npos)
-                return npos;
+            if (afterTitle == npos) return npos;
             position = FindFrom(mText, afterTitle, "</dict>");
             position = FindFrom(mText, position == npos ? npos : position + 7, "</dict>");
-            if (position == npos)
-                return npos;
+            if (position == npos) return npos;
             position += 7;
             GlobalHotlist::AddCheck(item);
         } else {
             continue;
         }
-        while (position < mText.size() && IsBlank(mText[position]))
-            ++position;
-        if (urltext::StartsWithIC(mText.substr(position), "</array>"))
-            return position + 8;
+        while (position < mText.size() && IsBlank(mText[position])) ++position;
+        if (urltext::StartsWithIC(mText.substr(position), "</array>")) return position + 8;
     }
 }
 
@@ -712,11 +652,9 @@ void HotlistFileReader::ReadOpera(HotlistEntry* folder) {
 size_t HotlistFileReader::ReadOperaLevel(size_t position, HotlistEntry* folder) {
     auto nextLine = [&](size_t at) {
         const size_t end = mText.find_first_of("\r\n", at);
-        if (end == npos)
-            return mText.size();
+        if (end == npos) return mText.size();
         size_t next = end + 1;
-        if (mText[end] == '\r' && next < mText.size() && mText[next] == '\n')
-            ++next;
+        if (mText[end] == '\r' && next < mText.size() && mText[next] == '\n') ++next;
         return next;
     };
     auto restOfLine = [&](size_t at) {
@@ -724,15 +662,12 @@ size_t HotlistFileReader::ReadOperaLevel(size_t position, HotlistEntry* folder) 
         return mText.substr(at, end == npos ? npos : end - at);
     };
     while (position < mText.size()) {
-        while (position < mText.size() && (mText[position] == '\r' || mText[position] == '\n'))
-            ++position;
-        if (position >= mText.size())
-            break;
+        while (position < mText.size() && (mText[position] == '\r' || mText[position] == '\n')) ++position;
+        if (position >= mText.size()) break;
         const std::string_view line = mText.substr(position);
         if (line.starts_with("#FOLDER")) {
             const size_t name = mText.find("\tNAME=", position);
-            if (name == npos)
-                return mText.size();
+            if (name == npos) return mText.size();
             HotlistEntry* item = Append(folder);
             const size_t nextMark = mText.find('#', name);
             const size_t expanded = mText.find("\tEXPANDED=", name);
@@ -806,14 +741,12 @@ OSErr FindBookmarkFile(FSSpec& file, bool create) {
 }  // namespace
 
 OSErr GlobalHotlist::Save() {
-    if (!sDirty)
-        return noErr;
+    if (!sDirty) return noErr;
     FSSpec file;
     OSErr err = noErr;
     do {
         err = FindBookmarkFile(file, false);
-        if (err == noErr)
-            err = sBookmarksGuard.KeepAsideBeforeSave(file);
+        if (err == noErr) err = sBookmarksGuard.KeepAsideBeforeSave(file);
         if (err == noErr || err == fnfErr) {
             if (sBackup && FSpExists(file)) {
                 // The first save of a run keeps the file as it was as the backup (a file that
@@ -822,31 +755,25 @@ OSErr GlobalHotlist::Save() {
                 backup.SetName(file.GetName() + ".bak");
                 std::string bytes;
                 err = ReadWholeFile(file, bytes);
-                if (err == noErr)
-                    err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
-                if (err == noErr)
-                    sBackup = 0;
+                if (err == noErr) err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
+                if (err == noErr) sBackup = 0;
             } else {
                 err = noErr;
             }
-            if (err == noErr)
-                err = Save(file, nullptr);
-            if (err == noErr)
-                err = StorePasswords();
+            if (err == noErr) err = Save(file, nullptr);
+            if (err == noErr) err = StorePasswords();
         }
         // Kept dirty otherwise, so the next save or the one at quit tries again; reported once.
     } while (err != noErr && sBookmarksGuard.ShouldTryAgain(file, err));
     sLastSaveError = err;
-    if (err != noErr)
-        return err;
+    if (err != noErr) return err;
     sBookmarksGuard.NoteSaved();
     sDirty = 0;
     return noErr;
 }
 
 void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char* sourceName) {
-    if (data.empty())
-        return;
+    if (data.empty()) return;
     sMenuChanged = 1;
     sDirty = import ? 1 : 0;
     HotlistEntry* target = MakeRoot();
@@ -896,11 +823,9 @@ void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char
     const SInt64 expiry = SInt64(Preferences::sHotlistMark) * minutes * 60;
     const SInt64 now = GetDateTime64();
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item))
-        if (item->lastUpdate + expiry < now)
-            item->lastResult = kHotlistResultNone;
+        if (item->lastUpdate + expiry < now) item->lastResult = kHotlistResultNone;
     AdjustFavorites(nullptr);
-    if (import)
-        (void)Save();
+    if (import) (void)Save();
 }
 
 void GlobalHotlist::Load() {
@@ -928,17 +853,14 @@ void GlobalHotlist::Load() {
     sBackup = 0;
     std::string imported;
     Str255 source = {0};
-    if (CopyImportData(imported, source, false))
-        Read(imported, true, source[0] ? source : nullptr);
+    if (CopyImportData(imported, source, false)) Read(imported, true, source[0] ? source : nullptr);
 }
 
 bool GlobalHotlist::IsHotlist(const FSSpec& file) {
     std::string data;
-    if (ReadWholeFile(file, data) != noErr)
-        return false;
+    if (ReadWholeFile(file, data) != noErr) return false;
     std::string head = urltext::LowerASCII(std::string_view(data).substr(0, 255));
-    for (char& c : head)
-        c = urltext::ToUpperASCII(c);
+    for (char& c : head) c = urltext::ToUpperASCII(c);
     return head.find("<!DOCTYPE NETSCAPE-BOOKMARK-FILE") != npos ||
            head.find("<!DOCTYPE PLIST PUBLIC \"-//APPLE COMPUTER") != npos || head.starts_with("OPERA ") ||
            head.starts_with("BPLIST") || ChromiumBookmarks::IsChromiumBookmarks(data);

@@ -21,7 +21,7 @@ public:
     void SpendTime(const EventRecord& inMacEvent) override;
 
 private:
-    std::vector<HotlistEntry*> mBookmarks;  // not owned: the store removes its items from here
+    std::vector<HotlistEntry*> mBookmarks;             // not owned: the store removes its items from here
     std::unordered_set<const HotlistEntry*> mMembers;  // the same, for the membership test
-    SInt64 mNextRun = 0;                    // platform seconds; 0 runs on the first idle time
+    SInt64 mNextRun = 0;                               // platform seconds; 0 runs on the first idle time
 };

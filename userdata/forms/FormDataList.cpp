@@ -8,18 +8,16 @@
 namespace {
 
 UInt32 BigEndian32(std::string_view data, size_t at) {
-    return (UInt32(UInt8(data[at])) << 24) | (UInt32(UInt8(data[at + 1])) << 16) |
-           (UInt32(UInt8(data[at + 2])) << 8) | UInt32(UInt8(data[at + 3]));
+    return (UInt32(UInt8(data[at])) << 24) | (UInt32(UInt8(data[at + 1])) << 16) | (UInt32(UInt8(data[at + 2])) << 8) |
+           UInt32(UInt8(data[at + 3]));
 }
 
 // The form without its password elements.
 std::unique_ptr<HistoryForm> WithoutPasswords(std::unique_ptr<HistoryForm> form) {
     bool hasPassword = false;
     for (SInt32 i = 1; i <= form->CountFormElements(); ++i)
-        if (urltext::EqualsIC(urltext::ToUTF8(form->GetFormElementPtr(i)->GetType()), "password"))
-            hasPassword = true;
-    if (!hasPassword)
-        return form;
+        if (urltext::EqualsIC(urltext::ToUTF8(form->GetFormElementPtr(i)->GetType()), "password")) hasPassword = true;
+    if (!hasPassword) return form;
     auto kept = std::make_unique<HistoryForm>(form->GetAction(), form->GetMethod(), form->GetName());
     for (SInt32 i = 1; i <= form->CountFormElements(); ++i)
         if (!urltext::EqualsIC(urltext::ToUTF8(form->GetFormElementPtr(i)->GetType()), "password"))
@@ -33,39 +31,32 @@ FormDataList::FormDataList() = default;
 FormDataList::~FormDataList() { RemoveAll(); }
 
 SInt32 FormDataList::Find(std::string_view url) const {
-    if (url.empty())
-        return -1;
+    if (url.empty()) return -1;
     for (size_t i = 0; i < mURLs.size(); ++i)
-        if (mURLs[i] == url)
-            return SInt32(i);
+        if (mURLs[i] == url) return SInt32(i);
     // Pages that differ only in their query share their forms.
     const size_t question = url.find('?');
-    if (question == std::string_view::npos)
-        return -1;
+    if (question == std::string_view::npos) return -1;
     const std::string_view prefix = url.substr(0, question + 1);
     for (size_t i = 0; i < mURLs.size(); ++i)
-        if (std::string_view(mURLs[i]).starts_with(prefix))
-            return SInt32(i);
+        if (std::string_view(mURLs[i]).starts_with(prefix)) return SInt32(i);
     return -1;
 }
 
 void FormDataList::Add(std::string_view url, SInt32 slot, std::unique_ptr<HistoryForm> form) {
-    if (!form)
-        return;
+    if (!form) return;
     form = WithoutPasswords(std::move(form));
     const SInt32 position = Find(url);
     if (position >= 0) {
         auto& forms = mForms[size_t(position)];
-        if (slot < 1 || slot > kSlots)
-            return;  // the form is deleted
+        if (slot < 1 || slot > kSlots) return;  // the form is deleted
         if (size_t(slot) <= forms.size())
             forms[size_t(slot - 1)] = std::move(form);
         else if (size_t(slot) == forms.size() + 1)
             forms.push_back(std::move(form));
         return;
     }
-    if (slot != 1 || url.empty())
-        return;
+    if (slot != 1 || url.empty()) return;
     mURLs.emplace_back(url);
     mForms.emplace_back();
     mForms.back().push_back(std::move(form));
@@ -78,8 +69,7 @@ SInt32 FormDataList::Count(std::string_view url) const {
 
 const HistoryForm* FormDataList::GetForm(std::string_view url, SInt32 slot) const {
     const auto* forms = GetForms(url);
-    if (!forms || slot < 1 || size_t(slot) > forms->size())
-        return nullptr;
+    if (!forms || slot < 1 || size_t(slot) > forms->size()) return nullptr;
     return (*forms)[size_t(slot - 1)].get();
 }
 
@@ -89,19 +79,16 @@ const std::vector<std::unique_ptr<HistoryForm>>* FormDataList::GetForms(std::str
 }
 
 const std::string* FormDataList::GetURL(SInt32 position) const {
-    if (position < 1 || size_t(position) > mURLs.size())
-        return nullptr;
+    if (position < 1 || size_t(position) > mURLs.size()) return nullptr;
     return &mURLs[size_t(position - 1)];
 }
 
 void FormDataList::SetURL(SInt32 position, std::string_view url) {
-    if (position >= 1 && size_t(position) <= mURLs.size())
-        mURLs[size_t(position - 1)] = url;
+    if (position >= 1 && size_t(position) <= mURLs.size()) mURLs[size_t(position - 1)] = url;
 }
 
 void FormDataList::Remove(SInt32 position) {
-    if (position < 1 || size_t(position) > mURLs.size())
-        return;
+    if (position < 1 || size_t(position) > mURLs.size()) return;
     mURLs.erase(mURLs.begin() + (position - 1));
     mForms.erase(mForms.begin() + (position - 1));
 }
@@ -117,11 +104,9 @@ std::string FormDataList::GetFlatData() const {
         std::vector<std::string> records;
         for (const auto& form : mForms[i]) {
             std::string record = form->GetFlatData();
-            if (!record.empty())
-                records.push_back(std::move(record));
+            if (!record.empty()) records.push_back(std::move(record));
         }
-        if (records.empty() || mURLs[i].empty())
-            continue;
+        if (records.empty() || mURLs[i].empty()) continue;
         AppendBigEndian32(unpacked, UInt32(records.size()));
         unpacked += mURLs[i];
         unpacked += '\0';
@@ -130,31 +115,25 @@ std::string FormDataList::GetFlatData() const {
             unpacked += record;
         }
     }
-    if (unpacked.empty() || unpacked.size() > kMaxUnpacked)
-        return {};
+    if (unpacked.empty() || unpacked.size() > kMaxUnpacked) return {};
     std::string packed;
-    if (!RawDeflate(unpacked, packed) || packed.empty())
-        return {};
+    if (!RawDeflate(unpacked, packed) || packed.empty()) return {};
     std::string block;
     AppendBigEndian32(block, UInt32(unpacked.size()));
     return block + packed;
 }
 
 void FormDataList::SetFlatData(std::string_view data) {
-    if (data.size() < 5)
-        return;
+    if (data.size() < 5) return;
     const UInt32 declared = BigEndian32(data, 0);
-    if (declared > kMaxUnpacked)
-        return;  // no writer makes a block this large: damage, and nothing is replaced
+    if (declared > kMaxUnpacked) return;  // no writer makes a block this large: damage, and nothing is replaced
     std::string unpacked;
     (void)RawInflate(data.substr(4), declared, unpacked);  // a cut stream still gives its start
-    if (unpacked.empty())
-        return;
+    if (unpacked.empty()) return;
     RemoveAll();
     size_t at = 0;
     while (at < unpacked.size()) {
-        if (unpacked.size() - at < 4)
-            break;
+        if (unpacked.size() - at < 4) break;
         UInt32 count = BigEndian32(unpacked, at);
         at += 4;
         const size_t nul = unpacked.find('\0', at);

@@ -27,9 +27,7 @@ void AddPageForms(Document& inPage, FormDataList& ioSaved) {
     for (SInt16 n = 1; n <= inPage.CountForms(); ++n) ioSaved.Add(url, n, inPage.GetFormData(n));
 }
 
-char16_t Lower(char16_t inChar) {
-    return inChar < 0x80 ? char16_t(std::tolower(inChar)) : inChar;
-}
+char16_t Lower(char16_t inChar) { return inChar < 0x80 ? char16_t(std::tolower(inChar)) : inChar; }
 
 // Whether a comma-separated list of field names holds the name as a whole entry, ignoring
 // case and the blanks around each entry.
@@ -40,8 +38,8 @@ bool NamesHold(std::u16string_view inNames, std::u16string_view inName) {
         inNames = comma == std::u16string_view::npos ? std::u16string_view() : inNames.substr(comma + 1);
         while (!entry.empty() && (entry.front() == u' ' || entry.front() == u'\t')) entry.remove_prefix(1);
         while (!entry.empty() && (entry.back() == u' ' || entry.back() == u'\t')) entry.remove_suffix(1);
-        if (entry.size() == inName.size() &&
-            std::equal(entry.begin(), entry.end(), inName.begin(), [](char16_t a, char16_t b) { return Lower(a) == Lower(b); }))
+        if (entry.size() == inName.size() && std::equal(entry.begin(), entry.end(), inName.begin(),
+                                                        [](char16_t a, char16_t b) { return Lower(a) == Lower(b); }))
             return true;
     }
     return false;
@@ -96,10 +94,6 @@ bool SavePageForms(Document& inPage) {
     return FormDataList::SaveSavedForms();
 }
 
-int FillInPageForms(Document& inPage) {
-    return FillPageForms(inPage, FormDataList::GetSavedForms(), true);
-}
+int FillInPageForms(Document& inPage) { return FillPageForms(inPage, FormDataList::GetSavedForms(), true); }
 
-int FillInOwnForms(Document& inDocument) {
-    return FillPageForms(inDocument, FormDataList::GetSavedForms(), false);
-}
+int FillInOwnForms(Document& inDocument) { return FillPageForms(inDocument, FormDataList::GetSavedForms(), false); }

@@ -41,10 +41,9 @@ StoreFileGuard sHistoryGuard(kStoreNameHistory);
 std::string_view CutUTF8(std::string_view text, size_t n) { return text.substr(0, FitUTF8(text, n)); }
 
 bool ReadBigEndian32(std::string_view data, size_t& at, UInt32& value) {
-    if (data.size() - at < 4 || at > data.size())
-        return false;
-    value = (UInt32(UInt8(data[at])) << 24) | (UInt32(UInt8(data[at + 1])) << 16) |
-            (UInt32(UInt8(data[at + 2])) << 8) | UInt32(UInt8(data[at + 3]));
+    if (data.size() - at < 4 || at > data.size()) return false;
+    value = (UInt32(UInt8(data[at])) << 24) | (UInt32(UInt8(data[at + 1])) << 16) | (UInt32(UInt8(data[at + 2])) << 8) |
+            UInt32(UInt8(data[at + 3]));
     at += 4;
     return true;
 }
@@ -58,12 +57,10 @@ void GlobalHistory::Initialize() {
 
 int GlobalHistory::GroupIndex(HistoryHandle group) {
     const auto number = reinterpret_cast<uintptr_t>(group);
-    if (number < 1 || number > uintptr_t(kGroups))
-        return -1;
+    if (number < 1 || number > uintptr_t(kGroups)) return -1;
     uintptr_t seen = 0;
     for (int g = 0; g < kGroups; ++g)
-        if (!sHistory[size_t(g)].empty() && ++seen == number)
-            return g;
+        if (!sHistory[size_t(g)].empty() && ++seen == number) return g;
     return -1;
 }
 
@@ -73,13 +70,11 @@ void GlobalHistory::Take(int group, size_t position, bool broadcast) {
     list.erase(list.begin() + std::ptrdiff_t(position));
     sDirty[size_t(group)] = true;
     sModified = true;
-    if (broadcast)
-        sNotify.BroadcastMessage(msg_HistoryRemoved, nullptr);
+    if (broadcast) sNotify.BroadcastMessage(msg_HistoryRemoved, nullptr);
 }
 
 void GlobalHistory::Add(std::string_view url, std::u16string_view title, SInt64 time, bool broadcast) {
-    if (url.empty() || url.starts_with("javascript:"))
-        return;
+    if (url.empty() || url.starts_with("javascript:")) return;
     const SInt64 now = GetDateTime64();
     auto entry = std::make_unique<HistoryEntry>();
     entry->time = time ? time : now;
@@ -104,10 +99,8 @@ void GlobalHistory::Add(std::string_view url, std::u16string_view title, SInt64 
                 const int to = int(std::min<SInt64>(g + days, kGroups - 1));
                 auto& from = sHistory[size_t(g)];
                 if (to != g)
-                    for (auto& moved : from)
-                        sHistory[size_t(to)].push_back(std::move(moved));
-                if (to != g)
-                    from.clear();
+                    for (auto& moved : from) sHistory[size_t(to)].push_back(std::move(moved));
+                if (to != g) from.clear();
                 sDirty[size_t(g)] = true;
             }
             sDirty[kGroups - 1] = true;
@@ -143,8 +136,7 @@ void GlobalHistory::Add(std::string_view url, std::u16string_view title, SInt64 
         }
     }
     SetMaxCount(sMaxCount, broadcast);
-    if (saveDue)
-        (void)Save();  // a failure keeps the history modified; the save at quit tries again
+    if (saveDue) (void)Save();  // a failure keeps the history modified; the save at quit tries again
 }
 
 void GlobalHistory::Add(HistoryDocument& entry) {
@@ -158,15 +150,13 @@ bool GlobalHistory::Contains(const char* baseURL, std::u16string_view link, cons
     const size_t n = link.size();
     const bool everything = n == 0 || link == u"." || link == u"./" || link == u"../";
     std::u16string filter(link);
-    if (!everything && link.starts_with(u"../"))
-        filter = link.substr(2);
+    if (!everything && link.starts_with(u"../")) filter = link.substr(2);
     const std::string suffix = urltext::ToUTF8(filter);
     std::string resolved;
     bool haveResolved = false;
     for (const auto& list : sHistory)
         for (const auto& entry : list) {
-            if (entry->url.size() < n || (!everything && !entry->url.ends_with(suffix)))
-                continue;
+            if (entry->url.size() < n || (!everything && !entry->url.ends_with(suffix))) continue;
             if (!haveResolved) {
                 const std::u16string linkText(link);
                 CURL url(baseURL, reinterpret_cast<const UniChar*>(linkText.c_str()), charset);
@@ -182,13 +172,11 @@ bool GlobalHistory::Contains(const char* baseURL, std::u16string_view link, cons
 HistoryHandle GlobalHistory::Contains(std::string_view url, SInt32& index) {
     index = 0;
     const auto found = sByURL.find(url);
-    if (found == sByURL.end())
-        return nullptr;
+    if (found == sByURL.end()) return nullptr;
     uintptr_t number = 0;
     for (int g = 0; g < kGroups; ++g) {
         const auto& list = sHistory[size_t(g)];
-        if (list.empty())
-            continue;
+        if (list.empty()) continue;
         ++number;
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].get() == found->second) {
@@ -201,8 +189,7 @@ HistoryHandle GlobalHistory::Contains(std::string_view url, SInt32& index) {
 
 void GlobalHistory::Remove(std::string_view url) {
     const auto found = sByURL.find(url);
-    if (found == sByURL.end())
-        return;
+    if (found == sByURL.end()) return;
     for (int g = 0; g < kGroups; ++g) {
         auto& list = sHistory[size_t(g)];
         for (size_t i = 0; i < list.size(); ++i)
@@ -216,22 +203,18 @@ void GlobalHistory::Remove(std::string_view url) {
 void GlobalHistory::Remove(HistoryHandle group, SInt32 index, bool broadcast) {
     if (!group) {
         const int g = GroupIndex(reinterpret_cast<HistoryHandle>(uintptr_t(index)));
-        if (g < 0)
-            return;
-        while (!sHistory[size_t(g)].empty())
-            Take(g, sHistory[size_t(g)].size() - 1, broadcast);
+        if (g < 0) return;
+        while (!sHistory[size_t(g)].empty()) Take(g, sHistory[size_t(g)].size() - 1, broadcast);
         return;
     }
     const int g = GroupIndex(group);
-    if (g < 0 || index < 1 || size_t(index) > sHistory[size_t(g)].size())
-        return;
+    if (g < 0 || index < 1 || size_t(index) > sHistory[size_t(g)].size()) return;
     Take(g, sHistory[size_t(g)].size() - size_t(index), broadcast);
 }
 
 void GlobalHistory::RemoveAll() {
     for (int g = 0; g < kGroups; ++g)
-        while (!sHistory[size_t(g)].empty())
-            Take(g, sHistory[size_t(g)].size() - 1, true);
+        while (!sHistory[size_t(g)].empty()) Take(g, sHistory[size_t(g)].size() - 1, true);
 }
 
 void GlobalHistory::SetMaxCount(SInt32 count, bool broadcast) {
@@ -239,8 +222,7 @@ void GlobalHistory::SetMaxCount(SInt32 count, bool broadcast) {
     SInt64 allowance = std::max<SInt32>(count, 0);
     for (int g = 0; g < kGroups; ++g) {
         auto& list = sHistory[size_t(g)];
-        while (SInt64(list.size()) > allowance)
-            Take(g, 0, broadcast);  // the oldest first
+        while (SInt64(list.size()) > allowance) Take(g, 0, broadcast);  // the oldest first
         allowance -= SInt64(list.size());
     }
 }
@@ -256,39 +238,29 @@ HistoryHandle GlobalHistory::Get(HistoryHandle group, SInt32 index) {
     if (!group)
         return index >= 1 && index <= Count(nullptr) ? reinterpret_cast<HistoryHandle>(uintptr_t(index)) : nullptr;
     const int g = GroupIndex(group);
-    if (g < 0 || index < 1 || size_t(index) > sHistory[size_t(g)].size())
-        return nullptr;
+    if (g < 0 || index < 1 || size_t(index) > sHistory[size_t(g)].size()) return nullptr;
     const auto& list = sHistory[size_t(g)];
     return list[list.size() - size_t(index)].get();
 }
 
 const HistoryEntry* GlobalHistory::GetEntry(HistoryHandle handle) {
-    if (reinterpret_cast<uintptr_t>(handle) <= uintptr_t(kGroups))
-        return nullptr;  // null or a group handle
+    if (reinterpret_cast<uintptr_t>(handle) <= uintptr_t(kGroups)) return nullptr;  // null or a group handle
     return static_cast<const HistoryEntry*>(handle);
 }
 
 void GlobalHistory::Get(HistoryHandle group, SInt32 index, unsigned char* url, unsigned char* title, SInt64* time) {
-    if (url)
-        url[0] = 0;
-    if (title)
-        title[0] = 0;
-    if (time)
-        *time = 0;
+    if (url) url[0] = 0;
+    if (title) title[0] = 0;
+    if (time) *time = 0;
     if (!group) {
-        if (title)
-            SetPString(title, GetGroupTitle(GetList(Get(nullptr, index))));
+        if (title) SetPString(title, GetGroupTitle(GetList(Get(nullptr, index))));
         return;
     }
     const HistoryEntry* entry = GetEntry(Get(group, index));
-    if (!entry)
-        return;
-    if (url)
-        SetPString(url, entry->url);
-    if (title)
-        SetPString(title, entry->title.empty() ? entry->url : urltext::ToUTF8(entry->title));
-    if (time)
-        *time = entry->time;
+    if (!entry) return;
+    if (url) SetPString(url, entry->url);
+    if (title) SetPString(title, entry->title.empty() ? entry->url : urltext::ToUTF8(entry->title));
+    if (time) *time = entry->time;
 }
 
 SInt32 GlobalHistory::GetList(HistoryHandle group) {
@@ -311,7 +283,9 @@ void GlobalHistory::Close(HistoryHandle parent, SInt32 index) {
         sOpen[size_t(g)] = false;
 }
 
-HistoryHandle GlobalHistory::GetSelf(HistoryHandle parent, SInt32 index) { return parent ? nullptr : Get(nullptr, index); }
+HistoryHandle GlobalHistory::GetSelf(HistoryHandle parent, SInt32 index) {
+    return parent ? nullptr : Get(nullptr, index);
+}
 
 std::string GlobalHistory::GetGroupTitle(SInt32 groupNumber) {
     std::string title;
@@ -319,8 +293,7 @@ std::string GlobalHistory::GetGroupTitle(SInt32 groupNumber) {
         (void)GetIndexedString(kGroupTitles, SInt16(groupNumber == kGroups ? 3 : groupNumber), title);
         return title;
     }
-    if (groupNumber < 1 || groupNumber > kGroups)
-        return title;
+    if (groupNumber < 1 || groupNumber > kGroups) return title;
     Str255 date;
     MacDateToString(GetDateTime64() - SInt64(groupNumber - 1) * 86400, date, false);
     return std::string(PStringView(date));
@@ -330,8 +303,7 @@ std::string GlobalHistory::GetGroupTitle(SInt32 groupNumber) {
 
 std::string GlobalHistory::Write() {
     std::string out;
-    if (Preferences::sHCacheDelete)
-        return out;
+    if (Preferences::sHCacheDelete) return out;
     size_t size = 0;
     for (const auto& list : sHistory)
         for (const auto& entry : list)
@@ -351,15 +323,12 @@ std::string GlobalHistory::Write() {
 }
 
 OSErr GlobalHistory::Save() {
-    if (!sModified && !Preferences::sHCacheDelete)
-        return noErr;
+    if (!sModified && !Preferences::sHCacheDelete) return noErr;
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kHistoryItem, false);
-    if (err != noErr && err != fnfErr)
-        return sHistoryGuard.ReportFailure(file, err);
+    if (err != noErr && err != fnfErr) return sHistoryGuard.ReportFailure(file, err);
     err = sHistoryGuard.Write(file, Write(), FOUR_CHAR_CODE("MCPR"));
-    if (err != noErr)
-        return err;  // still modified: the next save tries again
+    if (err != noErr) return err;  // still modified: the next save tries again
     sModified = false;
     return noErr;
 }
@@ -367,15 +336,12 @@ OSErr GlobalHistory::Save() {
 bool GlobalHistory::Read(std::string_view data) {
     size_t at = 0;
     for (;;) {
-        if (at == data.size())
-            return true;
+        if (at == data.size()) return true;
         UInt32 time = 0, urlLength = 0, titleLength = 0;
-        if (!ReadBigEndian32(data, at, time) || !ReadBigEndian32(data, at, urlLength))
-            return false;
+        if (!ReadBigEndian32(data, at, time) || !ReadBigEndian32(data, at, urlLength)) return false;
         // A length beyond the caps (or "negative") cannot come from a writer: the rest of the
         // file is damaged and is not read.
-        if (urlLength > kMaxURLLength || urlLength > data.size() - at)
-            return false;
+        if (urlLength > kMaxURLLength || urlLength > data.size() - at) return false;
         const std::string_view url = data.substr(at, urlLength);
         at += urlLength;
         if (!ReadBigEndian32(data, at, titleLength) || titleLength > kMaxTitleField || titleLength > data.size() - at)
@@ -391,11 +357,8 @@ void GlobalHistory::Load() {
     sTimeLastSaved = GetDateTime64();
     sMaxCount = Preferences::sHCacheSize;
     FSSpec file;
-    if (GetPrefsFile(&file, kHistoryItem, false) != noErr)
-        return;
+    if (GetPrefsFile(&file, kHistoryItem, false) != noErr) return;
     std::string data;
-    if (sHistoryGuard.Read(file, data) != noErr)
-        return;
-    if (!Read(data))
-        sHistoryGuard.NoteDamaged(file);
+    if (sHistoryGuard.Read(file, data) != noErr) return;
+    if (!Read(data)) sHistoryGuard.NoteDamaged(file);
 }

@@ -33,9 +33,7 @@ constexpr UInt8 kAddBookmarkKind = 199;
 constexpr PaneIDT kURLField = 7, kTitleField = 8, kCommentField = 9, kFolderTable = 52;
 constexpr MessageT msg_TopLevel = 54;
 
-LEditField* Field(LWindow* inWindow, PaneIDT inID) {
-    return dynamic_cast<LEditField*>(inWindow->FindPaneByID(inID));
-}
+LEditField* Field(LWindow* inWindow, PaneIDT inID) { return dynamic_cast<LEditField*>(inWindow->FindPaneByID(inID)); }
 
 // --- The properties and schedule dialogs ---
 
@@ -45,16 +43,20 @@ constexpr PaneIDT kFirstWeekday = 17, kLastWeekday = 23, kLastCheck = 24, kLastR
                   kPreviousButton = 27, kFrameLayout = 28, kLastModified = 29;
 constexpr MessageT msg_Next = 26, msg_Previous = 27;
 // Which panes take part, by what is shown.
-enum EntryKind : SInt16 { kKindBookmark = 0, kKindSeparator = 1, kKindChecked = 2, kKindUnchecked = 3, kKindFolder = 4 };
+enum EntryKind : SInt16 {
+    kKindBookmark = 0,
+    kKindSeparator = 1,
+    kKindChecked = 2,
+    kKindUnchecked = 3,
+    kKindFolder = 4
+};
 
 SInt16 KindOf(const HotlistEntry* inItem) {
     if (GlobalHotlist::HasChilds(inItem)) return kKindFolder;
     return GlobalHotlist::IsSeparator(inItem) ? kKindSeparator : kKindBookmark;
 }
 
-LControl* Control(LWindow* inWindow, PaneIDT inID) {
-    return dynamic_cast<LControl*>(inWindow->FindPaneByID(inID));
-}
+LControl* Control(LWindow* inWindow, PaneIDT inID) { return dynamic_cast<LControl*>(inWindow->FindPaneByID(inID)); }
 
 void SetPaneText(LWindow* inWindow, PaneIDT inID, std::u16string_view inText) {
     if (LEditField* field = Field(inWindow, inID))
@@ -223,7 +225,8 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
     WindowTools::ResizeForScreen(window, left, top, width, height);
     const std::string givenURL = inURL;
     if (LEditField* url = Field(window, kURLField)) url->SetText(UTF8ToUTF16(givenURL));
-    if (LEditField* title = Field(window, kTitleField)) title->SetText(inTitle.substr(0, std::min<size_t>(inTitle.size(), 255)));
+    if (LEditField* title = Field(window, kTitleField))
+        title->SetText(inTitle.substr(0, std::min<size_t>(inTitle.size(), 255)));
     if (LEditField* comment = Field(window, kCommentField)) comment->SetText(u"");
     CAddHotlistListData folders;
     auto* table = dynamic_cast<CListOutlineTable*>(window->FindPaneByID(kFolderTable));
@@ -245,12 +248,14 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
         // A URL longer than the field holds survives when the field was not touched.
         std::string url = Field(window, kURLField) ? UTF16ToUTF8(Field(window, kURLField)->GetText()) : givenURL;
         if (givenURL.size() > url.size() && givenURL.compare(0, url.size(), url) == 0) url = givenURL;
-        const std::u16string title = Field(window, kTitleField) ? Field(window, kTitleField)->GetText() : std::u16string(inTitle);
+        const std::u16string title =
+            Field(window, kTitleField) ? Field(window, kTitleField)->GetText() : std::u16string(inTitle);
         const std::u16string comment = Field(window, kCommentField) ? Field(window, kCommentField)->GetText() : u"";
         HotlistEntry* folder = nullptr;
         if (table) {
             const std::vector<ListRowRef> rows = table->GetSelectedRows();
-            if (!rows.empty()) folder = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
+            if (!rows.empty())
+                folder = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
         }
         if (HotlistEntry* made = GlobalHotlist::Add(folder, -1, url.c_str(), title, std::move(inPage), true)) {
             if (!comment.empty()) GlobalHotlist::SetComment(made, comment);
@@ -405,7 +410,8 @@ MessageT EditBookmarkCheckSettings(LCommander* inSuper) {
         Preferences::sHotlistLocal = WindowTools::GetValue(window, kCheckLocal) != 0;
         Preferences::sHotlistOpenWind = WindowTools::GetValue(window, kCheckOpenWindow) != 0;
         Preferences::sHotlistSound = WindowTools::GetValue(window, kCheckSound) != 0;
-        Preferences::sHotlistNotify = UInt8(std::max<SInt32>(0, WindowTools::GetRadioGroup(window, kFirstNotifyRadio, 3)));
+        Preferences::sHotlistNotify =
+            UInt8(std::max<SInt32>(0, WindowTools::GetRadioGroup(window, kFirstNotifyRadio, 3)));
         const std::string name = PopupText(popup);
         if (!name.empty()) {
             std::free(Preferences::sHotlistSoundPopup);

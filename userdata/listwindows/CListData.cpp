@@ -18,9 +18,7 @@ CListData::~CListData() = default;
 
 namespace {
 
-bool ValidPosition(SInt16 inPosition) {
-    return inPosition >= 1 && inPosition <= CListData::kMaxColumns;
-}
+bool ValidPosition(SInt16 inPosition) { return inPosition >= 1 && inPosition <= CListData::kMaxColumns; }
 
 }  // namespace
 
@@ -33,7 +31,8 @@ SInt16 CListData::GetColumnWidth(SInt16 inPosition) {
 }
 
 void CListData::SetColumnWidth(SInt16 inPosition, SInt16 inWidth) {
-    if (ValidPosition(inPosition)) mColumnWidths[mColumnOrder[size_t(inPosition - 1)]] = UInt16(std::max<SInt16>(0, inWidth));
+    if (ValidPosition(inPosition))
+        mColumnWidths[mColumnOrder[size_t(inPosition - 1)]] = UInt16(std::max<SInt16>(0, inWidth));
 }
 
 bool CListData::GetColumnVisibility(SInt16 inPosition) {
@@ -69,9 +68,7 @@ void CListData::MoveColumn(SInt16 inFrom, SInt16 inTo) {
     mColumnOrder[size_t(inTo - 1)] = moved;
 }
 
-LWindow* CListData::GetWindow() {
-    return mTable ? mTable->GetWindow() : nullptr;
-}
+LWindow* CListData::GetWindow() { return mTable ? mTable->GetWindow() : nullptr; }
 
 const char* CListData::GetStatus(void* inParent, SInt32 inIndex) {
     const char* url = GetURL(inParent, inIndex);

@@ -125,7 +125,8 @@ void CListHeader::TrackResize(const SMouseDownEvent& inEvent) {
     CListHeaderButton* target = nullptr;
     for (CListHeaderButton* button : mButtons) {
         const Rect& frame = button->GetFrameInSuper();
-        if (button->IsResizable() && button->IsVisible() && frame.right - kEdgeSlop < local.h && local.h < frame.right + kEdgeSlop)
+        if (button->IsResizable() && button->IsVisible() && frame.right - kEdgeSlop < local.h &&
+            local.h < frame.right + kEdgeSlop)
             target = button;
     }
     const SInt16 position = PositionOf(target);
@@ -181,7 +182,8 @@ void CListHeader::TrackClick(CListHeaderButton* inButton, bool inModified) {
     // The button lands where another movable, visible button is.
     CListHeaderButton* onto = nullptr;
     for (CListHeaderButton* button : mButtons)
-        if (button != inButton && button->IsVisible() && button->IsMovable() && button->PointIsInFrame(release.h, release.v))
+        if (button != inButton && button->IsVisible() && button->IsMovable() &&
+            button->PointIsInFrame(release.h, release.v))
             onto = button;
     const SInt16 to = PositionOf(onto);
     if (!onto || to < 1 || to > mListData->CountColumns() || from > mListData->CountColumns()) return;
@@ -217,8 +219,9 @@ void CListHeader::ShowColumnMenu(const SMouseDownEvent& inEvent) {
     if (command == kShowAllColumns)
         mListData->SetColumnVisibility(0, true);
     else if (command > kShowAllColumns)
-        mListData->SetColumnVisibilityByIndex(SInt16(command - kShowAllColumns),
-                                              !mListData->GetColumnVisibilityByIndex(SInt16(command - kShowAllColumns)));
+        mListData->SetColumnVisibilityByIndex(
+            SInt16(command - kShowAllColumns),
+            !mListData->GetColumnVisibilityByIndex(SInt16(command - kShowAllColumns)));
     else
         return;
     UpdateButtonPositions();
@@ -257,7 +260,8 @@ bool CListHeaderButton::OverResizeEdge(Point inLocalPt) const {
     if (!mResizable) return false;
     Rect frame;
     if (!CalcLocalFrameRect(frame)) return false;
-    return (mResizeLeft && inLocalPt.h < frame.left + kEdgeSlop) || (mResizeRight && inLocalPt.h > frame.right - kEdgeSlop);
+    return (mResizeLeft && inLocalPt.h < frame.left + kEdgeSlop) ||
+           (mResizeRight && inLocalPt.h > frame.right - kEdgeSlop);
 }
 
 void CListHeaderButton::ClickSelf(const SMouseDownEvent& inMouseDown) {

@@ -42,7 +42,7 @@ private:
     SInt16 PositionOf(const CListHeaderButton* inButton) const;
 
     std::vector<CListHeaderButton*> mButtons;  // not owned: subpanes
-    CListData* mListData = nullptr;           // not owned
+    CListData* mListData = nullptr;            // not owned
     SInt16 mColumnMenu;
 };
 

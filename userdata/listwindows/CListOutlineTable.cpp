@@ -53,10 +53,10 @@ CListOutlineTable::~CListOutlineTable() {
 
 LPane* CListOutlineTable::Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-    auto* table = new CListOutlineTable(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                        inSuperView, inCommander, inData.GetInt("userCon", 0) == 1,
-                                        inData.GetColor("shadeContainer", white), inData.GetColor("shade", white),
-                                        SInt16(inData.GetInt("menu", 0)));
+    auto* table =
+        new CListOutlineTable(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                              inCommander, inData.GetInt("userCon", 0) == 1, inData.GetColor("shadeContainer", white),
+                              inData.GetColor("shade", white), SInt16(inData.GetInt("menu", 0)));
     URegistrar::ApplyPaneData(*table, inData);
     return table;
 }
@@ -104,7 +104,8 @@ void CListOutlineTable::UpdateCellDimensions() {
     if (!mListData) return;
     const SInt16 count = mListData->CountColumns();
     for (SInt16 p = 1; p <= count && TableIndexT(p) <= CountCols(); ++p)
-        SetColWidth(mListData->GetColumnVisibility(p) ? mListData->GetColumnWidth(p) : 0, TableIndexT(p), TableIndexT(p));
+        SetColWidth(mListData->GetColumnVisibility(p) ? mListData->GetColumnWidth(p) : 0, TableIndexT(p),
+                    TableIndexT(p));
     Refresh();
 }
 
@@ -235,8 +236,7 @@ void CListOutlineTable::Click(SMouseDownEvent& inMouseDown) {
     if (!IsTarget()) LCommander::SwitchTarget(this);
     inMouseDown.whereLocal = inMouseDown.wherePort;
     PortToLocalPoint(inMouseDown.whereLocal);
-    if (mMenuID != 0 &&
-        ((inMouseDown.macEvent.modifiers & controlKey) != 0 || CContextualMenu::ShouldShowMenu(true))) {
+    if (mMenuID != 0 && ((inMouseDown.macEvent.modifiers & controlKey) != 0 || CContextualMenu::ShouldShowMenu(true))) {
         ShowContextualMenu(inMouseDown);
         return;
     }
@@ -289,7 +289,8 @@ void CListOutlineTable::ShowContextualMenu(const SMouseDownEvent& inMouseDown) {
         }
         if (hasURL || !container) removeCommand(cmd_ListToggleRow);
     } else {
-        for (CommandT command : {CommandT(cmd_ListOpenNew), CommandT(cmd_ListOpen), CommandT(cmd_ListToggleRow), cmd_Clear})
+        for (CommandT command :
+             {CommandT(cmd_ListOpenNew), CommandT(cmd_ListOpen), CommandT(cmd_ListToggleRow), cmd_Clear})
             removeCommand(command);
     }
     if (mListData) {
@@ -427,7 +428,8 @@ void CListOutlineTable::OpenSelection(CommandT inCommand) {
     event.modifiers = inCommand == cmd_ListOpenNew ? cmdKey : 0;
     // Rows are rebuilt when an open changes the store: each row is found again by its pair.
     std::vector<std::pair<ListRowRef, bool>> rows;
-    for (CListOutlineItem* item : items) rows.push_back({ListRowRef{item->GetParent(), item->GetIndex()}, item->CanExpand()});
+    for (CListOutlineItem* item : items)
+        rows.push_back({ListRowRef{item->GetParent(), item->GetIndex()}, item->CanExpand()});
     for (const auto& [row, container] : rows) {
         if (container) {
             for (TableIndexT r = 1; r <= CountRows(); ++r) {
@@ -506,7 +508,9 @@ void CListOutlineTable::ListenToMessage(MessageT inMessage, void* ioParam) {
 // CListOutlineItem
 
 CListOutlineItem::CListOutlineItem(CListData* inData, void* inParent, SInt32 inIndex)
-    : mParent(inParent), mElement(inData ? inData->GetDataPtr(inParent, inIndex) : nullptr), mIndex(inIndex),
+    : mParent(inParent),
+      mElement(inData ? inData->GetDataPtr(inParent, inIndex) : nullptr),
+      mIndex(inIndex),
       mListData(inData) {}
 
 CListOutlineItem::~CListOutlineItem() {
@@ -516,13 +520,9 @@ CListOutlineItem::~CListOutlineItem() {
     }
 }
 
-CListOutlineTable* CListOutlineItem::Table() const {
-    return static_cast<CListOutlineTable*>(mOutlineTable);
-}
+CListOutlineTable* CListOutlineItem::Table() const { return static_cast<CListOutlineTable*>(mOutlineTable); }
 
-bool CListOutlineItem::CanExpand() const {
-    return mListData && mListData->CanExpand(mParent, mIndex);
-}
+bool CListOutlineItem::CanExpand() const { return mListData && mListData->CanExpand(mParent, mIndex); }
 
 void CListOutlineItem::GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) {
     if (!mListData) return;
@@ -534,7 +534,8 @@ void CListOutlineItem::GetDrawContentsSelf(const STableCell& inCell, SOutlineDra
     ioContents.outCanDoInPlaceEdit = editable;
     mListData->GetDataTextTraits(mParent, mIndex, SInt16(inCell.col), row, ioContents.outTextTraits);
     mListData->DrawCellData(mParent, mIndex, SInt16(inCell.col), row, ioContents.ioCellBounds);
-    if (IconSuiteRef icon = mListData->GetIcon(mParent, mIndex, SInt16(inCell.col), row)) ioContents.outIconSuite = icon;
+    if (IconSuiteRef icon = mListData->GetIcon(mParent, mIndex, SInt16(inCell.col), row))
+        ioContents.outIconSuite = icon;
 }
 
 void CListOutlineItem::DrawRowAdornments(const Rect& inRowRect) {
@@ -679,6 +680,4 @@ void CListOutlineItem::StopInPlaceEdit() {
     }
 }
 
-void RegisterListTableClasses() {
-    URegistrar::RegisterClass("LsTb", &CListOutlineTable::Create);
-}
+void RegisterListTableClasses() { URegistrar::RegisterClass("LsTb", &CListOutlineTable::Create); }

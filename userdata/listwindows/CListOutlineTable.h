@@ -23,7 +23,11 @@
 
 class ViewData;
 
-class CListOutlineTable : public LOutlineTable, public LCommander, public CDragAndDrop, public LBroadcaster, public LListener {
+class CListOutlineTable : public LOutlineTable,
+                          public LCommander,
+                          public CDragAndDrop,
+                          public LBroadcaster,
+                          public LListener {
 public:
     // A table whose user constant is 1 selects one row at a time.
     CListOutlineTable(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuper, bool inSingleRow,
@@ -130,8 +134,8 @@ public:
     // A container opens its own window; any other row is opened by the source.
     virtual void DoubleClickSelf(const EventRecord& inEvent);
     void ListenToMessage(MessageT inMessage, void* ioParam) override;
-    void DoubleClick(const STableCell& inCell, const SMouseDownEvent& inMouseDown, const SOutlineDrawContents& inContents,
-                     bool inHitText) override;
+    void DoubleClick(const STableCell& inCell, const SMouseDownEvent& inMouseDown,
+                     const SOutlineDrawContents& inContents, bool inHitText) override;
     void StartInPlaceEdit(const STableCell& inCell) override;
     void StopInPlaceEdit() override;
     void DrawRowAdornments(const Rect& inRowRect) override;

@@ -65,12 +65,11 @@ CListWindow::ViewWindowData CListWindow::ReadViewData(const ViewData& inData, Pa
     return view;
 }
 
-void CListWindow::SetListData(std::unique_ptr<CListData> inData) {
-    mListData = std::move(inData);
-}
+void CListWindow::SetListData(std::unique_ptr<CListData> inData) { mListData = std::move(inData); }
 
 CListOutlineTable* CListWindow::GetTable() const {
-    return mTableID ? dynamic_cast<CListOutlineTable*>(const_cast<CListWindow*>(this)->FindPaneByID(mTableID)) : nullptr;
+    return mTableID ? dynamic_cast<CListOutlineTable*>(const_cast<CListWindow*>(this)->FindPaneByID(mTableID))
+                    : nullptr;
 }
 
 CListHeader* CListWindow::GetHeader() const {

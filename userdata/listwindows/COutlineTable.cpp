@@ -16,9 +16,7 @@ COutlineTable::COutlineTable(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
     LCommander::AddAttachment(new LTableKeyAttachment(this));
 }
 
-COutlineTable::~COutlineTable() {
-    RemoveAllItems(ERedraw::No);
-}
+COutlineTable::~COutlineTable() { RemoveAllItems(ERedraw::No); }
 
 void COutlineTable::FinishCreateSelf() {
     LOutlineTable::FinishCreateSelf();

@@ -22,7 +22,7 @@ namespace {
 // Texts of a record, 0-based: the trust marker, then the certificate's sixteen.
 enum : size_t { kMarker = 0, kCommonName = 3, kOrganisation = 4, kUnit = 5, kRecordTexts = 17 };
 constexpr SInt16 kBuiltInKind = 17, kUserKind = 18;  // string list 170
-constexpr PaneIDT kSheetView = 3, kSheetTrust = 8;  // the sheet's buttons are 1 and 2
+constexpr PaneIDT kSheetView = 3, kSheetTrust = 8;   // the sheet's buttons are 1 and 2
 constexpr PaneIDT kCertsButtonFirst = 15, kCertsButtonLast = 18, kCertsImportButton = 18;
 
 bool StartsWithNoCase(const std::string& inText, std::string_view inPrefix) {
@@ -191,8 +191,8 @@ bool CCertsListData::Search(void*, bool inAgain) {
     return false;
 }
 
-bool CCertsListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                       UInt16&, Str255) {
+bool CCertsListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
+                                       Str255) {
     switch (inCommand) {
         case cmd_CertsImport: outEnabled = true; return true;
         case cmd_CertsShow:
@@ -202,8 +202,7 @@ bool CCertsListData::FindCommandStatus(void*, bool inSelection, CommandT inComma
     }
 }
 
-bool CCertsListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
-                                 void* ioParam) {
+bool CCertsListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand, void* ioParam) {
     const SInt32 selected = inSelection && !inSelection->empty() ? inSelection->front().index : 0;
     switch (inCommand) {
         case cmd_CertsImport:
@@ -256,8 +255,10 @@ void CCertsStatusPanel::Update() {
         LPane* button = FindPaneByID(id);
         if (!button) continue;
         const bool enable = active && (id == kCertsImportButton || !mSelection.empty());
-        if (enable) button->Enable();
-        else button->Disable();
+        if (enable)
+            button->Enable();
+        else
+            button->Disable();
     }
 }
 

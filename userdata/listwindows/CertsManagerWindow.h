@@ -73,8 +73,8 @@ private:
 
     std::vector<Record> mBuiltIn;
     std::vector<Record> mUser;
-    SInt32 mSearchRow = 0;   // where Find Again goes on; 0: from the start
-    SInt32 mSheetRow = 0;    // the row of the open sheet
+    SInt32 mSearchRow = 0;  // where Find Again goes on; 0: from the start
+    SInt32 mSheetRow = 0;   // the row of the open sheet
     bool mPanelOpen = true;
     std::string mText;
 };

@@ -109,8 +109,8 @@ SInt32 CCertsView::AddLine(std::vector<CertsDrawItem>& ioItems, SInt32 inY, SInt
     if (inIndent == 0) {
         // A heading: bold at the left, a grey rule below it when something came before.
         SInt32 y = inY > 0 ? inY + kHeadingGap : inY;
-        ioItems.push_back({CertsDrawItem::kHeading, Rect{y, kMargin, y + kHeadingHeight, inWidth - kMargin},
-                           Label(inLabel)});
+        ioItems.push_back(
+            {CertsDrawItem::kHeading, Rect{y, kMargin, y + kHeadingHeight, inWidth - kMargin}, Label(inLabel)});
         if (inY > 0 && inText.empty())
             ioItems.push_back({CertsDrawItem::kRule,
                                Rect{y + kHeadingHeight, kMargin, y + kHeadingHeight + 1, inWidth - kMargin}, ""});

@@ -31,8 +31,8 @@ inline constexpr SInt16 kCertsLabelStrings = 170;
 struct CertsDrawItem {
     enum Kind { kBand, kRule, kHeading, kLabel, kValue };
     Kind kind;
-    Rect box;          // the band, the rule's line, or the text's box
-    std::string text;  // a heading's or label's text, a value line
+    Rect box;           // the band, the rule's line, or the text's box
+    std::string text;   // a heading's or label's text, a value line
     bool blue = false;  // a band's colour
 };
 

@@ -52,9 +52,7 @@ const CookieEntry* Row(SInt32 inIndex) {
 
 }  // namespace
 
-CCookieListData::CCookieListData() {
-    LoadColumnSettings(kCookieWidthSettings, Preferences::sCookieListHeaderOrder);
-}
+CCookieListData::CCookieListData() { LoadColumnSettings(kCookieWidthSettings, Preferences::sCookieListHeaderOrder); }
 
 CCookieListData::~CCookieListData() {
     SaveColumnSettings(kCookieWidthSettings, Preferences::sCookieListHeaderOrder);
@@ -62,13 +60,9 @@ CCookieListData::~CCookieListData() {
     (void)Preferences::Save();
 }
 
-void CCookieListData::SetListWindow(LListener* inWindow) {
-    Cookie::Notify().AddListener(inWindow);
-}
+void CCookieListData::SetListWindow(LListener* inWindow) { Cookie::Notify().AddListener(inWindow); }
 
-SInt32 CCookieListData::CountRowsInParent(void* inParent) {
-    return inParent ? 0 : SInt32(Cookie::Count());
-}
+SInt32 CCookieListData::CountRowsInParent(void* inParent) { return inParent ? 0 : SInt32(Cookie::Count()); }
 
 SInt8 CCookieListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
     outMessage = cmd_CookieUsageFirst + inIndex;
@@ -97,9 +91,7 @@ void CCookieListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, 
     outText = UTF8ToUTF16(text);
 }
 
-void* CCookieListData::GetDataPtr(void*, SInt32 inIndex) {
-    return reinterpret_cast<void*>(intptr_t(inIndex));
-}
+void* CCookieListData::GetDataPtr(void*, SInt32 inIndex) { return reinterpret_cast<void*>(intptr_t(inIndex)); }
 
 bool CCookieListData::Remove(void*, SInt32 inIndex, bool inNotify) {
     // Find Again goes on with the cookie that followed the one found.
@@ -135,25 +127,15 @@ bool CCookieListData::Search(void*, bool inAgain) {
     return false;
 }
 
-void CCookieListData::SortByIndex(void*, SInt16 inColumn) {
-    Cookie::Sort(inColumn);
-}
+void CCookieListData::SortByIndex(void*, SInt16 inColumn) { Cookie::Sort(inColumn); }
 
-bool CCookieListData::IsToolbarVisible() {
-    return Preferences::sCookieToolbarOpen != 0;
-}
+bool CCookieListData::IsToolbarVisible() { return Preferences::sCookieToolbarOpen != 0; }
 
-void CCookieListData::SetToolbarVisible(bool inVisible) {
-    Preferences::sCookieToolbarOpen = inVisible ? 1 : 0;
-}
+void CCookieListData::SetToolbarVisible(bool inVisible) { Preferences::sCookieToolbarOpen = inVisible ? 1 : 0; }
 
-void CCookieListData::InitMove() {
-    Cookie::InitMove();
-}
+void CCookieListData::InitMove() { Cookie::InitMove(); }
 
-void CCookieListData::Push(void*, SInt32 inIndex) {
-    Cookie::Push(SInt16(inIndex));
-}
+void CCookieListData::Push(void*, SInt32 inIndex) { Cookie::Push(SInt16(inIndex)); }
 
 bool CCookieListData::DoMove(void*, SInt32 inIndex) {
     Cookie::DoMove(SInt16(inIndex));
@@ -232,6 +214,4 @@ void CCookieWindow::FinishCreateSelf() {
     CListWindow::FinishCreateSelf();
 }
 
-void RegisterCookieWindowClasses() {
-    URegistrar::RegisterClass("CoWn", &CCookieWindow::Create);
-}
+void RegisterCookieWindowClasses() { URegistrar::RegisterClass("CoWn", &CCookieWindow::Create); }

@@ -46,25 +46,20 @@ std::vector<SInt16> SelectedRows(const std::vector<ListRowRef>* inSelection) {
     std::vector<SInt16> rows;
     if (inSelection != nullptr)
         for (const ListRowRef& row : *inSelection)
-            if (DownloadRow(row.index) != nullptr)
-                rows.push_back(SInt16(row.index));
+            if (DownloadRow(row.index) != nullptr) rows.push_back(SInt16(row.index));
     return rows;
 }
 
 }  // namespace
 
-CDLMListData::CDLMListData() {
-    LoadColumnSettings(kDownloadWidthSettings, Preferences::sDLMListHeaderOrder);
-}
+CDLMListData::CDLMListData() { LoadColumnSettings(kDownloadWidthSettings, Preferences::sDLMListHeaderOrder); }
 
 CDLMListData::~CDLMListData() {
     SaveColumnSettings(kDownloadWidthSettings, Preferences::sDLMListHeaderOrder);
     (void)Preferences::Save();
 }
 
-void CDLMListData::SetListWindow(LListener* inWindow) {
-    GlobalDownloadManager::GetNotifier().AddListener(inWindow);
-}
+void CDLMListData::SetListWindow(LListener* inWindow) { GlobalDownloadManager::GetNotifier().AddListener(inWindow); }
 
 SInt32 CDLMListData::CountRowsInParent(void* inParent) {
     return inParent != nullptr ? 0 : GlobalDownloadManager::Count();
@@ -89,32 +84,27 @@ void CDLMListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, std
     outText.clear();
     outEditable = false;
     DLItem* item = DownloadRow(inIndex);
-    if (item == nullptr || !GetColumnVisibility(inPosition))
-        return;
+    if (item == nullptr || !GetColumnVisibility(inPosition)) return;
     std::string text;
     switch (GetColumnPosition(inPosition)) {
-    case 1: text = GlobalDownloadManager::GetFileName(item); break;
-    case 2: text = GlobalDownloadManager::GetStatus(item); break;
-    case 3: text = GlobalDownloadManager::GetTimeLeft(item); break;
-    case 4: text = GlobalDownloadManager::GetDestination(item); break;
-    case 5: text = CURL::WithoutCredentials(GlobalDownloadManager::GetCurrURL(item)); break;
-    default: return;
+        case 1: text = GlobalDownloadManager::GetFileName(item); break;
+        case 2: text = GlobalDownloadManager::GetStatus(item); break;
+        case 3: text = GlobalDownloadManager::GetTimeLeft(item); break;
+        case 4: text = GlobalDownloadManager::GetDestination(item); break;
+        case 5: text = CURL::WithoutCredentials(GlobalDownloadManager::GetCurrURL(item)); break;
+        default: return;
     }
-    if (text.size() > 255)
-        text.resize(255);
+    if (text.size() > 255) text.resize(255);
     outText = UTF8ToUTF16(text);
 }
 
 void CDLMListData::DrawCellData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, const Rect& inCell) {
-    if (GetColumnPosition(inPosition) != kStatusColumn)
-        return;
+    if (GetColumnPosition(inPosition) != kStatusColumn) return;
     const SInt16 percent = GlobalDownloadManager::GetPercentage(DownloadRow(inIndex));
-    if (percent < 0)
-        return;
+    if (percent < 0) return;
     // A bar 2 pixels high, 1 above the cell's bottom, inset 4 on each side.
     Rect bar{SInt16(inCell.bottom - 3), SInt16(inCell.left + 4), SInt16(inCell.bottom - 1), SInt16(inCell.right - 4)};
-    if (bar.right <= bar.left)
-        return;
+    if (bar.right <= bar.left) return;
     DownloadGrey(5);
     PaintRect(&bar);
     bar.right = SInt16(bar.left + (bar.right - bar.left) * percent / 100);
@@ -123,24 +113,18 @@ void CDLMListData::DrawCellData(void*, SInt32 inIndex, SInt16 inPosition, UInt32
     DownloadGrey(13);
 }
 
-void* CDLMListData::GetDataPtr(void*, SInt32 inIndex) {
-    return DownloadRow(inIndex);
-}
+void* CDLMListData::GetDataPtr(void*, SInt32 inIndex) { return DownloadRow(inIndex); }
 
 void CDLMListData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    if (DownloadRow(inIndex) != nullptr)
-        GetDownloadManagerHost().EditProperties({SInt16(inIndex)});
+    if (DownloadRow(inIndex) != nullptr) GetDownloadManagerHost().EditProperties({SInt16(inIndex)});
 }
 
 bool CDLMListData::Remove(void*, SInt32 inIndex, bool inNotify) {
     DLItem* item = DownloadRow(inIndex);
-    if (item == nullptr)
-        return true;
-    if (GlobalDownloadManager::IsBusy(item) &&
-        GetDownloadManagerHost().Ask(kDLAskRemoveRunning) != kDLAnswerOK)
+    if (item == nullptr) return true;
+    if (GlobalDownloadManager::IsBusy(item) && GetDownloadManagerHost().Ask(kDLAskRemoveRunning) != kDLAnswerOK)
         return false;
-    if (mSearchPosition > inIndex)
-        --mSearchPosition;
+    if (mSearchPosition > inIndex) --mSearchPosition;
     GlobalDownloadManager::Stop(static_cast<void*>(item));
     GlobalDownloadManager::Remove(SInt16(inIndex), inNotify);
     return true;
@@ -148,19 +132,15 @@ bool CDLMListData::Remove(void*, SInt32 inIndex, bool inNotify) {
 
 const char* CDLMListData::GetURL(void*, SInt32 inIndex) {
     DLItem* item = DownloadRow(inIndex);
-    if (item == nullptr)
-        return nullptr;
+    if (item == nullptr) return nullptr;
     mText = CURL::WithoutCredentials(GlobalDownloadManager::GetCurrURL(item));
     return mText.c_str();
 }
 
-const char* CDLMListData::GetTitle(void*, SInt32) {
-    return "";
-}
+const char* CDLMListData::GetTitle(void*, SInt32) { return ""; }
 
 bool CDLMListData::Search(void*, bool inAgain) {
-    if (!inAgain || mSearchPosition == 0)
-        mSearchPosition = 1;
+    if (!inAgain || mSearchPosition == 0) mSearchPosition = 1;
     for (; mSearchPosition <= GlobalDownloadManager::Count(); ++mSearchPosition) {
         DLItem* item = DownloadRow(mSearchPosition);
         if (item == nullptr ||
@@ -175,25 +155,15 @@ bool CDLMListData::Search(void*, bool inAgain) {
     return false;
 }
 
-void CDLMListData::SortByIndex(void*, SInt16 inColumn) {
-    GlobalDownloadManager::Sort(SInt16(inColumn - 1));
-}
+void CDLMListData::SortByIndex(void*, SInt16 inColumn) { GlobalDownloadManager::Sort(SInt16(inColumn - 1)); }
 
-bool CDLMListData::IsToolbarVisible() {
-    return Preferences::sDLMToolbarOpen != 0;
-}
+bool CDLMListData::IsToolbarVisible() { return Preferences::sDLMToolbarOpen != 0; }
 
-void CDLMListData::SetToolbarVisible(bool inVisible) {
-    Preferences::sDLMToolbarOpen = inVisible ? 1 : 0;
-}
+void CDLMListData::SetToolbarVisible(bool inVisible) { Preferences::sDLMToolbarOpen = inVisible ? 1 : 0; }
 
-void CDLMListData::InitMove() {
-    GlobalDownloadManager::InitMove();
-}
+void CDLMListData::InitMove() { GlobalDownloadManager::InitMove(); }
 
-void CDLMListData::Push(void*, SInt32 inIndex) {
-    GlobalDownloadManager::Push(SInt16(inIndex));
-}
+void CDLMListData::Push(void*, SInt32 inIndex) { GlobalDownloadManager::Push(SInt16(inIndex)); }
 
 bool CDLMListData::DoMove(void*, SInt32 inIndex) {
     GlobalDownloadManager::DoMove(SInt16(inIndex));
@@ -205,21 +175,16 @@ bool CDLMListData::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) 
 }
 
 void CDLMListData::Add(void*, SInt32 inIndex, const char* inURL, const char*) {
-    if (inURL != nullptr && *inURL != 0)
-        GlobalDownloadManager::Add(SInt16(inIndex), inURL, nullptr, true);
+    if (inURL != nullptr && *inURL != 0) GlobalDownloadManager::Add(SInt16(inIndex), inURL, nullptr, true);
 }
 
 bool CDLMListData::MayStart(const std::vector<SInt16>& inRows) {
-    if (Preferences::sOfflineMode == 0)
-        return true;
+    if (Preferences::sOfflineMode == 0) return true;
     for (SInt16 row : inRows) {
-        if (!GlobalDownloadManager::IsRemoteURL(row))
-            continue;
-        if (GetDownloadManagerHost().Ask(kDLAskGoOnline) != kDLAnswerOK)
-            return false;
+        if (!GlobalDownloadManager::IsRemoteURL(row)) continue;
+        if (GetDownloadManagerHost().Ask(kDLAskGoOnline) != kDLAnswerOK) return false;
         Preferences::sOfflineMode = 0;
-        if (Preferences::sOnlineChangedHook)
-            Preferences::sOnlineChangedHook();
+        if (Preferences::sOnlineChangedHook) Preferences::sOnlineChangedHook();
         return true;
     }
     return true;
@@ -228,17 +193,17 @@ bool CDLMListData::MayStart(const std::vector<SInt16>& inRows) {
 bool CDLMListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
                                      Str255) {
     switch (inCommand) {
-    case cmd_Paste: outEnabled = ScrapTools::IsTextAvailable() > 0; return true;
-    case cmd_Clear:
-    case cmd_DLReveal:
-    case cmd_DLProperties:
-    case cmd_DLStart:
-    case cmd_DLStop: outEnabled = inSelection; return true;
-    case cmd_DLNew: outEnabled = true; return true;
-    case cmd_DLStartAll: outEnabled = GlobalDownloadManager::Count() > 0; return true;
-    case cmd_DLPreferences: outEnabled = true; return true;
-    case cmd_ListSaveAs: outEnabled = false; return true;
-    default: return false;
+        case cmd_Paste: outEnabled = ScrapTools::IsTextAvailable() > 0; return true;
+        case cmd_Clear:
+        case cmd_DLReveal:
+        case cmd_DLProperties:
+        case cmd_DLStart:
+        case cmd_DLStop: outEnabled = inSelection; return true;
+        case cmd_DLNew: outEnabled = true; return true;
+        case cmd_DLStartAll: outEnabled = GlobalDownloadManager::Count() > 0; return true;
+        case cmd_DLPreferences: outEnabled = true; return true;
+        case cmd_ListSaveAs: outEnabled = false; return true;
+        default: return false;
     }
 }
 
@@ -251,61 +216,53 @@ bool CDLMListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection
         return true;
     }
     switch (inCommand) {
-    case cmd_DLPreferences:
-        // The downloads panel (its older number).
-        Preferences::OpenPreferences(14);
-        return true;
-    case cmd_Paste: {
-        const std::string text = ScrapTools::GetText();
-        Str255 label;
-        for (short n = 1;; ++n) {
-            const auto url = CURL::FindURL(text.c_str(), long(text.size()), n, label);
-            if (!url)
-                break;
-            GlobalDownloadManager::Add(-1, url->c_str(), nullptr, true);
-        }
-        return true;
-    }
-    case cmd_DLReveal:
-        for (SInt16 row : rows) {
-            DLItem* item = GlobalDownloadManager::GetItem(row);
-            if (item->destination != kDLDestCache) {
-                RevealInFinder(GlobalDownloadManager::GetFileSpec(item));
-            } else {
-                CURL url(GlobalDownloadManager::GetCurrURL(item));
-                FSSpec file;
-                if (url.GetFSSpec(file, 0))
-                    RevealInFinder(file);
+        case cmd_DLPreferences:
+            // The downloads panel (its older number).
+            Preferences::OpenPreferences(14);
+            return true;
+        case cmd_Paste: {
+            const std::string text = ScrapTools::GetText();
+            Str255 label;
+            for (short n = 1;; ++n) {
+                const auto url = CURL::FindURL(text.c_str(), long(text.size()), n, label);
+                if (!url) break;
+                GlobalDownloadManager::Add(-1, url->c_str(), nullptr, true);
             }
+            return true;
         }
-        return true;
-    case cmd_DLNew:
-        GlobalDownloadManager::Add(nullptr, nullptr, true, false);
-        return true;
-    case cmd_DLStart:
-        if (MayStart(rows))
-            for (SInt16 row : rows)
-                GlobalDownloadManager::Start(row, true);
-        return true;
-    case cmd_DLStartAll: {
-        std::vector<SInt16> idle;
-        for (SInt16 row = 1; row <= GlobalDownloadManager::Count(); ++row)
-            if (DLItem* item = GlobalDownloadManager::GetItem(row); item->marked && !GlobalDownloadManager::IsBusy(item))
-                idle.push_back(row);
-        if (MayStart(idle))
-            GlobalDownloadManager::Start();
-        return true;
-    }
-    case cmd_DLProperties:
-        if (!rows.empty())
-            GetDownloadManagerHost().EditProperties(rows);
-        return true;
-    case cmd_DLStop:
-        for (SInt16 row : rows)
-            GlobalDownloadManager::Stop(row);
-        return true;
-    default:
-        return false;
+        case cmd_DLReveal:
+            for (SInt16 row : rows) {
+                DLItem* item = GlobalDownloadManager::GetItem(row);
+                if (item->destination != kDLDestCache) {
+                    RevealInFinder(GlobalDownloadManager::GetFileSpec(item));
+                } else {
+                    CURL url(GlobalDownloadManager::GetCurrURL(item));
+                    FSSpec file;
+                    if (url.GetFSSpec(file, 0)) RevealInFinder(file);
+                }
+            }
+            return true;
+        case cmd_DLNew: GlobalDownloadManager::Add(nullptr, nullptr, true, false); return true;
+        case cmd_DLStart:
+            if (MayStart(rows))
+                for (SInt16 row : rows) GlobalDownloadManager::Start(row, true);
+            return true;
+        case cmd_DLStartAll: {
+            std::vector<SInt16> idle;
+            for (SInt16 row = 1; row <= GlobalDownloadManager::Count(); ++row)
+                if (DLItem* item = GlobalDownloadManager::GetItem(row);
+                    item->marked && !GlobalDownloadManager::IsBusy(item))
+                    idle.push_back(row);
+            if (MayStart(idle)) GlobalDownloadManager::Start();
+            return true;
+        }
+        case cmd_DLProperties:
+            if (!rows.empty()) GetDownloadManagerHost().EditProperties(rows);
+            return true;
+        case cmd_DLStop:
+            for (SInt16 row : rows) GlobalDownloadManager::Stop(row);
+            return true;
+        default: return false;
     }
 }
 
@@ -324,8 +281,7 @@ LPane* CDLMStatusPanel::Create(const ViewData& inData, LView* inSuperView, LComm
 void CDLMStatusPanel::FinishCreateSelf() {
     CStatusPanel::FinishCreateSelf();
     for (PaneIDT id = kDLButtonFirst; id <= kDLButtonLast; ++id)
-        if (auto* control = dynamic_cast<LControl*>(FindPaneByID(id)))
-            control->AddListener(this);
+        if (auto* control = dynamic_cast<LControl*>(FindPaneByID(id))) control->AddListener(this);
 }
 
 void CDLMStatusPanel::Update() {
@@ -333,24 +289,22 @@ void CDLMStatusPanel::Update() {
     bool idleSelected = false, runningSelected = false;
     for (const StatusSelection& pair : mSelection) {
         DLItem* item = DownloadRow(pair.number);
-        if (item == nullptr)
-            continue;
+        if (item == nullptr) continue;
         (GlobalDownloadManager::IsBusy(item) ? runningSelected : idleSelected) = true;
     }
     for (PaneIDT id = kDLButtonFirst; id <= kDLButtonLast; ++id) {
         LPane* button = FindPaneByID(id);
-        if (button == nullptr)
-            continue;
+        if (button == nullptr) continue;
         bool enable = false;
         switch (id) {
-        case 1000: enable = idleSelected; break;
-        case 1004: enable = runningSelected; break;
-        case 1005: enable = GlobalDownloadManager::Count() > 0; break;
-        case 1002:
-        case 1003: enable = !mSelection.empty(); break;
-        case 1001:
-        case 1006: enable = true; break;
-        default: enable = false; break;
+            case 1000: enable = idleSelected; break;
+            case 1004: enable = runningSelected; break;
+            case 1005: enable = GlobalDownloadManager::Count() > 0; break;
+            case 1002:
+            case 1003: enable = !mSelection.empty(); break;
+            case 1001:
+            case 1006: enable = true; break;
+            default: enable = false; break;
         }
         if (active && enable)
             button->Enable();
@@ -361,19 +315,19 @@ void CDLMStatusPanel::Update() {
 
 void CDLMStatusPanel::ListenToMessage(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
-    case cmd_DLReveal:
-    case cmd_DLNew:
-    case cmd_DLStart:
-    case cmd_DLStartAll:
-    case cmd_DLProperties:
-    case cmd_DLStop:
-    case cmd_DLPreferences:
-    case cmd_Clear: {
-        CommandT command = inMessage;
-        BroadcastMessage(msg_ListCommand, &command);
-        return;
-    }
-    default: CStatusPanel::ListenToMessage(inMessage, ioParam);
+        case cmd_DLReveal:
+        case cmd_DLNew:
+        case cmd_DLStart:
+        case cmd_DLStartAll:
+        case cmd_DLProperties:
+        case cmd_DLStop:
+        case cmd_DLPreferences:
+        case cmd_Clear: {
+            CommandT command = inMessage;
+            BroadcastMessage(msg_ListCommand, &command);
+            return;
+        }
+        default: CStatusPanel::ListenToMessage(inMessage, ioParam);
     }
 }
 

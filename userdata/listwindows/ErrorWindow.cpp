@@ -163,9 +163,7 @@ void CErrorWindow::Update() {
     if (CListOutlineTable* table = GetTable()) table->UpdateAllListData();
 }
 
-void CErrorWindow::BringToFront() {
-    Select();
-}
+void CErrorWindow::BringToFront() { Select(); }
 
 namespace {
 

@@ -33,8 +33,8 @@
 
 namespace {
 
-SInt16* const kFilesWidthSettings[] = {&Preferences::sFileListURLWidth,  &Preferences::sFileListMIMEWidth,
-                                       &Preferences::sFileListModWidth,  &Preferences::sFileListSizeWidth,
+SInt16* const kFilesWidthSettings[] = {&Preferences::sFileListURLWidth,      &Preferences::sFileListMIMEWidth,
+                                       &Preferences::sFileListModWidth,      &Preferences::sFileListSizeWidth,
                                        &Preferences::sFileListResponseWidth, &Preferences::sFileListDimWidth};
 constexpr SInt16 kGroupTitles = 134;
 enum Kind { kPages, kStyleSheets, kScripts, kImages, kApplets, kPlugins };
@@ -60,9 +60,7 @@ std::string Dimensions(long inWidth, long inHeight) {
     return std::to_string(inWidth) + "*" + std::to_string(inHeight);
 }
 
-std::string SizeText(SInt64 inSize) {
-    return std::to_string(inSize) + " Bytes";
-}
+std::string SizeText(SInt64 inSize) { return std::to_string(inSize) + " Bytes"; }
 
 // What the disk cache (or, for a local file, the file system) knows of a file.
 PageFileRow Describe(const std::string& inURL, const std::string& inDimensions) {
@@ -129,7 +127,8 @@ private:
                 if (inNode->GetTag() == kTagInput && AttributeText(inNode, kAttrType, false) != "image") break;
                 const std::string url = AttributeText(inNode, kAttrSrc, true);
                 long width = 0, height = 0;
-                if (ImageObject* image = url.empty() ? nullptr : GlobalImageCache::FindURL(url.c_str(), inPage.c_str())) {
+                if (ImageObject* image =
+                        url.empty() ? nullptr : GlobalImageCache::FindURL(url.c_str(), inPage.c_str())) {
                     int32_t w = 0, h = 0;
                     image->GetDimensions(w, h, nullptr);
                     width = w;
@@ -172,9 +171,7 @@ std::array<std::vector<PageFileRow>, 6> CollectPageFiles(Document& inPage) {
 // ---------------------------------------------------------------------------------------
 // CFilesListData
 
-CFilesListData::CFilesListData() {
-    LoadColumnSettings(kFilesWidthSettings, Preferences::sFileListHeaderOrder);
-}
+CFilesListData::CFilesListData() { LoadColumnSettings(kFilesWidthSettings, Preferences::sFileListHeaderOrder); }
 
 CFilesListData::~CFilesListData() {
     SaveColumnSettings(kFilesWidthSettings, Preferences::sFileListHeaderOrder);
@@ -198,7 +195,8 @@ CFilesListData::Group* CFilesListData::GroupOf(void* inParent) const {
 
 const PageFileRow* CFilesListData::File(void* inParent, SInt32 inIndex) const {
     const Group* group = GroupOf(inParent);
-    return group && inIndex >= 1 && size_t(inIndex) <= group->files.size() ? &group->files[size_t(inIndex - 1)] : nullptr;
+    return group && inIndex >= 1 && size_t(inIndex) <= group->files.size() ? &group->files[size_t(inIndex - 1)]
+                                                                           : nullptr;
 }
 
 SInt32 CFilesListData::CountRowsInParent(void* inParent) {
@@ -233,9 +231,7 @@ const char* CFilesListData::GetURL(void* inParent, SInt32 inIndex) {
     return file ? (*file)[0].c_str() : nullptr;
 }
 
-bool CFilesListData::CanExpand(void* inParent, SInt32) {
-    return inParent == nullptr;
-}
+bool CFilesListData::CanExpand(void* inParent, SInt32) { return inParent == nullptr; }
 
 void* CFilesListData::GetDataPtr(void* inParent, SInt32 inIndex) {
     if (inParent || inIndex < 1 || size_t(inIndex) > mGroups.size()) return nullptr;
@@ -309,8 +305,8 @@ bool CFilesListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelecti
                 asTab = false;
             }
         }
-        BrowserWindow* opened = BrowserWindow::Open(CURL(url), "", nullptr, newPage, asTab, false,
-                                                    first ? nullptr : window, nullptr);
+        BrowserWindow* opened =
+            BrowserWindow::Open(CURL(url), "", nullptr, newPage, asTab, false, first ? nullptr : window, nullptr);
         if (opened) window = opened;
         first = false;
     }
@@ -329,9 +325,7 @@ void CFilesWindow::FinishCreateSelf() {
     CListWindow::FinishCreateSelf();
 }
 
-CFilesWindow::~CFilesWindow() {
-    BroadcastMessage(msg_FilesWindowClosed, nullptr);
-}
+CFilesWindow::~CFilesWindow() { BroadcastMessage(msg_FilesWindowClosed, nullptr); }
 
 void CFilesWindow::ClearAll() {
     if (CFilesListData* files = GetFiles()) files->RemoveAll();
@@ -357,6 +351,4 @@ CFilesWindow* CFilesWindow::OpenFor(Document& inPage) {
     return window;
 }
 
-void RegisterFilesWindowClasses() {
-    URegistrar::RegisterClass("FilW", &CFilesWindow::Create);
-}
+void RegisterFilesWindowClasses() { URegistrar::RegisterClass("FilW", &CFilesWindow::Create); }

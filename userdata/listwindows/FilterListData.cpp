@@ -31,15 +31,11 @@ SInt32 CommandRow(const std::vector<ListRowRef>* inSelection, SInt32 inSelected)
     return inSelected;
 }
 
-LCommander* Super(CFilterWindow& inWindow) {
-    return &inWindow;
-}
+LCommander* Super(CFilterWindow& inWindow) { return &inWindow; }
 
 }  // namespace
 
-Configuration* FilterConfig(UInt16 inRow) {
-    return inRow ? GlobalFilterManager::GetConfig(inRow) : nullptr;
-}
+Configuration* FilterConfig(UInt16 inRow) { return inRow ? GlobalFilterManager::GetConfig(inRow) : nullptr; }
 
 // ---------------------------------------------------------------------------------------
 // Configurations
@@ -49,9 +45,7 @@ CFilterConfigListData::CFilterConfigListData(CFilterWindow& inWindow) : mWindow(
     mColumnWidths[1] = 15;
 }
 
-CFilterConfigListData::~CFilterConfigListData() {
-    (void)GlobalFilterManager::Close();
-}
+CFilterConfigListData::~CFilterConfigListData() { (void)GlobalFilterManager::Close(); }
 
 void CFilterConfigListData::SetSelection(UInt16 inConfig, UInt16 inPanel, UInt16 inRef) {
     mConfig = inConfig;
@@ -76,8 +70,7 @@ void CFilterConfigListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UI
 IconSuiteRef CFilterConfigListData::GetIcon(void*, SInt32 inIndex, SInt16 inPosition, UInt32) {
     // Beside the name: a column of its own is narrower than the row's indent.
     if (GetColumnPosition(inPosition) != 1) return nullptr;
-    return GlobalFilterManager::IsConfigProtected(FilterConfig(UInt16(inIndex))) ? ListIcon(kIconProtected)
-                                                                                  : nullptr;
+    return GlobalFilterManager::IsConfigProtected(FilterConfig(UInt16(inIndex))) ? ListIcon(kIconProtected) : nullptr;
 }
 
 SInt8 CFilterConfigListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
@@ -96,29 +89,21 @@ const char* CFilterConfigListData::GetTitle(void*, SInt32 inIndex) {
     const Configuration* config = FilterConfig(UInt16(inIndex));
     if (!config) return nullptr;
     const UInt16 version = GlobalFilterManager::GetConfigVersion(config);
-    mTitle = FilterText(GlobalFilterManager::GetConfigName(config)) + " (V" + std::to_string(SInt8(version >> 8)) + "." +
-             std::to_string(version & 0xFF) + ")";
-    const std::string comment =
-        FilterText(GlobalFilterManager::GetConfigComment(config, SInt16(Preferences::sFilterManagerDefaultLanguage & 3)));
+    mTitle = FilterText(GlobalFilterManager::GetConfigName(config)) + " (V" + std::to_string(SInt8(version >> 8)) +
+             "." + std::to_string(version & 0xFF) + ")";
+    const std::string comment = FilterText(
+        GlobalFilterManager::GetConfigComment(config, SInt16(Preferences::sFilterManagerDefaultLanguage & 3)));
     if (!comment.empty()) mTitle += ", " + comment;
     return mTitle.c_str();
 }
 
-bool CFilterConfigListData::IsToolbarVisible() {
-    return Preferences::sFilterToolbarOpen != 0;
-}
+bool CFilterConfigListData::IsToolbarVisible() { return Preferences::sFilterToolbarOpen != 0; }
 
-void CFilterConfigListData::SetToolbarVisible(bool inVisible) {
-    Preferences::sFilterToolbarOpen = inVisible ? 1 : 0;
-}
+void CFilterConfigListData::SetToolbarVisible(bool inVisible) { Preferences::sFilterToolbarOpen = inVisible ? 1 : 0; }
 
-void CFilterConfigListData::InitMove() {
-    GlobalFilterManager::InitMoveConfig();
-}
+void CFilterConfigListData::InitMove() { GlobalFilterManager::InitMoveConfig(); }
 
-void CFilterConfigListData::Push(void*, SInt32 inIndex) {
-    GlobalFilterManager::AddMoveConfig(UInt16(inIndex));
-}
+void CFilterConfigListData::Push(void*, SInt32 inIndex) { GlobalFilterManager::AddMoveConfig(UInt16(inIndex)); }
 
 bool CFilterConfigListData::DoMove(void*, SInt32 inIndex) {
     GlobalFilterManager::DoMoveConfig(UInt16(std::max<SInt32>(0, inIndex)));
@@ -132,9 +117,7 @@ bool CFilterConfigListData::Remove(void*, SInt32 inIndex, bool) {
     return true;
 }
 
-void CFilterConfigListData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    (void)Edit(UInt16(inIndex));
-}
+void CFilterConfigListData::Open(void*, SInt32 inIndex, const EventRecord&) { (void)Edit(UInt16(inIndex)); }
 
 bool CFilterConfigListData::Edit(UInt16 inRow) {
     Configuration* config = FilterConfig(inRow);
@@ -177,8 +160,9 @@ UInt16 CFilterConfigListData::NewConfig() {
     fields.author = FilterText(std::getenv("USER"));
     if (FilterManagerConfigDialog(fields, Super(mWindow)) != msg_OK) return 0;
     if (fields.name.empty()) fields.name = "---";
-    Configuration* config = GlobalFilterManager::AddConfig(fields.name.c_str(), fields.author.c_str(), fields.web.c_str(),
-                                                           fields.version, fields.priority, fields.flags, 1);
+    Configuration* config =
+        GlobalFilterManager::AddConfig(fields.name.c_str(), fields.author.c_str(), fields.web.c_str(), fields.version,
+                                       fields.priority, fields.flags, 1);
     if (!config) return 0;
     for (SInt16 slot = 0; slot < 4; ++slot)
         (void)GlobalFilterManager::SetConfigComment(config, slot, fields.comments[slot].c_str());
@@ -291,9 +275,7 @@ bool CFilterPrefsListData::ObeyCommand(void*, const std::vector<ListRowRef>*, Co
 // ---------------------------------------------------------------------------------------
 // URL patterns
 
-Configuration* CFilterURLListData::Config() const {
-    return FilterConfig(mConfigs.GetConfigSelection());
-}
+Configuration* CFilterURLListData::Config() const { return FilterConfig(mConfigs.GetConfigSelection()); }
 
 URLRef* CFilterURLListData::Ref(SInt32 inRow) const {
     return inRow >= 1 ? GlobalFilterManager::GetURLRef(Config(), mConfigs.GetPanelSelection(), UInt16(inRow)) : nullptr;
@@ -328,9 +310,7 @@ const char* CFilterURLListData::GetTitle(void*, SInt32 inIndex) {
     return mTitle.c_str();
 }
 
-bool CFilterURLListData::AllowDrag() {
-    return Config() && !GlobalFilterManager::IsConfigProtected(Config());
-}
+bool CFilterURLListData::AllowDrag() { return Config() && !GlobalFilterManager::IsConfigProtected(Config()); }
 
 void CFilterURLListData::InitMove() {
     mWindow.GetPanel();
@@ -338,9 +318,7 @@ void CFilterURLListData::InitMove() {
     GlobalFilterManager::InitMoveURL();
 }
 
-void CFilterURLListData::Push(void*, SInt32 inIndex) {
-    GlobalFilterManager::AddMoveURL(UInt16(inIndex));
-}
+void CFilterURLListData::Push(void*, SInt32 inIndex) { GlobalFilterManager::AddMoveURL(UInt16(inIndex)); }
 
 bool CFilterURLListData::DoMove(void*, SInt32 inIndex) {
     if (!AllowDrag()) return false;
@@ -371,9 +349,7 @@ bool CFilterURLListData::Remove(void*, SInt32 inIndex, bool) {
     return true;
 }
 
-void CFilterURLListData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    (void)EditPattern(UInt16(inIndex));
-}
+void CFilterURLListData::Open(void*, SInt32 inIndex, const EventRecord&) { (void)EditPattern(UInt16(inIndex)); }
 
 std::vector<std::string> CFilterURLListData::PatternsInUse() const {
     std::vector<std::string> patterns;
@@ -381,7 +357,8 @@ std::vector<std::string> CFilterURLListData::PatternsInUse() const {
     const Configuration* config = Config();
     for (UInt16 panel = 1; panel <= GlobalFilterManager::CountPrefsPanels(); ++panel)
         for (UInt16 n = 1; n <= GlobalFilterManager::CountURLRefs(config, panel); ++n) {
-            const std::string pattern = FilterText(GlobalFilterManager::GetURLRefURL(GlobalFilterManager::GetURLRef(config, panel, n)));
+            const std::string pattern =
+                FilterText(GlobalFilterManager::GetURLRefURL(GlobalFilterManager::GetURLRef(config, panel, n)));
             if (!pattern.empty() && seen.insert(pattern).second) patterns.push_back(pattern);
         }
     return patterns;
@@ -602,12 +579,10 @@ bool CFilterRulesData::DoMove(void*, SInt32 inIndex) {
     return true;
 }
 
-void CFilterRulesData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    (void)Edit(inIndex);
-}
+void CFilterRulesData::Open(void*, SInt32 inIndex, const EventRecord&) { (void)Edit(inIndex); }
 
-bool CFilterRulesData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                         UInt16&, Str255) {
+bool CFilterRulesData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
+                                         Str255) {
     switch (inCommand) {
         case cmd_FilterNewRule: outEnabled = CanChange(); return true;
         case cmd_FilterDelete:
@@ -619,7 +594,8 @@ bool CFilterRulesData::FindCommandStatus(void*, bool inSelection, CommandT inCom
 bool CFilterRulesData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
                                    void* ioParam) {
     if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
-        if (CanChange() && SetEnabled(inCommand - cmd_FilterCheckboxFirst, ioParam && *static_cast<SInt32*>(ioParam) != 0))
+        if (CanChange() &&
+            SetEnabled(inCommand - cmd_FilterCheckboxFirst, ioParam && *static_cast<SInt32*>(ioParam) != 0))
             Changed();
         return true;
     }
@@ -767,8 +743,14 @@ void CFilterSizeListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt
     const PrefsEmbedSizeRule* rule = Rule(inIndex);
     if (!rule) return;
     switch (GetColumnPosition(inPosition)) {
-        case 1: outText = UTF8ToUTF16(std::to_string(rule->mWidth)); outEditable = !mReadOnly; break;
-        case 2: outText = UTF8ToUTF16(std::to_string(rule->mHeight)); outEditable = !mReadOnly; break;
+        case 1:
+            outText = UTF8ToUTF16(std::to_string(rule->mWidth));
+            outEditable = !mReadOnly;
+            break;
+        case 2:
+            outText = UTF8ToUTF16(std::to_string(rule->mHeight));
+            outEditable = !mReadOnly;
+            break;
         default: outText = RuleKind(rule->mAllow); break;
     }
 }

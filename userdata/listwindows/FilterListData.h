@@ -38,9 +38,7 @@ inline constexpr SInt16 kFilterPanelNames = 147;
 // The configuration of a row: null for none.
 Configuration* FilterConfig(UInt16 inRow);
 // A text of the store as shown: empty for a missing one.
-inline std::string FilterText(const char* inText) {
-    return inText ? inText : "";
-}
+inline std::string FilterText(const char* inText) { return inText ? inText : ""; }
 
 class CFilterConfigListData : public CListData {
 public:

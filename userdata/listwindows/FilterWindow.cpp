@@ -53,7 +53,7 @@ struct Binding {
     UInt16 panel;
     PaneIDT pane;
     Shows how;
-    UInt8 field;  // the field's number in its record
+    UInt8 field;    // the field's number in its record
     UInt8 arg = 0;  // the radio button's value, or the bit
 };
 
@@ -122,9 +122,9 @@ UInt8* Field(PanelRecord& ioRecord, UInt16 inPanel, UInt8 inField) {
     switch (inPanel) {
         case GFM::kDisplay: {
             PrefsDisplay& r = ioRecord.display;
-            UInt8* fields[] = {&r.mUsePageColors, &r.mUsePageFonts,   &r.mUsePageFontSizes, &r.mUnderlineLinks,
-                               &r.mBackgroundSounds, &r.mBlink,       &r.mMarquee,          &r.mStyleSheets,
-                               &r.mFrames,         &r.mFrameBorders,  &r.mFrameScrolling,   &r.mAccessKeys,
+            UInt8* fields[] = {&r.mUsePageColors,    &r.mUsePageFonts, &r.mUsePageFontSizes, &r.mUnderlineLinks,
+                               &r.mBackgroundSounds, &r.mBlink,        &r.mMarquee,          &r.mStyleSheets,
+                               &r.mFrames,           &r.mFrameBorders, &r.mFrameScrolling,   &r.mAccessKeys,
                                &r.mMetaRefresh};
             return inField >= 1 && inField <= 13 ? fields[inField - 1] : nullptr;
         }
@@ -258,9 +258,7 @@ void ForEachControl(LView& inView, Each&& inEach) {
     }
 }
 
-bool IsPrefsLink(PaneIDT inID) {
-    return inID >= kFirstPrefsLink && inID <= kLastPrefsLink;
-}
+bool IsPrefsLink(PaneIDT inID) { return inID >= kFirstPrefsLink && inID <= kLastPrefsLink; }
 
 }  // namespace
 
@@ -441,7 +439,7 @@ void CFilterWindow::Rebuild(CListOutlineTable* inTable) {
     const bool updating = mUpdating;
     mUpdating = true;  // the rows made again are no change of the selection
     inTable->UpdateAllListData();
-    UInt16* row = inTable == GetTable(kFilterConfigTable) ? &mConfigRow
+    UInt16* row = inTable == GetTable(kFilterConfigTable)  ? &mConfigRow
                   : inTable == GetTable(kFilterPanelTable) ? &mPanelRow
                   : inTable == GetTable(kFilterURLTable)   ? &mRefRow
                                                            : nullptr;
@@ -450,13 +448,9 @@ void CFilterWindow::Rebuild(CListOutlineTable* inTable) {
     mUpdating = updating;
 }
 
-void CFilterWindow::RebuildPanels() {
-    Rebuild(GetTable(kFilterPanelTable));
-}
+void CFilterWindow::RebuildPanels() { Rebuild(GetTable(kFilterPanelTable)); }
 
-void CFilterWindow::RebuildURLs() {
-    Rebuild(GetTable(kFilterURLTable));
-}
+void CFilterWindow::RebuildURLs() { Rebuild(GetTable(kFilterURLTable)); }
 
 void CFilterWindow::UpdateLists() {
     if (mUpdating) return;
@@ -528,7 +522,7 @@ void CFilterWindow::GetPanel() {
 
 void CFilterWindow::SetPanel() {
     GetPanel();
-    const PaneIDT pageID = mPanelRow ? PaneIDT(kFilterFirstPanelPage + mPanelRow - 1)
+    const PaneIDT pageID = mPanelRow    ? PaneIDT(kFilterFirstPanelPage + mPanelRow - 1)
                            : mConfigRow ? kFilterConfigPage
                            : mExpert    ? kFilterNoConfigExpertPage
                                         : kFilterNoConfigSimplePage;
@@ -564,7 +558,8 @@ void CFilterWindow::FillConfigPage() {
     const std::string web = FilterText(GFM::GetConfigWebSite(config));
     WindowTools::SetText(this, kPageWeb, web);
     const UInt16 version = GFM::GetConfigVersion(config);
-    WindowTools::SetText(this, kPageVersion, std::to_string(SInt8(version >> 8)) + "." + std::to_string(version & 0xFF));
+    WindowTools::SetText(this, kPageVersion,
+                         std::to_string(SInt8(version >> 8)) + "." + std::to_string(version & 0xFF));
     WindowTools::SetEnabled(this, kPageOpenWeb, !web.empty());
     const UInt8 flags = GFM::GetConfigProtected(config);
     const bool publisherNote = (flags & 0x20) != 0 && (flags & 2) == 0;
@@ -608,7 +603,8 @@ void CFilterWindow::FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, 
         control->SetValue(ControlValue(*field, binding));
         control->StartBroadcasting();
     }
-    if (inPanel == GlobalFilterManager::kNetwork) WindowTools::SetText(this, kUserAgentText, FilterText(record.network.mUserAgent));
+    if (inPanel == GlobalFilterManager::kNetwork)
+        WindowTools::SetText(this, kUserAgentText, FilterText(record.network.mUserAgent));
     if (inPanel == GlobalFilterManager::kScript)
         for (int i = 0; i < 3; ++i) ShowVersion(i, ScriptVersion(record.script, i));
     // Text fields are no controls: a read-only page closes them too.
@@ -623,8 +619,10 @@ void CFilterWindow::FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, 
 void CFilterWindow::ShowVersion(int inIndex, UInt32 inPacked) {
     unsigned char major[4] = {0}, minor[4] = {0};
     Preferences::GetJSVersion(inPacked, major, minor);
-    WindowTools::SetText(this, kScriptVersions[inIndex].major, std::string(reinterpret_cast<const char*>(major + 1), major[0]));
-    WindowTools::SetText(this, kScriptVersions[inIndex].minor, std::string(reinterpret_cast<const char*>(minor + 1), minor[0]));
+    WindowTools::SetText(this, kScriptVersions[inIndex].major,
+                         std::string(reinterpret_cast<const char*>(major + 1), major[0]));
+    WindowTools::SetText(this, kScriptVersions[inIndex].minor,
+                         std::string(reinterpret_cast<const char*>(minor + 1), minor[0]));
 }
 
 UInt32 CFilterWindow::ReadVersion(int inIndex) {
@@ -718,8 +716,8 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             CListOutlineTable* urls = GetTable(kFilterURLTable);
             CListOutlineTable* configs = GetTable(kFilterConfigTable);
             CListOutlineTable* table = mExpert && urls && urls->HasSelection() ? urls
-                                       : configs && configs->HasSelection() ? configs
-                                                                           : nullptr;
+                                       : configs && configs->HasSelection()    ? configs
+                                                                               : nullptr;
             if (table) table->ProcessCommand(inMessage, nullptr);
             return;
         }
@@ -762,16 +760,23 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case 1304: ShowVersion(0, Preferences::GetJSVersion()); return;
         case 1308: ShowVersion(1, kPackedVersion50); return;
         case 1312: ShowVersion(2, kPackedVersion60); return;
-        case 1222: case 1223: case 1230:
-        case 1224: case 1225: case 1232:
-        case 1227: case 1228: case 1231: {
-            const PaneIDT table = inMessage == 1222 || inMessage == 1223 || inMessage == 1230 ? kFilterURLRuleTable
+        case 1222:
+        case 1223:
+        case 1230:
+        case 1224:
+        case 1225:
+        case 1232:
+        case 1227:
+        case 1228:
+        case 1231: {
+            const PaneIDT table = inMessage == 1222 || inMessage == 1223 || inMessage == 1230   ? kFilterURLRuleTable
                                   : inMessage == 1224 || inMessage == 1225 || inMessage == 1232 ? kFilterSizeRuleTable
                                                                                                 : kFilterNameRuleTable;
-            const CommandT command = inMessage == 1222 || inMessage == 1224 || inMessage == 1227 ? cmd_FilterNewRule
+            const CommandT command = inMessage == 1222 || inMessage == 1224 || inMessage == 1227   ? cmd_FilterNewRule
                                      : inMessage == 1223 || inMessage == 1225 || inMessage == 1228 ? cmd_FilterDelete
                                                                                                    : cmd_FilterEditRow;
-            if (CListOutlineTable* rules = GetTable(table); rules && !mRulesReadOnly) rules->ProcessCommand(command, nullptr);
+            if (CListOutlineTable* rules = GetTable(table); rules && !mRulesReadOnly)
+                rules->ProcessCommand(command, nullptr);
             UpdateRuleButtons();
             return;
         }
@@ -844,6 +849,4 @@ void CFilterWindow::SpendTime(const EventRecord&) {
     StopIdling();
 }
 
-void RegisterFilterWindowClasses() {
-    URegistrar::RegisterClass("FiMW", &CFilterWindow::Create);
-}
+void RegisterFilterWindowClasses() { URegistrar::RegisterClass("FiMW", &CFilterWindow::Create); }

@@ -84,10 +84,11 @@ public:
         mEditField->SetValueMessage((inCell.col == 1 ? kNameMessages : kValueMessages) + MessageT(inCell.row));
     }
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
-        if (!mEditField || ioParam != mEditField || inMessage <= kNameMessages || inMessage >= kValueMessages * 2 - kNameMessages)
+        if (!mEditField || ioParam != mEditField || inMessage <= kNameMessages ||
+            inMessage >= kValueMessages * 2 - kNameMessages)
             return;
-        const SInt32 index =
-            inMessage < kValueMessages ? 2 * SInt32(inMessage - kNameMessages) - 1 : 2 * SInt32(inMessage - kValueMessages);
+        const SInt32 index = inMessage < kValueMessages ? 2 * SInt32(inMessage - kNameMessages) - 1
+                                                        : 2 * SInt32(inMessage - kValueMessages);
         StoreText(Preferences::sFormGeneralStrings, index, mEditField->GetText());
     }
 
@@ -97,7 +98,8 @@ protected:
             ListText(Preferences::sFormGeneralStrings, 2 * SInt32(inCell.row) - 2 + SInt32(inCell.col));
         ioContents.outShowSelection = true;
         ioContents.outCanDoInPlaceEdit = true;
-        if (mOutlineTable && !mOutlineTable->IsEnabled()) ioContents.outTextTraits.color = RGBColor{0x8888, 0x8888, 0x8888};
+        if (mOutlineTable && !mOutlineTable->IsEnabled())
+            ioContents.outTextTraits.color = RGBColor{0x8888, 0x8888, 0x8888};
     }
 };
 
@@ -140,17 +142,13 @@ CFormsTable::CFormsTable(PaneIDT inID, const Rect& inFrame, LView* inSuperView, 
     : COutlineTable(inID, inFrame, inSuperView, inSuper, false),
       CDragAndDrop(inSuperView ? inSuperView->GetWindow() : nullptr, this) {}
 
-SInt32 CFormsTable::GetCount() {
-    return Preferences::sFormStrings.Count();
-}
+SInt32 CFormsTable::GetCount() { return Preferences::sFormStrings.Count(); }
 
 bool CFormsTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
     return InsertRow<FormItem>(*this, inParent, inAfter, inSelect);
 }
 
-void CFormsTable::RemoveSelf(const STableCell& inCell) {
-    Preferences::sFormStrings.Remove(UInt16(inCell.row));
-}
+void CFormsTable::RemoveSelf(const STableCell& inCell) { Preferences::sFormStrings.Remove(UInt16(inCell.row)); }
 
 bool CFormsTable::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) {
     return IsEnabled() && inDrag && inDrag->HasFlavor(inItem, kFlavorTypeText);
@@ -164,9 +162,7 @@ void CFormsTable::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefe
     Refresh();
 }
 
-SInt32 CFormsGeneralTable::GetCount() {
-    return Preferences::sFormGeneralStrings.Count() / 2;
-}
+SInt32 CFormsGeneralTable::GetCount() { return Preferences::sFormGeneralStrings.Count() / 2; }
 
 bool CFormsGeneralTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
     return InsertRow<FormGeneralItem>(*this, inParent, inAfter, inSelect);
@@ -179,9 +175,7 @@ void CFormsGeneralTable::RemoveSelf(const STableCell& inCell) {
     Preferences::sFormGeneralStrings.Remove(name);
 }
 
-SInt32 CFormsSpecialTable::GetCount() {
-    return FormDataList::GetSavedForms().CountURLs();
-}
+SInt32 CFormsSpecialTable::GetCount() { return FormDataList::GetSavedForms().CountURLs(); }
 
 bool CFormsSpecialTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
     return InsertRow<FormSpecialItem>(*this, inParent, inAfter, inSelect);
@@ -200,9 +194,7 @@ LPane* CFormWindow::Create(const ViewData& inData, LView*, LCommander* inCommand
     return URegistrar::MakeWindow<CFormWindow>(inData, inCommander, kFormWindowID);
 }
 
-CFormWindow* CFormWindow::Open() {
-    return dynamic_cast<CFormWindow*>(WindowTools::OpenOnce(kFormWindowID, nullptr));
-}
+CFormWindow* CFormWindow::Open() { return dynamic_cast<CFormWindow*>(WindowTools::OpenOnce(kFormWindowID, nullptr)); }
 
 void CFormWindow::Update() {
     auto* window = dynamic_cast<CFormWindow*>(WindowTools::FindWindowByID(kFormWindowID));
@@ -343,15 +335,16 @@ void CFormWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& 
 
 void RegisterFormWindowClasses() {
     URegistrar::RegisterClass("FoMW", &CFormWindow::Create);
-    URegistrar::RegisterClass("FrTb", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) -> LPane* {
-        auto* table = new CFormsTable(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                      inSuperView, inCommander);
-        table->SetRowColors(inData.GetColor("shade", RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
-        table->SetDefaultRowHeight(kRowHeight);
-        table->InsertCols(1, 0, 420);
-        URegistrar::ApplyPaneData(*table, inData);
-        return table;
-    });
+    URegistrar::RegisterClass("FrTb",
+                              [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) -> LPane* {
+                                  auto* table = new CFormsTable(inData.GetInt("id", PaneIDT_Unspecified),
+                                                                URegistrar::FrameOf(inData), inSuperView, inCommander);
+                                  table->SetRowColors(inData.GetColor("shade", RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+                                  table->SetDefaultRowHeight(kRowHeight);
+                                  table->InsertCols(1, 0, 420);
+                                  URegistrar::ApplyPaneData(*table, inData);
+                                  return table;
+                              });
     URegistrar::RegisterClass("FGTb", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
         return MakeTable<CFormsGeneralTable>(inData, inSuperView, inCommander, {250, 170});
     });

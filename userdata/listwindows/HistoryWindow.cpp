@@ -18,13 +18,9 @@ namespace {
 // A day row shows the folder icon.
 constexpr SInt16 kIconDay = kIconFolder;
 
-HistoryHandle AsHandle(void* inPointer) {
-    return inPointer;
-}
+HistoryHandle AsHandle(void* inPointer) { return inPointer; }
 
-HistoryHandle GroupHandle(SInt32 inNumber) {
-    return reinterpret_cast<HistoryHandle>(uintptr_t(inNumber));
-}
+HistoryHandle GroupHandle(SInt32 inNumber) { return reinterpret_cast<HistoryHandle>(uintptr_t(inNumber)); }
 
 // The visit of a row, or null for a day row.
 const HistoryEntry* Visit(void* inParent, SInt32 inIndex) {
@@ -32,7 +28,7 @@ const HistoryEntry* Visit(void* inParent, SInt32 inIndex) {
 }
 
 SInt16* const kHistoryWidthSettings[] = {&Preferences::sHistoryTitleWidth, &Preferences::sHistoryDateWidth,
-                                   &Preferences::sHistoryURLWidth};
+                                         &Preferences::sHistoryURLWidth};
 
 }  // namespace
 
@@ -45,13 +41,9 @@ CHistoryListData::~CHistoryListData() {
     (void)Preferences::Save();
 }
 
-void CHistoryListData::SetListWindow(LListener* inWindow) {
-    GlobalHistory::sNotify.AddListener(inWindow);
-}
+void CHistoryListData::SetListWindow(LListener* inWindow) { GlobalHistory::sNotify.AddListener(inWindow); }
 
-SInt32 CHistoryListData::CountRowsInParent(void* inParent) {
-    return GlobalHistory::Count(AsHandle(inParent));
-}
+SInt32 CHistoryListData::CountRowsInParent(void* inParent) { return GlobalHistory::Count(AsHandle(inParent)); }
 
 void* CHistoryListData::GetDataPtr(void* inParent, SInt32 inIndex) {
     return const_cast<void*>(GlobalHistory::GetSelf(AsHandle(inParent), inIndex));
@@ -65,13 +57,9 @@ bool CHistoryListData::IsExpanded(void* inParent, SInt32 inIndex) {
     return GlobalHistory::IsOpen(AsHandle(inParent), inIndex);
 }
 
-void CHistoryListData::Expand(void* inParent, SInt32 inIndex) {
-    GlobalHistory::Open(AsHandle(inParent), inIndex);
-}
+void CHistoryListData::Expand(void* inParent, SInt32 inIndex) { GlobalHistory::Open(AsHandle(inParent), inIndex); }
 
-void CHistoryListData::Collapse(void* inParent, SInt32 inIndex) {
-    GlobalHistory::Close(AsHandle(inParent), inIndex);
-}
+void CHistoryListData::Collapse(void* inParent, SInt32 inIndex) { GlobalHistory::Close(AsHandle(inParent), inIndex); }
 
 void CHistoryListData::GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
                                bool& outEditable) {
@@ -168,13 +156,9 @@ bool CHistoryListData::Search(void*, bool inAgain) {
     return false;
 }
 
-bool CHistoryListData::IsToolbarVisible() {
-    return Preferences::sHistoryToolbarOpen != 0;
-}
+bool CHistoryListData::IsToolbarVisible() { return Preferences::sHistoryToolbarOpen != 0; }
 
-void CHistoryListData::SetToolbarVisible(bool inVisible) {
-    Preferences::sHistoryToolbarOpen = inVisible ? 1 : 0;
-}
+void CHistoryListData::SetToolbarVisible(bool inVisible) { Preferences::sHistoryToolbarOpen = inVisible ? 1 : 0; }
 
 bool CHistoryListData::FindCommandStatus(void*, bool, CommandT inCommand, bool& outEnabled, bool&, UInt16&, Str255) {
     if (inCommand != cmd_ListOpen && inCommand != cmd_ListOpenNew) return false;

@@ -37,9 +37,7 @@ std::string Indexed(SInt16 inList, SInt16 inIndex) {
     return text;
 }
 
-HotlistEntry* Entry(void* inPointer) {
-    return static_cast<HotlistEntry*>(inPointer);
-}
+HotlistEntry* Entry(void* inPointer) { return static_cast<HotlistEntry*>(inPointer); }
 
 std::u16string DateText(SInt64 inDate) { return UTF8ToUTF16(ListDateText(inDate)); }
 
@@ -54,9 +52,9 @@ std::u16string Cut(std::u16string_view inText) {
 
 namespace {
 
-SInt16* const kHotlistWidthSettings[] = {&Preferences::sHotlistTitleWidth,     &Preferences::sHotlistURLWidth,
-                                   &Preferences::sHotlistCheckWidth,     &Preferences::sHotlistLastCheckWidth,
-                                   &Preferences::sHotlistLastModWidth,   &Preferences::sHotlistCommentWidth};
+SInt16* const kHotlistWidthSettings[] = {&Preferences::sHotlistTitleWidth,   &Preferences::sHotlistURLWidth,
+                                         &Preferences::sHotlistCheckWidth,   &Preferences::sHotlistLastCheckWidth,
+                                         &Preferences::sHotlistLastModWidth, &Preferences::sHotlistCommentWidth};
 
 }  // namespace
 
@@ -70,9 +68,7 @@ CHotlistListData::~CHotlistListData() {
     (void)Preferences::Save();
 }
 
-void CHotlistListData::SetListWindow(LListener* inWindow) {
-    GlobalHotlist::sNotify.AddListener(inWindow);
-}
+void CHotlistListData::SetListWindow(LListener* inWindow) { GlobalHotlist::sNotify.AddListener(inWindow); }
 
 void CHotlistListData::Forget() {
     mCacheParent = nullptr;
@@ -103,9 +99,7 @@ SInt32 CHotlistListData::CountRowsInParent(void* inParent) {
     return GlobalHotlist::Count(Entry(inParent));
 }
 
-void* CHotlistListData::GetDataPtr(void* inParent, SInt32 inIndex) {
-    return Lookup(inParent, inIndex);
-}
+void* CHotlistListData::GetDataPtr(void* inParent, SInt32 inIndex) { return Lookup(inParent, inIndex); }
 
 bool CHotlistListData::CanExpand(void* inParent, SInt32 inIndex) {
     return GlobalHotlist::HasChilds(Lookup(inParent, inIndex));
@@ -116,13 +110,9 @@ bool CHotlistListData::IsExpanded(void* inParent, SInt32 inIndex) {
     return GlobalHotlist::HasChilds(item) && (item->kind & kHotlistOpenFolder);
 }
 
-void CHotlistListData::Expand(void* inParent, SInt32 inIndex) {
-    GlobalHotlist::Open(Entry(inParent), inIndex);
-}
+void CHotlistListData::Expand(void* inParent, SInt32 inIndex) { GlobalHotlist::Open(Entry(inParent), inIndex); }
 
-void CHotlistListData::Collapse(void* inParent, SInt32 inIndex) {
-    GlobalHotlist::Close(Entry(inParent), inIndex);
-}
+void CHotlistListData::Collapse(void* inParent, SInt32 inIndex) { GlobalHotlist::Close(Entry(inParent), inIndex); }
 
 void CHotlistListData::GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
                                bool& outEditable) {
@@ -174,7 +164,8 @@ IconSuiteRef CHotlistListData::GetIcon(void* inParent, SInt32 inIndex, SInt16 in
         if (!item->url.empty() && CURL::IsRemote(item->url.c_str())) return ListIcon(kIconRemote);
         return item->title.empty() ? nullptr : ListIcon(kIconOther);
     }
-    if (GetColumnPosition(inPosition) - 1 == 4 && !GlobalHotlist::HasChilds(item) && !GlobalHotlist::IsSeparator(item)) {
+    if (GetColumnPosition(inPosition) - 1 == 4 && !GlobalHotlist::HasChilds(item) &&
+        !GlobalHotlist::IsSeparator(item)) {
         if (item->lastResult == kHotlistResultChanged) return ListIcon(kIconChanged);
         if (item->lastResult == kHotlistResultError) return ListIcon(kIconError);
         return ListIcon(item->checking ? kIconChecking : kIconUnchecked);
@@ -182,9 +173,7 @@ IconSuiteRef CHotlistListData::GetIcon(void* inParent, SInt32 inIndex, SInt16 in
     return nullptr;
 }
 
-void CHotlistListData::ReloadIcons() {
-    mIcons.clear();
-}
+void CHotlistListData::ReloadIcons() { mIcons.clear(); }
 
 SInt32 CHotlistListData::GetWindowIndex(void* inRoot) {
     return inRoot ? GlobalHotlist::GetFolderIndex(Entry(inRoot)) : 0;
@@ -280,7 +269,8 @@ void CHotlistListData::Set(void* inParent, SInt32 inIndex, SInt16 inPosition, st
         case 1: {
             const std::string url = UTF16ToUTF8(inText);
             // The cell shows the URL without its credentials: the same text keeps them.
-            if (url != item->url && url != CURL::WithoutCredentials(item->url)) GlobalHotlist::SetURL(item, url.c_str());
+            if (url != item->url && url != CURL::WithoutCredentials(item->url))
+                GlobalHotlist::SetURL(item, url.c_str());
             break;
         }
         case 5:
@@ -334,21 +324,13 @@ void CHotlistListData::SortByIndex(void* inRoot, SInt16 inColumn) {
     GlobalHotlist::Sort(Entry(inRoot), inColumn);
 }
 
-bool CHotlistListData::IsToolbarVisible() {
-    return Preferences::sHotlistToolbarOpen != 0;
-}
+bool CHotlistListData::IsToolbarVisible() { return Preferences::sHotlistToolbarOpen != 0; }
 
-void CHotlistListData::SetToolbarVisible(bool inVisible) {
-    Preferences::sHotlistToolbarOpen = inVisible ? 1 : 0;
-}
+void CHotlistListData::SetToolbarVisible(bool inVisible) { Preferences::sHotlistToolbarOpen = inVisible ? 1 : 0; }
 
-void CHotlistListData::InitMove() {
-    GlobalHotlist::InitMove();
-}
+void CHotlistListData::InitMove() { GlobalHotlist::InitMove(); }
 
-void CHotlistListData::Push(void* inParent, SInt32 inIndex) {
-    GlobalHotlist::AddMoveItem(Entry(inParent), inIndex);
-}
+void CHotlistListData::Push(void* inParent, SInt32 inIndex) { GlobalHotlist::AddMoveItem(Entry(inParent), inIndex); }
 
 bool CHotlistListData::DoMove(void* inParent, SInt32 inIndex) {
     Forget();
@@ -373,8 +355,8 @@ bool CHotlistListData::ItemIsAcceptable(DragReference inDrag, ItemReference inIt
     return DragDropTools::AcceptTextURLFSSpec(inDrag, inItem);
 }
 
-bool CHotlistListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                         UInt16&, Str255) {
+bool CHotlistListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
+                                         Str255) {
     switch (inCommand) {
         case cmd_Paste:
         case cmd_ListOpen:
@@ -427,8 +409,7 @@ bool CHotlistListData::ObeyCommand(void* inRoot, const std::vector<ListRowRef>* 
             const std::string url = browser->GetCurrentURL();
             if (url.empty()) return true;
             Forget();
-            GlobalHotlist::Add(root, inSelection ? index : -1, url.c_str(), browser->GetCurrentTitle(),
-                               nullptr, true);
+            GlobalHotlist::Add(root, inSelection ? index : -1, url.c_str(), browser->GetCurrentTitle(), nullptr, true);
             return true;
         }
         case cmd_HotlistNewFolder:
@@ -443,8 +424,8 @@ bool CHotlistListData::ObeyCommand(void* inRoot, const std::vector<ListRowRef>* 
             if (inCommand == cmd_HotlistNewFolder && title.empty()) title = "New Folder";
             if (inCommand == cmd_HotlistNewBookmark && url.empty()) url = "http://";
             Forget();
-            HotlistEntry* made = GlobalHotlist::Add(parent, inSelection ? index : -1, url.c_str(), UTF8ToUTF16(title),
-                                                    nullptr, true);
+            HotlistEntry* made =
+                GlobalHotlist::Add(parent, inSelection ? index : -1, url.c_str(), UTF8ToUTF16(title), nullptr, true);
             PlayThemeSound(FOUR_CHAR_CODE("fnew"));
             if (!made || inCommand == cmd_HotlistNewSeparator) return true;
             // The new row is selected and its properties asked for; Cancel takes it out again.
@@ -572,9 +553,7 @@ void CHotlistWindow::FinishCreateSelf() {
 // ---------------------------------------------------------------------------------------
 // CAddHotlistListData
 
-CAddHotlistListData::CAddHotlistListData() {
-    mColumnWidths[0] = 400;
-}
+CAddHotlistListData::CAddHotlistListData() { mColumnWidths[0] = 400; }
 
 namespace {
 
@@ -594,9 +573,7 @@ SInt32 CAddHotlistListData::CountRowsInParent(void* inParent) {
     return n;
 }
 
-void* CAddHotlistListData::GetDataPtr(void* inParent, SInt32 inIndex) {
-    return NthFolder(Entry(inParent), inIndex);
-}
+void* CAddHotlistListData::GetDataPtr(void* inParent, SInt32 inIndex) { return NthFolder(Entry(inParent), inIndex); }
 
 void CAddHotlistListData::GetData(void* inParent, SInt32 inIndex, SInt16, UInt32, std::u16string& outText,
                                   bool& outEditable) {
@@ -612,9 +589,7 @@ const char* CAddHotlistListData::GetTitle(void* inParent, SInt32 inIndex) {
     return mText.c_str();
 }
 
-IconSuiteRef CAddHotlistListData::GetIcon(void*, SInt32, SInt16, UInt32) {
-    return ListIcon(kIconFolder);
-}
+IconSuiteRef CAddHotlistListData::GetIcon(void*, SInt32, SInt16, UInt32) { return ListIcon(kIconFolder); }
 
 void RegisterHotlistWindowClasses() {
     URegistrar::RegisterClass("HtWn", &CHotlistWindow::Create);

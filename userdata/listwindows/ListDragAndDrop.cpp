@@ -16,18 +16,14 @@
 
 namespace {
 
-constexpr SInt32 kLevelWidth = 22;       // one outline level, for drops
-constexpr SInt32 kContainerSlop = 4;     // the middle of a container row drops into it
+constexpr SInt32 kLevelWidth = 22;    // one outline level, for drops
+constexpr SInt32 kContainerSlop = 4;  // the middle of a container row drops into it
 
-SInt16 LevelOf(const LOutlineItem* inItem) {
-    return inItem ? SInt16(inItem->GetIndentDepth() + 1) : 0;
-}
+SInt16 LevelOf(const LOutlineItem* inItem) { return inItem ? SInt16(inItem->GetIndentDepth() + 1) : 0; }
 
 }  // namespace
 
-bool CListOutlineTable::CanDrag() const {
-    return mListData && mListData->AllowDrag();
-}
+bool CListOutlineTable::CanDrag() const { return mListData && mListData->AllowDrag(); }
 
 void CListOutlineTable::TrackDrag(const STableCell&, const SMouseDownEvent& inMouseDown) {
     if (!CanDrag()) return;
@@ -42,7 +38,8 @@ void CListOutlineTable::TrackDrag(const STableCell&, const SMouseDownEvent& inMo
         const char* title = mListData->GetTitle(item->GetParent(), item->GetIndex());
         const std::string titleText = title ? title : "";
         if (!titleText.empty()) {
-            const SInt32 width = SInt32(UTextDrawing::MeasureText(UTF8ToUTF16(titleText), UTextDrawing::ThemeStyle(kThemeSmallSystemFont)));
+            const SInt32 width = SInt32(
+                UTextDrawing::MeasureText(UTF8ToUTF16(titleText), UTextDrawing::ThemeStyle(kThemeSmallSystemFont)));
             rect.right = std::min<SInt32>(rect.right, rect.left + width + 29);
         }
         ++ref;

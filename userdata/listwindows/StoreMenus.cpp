@@ -29,7 +29,8 @@ constexpr size_t kDayItems = 400;
 // A title for a menu item: at most 55 characters, on one line.
 std::string MenuText(std::u16string_view inText) {
     std::u16string text(inText.substr(0, std::min(inText.size(), kMenuTextUnits)));
-    std::replace_if(text.begin(), text.end(), [](char16_t c) { return c < 0x20; }, u' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char16_t c) { return c < 0x20; }, u' ');
     return UTF16ToUTF8(text);
 }
 
@@ -104,7 +105,8 @@ bool OpenBookmarkItem(HotlistEntry* item, UInt16 inModifiers) {
         if (item->url.empty()) return true;
         std::unique_ptr<HistoryDocument> frames;
         if (item->framePage) frames = item->framePage->Clone();
-        BrowserWindow::Open(CURL(item->url.c_str()), "", nullptr, newPage, alternate, background, window, std::move(frames));
+        BrowserWindow::Open(CURL(item->url.c_str()), "", nullptr, newPage, alternate, background, window,
+                            std::move(frames));
         return true;
     }
     // A folder or tab group: each of its bookmarks, always as a new page; a tab group's as
@@ -128,7 +130,8 @@ bool OpenBookmarkItem(HotlistEntry* item, UInt16 inModifiers) {
 void SetupHistoryMenu(LMenuBar& ioBar) {
     LMenu* menu = ioBar.FetchMenu(kHistoryMenuID);
     if (!menu) return;
-    const bool dirty = std::any_of(GlobalHistory::sDirty.begin(), GlobalHistory::sDirty.end(), [](bool d) { return d; });
+    const bool dirty =
+        std::any_of(GlobalHistory::sDirty.begin(), GlobalHistory::sDirty.end(), [](bool d) { return d; });
     if (!dirty && sHistoryBar == &ioBar) return;
     GlobalHistory::sDirty.fill(false);
     // The day items follow Show History; every one is made anew (there are at most 14).

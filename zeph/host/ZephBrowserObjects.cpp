@@ -25,22 +25,18 @@ constexpr int32_t kNavigatorClass = 97;
 constexpr int32_t kLocationClass = 98;
 constexpr int32_t kHistoryClass = 99;
 
-void Link(ZephTypeObject* object, ZephProperty* record)
-{
-    if (record)
-        object->addProperty(record);
+void Link(ZephTypeObject* object, ZephProperty* record) {
+    if (record) object->addProperty(record);
 }
 
-int32_t LookUp(Zeph* engine, int32_t message, int32_t index, const char* name)
-{
+int32_t LookUp(Zeph* engine, int32_t message, int32_t index, const char* name) {
     int32_t id = -1;
     ZephIDLookupMessage block{-1, index, name, &id};
     engine->BroadcastMessage(message, &block);
     return id;
 }
 
-void AddToString(Zeph* engine, ZephTypeObject* object)
-{
+void AddToString(Zeph* engine, ZephTypeObject* object) {
     if (auto* function = new ZephObjectFunction(engine, "toString", ZephObjectFunction::kToString, 0))
         // The base's Put: read-only host objects refuse scripts' writes through their own.
         object->ZephTypeObject::Put("toString", function, prDontEnum, false);
@@ -48,8 +44,7 @@ void AddToString(Zeph* engine, ZephTypeObject* object)
 
 }  // namespace
 
-ZephLocation::ZephLocation(Zeph* engine) : ZephTypeObject(engine, nullptr)
-{
+ZephLocation::ZephLocation(Zeph* engine) : ZephTypeObject(engine, nullptr) {
     setClass(kLocationClass);
     const int32_t readChecked = prDontEnum | prReadCheck;
     const int32_t bothChecked = readChecked | prWriteCheck;
@@ -77,16 +72,14 @@ ZephLocation::ZephLocation(Zeph* engine) : ZephTypeObject(engine, nullptr)
     };
     for (const auto& function : kFunctions) {
         auto* value = new ZephLocationFunction(engine, function.name, function.id, function.arity);
-        if (value)
-            Link(this, new ZephSecureProperty(engine, function.name, value, bothChecked));
+        if (value) Link(this, new ZephSecureProperty(engine, function.name, value, bothChecked));
     }
 }
 
-ZephHistory::ZephHistory(Zeph* engine) : ZephTypeObject(engine, engine->prototypes[kProtoObject])
-{
+ZephHistory::ZephHistory(Zeph* engine) : ZephTypeObject(engine, engine->prototypes[kProtoObject]) {
     setClass(kHistoryClass);
-    Link(this, new ZephInt32Property(engine, "length", prReadOnly | prDontEnum | prDontDelete,
-                                     kZephMsgHistoryLength, 0));
+    Link(this,
+         new ZephInt32Property(engine, "length", prReadOnly | prDontEnum | prDontDelete, kZephMsgHistoryLength, 0));
     const struct {
         const char* name;
         int32_t id;
@@ -102,8 +95,7 @@ ZephHistory::ZephHistory(Zeph* engine) : ZephTypeObject(engine, engine->prototyp
     }
 }
 
-ZephNavigator::ZephNavigator(Zeph* engine) : ZephTypeObject(engine, ZephGlobals::globalProtoNavigator)
-{
+ZephNavigator::ZephNavigator(Zeph* engine) : ZephTypeObject(engine, ZephGlobals::globalProtoNavigator) {
     setClass(kNavigatorClass);
     constexpr int32_t kAttributes = prReadOnly | prDontDelete;
     if (auto* function = new ZephNavigatorFunction(engine, "javaEnabled", ZephNavigatorFunction::kJavaEnabled, 0))
@@ -114,27 +106,29 @@ ZephNavigator::ZephNavigator(Zeph* engine) : ZephTypeObject(engine, ZephGlobals:
         const char* name;
         int32_t message;
     } kStrings[] = {
-        {"language", kZephMsgNavigatorLanguage},  {"browserLanguage", kZephMsgNavigatorLanguage},
-        {"userLanguage", 80018},                  {"userAgent", kZephMsgUserAgent},
-        {"appName", kZephMsgAppName},             {"appVersion", kZephMsgAppVersion},
-        {"appMinorVersion", kZephMsgAppMinorVersion}, {"vendor", kZephMsgVendor},
-        {"vendorSub", kZephMsgVendorSub},         {"product", kZephMsgProduct},
+        {"language", kZephMsgNavigatorLanguage},
+        {"browserLanguage", kZephMsgNavigatorLanguage},
+        {"userLanguage", 80018},
+        {"userAgent", kZephMsgUserAgent},
+        {"appName", kZephMsgAppName},
+        {"appVersion", kZephMsgAppVersion},
+        {"appMinorVersion", kZephMsgAppMinorVersion},
+        {"vendor", kZephMsgVendor},
+        {"vendorSub", kZephMsgVendorSub},
+        {"product", kZephMsgProduct},
     };
     for (const auto& entry : kStrings)
         Link(this, new ZephROStringProperty(engine, entry.name, kAttributes, entry.message));
-    if (auto* mimeTypes = new ZephPluginArray(engine, true))
-        Put("mimeTypes", mimeTypes, kAttributes, false);
-    if (auto* plugins = new ZephPluginArray(engine, false))
-        Put("plugins", plugins, kAttributes, false);
+    if (auto* mimeTypes = new ZephPluginArray(engine, true)) Put("mimeTypes", mimeTypes, kAttributes, false);
+    if (auto* plugins = new ZephPluginArray(engine, false)) Put("plugins", plugins, kAttributes, false);
 }
 
-ZephScreen::ZephScreen(Zeph* engine) : ZephTypeObject(engine, ZephGlobals::globalProtoScreen)
-{
+ZephScreen::ZephScreen(Zeph* engine) : ZephTypeObject(engine, ZephGlobals::globalProtoScreen) {
     setClass(kScreenClass);
 }
 
-ZephPluginArray::ZephPluginArray(Zeph* engine, bool mimeTypes) : ZephTypeObject(engine, nullptr), mMimeTypes(mimeTypes)
-{
+ZephPluginArray::ZephPluginArray(Zeph* engine, bool mimeTypes)
+    : ZephTypeObject(engine, nullptr), mMimeTypes(mimeTypes) {
     setClass(mimeTypes ? kMimeTypeArrayClass : kPluginArrayClass);
     Link(this, new ZephInt32Property(engine, "length", prReadOnly | prDontEnum,
                                      mimeTypes ? kZephMsgMimeTypeCount : kZephMsgPluginCount, 0));
@@ -149,41 +143,30 @@ ZephPluginArray::ZephPluginArray(Zeph* engine, bool mimeTypes) : ZephTypeObject(
     }
 }
 
-ZephValue ZephPluginArray::Get(const char* name)
-{
-    if (findProperty(name))
-        return ZephTypeObject::Get(name);
+ZephValue ZephPluginArray::Get(const char* name) {
+    if (findProperty(name)) return ZephTypeObject::Get(name);
     Zeph* engine = getEngine();
     const int32_t byIndex = mMimeTypes ? kZephMsgMimeTypeByIndex : kZephMsgPluginByIndex;
     const int32_t byName = mMimeTypes ? kZephMsgMimeTypeByName : kZephMsgPluginByName;
     int32_t id = -1;
     if (const int64_t index = ZephHostCalls::indexOf(name); index >= 0)
         id = LookUp(engine, byIndex, int32_t(index), nullptr);
-    if (id == -1)
-        id = LookUp(engine, byName, -1, name);
-    if (id == -1)
-        return ZephGlobals::globalUndefined;
+    if (id == -1) id = LookUp(engine, byName, -1, name);
+    if (id == -1) return ZephGlobals::globalUndefined;
     ZephTypeObject* entry = mMimeTypes ? static_cast<ZephTypeObject*>(new ZephMimeType(engine, id))
                                        : static_cast<ZephTypeObject*>(new ZephPlugin(engine, id));
-    if (!entry)
-        return ZephGlobals::globalUndefined;
+    if (!entry) return ZephGlobals::globalUndefined;
     return entry;
 }
 
-bool ZephPluginArray::HasProperty(const char* name, bool ownOnly)
-{
-    if (ZephTypeObject::HasProperty(name, ownOnly))
-        return true;
+bool ZephPluginArray::HasProperty(const char* name, bool ownOnly) {
+    if (ZephTypeObject::HasProperty(name, ownOnly)) return true;
     return LookUp(getEngine(), mMimeTypes ? kZephMsgMimeTypeByName : kZephMsgPluginByName, -1, name) != -1;
 }
 
-void ZephPluginArray::Put(const char*, ZephValue, int32_t, bool)
-{
-    ZephErrors::throwRuntimeError(24);
-}
+void ZephPluginArray::Put(const char*, ZephValue, int32_t, bool) { ZephErrors::throwRuntimeError(24); }
 
-ZephPlugin::ZephPlugin(Zeph* engine, int32_t pluginID) : ZephTypeObject(engine, nullptr), mPluginID(pluginID)
-{
+ZephPlugin::ZephPlugin(Zeph* engine, int32_t pluginID) : ZephTypeObject(engine, nullptr), mPluginID(pluginID) {
     setClass(kPluginClass);
     constexpr int32_t kAttributes = prReadOnly | prDontEnum;
     Link(this, new ZephROIDCharProperty(engine, "description", kAttributes, 80071, pluginID));
@@ -193,29 +176,21 @@ ZephPlugin::ZephPlugin(Zeph* engine, int32_t pluginID) : ZephTypeObject(engine, 
     AddToString(engine, this);
 }
 
-ZephValue ZephPlugin::Get(const char* name)
-{
-    if (findProperty(name))
-        return ZephTypeObject::Get(name);
+ZephValue ZephPlugin::Get(const char* name) {
+    if (findProperty(name)) return ZephTypeObject::Get(name);
     const int64_t index = ZephHostCalls::indexOf(name);
-    if (index < 0)
-        return ZephGlobals::globalUndefined;
+    if (index < 0) return ZephGlobals::globalUndefined;
     int32_t id = -1;
     ZephPluginMimeTypeMessage block{-1, mPluginID, int32_t(index), &id};
     getEngine()->BroadcastMessage(kZephMsgPluginMimeType, &block);
-    if (id == -1)
-        return ZephGlobals::globalUndefined;
+    if (id == -1) return ZephGlobals::globalUndefined;
     auto* mimeType = new ZephMimeType(getEngine(), id);
     return mimeType ? ZephValue(mimeType) : ZephGlobals::globalUndefined;
 }
 
-void ZephPlugin::Put(const char*, ZephValue, int32_t, bool)
-{
-    ZephErrors::throwRuntimeError(24);
-}
+void ZephPlugin::Put(const char*, ZephValue, int32_t, bool) { ZephErrors::throwRuntimeError(24); }
 
-ZephMimeType::ZephMimeType(Zeph* engine, int32_t mimeTypeID) : ZephTypeObject(engine, nullptr)
-{
+ZephMimeType::ZephMimeType(Zeph* engine, int32_t mimeTypeID) : ZephTypeObject(engine, nullptr) {
     setClass(kMimeTypeClass);
     constexpr int32_t kAttributes = prReadOnly | prDontEnum;
     Link(this, new ZephROIDCharProperty(engine, "description", kAttributes, 80062, mimeTypeID));
@@ -225,126 +200,102 @@ ZephMimeType::ZephMimeType(Zeph* engine, int32_t mimeTypeID) : ZephTypeObject(en
 }
 
 ZephLocationFunction::ZephLocationFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephLocationFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephLocationFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
-    case kToString: {
-        ZephHostCharGet block{engine->getDocumentID(), nullptr};
-        engine->BroadcastMessage(kZephMsgLocationHref, &block);
-        ZephTypeString* text = ZephGlobals::getString(engine, block.text);
-        ZephMemory::freeChar(block.text);
-        if (!text)
-            ZephErrors::messageRuntimeError(1);
-        return text ? ZephValue(text) : ZephValue();
-    }
-    case kReload: {
-        uint8_t force = 0;
-        if (ZephList::countOf(arguments) > 0) {
-            force = arguments->getValue(0)->toBoolValue() ? 1 : 0;
-            if (ZephErrors::isError())
-                return nullptr;
+        case kToString: {
+            ZephHostCharGet block{engine->getDocumentID(), nullptr};
+            engine->BroadcastMessage(kZephMsgLocationHref, &block);
+            ZephTypeString* text = ZephGlobals::getString(engine, block.text);
+            ZephMemory::freeChar(block.text);
+            if (!text) ZephErrors::messageRuntimeError(1);
+            return text ? ZephValue(text) : ZephValue();
         }
-        ZephReloadMessage block{engine->getDocumentID(), force};
-        engine->BroadcastMessage(kZephMsgReload, &block);
-        return ZephHostCalls::done();
-    }
-    case kReplace: {
-        if (ZephList::countOf(arguments) < 1)
-            return ZephGlobals::globalUndefined;
-        char* text = arguments->getValue(0)->toCharArray();
-        if (!ZephErrors::isError()) {
-            ZephHostCharSet block{engine->getDocumentID(), text};
-            engine->BroadcastMessage(kZephMsgReplaceLocation, &block);
+        case kReload: {
+            uint8_t force = 0;
+            if (ZephList::countOf(arguments) > 0) {
+                force = arguments->getValue(0)->toBoolValue() ? 1 : 0;
+                if (ZephErrors::isError()) return nullptr;
+            }
+            ZephReloadMessage block{engine->getDocumentID(), force};
+            engine->BroadcastMessage(kZephMsgReload, &block);
+            return ZephHostCalls::done();
         }
-        ZephMemory::freeChar(text);
-        return ZephHostCalls::done();
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Location function");
-        return ZephHostCalls::done();
+        case kReplace: {
+            if (ZephList::countOf(arguments) < 1) return ZephGlobals::globalUndefined;
+            char* text = arguments->getValue(0)->toCharArray();
+            if (!ZephErrors::isError()) {
+                ZephHostCharSet block{engine->getDocumentID(), text};
+                engine->BroadcastMessage(kZephMsgReplaceLocation, &block);
+            }
+            ZephMemory::freeChar(text);
+            return ZephHostCalls::done();
+        }
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown Location function"); return ZephHostCalls::done();
     }
 }
 
 ZephHistoryFunction::ZephHistoryFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephHistoryFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephHistoryFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
-    case kBack:
-    case kForward: {
-        ZephDocumentMessage block{engine->getDocumentID()};
-        engine->BroadcastMessage(mFunctionId == kBack ? kZephMsgHistoryBack : kZephMsgHistoryForward, &block);
-        return ZephHostCalls::done();
-    }
-    case kGo: {
-        if (ZephList::countOf(arguments) < 1)
-            return ZephGlobals::globalUndefined;
-        ZephValue where = arguments->getValue(0);
-        if (where.isNumber()) {
-            const int32_t delta = where.ToInt32();
-            if (ZephErrors::isError())
-                return nullptr;
-            ZephHistoryGoMessage block{engine->getDocumentID(), delta, nullptr};
-            engine->BroadcastMessage(kZephMsgHistoryGo, &block);
+        case kBack:
+        case kForward: {
+            ZephDocumentMessage block{engine->getDocumentID()};
+            engine->BroadcastMessage(mFunctionId == kBack ? kZephMsgHistoryBack : kZephMsgHistoryForward, &block);
             return ZephHostCalls::done();
         }
-        char* text = where.toCharArray();
-        if (!ZephErrors::isError()) {
-            ZephHistoryGoMessage block{engine->getDocumentID(), 0, text};
-            engine->BroadcastMessage(kZephMsgHistoryGo, &block);
+        case kGo: {
+            if (ZephList::countOf(arguments) < 1) return ZephGlobals::globalUndefined;
+            ZephValue where = arguments->getValue(0);
+            if (where.isNumber()) {
+                const int32_t delta = where.ToInt32();
+                if (ZephErrors::isError()) return nullptr;
+                ZephHistoryGoMessage block{engine->getDocumentID(), delta, nullptr};
+                engine->BroadcastMessage(kZephMsgHistoryGo, &block);
+                return ZephHostCalls::done();
+            }
+            char* text = where.toCharArray();
+            if (!ZephErrors::isError()) {
+                ZephHistoryGoMessage block{engine->getDocumentID(), 0, text};
+                engine->BroadcastMessage(kZephMsgHistoryGo, &block);
+            }
+            ZephMemory::freeChar(text);
+            return ZephHostCalls::done();
         }
-        ZephMemory::freeChar(text);
-        return ZephHostCalls::done();
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown History function");
-        return ZephHostCalls::done();
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown History function"); return ZephHostCalls::done();
     }
 }
 
 ZephNavigatorFunction::ZephNavigatorFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephNavigatorFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephNavigatorFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
-    case kJavaEnabled: {
-        uint8_t flag = 0;
-        ZephHostBool block{engine->getDocumentID(), &flag};
-        engine->BroadcastMessage(kZephMsgNavigatorJava, &block);
-        return flag ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
-    }
-    case kRefresh: {
-        uint8_t reload = 0;
-        if (ZephList::countOf(arguments) > 0) {
-            reload = arguments->getValue(0)->toBoolValue() ? 1 : 0;
-            if (ZephErrors::isError())
-                return nullptr;
+        case kJavaEnabled: {
+            uint8_t flag = 0;
+            ZephHostBool block{engine->getDocumentID(), &flag};
+            engine->BroadcastMessage(kZephMsgNavigatorJava, &block);
+            return flag ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
         }
-        ZephFlagMessage block{engine->getDocumentID(), reload};
-        engine->BroadcastMessage(kZephMsgRefreshPlugins, &block);
-        return ZephHostCalls::done();
-    }
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Navigator function");
-        return ZephHostCalls::done();
+        case kRefresh: {
+            uint8_t reload = 0;
+            if (ZephList::countOf(arguments) > 0) {
+                reload = arguments->getValue(0)->toBoolValue() ? 1 : 0;
+                if (ZephErrors::isError()) return nullptr;
+            }
+            ZephFlagMessage block{engine->getDocumentID(), reload};
+            engine->BroadcastMessage(kZephMsgRefreshPlugins, &block);
+            return ZephHostCalls::done();
+        }
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown Navigator function"); return ZephHostCalls::done();
     }
 }

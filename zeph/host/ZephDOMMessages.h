@@ -22,8 +22,8 @@ enum ZephDOMMessageID : int32_t {
     kZephMsgElementsByName = 80437,
     kZephMsgDocumentElement = 80470,
     kZephMsgDocumentBody = 80471,
-    kZephMsgSerialize = 80590,       // the node (argDocumentID, argRef, argType) as markup
-    kZephMsgParseXML = 80592,        // text: XML text; value out: a new document's id (0 none)
+    kZephMsgSerialize = 80590,  // the node (argDocumentID, argRef, argType) as markup
+    kZephMsgParseXML = 80592,   // text: XML text; value out: a new document's id (0 none)
     kZephMsgDOMFeatures = 80601,
     kZephMsgWrapperDeleted = 80610,
     kZephMsgNodeName = 80611,
@@ -74,11 +74,11 @@ enum ZephDOMMessageID : int32_t {
 
 // What a node list lists (sent where a node's messages carry its DOMType).
 enum ZephNodeListKind : int32_t {
-    kZephListAttributes = 3,   // an element's attributes (a named node map)
-    kZephListChildren = 4,     // a node's children
-    kZephListByTagName = 5,    // the elements below a node with a tag name ("*": all)
-    kZephListEmpty = 6,        // always empty
-    kZephListByName = 7,       // the elements of the document with a name attribute
+    kZephListAttributes = 3,  // an element's attributes (a named node map)
+    kZephListChildren = 4,    // a node's children
+    kZephListByTagName = 5,   // the elements below a node with a tag name ("*": all)
+    kZephListEmpty = 6,       // always empty
+    kZephListByName = 7,      // the elements of the document with a name attribute
 };
 
 // DOMException codes.
@@ -100,8 +100,8 @@ enum ZephDOMExceptionCode : int32_t {
 // texts answered come from ZephMemory::allocUnicode and the engine takes them over.
 struct ZephDOMMessage {
     int32_t documentID = -1;
-    int32_t nodeRef = -2;    // the wrapper's node (the list's node)
-    int32_t domType = 6;     // its DOMType (the list's kind)
+    int32_t nodeRef = -2;  // the wrapper's node (the list's node)
+    int32_t domType = 6;   // its DOMType (the list's kind)
     // The node given as argument (new child, attribute, node to compare or import) and the
     // second one (reference or old child); argDocumentID is the document of the first.
     int32_t argDocumentID = -1;
@@ -109,9 +109,9 @@ struct ZephDOMMessage {
     int32_t argType = 6;
     int32_t arg2Ref = -2;
     int32_t arg2Type = 6;
-    int32_t offset = 0;      // an index, an offset, x; the deep flag of clones and imports
-    int32_t count = 0;       // a count, y
-    const char16_t* text = nullptr;   // a name, a value, data, markup
+    int32_t offset = 0;              // an index, an offset, x; the deep flag of clones and imports
+    int32_t count = 0;               // a count, y
+    const char16_t* text = nullptr;  // a name, a value, data, markup
     int32_t textLength = 0;
     const char16_t* text2 = nullptr;  // an attribute's value
     int32_t text2Length = 0;

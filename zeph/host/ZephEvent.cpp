@@ -24,10 +24,8 @@ enum : int32_t { kFnAddListener = 0, kFnRemoveListener = 1, kFnAttachEvent = 2, 
 
 }  // namespace
 
-void ZephEvents::reportError()
-{
-    if (!ZephErrors::isError())
-        return;
+void ZephEvents::reportError() {
+    if (!ZephErrors::isError()) return;
     ZephTypeCompletion* completion = nullptr;
     ZephErrors::displayException(completion, true, true);
     ZephErrors::resetError();
@@ -35,33 +33,23 @@ void ZephEvents::reportError()
 
 // ---- Event targets ----------------------------------------------------------------------------
 
-std::string ZephEvents::normalizeName(const char* name)
-{
-    if (!name)
-        return {};
-    if (name[0] == 'o' && name[1] == 'n')
-        return name + 2;
+std::string ZephEvents::normalizeName(const char* name) {
+    if (!name) return {};
+    if (name[0] == 'o' && name[1] == 'n') return name + 2;
     return name;
 }
 
-ZephEventTarget::~ZephEventTarget()
-{
-    removeAllListeners();
-}
+ZephEventTarget::~ZephEventTarget() { removeAllListeners(); }
 
-ZephEventTarget::NameList::iterator ZephEventTarget::find(NameList& list, const std::string& name)
-{
+ZephEventTarget::NameList::iterator ZephEventTarget::find(NameList& list, const std::string& name) {
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->name == name)
-            return it;
+        if (it->name == name) return it;
     }
     return list.end();
 }
 
-void ZephEventTarget::addEventListener(const char* name, ZephTypeObject* listener, bool capture)
-{
-    if (!name || !listener)
-        return;
+void ZephEventTarget::addEventListener(const char* name, ZephTypeObject* listener, bool capture) {
+    if (!name || !listener) return;
     NameList& list = capture ? mCapturing : mBubbling;
     const std::string event = ZephEvents::normalizeName(name);
     auto record = find(list, event);
@@ -79,37 +67,29 @@ void ZephEventTarget::addEventListener(const char* name, ZephTypeObject* listene
     record->listeners.push_front(Listener{listener, false});
 }
 
-void ZephEventTarget::removeEventListener(const char* name, ZephTypeObject* listener, bool capture)
-{
-    if (!name || !listener)
-        return;
+void ZephEventTarget::removeEventListener(const char* name, ZephTypeObject* listener, bool capture) {
+    if (!name || !listener) return;
     NameList& list = capture ? mCapturing : mBubbling;
     auto record = find(list, ZephEvents::normalizeName(name));
-    if (record == list.end())
-        return;
+    if (record == list.end()) return;
     for (auto it = record->listeners.begin(); it != record->listeners.end(); ++it) {
-        if (it->object != listener || it->removed)
-            continue;
+        if (it->object != listener || it->removed) continue;
         if (record->inUse) {
             it->removed = true;
             record->removalPending = true;
             return;
         }
         record->listeners.erase(it);
-        if (record->listeners.empty())
-            list.erase(record);
+        if (record->listeners.empty()) list.erase(record);
         return;
     }
 }
 
-void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool capture)
-{
-    if (!name || !event)
-        return;
+void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool capture) {
+    if (!name || !event) return;
     NameList& list = capture ? mCapturing : mBubbling;
     auto record = find(list, ZephEvents::normalizeName(name));
-    if (record == list.end())
-        return;
+    if (record == list.end()) return;
     if (record->inUse) {
         ZephErrors::messageRuntimeWarning(3, "callEventHandler (inUse)");
         return;
@@ -118,10 +98,8 @@ void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool 
     Zeph* engine = getEngine();
     // Listeners added meanwhile go to the head: the walk does not meet them.
     for (auto it = record->listeners.begin(); it != record->listeners.end(); ++it) {
-        if (event->isImmediateStop())
-            break;
-        if (it->removed)
-            continue;
+        if (event->isImmediateStop()) break;
+        if (it->removed) continue;
         ZephTypeObject* callee = it->object;
         if (!callee->canCall()) {
             ZephValue method = callee->Get("handleEvent");
@@ -130,8 +108,7 @@ void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool 
                 continue;
             }
             callee = method.asObject();
-            if (!callee || !callee->canCall())
-                continue;
+            if (!callee || !callee->canCall()) continue;
         }
         ZephList arguments(engine);
         arguments.addValue(event);
@@ -148,17 +125,14 @@ void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool 
     }
 }
 
-int32_t ZephEventTarget::hasEventHandler(const char* name) const
-{
-    if (!name)
-        return 0;
+int32_t ZephEventTarget::hasEventHandler(const char* name) const {
+    if (!name) return 0;
     const std::string event = ZephEvents::normalizeName(name);
     auto has = [&](const NameList& list) {
         for (const NameRecord& record : list) {
             if (record.name == event) {
                 for (const Listener& listener : record.listeners) {
-                    if (!listener.removed)
-                        return true;
+                    if (!listener.removed) return true;
                 }
             }
         }
@@ -167,19 +141,16 @@ int32_t ZephEventTarget::hasEventHandler(const char* name) const
     return (has(mBubbling) ? 1 : 0) | (has(mCapturing) ? 2 : 0);
 }
 
-void ZephEventTarget::removeAllListeners()
-{
+void ZephEventTarget::removeAllListeners() {
     mBubbling.clear();
     mCapturing.clear();
 }
 
-void ZephEventTarget::gcMarkReferences()
-{
+void ZephEventTarget::gcMarkReferences() {
     ZephTypeObject::gcMarkReferences();
     for (const NameList* list : {&mBubbling, &mCapturing}) {
         for (const NameRecord& record : *list) {
-            for (const Listener& listener : record.listeners)
-                listener.object->gcMark();
+            for (const Listener& listener : record.listeners) listener.object->gcMark();
         }
     }
 }
@@ -188,8 +159,7 @@ void ZephEventTarget::gcMarkReferences()
 
 ZephEvent::ZephEvent(Zeph* engine, ZephTypeObject* target, const char* name, const ZephEventData* data)
     : ZephTypeObject(engine, engine->prototypes[kProtoEvent] ? engine->prototypes[kProtoEvent]
-                                                               : engine->prototypes[kProtoObject])
-{
+                                                             : engine->prototypes[kProtoObject]) {
     setClass(kEventClass);
     const ZephValue targetValue = target ? ZephValue(target) : ZephGlobals::globalNull;
     auto put = [&](const char* property, ZephValue value, int32_t attributes) {
@@ -238,29 +208,23 @@ ZephEvent::ZephEvent(Zeph* engine, ZephTypeObject* target, const char* name, con
             put("which", number(data->button + 1), kHidden);
         }
         put("detail", number(data->detail), kFixed);
-        if (data->relatedTarget)
-            put("relatedTarget", data->relatedTarget, kFixed);
-        if (data->fromElement)
-            put("fromElement", data->fromElement, kFixed);
-        if (data->toElement)
-            put("toElement", data->toElement, kFixed);
+        if (data->relatedTarget) put("relatedTarget", data->relatedTarget, kFixed);
+        if (data->fromElement) put("fromElement", data->fromElement, kFixed);
+        if (data->toElement) put("toElement", data->toElement, kFixed);
     }
     put("bubbles", ZephGlobals::globalTrue, kFixed);
     put("cancelable", ZephGlobals::globalTrue, kFixed);
 }
 
-void ZephEvent::update(ZephTypeObject* currentTarget, bool bubbling)
-{
-    if (!currentTarget)
-        return;
+void ZephEvent::update(ZephTypeObject* currentTarget, bool bubbling) {
+    if (!currentTarget) return;
     ZephTypeObject::Put("currentTarget", currentTarget, kFixed, false);
     const ZephValue target = getPropertyValue("target");
     const int32_t phase = target.asObject() == currentTarget ? 2 : bubbling ? 3 : 1;
     ZephTypeObject::Put("eventPhase", ZephValue::number(phase), kFixed, false);
 }
 
-bool ZephEvent::stopPropagation()
-{
+bool ZephEvent::stopPropagation() {
     Zeph* previous = ZephControl::setActiveDocument(getEngine());
     const char* previousCallID = ZephControl::setCallID(nullptr);
     const ZephValue value = Get("cancelBubble");
@@ -279,13 +243,9 @@ bool ZephEvent::stopPropagation()
     return stopped;
 }
 
-void ZephEvent::setStopPropagation()
-{
-    ZephTypeObject::Put("cancelBubble", ZephGlobals::globalTrue, kHidden, false);
-}
+void ZephEvent::setStopPropagation() { ZephTypeObject::Put("cancelBubble", ZephGlobals::globalTrue, kHidden, false); }
 
-void ZephEvent::setStopImmediatePropagation()
-{
+void ZephEvent::setStopImmediatePropagation() {
     mImmediateStop = true;
     setStopPropagation();
 }
@@ -293,60 +253,39 @@ void ZephEvent::setStopImmediatePropagation()
 // ---- The methods ------------------------------------------------------------------------------
 
 ZephEventFunction::ZephEventFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephEventFunction::Call(ZephList*, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephEventFunction::Call(ZephList*, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     auto* event = thisObject && thisObject->getClass() == kEventClass ? dynamic_cast<ZephEvent*>(thisObject) : nullptr;
-    if (!event)
-        return ZephGlobals::globalUndefined;
+    if (!event) return ZephGlobals::globalUndefined;
     switch (mFunctionId) {
-    case kFnStopPropagation:
-        event->setStopPropagation();
-        break;
-    case kFnPreventDefault:
-        event->setDefaultPrevented();
-        break;
-    case kFnGetPreventDefault:
-        return ZephValue::boolean(event->isDefaultPrevented());
-    case kFnStopImmediate:
-        event->setStopImmediatePropagation();
-        break;
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Event function");
-        break;
+        case kFnStopPropagation: event->setStopPropagation(); break;
+        case kFnPreventDefault: event->setDefaultPrevented(); break;
+        case kFnGetPreventDefault: return ZephValue::boolean(event->isDefaultPrevented());
+        case kFnStopImmediate: event->setStopImmediatePropagation(); break;
+        default: ZephErrors::messageRuntimeWarning(7, "Unknown Event function"); break;
     }
     return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
 }
 
 ZephEventTargetFunction::ZephEventTargetFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephEventTargetFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephEventTargetFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     if (mFunctionId < kFnAddListener || mFunctionId > kFnDetachEvent) {
         ZephErrors::messageRuntimeWarning(7, "Unknown EventTarget function");
         return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
     }
     auto* target = thisObject && thisObject->isEventTarget() ? dynamic_cast<ZephEventTarget*>(thisObject) : nullptr;
-    if (!target || ZephList::countOf(arguments) < 2)
-        return ZephGlobals::globalUndefined;
+    if (!target || ZephList::countOf(arguments) < 2) return ZephGlobals::globalUndefined;
     ZephTypeObject* listener = arguments->getValue(1).asObject();
-    if (!listener)
-        return ZephGlobals::globalUndefined;
+    if (!listener) return ZephGlobals::globalUndefined;
     bool capture = false;
     if (ZephList::countOf(arguments) > 2) {
         capture = arguments->getValue(2).toBoolValue();
-        if (ZephErrors::isError())
-            return nullptr;
+        if (ZephErrors::isError()) return nullptr;
     }
     char* name = arguments->getValue(0).toCharArray();
     if (ZephErrors::isError()) {
@@ -354,24 +293,18 @@ ZephValue ZephEventTargetFunction::Call(ZephList* arguments, ZephTypeObject* thi
         return nullptr;
     }
     switch (mFunctionId) {
-    case kFnAddListener:
-    case kFnAttachEvent:
-        target->addEventListener(name, listener, capture);
-        break;
-    default:
-        target->removeEventListener(name, listener, capture);
-        break;
+        case kFnAddListener:
+        case kFnAttachEvent: target->addEventListener(name, listener, capture); break;
+        default: target->removeEventListener(name, listener, capture); break;
     }
     ZephMemory::freeChar(name);
-    if (ZephErrors::isError())
-        return nullptr;
+    if (ZephErrors::isError()) return nullptr;
     return mFunctionId == kFnAttachEvent ? ZephGlobals::globalTrue : ZephGlobals::globalUndefined;
 }
 
 // ---- Prototypes and handler properties --------------------------------------------------------
 
-void ZephEvents::createPrototypes(Zeph& engine)
-{
+void ZephEvents::createPrototypes(Zeph& engine) {
     ZephTypeObject* object = engine.prototypes[kProtoObject];
     auto* event = new ZephTypeObject(&engine, object);
     engine.prototypes[kProtoEvent] = event;
@@ -380,10 +313,8 @@ void ZephEvents::createPrototypes(Zeph& engine)
             const char* name;
             int32_t id;
         } kEventMethods[] = {
-            {"stopPropagation", kFnStopPropagation},
-            {"preventDefault", kFnPreventDefault},
-            {"getPreventDefault", kFnGetPreventDefault},
-            {"isDefaultPrevented", kFnGetPreventDefault},
+            {"stopPropagation", kFnStopPropagation},        {"preventDefault", kFnPreventDefault},
+            {"getPreventDefault", kFnGetPreventDefault},    {"isDefaultPrevented", kFnGetPreventDefault},
             {"stopImmediatePropagation", kFnStopImmediate},
         };
         for (const auto& method : kEventMethods)
@@ -397,12 +328,10 @@ void ZephEvents::createPrototypes(Zeph& engine)
     }
     auto* target = new ZephTypeObject(&engine, object);
     engine.prototypes[kProtoEventTarget] = target;
-    if (target)
-        putTargetMethods(engine, target);
+    if (target) putTargetMethods(engine, target);
 }
 
-void ZephEvents::putTargetMethods(Zeph& engine, ZephTypeObject* object)
-{
+void ZephEvents::putTargetMethods(Zeph& engine, ZephTypeObject* object) {
     object->Put("addEventListener", new ZephEventTargetFunction(&engine, "addEventListener", kFnAddListener, 3),
                 prDontEnum, false);
     object->Put("removeEventListener",
@@ -416,21 +345,16 @@ void ZephEvents::putTargetMethods(Zeph& engine, ZephTypeObject* object)
     }
 }
 
-bool ZephEvents::isHandlerName(const char* name)
-{
-    if (!name || name[0] != 'o' || name[1] != 'n' || !name[2])
-        return false;
+bool ZephEvents::isHandlerName(const char* name) {
+    if (!name || name[0] != 'o' || name[1] != 'n' || !name[2]) return false;
     for (const char* c = name + 2; *c; ++c) {
-        if (*c < 'a' || *c > 'z')
-            return false;
+        if (*c < 'a' || *c > 'z') return false;
     }
     return true;
 }
 
-ZephTypeObject* ZephEvents::handlerOf(ZephTypeObject* target, const char* name)
-{
-    if (!target || !name)
-        return nullptr;
+ZephTypeObject* ZephEvents::handlerOf(ZephTypeObject* target, const char* name) {
+    if (!target || !name) return nullptr;
     const ZephValue value = target->Get(name);
     if (ZephErrors::isError()) {
         ZephErrors::resetError();
@@ -440,8 +364,6 @@ ZephTypeObject* ZephEvents::handlerOf(ZephTypeObject* target, const char* name)
     return handler && handler->canCall() ? handler : nullptr;
 }
 
-void ZephEvents::setHandler(ZephTypeObject* target, const char* name, ZephValue handler)
-{
-    if (target && name && handler)
-        target->ZephTypeObject::Put(name, handler, 0, false);
+void ZephEvents::setHandler(ZephTypeObject* target, const char* name, ZephValue handler) {
+    if (target && name && handler) target->ZephTypeObject::Put(name, handler, 0, false);
 }

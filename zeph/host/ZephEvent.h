@@ -29,10 +29,10 @@ struct ZephEventData {
     int32_t screenX = 0, screenY = 0;
     int32_t x = 0, y = 0;  // also layerX, layerY
     int32_t offsetX = 0, offsetY = 0;
-    int16_t button = -1;   // 0 left, 1 middle, 2 right
+    int16_t button = -1;  // 0 left, 1 middle, 2 right
     int32_t keyCode = -1;
     uint16_t charCode = 0;
-    int32_t detail = 0;    // the click count of a mouse event
+    int32_t detail = 0;  // the click count of a mouse event
     ZephTypeObject* relatedTarget = nullptr;
     ZephTypeObject* fromElement = nullptr;
     ZephTypeObject* toElement = nullptr;

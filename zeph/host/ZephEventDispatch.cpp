@@ -22,11 +22,8 @@ namespace {
 class StEventEntry {
 public:
     explicit StEventEntry(Zeph* engine)
-        : mPreviousEngine(ZephControl::setActiveDocument(engine)), mPreviousCallID(ZephControl::setCallID(nullptr))
-    {
-    }
-    ~StEventEntry()
-    {
+        : mPreviousEngine(ZephControl::setActiveDocument(engine)), mPreviousCallID(ZephControl::setCallID(nullptr)) {}
+    ~StEventEntry() {
         ZephControl::setCallID(mPreviousCallID);
         ZephControl::setActiveDocument(mPreviousEngine);
     }
@@ -55,73 +52,62 @@ struct EventRunRecord {
     Zeph* engine;
     ZephContext* context;
 };
-std::vector<EventRunRecord>& OpenEventRuns()
-{
+std::vector<EventRunRecord>& OpenEventRuns() {
     static std::vector<EventRunRecord> runs;
     return runs;
 }
 
 // A run of an entry point: the engine counts as running and a global-scope context is on the
 // stack.
-ZephContext* OpenEventRun(Zeph* engine)
-{
+ZephContext* OpenEventRun(Zeph* engine) {
     ++engine->runDepth;
     ++Zeph::anyActive;
     ++Zeph::activeOnThisThread;
     auto* context = new ZephContext(engine, engine->globalObject, engine->globalObject, prDontDelete);
-    if (context)
-        context->pushScope(engine->globalObject);
+    if (context) context->pushScope(engine->globalObject);
     ZephContexts::pushContext(context);
     return context;
 }
 
-void CloseEventRun(Zeph* engine, ZephContext* context)
-{
-    if (context)
-        ZephContexts::removeContext(context);
+void CloseEventRun(Zeph* engine, ZephContext* context) {
+    if (context) ZephContexts::removeContext(context);
     --engine->runDepth;
     --Zeph::anyActive;
     --Zeph::activeOnThisThread;
 }
 
 // Before each call: no stale error, no line offset of an earlier text, a fresh run-time limit.
-void PrepareHandlerCall(Zeph* engine)
-{
+void PrepareHandlerCall(Zeph* engine) {
     ZephErrors::resetError();
     engine->lineOffset = -1;
     engine->initTimeoutTime();
 }
 
-ZephValue CallHandler(Zeph* engine, ZephTypeObject* handler, ZephTypeObject* thisObject, ZephEvent* event)
-{
+ZephValue CallHandler(Zeph* engine, ZephTypeObject* handler, ZephTypeObject* thisObject, ZephEvent* event) {
     ZephList arguments(engine);
     arguments.addValue(event);
     // No scope object of the call's own: the handler sees the scopes it was made in.
     return handler->Call(&arguments, thisObject, nullptr);
 }
 
-ZephEventTarget* TargetOf(ZephTypeObject* object)
-{
+ZephEventTarget* TargetOf(ZephTypeObject* object) {
     return object && object->isEventTarget() ? static_cast<ZephEventTarget*>(object) : nullptr;
 }
 
 }  // namespace
 
-void Zeph::defineEventHandler(ZephTypeObject* target, const char* name, const char* text, int32_t line,
-                              int32_t column, const ZephScopeRecord* scope, int32_t count)
-{
+void Zeph::defineEventHandler(ZephTypeObject* target, const char* name, const char* text, int32_t line, int32_t column,
+                              const ZephScopeRecord* scope, int32_t count) {
     if (!scope || count < 1 || scope[count - 1].wrapper != target) {
         ZephErrors::messageRuntimeWarning(4, name);
         return;
     }
-    if (!target || !name || !text)
-        return;
+    if (!target || !name || !text) return;
     StEventEntry entry(this);
     // The scope chain is searched from the element outward: pushed from the window inward.
     ZephContext scratch(this, nullptr, nullptr, prDontDelete);
     scratch.pushScope(globalObject);
-    if (document)
-        scratch.pushScope(document);
+    if (document) scratch.pushScope(document);
     for (int32_t i = 0; i < count; ++i) {
         const ZephValue wrapper = ZephNode::createNode(this, scope[i].nodeRef, scope[i].domType, scope[i].wrapper);
         scratch.pushScope(wrapper.asObject());
@@ -132,43 +118,35 @@ void Zeph::defineEventHandler(ZephTypeObject* target, const char* name, const ch
         ZephEvents::setHandler(target, name, handler);
 }
 
-int32_t Zeph::hasEventHandler(ZephTypeObject* target, const char* name, bool listenersOnly)
-{
+int32_t Zeph::hasEventHandler(ZephTypeObject* target, const char* name, bool listenersOnly) {
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "hasEventHandler");
         return 0;
     }
-    if (!target || !name)
-        return 0;
+    if (!target || !name) return 0;
     StEventEntry entry(this);
     int32_t bits = 0;
-    if (!listenersOnly && ZephEvents::handlerOf(target, name))
-        bits |= 1;
-    if (ZephEventTarget* eventTarget = TargetOf(target))
-        bits |= eventTarget->hasEventHandler(name);
+    if (!listenersOnly && ZephEvents::handlerOf(target, name)) bits |= 1;
+    if (ZephEventTarget* eventTarget = TargetOf(target)) bits |= eventTarget->hasEventHandler(name);
     return bits;
 }
 
-int32_t Zeph::hasEventHandlerForDocument(const char* name, bool listenersOnly)
-{
+int32_t Zeph::hasEventHandlerForDocument(const char* name, bool listenersOnly) {
     return document ? hasEventHandler(document, name, listenersOnly) : 0;
 }
 
-ZephEvent* Zeph::createEventObject(const char* name, ZephTypeObject* target, const ZephEventData* data)
-{
+ZephEvent* Zeph::createEventObject(const char* name, ZephTypeObject* target, const ZephEventData* data) {
     auto* event = new ZephEvent(this, target, name, data);
     if (!event || ZephErrors::isError()) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
     // The window's event is the current one.
-    if (ZephTypeObject* holder = getGlobalPredefObject())
-        holder->Put("event", event, prDontEnum, true);
+    if (ZephTypeObject* holder = getGlobalPredefObject()) holder->Put("event", event, prDontEnum, true);
     return event;
 }
 
-ZephEvent* Zeph::beginEvent(ZephTypeObject* target, const char* name, const ZephEventData* data)
-{
+ZephEvent* Zeph::beginEvent(ZephTypeObject* target, const char* name, const ZephEventData* data) {
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "beginEvent");
         return nullptr;
@@ -185,17 +163,13 @@ ZephEvent* Zeph::beginEvent(ZephTypeObject* target, const char* name, const Zeph
     return event;
 }
 
-void Zeph::captureEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags)
-{
-    if (document)
-        captureEvent(document, name, event, uaFlags);
+void Zeph::captureEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags) {
+    if (document) captureEvent(document, name, event, uaFlags);
 }
 
-void Zeph::captureEvent(ZephTypeObject* target, const char* name, ZephEvent* event, int32_t uaFlags)
-{
+void Zeph::captureEvent(ZephTypeObject* target, const char* name, ZephEvent* event, int32_t uaFlags) {
     ZephEventTarget* eventTarget = TargetOf(target);
-    if (!eventTarget || !event)
-        return;
+    if (!eventTarget || !event) return;
     StEventEntry entry(this);
     StUserAction action(uaFlags);
     PrepareHandlerCall(this);
@@ -204,10 +178,8 @@ void Zeph::captureEvent(ZephTypeObject* target, const char* name, ZephEvent* eve
 }
 
 int32_t Zeph::bubbleEvent(ZephTypeObject* target, const char* name, ZephEvent* event, int32_t uaFlags,
-                          bool listenersOnly)
-{
-    if (!event || !target)
-        return 4;
+                          bool listenersOnly) {
+    if (!event || !target) return 4;
     StEventEntry entry(this);
     StUserAction action(uaFlags);
     PrepareHandlerCall(this);
@@ -243,31 +215,25 @@ int32_t Zeph::bubbleEvent(ZephTypeObject* target, const char* name, ZephEvent* e
     return result;
 }
 
-int32_t Zeph::bubbleEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags, bool listenersOnly)
-{
+int32_t Zeph::bubbleEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags, bool listenersOnly) {
     return document ? bubbleEvent(document, name, event, uaFlags, listenersOnly) : 4;
 }
 
-void Zeph::endEvent(ZephEvent* event)
-{
+void Zeph::endEvent(ZephEvent* event) {
     std::vector<EventRunRecord>& runs = OpenEventRuns();
     for (auto it = runs.begin(); it != runs.end(); ++it) {
-        if (it->engine != this)
-            continue;
+        if (it->engine != this) continue;
         ZephContext* context = it->context;
         runs.erase(it);
-        if (event)
-            ZephControl::gcUnlock(event);
+        if (event) ZephControl::gcUnlock(event);
         CloseEventRun(this, context);
         ZephControl::collectAfterRun();
         return;
     }
 }
 
-void Zeph::invokeDocumentHandler(const char* name, bool listenersOnly)
-{
-    if (!document || !name)
-        return;
+void Zeph::invokeDocumentHandler(const char* name, bool listenersOnly) {
+    if (!document || !name) return;
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "invokeDocumentHandler");
         return;
@@ -305,14 +271,12 @@ void Zeph::invokeDocumentHandler(const char* name, bool listenersOnly)
     ZephControl::collectAfterRun();
 }
 
-void Zeph::invokeObjectHandler(ZephTypeObject* target, const char* name, const ZephEventData* data)
-{
+void Zeph::invokeObjectHandler(ZephTypeObject* target, const char* name, const ZephEventData* data) {
     if (runDepth >= 1) {
         ZephErrors::messageRuntimeWarning(3, "invokeObjectHandler");
         return;
     }
-    if (!name || !target)
-        return;
+    if (!name || !target) return;
     StEventEntry entry(this);
     ZephContext* context = OpenEventRun(this);
     PrepareHandlerCall(this);
@@ -340,7 +304,6 @@ void Zeph::invokeObjectHandler(ZephTypeObject* target, const char* name, const Z
     ZephControl::collectAfterRun();
 }
 
-void Zeph::invokeWindowHandler(const char* name, const ZephEventData* data)
-{
+void Zeph::invokeWindowHandler(const char* name, const ZephEventData* data) {
     invokeObjectHandler(globalObject, name, data);
 }

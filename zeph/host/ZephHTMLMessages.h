@@ -154,13 +154,13 @@ enum ZephHTMLMessageID : int32_t {
 
 // Collection kinds besides the DOMTypes they filter on.
 enum ZephCollectionKind : int32_t {
-    kZephCollectionAll = 0,       // every element below the scope
-    kZephCollectionChildren = 1,  // the scope's child elements
-    kZephCollectionBodies = 2,    // typed: a table's bodies
-    kZephCollectionLinks = 7,     // anchors and areas with an address
-    kZephCollectionAnchors = 8,   // anchors with a name
-    kZephCollectionFrames = 9,    // frames and inline frames
-    kZephCollectionForm = 10,     // untyped: forms; typed: a form's controls
+    kZephCollectionAll = 0,           // every element below the scope
+    kZephCollectionChildren = 1,      // the scope's child elements
+    kZephCollectionBodies = 2,        // typed: a table's bodies
+    kZephCollectionLinks = 7,         // anchors and areas with an address
+    kZephCollectionAnchors = 8,       // anchors with a name
+    kZephCollectionFrames = 9,        // frames and inline frames
+    kZephCollectionForm = 10,         // untyped: forms; typed: a form's controls
     kZephCollectionTableRows = 27,    // typed
     kZephCollectionSectionRows = 30,  // typed
     kZephCollectionCells = 31,        // typed

@@ -19,65 +19,65 @@ enum ZephHostMessageID : int32_t {
     kZephMsgAppName = 80015,
     kZephMsgAppVersion = 80016,
     kZephMsgAppMinorVersion = 80017,
-    kZephMsgMediaMode = 80019,          // ZephHostString
-    kZephMsgSetDefaultStatus = 80022,   // ZephHostUnicodeSet
-    kZephMsgAddTimer = 80023,           // ZephTimerMessage
-    kZephMsgRemoveTimer = 80024,        // ZephTimerMessage
-    kZephMsgLocationHref = 80028,       // ZephHostCharGet; 80029-80035 the parts
-    kZephMsgSetLocation = 80036,        // ZephHostCharSet; 80037-80043 the parts
-    kZephMsgReload = 80044,             // ZephReloadMessage
-    kZephMsgReplaceLocation = 80045,    // ZephHostCharSet
-    kZephMsgWindowName = 80046,         // ZephHostCharGet
-    kZephMsgSetWindowName = 80047,      // ZephHostCharSet
-    kZephMsgHistoryBack = 80049,        // ZephDocumentMessage
-    kZephMsgHistoryForward = 80050,     // ZephDocumentMessage
-    kZephMsgHistoryGo = 80051,          // ZephHistoryGoMessage
-    kZephMsgScreenFirst = 80052,        // ZephHostInt32 (document id -1), to 80058
+    kZephMsgMediaMode = 80019,         // ZephHostString
+    kZephMsgSetDefaultStatus = 80022,  // ZephHostUnicodeSet
+    kZephMsgAddTimer = 80023,          // ZephTimerMessage
+    kZephMsgRemoveTimer = 80024,       // ZephTimerMessage
+    kZephMsgLocationHref = 80028,      // ZephHostCharGet; 80029-80035 the parts
+    kZephMsgSetLocation = 80036,       // ZephHostCharSet; 80037-80043 the parts
+    kZephMsgReload = 80044,            // ZephReloadMessage
+    kZephMsgReplaceLocation = 80045,   // ZephHostCharSet
+    kZephMsgWindowName = 80046,        // ZephHostCharGet
+    kZephMsgSetWindowName = 80047,     // ZephHostCharSet
+    kZephMsgHistoryBack = 80049,       // ZephDocumentMessage
+    kZephMsgHistoryForward = 80050,    // ZephDocumentMessage
+    kZephMsgHistoryGo = 80051,         // ZephHistoryGoMessage
+    kZephMsgScreenFirst = 80052,       // ZephHostInt32 (document id -1), to 80058
     kZephMsgScreenLast = 80058,
-    kZephMsgMimeTypeCount = 80059,      // ZephHostInt32
-    kZephMsgMimeTypeByIndex = 80060,    // ZephIDLookupMessage
-    kZephMsgMimeTypeByName = 80061,     // ZephIDLookupMessage
-    kZephMsgPluginCount = 80066,        // ZephHostInt32
-    kZephMsgPluginByIndex = 80067,      // ZephIDLookupMessage
-    kZephMsgPluginByName = 80068,       // ZephIDLookupMessage
-    kZephMsgPluginMimeType = 80073,     // ZephPluginMimeTypeMessage
-    kZephMsgPluginHasMethod = 80670,    // ZephPluginCallMessage
-    kZephMsgPluginInvoke = 80671,       // ZephPluginCallMessage
-    kZephMsgOpenWindow = 80074,         // ZephOpenWindowMessage
-    kZephMsgCloseWindow = 80075,        // ZephDocumentMessage
-    kZephMsgFocusWindow = 80078,        // ZephDocumentMessage
-    kZephMsgBlurWindow = 80079,         // ZephDocumentMessage
-    kZephMsgMoveBy = 80080,             // ZephWindowPointMessage, to 80085
+    kZephMsgMimeTypeCount = 80059,    // ZephHostInt32
+    kZephMsgMimeTypeByIndex = 80060,  // ZephIDLookupMessage
+    kZephMsgMimeTypeByName = 80061,   // ZephIDLookupMessage
+    kZephMsgPluginCount = 80066,      // ZephHostInt32
+    kZephMsgPluginByIndex = 80067,    // ZephIDLookupMessage
+    kZephMsgPluginByName = 80068,     // ZephIDLookupMessage
+    kZephMsgPluginMimeType = 80073,   // ZephPluginMimeTypeMessage
+    kZephMsgPluginHasMethod = 80670,  // ZephPluginCallMessage
+    kZephMsgPluginInvoke = 80671,     // ZephPluginCallMessage
+    kZephMsgOpenWindow = 80074,       // ZephOpenWindowMessage
+    kZephMsgCloseWindow = 80075,      // ZephDocumentMessage
+    kZephMsgFocusWindow = 80078,      // ZephDocumentMessage
+    kZephMsgBlurWindow = 80079,       // ZephDocumentMessage
+    kZephMsgMoveBy = 80080,           // ZephWindowPointMessage, to 80085
     kZephMsgMoveTo = 80081,
     kZephMsgResizeBy = 80082,
     kZephMsgResizeTo = 80083,
     kZephMsgScrollBy = 80084,
     kZephMsgScrollTo = 80085,
-    kZephMsgBack = 80090,               // ZephDocumentMessage, to 80094
+    kZephMsgBack = 80090,  // ZephDocumentMessage, to 80094
     kZephMsgForward = 80091,
     kZephMsgHome = 80092,
     kZephMsgPrint = 80093,
     kZephMsgStop = 80094,
-    kZephMsgFind = 80095,               // ZephFindMessage
-    kZephMsgAddFavorite = 80120,        // ZephAddFavoriteMessage
-    kZephMsgRefreshPlugins = 80125,     // ZephFlagMessage
-    kZephMsgVendorSub = 80140,          // ZephHostString
+    kZephMsgFind = 80095,            // ZephFindMessage
+    kZephMsgAddFavorite = 80120,     // ZephAddFavoriteMessage
+    kZephMsgRefreshPlugins = 80125,  // ZephFlagMessage
+    kZephMsgVendorSub = 80140,       // ZephHostString
     kZephMsgProduct = 80141,
     kZephMsgVendor = 80142,
     // The window of a frame of the document, by name or by index (window.left, frames[0]);
     // answered with the frame document's engine.
-    kZephMsgFrameWindow = 80500,        // ZephFrameWindowMessage
-    kZephMsgFrameCount = 80501,         // ZephHostInt32: the number of frames (window.length)
+    kZephMsgFrameWindow = 80500,  // ZephFrameWindowMessage
+    kZephMsgFrameCount = 80501,   // ZephHostInt32: the number of frames (window.length)
 
-    kZephMsgConfirm = 80005,       // ZephConfirmMessage
-    kZephMsgAlert = 80006,         // ZephAlertMessage
-    kZephMsgPrompt = 80009,        // ZephPromptMessage
-    kZephMsgUserLanguage = 80018,  // ZephHostString
-    kZephMsgWrite = 80300,         // ZephWriteMessage
-    kZephMsgGetDomain = 80355,     // ZephHostCharGet: document.domain
-    kZephMsgSetDomain = 80356,     // ZephHostCharSet: document.domain = text
-    kZephMsgOpenDocument = 80307,  // ZephOpenDocumentMessage
-    kZephMsgCloseDocument = 80308, // ZephDocumentMessage
+    kZephMsgConfirm = 80005,        // ZephConfirmMessage
+    kZephMsgAlert = 80006,          // ZephAlertMessage
+    kZephMsgPrompt = 80009,         // ZephPromptMessage
+    kZephMsgUserLanguage = 80018,   // ZephHostString
+    kZephMsgWrite = 80300,          // ZephWriteMessage
+    kZephMsgGetDomain = 80355,      // ZephHostCharGet: document.domain
+    kZephMsgSetDomain = 80356,      // ZephHostCharSet: document.domain = text
+    kZephMsgOpenDocument = 80307,   // ZephOpenDocumentMessage
+    kZephMsgCloseDocument = 80308,  // ZephDocumentMessage
 };
 
 // 80006: alert; nothing is read back.
@@ -102,9 +102,9 @@ struct ZephPromptMessage {
     int32_t messageLength;
     const char16_t* defaultText;  // null when not given
     int32_t defaultLength;
-    char16_t* answer;             // out, preset null
-    int32_t answerLength;         // out, preset 0
-    uint8_t confirmed;            // out, preset 0
+    char16_t* answer;      // out, preset null
+    int32_t answerLength;  // out, preset 0
+    uint8_t confirmed;     // out, preset 0
 };
 
 // 80300: text written into the document at the parser's position (document.write).
@@ -112,7 +112,7 @@ struct ZephWriteMessage {
     int32_t documentID;
     const char16_t* text;  // null for writeln without arguments; owned by the engine
     int32_t length;
-    uint8_t newline;       // 1 with the last argument of writeln
+    uint8_t newline;  // 1 with the last argument of writeln
 };
 
 // 80307: document.open.
@@ -166,8 +166,8 @@ struct ZephPluginCallMessage {
     int32_t nodeRef;
     const char* name;
     const std::vector<ZephPluginValue>* arguments;  // null for 80670
-    uint8_t* found;                                  // out, 0 before
-    ZephPluginValue* result;                         // out for 80671
+    uint8_t* found;                                 // out, 0 before
+    ZephPluginValue* result;                        // out for 80671
 };
 
 // 80073: the id of a plug-in's MIME type by index.
@@ -186,7 +186,7 @@ struct ZephOpenWindowMessage {
     const char* name;      // 8-bit, null when not given
     const char* features;  // null when not given
     uint8_t replace;
-    Zeph* opened;          // out, null before
+    Zeph* opened;  // out, null before
 };
 
 // 80080-80085: move, resize and scroll by or to.

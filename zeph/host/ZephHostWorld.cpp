@@ -26,63 +26,48 @@ ZephHostWorld sWorld;
 
 // Sends one piece of written text; the browser may parse it and run the scripts it holds in
 // this engine before the broadcast returns.
-void SendWrite(Zeph* engine, const char16_t* text, int32_t length, bool newline)
-{
+void SendWrite(Zeph* engine, const char16_t* text, int32_t length, bool newline) {
     ZephWriteMessage block{engine->getDocumentID(), text, length, uint8_t(newline ? 1 : 0)};
     const Zeph::CompleteState state = engine->saveCompleteState();
     engine->BroadcastMessage(kZephMsgWrite, &block);
     engine->restoreCompleteState(state);
 }
 
-ZephValue Write(Zeph* engine, ZephList* arguments, bool writeln)
-{
+ZephValue Write(Zeph* engine, ZephList* arguments, bool writeln) {
     const int32_t count = ZephList::countOf(arguments);
     if (count == 0) {
-        if (writeln)
-            SendWrite(engine, nullptr, 0, true);
+        if (writeln) SendWrite(engine, nullptr, 0, true);
         return ZephGlobals::globalUndefined;
     }
     for (int32_t i = 0; i < count; ++i) {
         ZephTypeString* text = ZephHostCalls::stringOf(arguments, i);
-        if (!text)
-            return nullptr;
+        if (!text) return nullptr;
         // The string stays reachable while written text runs scripts that may collect.
         ZephControl::gcLock(text);
         SendWrite(engine, text->getUnicode(), text->getLength(), writeln && i == count - 1);
         ZephControl::gcUnlock(text);
-        if (ZephErrors::isError())
-            return nullptr;
+        if (ZephErrors::isError()) return nullptr;
     }
     return ZephGlobals::globalUndefined;
 }
 
 }  // namespace
 
-void ZephHostWorld::install()
-{
-    ZephWorld::setBrowserWorld(&sWorld);
-}
+void ZephHostWorld::install() { ZephWorld::setBrowserWorld(&sWorld); }
 
-void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool)
-{
+void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool) {
     // Interfaces the DOM does not make keep their slots empty.
-    for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot)
-        engine.prototypes[size_t(slot)] = nullptr;
+    for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot) engine.prototypes[size_t(slot)] = nullptr;
     ZephDOM::createPrototypes(engine);
 }
 
-ZephTypeObject* ZephHostWorld::makeWindowPrototype(Zeph& engine)
-{
-    return new ZephWindowPrototype(&engine);
-}
+ZephTypeObject* ZephHostWorld::makeWindowPrototype(Zeph& engine) { return new ZephWindowPrototype(&engine); }
 
-ZephTypeObject* ZephHostWorld::makeWindow(Zeph& engine, ZephTypeObject* prototype)
-{
+ZephTypeObject* ZephHostWorld::makeWindow(Zeph& engine, ZephTypeObject* prototype) {
     return new ZephWindow(&engine, prototype);
 }
 
-void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
-{
+void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder) {
     ZephTypeObject* window = engine.globalObject;
     constexpr int32_t kFixed = prReadOnly | prDontEnum;
     constexpr int32_t kHost = prDontEnum | prHost;
@@ -92,8 +77,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     // The window stands on Object.prototype, as every object does: window.hasOwnProperty and
     // window.toString work, and a page's own names still come first. A rebuilt world has a
     // new Object.prototype: the holder, kept with the window, takes it.
-    if (holder != window)
-        holder->setPrototype(engine.prototypes[kProtoObject]);
+    if (holder != window) holder->setPrototype(engine.prototypes[kProtoObject]);
     holder->Put("window", window, kFixed, false);
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "status", kHost, kZephMsgSetStatus));
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "defaultStatus", kHost, kZephMsgSetDefaultStatus));
@@ -106,8 +90,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     holder->addProperty(new ZephInt32Property(&engine, "length", kFixed, kZephMsgFrameCount, 0));
     holder->Put("opener", engine.opener ? engine.opener : ZephValue(ZephGlobals::globalNull), kFixed, false);
     holder->Put("closed", engine.closing ? ZephGlobals::globalTrue : ZephGlobals::globalFalse, kFixed, false);
-    if (engine.closing)
-        return;
+    if (engine.closing) return;
     ZephDOM::createConstructors(engine, holder);
     ZephXMLHttp::createConstructors(engine, holder);
     // The window is an event target too (load, unload and the events that bubble to it).
@@ -146,22 +129,20 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
         int32_t get;
         int32_t set;
     } kPositions[] = {
-        {"screenLeft", 80438, 0},     {"screenTop", 80439, 0},      {"screenX", 80447, 0},
-        {"screenY", 80448, 0},        {"innerWidth", 80449, 80450}, {"innerHeight", 80451, 80452},
+        {"screenLeft", 80438, 0},     {"screenTop", 80439, 0},       {"screenX", 80447, 0},
+        {"screenY", 80448, 0},        {"innerWidth", 80449, 80450},  {"innerHeight", 80451, 80452},
         {"outerWidth", 80453, 80454}, {"outerHeight", 80455, 80456}, {"pageXOffset", 80457, 0},
         {"pageYOffset", 80458, 0},
     };
     for (const auto& position : kPositions)
-        holder->addProperty(new ZephInt32Property(&engine, position.name, position.set ? kHost : kFixed,
-                                                  position.get, position.set));
+        holder->addProperty(
+            new ZephInt32Property(&engine, position.name, position.set ? kHost : kFixed, position.get, position.set));
 }
 
-void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
-{
+void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) {
     auto* location = new ZephLocation(&engine);
     ZephTypeObject* document = ZephDOM::createDocument(engine);
-    if (!document || !location)
-        return;
+    if (!document || !location) return;
     constexpr ZephMethodRow kMethods[] = {
         {"write", ZephDocumentFunction::kWrite, 0},
         {"writeln", ZephDocumentFunction::kWriteln, 0},
@@ -187,8 +168,7 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
         new ZephWCharProperty(&engine, "location", location, prDontEnum | prHost, kZephMsgSetLocation));
     engine.document = document;
     holder->Put("document", document, prReadOnly | prDontEnum, false);
-    holder->addProperty(
-        new ZephWCharProperty(&engine, "location", location, prDontEnum | prHost, kZephMsgSetLocation));
+    holder->addProperty(new ZephWCharProperty(&engine, "location", location, prDontEnum | prHost, kZephMsgSetLocation));
 
     // The browser objects. navigator and clientInformation are one object.
     constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
@@ -196,10 +176,8 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
         holder->Put("navigator", navigator, kConstant, false);
         holder->Put("clientInformation", navigator, kConstant, false);
     }
-    if (auto* history = new ZephHistory(&engine))
-        holder->Put("history", history, prDontEnum, false);
-    if (auto* screen = new ZephScreen(&engine))
-        holder->Put("screen", screen, prDontEnum, false);
+    if (auto* history = new ZephHistory(&engine)) holder->Put("history", history, prDontEnum, false);
+    if (auto* screen = new ZephScreen(&engine)) holder->Put("screen", screen, prDontEnum, false);
     if (auto* crypto = new ZephTypeObject(&engine, ZephGlobals::globalProtoCrypto))
         holder->Put("crypto", crypto, prReadOnly | prDontEnum, false);
     if (auto* external = new ZephTypeObject(&engine, engine.prototypes[kProtoObject])) {
@@ -210,44 +188,38 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
 }
 
 ZephDocumentFunction::ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}
 
-ZephValue ZephDocumentFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
+ZephValue ZephDocumentFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
+    if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
-    case kWrite:
-    case kWriteln:
-        return Write(engine, arguments, mFunctionId == kWriteln);
-    case kOpen: {
-        char* type = nullptr;
-        if (ZephList::countOf(arguments) > 0) {
-            type = arguments->getValue(0)->toCharArray();
-            if (ZephErrors::isError()) {
-                ZephMemory::freeChar(type);
-                return nullptr;
+        case kWrite:
+        case kWriteln: return Write(engine, arguments, mFunctionId == kWriteln);
+        case kOpen: {
+            char* type = nullptr;
+            if (ZephList::countOf(arguments) > 0) {
+                type = arguments->getValue(0)->toCharArray();
+                if (ZephErrors::isError()) {
+                    ZephMemory::freeChar(type);
+                    return nullptr;
+                }
             }
+            ZephOpenDocumentMessage block{engine->getDocumentID(), type};
+            engine->BroadcastMessage(kZephMsgOpenDocument, &block);
+            ZephMemory::freeChar(type);
+            return engine->getDocument();
         }
-        ZephOpenDocumentMessage block{engine->getDocumentID(), type};
-        engine->BroadcastMessage(kZephMsgOpenDocument, &block);
-        ZephMemory::freeChar(type);
-        return engine->getDocument();
-    }
-    case kClose: {
-        ZephDocumentMessage block{engine->getDocumentID()};
-        engine->BroadcastMessage(kZephMsgCloseDocument, &block);
-        return ZephGlobals::globalUndefined;
-    }
-    default: {
-        ZephValue result;
-        if (ZephDOM::callDocumentFunction(engine, mFunctionId, arguments, result))
-            return result;
-        ZephErrors::messageRuntimeWarning(7, "Unknown Document function");
-        return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
-    }
+        case kClose: {
+            ZephDocumentMessage block{engine->getDocumentID()};
+            engine->BroadcastMessage(kZephMsgCloseDocument, &block);
+            return ZephGlobals::globalUndefined;
+        }
+        default: {
+            ZephValue result;
+            if (ZephDOM::callDocumentFunction(engine, mFunctionId, arguments, result)) return result;
+            ZephErrors::messageRuntimeWarning(7, "Unknown Document function");
+            return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
+        }
     }
 }

@@ -14,9 +14,9 @@ uint16_t NodeButton::ReadKind() {
     NodeAttr* type = GetAttribute(int16_t(kAttrType));
     if (!type) return kTypeSubmit;
     switch (type->GetValueID()) {
-    case kValueReset: return kTypeReset;
-    case kValueButton: return kTypeButton;
-    default: return kTypeSubmit;
+        case kValueReset: return kTypeReset;
+        case kValueButton: return kTypeButton;
+        default: return kTypeSubmit;
     }
 }
 
@@ -49,8 +49,10 @@ void NodeButton::GetHTMLLayoutProperties() {
 void NodeButton::ClickInside(long, long) {
     NodeForm* form = GetForm();
     if (IsDisabled() || !form) return;
-    if (mControlType == kTypeSubmit) form->Submit(this, -1, -1);
-    else if (mControlType == kTypeReset) form->Reset();
+    if (mControlType == kTypeSubmit)
+        form->Submit(this, -1, -1);
+    else if (mControlType == kTypeReset)
+        form->Reset();
 }
 
 std::string NodeButton::GetSubmitData(NodeFormElement** submitter, long, long, char method, bool) {

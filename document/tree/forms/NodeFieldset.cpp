@@ -64,8 +64,8 @@ void NodeFieldset::DrawBorder(Rect& update, long top, long left, long bottom, lo
     if (T != 0) {
         const long gapLeft = std::max(left, contentLeft - 5), gapRight = std::min(right - 1, contentLeft + width + 4);
         if (gapLeft > left)
-            DrawBorderLine(update, top, left, top, gapLeft, T, style->GetBorderStyleTop(), style->GetBorderColorTop(), L,
-                           0, style->GetBorderColorsTop());
+            DrawBorderLine(update, top, left, top, gapLeft, T, style->GetBorderStyleTop(), style->GetBorderColorTop(),
+                           L, 0, style->GetBorderColorsTop());
         if (gapRight < right - 1)
             DrawBorderLine(update, top, gapRight, top, right - 1, T, style->GetBorderStyleTop(),
                            style->GetBorderColorTop(), 0, R, style->GetBorderColorsTop());

@@ -22,9 +22,9 @@ constexpr SInt16 kKioskFormAlert = 178;
 // The content types, by the method's code.
 const char* ContentType(char method) {
     switch (method) {
-    case NodeFormElement::kMethodMultipart: return "multipart/form-data; boundary=----gB7hgPZqhx86";
-    case NodeFormElement::kMethodTextPlain: return "text/plain";
-    default: return "application/x-www-form-urlencoded";
+        case NodeFormElement::kMethodMultipart: return "multipart/form-data; boundary=----gB7hgPZqhx86";
+        case NodeFormElement::kMethodTextPlain: return "text/plain";
+        default: return "application/x-www-form-urlencoded";
     }
 }
 
@@ -118,10 +118,14 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
     } else if (post) {
         const UniChar* enctype = GetEnctype();
         const UniChar first = enctype ? UniChar(std::tolower(enctype[0] < 0x80 ? int(enctype[0]) : 0)) : 0;
-        if (first == 'a') method = NodeFormElement::kMethodURLEncoded;
-        else if (first == 'm') method = NodeFormElement::kMethodMultipart;
-        else if (first == 't') method = NodeFormElement::kMethodTextPlain;
-        else method = mailto ? NodeFormElement::kMethodTextPlain : NodeFormElement::kMethodURLEncoded;
+        if (first == 'a')
+            method = NodeFormElement::kMethodURLEncoded;
+        else if (first == 'm')
+            method = NodeFormElement::kMethodMultipart;
+        else if (first == 't')
+            method = NodeFormElement::kMethodTextPlain;
+        else
+            method = mailto ? NodeFormElement::kMethodTextPlain : NodeFormElement::kMethodURLEncoded;
     }
     std::string contentType = ContentType(method);
     // A mail carries the charset its text is in (a server learns it from the page it served).
@@ -157,8 +161,10 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
     if (last && last->GetForm() == this) append(last, true);
     if (method == NodeFormElement::kMethodMultipart) data += std::string("--") + NodeFormElement::Boundary() + "--\r\n";
 
-    if (post) url.SetPost(data.c_str(), long(data.size()));
-    else url.SetSearchPart(data.c_str());
+    if (post)
+        url.SetPost(data.c_str(), long(data.size()));
+    else
+        url.SetSearchPart(data.c_str());
     if (kioskBlocked) {
         (void)services.DialogDo(kKioskFormAlert);
         return false;

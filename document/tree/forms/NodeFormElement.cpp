@@ -84,8 +84,10 @@ NodeForm* NodeFormElement::GetForm() {
 }
 
 void NodeFormElement::ContentChanged(bool changed) {
-    if (changed) mControlFlags |= kControlContentChanged;
-    else mControlFlags &= uint8_t(~kControlContentChanged);
+    if (changed)
+        mControlFlags |= kControlContentChanged;
+    else
+        mControlFlags &= uint8_t(~kControlContentChanged);
 }
 
 void NodeFormElement::SetDisabled(bool disabled) {
@@ -97,8 +99,10 @@ void NodeFormElement::SetDisabled(bool disabled) {
 
 void NodeFormElement::SetReadOnly(bool readOnly) {
     if (readOnly == IsReadOnly()) return;
-    if (readOnly) mControlFlags |= kControlReadOnly;
-    else mControlFlags &= uint8_t(~kControlReadOnly);
+    if (readOnly)
+        mControlFlags |= kControlReadOnly;
+    else
+        mControlFlags &= uint8_t(~kControlReadOnly);
     RebuildTextField();
 }
 
@@ -163,8 +167,10 @@ const UniChar* NodeFormElement::GetValue(Node*) {
 }
 
 void NodeFormElement::SetValue(const UniChar* value) {
-    if (value) mCurrentValue = std::u16string(reinterpret_cast<const char16_t*>(value));
-    else mCurrentValue.reset();
+    if (value)
+        mCurrentValue = std::u16string(reinterpret_cast<const char16_t*>(value));
+    else
+        mCurrentValue.reset();
     Refresh(false);
 }
 
@@ -187,9 +193,9 @@ void NodeFormElement::Reset() {
 
 const char* NodeFormElement::Separator(char method) {
     switch (method) {
-    case kMethodURLEncoded: return "&";
-    case kMethodTextPlain: return "\r\n";
-    default: return "";
+        case kMethodURLEncoded: return "&";
+        case kMethodTextPlain: return "\r\n";
+        default: return "";
     }
 }
 
@@ -249,8 +255,8 @@ std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length,
             out += char(c);
         } else if (c == ' ') {
             out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                   c == '-' || c == '.' || c == '*') {
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.' || c == '*') {
             out += char(c);
         } else {
             out += '%';
@@ -261,8 +267,8 @@ std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length,
     return out;
 }
 
-std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* value, char method, bool image,
-                                           long x, long y) {
+std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* value, char method, bool image, long x,
+                                           long y) {
     static const UniChar kEmpty[] = {0};
     if (!name) name = kEmpty;
     mControlFlags |= kControlSubmitted;
@@ -277,8 +283,10 @@ std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* v
         const std::string xs = std::to_string(std::max(0L, x)), ys = std::to_string(std::max(0L, y));
         const std::string nx = encodedName + (encodedName.empty() ? "x" : ".x");
         const std::string ny = encodedName + (encodedName.empty() ? "y" : ".y");
-        if (method == kMethodMultipart) out = header(nx) + xs + "\r\n" + header(ny) + ys + "\r\n";
-        else out = nx + "=" + xs + Separator(method) + ny + "=" + ys;
+        if (method == kMethodMultipart)
+            out = header(nx) + xs + "\r\n" + header(ny) + ys + "\r\n";
+        else
+            out = nx + "=" + xs + Separator(method) + ny + "=" + ys;
         return out;
     }
     const std::string encodedValue = EncodedSubmitData(value, -1, urlEncode);
@@ -325,19 +333,18 @@ bool NodeFormElement::ObeyCommand(CommandT command, void* param) {
     FormTextEdit* field = GetTextField();
     if (!field || command < cmd_Undo || command > cmd_SelectAll) return LCommander::ObeyCommand(command, param);
     switch (command) {
-    case cmd_Undo: field->Undo(); break;
-    case cmd_Cut: field->Cut(); break;
-    case cmd_Copy: field->Copy(); break;
-    case cmd_Paste: field->Paste(); break;
-    case cmd_Clear: field->Clear(); break;
-    case cmd_SelectAll: field->SelectAll(); break;
-    default: break;
+        case cmd_Undo: field->Undo(); break;
+        case cmd_Cut: field->Cut(); break;
+        case cmd_Copy: field->Copy(); break;
+        case cmd_Paste: field->Paste(); break;
+        case cmd_Clear: field->Clear(); break;
+        case cmd_SelectAll: field->SelectAll(); break;
+        default: break;
     }
     return true;
 }
 
-void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, UInt16& mark,
-                                        Str255 name) {
+void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, UInt16& mark, Str255 name) {
     FormTextEdit* field = GetTextField();
     if (!field || command < cmd_Undo || command > cmd_SelectAll) {
         LCommander::FindCommandStatus(command, enabled, usesMark, mark, name);
@@ -346,14 +353,14 @@ void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& u
     const bool editable = !IsDisabled() && !IsReadOnly();
     const bool password = IsPasswordField();
     switch (command) {
-    case cmd_Undo: enabled = editable && field->CanUndo(); break;
-    // A password never goes to the clipboard.
-    case cmd_Cut: enabled = !password && editable && field->HasSelection(); break;
-    case cmd_Copy: enabled = !password && !IsDisabled() && field->HasSelection(); break;
-    case cmd_Paste: enabled = editable && field->CanPaste(); break;
-    case cmd_Clear: enabled = editable && field->HasSelection(); break;
-    case cmd_SelectAll: enabled = field->GetLength() > 0; break;
-    default: break;
+        case cmd_Undo: enabled = editable && field->CanUndo(); break;
+        // A password never goes to the clipboard.
+        case cmd_Cut: enabled = !password && editable && field->HasSelection(); break;
+        case cmd_Copy: enabled = !password && !IsDisabled() && field->HasSelection(); break;
+        case cmd_Paste: enabled = editable && field->CanPaste(); break;
+        case cmd_Clear: enabled = editable && field->HasSelection(); break;
+        case cmd_SelectAll: enabled = field->GetLength() > 0; break;
+        default: break;
     }
 }
 
@@ -522,7 +529,8 @@ void NodeFormElement::DrawTextField(const Rect& content) {
         if (mTextOptions.password) text.assign(text.size(), u'\u2022');
         const RGBColor black{0, 0, 0};
         const long lineHeight = StaticLineHeight();
-        Rect line{box.top, box.left, mTextOptions.singleLine ? box.bottom : int32_t(box.top + 2 + lineHeight), box.right};
+        Rect line{box.top, box.left, mTextOptions.singleLine ? box.bottom : int32_t(box.top + 2 + lineHeight),
+                  box.right};
         for (size_t start = 0; start <= text.size() && line.top < box.bottom;) {
             size_t end = mTextOptions.singleLine ? text.size() : text.find_first_of(u"\r\n", start);
             if (end == std::u16string::npos) end = text.size();
@@ -560,8 +568,8 @@ void NodeFormElement::GetControlLabelDimension(const UniChar* text, long& width,
     width = 0;
     if (!text || !*text) return;
     ControlStyle style(RGBColor{0, 0, 0});
-    width = TextLayoutObject::MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr,
-                                             nullptr);
+    width =
+        TextLayoutObject::MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr, nullptr);
 }
 
 void NodeFormElement::DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x,
@@ -584,7 +592,8 @@ void NodeFormElement::CalcDefaultSizeByChars(long columns, long rows, long& widt
     if (viewWidth > 0 && width > viewWidth) {
         const LayoutProperties* style = GetLayoutPropertiesIfAny();
         const CSS2Unit* cssWidth = style ? style->GetWidth() : nullptr;
-        if (!cssWidth || cssWidth->unit == kCSSUnitAuto) width = viewWidth - 32;
+        if (!cssWidth || cssWidth->unit == kCSSUnitAuto)
+            width = viewWidth - 32;
         else if (cssWidth->unit == kCSSUnitPercent)
             width = std::min<long>(width, long(viewWidth * double(cssWidth->value) / 100.0));
     }
@@ -650,11 +659,11 @@ bool NodeFormElement::ScrollList(const Rect& box, Point where, long step) {
     LView* view = GetPageView();
     long delta = 0;
     switch (part) {
-    case kControlUpButtonPart: mPressedPart = 255, delta = -step; break;
-    case kControlDownButtonPart: mPressedPart = 1, delta = step; break;
-    case kControlPageUpPart: delta = visible <= 1 ? -1 : 1 - visible; break;
-    case kControlPageDownPart: delta = visible < 2 ? 1 : visible - 1; break;
-    default: mPressedPart = 2; break;
+        case kControlUpButtonPart: mPressedPart = 255, delta = -step; break;
+        case kControlDownButtonPart: mPressedPart = 1, delta = step; break;
+        case kControlPageUpPart: delta = visible <= 1 ? -1 : 1 - visible; break;
+        case kControlPageDownPart: delta = visible < 2 ? 1 : visible - 1; break;
+        default: mPressedPart = 2; break;
     }
     Point mouse = where;
     if (delta != 0) {
@@ -666,7 +675,8 @@ bool NodeFormElement::ScrollList(const Rect& box, Point where, long step) {
         }
     } else if (total > visible && view) {
         const Rect thumb = GetThemeTrackThumbBounds(&info);
-        const long travel = (info.bounds.bottom - info.bounds.top) - (thumb.bottom - thumb.top) - 2 * kThemeScrollBarWidth;
+        const long travel =
+            (info.bounds.bottom - info.bounds.top) - (thumb.bottom - thumb.top) - 2 * kThemeScrollBarWidth;
         const long start = GetFirstVisibleLine();
         Refresh(true);
         // The mouse comes in the view's coordinates, the press in the page's.

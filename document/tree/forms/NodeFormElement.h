@@ -192,8 +192,7 @@ protected:
     static void GetControlLabelDimension(const UniChar* text, long& width, long& height);
     // Draws a label in the control font, in the colour, clipped, vertically centred in the
     // rectangle from x on (centred horizontally when x is below 0).
-    static void DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x,
-                                 const Rect& clip);
+    static void DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x, const Rect& clip);
     // A text box of columns × rows "8" characters.
     void CalcDefaultSizeByChars(long columns, long rows, long& width, long& height);
     // Measures the control's default size (mDefaultWidth, mDefaultHeight); the base keeps it.

@@ -133,16 +133,16 @@ void NodeInput::SetIntrinsicDimensions(long width, long height, bool natural) {
 DOMType NodeInput::GetDOMType() {
     NodeAttr* type = GetAttribute(int16_t(kAttrType));
     switch (type != nullptr ? type->GetValueID() : kNoValueID) {
-    case kValueButton: return 61;
-    case kValueCheckbox: return 62;
-    case kValueFile: return 63;
-    case kValueHidden: return 64;
-    case kValuePassword: return 65;
-    case kValueRadio: return 66;
-    case kValueReset: return 67;
-    case kValueSubmit: return 70;
-    case kValueImage: return 74;
-    default: return 71;
+        case kValueButton: return 61;
+        case kValueCheckbox: return 62;
+        case kValueFile: return 63;
+        case kValueHidden: return 64;
+        case kValuePassword: return 65;
+        case kValueRadio: return 66;
+        case kValueReset: return 67;
+        case kValueSubmit: return 70;
+        case kValueImage: return 74;
+        default: return 71;
     }
 }
 
@@ -151,16 +151,16 @@ void NodeInput::ReadType() {
     NodeAttr* type = GetAttribute(int16_t(kAttrType));
     if (!type) return;
     switch (type->GetValueID()) {
-    case kValueButton: mControlType = kTypeButton; break;
-    case kValueCheckbox: mControlType = kTypeCheckbox; break;
-    case kValueFile: mControlType = kTypeFile; break;
-    case kValueHidden: mControlType = kTypeHidden; break;
-    case kValueImage: mControlType = kTypeImage; break;
-    case kValuePassword: mControlType = kTypePassword; break;
-    case kValueRadio: mControlType = kTypeRadio; break;
-    case kValueReset: mControlType = kTypeReset; break;
-    case kValueSubmit: mControlType = kTypeSubmit; break;
-    default: break;
+        case kValueButton: mControlType = kTypeButton; break;
+        case kValueCheckbox: mControlType = kTypeCheckbox; break;
+        case kValueFile: mControlType = kTypeFile; break;
+        case kValueHidden: mControlType = kTypeHidden; break;
+        case kValueImage: mControlType = kTypeImage; break;
+        case kValuePassword: mControlType = kTypePassword; break;
+        case kValueRadio: mControlType = kTypeRadio; break;
+        case kValueReset: mControlType = kTypeReset; break;
+        case kValueSubmit: mControlType = kTypeSubmit; break;
+        default: break;
     }
 }
 
@@ -188,19 +188,19 @@ void NodeInput::GetHTMLLayoutProperties() {
             if (NodeForm* form = GetForm()) UncheckRadioGroup(form, this);
     }
     switch (ReadValueID(this, kAttrAlign)) {
-    // Only an image button floats: a text field or check box keeps its place in the line.
-    case kValueLeft:
-        if (mControlType == kTypeImage) style->SetFloat(kCSSValueLeft);
-        break;
-    case kValueRight:
-        if (mControlType == kTypeImage) style->SetFloat(kCSSValueRight);
-        break;
-    case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
-    case kValueMiddle:
-    case kValueAbsmiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
-    case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); break;
-    case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
-    default: break;
+        // Only an image button floats: a text field or check box keeps its place in the line.
+        case kValueLeft:
+            if (mControlType == kTypeImage) style->SetFloat(kCSSValueLeft);
+            break;
+        case kValueRight:
+            if (mControlType == kTypeImage) style->SetFloat(kCSSValueRight);
+            break;
+        case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
+        case kValueMiddle:
+        case kValueAbsmiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
+        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); break;
+        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
+        default: break;
     }
     if (mControlType == kTypeImage) {
         // The picture's box: the width and height given, else the picture's own size.
@@ -223,51 +223,48 @@ void NodeInput::ComputeDefaultSize() {
     long width = 0, height = 12, columns = 20;
     long size = 0;
     NodeAttr* sizeAttribute = GetAttribute(int16_t(kAttrSize));
-    if (sizeAttribute && sizeAttribute->GetValue(size) && size > 0 &&
-        (IsTextType() || mControlType == kTypeFile))
+    if (sizeAttribute && sizeAttribute->GetValue(size) && size > 0 && (IsTextType() || mControlType == kTypeFile))
         columns = size;
     switch (mControlType) {
-    case kTypeHidden:
-        width = height = 0;
-        break;
-    case kTypeCheckbox:
-    case kTypeRadio:
-        width = 18;
-        height = 13;
-        break;
-    case kTypeImage:
-        if (mImageWidth >= 0 && mImageHeight >= 0) {
-            width = mImageWidth;
-            height = mImageHeight;
+        case kTypeHidden: width = height = 0; break;
+        case kTypeCheckbox:
+        case kTypeRadio:
+            width = 18;
+            height = 13;
+            break;
+        case kTypeImage:
+            if (mImageWidth >= 0 && mImageHeight >= 0) {
+                width = mImageWidth;
+                height = mImageHeight;
+                break;
+            }
+            [[fallthrough]];
+        case kTypeSubmit:
+        case kTypeReset:
+        case kTypeButton:
+            GetControlLabelDimension(GetLabel(), width, height);
+            width += 21;
+            height += 8;
+            break;
+        case kTypeFile: {
+            CalcDefaultSizeByChars(columns, 1, width, height);
+            width += 4;
+            height += 5;
+            if (NodeForm* form = GetForm()) form->SetHasFileInput(true);
+            long labelWidth = 0, labelHeight = 0;
+            GetControlLabelDimension(InterfaceLabel(kFileLabelItem), labelWidth, labelHeight);
+            height = labelHeight + 8;
+            width = std::max(width, labelWidth + 20);
             break;
         }
-        [[fallthrough]];
-    case kTypeSubmit:
-    case kTypeReset:
-    case kTypeButton:
-        GetControlLabelDimension(GetLabel(), width, height);
-        width += 21;
-        height += 8;
-        break;
-    case kTypeFile: {
-        CalcDefaultSizeByChars(columns, 1, width, height);
-        width += 4;
-        height += 5;
-        if (NodeForm* form = GetForm()) form->SetHasFileInput(true);
-        long labelWidth = 0, labelHeight = 0;
-        GetControlLabelDimension(InterfaceLabel(kFileLabelItem), labelWidth, labelHeight);
-        height = labelHeight + 8;
-        width = std::max(width, labelWidth + 20);
-        break;
-    }
-    default: {
-        // A text box of the columns, but no wider than half an em per column.
-        const long limit = long(GetFontSize() * float(columns) * 0.5f + 4);
-        CalcDefaultSizeByChars(columns, 1, width, height);
-        width = std::min(width + 4, limit);
-        height += 5;
-        break;
-    }
+        default: {
+            // A text box of the columns, but no wider than half an em per column.
+            const long limit = long(GetFontSize() * float(columns) * 0.5f + 4);
+            CalcDefaultSizeByChars(columns, 1, width, height);
+            width = std::min(width + 4, limit);
+            height += 5;
+            break;
+        }
     }
     mDefaultWidth = int16_t(std::clamp<long>(width, 0, INT16_MAX));
     mDefaultHeight = int16_t(std::clamp<long>(height, 0, INT16_MAX));
@@ -403,30 +400,30 @@ std::string NodeInput::GetSubmitData(NodeFormElement** submitter, long x, long y
     const UniChar* value = nullptr;
     bool image = false;
     switch (mControlType) {
-    case kTypeCheckbox:
-    case kTypeRadio:
-        if (!mChecked) return {};
-        value = GetValue(nullptr);
-        break;
-    case kTypeText:
-    case kTypePassword:
-        if (!last) value = GetValue(nullptr);
-        break;
-    case kTypeHidden: value = GetValue(nullptr); break;
-    case kTypeSubmit:
-    case kTypeImage:
-        if (*submitter && *submitter != this) return {};
-        if (mControlType == kTypeImage) {
-            image = true;
-            if (!*submitter || (x < 0 && y < 0)) x = y = 1;
-        }
-        *submitter = this;
-        value = GetValue(nullptr);
-        break;
-    case kTypeFile:
-        // Sent only in multipart data (a form with a file input always is).
-        return method == kMethodMultipart && GetNameAttribute() ? GetFileSubmitData() : std::string();
-    default: return {};
+        case kTypeCheckbox:
+        case kTypeRadio:
+            if (!mChecked) return {};
+            value = GetValue(nullptr);
+            break;
+        case kTypeText:
+        case kTypePassword:
+            if (!last) value = GetValue(nullptr);
+            break;
+        case kTypeHidden: value = GetValue(nullptr); break;
+        case kTypeSubmit:
+        case kTypeImage:
+            if (*submitter && *submitter != this) return {};
+            if (mControlType == kTypeImage) {
+                image = true;
+                if (!*submitter || (x < 0 && y < 0)) x = y = 1;
+            }
+            *submitter = this;
+            value = GetValue(nullptr);
+            break;
+        case kTypeFile:
+            // Sent only in multipart data (a form with a file input always is).
+            return method == kMethodMultipart && GetNameAttribute() ? GetFileSubmitData() : std::string();
+        default: return {};
     }
     const UniChar* name = GetNameAttribute();
     if (!name) {
@@ -463,45 +460,48 @@ void NodeInput::DrawSelf(Rect& update) {
     ThemeButtonDrawInfo info;
     info.state = IsDisabled() ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive;
     switch (mControlType) {
-    case kTypeCheckbox:
-    case kTypeRadio: {
-        info.value = HasControlFlag(kControlMixed) ? kThemeButtonMixed : mChecked ? kThemeButtonOn : kThemeButtonOff;
-        const int32_t side = std::min<int32_t>(12, std::min(box.right - box.left, box.bottom - box.top));
-        const Rect mark{box.top + 1, box.left, box.top + 1 + side, box.left + side};
-        DrawThemeButton(&mark, mControlType == kTypeCheckbox ? kThemeCheckBox : kThemeRadioButton, &info, nullptr,
-                        nullptr, nullptr, 0);
-        break;
-    }
-    case kTypeFile: {
-        long labelWidth = 0, labelHeight = 0;
-        GetControlLabelDimension(GetLabel(), labelWidth, labelHeight);
-        Rect button = box;
-        button.right = int32_t(std::min<long>(box.right, box.left + labelWidth + 20));
-        DrawPushButton(button, GetLabel(), pressed);
-        // The field with the chosen file's name.
-        const Rect field{box.top, button.right + 2, box.bottom, box.right};
-        DrawSunkenField(field);
-        const RGBColor black{0, 0, 0};
-        const Rect inside{field.top, field.left + 2, field.bottom, field.right - 2};
-        if (!mFileName.empty())
-            DrawControlLabel(reinterpret_cast<const UniChar*>(mFileName.c_str()), black, inside, inside.left + 1, inside);
-        break;
-    }
-    case kTypeText:
-    case kTypePassword: {
-        DrawTextField(box);
-        break;
-    }
-    case kTypeImage:
-        // The picture, or the replacement of one missing, with the alternative text.
-        if (mImage && !mImageURL.empty()) {
-            RGBColor text = PresentationalStyle::TextColor(this);
-            mImage->Draw(box.left, box.top, box.right - box.left, box.bottom - box.top, &text);
+        case kTypeCheckbox:
+        case kTypeRadio: {
+            info.value = HasControlFlag(kControlMixed) ? kThemeButtonMixed
+                         : mChecked                    ? kThemeButtonOn
+                                                       : kThemeButtonOff;
+            const int32_t side = std::min<int32_t>(12, std::min(box.right - box.left, box.bottom - box.top));
+            const Rect mark{box.top + 1, box.left, box.top + 1 + side, box.left + side};
+            DrawThemeButton(&mark, mControlType == kTypeCheckbox ? kThemeCheckBox : kThemeRadioButton, &info, nullptr,
+                            nullptr, nullptr, 0);
             break;
         }
-        DrawPushButton(box, GetLabel(), pressed);
-        break;
-    default: DrawPushButton(box, GetLabel(), pressed); break;
+        case kTypeFile: {
+            long labelWidth = 0, labelHeight = 0;
+            GetControlLabelDimension(GetLabel(), labelWidth, labelHeight);
+            Rect button = box;
+            button.right = int32_t(std::min<long>(box.right, box.left + labelWidth + 20));
+            DrawPushButton(button, GetLabel(), pressed);
+            // The field with the chosen file's name.
+            const Rect field{box.top, button.right + 2, box.bottom, box.right};
+            DrawSunkenField(field);
+            const RGBColor black{0, 0, 0};
+            const Rect inside{field.top, field.left + 2, field.bottom, field.right - 2};
+            if (!mFileName.empty())
+                DrawControlLabel(reinterpret_cast<const UniChar*>(mFileName.c_str()), black, inside, inside.left + 1,
+                                 inside);
+            break;
+        }
+        case kTypeText:
+        case kTypePassword: {
+            DrawTextField(box);
+            break;
+        }
+        case kTypeImage:
+            // The picture, or the replacement of one missing, with the alternative text.
+            if (mImage && !mImageURL.empty()) {
+                RGBColor text = PresentationalStyle::TextColor(this);
+                mImage->Draw(box.left, box.top, box.right - box.left, box.bottom - box.top, &text);
+                break;
+            }
+            DrawPushButton(box, GetLabel(), pressed);
+            break;
+        default: DrawPushButton(box, GetLabel(), pressed); break;
     }
 }
 
@@ -517,33 +517,33 @@ bool NodeInput::ClickSelf(const SMouseDownEvent& event) {
 void NodeInput::ClickInside(long x, long y) {
     if (IsDisabled()) return;
     switch (mControlType) {
-    case kTypeCheckbox:
-        SetChecked(!mChecked);
-        RunHandler(kAttrOnchange);
-        break;
-    case kTypeRadio: ClickRadio(); break;
-    case kTypeImage:
-        // The point clicked in the picture goes with the form.
-        if (NodeForm* form = GetForm()) form->Submit(this, x, y);
-        break;
-    case kTypeSubmit:
-        if (NodeForm* form = GetForm()) form->Submit(this, -1, -1);
-        break;
-    case kTypeReset:
-        if (NodeForm* form = GetForm()) form->Reset();
-        break;
-    case kTypeFile: {
-        // The file dialog; a cancelled one leaves the earlier choice.
-        FSSpec chosen;
-        if (!GetFile(&chosen, false) || chosen.IsEmpty()) break;
-        mChosenFile = chosen;
-        mFileName = UTF8ToUTF16(chosen.GetName());
-        const NodeRef self = NodeRef::For(this);
-        RunHandler(kAttrOnchange);
-        if (self.Resolve() == this) Refresh(false);
-        break;
-    }
-    default: break;
+        case kTypeCheckbox:
+            SetChecked(!mChecked);
+            RunHandler(kAttrOnchange);
+            break;
+        case kTypeRadio: ClickRadio(); break;
+        case kTypeImage:
+            // The point clicked in the picture goes with the form.
+            if (NodeForm* form = GetForm()) form->Submit(this, x, y);
+            break;
+        case kTypeSubmit:
+            if (NodeForm* form = GetForm()) form->Submit(this, -1, -1);
+            break;
+        case kTypeReset:
+            if (NodeForm* form = GetForm()) form->Reset();
+            break;
+        case kTypeFile: {
+            // The file dialog; a cancelled one leaves the earlier choice.
+            FSSpec chosen;
+            if (!GetFile(&chosen, false) || chosen.IsEmpty()) break;
+            mChosenFile = chosen;
+            mFileName = UTF8ToUTF16(chosen.GetName());
+            const NodeRef self = NodeRef::For(this);
+            RunHandler(kAttrOnchange);
+            if (self.Resolve() == this) Refresh(false);
+            break;
+        }
+        default: break;
     }
 }
 

@@ -89,7 +89,7 @@ private:
     std::string mImageURL;               // the URL it was pointed at
     long mImageWidth = -1;               // its size once the picture told it
     long mImageHeight = -1;
-    bool mImageLoading = false;          // a load of it is counted as the page's
+    bool mImageLoading = false;  // a load of it is counted as the page's
     long mMaxLength = 0x70000000;
     bool mChecked = false;
     bool mDefaultChecked = false;

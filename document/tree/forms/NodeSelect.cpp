@@ -156,8 +156,10 @@ void NodeSelect::InitControl(bool fromAttributes) {
             if (!candidate && !item.group && (!disabled || selected)) candidate = number;
             if (selected && selectedItem) {
                 // The last selected wins in the markup; after a script change the first does.
-                if (fromAttributes) mItems[size_t(selectedItem - 1)].node->SetFlag(kFlagSelected, false);
-                else selected = false;
+                if (fromAttributes)
+                    mItems[size_t(selectedItem - 1)].node->SetFlag(kFlagSelected, false);
+                else
+                    selected = false;
             }
             if (selected) selectedItem = number;
         }
@@ -211,8 +213,10 @@ void NodeSelect::ClickRow(long row, EventModifiers modifiers) {
             if (mItems[size_t(k - 1)].group || node->HasFlag(kFlagDisabled)) continue;
             bool selected = node->HasFlag(kFlagSelected);
             if (shift && mMultiple && mAnchorRow) {
-                if (k >= std::min(row, mAnchorRow) && k <= std::max(row, mAnchorRow)) selected = true;
-                else if (!command) selected = false;
+                if (k >= std::min(row, mAnchorRow) && k <= std::max(row, mAnchorRow))
+                    selected = true;
+                else if (!command)
+                    selected = false;
             } else if (k == row) {
                 selected = !(command && selected);
             } else if (!(command && mMultiple)) {

@@ -56,10 +56,13 @@ void NodeTextarea::FinishRenderLayoutProperties() {
         for (Node* child = GetFirstChild(); child; child = child->GetNextSibling()) {
             if (!child->IsTextNode()) continue;
             auto* node = static_cast<NodeText*>(child);
-            if (node->GetText()) text.append(reinterpret_cast<const char16_t*>(node->GetText()), size_t(node->GetLength()));
+            if (node->GetText())
+                text.append(reinterpret_cast<const char16_t*>(node->GetText()), size_t(node->GetLength()));
         }
-        if (!text.empty() && text[0] == u'\r') text.erase(0, text.size() > 1 && text[1] == u'\n' ? 2 : 1);
-        else if (!text.empty() && text[0] == u'\n') text.erase(0, 1);
+        if (!text.empty() && text[0] == u'\r')
+            text.erase(0, text.size() > 1 && text[1] == u'\n' ? 2 : 1);
+        else if (!text.empty() && text[0] == u'\n')
+            text.erase(0, 1);
         mDefaultValue = text;
     }
     PlaceTextField(mTextField.get());

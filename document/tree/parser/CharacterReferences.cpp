@@ -37,9 +37,7 @@ static_assert(std::size(kEntities) == 264, "HTML 4.01's 252 names and 12 more");
 constexpr long kMaxReference = 12;
 constexpr unsigned long kReplacement = 0xFFFD;
 
-bool IsAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -91,8 +89,8 @@ long ResolveNumeric(const char* text, long available, unsigned long& codePoint, 
 const HTMLEntity* const DocumentParser::Entity = kEntities;
 const long DocumentParser::EntityCount = long(std::size(kEntities));
 
-long DocumentParser::ResolveEntity(const char* text, long available, unsigned long& codePoint,
-                                   unsigned char mode, short& report) {
+long DocumentParser::ResolveEntity(const char* text, long available, unsigned long& codePoint, unsigned char mode,
+                                   short& report) {
     if (!text || available <= 0) return 0;
     if (available > kMaxReference) available = kMaxReference;
     // Stop at the terminator even when the caller offers more.
@@ -160,8 +158,8 @@ long DocumentParser::ResolveEntity(const char* text, long available, unsigned lo
     return 0;
 }
 
-long DocumentParser::ResolveEntity(const UniChar* text, long available, unsigned long& codePoint,
-                                   unsigned char mode, short& report) {
+long DocumentParser::ResolveEntity(const UniChar* text, long available, unsigned long& codePoint, unsigned char mode,
+                                   short& report) {
     if (!text || available <= 0) return 0;
     static constexpr UniChar kNbsp[] = {'n', 'b', 's', 'p', ';'};
     if (available > 4 && std::equal(kNbsp, kNbsp + 5, text)) {

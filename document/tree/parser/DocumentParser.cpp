@@ -312,8 +312,8 @@ namespace {
 short Clamp16(long value) { return short(std::clamp<long>(value, -32768, 32767)); }
 }  // namespace
 
-void DocumentParser::AddToErrorReportHere(unsigned char kind, short code, short tag, short attribute,
-                                          const char* text, long length) {
+void DocumentParser::AddToErrorReportHere(unsigned char kind, short code, short tag, short attribute, const char* text,
+                                          long length) {
     AddToErrorReport(kind, Clamp16(mColumn), Clamp16(mLine), code, tag, attribute, text, length);
 }
 

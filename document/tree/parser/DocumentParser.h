@@ -31,7 +31,7 @@ class UnicodeText;
 
 // One named character reference.
 struct HTMLEntity {
-    const char* name;     // ASCII
+    const char* name;  // ASCII
     uint16_t codePoint;
 };
 
@@ -44,7 +44,7 @@ public:
     // Report codes of ResolveEntity.
     enum : short {
         kEntityReportNone = 0,
-        kEntityReportUnknown = 2,     // unknown name, or a numeric reference in 128-159
+        kEntityReportUnknown = 2,  // unknown name, or a numeric reference in 128-159
         kEntityReportNoSemicolon = 3,
     };
     enum : unsigned char { kEntityModeText = 0, kEntityModeAttribute = 1 };
@@ -55,10 +55,10 @@ public:
     // above U+FFFF goes in as a surrogate pair, and 0 means insert nothing (the soft hyphen,
     // which would otherwise end zero-terminated text). report is set only when there is
     // something to report.
-    static long ResolveEntity(const char* text, long available, unsigned long& codePoint,
-                              unsigned char mode, short& report);
-    static long ResolveEntity(const UniChar* text, long available, unsigned long& codePoint,
-                              unsigned char mode, short& report);
+    static long ResolveEntity(const char* text, long available, unsigned long& codePoint, unsigned char mode,
+                              short& report);
+    static long ResolveEntity(const UniChar* text, long available, unsigned long& codePoint, unsigned char mode,
+                              short& report);
 
     // Report kinds.
     enum : unsigned char { kReportError = 17, kReportWarning = 18, kReportLeftOut = 19 };
@@ -90,8 +90,8 @@ public:
     TreeConstruction* GetTreeConstruction() const { return mTree.get(); }
 
     // ---- Reports (the tokenizer and tree construction) ----
-    void AddToErrorReport(unsigned char kind, short column, short line, short code, short tag,
-                          short attribute, const char* text, long length);
+    void AddToErrorReport(unsigned char kind, short column, short line, short code, short tag, short attribute,
+                          const char* text, long length);
     // A report at the current line and column.
     void AddToErrorReportHere(unsigned char kind, short code, short tag, short attribute, const char* text,
                               long length);
@@ -201,19 +201,19 @@ private:
     SavedPosition SavePosition(long position) const { return {position, mLine, mColumn, mLastCounted}; }
     void RestorePosition(const SavedPosition& saved, long& position);
 
-    UnicodeText* mTextSource;                    // not owned
-    UniChar* mPendingWritten = nullptr;          // script-written text not yet spliced in; owned
+    UnicodeText* mTextSource;            // not owned
+    UniChar* mPendingWritten = nullptr;  // script-written text not yet spliced in; owned
     long mPendingWrittenLength = 0;
-    const UniChar* mWindow = nullptr;            // the text source's buffer, refreshed after every switch
+    const UniChar* mWindow = nullptr;  // the text source's buffer, refreshed after every switch
     long mWindowLength = 0;
-    Parser* mOwner;                              // cleared when the thread is deleted
-    ParserDocument* mDocument;                   // the owner's document; not owned
-    ElementList* mVocabulary;                    // not owned
+    Parser* mOwner;             // cleared when the thread is deleted
+    ParserDocument* mDocument;  // the owner's document; not owned
+    ElementList* mVocabulary;   // not owned
     PrefsCompatibility mCompatibility;
     PrefsDisplay mDisplay;
     long mTagNameStart = 0;
     long mTagNameLength = 0;
-    std::vector<AttributeValues> mAttributes;    // grows geometrically; names and values owned
+    std::vector<AttributeValues> mAttributes;  // grows geometrically; names and values owned
     long mLine = 1;
     long mColumn = 0;
     long mLastCounted = 0;
@@ -233,6 +233,6 @@ private:
     bool mContentAnnounced = false;
     bool mFramesetAnnounced = false;
     bool mRootHandedOver = false;
-    Node* mRoot = nullptr;                       // see GetRootNode
+    Node* mRoot = nullptr;  // see GetRootNode
     std::unique_ptr<TreeConstruction> mTree;
 };

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 struct Reader {
     const UniChar* text;
     long length;

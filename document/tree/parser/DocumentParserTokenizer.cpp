@@ -181,9 +181,10 @@ long DocumentParser::ReadReference(long position, std::vector<UniChar>& out, uns
         long i = 1;
         const bool hex = i < available && (buffer[i] == 'x' || buffer[i] == 'X');
         if (hex) ++i;
-        const bool digit = i < available && ((buffer[i] >= '0' && buffer[i] <= '9') ||
-                                             (hex && ((buffer[i] >= 'a' && buffer[i] <= 'f') ||
-                                                      (buffer[i] >= 'A' && buffer[i] <= 'F'))));
+        const bool digit =
+            i < available &&
+            ((buffer[i] >= '0' && buffer[i] <= '9') ||
+             (hex && ((buffer[i] >= 'a' && buffer[i] <= 'f') || (buffer[i] >= 'A' && buffer[i] <= 'F'))));
         if (!digit) {
             long n = 1;
             while (n < available && IsAsciiAlnum(buffer[n])) ++n;
@@ -440,9 +441,7 @@ void DocumentParser::ParseTag(long& position) {
     switch (tag) {
         case kTagListing:
         case kTagPlaintext:
-        case kTagXmp:
-            ParsePlainText(position, tag);
-            break;
+        case kTagXmp: ParsePlainText(position, tag); break;
         case kTagScript:
         case kTagStyle:
             if (!selfClosing) ParseScriptStyle(position, tag);
@@ -450,8 +449,7 @@ void DocumentParser::ParseTag(long& position) {
         case kTagTextarea:
             if (!selfClosing) ParseTextArea(position);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -802,6 +800,5 @@ void DocumentParser::ParsePlainText(long& position, short tag) {
         AdjustCurrentPosition(c, position);
         ++position;
     }
-    if (position > contentStart)
-        AddTextNode(const_cast<UniChar*>(mWindow + contentStart), position - contentStart, 0);
+    if (position > contentStart) AddTextNode(const_cast<UniChar*>(mWindow + contentStart), position - contentStart, 0);
 }

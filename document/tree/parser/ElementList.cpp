@@ -97,8 +97,7 @@ int16_t InitialLanguageMask(int level) {
 
 }  // namespace
 
-ElementList::ElementList(unsigned char namesIgnoreCase)
-    : ElementList(namesIgnoreCase, Preferences::sErrReference) {}
+ElementList::ElementList(unsigned char namesIgnoreCase) : ElementList(namesIgnoreCase, Preferences::sErrReference) {}
 
 ElementList::ElementList(unsigned char namesIgnoreCase, int validationLevel)
     : mLanguage(InitialLanguageMask(validationLevel)), mNamesIgnoreCase(namesIgnoreCase != 0) {
@@ -111,13 +110,10 @@ ElementList::ElementList(unsigned char namesIgnoreCase, int validationLevel)
 
 ElementList::~ElementList() = default;
 
-void ElementList::ComputeCaseSensitive() {
-    mCaseSensitive = mTagType != kElementTypeHTML && !mNamesIgnoreCase;
-}
+void ElementList::ComputeCaseSensitive() { mCaseSensitive = mTagType != kElementTypeHTML && !mNamesIgnoreCase; }
 
 void ElementList::SetTagType(ElementType type, unsigned char force) {
-    if (!force && mTagType == kElementTypeXHTML &&
-        (type == kElementTypeText || type == kElementTypeHTML)) {
+    if (!force && mTagType == kElementTypeXHTML && (type == kElementTypeText || type == kElementTypeHTML)) {
         return;
     }
     mTagType = type;
@@ -230,22 +226,18 @@ const char* ElementList::AttributeName(int16_t attribute) {
 }
 
 int16_t ElementList::FindTag(const char* name, unsigned char caseSensitive) {
-    return SearchRows(name, sHTMLElementCount, caseSensitive,
-                      [](long i) { return sHTMLElement[i].name; });
+    return SearchRows(name, sHTMLElementCount, caseSensitive, [](long i) { return sHTMLElement[i].name; });
 }
 
 int16_t ElementList::FindAttribute(const char* name, unsigned char caseSensitive) {
-    return SearchRows(name, sHTMLAttributeCount, caseSensitive,
-                      [](long i) { return sHTMLAttribute[i].name; });
+    return SearchRows(name, sHTMLAttributeCount, caseSensitive, [](long i) { return sHTMLAttribute[i].name; });
 }
 
 int16_t ElementList::FindAttributeValue(const char* name, unsigned char caseSensitive) {
-    return SearchRows(name, sHTMLAttributeValueCount, caseSensitive,
-                      [](long i) { return sHTMLAttributeValue[i]; });
+    return SearchRows(name, sHTMLAttributeValueCount, caseSensitive, [](long i) { return sHTMLAttributeValue[i]; });
 }
 
-int16_t ElementList::FindCustom(const char* name, const CustomNames& list, unsigned char caseSensitive,
-                                long* index) {
+int16_t ElementList::FindCustom(const char* name, const CustomNames& list, unsigned char caseSensitive, long* index) {
     long low = 0;
     long high = long(list.order.size()) - 1;
     while (name && low <= high) {
@@ -268,8 +260,7 @@ int16_t ElementList::FindTag(const char* name) const {
     if (mTagType == kElementTypeHTML || mTagType == kElementTypeXHTML) {
         if (int16_t id = FindTag(name, StaticTagsCaseSensitive())) return id;
     }
-    if (int16_t id = FindCustom(name, mCustomTags, mCaseSensitive, nullptr))
-        return int16_t(kTagStaticEnd + id);
+    if (int16_t id = FindCustom(name, mCustomTags, mCaseSensitive, nullptr)) return int16_t(kTagStaticEnd + id);
     return 0;
 }
 
@@ -285,8 +276,7 @@ int16_t ElementList::FindAttribute(const char* name) const {
     } else if (mTagType == kElementTypeXML) {
         if (int16_t id = FindAttribute(name, StaticTagsCaseSensitive())) return id;
     }
-    if (int16_t id = FindCustom(name, mCustomAttributes, mCaseSensitive, nullptr))
-        return int16_t(kAttrStaticEnd + id);
+    if (int16_t id = FindCustom(name, mCustomAttributes, mCaseSensitive, nullptr)) return int16_t(kAttrStaticEnd + id);
     return 0;
 }
 
@@ -324,16 +314,13 @@ int16_t ElementList::AddTag(const char* name) {
     return int16_t(kTagStaticEnd + id);
 }
 
-int16_t ElementList::AddTag(const UniChar* name, long length) {
-    return AddTag(UTF8Name(name, length, 127).bytes);
-}
+int16_t ElementList::AddTag(const UniChar* name, long length) { return AddTag(UTF8Name(name, length, 127).bytes); }
 
 int16_t ElementList::AddAttribute(const char* name) {
     if (!name || !*name) return 0;
     if (mTagType == kElementTypeHTML || mTagType == kElementTypeXHTML || mTagType == kElementTypeXML) {
         if (int16_t id = FindAttribute(name, StaticTagsCaseSensitive())) return id;
-        if ((mTagType == kElementTypeXHTML || mAttributeType == kElementTypeXHTML) &&
-            StartsWithXmlPrefix(name)) {
+        if ((mTagType == kElementTypeXHTML || mAttributeType == kElementTypeXHTML) && StartsWithXmlPrefix(name)) {
             return kAttrXmlPrefix;
         }
     }
@@ -371,8 +358,7 @@ const char* ElementList::GetAttributeName(int16_t attribute, unsigned char lower
     if (attribute >= 1 && attribute < kAttrStaticEnd) {
         const HTMLAttributeRow& row = sHTMLAttribute[attribute];
         // The DOM event names keep their mixed-case spelling in every type.
-        if (!lowerCase && row.presetDisplayName && attribute != kAttrOnmousewheel)
-            return row.presetDisplayName;
+        if (!lowerCase && row.presetDisplayName && attribute != kAttrOnmousewheel) return row.presetDisplayName;
         return display ? StaticAttributeDisplayNames()[attribute].c_str() : row.name;
     }
     if (attribute <= kAttrStaticEnd || attribute == kUnknownCustomAttribute) return nullptr;
@@ -383,8 +369,8 @@ const char* ElementList::GetAttributeName(int16_t attribute, unsigned char lower
     return entry->displayName.c_str();
 }
 
-int16_t ElementList::GetAttributeValueID(int16_t tag, int16_t attribute, const UniChar* value,
-                                         long length, unsigned char* invalid) const {
+int16_t ElementList::GetAttributeValueID(int16_t tag, int16_t attribute, const UniChar* value, long length,
+                                         unsigned char* invalid) const {
     if (invalid) *invalid = 0;
     if (mTagType != kElementTypeHTML && mTagType != kElementTypeXHTML) return 0;
     if (attribute < 1 || attribute >= kAttrStaticEnd || !value) return 0;
@@ -409,8 +395,8 @@ int16_t ElementList::GetAttributeValueID(int16_t tag, int16_t attribute, const U
     // Values longer than the buffer are cut and so not found, as for every name lookup.
     char text[64];
     UnicodeText::UniCharToUTF8(value, length, text, sizeof text);
-    const bool caseSensitive = (mCaseSensitive && !mLenient) ||
-                               (attribute == kAttrType && (tag == kTagLi || tag == kTagOl));
+    const bool caseSensitive =
+        (mCaseSensitive && !mLenient) || (attribute == kAttrType && (tag == kTagLi || tag == kTagOl));
     const int16_t id = FindAttributeValue(text, caseSensitive);
     if (!id) return 0;
     if (invalid) {
@@ -424,6 +410,5 @@ int16_t ElementList::GetAttributeValueID(int16_t tag, int16_t attribute, const U
 
 int16_t ElementList::GetAttributeValueID(int16_t tag, int16_t attribute, const UniChar* value,
                                          unsigned char* invalid) const {
-    return GetAttributeValueID(tag, attribute, value, value ? UnicodeText::UniCharStringLength(value) : 0,
-                               invalid);
+    return GetAttributeValueID(tag, attribute, value, value ? UnicodeText::UniCharStringLength(value) : 0, invalid);
 }

@@ -20,41 +20,41 @@
 
 // One row of the static element table.
 struct HTMLElementRow {
-    const char* name;              // lower case; rows sorted with strcmp
-    int32_t domType;               // the kind of the element as scripts see it
-    int32_t endTag;                // 1 end tag required, 2 empty, 3 end tag optional
-    int16_t versions;              // language-mask bits of the versions that have it
-    int16_t deprecated;            // language-mask bits of the versions that deprecate it
-    int32_t categories;            // HTMLCategory bits
-    int32_t children;              // allowed child categories
-    const int16_t* attributes;     // allowed attribute ids, ended by -1; a 0 separates the
-                                   // standard ones from tolerated proprietary ones
+    const char* name;           // lower case; rows sorted with strcmp
+    int32_t domType;            // the kind of the element as scripts see it
+    int32_t endTag;             // 1 end tag required, 2 empty, 3 end tag optional
+    int16_t versions;           // language-mask bits of the versions that have it
+    int16_t deprecated;         // language-mask bits of the versions that deprecate it
+    int32_t categories;         // HTMLCategory bits
+    int32_t children;           // allowed child categories
+    const int16_t* attributes;  // allowed attribute ids, ended by -1; a 0 separates the
+                                // standard ones from tolerated proprietary ones
 };
 
 // Per-element value rules of an attribute whose kind depends on the element.
 struct HTMLAttributeRule {
-    int16_t attribute;             // the records of one attribute follow each other
-    int16_t tag;                   // 0 in the first record: applies to every element not listed
+    int16_t attribute;  // the records of one attribute follow each other
+    int16_t tag;        // 0 in the first record: applies to every element not listed
     int32_t kind;
     int32_t separator;
-    const int16_t* allowed;        // zero-terminated value ids, or null
+    const int16_t* allowed;  // zero-terminated value ids, or null
 };
 
 // One row of the static attribute table.
 struct HTMLAttributeRow {
-    const char* name;              // lower case; rows sorted in byte order
-    const char* presetDisplayName; // the four event names with a fixed spelling, else null
-    int32_t kind;                  // HTMLAttributeKind
-    int32_t separator;             // ',' or ' ' between several values, 1 for coords, else 0
-    const int16_t* allowed;        // allowed value ids (kind 2), zero-terminated, or null
+    const char* name;                // lower case; rows sorted in byte order
+    const char* presetDisplayName;   // the four event names with a fixed spelling, else null
+    int32_t kind;                    // HTMLAttributeKind
+    int32_t separator;               // ',' or ' ' between several values, 1 for coords, else 0
+    const int16_t* allowed;          // allowed value ids (kind 2), zero-terminated, or null
     const HTMLAttributeRule* rules;  // kind 5: its first record, else null
 };
 
 // A custom name of a document.
 struct ElementDef {
-    std::string name;              // UTF-8, as first added
-    std::string displayName;       // upper-case copy, made on first use in HTML mode
-    int16_t id = 0;                // 1 for the first name added, then in order of addition
+    std::string name;         // UTF-8, as first added
+    std::string displayName;  // upper-case copy, made on first use in HTML mode
+    int16_t id = 0;           // 1 for the first name added, then in order of addition
 };
 
 // The custom names of one kind. Entries are kept in id order (entry 0 is a sentinel, " " with
@@ -62,17 +62,17 @@ struct ElementDef {
 // ids, not whole entries, so even the largest list a page may build stays quick to grow.
 struct CustomNames {
     std::vector<ElementDef> entries;
-    std::vector<int16_t> order;    // ids sorted by name (strcmp, or without case)
+    std::vector<int16_t> order;  // ids sorted by name (strcmp, or without case)
 };
 
 class ElementList {
 public:
     static const HTMLElementRow* const sHTMLElement;
-    static const long sHTMLElementCount;           // 112, counting the unused row 0
+    static const long sHTMLElementCount;  // 112, counting the unused row 0
     static const HTMLAttributeRow* const sHTMLAttribute;
-    static const long sHTMLAttributeCount;         // 173, counting the unused row 0
+    static const long sHTMLAttributeCount;  // 173, counting the unused row 0
     static const char* const* const sHTMLAttributeValue;
-    static const long sHTMLAttributeValueCount;    // 173, counting the empty entry 0
+    static const long sHTMLAttributeValueCount;  // 173, counting the empty entry 0
 
     // The id answered for every custom name past the cap (see the file comment).
     static constexpr int16_t kUnknownCustomTag = 0x7FFF;
@@ -121,8 +121,7 @@ public:
 
     // Binary search of a custom list; the entry's id, or 0 with the place in the sorted
     // order where the name belongs in *index.
-    static int16_t FindCustom(const char* name, const CustomNames& list, unsigned char caseSensitive,
-                              long* index);
+    static int16_t FindCustom(const char* name, const CustomNames& list, unsigned char caseSensitive, long* index);
 
     int16_t FindTag(const char* name) const;
     int16_t FindTag(const UniChar* name, long length) const;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 bool HasTag(Node* node, int16_t tag) { return node && node->IsElement() && node->GetTag() == tag; }
 
 bool IsWhiteSpaceText(Node* node) {
@@ -349,13 +348,15 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
                 while (previous && !previous->IsElement()) previous = previous->GetPrevSibling();
                 Node* cell;
                 const int16_t previousDisplay = NodeDisplay::Of(previous);
-                if (IsAnonymous(previous, kDisplayTableRow) && IsAnonymous(previous->GetLastChild(), kDisplayTableCell)) {
+                if (IsAnonymous(previous, kDisplayTableRow) &&
+                    IsAnonymous(previous->GetLastChild(), kDisplayTableCell)) {
                     cell = previous->GetLastChild();
                 } else if (previousDisplay == kDisplayTableRow) {
                     cell = MakeAnonymous(kDisplayTableCell, previous, nullptr);
                 } else if (NodeDisplay::IsRowGroup(previousDisplay)) {
                     // A cell never stands in a row group by itself: it gets its row.
-                    cell = MakeAnonymous(kDisplayTableCell, MakeAnonymous(kDisplayTableRow, previous, nullptr), nullptr);
+                    cell =
+                        MakeAnonymous(kDisplayTableCell, MakeAnonymous(kDisplayTableRow, previous, nullptr), nullptr);
                 } else {
                     Node* row = MakeAnonymous(kDisplayTableRow, table, moving);
                     cell = MakeAnonymous(kDisplayTableCell, row, nullptr);
@@ -373,8 +374,8 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
         if (parent && !HasTag(node, kTagForm)) {
             if (NodeDisplay::IsRowGroup(NodeDisplay::Of(parent)) && display != kDisplayTableRow) {
                 Node* previous = PreviousPastWhiteSpace(node);
-                Node* row = IsAnonymous(previous, kDisplayTableRow) ? previous
-                                                                    : MakeAnonymous(kDisplayTableRow, parent, node);
+                Node* row =
+                    IsAnonymous(previous, kDisplayTableRow) ? previous : MakeAnonymous(kDisplayTableRow, parent, node);
                 MoveToEnd(node, row);
                 if (state.current && *state.current == parent) *state.current = row;
                 parent = row;
@@ -514,8 +515,7 @@ void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
     // lays out lines only from inline containers: it is gathered as new content would be.
     for (Node* child = node->GetFirstChild(); child;) {
         Node* next = child->GetNextSibling();
-        if (!child->IsInlineContainer() && !child->IsNestingContainer())
-            AdjustInlineAndBlockNesting(child, none, true);
+        if (!child->IsInlineContainer() && !child->IsNestingContainer()) AdjustInlineAndBlockNesting(child, none, true);
         child = next;
     }
     node->Initialize(false, true);

@@ -67,7 +67,8 @@ void Parser::MakeThread() {
     } catch (const std::bad_alloc&) {
         thread = nullptr;
     }
-    if (!thread && finished) thread = new TextParser(this, mTextSource, mVocabulary, finished, cutShort, fragment, download);
+    if (!thread && finished)
+        thread = new TextParser(this, mTextSource, mVocabulary, finished, cutShort, fragment, download);
     if (!thread) return;
     if (mFlags & kFlagForceXML) thread->SetDataDocument(true);
     mThread = thread;

@@ -82,12 +82,12 @@ private:
 
     void MakeThread();
 
-    ParserDocument* mDocument;      // not owned
-    Node** mResult;                 // where the root node goes, or null
-    UnicodeText* mTextSource;       // not owned
-    ElementList* mVocabulary;       // not owned
+    ParserDocument* mDocument;          // not owned
+    Node** mResult;                     // where the root node goes, or null
+    UnicodeText* mTextSource;           // not owned
+    ElementList* mVocabulary;           // not owned
     DocumentParser* mThread = nullptr;  // owned; deleted through DeleteThread
-    Download* mDownload;            // only whether it is null matters
+    Download* mDownload;                // only whether it is null matters
     unsigned char mFlags = 0;
     TreeConstructionMaker mMakeTree;
 };

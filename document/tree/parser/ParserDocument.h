@@ -29,8 +29,8 @@ public:
     virtual TreeDocument* GetTreeDocument() = 0;
     // Adds a validity report (kind 17 error, 18 warning, 19 left out by settings) to the page's
     // error list; text is 8-bit context of the given length.
-    virtual void AddError(long documentID, unsigned char kind, short column, short line, short code,
-                          short tag, short attribute, const char* text, long length) = 0;
+    virtual void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
+                          short attribute, const char* text, long length) = 0;
     // Makes the parser's html element the document's root node; the document owns it from then on.
     virtual void SetDocumentNode(Node* root) = 0;
     // The document's URL text (a plain-text page takes its title from it); null when none.

@@ -44,7 +44,8 @@ bool XHTMLParser::HasXHTMLNamespace(UnicodeText* text) {
         ++tags;
         if (i + 5 >= n || UnicodeText::UniCharStringNICompare("html ", t + i + 1, 5) != 0) continue;
         for (long j = i + 6; j < n && t[j] != '>' && t[j] != '<' && t[j] != 0; ++j) {
-            if (j + namespaceLength <= n && UnicodeText::UniCharStringNICompare(kNamespace, t + j, namespaceLength) == 0)
+            if (j + namespaceLength <= n &&
+                UnicodeText::UniCharStringNICompare(kNamespace, t + j, namespaceLength) == 0)
                 return true;
         }
     }
@@ -129,7 +130,8 @@ void TextParser::ParseData() {
     while (GetOwner() && ReadChar(position, c)) {
         if (IsStopRequested()) return;
         if (c == 10 || c == 13 || c == 12) {
-            if (position > pieceStart) AddTextNode(const_cast<UniChar*>(Window() + pieceStart), position - pieceStart, 0);
+            if (position > pieceStart)
+                AddTextNode(const_cast<UniChar*>(Window() + pieceStart), position - pieceStart, 0);
             UniChar next;
             if (c == 13 && ReadChar(position + 1, next) && next == 10) ++position;
             if (c != 12) AddTextNode(&kLineFeed, 1, 0);

@@ -142,17 +142,14 @@ short TreeBuilder::AddTagNode(const UniChar* name, long length, const AttributeV
                 return kTagNoscript;
             }
             return 0;
-        case kTagNoembed:
-            mSkipUntil = kTagNoembed;
-            return kTagNoembed;
+        case kTagNoembed: mSkipUntil = kTagNoembed; return kTagNoembed;
         case kTagNoframes:
             if (mDisplay.mFrames) {
                 mSkipUntil = kTagNoframes;
                 return kTagNoframes;
             }
             return 0;
-        default:
-            break;
+        default: break;
     }
 
     if (tag >= kTagStaticEnd && mVocabulary->GetTagType() != kElementTypeXML && !mParser.mXMLSyntax) {
@@ -215,7 +212,8 @@ void TreeBuilder::AddAttributes(NodeElement* element, int16_t tag, const Attribu
             }
         }
         if ((id == kAttrColor || id == kAttrBgcolor) && !mDisplay.mUsePageColors) Hint(3, tag, id);
-        if ((id == kAttrFace && !mDisplay.mUsePageFonts) || (id == kAttrSize && tag == kTagFont && !mDisplay.mUsePageFontSizes))
+        if ((id == kAttrFace && !mDisplay.mUsePageFonts) ||
+            (id == kAttrSize && tag == kTagFont && !mDisplay.mUsePageFontSizes))
             Hint(4, tag, id);
 
         if (id == kAttrAccesskey && !record.value) continue;  // an access key needs its key
@@ -283,9 +281,7 @@ void TreeBuilder::AddNode(NodeElement* element, bool closed) {
     }
     switch (tag) {
         case kTagFrame:
-        case kTagFrameset:
-            AddFrameNode(element, closed);
-            return;
+        case kTagFrameset: AddFrameNode(element, closed); return;
         case kTagBody:
             if (fragment && mHTML->GetFirstChild() && mHTML->GetFirstChild()->GetTag() == kTagHtml) {
                 AddToTree(element, false);
@@ -293,11 +289,8 @@ void TreeBuilder::AddNode(NodeElement* element, bool closed) {
                 AddBodyNode(element);
             }
             return;
-        case kTagScript:
-            AddToTree(element, closed);
-            return;
-        default:
-            break;
+        case kTagScript: AddToTree(element, closed); return;
+        default: break;
     }
     if (mFrameset) {
         if (tag != 0 && tag != kTagNoframes) Error(27, tag, mCurrent->GetTag());
@@ -392,10 +385,8 @@ void TreeBuilder::AddNode(NodeElement* element, bool closed) {
                 return;
             }
             break;
-        case Outcome::kDrop:
-            break;
-        case Outcome::kDone:
-            return;
+        case Outcome::kDrop: break;
+        case Outcome::kDone: return;
     }
     if (tag > 0 && (tag != kTagParam || mIgnoredObjectDepth == 0)) Error(27, tag, parent->GetTag());
     delete element;
@@ -545,20 +536,14 @@ bool TreeBuilder::AddToTree(Node* parent, Node* node, Node* before) {
 bool TreeBuilder::ProcessNode(Node* node, bool closed) {
     if (node->IsElement()) {
         switch (node->GetTag()) {
-            case kTagA:
-                mOpenAnchor = node;
-                break;
+            case kTagA: mOpenAnchor = node; break;
             case kTagH1:
             case kTagH2:
             case kTagH3:
             case kTagH4:
             case kTagH5:
-            case kTagH6:
-                mOpenHeading = node;
-                break;
-            case kTagForm:
-                mOpenForm = dynamic_cast<NodeForm*>(node);
-                break;
+            case kTagH6: mOpenHeading = node; break;
+            case kTagForm: mOpenForm = dynamic_cast<NodeForm*>(node); break;
             case kTagMap:
                 mOpenMap = node;
                 // A map in hidden content only collects its areas.
@@ -568,9 +553,7 @@ bool TreeBuilder::ProcessNode(Node* node, bool closed) {
             case kTagEmbed:
             case kTagHr:
             case kTagImage:
-            case kTagImg:
-                mVisibleContentSeen = true;
-                break;
+            case kTagImg: mVisibleContentSeen = true; break;
             case kTagObject:
                 if (HasOwnBody()) mVisibleContentSeen = true;
                 break;
@@ -586,14 +569,11 @@ bool TreeBuilder::ProcessNode(Node* node, bool closed) {
                         document->AddOpenTablesAndControls(node->GetTag() == kTagTable && !mLargeDocument ? 1 : 4);
                 }
                 break;
-            case kTagFont:
-                ++mOpenFonts;
-                break;
+            case kTagFont: ++mOpenFonts; break;
             case kTagFrame:
                 if (mDocument) mDocument->AddToNodeList(node, DocumentNodeList::kFrames);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     if (!StartTagFinished(node)) return false;

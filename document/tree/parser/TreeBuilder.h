@@ -79,10 +79,10 @@ private:
     };
 
     // ---- Reports ----
-    void Error(short code, short tag, short context);              // kind 17
+    void Error(short code, short tag, short context);  // kind 17
     void Error(short code, short tag, short context, const char* text);
-    void Warning(short code, short tag, short attribute);          // kind 18
-    void Hint(short code, short tag, short attribute);             // kind 19
+    void Warning(short code, short tag, short attribute);  // kind 18
+    void Hint(short code, short tag, short attribute);     // kind 19
 
     // ---- Start tags and insertion (TreeBuilder.cpp) ----
     void AddAttributes(NodeElement* element, int16_t tag, const AttributeValues* attributes, short count);
@@ -159,13 +159,13 @@ private:
     void LiftPastAnonymousLevels(short tag, Node* continued, bool closedElement);
 
     DocumentParser& mParser;
-    TreeDocument* mDocument;      // the document the nodes belong to; null without one
-    ElementList* mVocabulary;     // the parser's; not owned
+    TreeDocument* mDocument;   // the document the nodes belong to; null without one
+    ElementList* mVocabulary;  // the parser's; not owned
 
-    Node* mCurrent = nullptr;     // the insertion point; never null once construction began
-    Node* mHTML = nullptr;        // the document element (the fragment in fragment mode)
+    Node* mCurrent = nullptr;  // the insertion point; never null once construction began
+    Node* mHTML = nullptr;     // the document element (the fragment in fragment mode)
     NodeElement* mHead = nullptr;
-    Node* mBody = nullptr;        // the body (the fragment in fragment mode)
+    Node* mBody = nullptr;  // the body (the fragment in fragment mode)
     NodeElement* mFrameset = nullptr;
     NodeElement* mTitle = nullptr;
     Node* mOpenHeading = nullptr;
@@ -176,9 +176,9 @@ private:
     Node* mImpliedRow = nullptr;
     Node* mImpliedCell = nullptr;
 
-    int16_t mSkipUntil = 0;       // while set, start tags are dropped and content skipped; -1: any end tag
-    int16_t mPendingEmptyTag = 0; // an EMPTY element written without "/>" under XHTML rules
-    int16_t mCorrectionCount = 0; // nesting corrections made (end tags close them)
+    int16_t mSkipUntil = 0;        // while set, start tags are dropped and content skipped; -1: any end tag
+    int16_t mPendingEmptyTag = 0;  // an EMPTY element written without "/>" under XHTML rules
+    int16_t mCorrectionCount = 0;  // nesting corrections made (end tags close them)
     int16_t mOpenFonts = 0;
     int16_t mIgnoredObjectDepth = 0;  // object elements whose fallback content is shown
 
@@ -194,5 +194,5 @@ private:
     bool mDepthCapReported = false;
     bool mDocumentStartSeen = false;  // a declaration or the first start tag was handled
 
-    PrefsDisplay mDisplay;        // the page's display settings, copied at construction
+    PrefsDisplay mDisplay;  // the page's display settings, copied at construction
 };

@@ -65,8 +65,7 @@ void TreeBuilder::AddEndTagNode(const UniChar* name, long length) {
         mPendingEmptyTag = 0;
     }
     if (tag == kTagNoembed || tag == kTagNoframes || tag == kTagNoscript) return;
-    if (tag >= kTagStaticEnd && !mParser.mXMLDocument && vocabulary->GetTagType() != kElementTypeXML)
-        Error(36, tag, 0);
+    if (tag >= kTagStaticEnd && !mParser.mXMLDocument && vocabulary->GetTagType() != kElementTypeXML) Error(36, tag, 0);
     CloseNode(tag);
 }
 
@@ -95,8 +94,7 @@ void TreeBuilder::CloseNode(short tag) {
         if (!found) {
             if (tag > 0 && mCorrectionCount == 0 && !(tag == kTagForm && mOpenForm)) Error(33, tag, 0);
             if (tag == kTagBr || tag == kTagP) {
-                if (NodeElement* br = NodeElement::CreateNode(mDocument, kTagBr, nullptr, nullptr))
-                    AddToTree(br, true);
+                if (NodeElement* br = NodeElement::CreateNode(mDocument, kTagBr, nullptr, nullptr)) AddToTree(br, true);
             }
         } else if (tag == kTagHead) {
             if (mBody) mCurrent = mBody;
@@ -120,28 +118,20 @@ void TreeBuilder::CloseNode(short tag) {
     LiftPastAnonymousLevels(tag, continued, closedElement);
 
     switch (tag) {
-    case kTagMap:
-        mOpenMap = nullptr;
-        break;
-    case kTagForm:
-        mOpenForm = nullptr;
-        break;
-    case kTagA:
-        mOpenAnchor = nullptr;
-        break;
-    case kTagTable:
-        mImpliedTable = nullptr;
-        [[fallthrough]];
-    case kTagTbody:
-    case kTagThead:
-    case kTagTfoot:
-    case kTagTr:
-        mImpliedRow = nullptr;
-        mImpliedCell = nullptr;
-        break;
-    default:
-        if (IsHeading(tag)) mOpenHeading = nullptr;
-        break;
+        case kTagMap: mOpenMap = nullptr; break;
+        case kTagForm: mOpenForm = nullptr; break;
+        case kTagA: mOpenAnchor = nullptr; break;
+        case kTagTable: mImpliedTable = nullptr; [[fallthrough]];
+        case kTagTbody:
+        case kTagThead:
+        case kTagTfoot:
+        case kTagTr:
+            mImpliedRow = nullptr;
+            mImpliedCell = nullptr;
+            break;
+        default:
+            if (IsHeading(tag)) mOpenHeading = nullptr;
+            break;
     }
     // Block content ends an anchor left open before it.
     if (mOpenAnchor && old->IsElement() && ElementList::IsBlockContentAllowed(tag)) mOpenAnchor = nullptr;
@@ -247,8 +237,7 @@ Node* TreeBuilder::CloseLevelUntil(short tag) {
             // gathers the inline content of an inline-block (a select, a button) is no block of
             // the markup: the select's end still closes the option left open in it.
             if (!tagIsBlock && !n->IsInlineContainer() && ElementList::IsBlockElement(nodeTag) && nodeTag != kTagP &&
-                !tagTakesBlocks &&
-                (tag != kTagFont || n->IsPositioned() || NodeDisplay::IsFloated(n)) &&
+                !tagTakesBlocks && (tag != kTagFont || n->IsPositioned() || NodeDisplay::IsFloated(n)) &&
                 !(mOpenHeading && IsHeading(tag)))
                 break;
             if (nodeTag == kTagSelect && tag != kTagTd && tag != kTagTr && tag != kTagTable) break;

@@ -41,87 +41,81 @@ TreeBuilder::Placement TreeBuilder::PlaceByTagRule(NodeElement* element, Node* p
         return PlaceByParentRule(element, parent);
     }
     switch (tag) {
-    case kTagA:
-        if (CheckNestingAnchor(&mOpenAnchor, false)) return {Outcome::kAppend, mOpenAnchor->GetParent()};
-        return PlaceByParentRule(element, parent);
-    case kTagArea:
-        return mOpenMap ? Placement{Outcome::kInsert, mOpenMap} : Placement{Outcome::kDrop, nullptr};
-    case kTagParam:
-        if (Node* object = PopLevelUntilObjectOrApplet()) return {Outcome::kInsert, object};
-        return {Outcome::kDrop, nullptr};
-    case kTagOptgroup:
-        if (Node* select = PopLevelUntil(kTagSelect)) return {Outcome::kAppend, select};
-        return {Outcome::kDrop, nullptr};
-    case kTagOption: {
-        Node* list = PopLevelUntil(kTagOptgroup);
-        if (!list) list = PopLevelUntil(kTagSelect);
-        if (list) return {Outcome::kAppend, list};
-        return {Outcome::kDrop, nullptr};
-    }
-    case kTagLi:
-    case kTagDd:
-    case kTagDt:
-        return PlaceListItem(element, parent);
-    case kTagTable:
-        return PlaceTable(element, parent);
-    case kTagTd:
-    case kTagTh:
-        return PlaceCell(element, parent);
-    case kTagTr:
-        mImpliedRow = nullptr;
-        mImpliedCell = nullptr;
-        if (mCurrent == mBody) {
-            Error(27, tag, parentTag);
+        case kTagA:
+            if (CheckNestingAnchor(&mOpenAnchor, false)) return {Outcome::kAppend, mOpenAnchor->GetParent()};
+            return PlaceByParentRule(element, parent);
+        case kTagArea: return mOpenMap ? Placement{Outcome::kInsert, mOpenMap} : Placement{Outcome::kDrop, nullptr};
+        case kTagParam:
+            if (Node* object = PopLevelUntilObjectOrApplet()) return {Outcome::kInsert, object};
+            return {Outcome::kDrop, nullptr};
+        case kTagOptgroup:
+            if (Node* select = PopLevelUntil(kTagSelect)) return {Outcome::kAppend, select};
+            return {Outcome::kDrop, nullptr};
+        case kTagOption: {
+            Node* list = PopLevelUntil(kTagOptgroup);
+            if (!list) list = PopLevelUntil(kTagSelect);
+            if (list) return {Outcome::kAppend, list};
             return {Outcome::kDrop, nullptr};
         }
-        if (Node* group = FindOrCreateTableRowGroup()) return {Outcome::kAppend, group};
-        return {Outcome::kDrop, nullptr};
-    case kTagTbody:
-    case kTagThead:
-    case kTagTfoot:
-        mImpliedRow = nullptr;
-        mImpliedCell = nullptr;
-        if (Node* table = FindOrCreateTable()) return {Outcome::kAppend, table};
-        return {Outcome::kDrop, nullptr};
-    case kTagCaption: {
-        Node* table = PopLevelUntil(kTagTable);
-        if (!table) {
-            Error(27, tag, parentTag);
-            return {Outcome::kAppend, mCurrent};
-        }
-        if (ContainsDirectChild(table, kTagCaption)) {
-            Error(28, tag, parentTag);
+        case kTagLi:
+        case kTagDd:
+        case kTagDt: return PlaceListItem(element, parent);
+        case kTagTable: return PlaceTable(element, parent);
+        case kTagTd:
+        case kTagTh: return PlaceCell(element, parent);
+        case kTagTr:
+            mImpliedRow = nullptr;
+            mImpliedCell = nullptr;
+            if (mCurrent == mBody) {
+                Error(27, tag, parentTag);
+                return {Outcome::kDrop, nullptr};
+            }
+            if (Node* group = FindOrCreateTableRowGroup()) return {Outcome::kAppend, group};
             return {Outcome::kDrop, nullptr};
-        }
-        Node* first = table->GetFirstChild();
-        while (first && !first->IsElement()) first = first->GetNextSibling();  // white space between tags
-        if (first && IsOneOf(first->GetTag(), kTagCol, kTagColgroup, kTagTr, kTagTbody, kTagThead, kTagTfoot))
-            Error(27, tag, parentTag);
-        return {Outcome::kAppend, table};
-    }
-    case kTagCol:
-        if (Node* group = PopLevelUntil(kTagColgroup)) return {Outcome::kAppend, group};
-        [[fallthrough]];
-    case kTagColgroup: {
-        Node* table = PopLevelUntil(kTagTable);
-        if (!table) return {Outcome::kDrop, nullptr};
-        if (ContainsDirectChild(table, kTagTbody, kTagThead, kTagTfoot)) {
-            Error(27, tag, parentTag);
+        case kTagTbody:
+        case kTagThead:
+        case kTagTfoot:
+            mImpliedRow = nullptr;
+            mImpliedCell = nullptr;
+            if (Node* table = FindOrCreateTable()) return {Outcome::kAppend, table};
             return {Outcome::kDrop, nullptr};
+        case kTagCaption: {
+            Node* table = PopLevelUntil(kTagTable);
+            if (!table) {
+                Error(27, tag, parentTag);
+                return {Outcome::kAppend, mCurrent};
+            }
+            if (ContainsDirectChild(table, kTagCaption)) {
+                Error(28, tag, parentTag);
+                return {Outcome::kDrop, nullptr};
+            }
+            Node* first = table->GetFirstChild();
+            while (first && !first->IsElement()) first = first->GetNextSibling();  // white space between tags
+            if (first && IsOneOf(first->GetTag(), kTagCol, kTagColgroup, kTagTr, kTagTbody, kTagThead, kTagTfoot))
+                Error(27, tag, parentTag);
+            return {Outcome::kAppend, table};
         }
-        return {Outcome::kAppend, table};
-    }
-    case kTagMap:
-        if (IsOneOf(parentTag, kTagTable, kTagTr, kTagTbody, kTagTfoot, kTagThead)) {
-            Node* home = mHead ? static_cast<Node*>(mHead) : mBody;
-            if (home) return {Outcome::kInsert, home};
-            return {Outcome::kDrop, nullptr};
+        case kTagCol:
+            if (Node* group = PopLevelUntil(kTagColgroup)) return {Outcome::kAppend, group};
+            [[fallthrough]];
+        case kTagColgroup: {
+            Node* table = PopLevelUntil(kTagTable);
+            if (!table) return {Outcome::kDrop, nullptr};
+            if (ContainsDirectChild(table, kTagTbody, kTagThead, kTagTfoot)) {
+                Error(27, tag, parentTag);
+                return {Outcome::kDrop, nullptr};
+            }
+            return {Outcome::kAppend, table};
         }
-        return PlaceByParentRule(element, parent);
-    case kTagP:
-        return PlaceParagraph(element, parent);
-    default:
-        return PlaceByParentRule(element, parent);
+        case kTagMap:
+            if (IsOneOf(parentTag, kTagTable, kTagTr, kTagTbody, kTagTfoot, kTagThead)) {
+                Node* home = mHead ? static_cast<Node*>(mHead) : mBody;
+                if (home) return {Outcome::kInsert, home};
+                return {Outcome::kDrop, nullptr};
+            }
+            return PlaceByParentRule(element, parent);
+        case kTagP: return PlaceParagraph(element, parent);
+        default: return PlaceByParentRule(element, parent);
     }
 }
 
@@ -139,47 +133,42 @@ TreeBuilder::Placement TreeBuilder::PlaceByParentRule(NodeElement* element, Node
     };
 
     switch (parentTag) {
-    case kTagA: {
-        // A link may hold blocks (they nest); a plain anchor may not. Past its first block the
-        // link goes on in a nesting correction, which is a link when the element it continues is.
-        Node* anchor = mCurrent->IsNestingContainer() && mCurrent->GetRealParent() ? mCurrent->GetRealParent() : mCurrent;
-        if ((tag == kTagDiv || tag == kTagP) && !anchor->IsLink()) return closeInline();
-        return {Outcome::kAppend, mCurrent};
-    }
-    case kTagB:
-    case kTagEm:
-    case kTagI:
-    case kTagStrong:
-        if (tag == kTagDiv || tag == kTagP || tag == kTagCenter) return closeInline();
-        return {Outcome::kAppend, mCurrent};
-    case kTagDir:
-    case kTagDl:
-    case kTagMenu:
-    case kTagNl:
-    case kTagOl:
-    case kTagUl:
-        Error(27, tag, parentTag);
-        return {Outcome::kAppend, mCurrent};
-    case kTagTable:
-    case kTagTbody:
-    case kTagThead:
-    case kTagTfoot:
-    case kTagTr:
-    case kTagColgroup:
-        return PlaceInTableContent(element, parent);
-    case kTagFont:
-        return PlaceInFont(element, parent);
-    case kTagOptgroup:
-    case kTagOption:
-    case kTagSelect:
-        return {Outcome::kDrop, nullptr};
-    case kTagP:
-        if (mParser.mXMLSyntax) return {Outcome::kAppend, mCurrent};
-        if (Node* paragraph = PopLevelUntil(kTagP)) return {Outcome::kAppend, paragraph->GetParent()};
-        if ((tag == kTagDiv || tag == kTagP) && !mCurrent->IsLink()) return closeInline();
-        return {Outcome::kAppend, mCurrent};
-    default:
-        return {Outcome::kAppend, mCurrent};
+        case kTagA: {
+            // A link may hold blocks (they nest); a plain anchor may not. Past its first block the
+            // link goes on in a nesting correction, which is a link when the element it continues is.
+            Node* anchor =
+                mCurrent->IsNestingContainer() && mCurrent->GetRealParent() ? mCurrent->GetRealParent() : mCurrent;
+            if ((tag == kTagDiv || tag == kTagP) && !anchor->IsLink()) return closeInline();
+            return {Outcome::kAppend, mCurrent};
+        }
+        case kTagB:
+        case kTagEm:
+        case kTagI:
+        case kTagStrong:
+            if (tag == kTagDiv || tag == kTagP || tag == kTagCenter) return closeInline();
+            return {Outcome::kAppend, mCurrent};
+        case kTagDir:
+        case kTagDl:
+        case kTagMenu:
+        case kTagNl:
+        case kTagOl:
+        case kTagUl: Error(27, tag, parentTag); return {Outcome::kAppend, mCurrent};
+        case kTagTable:
+        case kTagTbody:
+        case kTagThead:
+        case kTagTfoot:
+        case kTagTr:
+        case kTagColgroup: return PlaceInTableContent(element, parent);
+        case kTagFont: return PlaceInFont(element, parent);
+        case kTagOptgroup:
+        case kTagOption:
+        case kTagSelect: return {Outcome::kDrop, nullptr};
+        case kTagP:
+            if (mParser.mXMLSyntax) return {Outcome::kAppend, mCurrent};
+            if (Node* paragraph = PopLevelUntil(kTagP)) return {Outcome::kAppend, paragraph->GetParent()};
+            if ((tag == kTagDiv || tag == kTagP) && !mCurrent->IsLink()) return closeInline();
+            return {Outcome::kAppend, mCurrent};
+        default: return {Outcome::kAppend, mCurrent};
     }
 }
 
@@ -322,8 +311,7 @@ TreeBuilder::Placement TreeBuilder::PlaceParagraph(NodeElement* element, Node* p
         int levels = 0;
         for (Node* n = mCurrent; n && n != place && !n->IsInlineContainer(); n = n->GetParent()) {
             ++levels;
-            if (!n->IsNestingContainer() && n->GetPrevNonPosOrFloatElementNode(true))
-                return {Outcome::kAppend, place};
+            if (!n->IsNestingContainer() && n->GetPrevNonPosOrFloatElementNode(true)) return {Outcome::kAppend, place};
         }
         if (levels > 1) {
             delete element;  // a paragraph deep inside carried formatting would only split it again
@@ -345,7 +333,8 @@ TreeBuilder::Placement TreeBuilder::PlaceInTableContent(NodeElement* element, No
         ElementList* vocabulary = mParser.GetVocabulary();
         NodeAttr* type = AttributeOf(element, kAttrType);
         const UniChar* value = type ? type->GetSourceValue() : nullptr;
-        hiddenInput = vocabulary && value && vocabulary->GetAttributeValueID(kTagInput, kAttrType, value) == kValueHidden;
+        hiddenInput =
+            vocabulary && value && vocabulary->GetAttributeValueID(kTagInput, kAttrType, value) == kValueHidden;
     }
     if (hiddenInput && mOpenForm) return {Outcome::kInsert, mOpenForm};
 
@@ -483,8 +472,8 @@ Node* TreeBuilder::PopLevelP(bool& foundP) {
             end = n;
             break;
         }
-        const bool endsClimb = tag == kTagP || ElementList::IsBlockElement(tag) || NodeDisplay::IsBlock(n) ||
-                               NodeDisplay::IsTableCell(n);
+        const bool endsClimb =
+            tag == kTagP || ElementList::IsBlockElement(tag) || NodeDisplay::IsBlock(n) || NodeDisplay::IsTableCell(n);
         if (endsClimb) {
             Node* parent = n->GetParent();
             if (n->IsInlineContainer() && parent && parent->GetTag() == kTagP) continue;

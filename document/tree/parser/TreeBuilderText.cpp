@@ -44,7 +44,8 @@ void TreeBuilder::AddTextNode(UniChar* text, long length, unsigned char owned) {
     }
     // A run that follows text goes into that text node.
     if (Node* last = GetCurrentNode(); last && last->GetNodeType() == kNodeTypeText) {
-        if (!mVisibleContentSeen && HasOwnBody() && !NodeText::IsWhiteSpaceOnly(text, length)) mVisibleContentSeen = true;
+        if (!mVisibleContentSeen && HasOwnBody() && !NodeText::IsWhiteSpaceOnly(text, length))
+            mVisibleContentSeen = true;
         static_cast<NodeText*>(last)->AppendText(text, length);
         if (owned) UnicodeText::FreeUniCharString(text);
         return;
@@ -206,7 +207,8 @@ void TreeBuilder::AddIsIndex(NodeElement* isindex) {
         const bool placed = mOpenForm && static_cast<Node*>(mOpenForm) == form;
 
         NodeText* prompt = nullptr;
-        if (NodeAttr* attribute = isindex->GetAttribute(int16_t(kAttrPrompt)); attribute && attribute->GetSourceValue()) {
+        if (NodeAttr* attribute = isindex->GetAttribute(int16_t(kAttrPrompt));
+            attribute && attribute->GetSourceValue()) {
             prompt = new NodeText(mDocument, attribute->GetSourceValue(), -1, 0);
         } else {
             std::string text;

@@ -28,8 +28,8 @@ public:
     // Returns the tag id of the element made (0 when dropped; the id of noembed, noframes or
     // noscript when their content is to be skipped). The id decides raw-text reading: listing,
     // plaintext, xmp, script, style and textarea.
-    virtual short AddTagNode(const UniChar* name, long length, const AttributeValues* attributes,
-                             short count, unsigned char selfClosing) = 0;
+    virtual short AddTagNode(const UniChar* name, long length, const AttributeValues* attributes, short count,
+                             unsigned char selfClosing) = 0;
     virtual void AddEndTagNode(const UniChar* name, long length) = 0;
     // owned: text is a string made by UnicodeText that the callee takes over (and frees).
     virtual void AddTextNode(UniChar* text, long length, unsigned char owned) = 0;

@@ -138,8 +138,8 @@ void DeallocateBrowserObject(NPObject* inObject) {
     delete object;
 }
 
-NPClass sBrowserClass = {1, nullptr, DeallocateBrowserObject, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr};
+NPClass sBrowserClass = {
+    1, nullptr, DeallocateBrowserObject, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool IsBrowserObject(NPObject* inObject) { return inObject && inObject->_class == &sBrowserClass; }
 
@@ -275,8 +275,12 @@ NPError SetValue(NPP, NPPVariable inVariable, void*) {
 
 void InvalidateRect(NPP inInstance, NPRect* inRect) {
     if (!inRect) return;
-    Call(Writer(kInvalidate).U32(InstanceID(inInstance)).I32(inRect->top).I32(inRect->left).I32(inRect->bottom).I32(
-        inRect->right));
+    Call(Writer(kInvalidate)
+             .U32(InstanceID(inInstance))
+             .I32(inRect->top)
+             .I32(inRect->left)
+             .I32(inRect->bottom)
+             .I32(inRect->right));
 }
 
 void InvalidateRegion(NPP inInstance, void*) {
@@ -322,8 +326,10 @@ NPObject* RetainObject(NPObject* inObject) {
 void ReleaseObject(NPObject* inObject) {
     if (!inObject || inObject->referenceCount == 0) return;
     if (--inObject->referenceCount > 0) return;
-    if (inObject->_class && inObject->_class->deallocate) inObject->_class->deallocate(inObject);
-    else std::free(inObject);
+    if (inObject->_class && inObject->_class->deallocate)
+        inObject->_class->deallocate(inObject);
+    else
+        std::free(inObject);
 }
 
 bool Invoke(NPP inInstance, NPObject* inObject, NPIdentifier inName, const NPVariant* inArgs, uint32_t inCount,
@@ -369,7 +375,8 @@ bool GetProperty(NPP inInstance, NPObject* inObject, NPIdentifier inName, NPVari
 
 bool SetProperty(NPP, NPObject* inObject, NPIdentifier inName, const NPVariant* inValue) {
     if (!inObject || IsBrowserObject(inObject)) return false;
-    return inObject->_class && inObject->_class->setProperty && inObject->_class->setProperty(inObject, inName, inValue);
+    return inObject->_class && inObject->_class->setProperty &&
+           inObject->_class->setProperty(inObject, inName, inValue);
 }
 
 bool RemoveProperty(NPP, NPObject* inObject, NPIdentifier inName) {
@@ -389,8 +396,10 @@ bool HasMethod(NPP, NPObject* inObject, NPIdentifier inName) {
 
 void ReleaseVariantValue(NPVariant* inVariant) {
     if (!inVariant) return;
-    if (inVariant->type == NPVariantType_String) std::free(const_cast<char*>(inVariant->value.stringValue.UTF8Characters));
-    else if (inVariant->type == NPVariantType_Object) ReleaseObject(inVariant->value.objectValue);
+    if (inVariant->type == NPVariantType_String)
+        std::free(const_cast<char*>(inVariant->value.stringValue.UTF8Characters));
+    else if (inVariant->type == NPVariantType_Object)
+        ReleaseObject(inVariant->value.objectValue);
     inVariant->type = NPVariantType_Void;
 }
 
@@ -570,9 +579,9 @@ void NewStream(Reader& inRequest) {
     if (instance && inRequest.Good() && !FindStream(id)) {
         Stream* made = stream.get();
         sStreams[id] = std::move(stream);
-        error = sPlugin.newstream ? sPlugin.newstream(&instance->npp, made->type.data(), &made->stream, seekable,
-                                                      &streamType)
-                                  : NPError(NPERR_INVALID_FUNCTABLE_ERROR);
+        error = sPlugin.newstream
+                    ? sPlugin.newstream(&instance->npp, made->type.data(), &made->stream, seekable, &streamType)
+                    : NPError(NPERR_INVALID_FUNCTABLE_ERROR);
         if (error != NPERR_NO_ERROR) sStreams.erase(id);
     }
     Answer(Writer(kAnswer).I32(error).U32(streamType));
@@ -587,7 +596,8 @@ void Serve(const std::string& inFrame, int inPassed) {
             sPlugin = {};
             sPlugin.size = sizeof sPlugin;
             FillBrowserFunctions();
-            const NPError error = initialize ? initialize(&sBrowser, &sPlugin) : NPError(NPERR_MODULE_LOAD_FAILED_ERROR);
+            const NPError error =
+                initialize ? initialize(&sBrowser, &sPlugin) : NPError(NPERR_MODULE_LOAD_FAILED_ERROR);
             Answer(Writer(kAnswer).I32(error));
             break;
         }
@@ -606,8 +616,8 @@ void Serve(const std::string& inFrame, int inPassed) {
         case kWriteReady: {
             Instance* instance = FindInstance(request.U32());
             Stream* stream = FindStream(request.U32());
-            const int32_t ready = instance && stream && sPlugin.writeready
-                                      ? sPlugin.writeready(&instance->npp, &stream->stream) : 0;
+            const int32_t ready =
+                instance && stream && sPlugin.writeready ? sPlugin.writeready(&instance->npp, &stream->stream) : 0;
             Answer(Writer(kAnswer).I32(ready));
             break;
         }
