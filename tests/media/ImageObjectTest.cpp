@@ -518,8 +518,9 @@ TEST_F(ImageObjectTest, AHugeGIFScreenAroundATinyFrameIsNotComposedWhole) {
         ImageObject* image = GlobalImageCache::Find(handle);
         ASSERT_NE(image, nullptr);
         EXPECT_LE(image->GetSize(), 16L * 1024 * 1024);
-        if (BitmapBuf* frame = image->GetFrame(&user))
+        if (BitmapBuf* frame = image->GetFrame(&user)) {
             EXPECT_LE(uint64_t(frame->Width()) * uint64_t(frame->Height()), ImageDecoder::kFramePixels);
+        }
     }
 }
 
