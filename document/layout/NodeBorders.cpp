@@ -238,6 +238,19 @@ void Node::DrawOutline(Rect& update) {
     const long bottom = dv + box->GetBottom() - box->GetMarginBottom() + w;
     const long right = dh + box->GetRight() - box->GetMarginRight() + w;
     if (!MeetsBand(update, top, left, bottom, right)) return;
+    if (outlineStyle == kCSSValueSolid && colour.keyword == kCSSValueInvert) {
+        // An inverting frame is painted as one region: band by band, the corners where two
+        // bands meet would be inverted twice and show through.
+        RgnHandle frame = NewRgn();
+        RgnHandle hole = NewRgn();
+        SetRectRgn(frame, left, top, right, bottom);
+        SetRectRgn(hole, left + w, top + w, right - w, bottom - w);
+        DiffRgn(frame, hole, frame);
+        PaintSettings::PaintOutlineRegion(this, colour, frame);
+        DisposeRgn(frame);
+        DisposeRgn(hole);
+        return;
+    }
     const short sw = short(w);
     DrawBorderLine(update, top, left, top, right - 1, sw, outlineStyle, &colour, sw, sw, nullptr);
     DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-sw), outlineStyle, &colour, sw, sw, nullptr);

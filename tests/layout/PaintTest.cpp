@@ -141,4 +141,23 @@ TEST_F(BorderLineTest, AHugeDottedLineDrawsOnlyWhatShows) {
     EXPECT_EQ(Row(5, 19), "#.#.#.#.#.#.#.#.#.#.");
 }
 
+// An outline without a colour inverts what is under it. Painted as one frame, its mitred corners
+// are inverted once, not twice (which left white seams along the diagonals on a white page).
+TEST(OutlinePaint, AnInvertingOutlineHasNoSeamsAtItsCorners) {
+    LoadedPage page("<body style='margin:0'><div style='margin:20px; width:0; height:0; outline:solid 10px'></div>");
+    Node* root = page.Root();
+    root->RemoveStackContext(true);
+    root->InitStackContext(false, true);
+    GrafPort canvas{64, 64};
+    StPortSaver saver;
+    SetPort(&canvas);
+    Rect update{0, 0, 64, 64};
+    root->Draw(update);
+    EXPECT_EQ(canvas.GetPixel(5, 5), kWhite);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(canvas.GetPixel(10 + i, 10 + i), 0xFF000000u) << i;
+        EXPECT_EQ(canvas.GetPixel(29 - i, 10 + i), 0xFF000000u) << i;
+    }
+}
+
 }  // namespace
