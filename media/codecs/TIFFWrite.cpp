@@ -34,7 +34,7 @@ int32_t TIFF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo) 
     return CI_OK;
 }
 
-// Chooses the compression from the spec's code, quality and setting.
+// Chooses the compression from the bitmap description's code, quality and setting.
 void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileFormat) {
     uint32_t code = inSpec->Compression();
     uint32_t quality = inSpec->Quality(), setting = inSpec->CompressionSetting();
