@@ -75,7 +75,10 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
     std::string target = url && *url ? url : "about:blank";
     // A page from the network reaches no local file through its frames.
     const char* page = mDocument->GetPageURL();
-    if (page && CURL::IsRemote(page) && strnicmp(target.c_str(), "file:", 5) == 0) target = "about:blank";
+    auto unreachable = [page](const char* url) {
+        return page && CURL::IsRemote(page) && url && strnicmp(url, "file:", 5) == 0;
+    };
+    if (unreachable(target.c_str())) target = "about:blank";
     // A page that already shows itself in a frame of its own shows the recursion page.
     if (!mDocument->CheckFrameRecursion(1)) target = "about:recursion";
     // Coming back to the page (or reloading it) shows the page the iframe showed then, where
@@ -83,7 +86,7 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
     std::unique_ptr<HistoryDocument> entry;
     if (made && !mDocument->IsLoadComplete() && target != "about:recursion")
         entry = mDocument->RememberedNestedEntry(*mChild);
-    if (entry != nullptr && !(page && CURL::IsRemote(page) && strnicmp(entry->GetURL().GetURL(), "file:", 5) == 0)) {
+    if (entry != nullptr && !unreachable(entry->GetURL().GetURL())) {
         mChild->Open(std::move(entry), mDocument->GetOpenSource(), false, false, false, kReloadNone);
         SetLoaded(true);
         return true;
