@@ -342,6 +342,11 @@ void BrowserArea::SetStatus(const char* text, int kind) {
     BroadcastMessage(msg_AreaStatusChanged, this);
 }
 
+void BrowserArea::ShowStatusNow(const std::string& text) {
+    SetStatus(text.c_str(), 0);
+    if (LWindow* window = GetWindow()) window->UpdatePort();
+}
+
 void BrowserArea::SetName(const UniChar* name) {
     if (name != nullptr && name[0] == u'_' && IsReservedTarget(name)) return;
     mHasName = name != nullptr;

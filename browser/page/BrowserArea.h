@@ -226,6 +226,7 @@ public:
     void ScriptSetStatus(const std::string& text, bool isDefault) override {
         SetStatus(text.c_str(), isDefault ? 2 : 0);
     }
+    void ShowStatusNow(const std::string& text) override;
     void RemoveDelayedURL() override;
     // The page's error report, kept while Preferences::sErrProtocol is on; the reporter is made
     // on the first message.

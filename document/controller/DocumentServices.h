@@ -114,6 +114,9 @@ public:
         (void)text;
         (void)isDefault;
     }
+    // A status for work that holds the program for a moment (starting the Java VM): shown and
+    // drawn at once, since no event is handled before the work ends. The base view shows none.
+    virtual void ShowStatusNow(const std::string& text) { (void)text; }
 
     // The page's error list: a document registers its URL under its id before its first
     // error; id 0 removes the whole report. tag and attribute are the ids of the markup a
