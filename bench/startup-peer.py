@@ -24,11 +24,17 @@ for tool in ("Xvfb", "xdotool", "dillo"):
 if not os.access(tolm, os.X_OK):
     sys.exit(f"startup-peer: {tolm} is not built")
 
-display = ":%d" % (90 + os.getpid() % 50)
-xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-time.sleep(1.0)
-env = dict(os.environ, DISPLAY=display)
+# Xvfb picks a free display itself and writes its number once it takes clients (a number of
+# our own choosing may be another Xvfb's on a shared machine).
+read_end, write_end = os.pipe()
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+os.close(write_end)
+with os.fdopen(read_end) as numbers:
+    number = numbers.readline().strip()
+if not number:
+    sys.exit("startup-peer: Xvfb did not start")
+env = dict(os.environ, DISPLAY=":" + number)
 env.pop("XDG_RUNTIME_DIR", None)  # every start runs on its own
 
 
