@@ -159,6 +159,9 @@ public:
     // Places a float against the floats before it; the final placement records it with the
     // document.
     void PositionFloat(Pass& pass, bool preliminary);
+    // An absolutely or fixedly positioned box anchored by its right or bottom offset: moved
+    // there once its size is known.
+    void MoveAnchoredBox(const Pass& pass);
     // The band left free by the floats of the box's float context at height y, inside
     // (left, right); false when no float is beside y.
     bool GetFloatBorders(int32_t y, int32_t left, int32_t right, int32_t& newLeft, int32_t& newRight);
@@ -201,6 +204,35 @@ public:
     bool KnownOffset(bool vertical, bool withRelative, int32_t& offset);
 
 private:
+    // The passes of Layout, in the order it runs them.
+    // The containing block, width, height, borders, padding and margins from the style.
+    void CalcOwnGeometry(Pass& pass);
+    // Which margins join: with the siblings before, the containing block's, the first and
+    // last child's.
+    void ChooseMarginCollapsing(Pass& pass);
+    // The bottom margins of the siblings before, fed into this box's top maxima.
+    void TakePreviousSiblingMargins(Pass& pass);
+    // Places the box by its kind (positioned, float, inline-block, block beside the floats);
+    // true when a positioned box must wait for its containing block's height.
+    bool PlaceBox(Pass& pass);
+    // Lays out the children into the pass's first and last in-flow child; an inline
+    // container's children fill the lines of its text layout.
+    void LayoutChildren(Pass& pass, TextLayoutObject* text);
+    // The first child whose top margin joins this box's and the last one not collapsed through.
+    void FindMarginChildren(Pass& pass);
+    // A box of auto width out of the flow takes the width its content needs, its children
+    // laid out again at it.
+    void ShrinkToFit(Pass& pass, TextLayoutObject* text);
+    // The height of a box of auto height from its lines or its last child, within its bounds.
+    void CalcAutoHeight(const Pass& pass, TextLayoutObject* text, int32_t contentTop);
+    // A box that encloses its floats grows to their bottom.
+    void EncloseFloats(Pass& pass, int32_t contentTop);
+    // The children's margins handed up to this box's maxima; the box moves when its collapsed
+    // top margin changed through them.
+    void CollapseMarginsWithChildren(Pass& pass, int32_t topMarginBefore);
+    // Closes the pass: the lines, the delayed boxes, the scroll bars, the replaced data.
+    void FinishLayout(TextLayoutObject* text);
+
     struct Edges {
         int32_t top = 0;
         int32_t left = 0;

@@ -442,178 +442,201 @@ void LayoutBlock::Layout(bool childrenOnly) {
 
     Pass pass;
     pass.clipsOverflow = ClipsOverflow(mNode);
-    const bool positioned = IsPositioned();
-    const bool floating = IsFloating();
+    pass.positioned = IsPositioned();
+    pass.floating = IsFloating();
     // An inline-block: a block inside a line, placed by its inline formatting context.
-    const bool inlineBlock = IsInline() && !floating && !positioned;
+    pass.inlineBlock = IsInline() && !pass.floating && !pass.positioned;
     mNode->ResetLayout();
-    LayoutDocument* document = LayoutDocument::Of(mNode);
-    const FloatRun run(document);
+    pass.document = LayoutDocument::Of(mNode);
+    const FloatRun run(pass.document);
 
     int32_t topMarginBefore = 0;
     if (!childrenOnly) {
-        // ---- Own geometry ----
-        pass.cb = mNode->GetContainingBlock(nullptr);
-        if (pass.cb == mNode) {
-            int32_t viewWidth = 0;
-            int32_t viewHeight = 0;
-            if (document) document->GetViewSize(viewWidth, viewHeight);
-            pass.cbRight = pass.cbWidth = std::max(0, viewWidth);
-            pass.cbHeight = std::max(0, viewHeight);
-        } else if (const LayoutObject* cbBox = Of(pass.cb)) {
-            pass.cbLeft = cbBox->GetContentLeft();
-            pass.cbTop = cbBox->GetContentTop();
-            pass.cbWidth = cbBox->ContentWidth();
-            pass.cbRight = pass.cbLeft + pass.cbWidth;
-            pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
-        }
-        // A compact box in a block's margin is as wide as it was given there.
-        if (IsCompact() && GetCompactWidth() > 0) {
-            pass.cbRight = pass.cbLeft + GetCompactWidth();
-            pass.cbWidth = GetCompactWidth();
-        }
-        if (positioned) PositionedContainingBlock(pass);
-        CalcBorderPadding(pass.cbWidth);
-        CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size, IsCompact() && GetCompactWidth() > 0);
-        SetFlag(kFixedWidth, pass.size.width >= 0);
-        SetContentWidth(std::max(0, pass.size.width));
-        SetFlag(kFixedHeight, pass.size.height >= 0);
-        SetContentHeight(std::max(0, pass.size.height));
-        const LayoutObject* cbBox = Of(pass.cb);
-        CalcRelativePosition(pass.cbWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
-        CalcMargins(pass.cbWidth, pass.cbHeight);
-        ResetMarginMaxima();
-        FeedBottomMargin(GetMarginBottom());
-        FeedTopMargin(GetMarginTop());
-
+        CalcOwnGeometry(pass);
         FindPreviousInFlow(pass);
-
-        // ---- Collapse switches ----
-        pass.bottomWithLast = !HasFixedHeight();
-        if (const LayoutObject* box = Of(pass.cb);
-            !box || pass.cb == mNode || !pass.cb->GetParent() || pass.cb->IsPositioned() || box->IsFloating() ||
-            box->IsTableCell() || box->IsInline() || pass.clipsOverflow || box->GetBorderTop() ||
-            box->GetPaddingTop() || ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
-            pass.collapseContainingBlock = false;
-        if (floating || positioned || inlineBlock) {
-            pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
-            pass.collapseContainingBlock = false;
-        } else {
-            // Empty blocks before this one with nothing solid before them still hand their
-            // margins on.
-            const LayoutObject* previousBox = Of(pass.previous);
-            if (previousBox ? previousBox->IsInline() && !pass.previous->IsInlineContainer() : !Of(pass.empty))
-                pass.collapsePrevious = false;
-            if (mNode->IsInlineContainer() || pass.clipsOverflow) {
-                pass.topWithFirst = pass.bottomWithLast = false;
-            } else {
-                pass.topWithFirst = !GetBorderTop() && !GetPaddingTop();
-                if (GetBorderBottom() || GetPaddingBottom()) pass.bottomWithLast = false;
-            }
-        }
-        mNode->SetFlag(Node::kFlagCollapseWithParentMargin, pass.collapseContainingBlock);
-
-        // ---- Margins of the siblings before ----
-        if (pass.collapsePrevious) {
-            for (Node* sibling : {pass.previous, pass.compact, pass.empty}) {
-                if (const LayoutObject* box = Of(sibling)) {
-                    SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
-                    SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
-                }
-            }
-        }
-
-        // ---- Placement ----
-        if (positioned) {
-            // A box that waits for its containing block's height is laid out again when that
-            // block has finished.
-            if (CalcPositioned(pass)) return;
-        } else if (floating) {
-            CalcFloat(pass);
-        } else if (inlineBlock) {
-            CalcInlineBlock(pass);
-        } else {
-            CalcBlock(pass, pass.cbLeft, pass.cbRight, pass.cbWidth);
-            if (!OverlapsFloats(mNode) && mNode->GetParent()) {
-                int32_t left = pass.cbLeft;
-                int32_t right = pass.cbRight;
-                if (GetFloatBorders(GetTop(), pass.cbLeft, pass.cbRight, left, right)) {
-                    // Beside floats: the box takes the band they leave.
-                    const int32_t bandWidth = std::max(0, right - left);
-                    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
-                    const CSS2Unit* width = style ? style->GetWidth() : nullptr;
-                    if (!width || width->unit == kCSSUnitPercent) {
-                        const int32_t narrowing = pass.cbWidth - bandWidth;
-                        CalcMinMaxWidthHeight(pass.cb, bandWidth, pass.cbHeight, pass.size, false);
-                        SetFlag(kFixedWidth, pass.size.width >= 0);
-                        SetContentWidth(pass.size.width >= 0 ? pass.size.width
-                                                             : std::max(0, ContentWidth() - narrowing));
-                    }
-                    CalcRelativePosition(bandWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
-                    CalcMargins(bandWidth, pass.cbHeight);
-                    CalcBlock(pass, left, right, bandWidth);
-                }
-            }
-        }
+        ChooseMarginCollapsing(pass);
+        TakePreviousSiblingMargins(pass);
+        // A box that waits for its containing block's height is laid out again when that
+        // block has finished.
+        if (PlaceBox(pass)) return;
         topMarginBefore = GetCollapsedTopMargin();
     }
 
-    // ---- Children ----
     // An inline container's children add themselves to its formatting context as they are
     // laid out; the context fills lines as the content comes in.
     TextLayoutObject* text = mNode->IsInlineContainer() ? GetTextLayout(0) : nullptr;
-    const auto layoutChildren = [&] {
-        pass.firstChild = pass.lastChild = nullptr;
-        if (text) {
-            text->ResetLayout();
-            text->StartInlineNodes(mNode);
-            // The first line stands on the baseline of an outside marker before it.
-            Node* before = mNode->GetPrevSibling();
-            text->SetMarkerBaseline(
-                before && before->HasFlag(Node::kFlagOutsideListMarker) ? int32_t(before->GetTopToBaseline(true)) : 0);
-        }
-        if (mNode->IsReplaced()) return;
-        for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
-            if (Node::IsHidden(child, true)) continue;
-            LayoutObject* box = Of(child);
-            if (!box) continue;
-            if (child->IsPositioned() || box->IsFloating() || child->HasFlag(Node::kFlagOutsideListMarker)) {
-                box->Layout(false);
-                continue;
-            }
-            if (!IsFlowNode(child)) continue;
-            box->Layout(false);
-            if (!child->IsInlineContainer() || box->ContentHeight() > 0) {
-                pass.lastChild = child;
-                if (!pass.firstChild) pass.firstChild = child;
-            }
-        }
-    };
-    const auto finish = [&] {
-        if (text) text->FinishInlineNodes(mNode);
-        mCollapsing = -2;
-        SetFlag(kLayouted, true);
-        CalcDelayedNodes();
-        if (!IsRootElement()) InitScrollbars();
-        mCollapsing = int8_t(IsCollapsingBlock(mNode));
-        // A replaced element's data starts once its box is laid out.
-        if (mNode->IsReplaced()) mNode->InitData();
-    };
-    layoutChildren();
+    LayoutChildren(pass, text);
     if (childrenOnly) {
-        finish();
+        FinishLayout(text);
         return;
     }
+    FindMarginChildren(pass);
+    ShrinkToFit(pass, text);
+    const int32_t contentTop = GetContentTop();
+    CalcAutoHeight(pass, text, contentTop);
+    if (const int32_t extra = AlignMarkers(); extra > 0 && !HasFixedHeight()) SetContentHeight(ContentHeight() + extra);
+    EncloseFloats(pass, contentTop);
+    MoveAnchoredBox(pass);
+    CollapseMarginsWithChildren(pass, topMarginBefore);
+    if (pass.compact) PlaceCompact(pass.compact);
+    if (pass.floating && mNode->GetParent()) PositionFloat(pass, false);
+    if (pass.inlineBlock) JoinInlineContext();
+    FinishLayout(text);
+}
 
+void LayoutBlock::CalcOwnGeometry(Pass& pass) {
+    pass.cb = mNode->GetContainingBlock(nullptr);
+    if (pass.cb == mNode) {
+        int32_t viewWidth = 0;
+        int32_t viewHeight = 0;
+        if (pass.document) pass.document->GetViewSize(viewWidth, viewHeight);
+        pass.cbRight = pass.cbWidth = std::max(0, viewWidth);
+        pass.cbHeight = std::max(0, viewHeight);
+    } else if (const LayoutObject* cbBox = Of(pass.cb)) {
+        pass.cbLeft = cbBox->GetContentLeft();
+        pass.cbTop = cbBox->GetContentTop();
+        pass.cbWidth = cbBox->ContentWidth();
+        pass.cbRight = pass.cbLeft + pass.cbWidth;
+        pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
+    }
+    // A compact box in a block's margin is as wide as it was given there.
+    if (IsCompact() && GetCompactWidth() > 0) {
+        pass.cbRight = pass.cbLeft + GetCompactWidth();
+        pass.cbWidth = GetCompactWidth();
+    }
+    if (pass.positioned) PositionedContainingBlock(pass);
+    CalcBorderPadding(pass.cbWidth);
+    CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size, IsCompact() && GetCompactWidth() > 0);
+    SetFlag(kFixedWidth, pass.size.width >= 0);
+    SetContentWidth(std::max(0, pass.size.width));
+    SetFlag(kFixedHeight, pass.size.height >= 0);
+    SetContentHeight(std::max(0, pass.size.height));
+    const LayoutObject* cbBox = Of(pass.cb);
+    CalcRelativePosition(pass.cbWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
+    CalcMargins(pass.cbWidth, pass.cbHeight);
+    ResetMarginMaxima();
+    FeedBottomMargin(GetMarginBottom());
+    FeedTopMargin(GetMarginTop());
+}
+
+void LayoutBlock::ChooseMarginCollapsing(Pass& pass) {
+    pass.bottomWithLast = !HasFixedHeight();
+    if (const LayoutObject* box = Of(pass.cb);
+        !box || pass.cb == mNode || !pass.cb->GetParent() || pass.cb->IsPositioned() || box->IsFloating() ||
+        box->IsTableCell() || box->IsInline() || pass.clipsOverflow || box->GetBorderTop() || box->GetPaddingTop() ||
+        ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
+        pass.collapseContainingBlock = false;
+    if (pass.floating || pass.positioned || pass.inlineBlock) {
+        pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
+        pass.collapseContainingBlock = false;
+    } else {
+        // Empty blocks before this one with nothing solid before them still hand their
+        // margins on.
+        const LayoutObject* previousBox = Of(pass.previous);
+        if (previousBox ? previousBox->IsInline() && !pass.previous->IsInlineContainer() : !Of(pass.empty))
+            pass.collapsePrevious = false;
+        if (mNode->IsInlineContainer() || pass.clipsOverflow) {
+            pass.topWithFirst = pass.bottomWithLast = false;
+        } else {
+            pass.topWithFirst = !GetBorderTop() && !GetPaddingTop();
+            if (GetBorderBottom() || GetPaddingBottom()) pass.bottomWithLast = false;
+        }
+    }
+    mNode->SetFlag(Node::kFlagCollapseWithParentMargin, pass.collapseContainingBlock);
+}
+
+void LayoutBlock::TakePreviousSiblingMargins(Pass& pass) {
+    if (!pass.collapsePrevious) return;
+    for (Node* sibling : {pass.previous, pass.compact, pass.empty}) {
+        if (const LayoutObject* box = Of(sibling)) {
+            SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
+            SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
+        }
+    }
+}
+
+bool LayoutBlock::PlaceBox(Pass& pass) {
+    if (pass.positioned) return CalcPositioned(pass);
+    if (pass.floating) {
+        CalcFloat(pass);
+        return false;
+    }
+    if (pass.inlineBlock) {
+        CalcInlineBlock(pass);
+        return false;
+    }
+    CalcBlock(pass, pass.cbLeft, pass.cbRight, pass.cbWidth);
+    if (OverlapsFloats(mNode) || !mNode->GetParent()) return false;
+    int32_t left = pass.cbLeft;
+    int32_t right = pass.cbRight;
+    if (!GetFloatBorders(GetTop(), pass.cbLeft, pass.cbRight, left, right)) return false;
+    // Beside floats: the box takes the band they leave.
+    const int32_t bandWidth = std::max(0, right - left);
+    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+    const CSS2Unit* width = style ? style->GetWidth() : nullptr;
+    if (!width || width->unit == kCSSUnitPercent) {
+        const int32_t narrowing = pass.cbWidth - bandWidth;
+        CalcMinMaxWidthHeight(pass.cb, bandWidth, pass.cbHeight, pass.size, false);
+        SetFlag(kFixedWidth, pass.size.width >= 0);
+        SetContentWidth(pass.size.width >= 0 ? pass.size.width : std::max(0, ContentWidth() - narrowing));
+    }
+    const LayoutObject* cbBox = Of(pass.cb);
+    CalcRelativePosition(bandWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
+    CalcMargins(bandWidth, pass.cbHeight);
+    CalcBlock(pass, left, right, bandWidth);
+    return false;
+}
+
+void LayoutBlock::LayoutChildren(Pass& pass, TextLayoutObject* text) {
+    pass.firstChild = pass.lastChild = nullptr;
+    if (text) {
+        text->ResetLayout();
+        text->StartInlineNodes(mNode);
+        // The first line stands on the baseline of an outside marker before it.
+        Node* before = mNode->GetPrevSibling();
+        text->SetMarkerBaseline(
+            before && before->HasFlag(Node::kFlagOutsideListMarker) ? int32_t(before->GetTopToBaseline(true)) : 0);
+    }
+    if (mNode->IsReplaced()) return;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (Node::IsHidden(child, true)) continue;
+        LayoutObject* box = Of(child);
+        if (!box) continue;
+        if (child->IsPositioned() || box->IsFloating() || child->HasFlag(Node::kFlagOutsideListMarker)) {
+            box->Layout(false);
+            continue;
+        }
+        if (!IsFlowNode(child)) continue;
+        box->Layout(false);
+        if (!child->IsInlineContainer() || box->ContentHeight() > 0) {
+            pass.lastChild = child;
+            if (!pass.firstChild) pass.firstChild = child;
+        }
+    }
+}
+
+void LayoutBlock::FinishLayout(TextLayoutObject* text) {
+    if (text) text->FinishInlineNodes(mNode);
+    mCollapsing = -2;
+    SetFlag(kLayouted, true);
+    CalcDelayedNodes();
+    if (!IsRootElement()) InitScrollbars();
+    mCollapsing = int8_t(IsCollapsingBlock(mNode));
+    // A replaced element's data starts once its box is laid out.
+    if (mNode->IsReplaced()) mNode->InitData();
+}
+
+void LayoutBlock::FindMarginChildren(Pass& pass) {
     // The first child whose margins join this box's top: past the leading children they
     // collapse through, which hand theirs on to it.
-    Node* firstForMargins = pass.firstChild;
-    while (firstForMargins && IsCollapsingBlock(firstForMargins) != 0 && firstForMargins != pass.lastChild) {
-        Node* next = firstForMargins->GetNextNonPosOrFloatElementNode(true);
+    Node* first = pass.firstChild;
+    while (first && IsCollapsingBlock(first) != 0 && first != pass.lastChild) {
+        Node* next = first->GetNextNonPosOrFloatElementNode(true);
         if (!next) break;
-        firstForMargins = next;
+        first = next;
     }
-    if (firstForMargins && !firstForMargins->CanCollapseWithParentMargin()) pass.topWithFirst = false;
+    if (first && !first->CanCollapseWithParentMargin()) pass.topWithFirst = false;
+    pass.firstForMargins = first;
     // The last child that is not collapsed through.
     Node* lastSolid = pass.lastChild;
     while (lastSolid && lastSolid != pass.firstChild && IsCollapsingBlock(lastSolid) != 0) {
@@ -622,84 +645,82 @@ void LayoutBlock::Layout(bool childrenOnly) {
         lastSolid = before;
     }
     if (lastSolid && IsCollapsingBlock(lastSolid) != 0) lastSolid = nullptr;
+    pass.lastSolid = lastSolid;
+}
 
-    // ---- Shrink to fit (floats and positioned boxes of auto width) ----
-    if (!HasFixedWidth()) {
-        int32_t needed = std::max(0, GetMinContentWidth(false, true));
-        if (pass.size.maxWidth >= 0)
-            needed = std::min(needed, pass.size.maxWidth);
-        else if (pass.size.minWidth >= 0)
-            needed = std::max(needed, pass.size.minWidth);
-        SetFlag(kFixedWidth, true);
-        if (needed != ContentWidth() || (positioned && needed == 0)) {
-            const int32_t savedLeft = GetLeft();
-            SetContentWidth(needed);
-            SetLayoutedChilds(false, false);
-            layoutChildren();
-            SetLeft(savedLeft);
+void LayoutBlock::ShrinkToFit(Pass& pass, TextLayoutObject* text) {
+    if (HasFixedWidth()) return;
+    int32_t needed = std::max(0, GetMinContentWidth(false, true));
+    if (pass.size.maxWidth >= 0)
+        needed = std::min(needed, pass.size.maxWidth);
+    else if (pass.size.minWidth >= 0)
+        needed = std::max(needed, pass.size.minWidth);
+    SetFlag(kFixedWidth, true);
+    if (needed != ContentWidth() || (pass.positioned && needed == 0)) {
+        const int32_t savedLeft = GetLeft();
+        SetContentWidth(needed);
+        SetLayoutedChilds(false, false);
+        LayoutChildren(pass, text);
+        SetLeft(savedLeft);
+    }
+}
+
+void LayoutBlock::CalcAutoHeight(const Pass& pass, TextLayoutObject* text, int32_t contentTop) {
+    if (HasFixedHeight()) return;
+    int32_t height = 0;
+    if (text) {
+        height = text->GetContentHeight(true);
+    } else if (const LayoutObject* last = Of(pass.lastSolid)) {
+        const int32_t bottom =
+            pass.bottomWithLast ? BorderBottom(last)
+                                : BorderBottom(last) + std::max(0, Collapsed(last->GetMarginBottomMaxPositive(),
+                                                                             last->GetMarginBottomMaxNegative()));
+        height = bottom - contentTop;
+    }
+    // Children at the end that margins collapse through: when those margins stay inside
+    // this box, the one margin they make with the last solid child's counts in its height.
+    if (!text && !pass.bottomWithLast && (pass.lastSolid || !pass.topWithFirst))
+        if (const LayoutObject* last = Of(pass.lastChild); last && pass.lastChild != pass.lastSolid) {
+            const int32_t top = pass.lastSolid ? BorderBottom(Of(pass.lastSolid)) : contentTop;
+            const int32_t margin = Collapsed(last->GetMarginBottomMaxPositive(), last->GetMarginBottomMaxNegative());
+            height = std::max(height, top + margin - contentTop);
         }
+    if (pass.size.maxHeight >= 0 && height > pass.size.maxHeight) {
+        height = pass.size.maxHeight;
+        SetFlag(kFixedHeight, true);
+    } else if (pass.size.minHeight >= 0 && height < pass.size.minHeight) {
+        height = pass.size.minHeight;
+        SetFlag(kFixedHeight, true);
     }
+    SetContentHeight(std::max(0, height));
+}
 
-    // ---- Height ----
-    const int32_t contentTop = GetContentTop();
-    if (!HasFixedHeight()) {
-        int32_t height = 0;
-        if (text) {
-            height = text->GetContentHeight(true);
-        } else if (const LayoutObject* last = Of(lastSolid)) {
-            const int32_t bottom =
-                pass.bottomWithLast ? BorderBottom(last)
-                                    : BorderBottom(last) + std::max(0, Collapsed(last->GetMarginBottomMaxPositive(),
-                                                                                 last->GetMarginBottomMaxNegative()));
-            height = bottom - contentTop;
-        }
-        // Children at the end that margins collapse through: when those margins stay inside
-        // this box, the one margin they make with the last solid child's counts in its height.
-        if (!text && !pass.bottomWithLast && (lastSolid || !pass.topWithFirst))
-            if (const LayoutObject* last = Of(pass.lastChild); last && pass.lastChild != lastSolid) {
-                const int32_t top = lastSolid ? BorderBottom(Of(lastSolid)) : contentTop;
-                const int32_t margin =
-                    Collapsed(last->GetMarginBottomMaxPositive(), last->GetMarginBottomMaxNegative());
-                height = std::max(height, top + margin - contentTop);
-            }
-        if (pass.size.maxHeight >= 0 && height > pass.size.maxHeight) {
-            height = pass.size.maxHeight;
-            SetFlag(kFixedHeight, true);
-        } else if (pass.size.minHeight >= 0 && height < pass.size.minHeight) {
-            height = pass.size.minHeight;
-            SetFlag(kFixedHeight, true);
-        }
-        SetContentHeight(std::max(0, height));
-    }
+void LayoutBlock::EncloseFloats(Pass& pass, int32_t contentTop) {
+    if (!pass.document || !mNode->HasFlag(Node::kFlagHasFloats) || !EnclosesFloats(mNode)) return;
+    const int32_t bottom =
+        pass.document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, pass.floating, true);
+    if (bottom > GetContentBottom()) SetContentHeight(bottom - contentTop);
+    pass.bottomWithLast = false;
+}
 
-    // ---- Markers on the first and last lines ----
-    if (const int32_t extra = AlignMarkers(); extra > 0 && !HasFixedHeight()) SetContentHeight(ContentHeight() + extra);
+void LayoutBlock::MoveAnchoredBox(const Pass& pass) {
+    if (!pass.rightAnchored && !pass.bottomAnchored) return;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    if (pass.rightAnchored) dx = pass.cbRight - pass.right - GetTotalWidth() - GetLeft();
+    if (pass.bottomAnchored) dy = pass.cbTop + pass.cbHeight - pass.bottom - GetTotalHeight() - GetTop();
+    MoveNodeBy(dx, dy);
+}
 
-    // ---- Enclosing floats ----
-    if (document && mNode->HasFlag(Node::kFlagHasFloats) && EnclosesFloats(mNode)) {
-        const int32_t bottom = document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, floating, true);
-        if (bottom > GetContentBottom()) SetContentHeight(bottom - contentTop);
-        pass.bottomWithLast = false;
-    }
-
-    // ---- Anchored positioned boxes ----
-    if (pass.rightAnchored || pass.bottomAnchored) {
-        int32_t dx = 0;
-        int32_t dy = 0;
-        if (pass.rightAnchored) dx = pass.cbRight - pass.right - GetTotalWidth() - GetLeft();
-        if (pass.bottomAnchored) dy = pass.cbTop + pass.cbHeight - pass.bottom - GetTotalHeight() - GetTop();
-        MoveNodeBy(dx, dy);
-    }
-
-    // ---- Margins after the children ----
+void LayoutBlock::CollapseMarginsWithChildren(Pass& pass, int32_t topMarginBefore) {
     if (pass.topWithFirst) {
-        if (const LayoutObject* first = Of(firstForMargins)) {
+        if (const LayoutObject* first = Of(pass.firstForMargins)) {
             SetMarginTopMaxPositive(first->GetMarginTopMaxPositive());
             SetMarginTopMaxNegative(first->GetMarginTopMaxNegative());
         }
     }
     if (pass.bottomWithLast && !HasFixedHeight()) {
-        for (Node* child = lastSolid ? lastSolid : pass.firstChild; child;
+        for (Node* child = pass.lastSolid ? pass.lastSolid : pass.firstChild; child;
              child = child->GetNextNonPosOrFloatElementNode(true)) {
             if (const LayoutObject* box = Of(child)) {
                 SetMarginBottomMaxPositive(box->GetMarginBottomMaxPositive());
@@ -709,7 +730,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
     }
     // A box its margins collapse through: top and bottom margins are one.
-    const bool inFlowBlock = !floating && !positioned && !inlineBlock;
+    const bool inFlowBlock = !pass.floating && !pass.positioned && !pass.inlineBlock;
     const bool collapsesThrough = inFlowBlock && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
     if (collapsesThrough) {
         SetMarginTopMaxPositive(GetMarginBottomMaxPositive());
@@ -721,10 +742,6 @@ void LayoutBlock::Layout(bool childrenOnly) {
         // The collapsed top margin changed through the children: place the box again.
         MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
     }
-    if (pass.compact) PlaceCompact(pass.compact);
-    if (floating && mNode->GetParent()) PositionFloat(pass, false);
-    if (inlineBlock) JoinInlineContext();
-    finish();
 }
 
 void LayoutBlock::FindPreviousInFlow(Pass& pass) {

@@ -5,6 +5,8 @@
 
 #include "document/layout/LayoutBlock.h"
 
+class LayoutDocument;
+
 struct LayoutBlock::Pass {
     Node* cb = nullptr;  // the containing block (the box itself at the top)
     int32_t cbLeft = 0;
@@ -23,6 +25,12 @@ struct LayoutBlock::Pass {
     Node* firstChild = nullptr;  // first and last in-flow children
     Node* lastChild = nullptr;
     bool clipsOverflow = false;
+    bool positioned = false;   // absolutely or fixedly
+    bool floating = false;
+    bool inlineBlock = false;  // a block inside a line
+    LayoutDocument* document = nullptr;
+    Node* firstForMargins = nullptr;  // the first child whose top margin joins the box's
+    Node* lastSolid = nullptr;        // the last child its margins do not collapse through
     // Absolutely and fixedly positioned boxes.
     bool rightAnchored = false;
     bool bottomAnchored = false;

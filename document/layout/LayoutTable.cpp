@@ -1156,6 +1156,15 @@ int32_t LayoutTable::AlignCells(int32_t y) {
     return y;
 }
 
+// The working state of one table layout: the block's, with what the table's passes hand on.
+// An inline table is placed as an inline-block (pass.inlineBlock).
+struct LayoutTable::TablePass : LayoutBlock::Pass {
+    bool collapse = false;  // collapsed borders: no borders or padding of the table's own
+    int32_t edges = 0;      // the table's horizontal borders and padding
+    int32_t available = 0;  // the width the table may take: its containing block's, or the band beside floats
+    bool grid = false;      // the table has rows
+};
+
 void LayoutTable::Layout(bool childrenOnly) {
     if (IsLayouted() || mNode->IsHidden()) return;
     LayoutDepth depth;
@@ -1163,24 +1172,46 @@ void LayoutTable::Layout(bool childrenOnly) {
     (void)childrenOnly;  // a table always lays out whole: its cells depend on each other
     // Out of the flow, a table is placed by the steps of a positioned box, a float or an
     // inline-block; its width comes from its columns as in the flow.
-    const bool positioned = IsPositioned();
-    const bool floating = IsFloating();
-    const bool inlineTable = IsInline() && !floating && !positioned;
+    TablePass pass;
+    pass.positioned = IsPositioned();
+    pass.floating = IsFloating();
+    pass.inlineBlock = IsInline() && !pass.floating && !pass.positioned;
+    pass.document = LayoutDocument::Of(mNode);
 
     mGrid.Clear();
     mNode->InitBackgroundImage();
     mNode->ResetLayout();
     ReadTableStyle(false);
-    const bool collapse = (mTableFlags & kCollapse) != 0;
+    pass.collapse = (mTableFlags & kCollapse) != 0;
 
-    // ---- Own geometry, as a block ----
-    Pass pass;
+    CalcTableGeometry(pass);
+    // A table that waits for its containing block's height is laid out when that block has
+    // finished.
+    if (PlaceTable(pass)) return;
+    pass.grid = BuildGrid();
+    const int32_t rowsTop = SizeColumnsAndCaption(pass);
+    const int32_t end = PlaceBottomCaption(pass, LayoutRows(pass, rowsTop));
+    int32_t height = end - GetTop() - GetMarginTop();
+    if (!pass.collapse) height -= GetBorderTop() + GetBorderBottom() + GetPaddingTop() + GetPaddingBottom();
+    SetContentHeight(std::max(0, height));
+    CalcHorizontalMargins(pass);
+    if (pass.grid && mCaption) RelayoutCaption(pass, end);
+    MarkRowsAndColumnsLaidOut();
+
+    // Placement outside the flow, now that the size is known.
+    MoveAnchoredBox(pass);
+    if (pass.floating && mNode->GetParent()) PositionFloat(pass, false);
+    if (pass.inlineBlock) JoinInlineContext();
+    SetFlag(kLayouted, true);
+    CalcDelayedNodes();
+}
+
+void LayoutTable::CalcTableGeometry(TablePass& pass) {
     Node* cb = pass.cb = mNode->GetContainingBlock(nullptr);
-    LayoutDocument* document = LayoutDocument::Of(mNode);
     if (cb == mNode || !cb) {
         int32_t viewWidth = 0;
         int32_t viewHeight = 0;
-        if (document) document->GetViewSize(viewWidth, viewHeight);
+        if (pass.document) pass.document->GetViewSize(viewWidth, viewHeight);
         pass.cbWidth = std::max(0, viewWidth);
         pass.cbHeight = std::max(0, viewHeight);
     } else if (const LayoutObject* cbBox = Of(cb)) {
@@ -1190,11 +1221,10 @@ void LayoutTable::Layout(bool childrenOnly) {
         pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
     }
     pass.cbRight = pass.cbLeft + pass.cbWidth;
-    if (positioned && cb && cb != mNode) PositionedContainingBlock(pass);
-    const int32_t cbLeft = pass.cbLeft;
+    if (pass.positioned && cb && cb != mNode) PositionedContainingBlock(pass);
     const int32_t cbWidth = pass.cbWidth;
     const int32_t cbHeight = pass.cbHeight;
-    if (collapse) {
+    if (pass.collapse) {
         SetBorderTop(0);
         SetBorderLeft(0);
         SetBorderBottom(0);
@@ -1206,10 +1236,10 @@ void LayoutTable::Layout(bool childrenOnly) {
     } else {
         CalcBorderPadding(cbWidth);
     }
-    SizeBounds size;
+    SizeBounds& size = pass.size;
     CalcMinMaxWidthHeight(cb, cbWidth, cbHeight, size, false);
     if (size.width < 0) mTableFlags &= uint8_t(~kFixedLayout);
-    const int32_t edges = GetBorderLeft() + GetBorderRight() + GetPaddingLeft() + GetPaddingRight();
+    pass.edges = GetBorderLeft() + GetBorderRight() + GetPaddingLeft() + GetPaddingRight();
     SetFlag(kFixedWidth, size.width >= 0);
     SetFlag(kFixedHeight, size.height >= 0);
     SetContentHeight(std::max(0, size.height));
@@ -1219,68 +1249,70 @@ void LayoutTable::Layout(bool childrenOnly) {
     FeedBottomMargin(GetMarginBottom());
     FeedTopMargin(GetMarginTop());
     if (size.width >= 0)
-        SetContentWidth(std::max(0, size.width - WidthTakesBorders() * edges));
+        SetContentWidth(std::max(0, size.width - WidthTakesBorders() * pass.edges));
     else
-        SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
+        SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - pass.edges));
     if (size.maxWidth > 0 && ContentWidth() > size.maxWidth) SetContentWidth(size.maxWidth);
+    pass.available = cbWidth;
+}
 
-    int32_t available = cbWidth;
-    pass.size = size;
+bool LayoutTable::PlaceTable(TablePass& pass) {
     mNode->SetFlag(Node::kFlagCollapseWithParentMargin, false);
-    if (positioned || floating || inlineTable) {
+    if (pass.positioned || pass.floating || pass.inlineBlock) {
         // Margins never collapse out here. The steps give the table its place and, without a
         // width of its own, the room its columns may take.
         mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
-        if (positioned) {
-            // A table that waits for its containing block's height is laid out when that
-            // block has finished.
-            if (CalcPositioned(pass)) return;
-        } else if (floating) {
+        if (pass.positioned) {
+            if (CalcPositioned(pass)) return true;
+        } else if (pass.floating) {
             FindPreviousInFlow(pass);
             CalcFloat(pass);
         } else {
             FindPreviousInFlow(pass);
             CalcInlineBlock(pass);
         }
-        SetFlag(kFixedWidth, size.width >= 0);
-    } else {
-        // Below the previous in-flow sibling by the collapsed margins, past the floats it clears.
-        Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
-        int32_t base = pass.cbTop;
-        if (const LayoutObject* box = Of(previous)) {
-            base = box->GetBottom() - box->GetMarginBottom();
-            SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
-            SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
-        }
-        int32_t borderTop = base + GetCollapsedTopMargin();
-        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, previous != nullptr);
-        const int32_t cleared = CalcClearance(base, cb, previous);
-        if (cleared > base) {
-            borderTop = cleared;
-            mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
-        }
-        SetLeft(cbLeft);
-        SetTop(borderTop - GetMarginTop());
+        SetFlag(kFixedWidth, pass.size.width >= 0);
+        return false;
     }
-    if (!positioned && !floating && !inlineTable && mNode->GetParent()) {
-        int32_t left = cbLeft;
-        int32_t right = cbLeft + cbWidth;
-        if (GetFloatBorders(GetTop() + GetMarginTop(), cbLeft, cbLeft + cbWidth, left, right)) {
-            // Beside floats: the table takes the band they leave.
-            SetLeft(left);
-            available = std::max(0, right - left);
-            if (size.width < 0) SetContentWidth(std::max(0, available - GetMarginLeft() - GetMarginRight() - edges));
-        }
+    // Below the previous in-flow sibling by the collapsed margins, past the floats it clears.
+    const int32_t cbLeft = pass.cbLeft;
+    const int32_t cbWidth = pass.cbWidth;
+    Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
+    int32_t base = pass.cbTop;
+    if (const LayoutObject* box = Of(previous)) {
+        base = box->GetBottom() - box->GetMarginBottom();
+        SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
+        SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
     }
+    int32_t borderTop = base + GetCollapsedTopMargin();
+    mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, previous != nullptr);
+    const int32_t cleared = CalcClearance(base, pass.cb, previous);
+    if (cleared > base) {
+        borderTop = cleared;
+        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
+    }
+    SetLeft(cbLeft);
+    SetTop(borderTop - GetMarginTop());
+    if (!mNode->GetParent()) return false;
+    int32_t left = cbLeft;
+    int32_t right = cbLeft + cbWidth;
+    if (GetFloatBorders(GetTop() + GetMarginTop(), cbLeft, cbLeft + cbWidth, left, right)) {
+        // Beside floats: the table takes the band they leave.
+        SetLeft(left);
+        pass.available = std::max(0, right - left);
+        if (pass.size.width < 0)
+            SetContentWidth(std::max(0, pass.available - GetMarginLeft() - GetMarginRight() - pass.edges));
+    }
+    return false;
+}
 
-    // ---- Grid, columns, caption ----
-    const bool grid = BuildGrid();
+int32_t LayoutTable::SizeColumnsAndCaption(const TablePass& pass) {
     int32_t y = GetTop() + GetMarginTop();
-    if (grid) {
+    if (pass.grid) {
         const int32_t halves = mHalfLeft + mHalfRight;
         if (mTableFlags & kFixedLayout) {
             int32_t content = std::max(0, ContentWidth() - halves);
-            TableWidths::FixedLayout(mGrid, content, mSpacingH, size.minWidth);
+            TableWidths::FixedLayout(mGrid, content, mSpacingH, pass.size.minWidth);
             SetContentWidth(content + halves);
         } else {
             AutomaticLayout(std::max(0, ContentWidth() - halves));
@@ -1296,11 +1328,14 @@ void LayoutTable::Layout(bool childrenOnly) {
             }
         }
     }
-    y += mHalfTop + mSpacingV + GetPaddingTop() + GetBorderTop();
+    return y + mHalfTop + mSpacingV + GetPaddingTop() + GetBorderTop();
+}
+
+int32_t LayoutTable::LayoutRows(const TablePass& pass, int32_t y) {
     int32_t end = y;
     // A table without rows is as tall as its height asks.
-    if (!grid && HasFixedHeight()) end = std::max(end, y - mSpacingV + ContentHeight());
-    if (grid) {
+    if (!pass.grid && HasFixedHeight()) end = std::max(end, y - mSpacingV + ContentHeight());
+    if (pass.grid) {
         if (HasFixedHeight()) {
             std::vector<TableRow> rows(size_t(mGrid.RowCount()));
             for (int32_t r = 0; r < mGrid.RowCount(); ++r) rows[size_t(r)] = mGrid.Row(r);
@@ -1314,26 +1349,26 @@ void LayoutTable::Layout(bool childrenOnly) {
         CalcCellHeights();
         end = AlignCells(y);
     }
-    end += mHalfBottom + GetPaddingBottom() + GetBorderBottom();
-    if (grid && mCaption && !(mTableFlags & kCaptionOnTop)) {
-        if (LayoutObject* box = Of(mCaption)) box->MoveNodeBy(0, end - box->GetTop());
-        mCaptionHeight += GetMarginBottom();
-        end += mCaptionHeight;
-    }
-    int32_t height = end - GetTop() - GetMarginTop();
-    if (!collapse) height -= GetBorderTop() + GetBorderBottom() + GetPaddingTop() + GetPaddingBottom();
-    SetContentHeight(std::max(0, height));
+    return end + mHalfBottom + GetPaddingBottom() + GetBorderBottom();
+}
 
-    // ---- Horizontal margins once the width is known ----
+int32_t LayoutTable::PlaceBottomCaption(const TablePass& pass, int32_t end) {
+    if (!pass.grid || !mCaption || (mTableFlags & kCaptionOnTop)) return end;
+    if (LayoutObject* box = Of(mCaption)) box->MoveNodeBy(0, end - box->GetTop());
+    mCaptionHeight += GetMarginBottom();
+    return end + mCaptionHeight;
+}
+
+void LayoutTable::CalcHorizontalMargins(const TablePass& pass) {
     // Only in the flow: auto margins of a float, an inline table or a positioned table stay 0
     // (a positioned table between two offsets had them shared when it was placed).
-    const bool inFlow = !positioned && !floating && !inlineTable;
+    const bool inFlow = !pass.positioned && !pass.floating && !pass.inlineBlock;
     const int32_t oldMarginLeft = GetMarginLeft();
     if (inFlow) {
         SetMarginLeft(GetMarginInitLeft());
         SetMarginRight(GetMarginInitRight());
     }
-    const int32_t free = inFlow ? available - ContentWidth() - edges : 0;
+    const int32_t free = inFlow ? pass.available - ContentWidth() - pass.edges : 0;
     const bool leftAuto = !IsMarginDefinite(kDefiniteLeft);
     const bool rightAuto = !IsMarginDefinite(kDefiniteRight);
     const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
@@ -1354,16 +1389,18 @@ void LayoutTable::Layout(bool childrenOnly) {
         for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling())
             if (LayoutObject* box = Of(child)) box->MoveNodeBy(dx, 0);
     }
-    if (grid && mCaption) {
-        // Again at its final place and at the table's final width.
-        const int32_t captionY = (mTableFlags & kCaptionOnTop) ? GetTop() + GetMarginTop() : end - mCaptionHeight;
-        const int32_t saved = mCaptionHeight;
-        int32_t width = ContentWidth() + edges;
-        if (LayoutObject* box = Of(mCaption)) width = std::max(width, box->GetMinContentWidth(false, false));
-        LayoutCaption(captionY, width);
-        if (!(mTableFlags & kCaptionOnTop)) mCaptionHeight = saved;
-    }
-    // Rows, row groups and columns are placed by the table and need no layout of their own.
+}
+
+void LayoutTable::RelayoutCaption(const TablePass& pass, int32_t end) {
+    const int32_t captionY = (mTableFlags & kCaptionOnTop) ? GetTop() + GetMarginTop() : end - mCaptionHeight;
+    const int32_t saved = mCaptionHeight;
+    int32_t width = ContentWidth() + pass.edges;
+    if (LayoutObject* box = Of(mCaption)) width = std::max(width, box->GetMinContentWidth(false, false));
+    LayoutCaption(captionY, width);
+    if (!(mTableFlags & kCaptionOnTop)) mCaptionHeight = saved;
+}
+
+void LayoutTable::MarkRowsAndColumnsLaidOut() {
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         LayoutObject* box = Of(child);
         if (!box || (!box->IsTableRow() && !box->IsTableRowGroup() && !box->IsTableColumn())) continue;
@@ -1372,18 +1409,6 @@ void LayoutTable::Layout(bool childrenOnly) {
             if (LayoutObject* innerBox = Of(inner); innerBox && (innerBox->IsTableRow() || innerBox->IsTableColumn()))
                 innerBox->SetFlag(kLayouted, true);
     }
-    // ---- Placement outside the flow, now that the size is known ----
-    if (pass.rightAnchored || pass.bottomAnchored) {
-        int32_t dx = 0;
-        int32_t dy = 0;
-        if (pass.rightAnchored) dx = pass.cbRight - pass.right - GetTotalWidth() - GetLeft();
-        if (pass.bottomAnchored) dy = pass.cbTop + pass.cbHeight - pass.bottom - GetTotalHeight() - GetTop();
-        MoveNodeBy(dx, dy);
-    }
-    if (floating && mNode->GetParent()) PositionFloat(pass, false);
-    if (inlineTable) JoinInlineContext();
-    SetFlag(kLayouted, true);
-    CalcDelayedNodes();
 }
 
 void LayoutTable::RaiseAutoRowsToReplacedContent(std::vector<TableRow>& rows) const {

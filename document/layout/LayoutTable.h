@@ -77,6 +77,29 @@ public:
     SlotBorders ResolveSlot(int32_t column, int32_t row, Node* cell);
 
 private:
+    // The passes of Layout, in the order it runs them.
+    struct TablePass;
+    // The containing block, borders, padding, margins and a first width from the style.
+    void CalcTableGeometry(TablePass& pass);
+    // Places the table by its kind, in the flow beside the floats; true when a positioned
+    // table must wait for its containing block's height.
+    bool PlaceTable(TablePass& pass);
+    // The column widths and the table's width from them, the caption laid out at that width
+    // (above the rows when it goes on top); the top of the first row.
+    int32_t SizeColumnsAndCaption(const TablePass& pass);
+    // The row heights (shared out of a definite table height), the cells laid out and
+    // aligned in them; the bottom of the table's border box.
+    int32_t LayoutRows(const TablePass& pass, int32_t y);
+    // A caption below the rows goes under the table's bottom; the new bottom.
+    int32_t PlaceBottomCaption(const TablePass& pass, int32_t end);
+    // Auto margins in the flow share the room the table's width leaves; the content moves
+    // with the left margin.
+    void CalcHorizontalMargins(const TablePass& pass);
+    // The caption again at its final place and at the table's final width.
+    void RelayoutCaption(const TablePass& pass, int32_t end);
+    // Rows, row groups and columns are placed by the table and need no layout of their own.
+    void MarkRowsAndColumnsLaidOut();
+
     bool BuildGrid();
     void CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawColumns, Node*& header, Node*& footer);
     void ApplyColumns();
