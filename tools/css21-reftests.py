@@ -2,7 +2,7 @@
 """Runs the CSS 2.1 reference tests on tolm-render and counts how many pass.
 
     css21-reftests.py [-j N] [--tolm-render PATH] [--suite DIR] [--failures FILE]
-                      [--expected FILE] [--update-expected] [--only SUBSTRING]
+                      [--expected FILE] [--update-expected] [--only SUBSTRING] [--gate]
 
 Every test listed in SUITE/REFTESTS.txt is drawn with tolm-render in an 800 by 600 view with the
 pinned test fonts (build/fonts.conf, written by the build) and no minimum font size (the suite
@@ -15,8 +15,9 @@ test's rendering is not a single colour, so a renderer that draws nothing cannot
 Prints "css21: PASS/TOTAL", writes every failure with its reason to the failures file
 (build/css21-failures.txt), and compares the failures with the expectations file of known
 failures (tools/css21-expected-failures.txt): tests that fail without being expected to, and
-expected failures that now pass, are listed. It is a measure, not a gate: it exits 0 whatever
-the count, 2 only when it cannot run at all.
+expected failures that now pass, are listed. It is a measure: it exits 0 whatever the count, 2
+only when it cannot run at all; with --gate (the test suite's run) it exits 1 when a test fails
+that the expectations file does not list (one that now passes only gets listed).
 """
 
 import argparse
@@ -158,6 +159,7 @@ def main():
     parser.add_argument('--update-expected', action='store_true',
                         help='write the failures of this run as the expected ones')
     parser.add_argument('--only', default='', help='run only the tests whose path holds this text')
+    parser.add_argument('--gate', action='store_true', help='exit 1 when a test fails that is not expected to')
     args = parser.parse_args()
 
     listing = os.path.join(args.suite, 'REFTESTS.txt')
@@ -194,7 +196,8 @@ def main():
             for name in names:
                 if name in failures:
                     f.write(name + '\n')
-    else:
+    new = []
+    if not args.update_expected or args.only:
         new = [n for n in names if n in failures and n not in expected]
         fixed = [n for n in names if n not in failures and n in expected]
         for n in new:
@@ -203,7 +206,7 @@ def main():
             print('newly passing: %s' % n)
     print('css21: %d/%d' % (passed, len(names)))
     print('failures written to %s' % args.failures)
-    return 0
+    return 1 if args.gate and new else 0
 
 
 if __name__ == '__main__':
