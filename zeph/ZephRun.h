@@ -9,6 +9,7 @@
 #include "zeph/ZephContext.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
+#include "zeph/ZephProperty.h"
 
 class StZephRun {
 public:

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr OSType kAuthKey = FOUR_CHAR_CODE("Auth");
+constexpr OSType kSecretsAuthKey = FOUR_CHAR_CODE("Auth");
 
 // The first keychain failure of the current Save; Save reports it.
 OSStatus sKeychainError = noErr;
@@ -133,7 +133,7 @@ void ReadCredentials(LStream* stream) {
     Credential credential;
     credential.host = PStringView(host);
     // Older files keyed the realm 'Auth' too: port 0.
-    credential.port = key == kAuthKey || key > 0xFFFF ? 0 : UInt16(key);
+    credential.port = key == kSecretsAuthKey || key > 0xFFFF ? 0 : UInt16(key);
     credential.user = PStringView(user);
     credential.realm = PStringView(realm);
     credential.remember = true;

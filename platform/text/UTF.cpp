@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <unicode/uchar.h>
-
 UTF8Char ReadUTF8Char(const uint8_t* b, size_t available) {
     UTF8Char result;
     if (available == 0) return result;
@@ -100,15 +98,4 @@ std::string UTF16ToUTF8(std::u16string_view s) {
         }
     }
     return out;
-}
-
-bool IsLetterPunctuation(uint32_t codePoint) {
-    switch (u_charType(UChar32(codePoint))) {
-        case U_START_PUNCTUATION:
-        case U_END_PUNCTUATION:
-        case U_INITIAL_PUNCTUATION:
-        case U_FINAL_PUNCTUATION:
-        case U_OTHER_PUNCTUATION: return true;
-        default: return false;
-    }
 }

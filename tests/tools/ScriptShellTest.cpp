@@ -64,3 +64,26 @@ TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput) {
     EXPECT_GE(scripts, 5);
     fs::remove_all(scratch);
 }
+
+// The shell loads the libraries its code calls and no other: the windowing, font, text and
+// network libraries of the browser cost a short script most of its time and memory.
+TEST(ScriptShell, LoadsNoLibraryOfTheBrowserItDoesNotCall) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer build links the C++ runtime as a shared library, and its link differs";
+#endif
+    const char* binary = std::getenv("TOLM_BINARY_DIR");
+    ASSERT_TRUE(binary);
+    const fs::path shell = fs::path(binary) / "tools/tolm-js";
+    const fs::path listing = fs::temp_directory_path() / ("tolm-js-needed-" + std::to_string(::getpid()));
+    const std::string command = "readelf -d '" + shell.string() + "' >'" + listing.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string needed = ReadFile(listing);
+    fs::remove(listing);
+    ASSERT_NE(needed.find("libc.so"), std::string::npos) << needed;
+    for (const char* library : {"libcairo", "libSDL2", "libX11", "libharfbuzz", "libfreetype", "libfontconfig",
+                                "libicu", "libssl", "libcrypto", "libpsl", "libz.", "libzip", "libpng", "libjpeg",
+                                "libtiff", "libsecret", "libglib", "libgio", "libcups"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(needed.find(std::string("[") + library), std::string::npos) << needed;
+    }
+}
