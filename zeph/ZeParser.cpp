@@ -12,9 +12,13 @@
 
 namespace {
 
-// Trees by mode, start column and text. The cache is emptied when its texts pass this size:
-// pages rarely run more than a few hundred kilobytes of distinct script.
-constexpr size_t kCacheTextLimit = 16 * 1024 * 1024;
+// Trees by mode, start column and text. A tree takes some twenty times the memory of its text.
+// The cache is emptied when its trees pass kCacheLimit, so a page that evals many distinct
+// texts (data read back by eval) does not keep every tree it ever read.
+constexpr size_t kCacheLimit = 8 * 1024 * 1024;
+// A larger tree is kept alone, until the next text is read: its executing pass follows
+// its checking pass at once, and a text that big is seldom run again.
+constexpr size_t kLargestCached = 1024 * 1024;
 
 std::unordered_map<std::string, ZeTreeRef>& Cache() {
     static std::unordered_map<std::string, ZeTreeRef> cache;
@@ -22,6 +26,16 @@ std::unordered_map<std::string, ZeTreeRef>& Cache() {
 }
 
 size_t sCacheBytes = 0;
+
+struct LargeTree {
+    std::string key;
+    ZeTreeRef tree;
+};
+
+LargeTree& LastLarge() {
+    static LargeTree last;
+    return last;
+}
 
 // The tokenizer state the parser must restore after looking one token further (a label).
 struct SavedToken {
@@ -79,6 +93,13 @@ ZeNode* ZeTree::newNode(ZeNodeKind kind) {
     return n;
 }
 
+size_t ZeTree::approximateBytes() const {
+    size_t bytes = mNodes.size() * sizeof(ZeNode) + mFunctions.size() * sizeof(ZeFunctionInfo);
+    // Each function keeps its body's text, so nested bodies count once per level.
+    for (const ZeFunctionInfo& info : mFunctions) bytes += info.bodyText.size();
+    return bytes;
+}
+
 ZeFunctionInfo* ZeTree::newFunction() {
     mFunctions.emplace_back();
     return &mFunctions.back();
@@ -90,6 +111,7 @@ ZeParser::ZeParser(Zeph& engine, ZeTree& tree, bool report)
 void ZeParser::clearCache() {
     Cache().clear();
     sCacheBytes = 0;
+    LastLarge() = LargeTree{};
 }
 
 void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase) {
@@ -114,13 +136,21 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
     key += ':';
     key += text;
     auto& cache = Cache();
-    if (auto found = cache.find(key); found != cache.end()) {
+    const ZeTreeRef* cached = nullptr;
+    if (auto found = cache.find(key); found != cache.end())
+        cached = &found->second;
+    else if (LastLarge().tree && LastLarge().key == key)
+        cached = &LastLarge().tree;
+    if (cached) {
         if (report)
-            replay(engine, found->second->diagnostics, 0);
-        else if (found->second->failed)
+            replay(engine, (*cached)->diagnostics, 0);
+        else if ((*cached)->failed)
             engine.errorFlag = 1;
-        return found->second;
+        return *cached;
     }
+    // Whoever still runs the large tree holds it: the slot need not keep it while another
+    // text is read beside it.
+    LastLarge() = LargeTree{};
 
     auto tree = std::make_shared<ZeTree>();
     ZeParser parser(engine, *tree, report);
@@ -154,9 +184,17 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
     if (!tree->failed && !ZeResolveNames(*tree)) tree->failed = true;
     // A fatal error (memory, the stack guard) is not a property of the text: do not keep it.
     if (!engine.fatalFlag) {
-        if (sCacheBytes + key.size() > kCacheTextLimit) clearCache();
-        sCacheBytes += key.size();
-        cache.emplace(std::move(key), tree);
+        const size_t bytes = tree->approximateBytes() + key.size();
+        if (bytes > kLargestCached) {
+            LastLarge() = LargeTree{std::move(key), tree};
+        } else {
+            if (sCacheBytes + bytes > kCacheLimit) {
+                cache.clear();
+                sCacheBytes = 0;
+            }
+            sCacheBytes += bytes;
+            cache.emplace(std::move(key), tree);
+        }
     }
     return tree;
 }

@@ -136,6 +136,8 @@ class ZeTree {
 public:
     ZeNode* newNode(ZeNodeKind kind);
     ZeFunctionInfo* newFunction();
+    // What the tree holds in memory, roughly: its nodes, function records and body texts.
+    size_t approximateBytes() const;
 
     bool failed = false;
     std::vector<ZeDiagnostic> diagnostics;  // in the order they were reported
