@@ -111,6 +111,13 @@ bool PlainElements(const ZephTypeObject* object) {
     return type == typeid(ZephTypeObject) || type == typeid(ZephArray);
 }
 
+// Whether d is an array index (an integer from 0 to 2^32 - 2), and which.
+bool ArrayIndex(double d, uint32_t& index) {
+    if (!(d >= 0 && d < 4294967295.0 && d == std::floor(d))) return false;
+    index = uint32_t(d);
+    return true;
+}
+
 // A binary operator on two numbers, as ZephOperators computes it but without its conversions;
 // false for an operator it leaves to them.
 bool NumberBinary(int32_t op, double a, double b, ZephValue& result) {
@@ -344,6 +351,14 @@ bool ZeEvaluator::evalVarList(const ZeNode* n) {
     Zeph& e = mEngine;
     for (const ZeNode* declaration : n->list) {
         if (!declaration->a) continue;
+        if (ZeSlots* slots = slotsOf(declaration)) {
+            // A local in slots (never a constant: a function declaring one has no slots).
+            ZephValue value = eval(declaration->a);
+            if (!value) return false;
+            at(declaration);
+            if (!slots->set(declaration->slot, value)) return false;
+            continue;
+        }
         Ref ref;
         if (!nameRef(declaration, ref)) return false;
         ZephValue value = eval(declaration->a);
@@ -682,43 +697,47 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref) {
             return object && memberRef(n, object, ref);
         }
         case ZeNodeKind::Index: {
-            ZephValue object = eval(n->a);
+            ZephValue object = evalOperand(n->a);
             if (!object) return false;
-            ZephValue index = eval(n->b);
+            ZephValue index = evalOperand(n->b);
             if (!index) return false;
             at(n);
-            ZephTypeObject* base = object->ToObject(&e);
-            if (!base || IsError(e)) return false;
-            if (index->getType() == zeNumber) {
-                // Most indices are small integers: their text without a string value.
-                const double d = index.getNumber();
-                if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
-                    ref.isReference = true;
-                    ref.base = base;
-                    ref.hasIndex = true;
-                    ref.index = uint32_t(d);
-                    return true;
-                }
-                ref.computed = ZephTypeNumber::toText(d);
-            } else {
-                char* text = index->toPropertyName();
-                if (!text || IsError(e)) {
-                    ZephMemory::freeChar(text);
-                    return false;
-                }
-                ref.computed = text;
-                ZephMemory::freeChar(text);
-            }
-            ref.isReference = true;
-            ref.base = base;
-            ref.name = ref.computed.c_str();
-            return true;
+            return indexRef(object, index, ref);
         }
         default:
             ref.isReference = false;
             ref.value = eval(n);
             return ref.value != nullptr;
     }
+}
+
+bool ZeEvaluator::indexRef(ZephValue object, ZephValue index, Ref& ref) {
+    Zeph& e = mEngine;
+    ZephTypeObject* base = object->ToObject(&e);
+    if (!base || IsError(e)) return false;
+    if (index->getType() == zeNumber) {
+        // Most indices are small integers: their text without a string value.
+        const double d = index.getNumber();
+        if (ArrayIndex(d, ref.index)) {
+            ref.isReference = true;
+            ref.base = base;
+            ref.hasIndex = true;
+            return true;
+        }
+        ref.computed = ZephTypeNumber::toText(d);
+    } else {
+        char* text = index->toPropertyName();
+        if (!text || IsError(e)) {
+            ZephMemory::freeChar(text);
+            return false;
+        }
+        ref.computed = text;
+        ZephMemory::freeChar(text);
+    }
+    ref.isReference = true;
+    ref.base = base;
+    ref.name = ref.computed.c_str();
+    return true;
 }
 
 bool ZeEvaluator::memberRef(const ZeNode* n, ZephValue object, Ref& ref) {
@@ -791,11 +810,28 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
             if (readOwnName(n, value)) return value;
             [[fallthrough]];
         }
-        case ZeNodeKind::Member:
-        case ZeNodeKind::Index: {
+        case ZeNodeKind::Member: {
             Ref ref;
             if (!evalRef(n, ref)) return nullptr;
             at(n);
+            return getValue(ref);
+        }
+        case ZeNodeKind::Index: {
+            ZephValue object = evalOperand(n->a);
+            if (!object) return nullptr;
+            ZephValue index = evalOperand(n->b);
+            if (!index) return nullptr;
+            at(n);
+            // An element of an array by a number: read at once, without a reference.
+            uint32_t i;
+            if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
+                ArrayIndex(index.getNumber(), i)) {
+                ZephValue value;
+                if (static_cast<ZephArray*>(object.asObject())->getElement(i, value))
+                    return IsError(e) ? nullptr : value;
+            }
+            Ref ref;
+            if (!indexRef(object, index, ref)) return nullptr;
             return getValue(ref);
         }
         case ZeNodeKind::Number: return ZephGlobals::getNumber(&e, n->number);
@@ -924,6 +960,29 @@ ZephValue ZeEvaluator::evalNew(const ZeNode* n) {
 
 ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
     Zeph& e = mEngine;
+    // A local in slots: read and written in place, in the order the general path takes.
+    if (n->a->kind == ZeNodeKind::Identifier) {
+        if (ZeSlots* slots = slotsOf(n->a)) {
+            ZephValue value;
+            if (n->op == pAssign) {
+                if (!(value = eval(n->b))) return nullptr;
+            } else {
+                at(n->a);
+                ZephValue old = slots->get(n->a->slot);
+                if (!old) return nullptr;
+                ZephValue right = eval(n->b);
+                if (!right) return nullptr;
+                at(n);
+                if (!(old.isNumber() && right.isNumber() &&
+                      NumberBinary(n->op, old.getNumber(), right.getNumber(), value)))
+                    value = ZephOperators::forToken(n->op)(&e, old, right);
+                if (!value || IsError(e)) return nullptr;
+            }
+            at(n);
+            if (!slots->set(n->a->slot, value) || IsError(e)) return nullptr;
+            return value;
+        }
+    }
     Ref ref;
     if (!evalRef(n->a, ref)) return nullptr;
     if (!ref.isReference) {
@@ -1051,6 +1110,19 @@ ZephValue ZeEvaluator::evalUnary(const ZeNode* n) {
 
 ZephValue ZeEvaluator::evalIncrement(const ZeNode* n) {
     Zeph& e = mEngine;
+    const double step = n->op == pPlusPlus ? 1.0 : -1.0;
+    // A local in slots holding a number: no reference and no conversion.
+    if (n->a->kind == ZeNodeKind::Identifier) {
+        if (ZeSlots* slots = slotsOf(n->a)) {
+            at(n);
+            ZephValue old = slots->get(n->a->slot);
+            if (old.isNumber()) {
+                ZephValue updated = ZephGlobals::getNumber(&e, old.getNumber() + step);
+                if (!slots->set(n->a->slot, updated) || IsError(e)) return nullptr;
+                return n->kind == ZeNodeKind::Prefix ? updated : old;
+            }
+        }
+    }
     Ref ref;
     if (!evalRef(n->a, ref)) return nullptr;
     at(n);
@@ -1062,7 +1134,6 @@ ZephValue ZeEvaluator::evalIncrement(const ZeNode* n) {
     if (!old) return nullptr;
     const double d = old->toNumValue();
     if (IsError(e)) return nullptr;
-    const double step = n->op == pPlusPlus ? 1.0 : -1.0;
     ZephValue updated = ZephGlobals::getNumber(&e, d + step);
     if (!putValue(ref, updated)) return nullptr;
     return n->kind == ZeNodeKind::Prefix ? updated : ZephGlobals::getNumber(&e, d);

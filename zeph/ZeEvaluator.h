@@ -99,6 +99,9 @@ private:
     // any other kind of scope object; false when the general path must answer.
     // An error is then pending when value is null.
     bool readOwnName(const ZeNode* n, ZephValue& value);
+    // The reference to element index of object (both evaluated; object converted to an
+    // object); false after an error.
+    bool indexRef(ZephValue object, ZephValue index, Ref& ref);
     // The reference to member n of object (converted to an object); false after an error.
     bool memberRef(const ZeNode* n, ZephValue object, Ref& ref);
     ZephValue getValue(Ref& ref);

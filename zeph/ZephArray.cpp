@@ -147,7 +147,8 @@ void ZephArray::putIndex(uint32_t index, ZephValue value) {
         return;
     }
     if (mDenseElements && putDense(index, value, true)) {
-        if (index >= getLength()) setLength(index + 1);
+        // An element below the dense size was there before: the length is past it already.
+        if (index + 1 >= mDenseSize && index >= getLength()) setLength(index + 1);
         return;
     }
     // CanPut: the first record of the name up the chain decides.
