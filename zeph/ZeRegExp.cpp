@@ -23,18 +23,31 @@ const FoldTables& zeregexp::foldTables() {
     std::call_once(once, [] {
         for (uint32_t unit = 0; unit < 65536; ++unit) {
             char16_t upper = char16_t(UnicodeText::ToUpper(UniChar(unit)));
+            // A unit past ASCII never folds into ASCII (the long s and the Kelvin sign stay).
             if (unit >= 128 && upper < 128) upper = char16_t(unit);
-            tables.canonical[unit] = upper;
+            if (unit < 256) tables.latin1[unit] = upper;
+            if (upper == unit) continue;
+            if (unit >= 256) tables.folds.emplace_back(char16_t(unit), upper);
+            tables.inverse.emplace_back(upper, char16_t(unit));
         }
-        std::vector<uint32_t> counts(65536, 0);
-        for (uint32_t unit = 0; unit < 65536; ++unit) ++counts[tables.canonical[unit]];
-        tables.inverseStart.assign(65537, 0);
-        for (uint32_t c = 0; c < 65536; ++c) tables.inverseStart[c + 1] = tables.inverseStart[c] + counts[c];
-        tables.inverse.resize(65536);
-        std::vector<uint32_t> fill(tables.inverseStart.begin(), tables.inverseStart.end() - 1);
-        for (uint32_t unit = 0; unit < 65536; ++unit) tables.inverse[fill[tables.canonical[unit]]++] = char16_t(unit);
+        std::sort(tables.inverse.begin(), tables.inverse.end());
     });
     return tables;
+}
+
+char16_t FoldTables::canonical(char16_t unit) const {
+    if (unit < 256) return latin1[unit];
+    const auto at = std::lower_bound(folds.begin(), folds.end(), std::pair<char16_t, char16_t>(unit, 0));
+    return at != folds.end() && at->first == unit ? at->second : unit;
+}
+
+bool FoldTables::anyFoldsInto(char16_t c, char16_t from, char16_t to) const {
+    if (c >= from && c <= to && canonical(c) == c) return true;
+    for (auto at = std::lower_bound(inverse.begin(), inverse.end(), std::pair<char16_t, char16_t>(c, 0));
+         at != inverse.end() && at->first == c; ++at) {
+        if (at->second >= from && at->second <= to) return true;
+    }
+    return false;
 }
 
 namespace {
@@ -382,7 +395,7 @@ thread_local bool Matcher::sScratchInUse = false;
 
 char16_t ZeRegExp::canonicalize(char16_t unit) {
     if (unit < 128) return unit >= 'a' && unit <= 'z' ? char16_t(unit - 32) : unit;
-    return foldTables().canonical[unit];
+    return foldTables().canonical(unit);
 }
 
 ZeRegExpOutcome ZeRegExp::matchAt(const char16_t* subject, int32_t length, int32_t start, ZeRegExpMatch& match,

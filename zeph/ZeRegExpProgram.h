@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zeregexp {
@@ -28,12 +29,18 @@ inline bool isWordUnit(char16_t unit) {
     return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') || unit == '_';
 }
 
-// The case-folding table and its inverse (every unit that folds to a given one), built once on
-// the first pattern that ignores case.
+// The case folding past ASCII and its inverse (the units that fold to a given one), built once
+// on the first pattern that ignores case. Only the units that fold to another are listed, some
+// twelve hundred: full tables of all 65,536 units took a megabyte to build and half of it to
+// keep, more than a short script's whole heap.
 struct FoldTables {
-    std::array<char16_t, 65536> canonical{};
-    std::vector<uint32_t> inverseStart;  // 65537 offsets into inverse
-    std::vector<char16_t> inverse;
+    std::array<char16_t, 256> latin1{};                   // the canonical unit of each unit below 256
+    std::vector<std::pair<char16_t, char16_t>> folds;    // {unit, canonical} from 256 on, by unit
+    std::vector<std::pair<char16_t, char16_t>> inverse;  // {canonical, unit}, by canonical then unit
+
+    char16_t canonical(char16_t unit) const;
+    // Whether a unit from `from` to `to` folds to c, a canonical unit.
+    bool anyFoldsInto(char16_t c, char16_t from, char16_t to) const;
 };
 const FoldTables& foldTables();
 
@@ -67,9 +74,7 @@ struct CharClass {
                 if (!ignoreCase) {
                     in = c >= member.from && c <= member.to;
                 } else {
-                    const FoldTables& tables = foldTables();
-                    for (uint32_t i = tables.inverseStart[c]; i < tables.inverseStart[c + 1u] && !in; ++i)
-                        in = tables.inverse[i] >= member.from && tables.inverse[i] <= member.to;
+                    in = foldTables().anyFoldsInto(c, member.from, member.to);
                 }
                 break;
             case ClassMember::kSet:
