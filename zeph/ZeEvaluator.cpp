@@ -984,7 +984,27 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
         }
     }
     Ref ref;
-    if (!evalRef(n->a, ref)) return nullptr;
+    if (n->a->kind == ZeNodeKind::Index) {
+        // The target's operands first, as evalRef takes them.
+        ZephValue object = evalOperand(n->a->a);
+        if (!object) return nullptr;
+        ZephValue index = evalOperand(n->a->b);
+        if (!index) return nullptr;
+        at(n->a);
+        // An element of an array by a number: written at once, without a reference.
+        uint32_t i;
+        if (n->op == pAssign && object.isObject() && index.isNumber() &&
+            typeid(*object.asObject()) == typeid(ZephArray) && ArrayIndex(index.getNumber(), i)) {
+            ZephValue value = eval(n->b);
+            if (!value) return nullptr;
+            at(n);
+            static_cast<ZephArray*>(object.asObject())->putIndex(i, value);
+            return IsError(e) ? nullptr : value;
+        }
+        if (!indexRef(object, index, ref)) return nullptr;
+    } else if (!evalRef(n->a, ref)) {
+        return nullptr;
+    }
     if (!ref.isReference) {
         at(n);
         ZephErrors::throwRuntimeError(13);
