@@ -1,0 +1,231 @@
+// An element's style object (inline or computed) and the script names of the style properties.
+
+#include "zeph/host/ZephHTML.h"
+
+#include "zeph/host/ZephHTMLParts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <tuple>
+
+namespace ZephHTMLParts {
+
+// ---- Style ----------------------------------------------------------------------------------------
+
+// An element's style (inline, or computed): every property read and write asks the document.
+class HTMLStyle final : public ZephTypeObject {
+public:
+    HTMLStyle(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef, int32_t domType, bool computed)
+        : ZephTypeObject(engine, engine->prototypes[kProtoObject]),
+          mDocumentID(documentID),
+          mNodeRef(nodeRef),
+          mDOMType(domType),
+          mComputed(computed),
+          mOwner(owner) {
+        setClass(kClassStyle);
+        if (owner) owner->gcMark();
+        for (const auto& [name, id, arity] :
+             {std::tuple{"getPropertyValue", kFnGetPropertyValue, 1}, std::tuple{"setProperty", kFnSetProperty, 2},
+              std::tuple{"removeProperty", kFnRemoveProperty, 1}})
+            addProperty(
+                new HTMLMethodProperty(engine, name, prDontEnum, this, id, arity, documentID, nodeRef, domType, false));
+    }
+
+    ZephValue Get(const char* name) override {
+        if (!name) return ZephTypeObject::Get(name);
+        ZephDOMMessage block = Ask(name, mComputed ? kZephMsgComputedStyleGet : kZephMsgStyleGet);
+        switch (block.value) {
+            case kZephStyleDone: return TextOf(getEngine(), block, true);
+            case kZephStyleNoStyle: ZephMemory::freeUnicode(block.resultText); return ZephGlobals::globalUndefined;
+            case kZephStyleNoValue:
+                ZephMemory::freeUnicode(block.resultText);
+                return ZephGlobals::getString(getEngine(), nullptr, 0);
+            default: ZephMemory::freeUnicode(block.resultText); return ZephTypeObject::Get(name);
+        }
+    }
+
+    bool HasProperty(const char* name, bool ownOnly) override {
+        if (ZephTypeObject::HasProperty(name, ownOnly) || !name) return true;
+        ZephDOMMessage block = Ask(name, mComputed ? kZephMsgComputedStyleGet : kZephMsgStyleGet);
+        ZephMemory::freeUnicode(block.resultText);
+        return block.value == kZephStyleDone || block.value == kZephStyleNoValue;
+    }
+
+    void Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) override {
+        if (!name || mComputed) {
+            ZephTypeObject::Put(name, value, attributes, checkCanPut);
+            return;
+        }
+        const char* css = ZephHTML::cssPropertyName(name);
+        ZephTypeString* text = nullptr;
+        if (!(value.getType() == 1)) {
+            text = value->ToString();
+            if (!text || ZephErrors::isError()) return;
+        }
+        std::u16string cssName(css, css + std::strlen(css));
+        ZephDOMMessage block = Block(mDocumentID, mNodeRef, mDOMType);
+        block.text = cssName.data();
+        block.textLength = int32_t(cssName.size());
+        block.text2 = text ? text->getUnicode() : u"";
+        block.text2Length = text ? text->getLength() : 0;
+        block.value = kZephStyleNoStyle;
+        if (mNodeRef != -2) Send(getEngine(), kZephMsgStyleSet, block);
+        switch (block.value) {
+            case kZephStyleDone:
+            case kZephStyleNoStyle: return;
+            case 4: ZephErrors::throwRuntimeError(31, css, 12); return;
+            case 5: ZephErrors::throwRuntimeError(32, css, 7); return;
+            default: ZephTypeObject::Put(name, value, attributes, checkCanPut);
+        }
+    }
+
+protected:
+    void gcMarkReferences() override {
+        ZephTypeObject::gcMarkReferences();
+        if (mOwner) mOwner->gcMark();
+    }
+
+private:
+    ZephDOMMessage Ask(const char* name, int32_t message) {
+        const char* css = ZephHTML::cssPropertyName(name);
+        std::u16string cssName(css, css + std::strlen(css));
+        ZephDOMMessage block = Block(mDocumentID, mNodeRef, mDOMType);
+        block.text = cssName.data();
+        block.textLength = int32_t(cssName.size());
+        block.value = kZephStyleNoStyle;
+        if (mNodeRef != -2) Send(getEngine(), message, block);
+        block.text = nullptr;
+        return block;
+    }
+
+    int32_t mDocumentID;
+    int32_t mNodeRef;
+    int32_t mDOMType;
+    bool mComputed;
+    ZephTypeObject* mOwner;
+};
+
+ZephTypeObject* MakeStyle(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef, int32_t domType,
+                          int32_t computed) {
+    return new HTMLStyle(engine, owner, documentID, nodeRef, domType, computed != 0);
+}
+
+struct StyleName {
+    const char* script;
+    const char* css;
+};
+
+constexpr StyleName kStyleNames[] = {
+    {"align", "float"},
+    {"backgroundAttachment", "background-attachment"},
+    {"backgroundColor", "background-color"},
+    {"backgroundImage", "background-image"},
+    {"backgroundPosition", "background-position"},
+    {"backgroundRepeat", "background-repeat"},
+    {"borderBottom", "border-bottom"},
+    {"borderBottomColor", "border-bottom-color"},
+    {"borderBottomStyle", "border-bottom-style"},
+    {"borderBottomWidth", "border-bottom-width"},
+    {"borderCollapse", "border-collapse"},
+    {"borderColor", "border-color"},
+    {"borderLeft", "border-left"},
+    {"borderLeftColor", "border-left-color"},
+    {"borderLeftStyle", "border-left-style"},
+    {"borderLeftWidth", "border-left-width"},
+    {"borderRight", "border-right"},
+    {"borderRightColor", "border-right-color"},
+    {"borderRightStyle", "border-right-style"},
+    {"borderRightWidth", "border-right-width"},
+    {"borderSpacing", "border-spacing"},
+    {"borderStyle", "border-style"},
+    {"borderTop", "border-top"},
+    {"borderTopColor", "border-top-color"},
+    {"borderTopStyle", "border-top-style"},
+    {"borderTopWidth", "border-top-width"},
+    {"borderWidth", "border-width"},
+    {"captionSide", "caption-side"},
+    {"counterIncrement", "counter-increment"},
+    {"counterReset", "counter-reset"},
+    {"cssFloat", "float"},
+    {"cueAfter", "cue-after"},
+    {"cueBefore", "cue-before"},
+    {"emptyCells", "empty-cells"},
+    {"fontFamily", "font-family"},
+    {"fontSize", "font-size"},
+    {"fontSizeAdjust", "font-size-adjust"},
+    {"fontStretch", "font-stretch"},
+    {"fontStyle", "font-style"},
+    {"fontVariant", "font-variant"},
+    {"fontWeight", "font-weight"},
+    {"letterSpacing", "letter-spacing"},
+    {"lineHeight", "line-height"},
+    {"listStyle", "list-style"},
+    {"listStyleImage", "list-style-image"},
+    {"listStylePosition", "list-style-position"},
+    {"listStyleType", "list-style-type"},
+    {"marginBottom", "margin-bottom"},
+    {"marginLeft", "margin-left"},
+    {"marginRight", "margin-right"},
+    {"marginTop", "margin-top"},
+    {"markerOffset", "marker-offset"},
+    {"maxHeight", "max-height"},
+    {"maxWidth", "max-width"},
+    {"minHeight", "min-height"},
+    {"minWidth", "min-width"},
+    {"outlineColor", "outline-color"},
+    {"outlineStyle", "outline-style"},
+    {"outlineWidth", "outline-width"},
+    {"paddingBottom", "padding-bottom"},
+    {"paddingLeft", "padding-left"},
+    {"paddingRight", "padding-right"},
+    {"paddingTop", "padding-top"},
+    {"pageBreakAfter", "page-break-after"},
+    {"pageBreakBefore", "page-break-before"},
+    {"pageBreakInside", "page-break-inside"},
+    {"pauseAfter", "pause-after"},
+    {"pauseBefore", "pause-before"},
+    {"pitchRange", "pitch-range"},
+    {"playDuring", "play-during"},
+    {"speakHeader", "speak-header"},
+    {"speakNumeral", "speak-numeral"},
+    {"speakPunctuation", "speak-punctuation"},
+    {"speechRate", "speech-rate"},
+    {"styleFloat", "float"},
+    {"tableLayout", "table-layout"},
+    {"textAlign", "text-align"},
+    {"textDecoration", "text-decoration"},
+    {"textIndent", "text-indent"},
+    {"textShadow", "text-shadow"},
+    {"textTransform", "text-transform"},
+    {"unicodeBidi", "unicode-bidi"},
+    {"verticalAlign", "vertical-align"},
+    {"voiceFamily", "voice-family"},
+    {"whiteSpace", "white-space"},
+    {"wordSpacing", "word-spacing"},
+    {"zIndex", "z-index"},
+};
+static_assert(std::size(kStyleNames) == 87);
+
+constexpr bool StyleNamesSorted() {
+    for (size_t i = 1; i < std::size(kStyleNames); ++i) {
+        if (std::string_view(kStyleNames[i - 1].script) >= std::string_view(kStyleNames[i].script)) return false;
+    }
+    return true;
+}
+static_assert(StyleNamesSorted());
+
+}  // namespace ZephHTMLParts
+
+namespace P = ZephHTMLParts;
+
+const char* ZephHTML::cssPropertyName(const char* scriptName) {
+    if (!scriptName) return nullptr;
+    const std::string_view wanted(scriptName);
+    const auto* end = std::end(P::kStyleNames);
+    const auto* found =
+        std::lower_bound(std::begin(P::kStyleNames), end, wanted,
+                         [](const P::StyleName& entry, std::string_view name) { return entry.script < name; });
+    return found != end && found->script == wanted ? found->css : scriptName;
+}
