@@ -188,16 +188,6 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     const bool inlineBox = !replaced && display == kCSSValueInline && !IsBlock() && !IsTable();
     if (ignoreStyle || inlineBox) width = minWidth = maxWidth = height = minHeight = maxHeight = nullptr;
 
-    // The root box covers at least the view.
-    CSS2Unit rootMinHeight;
-    if (!mNode->GetParent() && !minHeight) {
-        rootMinHeight.unit = kCSSUnitPixels;
-        rootMinHeight.value =
-            float(cbHeight - GetPaddingTop() - GetPaddingBottom() - GetBorderTop() - GetBorderBottom() -
-                  (GetPixels(style->GetMarginTop(), cbWidth) + GetPixels(style->GetMarginBottom(), cbWidth)));
-        minHeight = &rootMinHeight;
-    }
-
     // Percentage heights need a containing block of known height.
     const LayoutObject* cbBox = Of(containingBlock);
     const bool cbFixed = cbBox && cbBox->HasFixedHeight();
@@ -208,7 +198,9 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
         if (IsPercent(maxHeight)) maxHeight = nullptr;
         if (IsPercent(height) && !(containingBlock->IsPositioned() && cbHeight > 0)) height = nullptr;
     } else if (cbHeight > 0 || !cbRoot) {
-        if (IsPercent(height) && !IsPositioned() && containingBlock && containingBlock->IsRootElement(true) && !cbFixed)
+        // The root itself takes its percentages of the view.
+        if (IsPercent(height) && !IsPositioned() && containingBlock && containingBlock != mNode &&
+            containingBlock->IsRootElement(true) && !cbFixed)
             height = nullptr;
     } else if (IsPercent(height)) {
         // A percentage of the view: kept for a div only in standards and XHTML pages.

@@ -51,7 +51,8 @@ bool OnOwnBars(Node* node, long h, long v) {
 Node* Node::GetNodeAt(long h, long v) {
     if (IsHidden()) return nullptr;
     if (OnOwnBars(this, h, v)) return this;
-    Node* result = IsNodeVisible(h, v, this) ? this : nullptr;
+    // The root answers for the canvas around its box.
+    Node* result = IsNodeVisible(h, v, this) || (!GetParent() && IsElement()) ? this : nullptr;
     auto inside = [this, h, v](Node* candidate) { return NodeClipper::IsInsideNode(candidate, this, h, v); };
     auto ask = [&](Node* node) {
         if (!node || !inside(node)) return;

@@ -202,9 +202,84 @@ bool HasBackground(Node* node) {
     return (color && color->keyword != kCSSValueTransparent) || style->GetBackgroundImage();
 }
 
+// The element whose background the canvas shows: the root's, or on an HTML page whose root has
+// none, its body's. That element paints no background of its own box.
+// The body is the root's first body child, perhaps inside the anonymous boxes a table display
+// put around it.
+Node* CanvasBackgroundOwner(Node* root) {
+    if (!root->IsElement() || root->GetTag() != kTagHtml || HasBackground(root)) return root;
+    for (Node* child = root->GetFirstChild(); child;) {
+        if (IsBody(child)) return child;
+        if (child->IsHelperNode() && child->GetFirstChild()) {
+            child = child->GetFirstChild();
+            continue;
+        }
+        while (!child->GetNextSibling() && child->GetParent() != root) child = child->GetParent();
+        child = child->GetNextSibling();
+    }
+    return root;
+}
+
+// The root above a node and the anonymous boxes around it; null when there is none.
+Node* RootAbove(Node* node) {
+    Node* parent = node->GetParent();
+    while (parent && parent->GetParent() && parent->IsHelperNode()) parent = parent->GetParent();
+    return parent && !parent->GetParent() ? parent : nullptr;
+}
+
+// Where a background image starts on one axis, from the start of its positioning area, for an
+// area and image of the given lengths.
+long BackgroundOffset(Node* node, const CSS2Unit& position, long area, long image) {
+    if (image < area || position.unit != kCSSUnitPercent) return node->GetPixels(position, area - image);
+    if (position.value < 0) return node->GetPixels(position, image - area);
+    return -node->GetPixels(position, image - area);
+}
+
+// The canvas: the view and the root's margin box together, in the background of the element
+// that gives it (CanvasBackgroundOwner), its image placed as it would be in the root's own
+// padding box (a fixed one in the view) and tiled over the whole canvas.
+void DrawCanvas(Node* root, Rect& update) {
+    LayoutObject* box = LayoutObject::Of(root);
+    if (!box) return;
+    const Edges margin = MarginBox(box);
+    const Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
+                       margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
+    int32_t viewWidth = 0, viewHeight = 0, scrollH = 0, scrollV = 0;
+    if (LayoutDocument* document = LayoutDocument::Of(root)) {
+        document->GetViewSize(viewWidth, viewHeight);
+        document->GetScrollPosition(scrollH, scrollV);
+    }
+    const Edges canvas{std::min<long>(margin.top, scrollV), std::min<long>(margin.left, scrollH),
+                       std::max<long>(margin.bottom, long(scrollV) + viewHeight),
+                       std::max<long>(margin.right, long(scrollH) + viewWidth)};
+    Node* owner = CanvasBackgroundOwner(root);
+    LayoutProperties* style = owner->GetLayoutPropertiesIfAny();
+    if (style && Meets(update, canvas.top, canvas.left, canvas.bottom, canvas.right)) {
+        owner->DrawBGColor(update, canvas.top, canvas.left, canvas.bottom, canvas.right, style->GetBackgroundColor());
+        PaintImage* picture = PaintImage::ForBackground(owner, 0);
+        if (picture && !(PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages())) {
+            Edges area{border.top + box->GetBorderTop(), border.left + box->GetBorderLeft(),
+                       border.bottom - box->GetBorderBottom(), border.right - box->GetBorderRight()};
+            if (!style->GetBackgroundScrolling())
+                area = Edges{scrollV, scrollH, long(scrollV) + viewHeight, long(scrollH) + viewWidth};
+            const CSS2Unit zero{0, kCSSUnitPixels};
+            const CSS2Unit* px = style->GetBackgroundPositionX();
+            const CSS2Unit* py = style->GetBackgroundPositionY();
+            const long originX = area.left - canvas.left +
+                                 BackgroundOffset(owner, px ? *px : zero, area.right - area.left, picture->Width());
+            const long originY = area.top - canvas.top +
+                                 BackgroundOffset(owner, py ? *py : zero, area.bottom - area.top, picture->Height());
+            picture->Draw(update, canvas.top, canvas.left, canvas.bottom, canvas.right, style->GetBackgroundRepeatX(),
+                          style->GetBackgroundRepeatY(), originX, originY);
+        }
+    }
+}
+
 }  // namespace
 
 void Node::Draw(Rect& update) {
+    // The root paints the canvas under everything, whatever its display.
+    if (!GetParent() && IsElement() && !IsHidden() && !HasFlag(kFlagBeingDrawn)) DrawCanvas(this, update);
     NodeLayoutBox* layoutBox = GetLayoutObject();
     if (layoutBox && layoutBox->IsTable()) {
         DrawTableContent(update);
@@ -215,7 +290,8 @@ void Node::Draw(Rect& update) {
     if (!box) return;
 
     const bool outOfFlow = HasFlag(kFlagHasFloats) || HasFlag(kFlagHasPositioned);
-    const bool visible = IsNodeVisible(update, this);
+    // The root paints the canvas, which is everywhere.
+    const bool visible = IsNodeVisible(update, this) || !GetParent();
     Node* first = GetFirstChild();
     const bool marker = first && first->HasFlag(kFlagOutsideListMarker);
     const bool pureInline = box->IsInline() && !box->IsBlock() && !box->IsTable();
@@ -360,39 +436,18 @@ void Node::DrawBlock(Rect& update) {
     const Edges margin = MarginBox(box);
     Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
                  margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
-    bool canvas = IsRootElement(false);
     Node* parent = GetParent();
-    if (IsBody(this) && parent && parent->IsElement()) {
-        LayoutObject* html = LayoutObject::Of(parent);
-        const bool plainHTML =
-            !HasBackground(parent) && (!html || (html->GetBorderTop() == 0 && html->GetBorderLeft() == 0 &&
-                                                 html->GetBorderBottom() == 0 && html->GetBorderRight() == 0));
-        if (plainHTML)
-            canvas = true;
-        else if (!parent->IsPositioned())
-            parent->DrawBlock(update);
+    // The root's background is the canvas's, and so is the body's it stands for.
+    bool ownBackground = parent != nullptr;
+    if (Node* root = parent && IsBody(this) ? RootAbove(this) : nullptr; root && CanvasBackgroundOwner(root) == this)
+        ownBackground = false;
+    if (parent && IsBody(this) && parent->IsElement()) {
         Node* last = parent->GetLastChild();
         if (last && last != this && last->IsHelperNode()) last->Draw(update);
     }
 
     Edges background = border;
-    if (canvas) {
-        // The canvas reaches over the whole view, whatever the content's size.
-        int32_t viewWidth = 0, viewHeight = 0, scrollH = 0, scrollV = 0;
-        if (LayoutDocument* document = LayoutDocument::Of(this)) {
-            document->GetViewSize(viewWidth, viewHeight);
-            document->GetScrollPosition(scrollH, scrollV);
-        }
-        background.top = std::min<long>(margin.top, scrollV);
-        background.left = std::min<long>(margin.left, scrollH);
-        background.bottom = std::max<long>(margin.bottom, long(scrollV) + viewHeight);
-        background.right = std::max<long>(margin.right, long(scrollH) + viewWidth);
-        if (!parent || !parent->GetParent()) {
-            if (const CSS2Unit* height = style->GetHeight(); height && height->unit != kCSSUnitAuto)
-                border.bottom =
-                    border.top + GetPixels(*height, viewHeight) + box->GetBorderTop() + box->GetBorderBottom();
-        }
-    } else if (box->IsFloating() && box->GetPositionKind() != LayoutObject::kPositionRelative) {
+    if (box->IsFloating() && box->GetPositionKind() != LayoutObject::kPositionRelative) {
         if (box->GetBorderBottom() < 1 && box->GetMarginBottom() < 1) {
             background.bottom = margin.bottom;
         } else if (box->GetBorderBottom() > 0 && box->GetMarginBottom() < 0) {
@@ -402,9 +457,11 @@ void Node::DrawBlock(Rect& update) {
     }
 
     if (Meets(update, background.top, background.left, background.bottom, background.right)) {
-        DrawBGColor(update, background.top, background.left, background.bottom, background.right,
-                    style->GetBackgroundColor());
-        DrawBGImage(update, background.top, background.left, background.bottom, background.right);
+        if (ownBackground) {
+            DrawBGColor(update, background.top, background.left, background.bottom, background.right,
+                        style->GetBackgroundColor());
+            DrawBGImage(update, background.top, background.left, background.bottom, background.right);
+        }
         DrawBorder(update, border.top, border.left, border.bottom, border.right, true, true);
     }
 
@@ -645,14 +702,9 @@ void Node::DrawBGImage(void* image, LayoutProperties* style, long areaWidth, lon
     const CSS2Unit zero{0, kCSSUnitPixels};
     const CSS2Unit* px = style->GetBackgroundPositionX();
     const CSS2Unit* py = style->GetBackgroundPositionY();
-    auto origin = [this](const CSS2Unit* position, long border, long area, long image) {
-        if (image < area || position->unit != kCSSUnitPercent) return border + GetPixels(*position, area - image);
-        if (position->value < 0) return border + GetPixels(*position, image - area);
-        return border - GetPixels(*position, image - area);
-    };
     const long borderLeft = box ? box->GetBorderLeft() : 0, borderTop = box ? box->GetBorderTop() : 0;
-    long originX = origin(px ? px : &zero, borderLeft, areaWidth, imageWidth);
-    long originY = origin(py ? py : &zero, borderTop, areaHeight, imageHeight);
+    long originX = borderLeft + BackgroundOffset(this, px ? *px : zero, areaWidth, imageWidth);
+    long originY = borderTop + BackgroundOffset(this, py ? *py : zero, areaHeight, imageHeight);
     if (fixed) {
         // Counted from the view: the page's scroll position is its top-left.
         int32_t scrollH = 0, scrollV = 0;

@@ -165,12 +165,12 @@ TEST(BlockLayout, HundredThousandNestedBlocksLayOutToTheDepthCap) {
         parent = tree.Add(parent);
         chain.push_back(parent);
     }
-    tree.Root()->GetLayoutProperties()->SetDisplay(kCSSValueBlock);  // with a style the root covers the view
+    tree.Root()->GetLayoutProperties()->SetDisplay(kCSSValueBlock);
     LayoutObject* root = LayoutTree::Box(tree.Root());
     root->Layout(false);
     EXPECT_TRUE(root->IsLayouted());
     EXPECT_EQ(root->ContentWidth(), 800) << "the view's width";
-    EXPECT_EQ(root->ContentHeight(), 600) << "the root covers the view";
+    EXPECT_EQ(root->ContentHeight(), 0) << "empty blocks all the way down";
     EXPECT_TRUE(LayoutTree::Box(chain[LayoutObject::kMaxLayoutDepth - 2])->IsLayouted());
     EXPECT_FALSE(LayoutTree::Box(chain.back())->IsLayouted());
     EXPECT_EQ(LayoutTree::Box(chain[10])->ContentWidth(), 800);

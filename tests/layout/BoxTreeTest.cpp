@@ -14,28 +14,28 @@ namespace {
 const Golden kGoldens[] = {
     {"SiblingMarginsTakeTheLarger", false,
      R"(<body style="margin:0"><div style="height:10px;margin-bottom:20px"></div><div style="height:10px;margin-top:30px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x50
   block body 0,0 400x50
     block div 0,0 400x10 margin=0,0,20,0
     block div 0,40 400x10 margin=30,0,0,0
 )"},
     {"ANegativeMarginIsSubtracted", false,
      R"(<body style="margin:0"><div style="height:10px;margin-bottom:-10px"></div><div style="height:10px;margin-top:30px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x40
   block body 0,0 400x40
     block div 0,0 400x10 margin=0,0,-10,0
     block div 0,30 400x10 margin=30,0,0,0
 )"},
     {"TwoNegativeMarginsTakeTheMostNegative", false,
      R"(<body style="margin:0"><div style="height:10px;margin-bottom:-10px"></div><div style="height:10px;margin-top:-30px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x0
   block body 0,0 400x0
     block div 0,0 400x10 margin=0,0,-10,0
     block div 0,-20 400x10 margin=-30,0,0,0
 )"},
     {"MarginsCollapseThroughAnEmptyBlock", false,
      R"(<body style="margin:0"><p style="height:10px;margin:15px 0"></p><div style="margin:10px 0 20px"></div><p style="height:10px;margin:15px 0"></p>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x55
   block body 0,15 400x40
     block p 0,15 400x10 margin=15,0,15,0
     block div 0,45 400x0 margin=10,0,20,0
@@ -43,7 +43,7 @@ const Golden kGoldens[] = {
 )"},
     {"ParentAndChildMarginsCollapseUnlessPaddingOrBorderSeparates", false,
      R"(<body style="margin:8px"><div><p style="height:10px;margin:20px 0 5px"></p></div><div style="padding-top:1px;border-bottom:2px solid"><p style="height:10px;margin:20px 0"></p></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x88
   block body 8,20 384x68 margin=8,8,8,8
     block div 8,20 384x10
       block p 8,20 384x10 margin=20,0,5,0
@@ -52,7 +52,7 @@ const Golden kGoldens[] = {
 )"},
     {"ClearanceStartsBelowTheFloatsWithoutCollapsing", false,
      R"(<body style="margin:0"><div style="float:left;width:100px;height:100px"></div><div style="height:10px;margin-bottom:5px"></div><div style="clear:left;height:10px;margin-top:20px"></div><div style="clear:both;height:10px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x120
   block body 0,0 400x120
     block div 0,0 100x100 float=left
     block div 0,0 400x10 margin=0,0,5,0
@@ -61,7 +61,7 @@ const Golden kGoldens[] = {
 )"},
     {"PercentageHeightsInQuirksMode", false,
      R"(<body style="margin:0"><div style="height:50%"></div><p style="height:50%;margin:0"></p><div style="height:100px"><div style="height:25%"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x250
   block body 0,0 400x250
     block div 0,0 400x0
     block p 0,0 400x150
@@ -79,7 +79,7 @@ const Golden kGoldens[] = {
 )"},
     {"AutoWidthsCenteringAndShrinkToFit", false,
      R"(<body style="margin:0"><div style="width:50%;margin:0 auto;height:10px"></div><div style="float:left"><div style="width:120px;height:10px;margin-left:10px"></div><div style="width:50px;height:10px"></div></div><div style="float:right;padding:0 5px"><div style="width:70px;height:10px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x10
   block body 0,0 400x10
     block div 100,0 200x10 margin=0,100,0,100
     block div 0,10 130x20 float=left
@@ -90,7 +90,7 @@ const Golden kGoldens[] = {
 )"},
     {"MinimumAndMaximumWidthsAndHeights", false,
      R"(<body style="margin:0"><div style="width:50%;min-width:300px;height:10px"></div><div style="width:90%;max-width:100px;height:10px;min-height:20px"></div><div style="height:100px;max-height:40px"></div><div style="min-width:500px;max-width:200px;height:5px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x75
   block body 0,0 400x75
     block div 0,0 300x10 margin=0,100,0,0
     block div 0,10 100x20 margin=0,300,0,0
@@ -99,7 +99,7 @@ const Golden kGoldens[] = {
 )"},
     {"OverflowScrollBarsTakeTheirSize", false,
      R"(<body style="margin:0"><div style="overflow:auto;height:50px;width:100px"><div style="height:100px;width:200px"></div></div><div style="overflow:auto;width:100px"><div style="height:10px;width:200px"></div></div><div style="overflow:scroll;width:100px;height:10px"></div><div style="overflow:hidden;height:20px"><div style="height:80px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x110
   block body 0,0 400x110
     block div 0,0 100x50 margin=0,300,0,0 scroll=hv
       block div 0,0 200x100 margin=0,-100,0,0
@@ -111,7 +111,7 @@ const Golden kGoldens[] = {
 )"},
     {"FloatsAreEnclosedOnlyByTheirOwnContext", false,
      R"(<body style="margin:0"><div><div style="float:left;width:100px;height:30px"></div></div><div style="overflow:hidden"><div style="float:left;width:100px;height:30px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x30
   block body 0,0 400x30
     block div 0,0 400x0
       block div 0,0 100x30 float=left
@@ -120,7 +120,7 @@ const Golden kGoldens[] = {
 )"},
     {"FloatsAndNarrowedBlocksShareTheBand", false,
      R"(<body style="margin:0"><div style="width:300px"><div style="float:left;width:150px;height:50px"></div><div style="overflow:hidden;height:20px"></div><div style="float:right;width:100px;height:20px"></div><div style="float:left;width:100px;height:20px"></div><div style="float:left;width:200px;height:10px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x20
   block body 0,0 400x20
     block div 0,0 300x20 margin=0,100,0,0
       block div 0,0 150x50 float=left
@@ -136,7 +136,7 @@ const Golden kGoldens[] = {
 const Golden kPlacedGoldens[] = {
     {"ARightFloatStartsAtTheRightOfItsBlockAndFloatsStandSideBySide", false,
      R"(<body style="margin:0"><div style="width:300px;padding-left:20px"><div style="float:right;width:100px;height:10px"></div><div style="float:right;width:50px;height:20px"></div><div style="float:left;width:60px;height:30px"></div><div style="float:left;width:200px;height:5px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x0
   block body 0,0 400x0
     block div 0,0 320x0 margin=0,80,0,0
       block div 220,0 100x10 float=right
@@ -146,7 +146,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"ClearBothGoesBelowTheFloatsOfBothSides", false,
      R"(<body style="margin:0"><div style="float:left;width:50px;height:30px"></div><div style="float:right;width:50px;height:60px"></div><div style="clear:both;height:10px"></div><div style="clear:left;height:10px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x80
   block body 0,0 400x80
     block div 0,0 50x30 float=left
     block div 350,0 50x60 float=right
@@ -155,7 +155,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"RelativeOffsetsMoveOnlyTheDrawing", false,
      R"(<body style="margin:0"><div style="position:relative;left:10px;top:-5px;height:10px"></div><div style="position:relative;right:20px;bottom:4px;height:10px"></div><div style="height:10px"></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x30
   block body 0,0 400x30
     block div 0,0 400x10 relative=10,-5
     block div 0,10 400x10 relative=-20,-4
@@ -163,7 +163,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"AbsoluteBoxesAgainstAPositionedAncestor", false,
      R"(<body style="margin:0"><div style="height:20px"></div><div style="position:relative;margin-left:50px;height:100px"><div style="position:absolute;left:10px;top:20px;width:30px;height:40px"></div><div style="position:absolute;right:0;bottom:0;width:20px;height:10px"></div><div style="position:absolute;left:10px;right:10px;top:5px;height:5px;margin:0 auto;width:100px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x120
   block body 0,0 400x120
     block div 0,0 400x20
     block div 50,20 350x100 margin=0,0,0,50
@@ -173,7 +173,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"AbsoluteBoxesAgainstTheViewAndTheirStaticPosition", false,
      R"(<body style="margin:0"><div style="height:30px;margin-bottom:5px"></div><div style="position:absolute;width:50px;height:10px"></div><div style="position:absolute;right:10px;bottom:20px;width:40px;height:10px"></div><div style="margin:20px;position:relative;height:50px"><div style="position:fixed;left:5px;top:5px;width:10px;height:10px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x100
   block body 0,0 400x100
     block div 0,0 400x30 margin=0,0,5,0
     block div 0,35 50x10 absolute
@@ -183,7 +183,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"AbsoluteBoxesOfAutoSizeShrinkToTheirContent", false,
      R"(<body style="margin:0"><div style="position:absolute;right:0;top:0;padding:0 5px"><div style="width:70px;height:10px"></div></div><div style="position:absolute;left:20px;top:50px"><div style="width:30px;height:5px"></div><div style="width:60px;height:5px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x0
   block body 0,0 400x0
     block div 320,0 80x10 absolute
       block div 325,0 70x10
@@ -193,7 +193,7 @@ const Golden kPlacedGoldens[] = {
 )"},
     {"AnAbsoluteBoxWithTopAndBottomWaitsForItsContainingBlock", false,
      R"(<body style="margin:0"><div style="position:relative"><div style="position:absolute;top:10px;bottom:10px;left:0;width:20px"></div><div style="height:50px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x50
   block body 0,0 400x50
     block div 0,0 400x50
       block div 0,10 20x30 absolute
@@ -203,7 +203,7 @@ const Golden kPlacedGoldens[] = {
     // at their static place move along, a box with a top of its own stays.
     {"AbsoluteBoxesAtTheirStaticPlaceMoveWithTheirBlock", false,
      R"(<body style="margin:0"><div style="margin-top:20px"><p style="margin:10px 0;height:10px"></p><div style="position:absolute;width:30px;height:10px"></div><div style="position:absolute;top:5px;width:30px;height:10px"></div></div><div style="width:200px;margin-left:auto"><div style="float:left;width:50px;height:10px"></div><div style="position:absolute;width:10px;height:10px"></div></div>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x30
   block body 0,20 400x10
     block div 0,20 400x10 margin=20,0,0,0
       block p 0,20 400x10 margin=10,0,10,0
@@ -217,7 +217,7 @@ const Golden kPlacedGoldens[] = {
     // absolute box starts where the line has got to (not at the block's start).
     {"FloatsAndAbsoluteBoxesInsideAnInlineElementJoinItsLine", false,
      R"(<body style="margin:0;font:10px/1 Ahem"><p style="margin:0">x<b>y<span style="float:left;width:50px;height:20px"></span>z<span style="position:absolute;width:10px;height:10px"></span></b></p>)",
-     R"(block html 0,0 400x300
+     R"(block html 0,0 400x10
   block body 0,0 400x10
     block p 0,0 400x10
       block #inline 0,0 400x10
@@ -267,7 +267,7 @@ TEST(BoxTree, KindsFollowTheCorrectedDisplay) {
         "<div style=\"display:none\"><div></div></div><div style=\"display:list-item;height:5px\"></div>");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "block html 0,0 400x300\n"
+              "block html 0,0 400x5\n"
               "  block body 0,0 400x5\n"
               "    block li 0,0 10x10 float=left\n"
               "    block span 0,0 0x0 absolute\n"

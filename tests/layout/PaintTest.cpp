@@ -160,4 +160,42 @@ TEST(OutlinePaint, AnInvertingOutlineHasNoSeamsAtItsCorners) {
     }
 }
 
+// The canvas takes the root's background, or the body's when the root has none, over the whole
+// view; the root's box (and its border) is only as tall as its content, and the element that
+// gave its background away paints none in its own box. Below the content the root is hit.
+TEST(CanvasPaint, TheRootOrElseTheBodyBackgroundCoversTheView) {
+    constexpr uint32_t kLime = 0xFF00FF00, kBlue = 0xFF0000FF, kNavy = 0xFF000080, kBlack = 0xFF000000;
+    // The root's border box: 10..46 down, 10..390 across; the body's: 17..39, 17..383.
+    const std::string boxes =
+        "html { margin: 10px; border: 2px solid blue } "
+        "body { margin: 5px; border: 1px solid black; height: 20px } ";
+    struct Case {
+        const char* style;
+        int32_t h, v;
+        uint32_t colour;
+    } cases[] = {
+        {"body { background: lime }", 200, 250, kLime},  // the canvas below the root
+        {"body { background: lime }", 5, 5, kLime},      // and around it
+        {"body { background: lime }", 200, 45, kBlue},   // the root's bottom border
+        {"body { background: lime }", 10, 100, kLime},   // its sides end there
+        {"body { background: lime }", 17, 17, kBlack},   // the body's border
+        {"body { background: lime }", 100, 30, kLime},   // inside the body
+        {"html { background: navy } body { background: lime }", 200, 250, kNavy},
+        {"html { background: navy } body { background: lime }", 13, 13, kNavy},
+        {"html { background: navy } body { background: lime }", 100, 30, kLime},
+    };
+    for (const Case& c : cases) {
+        LoadedPage page(std::string("<style>") + boxes + c.style + "</style><body></body>");
+        Node* root = page.Root();
+        ASSERT_NE(root, nullptr);
+        GrafPort canvas{400, 300};
+        StPortSaver saver;
+        SetPort(&canvas);
+        Rect update{0, 0, 300, 400};
+        root->Draw(update);
+        EXPECT_EQ(canvas.GetPixel(c.h, c.v), c.colour) << c.style << " at " << c.h << "," << c.v;
+        EXPECT_EQ(root->GetNodeAt(200, 250), root);
+    }
+}
+
 }  // namespace

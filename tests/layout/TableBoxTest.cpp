@@ -19,7 +19,7 @@ const Golden kTableGoldens[] =
     {
         {"SpansAndSpanToTheEnd", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td rowspan=2 height=10></td><td colspan=2 height=10></td></tr><tr><td colspan=2 height=10></td><td height=10></td></tr><tr><td height=10></td><td colspan=0 height=10></td></tr><tr><td colspan=0 height=10></td><td height=10></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x40
   block body 0,0 400x40
     table table 0,0 300x40
       row-group tbody 0,0 0x0
@@ -38,7 +38,7 @@ const Golden kTableGoldens[] =
 )"},
         {"OverlappingSpans", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td height=10></td><td rowspan=3 height=10></td></tr><tr><td colspan=3 height=10></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x20
   block body 0,0 400x20
     table table 0,0 300x20
       row-group tbody 0,0 0x0
@@ -50,7 +50,7 @@ const Golden kTableGoldens[] =
 )"},
         {"HeadAndFootGroupsAndSpansInsideGroups", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100><tbody><tr><td height=10></td></tr><tr><td rowspan=5 height=10></td></tr></tbody><thead><tr><td height=11></td></tr></thead><tfoot><tr><td height=12></td></tr></tfoot><thead><tr><td height=13></td></tr></thead><tr><td rowspan=3 height=14></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x70
   block body 0,0 400x70
     table table 0,0 100x70
       row-group tbody 0,11 0x0
@@ -73,7 +73,7 @@ const Golden kTableGoldens[] =
 )"},
         {"RightToLeftRowsStartAtTheRight", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 dir=rtl><tr><td width=100 height=10></td><td colspan=2 height=10></td></tr><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x20
   block body 0,0 400x20
     table table 100,0 300x20 margin=0,0,0,100
       row-group tbody 100,0 0x0
@@ -87,7 +87,7 @@ const Golden kTableGoldens[] =
 )"},
         {"FixedLayoutPixelPercentAndAuto", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 style="table-layout:fixed;width:500px"><col width=100><col width="30%"><col><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x10
   block body 0,0 400x10
     table table 0,0 500x10
       column col 0,0 0x0
@@ -101,7 +101,7 @@ const Golden kTableGoldens[] =
 )"},
         {"ColumnGroupWidthsUnderTheirColumns", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="table-layout:fixed"><colgroup span=3 width=50><col width=120></colgroup><tr><td height=5></td><td height=5></td><td height=5></td><td height=5></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x5
   block body 0,0 400x5
     table table 0,0 300x5
       column colgroup 0,0 0x0
@@ -115,7 +115,7 @@ const Golden kTableGoldens[] =
 )"},
         {"OneAutoColumnBesideSixtyPercentIsFortyOne", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td width="60%" height=10></td><td height=10></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x10
   block body 0,0 400x10
     table table 0,0 400x10
       row-group tbody 0,0 0x0
@@ -125,7 +125,7 @@ const Golden kTableGoldens[] =
 )"},
         {"AVeryWideColumnIsAFullPercentage", true,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td width=2500 height=5></td><td width=50 height=5></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x5
   block body 0,0 400x5
     table table 0,0 300x5
       row-group tbody 0,0 0x0
@@ -135,7 +135,7 @@ const Golden kTableGoldens[] =
 )"},
         {"RowSpanHeightSplitOverItsRows", false,
          R"(<body style="margin:0"><table cellspacing=2 cellpadding=0 width=200><tr><td rowspan=2 valign=top><div style="height:100px"></div></td><td valign=top><div style="height:30px"></div></td></tr><tr><td valign=top><div style="height:30px"></div></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x104
   block body 0,0 400x104
     table table 0,0 200x104
       row-group tbody 2,2 0x0
@@ -163,7 +163,7 @@ const Golden kTableGoldens[] =
 )"},
         {"PercentageRowsOfATableWithAHeight", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:200px"><tr style="height:30%"><td></td></tr><tr style="height:90%"><td></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x200
   block body 0,0 400x200
     table table 0,0 100x200
       row-group tbody 0,0 0x0
@@ -174,7 +174,7 @@ const Golden kTableGoldens[] =
 )"},
         {"VerticalAlignmentInARow", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td valign=top><div style="height:10px"></div></td><td valign=middle><div style="height:10px"></div></td><td valign=bottom><div style="height:10px"></div></td><td><div style="height:40px"></div></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x40
   block body 0,0 400x40
     table table 0,0 300x40
       row-group tbody 0,0 0x0
@@ -193,7 +193,7 @@ const Golden kTableGoldens[] =
         // holds the outer halves of its borders.
         {"CellWidthsAndHeightsLeaveOutPaddingAndBorders", false,
          R"(<body style="margin:0"><table cellspacing=0><tr><td style="width:50px;height:20px;padding:5px;border:2px solid"></td><td style="padding:0"></td></tr></table><table style="border-collapse:collapse"><tr><td style="width:50px;height:20px;padding:5px;border:4px solid"></td></tr></table><div style="display:table"><div style="display:table-cell;width:30px;height:10px;border:1px solid"></div></div>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x84
   block body 0,0 400x84
     table table 0,0 64x34
       row-group tbody 0,0 0x0
@@ -215,7 +215,7 @@ const Golden kTableGoldens[] =
         // An empty cell is as wide as its padding and borders, and its neighbour starts there.
         {"EmptyCellsAreAsWideAsTheirEdges", false,
          R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x0
   block body 0,0 400x0
     table table 0,0 16x10 float=left
       row-group tbody 0,0 0x0
@@ -225,7 +225,7 @@ const Golden kTableGoldens[] =
 )"},
         {"CaptionsAboveAndBelow", false,
          R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x89
   block body 0,0 400x89
     table table 0,0 200x32
       caption caption 0,0 200x20
@@ -241,7 +241,7 @@ const Golden kTableGoldens[] =
 )"},
         {"EmptyCellsAndMissingCells", false,
          R"(<body style="margin:0"><table cellspacing=2 cellpadding=3 border=1 width=100><tr><td></td><td height=20></td></tr><tr><td></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x44
   block body 0,0 400x44
     table table 0,0 100x44
       row-group tbody 3,3 0x0
@@ -252,7 +252,7 @@ const Golden kTableGoldens[] =
           cell td 3,33 46x8
 )"},
         {"AutoMarginsCentreATable", false, R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="margin:0 auto"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=300 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=500 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x15
   block body 0,0 400x15
     table table 50,0 300x5 margin=0,50,0,50
       row-group tbody 50,0 0x0
@@ -269,7 +269,7 @@ const Golden kTableGoldens[] =
 )"},
         {"CollapsedBordersByWidthStyleAndOrigin", false,
          R"(<body style="margin:0"><table style="border-collapse:collapse;border:1px solid red" width=200><tr style="border:2px solid green"><td style="border:3px solid blue;height:10px"></td><td style="border:2px dotted;height:10px"></td><td style="border-right:2px hidden;height:10px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x18
   block body 0,0 400x18
     table table 0,0 200x18
       border 149,2 149,16 2 dotted currentcolor p=301
@@ -287,7 +287,7 @@ const Golden kTableGoldens[] =
 )"},
         {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
          R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x30
   block body 0,0 400x30
     table table 0,0 100x30
       border 98,15 98,29 2 solid currentcolor p=333
@@ -306,7 +306,7 @@ const Golden kTableGoldens[] =
         // A column group after a column of no group has its edge there, and its wider border wins.
         {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
          R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><col width=50><colgroup style="border-left:4px solid red"><col></colgroup><tr><td style="border:1px solid;height:10px"></td><td style="border:1px solid;height:10px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x14
   block body 0,0 400x14
     table table 0,0 100x14
       border 99,0 99,13 1 solid currentcolor p=205
@@ -326,7 +326,7 @@ const Golden kTableGoldens[] =
         // hidden on those sides too, and between two rows or columns as on its own edges.
         {"HiddenRowHidesTheCellBordersAtTheTableEdges", false,
          R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border-style:hidden"><td style="border:2px solid red;height:10px"></td><td style="border:2px solid red;height:10px"></td></tr><tr><td style="border:2px solid blue;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x26
   block body 0,0 400x26
     table table 0,0 100x26
       border 99,12 99,25 2 solid #0000ff p=333
@@ -344,7 +344,7 @@ const Golden kTableGoldens[] =
 )"},
         {"HiddenColumnGroupHidesItsTopAndBottom", false,
          R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><colgroup style="border-style:hidden"></colgroup><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x30
   block body 0,0 400x30
     table table 0,0 100x30
       border 98,0 98,29 2 solid #0000ff p=333
@@ -365,7 +365,7 @@ const Golden kTableGoldens[] =
         // the block after it.
         {"AColumnOutsideATableTakesNoRoom", false,
          R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x67
   block body 0,0 400x67
     block p 0,0 400x19 margin=0,0,10,0
       block #inline 0,0 400x19
@@ -386,7 +386,7 @@ const Golden kTableGoldens[] =
         // as tall as its tallest cell, which already covers the moved ones.
         {"BaselineCellsWithDifferentPaddings", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x46
   block body 0,0 400x46
     table table 0,0 58x46
       row-group tbody 0,0 0x0
@@ -408,7 +408,7 @@ const Golden kTableGoldens[] =
         // A is 60 tall (40 of bottom padding) and moves down 23 to C's baseline, so the row is 83.
         {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x81
   block body 0,0 400x81
     table table 0,0 45x81
       row-group tbody 0,0 0x0
@@ -424,7 +424,7 @@ const Golden kTableGoldens[] =
 )"},
         {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
          R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x19
   block body 0,0 400x19
     block div 0,0 400x19
       table #anonymous 0,0 12x19
@@ -438,7 +438,7 @@ const Golden kTableGoldens[] =
         // the table resolved (half of each): its own border widths do not count a second time.
         {"CollapsedCellsCountTheirBordersOnce", true,
          R"(<body style="margin:0"><table style="border-collapse:collapse"><tr><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td></tr></table>)",
-         R"(block html 0,0 400x300
+         R"(block html 0,0 400x10
   block body 0,0 400x10
     table table 0,0 114x10
       border 57,0 57,9 2 solid currentcolor p=333
@@ -454,7 +454,7 @@ const Golden kTableGoldens[] =
 
 // Two cells between inline text: one anonymous table and row below the text before them, the
 // text after them in a block of its own.
-constexpr const char* kCellsBetweenText = R"(block html 0,0 400x300
+constexpr const char* kCellsBetweenText = R"(block html 0,0 400x57
   block body 0,0 400x57
     block div 0,0 400x57
       block #inline 0,0 400x19
