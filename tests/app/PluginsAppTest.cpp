@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/PluginFolder.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
@@ -19,7 +20,6 @@
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "tests/support/ProgramInProcess.h"
-#include "tests/support/TestPluginFolder.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/PluginFolder.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
 #include "media/plugins/PluginHandler.h"
 #include "media/plugins/PluginObject.h"
 #include "media/plugins/Plugins.h"
 #include "tests/support/TemporaryProfile.h"
-#include "tests/support/TestPluginFolder.h"
 
 namespace {
 

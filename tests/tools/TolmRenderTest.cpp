@@ -2,10 +2,10 @@
 // golden picture drawn by the tool and looked at by hand (tests/fixtures/paint/*.png; draw
 // them again with tolm-render --fonts build/fonts.conf --width 200 --height 100).
 
+#include "bench/PluginFolder.h"
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/DumpRun.h"
 #include "tests/support/TemporaryProfile.h"
-#include "tests/support/TestPluginFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Puts the test plug-in (the library TOLM_TEST_PLUGIN names) into the plug-in folder of a
+// Puts a plug-in library (the tests' and benchmarks' test plug-in) into the plug-in folder of a
 // profile, in inSubfolder of it when given; answers the plug-in folder.
 
 #include <filesystem>
