@@ -1,5 +1,5 @@
 // A 100 MB stream from nginx on loopback into the test plug-in, embedded in a page the browser
-// loads headless (the plug-in runs in its plug-in host, the data crosses the host's socket),
+// loads headless (the plug-in runs in its plug-in host, the data reaches it through shared memory),
 // beside curl -o /dev/null fetching the same URL, and the ratio (above 1: the browser is
 // faster). Needs nginx and curl (scripts/install-deps).
 
@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/PluginFolder.h"
 #include "document/controller/HeadlessPage.h"
 #include "media/plugins/PluginDownload.h"
 #include "media/plugins/PluginHandler.h"
 #include "media/plugins/PluginObject.h"
 #include "media/plugins/Plugins.h"
-#include "tests/support/TestPluginFolder.h"
 
 extern char** environ;
 
@@ -102,12 +102,16 @@ void Tolm(benchmark::State& state) {
             state.SkipWithError(("the page did not load: " + failure).c_str());
             break;
         }
+        // The page is loaded once the plug-in runs and has asked for its stream.
+        const auto requested = std::chrono::steady_clock::now();
         // The stream ends when the plug-in has had every byte.
         if (!HeadlessPage::PumpUntil([] { return PluginDownload::sDownloads.empty(); }, 120)) {
             state.SkipWithError("the stream did not end");
             break;
         }
-        sSeconds["tolm"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        sSeconds["tolm"] = std::chrono::duration<double>(end - start).count();
+        sSeconds["stream"] = std::chrono::duration<double>(end - requested).count();
         PluginObject* instance =
             PluginHandler::sModules.empty() ? nullptr : PluginHandler::sModules.front()->FindInstance(1);
         PluginProtocol::Value bytes;
@@ -138,10 +142,14 @@ int main(int argc, char** argv) {
     Server server;
     sServer = &server;
     benchmark::RunSpecifiedBenchmarks();
-    const double tolm = sSeconds["tolm"], curl = sSeconds["curl"];
-    if (tolm > 0 && curl > 0)
+    const double tolm = sSeconds["tolm"], stream = sSeconds["stream"], curl = sSeconds["curl"];
+    if (tolm > 0 && stream > 0 && curl > 0) {
         std::printf("100 MB into the plug-in: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", tolm, curl,
                     curl / tolm);
+        // The stream's own rate: from the running plug-in's request (the page loaded, its host
+        // started) to its last byte, against curl's whole fetch.
+        std::printf("the stream alone: Tolm %.2f s, ratio curl/Tolm %.2f\n", stream, curl / stream);
+    }
     sServer = nullptr;
     return 0;
 }

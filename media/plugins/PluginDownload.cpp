@@ -13,6 +13,7 @@
 #include "net/load/GlobalDownloadManager.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
+#include "platform/services/HelperProcess.h"
 
 std::vector<PluginDownload*> PluginDownload::sDownloads;
 uint32_t PluginDownload::sNextID = 1;
@@ -24,6 +25,8 @@ constexpr size_t kMaxFileCopy = 5000000;
 // One idle call delivers for at most this long, so that a fast stream keeps up with the
 // network without holding the page's events back.
 constexpr auto kDeliveryTime = std::chrono::milliseconds(20);
+// The most one write hands over: the size of the block shared with the plug-in host.
+constexpr size_t kBlockSize = 4 << 20;
 
 std::vector<FSSpec> sTempFiles;
 
@@ -162,12 +165,26 @@ void PluginDownload::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 size_t PluginDownload::DeliverChunk() {
     if (mDelivered >= mData.size()) return 0;
-    PluginHandler* module = mInstance->GetModule();
-    const int32_t ready = module->WriteReady(mInstance, mID);
-    if (ready <= 0 || mDestroyed) return 0;
-    const size_t count = std::min(mData.size() - mDelivered, size_t(ready));
-    module->Write(mInstance, mID, int32_t(mDelivered), int32_t(count), mData.data() + mDelivered);
+    const size_t count = WriteBytes(mDelivered, mData.size() - mDelivered);
     mDelivered += count;
+    return count;
+}
+
+size_t PluginDownload::WriteBytes(size_t inAt, size_t inCount) {
+    PluginHandler* module = mInstance->GetModule();
+    // The last write's answer told how much the plug-in takes next; only when it took nothing
+    // more is it asked again.
+    if (mReady <= 0) mReady = module->WriteReady(mInstance, mID);
+    if (mReady <= 0 || mDestroyed) return 0;
+    const size_t count = std::min({inCount, size_t(mReady), kBlockSize});
+    if (!mBlock) {
+        mBlock = SharedMemory::Create(kBlockSize);
+        mBlockPassed = false;
+    }
+    if (mBlock) std::copy_n(mData.data() + inAt, count, static_cast<char*>(mBlock->Data()));
+    const bool fresh = mBlock && !mBlockPassed;
+    mBlockPassed = mBlock != nullptr;
+    module->Write(mInstance, mID, int32_t(inAt), int32_t(count), mData.data() + inAt, mBlock.get(), fresh, mReady);
     return count;
 }
 
@@ -265,17 +282,14 @@ void PluginDownload::Finish() {
 
 int16_t PluginDownload::RequestRead(const std::vector<std::pair<int32_t, uint32_t>>& inRanges) {
     if (!mFinished || !mHasData || mStreamType != NP_SEEK) return NPERR_STREAM_NOT_SEEKABLE;
-    PluginHandler* module = mInstance->GetModule();
     for (const auto& [offset, length] : inRanges) {
         // Ranges outside what arrived are cut to it.
         if (offset < 0 || size_t(offset) >= mData.size()) continue;
         const size_t end = std::min(mData.size(), size_t(offset) + length);
         size_t at = size_t(offset);
         while (at < end) {
-            const int32_t ready = module->WriteReady(mInstance, mID);
-            if (ready <= 0) return NPERR_NO_DATA;
-            const size_t count = std::min(end - at, size_t(ready));
-            module->Write(mInstance, mID, int32_t(at), int32_t(count), mData.data() + at);
+            const size_t count = WriteBytes(at, end - at);
+            if (count == 0) return NPERR_NO_DATA;
             at += count;
         }
     }

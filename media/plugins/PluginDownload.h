@@ -10,6 +10,7 @@
 // flags, texts); every call into the plug-in is made from idle time on the main thread.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 class Document;
 class Download;
 class PluginObject;
+class SharedMemory;
 
 class PluginDownload final : public LListener, public LPeriodical {
 public:
@@ -48,6 +50,9 @@ private:
     void RecordEnd(bool inSucceeded);
     // Hands the plug-in one chunk of what it has not had; the bytes handed over.
     size_t DeliverChunk();
+    // Hands the plug-in up to inCount bytes from inAt, as much as it is ready for; the bytes
+    // handed over (0: it is not ready).
+    size_t WriteBytes(size_t inAt, size_t inCount);
     void Finish();
 
     uint32_t mID;
@@ -60,6 +65,10 @@ private:
     uint16_t mStreamType = 0;
     std::string mMIMEType;
     size_t mDelivered = 0;
+    // The bytes go to the plug-in host through memory both share: no copy through the channel.
+    std::unique_ptr<SharedMemory> mBlock;
+    bool mBlockPassed = false;
+    int32_t mReady = 0;  // what the plug-in said it is ready for after its last write
     uint8_t mPending = 0;
     bool mStarted = false, mFinished = false, mNotFound = false, mDestroyed = false, mSucceeded = false;
     bool mNotifies = false;

@@ -208,14 +208,21 @@ int32_t PluginHandler::WriteReady(PluginObject* inInstance, uint32_t inStream) {
 }
 
 int32_t PluginHandler::Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength,
-                             const void* inBuffer) {
-    if (!inBuffer || inLength < 1) return 0;
+                             const void* inBuffer, SharedMemory* inBlock, bool inNewBlock, int32_t& outReady) {
+    outReady = 0;
+    if (inLength < 1 || (!inBlock && !inBuffer) || (inBlock && size_t(inLength) > inBlock->Size())) return 0;
     Writer request(kWrite);
-    // The bytes follow their length as the frame's end, sent from the stream's own copy.
     request.U32(inInstance->GetID()).U32(inStream).I32(inOffset).U32(uint32_t(inLength));
+    request.U32(inBlock ? uint32_t(inBlock->Size()) : 0);
+    // Without a shared block the bytes follow as the frame's end, sent from the stream's own copy.
     const std::string answer =
-        Call(request, -1, std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
-    return answer.empty() ? 0 : Reader(answer).I32();
+        inBlock ? Call(request, inNewBlock ? inBlock->Descriptor() : -1)
+                : Call(request, -1, std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
+    if (answer.empty()) return 0;
+    Reader reader(answer);
+    const int32_t written = reader.I32();
+    outReady = reader.I32();
+    return written;
 }
 
 int16_t PluginHandler::HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH,

@@ -61,8 +61,11 @@ public:
     int16_t DestroyStream(PluginObject* inInstance, uint32_t inStream, int16_t inReason);
     void StreamAsFile(PluginObject* inInstance, uint32_t inStream, const char* inPath);
     int32_t WriteReady(PluginObject* inInstance, uint32_t inStream);
-    int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength,
-                  const void* inBuffer);
+    // Hands the plug-in inLength bytes at the start of inBlock (memory shared with the host,
+    // passed along when inNewBlock), else from inBuffer through the channel. Answers what the
+    // plug-in wrote, and in outReady how much it is ready for next (0: ask again).
+    int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength, const void* inBuffer,
+                  SharedMemory* inBlock, bool inNewBlock, int32_t& outReady);
     int16_t HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV);
     void URLNotify(PluginObject* inInstance, const char* inURL, int16_t inReason, uint64_t inNotify);
     // Whether the instance's scripting object has the method.

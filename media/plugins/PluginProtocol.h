@@ -27,7 +27,8 @@ enum Kind : uint8_t {
     kSetWindow = 6,         // instance, x, y, width, height, clip (top, left, bottom, right); a surface passed -> error
     kNewStream = 7,         // instance, stream, type, url, end, last modified, notify, seekable -> error, stream type
     kWriteReady = 8,        // instance, stream -> ready
-    kWrite = 9,             // instance, stream, offset, bytes -> written
+    kWrite = 9,             // instance, stream, offset, length, block size (0: the bytes follow); a new block passed
+                            // -> written, ready (the plug-in's next write-ready answer)
     kDestroyStream = 10,    // instance, stream, reason -> error
     kStreamAsFile = 11,     // instance, stream, path (empty: none) -> nothing
     kURLNotify = 12,        // instance, url, reason, notify -> nothing

@@ -41,6 +41,7 @@ struct Stream {
     uint32_t instance = 0;
     std::string url, type;
     NPStream stream{};
+    std::unique_ptr<SharedMemory> block;  // where the browser puts the bytes of each write
 };
 std::map<uint32_t, std::unique_ptr<Stream>> sStreams;
 
@@ -623,15 +624,32 @@ void Serve(const std::string& inFrame, int inPassed) {
         }
         case kWrite: {
             Instance* instance = FindInstance(request.U32());
-            Stream* stream = FindStream(request.U32());
+            const uint32_t id = request.U32();
+            Stream* stream = FindStream(id);
             const int32_t offset = request.I32();
-            std::string_view bytes = request.Text();
-            int32_t written = 0;
+            const uint32_t length = request.U32(), blockSize = request.U32();
+            std::string_view bytes;
+            if (blockSize == 0) {
+                bytes = request.Text();
+            } else if (stream) {
+                if (inPassed >= 0) {
+                    stream->block = SharedMemory::Map(inPassed, blockSize);
+                    inPassed = -1;
+                }
+                if (stream->block && length <= stream->block->Size())
+                    bytes = std::string_view(static_cast<const char*>(stream->block->Data()), length);
+            }
+            int32_t written = 0, ready = 0;
             if (instance && stream && sPlugin.write && !bytes.empty() && request.Good()) {
                 written = sPlugin.write(&instance->npp, &stream->stream, offset, int32_t(bytes.size()),
                                         const_cast<char*>(bytes.data()));
+                // The next write-ready answer rides along, saving the browser a call per write;
+                // the plug-in may have ended the stream meanwhile.
+                stream = FindStream(id);
+                if (stream && written >= 0 && sPlugin.writeready)
+                    ready = sPlugin.writeready(&instance->npp, &stream->stream);
             }
-            Answer(Writer(kAnswer).I32(written));
+            Answer(Writer(kAnswer).I32(written).I32(ready));
             break;
         }
         case kDestroyStream: {
