@@ -370,7 +370,13 @@ void Document::ListenToMessage(MessageT message, void* data) {
         GetDocumentScripting().ProcessZephMessage(*this, message, data);
         return;
     }
-    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    if (!(mFlags & kAlive)) return;
+    if (mFlags & kBeingRemoved) {
+        // While the old page goes (a plug-in's host or a frame may let the request's thread run
+        // meanwhile), what the new page's request brings is still recorded for it.
+        if (IsRecordedDownloadMessage(message)) ProcessDownloadMessage(message, data);
+        return;
+    }
     if (ProcessDownloadMessage(message, data)) return;
     if (ProcessParserMessage(message)) return;
     if (ProcessExternalFileLoaderMessage(message, data)) return;
@@ -398,6 +404,9 @@ void Document::RemoveDocument() {
     mDocumentWidth = 0;
     mDocumentHeight = 0;
     mFlags |= kBeingRemoved;
+    // What the old page's request left goes; what arrives from here on, while the page's
+    // parts are taken down, is the current request's and stays.
+    DropPendingResults();
     GetDocumentScripting().PageRemoved(*this);
     mSecurityDomain.clear();
     mSecurityDomainKnown = false;
@@ -448,7 +457,6 @@ void Document::RemoveDocument() {
     mDoctypeKind = 0;
     SetDoctypeLevel(0);
     SetDefaultFontSize();
-    DropPendingResults();
     mTitle.clear();
     mOpenTableWeight = 0;
     mDataFeeds = mFeedsAtLayout = mFeedsAtLastRun = 0;

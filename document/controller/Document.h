@@ -248,6 +248,8 @@ public:
     bool ProcessDownloadMessage(MessageT message, void* data);
     // True when the data is to come to the document (to be parsed).
     bool AcceptData(DownloadAcceptQuery& query);
+    // The request's messages that only record what arrived for the page's next tick.
+    static bool IsRecordedDownloadMessage(MessageT message);
     void SetContentType(const char* type, SInt8 rank) override;
     // False when the name is refused (the charset in force stays).
     bool SetCharset(const char* name, SInt8 rank) override;

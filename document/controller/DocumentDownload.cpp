@@ -44,6 +44,18 @@
 
 // Download messages ---------------------------------------------------------------------------------
 
+bool Document::IsRecordedDownloadMessage(MessageT message) {
+    switch (message) {
+        case msg_DownloadGone:
+        case msg_DownloadData:
+        case msg_DownloadBeginData:
+        case msg_DownloadEndData:
+        case msg_DownloadMIMEType:
+        case msg_DownloadCharset: return true;
+        default: return false;
+    }
+}
+
 bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     switch (message) {
         case msg_DownloadStart:
@@ -63,7 +75,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             return true;
         case msg_DownloadData: {
             const auto* buffer = static_cast<const DownloadBuffer*>(data);
-            if (mDecoder != nullptr && (mFlags & kFileStarted)) {
+            if (mDecoder != nullptr && (mFlags & kFileStarted) && !(mFlags & kBeingRemoved)) {
                 mDecoder->AddData(buffer->data, buffer->length);
             } else {
                 if (mPendingData == nullptr) mPendingData = std::make_unique<CHandleStream>();
@@ -404,11 +416,22 @@ void Document::SpendTime(const EventRecord& event) {
         StartFile(url.get());
         for (const std::string& value : links) SetLinkHeader(value.c_str(), nullptr);
         if (defaultStyle) ApplyDefaultStyleHeader(defaultStyle->c_str());
-        mPendingContentType = std::move(type);
-        mPendingCharset = std::move(charset);
+        // What arrived while the old page went follows what came before; an end that came
+        // meanwhile stays (dropping it left the page loading for good).
+        if (!mPendingContentType) mPendingContentType = std::move(type);
+        if (!mPendingCharset) mPendingCharset = std::move(charset);
+        if (std::unique_ptr<CHandleStream> later = std::move(mPendingData); later && data) {
+            std::string bytes(size_t(later->GetLength()), '\0');
+            later->SetMarker(0, streamFrom_Start);
+            later->ReadData(bytes.data(), SInt64(bytes.size()));
+            data->SetMarker(0, streamFrom_End);
+            data->WriteData(bytes.data(), SInt64(bytes.size()));
+        } else if (later) {
+            data = std::move(later);
+        }
         mPendingData = std::move(data);
-        mPendingFinishFile = finishFile;
-        mPendingFinishDownload = finishDownload;
+        if (mPendingFinishFile < 0) mPendingFinishFile = finishFile;
+        if (mPendingFinishDownload < 0) mPendingFinishDownload = finishDownload;
         mFlags |= arrived;
         busy = true;
     }

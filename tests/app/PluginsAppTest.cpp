@@ -138,6 +138,8 @@ TEST_F(PluginsAppTest, APageItOpensInATargetReplacesItsPage) {
     })) << Log();
     ASSERT_TRUE(Logged("destroy bytes=0"));
     EXPECT_EQ(Log().find("urlnotify"), std::string::npos);
+    // The new page finishes loading although the open came while the plug-in's page loaded.
+    EXPECT_TRUE(WaitFor([&] { return mTab->GetDocument()->IsLoadComplete(); }));
 }
 
 TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
