@@ -180,9 +180,10 @@ ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startC
 }
 
 void ZeEvaluator::at(const ZeNode* n) {
-    mEngine.prevTokenStartLine = n->startLine - mLineBase;
+    // The node's lines are already counted from this body's line base.
+    mEngine.prevTokenStartLine = n->startLine;
     mEngine.prevTokenStartColumn = n->startColumn;
-    mEngine.currentLine = n->endLine - mLineBase;
+    mEngine.currentLine = n->endLine;
     mEngine.currentColumn = n->endColumn;
 }
 

@@ -231,9 +231,9 @@ bool ZeParser::failed() const { return mEngine.errorFlag != 0; }
 ZeNode* ZeParser::node(ZeNodeKind kind) { return mTree.newNode(kind); }
 
 void ZeParser::finish(ZeNode* n) {
-    n->startLine = mEngine.prevTokenStartLine;
+    n->startLine = mEngine.prevTokenStartLine - mLineBase;
     n->startColumn = mEngine.prevTokenStartColumn;
-    n->endLine = mEngine.currentLine;
+    n->endLine = mEngine.currentLine - mLineBase;
     n->endColumn = mEngine.currentColumn;
     int32_t height = std::max({Height(n->a), Height(n->b), Height(n->c), Height(n->d)});
     for (const ZeNode* item : n->list) height = std::max(height, Height(item));
@@ -563,11 +563,14 @@ const char* ZeParser::parseFunctionRest(const char* p, ZeFunctionInfo* info) {
     const char* bodyStart = p;
     const size_t firstDiagnostic = mTree.diagnostics.size();
     std::vector<ZeHoist>* outer = mHoists;
+    const int32_t outerLineBase = mLineBase;
     mHoists = &info->hoists;
+    mLineBase = info->line;
     p = next(p, false);
     const char* bodyEnd = nullptr;
     p = parseBlock(p, info->body, &bodyEnd);
     mHoists = outer;
+    mLineBase = outerLineBase;
     if (failed()) return p;
     info->bodyText.assign(bodyStart, size_t(bodyEnd - bodyStart));
     CollectWarnings(mTree.diagnostics, firstDiagnostic, info->warnings);

@@ -95,5 +95,8 @@ private:
     ZeTree& mTree;
     ZeTokenizer mTokenizer;
     std::vector<ZeHoist>* mHoists;  // the declarations of the text or body being read
+    // The line of the `)` of the function whose body is being read (0 outside functions):
+    // nodes keep their lines from there, as the evaluator of that body reports them.
+    int32_t mLineBase = 0;
     int32_t mDepth = 0;
 };

@@ -6,7 +6,9 @@
 //
 // Every node carries the four positions the one-token-lookahead reader had when it finished
 // the node (start of the previous token request, current scan position), lines counted from
-// the text's first line; runtime errors raised while evaluating the node are reported there.
+// the line of its function's `)` (from the text's first line outside functions), as the
+// evaluator of that body reports them; runtime errors raised while evaluating the node are
+// reported there.
 
 #include "zeph/ZeTokenizer.h"
 
