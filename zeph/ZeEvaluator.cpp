@@ -113,9 +113,10 @@ bool PlainElements(const ZephTypeObject* object) {
 
 // Whether d is an array index (an integer from 0 to 2^32 - 2), and which.
 bool ArrayIndex(double d, uint32_t& index) {
-    if (!(d >= 0 && d < 4294967295.0 && d == std::floor(d))) return false;
+    if (!(d >= 0 && d < 4294967295.0)) return false;
+    // Truncated and compared rather than floor(), a library call on the baseline processor.
     index = uint32_t(d);
-    return true;
+    return double(index) == d;
 }
 
 // A binary operator on two numbers, as ZephOperators computes it but without its conversions;
@@ -282,7 +283,9 @@ bool ZeEvaluator::takeException(ZeCompletion& c) {
     return true;
 }
 
-bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
+// Inlined into its one caller: a statement is the commonest step, and a call more per statement
+// showed in the profile.
+[[gnu::always_inline]] inline bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     switch (n->kind) {
         case ZeNodeKind::Block: return evalElements(n->list, c, false);
