@@ -280,7 +280,9 @@ void* ZephMemory::findValue(uintptr_t word) {
 void* ZephMemory::allocCounted(std::size_t size) {
     const std::size_t total = size + kHeader;
     void* block = nullptr;
-    if (Reserve(total) && !(block = std::malloc(total))) sUsed -= total;
+    // Most texts are short: from the pools, which take a few instructions where malloc and
+    // free took a tenth of a string-building script's time.
+    if (Reserve(total) && !(block = Pooled(total) ? PoolAlloc(kBlocks, total) : std::malloc(total))) sUsed -= total;
     if (!block) {
         // Reported on the active engine; outside runs there is nobody to stop.
         if (ZephControl::activeDocument && !ZephErrors::isFatalError()) ZephErrors::messageRuntimeError(1);
@@ -293,8 +295,12 @@ void* ZephMemory::allocCounted(std::size_t size) {
 void ZephMemory::freeCounted(void* buffer) {
     if (!buffer) return;
     char* block = static_cast<char*>(buffer) - kHeader;
-    sUsed -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
+    const std::size_t total = *reinterpret_cast<std::size_t*>(block);
+    sUsed -= total;
+    if (Pooled(total))
+        PoolFree(block);
+    else
+        std::free(block);
 }
 
 char* ZephMemory::allocChar(int32_t count) {
