@@ -852,7 +852,11 @@ void LayoutTable::LayoutCaption(int32_t y, int32_t width) {
     box->SetCellTextAlign(0);
     box->SetCellVAlign(0);
     box->SetCellLocation(GetLeft() + GetMarginLeft(), y);
-    box->SetCellWidth(-width);
+    // A table without width still leaves a caption the width of its own (a width of 0 is given,
+    // not room).
+    const LayoutProperties* style = StyleOf(mCaption);
+    const bool ownWidth = style && style->GetWidth() && style->GetWidth()->unit != kCSSUnitAuto;
+    box->SetCellWidth(width > 0 ? -width : ownWidth ? -1 : 0);
     box->SetFlag(kLayouted, false);
     box->SetLayoutedChilds(false, false);
     box->Layout(false);

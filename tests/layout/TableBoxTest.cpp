@@ -450,6 +450,16 @@ const Golden kTableGoldens[] =
           cell td 58,0 56x10
             block div 62,0 50x10
 )"},
+        // A caption keeps the width of its own beside rows that have none.
+        {"ACaptionKeepsItsWidthOverAnEmptyTable", false,
+         R"(<body style="margin:0"><div style="display:table"><div style="display:table-caption; width:50px; height:20px"></div><div style="display:table-row"><div style="display:table-cell"></div></div></div>)",
+         R"(block html 0,0 400x20
+  block body 0,0 400x20
+    table div 0,0 0x20
+      caption div 0,0 50x20
+      row div 0,20 0x0
+        cell div 0,20 0x0
+)"},
 };
 
 // Two cells between inline text: one anonymous table and row below the text before them, the
