@@ -1,0 +1,219 @@
+// The answers that read the page's boxes: an element's geometry, its style (inline and
+// computed), and its scrolling.
+
+#include "scripting/bridge/ScriptHTML.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/layout/LayoutObject.h"
+#include "document/style/CSS2Properties.h"
+#include "document/style/LayoutProperties.h"
+#include "scripting/bridge/ScriptHTMLParts.h"
+#include "zeph/host/ZephHTMLMessages.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ScriptHTMLParts {
+
+void HTMLAnswerer::Geometry(MessageT message) {
+    Node* node = Self();
+    if (node == nullptr) return;
+    // The boxes must be current: a pending layout runs now.
+    if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
+    if (message == kZephMsgOffsetParent) {
+        if (node->IsRootElement(true)) return;
+        for (Node* n = ScriptDOM::ParentOf(node); n != nullptr; n = ScriptDOM::ParentOf(n)) {
+            LayoutObject* box = LayoutObject::Of(n);
+            const int position = box != nullptr ? box->GetPositionKind() : 0;
+            if (IsTag(n, kTagBody) || n->IsRootElement(false) || position != 0 || IsCell(n) || IsTag(n, kTagTable)) {
+                ScriptDOM::AnswerNode(mBlock, n);
+                return;
+            }
+        }
+        return;
+    }
+    LayoutObject* box = LayoutObject::Of(node);
+    if (box == nullptr) {
+        mBlock.value = 0;
+        return;
+    }
+    // The border box's corner on the page.
+    auto left = [](LayoutObject* b) { return b->GetLeft() + b->GetMarginLeft() + b->GetHorizontalOffset(true); };
+    auto top = [](LayoutObject* b) { return b->GetTop() + b->GetMarginTop() + b->GetVerticalOffset(true); };
+    switch (message) {
+        case kZephMsgClientWidth:
+            mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight();
+            return;
+        case kZephMsgClientHeight:
+            mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom();
+            return;
+        case kZephMsgClientLeft: mBlock.value = box->GetBorderLeft(); return;
+        case kZephMsgClientTop: mBlock.value = box->GetBorderTop(); return;
+        case kZephMsgOffsetWidth:
+        case kZephMsgScrollWidth:
+            mBlock.value = box->ContentWidth() + box->GetPaddingLeft() + box->GetPaddingRight() +
+                           (message == kZephMsgOffsetWidth ? box->GetBorderLeft() + box->GetBorderRight() : 0);
+            return;
+        case kZephMsgOffsetHeight:
+        case kZephMsgScrollHeight:
+            mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom() +
+                           (message == kZephMsgOffsetHeight ? box->GetBorderTop() + box->GetBorderBottom() : 0);
+            return;
+        case kZephMsgOffsetLeft:
+        case kZephMsgOffsetTop: {
+            ZephDOMMessage parentBlock;
+            parentBlock.nodeRef = mBlock.nodeRef;
+            HTMLAnswerer(mDocument, parentBlock).Geometry(kZephMsgOffsetParent);
+            Node* parent = ScriptDOM::NodeOf(mDocument, parentBlock.resultRef);
+            LayoutObject* parentBox = parent != nullptr ? LayoutObject::Of(parent) : nullptr;
+            const bool horizontal = message == kZephMsgOffsetLeft;
+            int32_t base = 0;
+            if (parentBox != nullptr && !IsTag(parent, kTagBody))
+                base = horizontal ? left(parentBox) + parentBox->GetBorderLeft()
+                                  : top(parentBox) + parentBox->GetBorderTop();
+            mBlock.value = (horizontal ? left(box) : top(box)) - base;
+            return;
+        }
+        default: return;
+    }
+}
+
+void HTMLAnswerer::Style(MessageT message) {
+    mBlock.value = kZephStyleNoStyle;
+    Node* node = Self();
+    if (node == nullptr || !node->IsElement() || node->IsHelperNode() || !mDocument.GetDisplayPrefs().mStyleSheets)
+        return;
+    const std::string name = UTF8Of(Name());
+    const CSSPropertyID property = CSS2Properties::GetPropertyID(name.c_str());
+    if (property == kCSSPropertyUnknown) {
+        mBlock.value = kZephStyleUnknownProperty;
+        return;
+    }
+    const char* cssName = CSS2Properties::GetPropertyName(property);
+    const std::string canonical = cssName != nullptr ? cssName : name;
+    if (message == kZephMsgComputedStyleGet) {
+        if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
+        const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+        std::string text;
+        if (style == nullptr || !style->GetPropertyText(property, true, text)) {
+            mBlock.value = kZephStyleNoValue;
+            return;
+        }
+        ScriptDOM::AnswerText(mBlock, FromUTF8(text));
+        mBlock.value = kZephStyleDone;
+        return;
+    }
+    // The element's own style is its style attribute's declarations: read the last one of
+    // the property, or write it in place of those there were.
+    const std::u16string source = AttributeText(node, kAttrStyle);
+    struct Declaration {
+        std::u16string name;
+        std::u16string value;
+    };
+    std::vector<Declaration> declarations;
+    {
+        size_t start = 0;
+        int depth = 0;
+        char16_t quote = 0;
+        auto add = [&](size_t end) {
+            const std::u16string piece = source.substr(start, end - start);
+            const size_t colon = piece.find(u':');
+            auto trim = [](std::u16string s) {
+                while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\n' || s.back() == u'\r'))
+                    s.pop_back();
+                size_t from = 0;
+                while (from < s.size() && (s[from] == u' ' || s[from] == u'\t' || s[from] == u'\n' || s[from] == u'\r'))
+                    ++from;
+                return s.substr(from);
+            };
+            if (colon == std::u16string::npos) return;
+            Declaration d{trim(piece.substr(0, colon)), trim(piece.substr(colon + 1))};
+            for (char16_t& c : d.name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
+            if (!d.name.empty()) declarations.push_back(std::move(d));
+        };
+        for (size_t i = 0; i < source.size(); ++i) {
+            const char16_t c = source[i];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'(') {
+                ++depth;
+            } else if (c == u')' && depth > 0) {
+                --depth;
+            } else if (c == u';' && depth == 0) {
+                add(i);
+                start = i + 1;
+            }
+        }
+        add(source.size());
+    }
+    const std::u16string wanted = FromLatin1(canonical.c_str());
+    if (message == kZephMsgStyleGet) {
+        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+            if (it->name != wanted) continue;
+            ScriptDOM::AnswerText(mBlock, it->value);
+            mBlock.value = kZephStyleDone;
+            return;
+        }
+        mBlock.value = kZephStyleNoValue;
+        return;
+    }
+    const std::u16string value = Text(mBlock.text2, mBlock.text2Length);
+    std::erase_if(declarations, [&](const Declaration& d) { return d.name == wanted; });
+    if (!value.empty()) declarations.push_back({wanted, value});
+    std::u16string text;
+    for (const Declaration& d : declarations) {
+        if (!text.empty()) text += u"; ";
+        text += d.name + u": " + d.value;
+    }
+    // Writing the attribute styles the element again and schedules its layout.
+    ScriptDOM::SetAttribute(mDocument, node, u"style", &text);
+    mBlock.value = kZephStyleDone;
+}
+
+// scrollLeft and scrollTop of an element's box (the body's and the root's are the page's),
+// and scrollIntoView.
+void HTMLAnswerer::Scroll(MessageT message) {
+    Node* node = Self();
+    if (node == nullptr) return;
+    if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
+    LayoutObject* box = LayoutObject::Of(node);
+    if (box == nullptr) return;
+    DocumentView* view = mDocument.GetBrowser();
+    const bool page = IsTag(node, kTagBody) || node->IsRootElement(false);
+    int32_t pageLeft = 0, pageTop = 0;
+    mDocument.GetScrollPosition(pageLeft, pageTop);
+    switch (message) {
+        case kZephMsgScrollLeft: mBlock.value = page ? pageLeft : box->GetHorizontalScrollOffset(); return;
+        case kZephMsgScrollTop: mBlock.value = page ? pageTop : box->GetVerticalScrollOffset(); return;
+        case kZephMsgSetScrollLeft:
+        case kZephMsgSetScrollTop: {
+            const bool horizontal = message == kZephMsgSetScrollLeft;
+            if (page) {
+                if (view != nullptr)
+                    view->ScrollDocument(mDocument, std::max(horizontal ? mBlock.offset : pageLeft, 0),
+                                         std::max(horizontal ? pageTop : mBlock.offset, 0));
+            } else {
+                node->ScrollTo(horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
+                               horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
+            }
+            return;
+        }
+        default: {
+            // The page scrolls until the element's top is at the view's top (or its bottom at the
+            // view's bottom).
+            if (view == nullptr) return;
+            SInt32 width = 0, height = 0;
+            view->GetViewSize(width, height);
+            const int32_t top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true);
+            const int32_t bottom = top + box->GetBorderTop() + box->GetPaddingTop() + box->ContentHeight() +
+                                   box->GetPaddingBottom() + box->GetBorderBottom();
+            const int32_t wanted = mBlock.offset != 0 ? top : bottom - height;
+            view->ScrollDocument(mDocument, std::max(pageLeft, 0), std::max(wanted, 0));
+            return;
+        }
+    }
+}
+
+}  // namespace ScriptHTMLParts
