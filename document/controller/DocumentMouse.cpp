@@ -392,6 +392,9 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
     if (nested != nullptr && !nested->AdjustNestedCursor(local, event, nestedCursor)) nested = nullptr;
     LeaveNested(nested);
     if (nested != nullptr) return nestedCursor;
+    // Content that takes events (a plug-in) hears of each move over it.
+    if (auto* object = dynamic_cast<NodeObject*>(hover); object != nullptr && !resting)
+        (void)object->AdjustContentCursor(local, event);
 
     if (hover != nullptr) {
         if (const LayoutProperties* style = hover->GetLayoutPropertiesIfAny())
@@ -779,6 +782,7 @@ void DocumentMouse::EventMouseUp(const SMouseDownEvent& event) {
     Node* pressed = mPressed.Resolve();
     if (pressed == nullptr) return;
     Dispatch(pressed, kEventOnMouseUp, nullptr, &event.macEvent);
+
     // A click held back while an onmousedown handler ran is made now; without handlers
     // there is none.
     (void)event;

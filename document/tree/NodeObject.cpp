@@ -4,12 +4,16 @@
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
+#include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
 #include "platform/views/LPane.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/UEventLoop.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
@@ -68,7 +72,7 @@ int32_t ClampSize(long value) { return int32_t(std::clamp(value, -1L, 32768L)); 
 }  // namespace
 
 NodeObject::NodeObject(TreeDocument* document, int16_t tag, Download* download)
-    : NodeElement(document, tag), mDownload(download) {
+    : NodeElement(document, tag), LCommander(nullptr), mDownload(download) {
     Document* page = PageDocument(this);
     mData = std::make_unique<ObjectData>(page, this);
     // An element made while the parser runs is counted by the parse itself.
@@ -362,7 +366,56 @@ ZephTypeObject* NodeObject::GetScriptReference() {
                                                        nested ? nested->GetEngine() : nullptr);
 }
 
+bool NodeObject::PointInContent(Point local, Point& inside) {
+    long left = 0, top = 0, width = 0, height = 0;
+    if (!mData->TakesEvents() || !GetContentBox(left, top, width, height)) return false;
+    const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};
+    if (!::PtInRect(local, &box)) return false;
+    inside = Point{int32_t(local.v - top), int32_t(local.h - left)};
+    return true;
+}
+
+bool NodeObject::AdjustContentCursor(Point local, const EventRecord& event) {
+    Point inside{};
+    return PointInContent(local, inside) && mData->AdjustCursor(event, inside);
+}
+
+bool NodeObject::HandleKeyPress(const EventRecord& event) {
+    if (mData->TakesEvents()) {
+        const char key = char(event.message & charCodeMask);
+        const bool edit = key == 'c' || key == 'C' || key == 'v' || key == 'V' || key == 'x' || key == 'X';
+        if ((!(event.modifiers & cmdKey) || edit) && mData->HandleKeyPress(event)) return true;
+    }
+    return LCommander::HandleKeyPress(event);
+}
+
+void NodeObject::BeTarget() { mData->BeTarget(); }
+
+void NodeObject::DontBeTarget() { mData->DontBeTarget(); }
+
 bool NodeObject::ClickSelf(const SMouseDownEvent& event) {
+    Point inside{};
+    if (PointInContent(event.whereLocal, inside)) {
+        // Keys the content does not take go on to the page view.
+        LayoutDocument* document = LayoutDocument::Of(this);
+        if (auto* page = dynamic_cast<LCommander*>(document ? document->GetHostView() : nullptr);
+            page && GetSuperCommander() != page)
+            SetSuperCommander(page);
+        if (!IsTarget()) SwitchTarget(this);
+        mData->ClickSelf(event.macEvent, inside);
+        // The release ends the click the content saw begin, wherever it comes.
+        LView* view = document ? document->GetHostView() : nullptr;
+        LWindow* window = view ? view->GetWindow() : nullptr;
+        if (!window) return true;
+        const Point release = UEventLoop::TrackMouse(*window, event.wherePort, [](Point) {});
+        EventRecord up = event.macEvent;
+        up.what = mouseUp;
+        inside.h += release.h - event.wherePort.h;
+        inside.v += release.v - event.wherePort.v;
+        // The press may have ended the content (its script took the element away).
+        mData->EventMouseUp(up, inside);
+        return true;
+    }
     long left = 0, top = 0, width = 0, height = 0;
     if (mKind == kKindHTML && mData->IsHTMLData() && GetContentBox(left, top, width, height)) {
         const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};

@@ -11,6 +11,7 @@
 // shown as replaced content and its fallback children show.
 
 #include "document/tree/NodeElement.h"
+#include "platform/framework/LCommander.h"
 #include "platform/graphics/Region.h"
 #include "platform/toolbox/Events.h"
 
@@ -22,7 +23,9 @@ class Download;
 class ObjectData;
 class ScrollingArea;
 
-class NodeObject : public NodeElement {
+// A commander too: content that takes keys (a plug-in) has the keyboard focus through its
+// element. It joins the chain of commanders only when it takes the focus.
+class NodeObject : public NodeElement, public LCommander {
 public:
     // Data kinds (the kind flags' bits 1 to 4).
     enum : uint8_t { kKindImage = 0, kKindHTML = 1, kKindPlugin = 2, kKindJava = 3, kKindNone = 15 };
@@ -73,8 +76,16 @@ public:
     void NestedMouseLeave();
     // A nested page's element is made with that page's script window as its content.
     ZephTypeObject* GetScriptReference() override;
-    // A click on a nested page goes to that page.
+    // A click on a nested page goes to that page; one on content that takes events (a
+    // plug-in) gives the element the keyboard focus and goes to the content, the press and,
+    // after the mouse is followed to it, the release.
     bool ClickSelf(const SMouseDownEvent& event) override;
+    // The mouse moved over the element: content that takes events hears of it. False when it
+    // did not take the move.
+    bool AdjustContentCursor(Point local, const EventRecord& event);
+    // Keys go to content that takes events first (a command key only for copy, cut and
+    // paste), then on to the page.
+    bool HandleKeyPress(const EventRecord& event) override;
 
     // ---- Presentation ----
     void GetHTMLLayoutProperties() override;
@@ -128,6 +139,9 @@ public:
 
 protected:
     Node* CloneSelf(TreeDocument* document, NodeForm* form) override;
+    // The content hears that the element took or lost the keyboard focus.
+    void BeTarget() override;
+    void DontBeTarget() override;
 
 private:
     enum : uint8_t {
@@ -153,6 +167,9 @@ private:
     void DeclaredSize(long& width, long& height);
     // The content box in document coordinates; false before layout placed the image.
     bool GetContentBox(long& left, long& top, long& width, long& height);
+    // The point (in the page's local coordinates) in the content box of content that takes
+    // events; false outside it or for other content.
+    bool PointInContent(Point local, Point& inside);
     // One coordinate of an area's list from index on (-1 once the list is used up); a
     // percentage is of the content width, height, or the smaller of both for a radius.
     long GetCoordinateValue(const UniChar* coords, long& index, bool horizontal, bool radius);

@@ -9,6 +9,7 @@
 // Two state bits: loaded (the content is available) and failed (it is missing or its load
 // failed). Loading and the subclasses set them.
 
+#include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
 class Document;
@@ -56,6 +57,18 @@ public:
     virtual void UpdateLocation() {}
     // A copy of an element takes over what its source's data knew.
     virtual void GetDataFrom(ObjectData* other);
+
+    // The user's events for content that takes them (a plug-in); inside is the point in the
+    // element's content box. Each answers whether the content took the event.
+    virtual bool ClickSelf(const EventRecord&, Point) { return false; }
+    virtual void EventMouseUp(const EventRecord&, Point) {}
+    virtual bool AdjustCursor(const EventRecord&, Point) { return false; }
+    virtual bool HandleKeyPress(const EventRecord&) { return false; }
+    // The element took or lost the keyboard focus.
+    virtual void BeTarget() {}
+    virtual void DontBeTarget() {}
+    // Whether the content takes clicks and keys itself (the element then takes the focus).
+    virtual bool TakesEvents() { return false; }
 
     // The picture of the replacement of content that did not come ("notfound").
     enum : short { kMissingPicture = 130 };

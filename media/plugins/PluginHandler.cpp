@@ -226,9 +226,10 @@ int32_t PluginHandler::Write(PluginObject* inInstance, uint32_t inStream, int32_
 }
 
 int16_t PluginHandler::HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH,
-                                   int32_t inV) {
-    const std::string answer =
-        Call(Writer(kHandleEvent).U32(inInstance->GetID()).U32(inWhat).U32(inMessage).I32(inH).I32(inV));
+                                   int32_t inV, uint16_t inModifiers) {
+    Writer request(kHandleEvent);
+    request.U32(inInstance->GetID()).U32(inWhat).U32(inMessage).I32(inH).I32(inV).U32(inModifiers);
+    const std::string answer = Call(request);
     return answer.empty() ? 0 : int16_t(Reader(answer).I32());
 }
 

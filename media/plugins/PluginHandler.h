@@ -66,7 +66,8 @@ public:
     // plug-in wrote, and in outReady how much it is ready for next (0: ask again).
     int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength, const void* inBuffer,
                   SharedMemory* inBlock, bool inNewBlock, int32_t& outReady);
-    int16_t HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV);
+    int16_t HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV,
+                        uint16_t inModifiers);
     void URLNotify(PluginObject* inInstance, const char* inURL, int16_t inReason, uint64_t inNotify);
     // Whether the instance's scripting object has the method.
     bool HasMethod(PluginObject* inInstance, const std::string& inMethod);

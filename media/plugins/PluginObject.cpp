@@ -17,6 +17,8 @@
 #include "media/plugins/PluginInterface.h"
 #include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
+#include "platform/framework/LApplication.h"
+#include "platform/framework/LCommander.h"
 #include "platform/graphics/GWorld.h"
 #include "platform/services/HelperProcess.h"
 #include "platform/text/UTF.h"
@@ -31,6 +33,8 @@ namespace {
 constexpr size_t kMaxParams = 128;
 // A second targeted request of one URL within this many ticks is the same click.
 constexpr uint32_t kTargetRepeatTicks = 20;
+// Null events go to a plug-in at most this often: each is a call into its host.
+constexpr auto kIdleInterval = std::chrono::milliseconds(16);
 
 // The attribute's value as UTF-8; none when it has no value.
 std::optional<std::string> AttributeText(NodeAttr* inAttribute) {
@@ -55,13 +59,15 @@ std::optional<std::string> ElementText(NodeElement* inElement, int16_t inAttribu
 
 }  // namespace
 
-PluginObject::PluginObject(PluginHandler* inModule, const char* inURL) : mModule(inModule) {
+PluginObject::PluginObject(PluginHandler* inModule, const char* inURL) : LAttachment(msg_Event), mModule(inModule) {
     if (inURL) mURL = inURL;
     mID = mModule->Register(this);
     ++sCount;
+    if (LApplication* application = LApplication::GetApplication()) application->AddAttachment(this, nullptr, false);
 }
 
 PluginObject::~PluginObject() {
+    *mAlive = false;
     // Every stream ends first (the plug-in hears of each), then the plug-in itself.
     Stop();
     PluginCallback::ForgetObjects(this);
@@ -137,8 +143,10 @@ bool PluginObject::SetWindowInfo(bool inNotify, long inX, long inY, long inWidth
 void PluginObject::Draw(long inX, long inY, long inWidth, long inHeight) {
     if (!mStarted || HasFailed() || mDrawing) return;
     if (!SetWindowInfo(true, inX, inY, inWidth, inHeight) || !mSurface) return;
+    const std::shared_ptr<bool> alive = mAlive;
     mDrawing = true;
     HandleEvent(NPEventUpdate, 0, 0, 0);
+    if (!*alive) return;
     mDrawing = false;
     // The plug-in may have died while painting: its placeholder is drawn instead.
     if (HasFailed() || !mSurface) return;
@@ -153,9 +161,27 @@ void PluginObject::Draw(long inX, long inY, long inWidth, long inHeight) {
     CopyBits(&picture, port, &from, &to, srcAlphaOver, nullptr);
 }
 
-int16_t PluginObject::HandleEvent(uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV) {
-    if (!mStarted || HasFailed()) return 0;
-    return mModule->HandleEvent(this, inWhat, inMessage, inH, inV);
+int16_t PluginObject::HandleEvent(uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV, uint16_t inModifiers) {
+    // A plug-in that runs the event loop inside its handler gets no second event meanwhile.
+    if (!mStarted || HasFailed() || mInCall) return 0;
+    mInCall = true;
+    const std::shared_ptr<bool> alive = mAlive;
+    const int16_t answer = mModule->HandleEvent(this, inWhat, inMessage, inH, inV, inModifiers);
+    if (*alive) mInCall = false;
+    return answer;
+}
+
+int16_t PluginObject::HandleMouse(uint16_t inWhat, const EventRecord& inEvent, Point inInside) {
+    return HandleEvent(inWhat, 0, int32_t(mX + inInside.h), int32_t(mY + inInside.v), inEvent.modifiers);
+}
+
+void PluginObject::ExecuteSelf(MessageT inMessage, void* ioParam) {
+    SetExecuteHost(true);
+    const auto* event = static_cast<const EventRecord*>(ioParam);
+    if (inMessage != msg_Event || !event || event->what != keyUp || !mElement) return;
+    // Only the instance with the keyboard focus hears keys: a released key tells what was typed.
+    if (LCommander::GetTarget() != dynamic_cast<LCommander*>(mElement)) return;
+    HandleEvent(NPEventKeyUp, uint32_t(event->message), 0, 0, event->modifiers);
 }
 
 void PluginObject::HostFailed() {
@@ -368,6 +394,7 @@ bool PluginObjectData::Load(const char* inURL, bool, Download* inDownload, const
         return true;
     }
     if (mDocument && mElement) mDocument->RefreshNode(mElement, false);
+    StartIdling();
     return true;
 }
 
@@ -386,3 +413,50 @@ void PluginObjectData::Stop() {
 }
 
 bool PluginObjectData::IsBusy() { return mInstance && mElement && mElement->GetParent() && mInstance->IsBusy(); }
+
+PluginObject* PluginObjectData::Running() const {
+    if (!mInstance || !mElement || !mElement->GetParent()) return nullptr;
+    return mInstance->IsStarted() && !mInstance->HasFailed() ? mInstance.get() : nullptr;
+}
+
+bool PluginObjectData::TakesEvents() { return Running() != nullptr; }
+
+bool PluginObjectData::ClickSelf(const EventRecord& inEvent, Point inInside) {
+    PluginObject* instance = Running();
+    if (!instance) return false;
+    instance->HandleMouse(NPEventMouseDown, inEvent, inInside);
+    return true;
+}
+
+void PluginObjectData::EventMouseUp(const EventRecord& inEvent, Point inInside) {
+    if (PluginObject* instance = Running()) instance->HandleMouse(NPEventMouseUp, inEvent, inInside);
+}
+
+bool PluginObjectData::AdjustCursor(const EventRecord& inEvent, Point inInside) {
+    PluginObject* instance = Running();
+    return instance && instance->HandleMouse(NPEventAdjustCursor, inEvent, inInside) != 0;
+}
+
+bool PluginObjectData::HandleKeyPress(const EventRecord& inEvent) {
+    PluginObject* instance = Running();
+    if (!instance) return false;
+    const uint16_t what = inEvent.what == autoKey ? uint16_t(autoKey) : uint16_t(NPEventKeyDown);
+    return instance->HandleEvent(what, uint32_t(inEvent.message), 0, 0, inEvent.modifiers) != 0;
+}
+
+void PluginObjectData::BeTarget() {
+    if (PluginObject* instance = Running()) instance->HandleEvent(NPEventGetFocus, 0, 0, 0);
+}
+
+void PluginObjectData::DontBeTarget() {
+    if (PluginObject* instance = Running()) instance->HandleEvent(NPEventLoseFocus, 0, 0, 0);
+}
+
+void PluginObjectData::SpendTime(const EventRecord& inEvent) {
+    PluginObject* instance = Running();
+    if (!instance) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastIdle < kIdleInterval) return;
+    mLastIdle = now;
+    instance->HandleEvent(NPEventNull, 0, inEvent.where.h, inEvent.where.v, inEvent.modifiers);
+}

@@ -8,12 +8,14 @@
 // Plug-ins draw without a window of their own: the surface is memory shared with the plug-in
 // host, which the plug-in paints on the update event and the page copies into its port.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/objects/ObjectData.h"
+#include "platform/framework/LAttachment.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/Types.h"
 
@@ -25,7 +27,9 @@ class PluginDownload;
 class PluginHandler;
 class SharedMemory;
 
-class PluginObject final : public LPeriodical {
+// It is also attached to the application for its raw events: a key released while its element
+// has the keyboard focus goes to it too.
+class PluginObject final : public LPeriodical, public LAttachment {
 public:
     PluginObject(PluginHandler* inModule, const char* inURL);
     ~PluginObject() override;
@@ -50,8 +54,12 @@ public:
     bool SetWindowInfo(bool inNotify, long inX, long inY, long inWidth, long inHeight);
     // Has the plug-in paint its surface and copies it into the current port at the box.
     void Draw(long inX, long inY, long inWidth, long inHeight);
-    // Hands an event to the plug-in; its answer, 0 when it was not handed on.
-    int16_t HandleEvent(uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV);
+    // Hands an event to the plug-in; its answer, 0 when it was not handed on (also while
+    // another event is with it).
+    int16_t HandleEvent(uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV, uint16_t inModifiers = 0);
+    // A mouse event at inInside, a point of the element's content box: the plug-in gets it in
+    // the coordinates of the window it was placed in.
+    int16_t HandleMouse(uint16_t inWhat, const EventRecord& inEvent, Point inInside);
 
     // The browser functions the plug-in calls for this instance.
     int16_t TolmGetURLNotify(const char* inURL, const char* inTarget, bool inNotifies, uint64_t inNotify);
@@ -82,6 +90,9 @@ public:
 
     static int32_t sCount;
 
+protected:
+    void ExecuteSelf(MessageT inMessage, void* ioParam) override;
+
 private:
     PluginHandler* mModule;
     uint32_t mID = 0;
@@ -91,7 +102,10 @@ private:
     std::vector<std::pair<std::string, std::string>> mParams;
     std::vector<PluginDownload*> mStreams;  // owned; they remove themselves when they end
     Download* mPendingDownload = nullptr;
-    bool mStarted = false, mFullWindow = false, mCreated = false, mDrawing = false;
+    bool mStarted = false, mFullWindow = false, mCreated = false, mDrawing = false, mInCall = false;
+    // False once the instance is gone: a call into the plug-in may end it (its script removes
+    // the element) before the call returns.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::string mLastTargetURL;
     std::unique_ptr<CURL> mPendingOpen;
     uint32_t mTargetTimeLimit = 0;
@@ -112,13 +126,25 @@ public:
     void Stop() override;
     bool IsBusy() override;
     void UpdateLocation() override {}
-    void SpendTime(const EventRecord&) override {}
+    bool ClickSelf(const EventRecord& inEvent, Point inInside) override;
+    void EventMouseUp(const EventRecord& inEvent, Point inInside) override;
+    bool AdjustCursor(const EventRecord& inEvent, Point inInside) override;
+    bool HandleKeyPress(const EventRecord& inEvent) override;
+    void BeTarget() override;
+    void DontBeTarget() override;
+    bool TakesEvents() override;
+    // Idle time: the plug-in gets its null events.
+    void SpendTime(const EventRecord& inEvent) override;
 
     PluginObject* GetInstance() const { return mInstance.get(); }
     // Whether a plug-in handles the content (by type, else by the URL's extension).
     static bool AcceptData(const char* inMIMEType, const char* inURL);
 
 private:
+    // The instance while it runs on a page still showing its element; else null.
+    PluginObject* Running() const;
+
     std::unique_ptr<PluginObject> mInstance;
     bool mTried = false;  // a plug-in was asked for: a null instance failed
+    std::chrono::steady_clock::time_point mLastIdle;
 };

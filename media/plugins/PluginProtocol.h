@@ -32,7 +32,7 @@ enum Kind : uint8_t {
     kDestroyStream = 10,    // instance, stream, reason -> error
     kStreamAsFile = 11,     // instance, stream, path (empty: none) -> nothing
     kURLNotify = 12,        // instance, url, reason, notify -> nothing
-    kHandleEvent = 13,      // instance, what, message, h, v -> handled
+    kHandleEvent = 13,      // instance, what, message, h, v, modifiers -> handled
     kScriptInvoke = 14,     // instance, method, arguments -> found, result
     kScriptHasMethod = 15,  // instance, method -> found
     // Host to browser.

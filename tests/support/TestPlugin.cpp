@@ -1,8 +1,9 @@
 // The test plug-in: a shared library that answers application/x-tolm-test. It fills its area
 // with a colour read from its stream ("#RRGGBB" at the start; grey before data, blue when
 // the stream holds no colour), writes every call it receives as a line to the file named by
-// TOLM_TEST_PLUGIN_LOG, and offers a scripting object (add, bytes, evaluate, crash). The
-// parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
+// TOLM_TEST_PLUGIN_LOG (events but the update as "event KIND", mouse ones "at X,Y" in its own
+// area, keys with their character code, only the first null event), and offers a scripting object
+// (add, bytes, evaluate, crash). The parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
 // makes it stop answering there. The parameter geturl asks for that URL with a notification, or
 // opens it in the window the parameter target names.
 
@@ -25,8 +26,9 @@ struct Instance {
     std::string crash, hang, geturl, target;
     uint64_t bytes = 0;
     uint32_t colour = 0xFF808080;  // grey until data comes
-    bool coloured = false;
+    bool coloured = false, idled = false;
     NPTolmDrawable* drawable = nullptr;
+    int32_t x = 0, y = 0;  // where its window is
 };
 
 void Log(const std::string& inLine) {
@@ -101,6 +103,8 @@ NPError SetWindow(NPP inInstance, NPWindow* inWindow) {
     Instance* instance = Of(inInstance);
     if (!instance || !inWindow) return NPERR_INVALID_PARAM;
     instance->drawable = static_cast<NPTolmDrawable*>(inWindow->window);
+    instance->x = inWindow->x;
+    instance->y = inWindow->y;
     Log("setwindow " + std::to_string(inWindow->width) + "x" + std::to_string(inWindow->height));
     return NPERR_NO_ERROR;
 }
@@ -161,8 +165,22 @@ void URLNotify(NPP, const char* inURL, NPReason inReason, void* inNotify) {
 int16_t HandleEvent(NPP inInstance, void* inEvent) {
     Instance* instance = Of(inInstance);
     auto* event = static_cast<NPEvent*>(inEvent);
-    if (!instance || !event || event->what != NPEventUpdate || !instance->drawable || !instance->drawable->pixels)
-        return 0;
+    if (!instance || !event) return 0;
+    if (event->what != NPEventUpdate) {
+        // The first null event only: they come all the time.
+        if (event->what == NPEventNull && instance->idled) return 0;
+        instance->idled |= event->what == NPEventNull;
+        std::string line = "event " + std::to_string(event->what);
+        // Mouse events at the point in the plug-in's own area; keys with their character.
+        if (event->what == NPEventMouseDown || event->what == NPEventMouseUp || event->what == NPEventAdjustCursor)
+            line += " at " + std::to_string(event->h - instance->x) + "," + std::to_string(event->v - instance->y);
+        if (event->what == NPEventKeyDown || event->what == NPEventKeyUp || event->what == 5)
+            line += " key " + std::to_string(event->message & 0xFF);
+        Log(line);
+        // It takes clicks and keys; the rest goes on.
+        return event->what >= NPEventMouseDown && event->what <= 5 ? 1 : 0;
+    }
+    if (!instance->drawable || !instance->drawable->pixels) return 0;
     if (instance->crash == "draw") Crash();
     if (instance->hang == "draw") Hang();
     NPTolmDrawable* drawable = instance->drawable;

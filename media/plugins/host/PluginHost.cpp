@@ -691,6 +691,7 @@ void Serve(const std::string& inFrame, int inPassed) {
             event.message = request.U32();
             event.h = request.I32();
             event.v = request.I32();
+            event.modifiers = uint16_t(request.U32());
             const int16_t handled = instance && sPlugin.event ? sPlugin.event(&instance->npp, &event) : 0;
             Answer(Writer(kAnswer).I32(handled));
             break;
