@@ -12,6 +12,7 @@
 #include "platform/text/TextFonts.h"
 
 StyleCache* StyleObject::sStyleCache = nullptr;
+UInt32 StyleObject::sGlobalGeneration = 0;
 
 namespace {
 
@@ -90,9 +91,11 @@ void StyleObject::Initialize() {
 void StyleObject::Finalize() {
     delete sStyleCache;
     sStyleCache = nullptr;
+    // Handles of the global cache held by styles that outlive it are gone with it.
+    ++sGlobalGeneration;
 }
 
-StyleObject::StyleObject(StyleCache* inCache) : cache(inCache ? inCache : sStyleCache) {}
+StyleObject::StyleObject(StyleCache* inCache) : cache(inCache) {}
 
 StyleObject::~StyleObject() = default;
 
@@ -265,7 +268,15 @@ SInt32 StyleObject::GetWhiteSpace() const {
 }
 
 TextStyleRef StyleObject::GetStyleObject() {
-    if (!style && cache) style = cache->CreateStyle(key);
+    if (cache) {
+        if (!style) style = cache->CreateStyle(key);
+        return style;
+    }
+    if (globalGeneration != sGlobalGeneration) {
+        style = nullptr;
+        globalGeneration = sGlobalGeneration;
+    }
+    if (!style && sStyleCache) style = sStyleCache->CreateStyle(key);
     return style;
 }
 

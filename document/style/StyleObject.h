@@ -20,7 +20,8 @@ public:
     static void Finalize();
 
     // A style in a document's cache (the document passes its own), or in the global cache
-    // when none is given.
+    // when none is given: the one there is when the style is asked for, since a style may
+    // outlive a global cache (a tool drawing page after page ends and starts the setup).
     explicit StyleObject(StyleCache* inCache = nullptr);
     virtual ~StyleObject();
 
@@ -51,7 +52,7 @@ public:
     TextStyleRef GetStyleObject();
 
     const StyleKey& GetKey() const { return key; }
-    StyleCache* GetCache() const { return cache; }
+    StyleCache* GetCache() const { return cache ? cache : sStyleCache; }
 
     // The font id of a QuickDraw family number's plain face.
     static UInt32 GetDefaultFontID(SInt16 inFamily);
@@ -81,7 +82,9 @@ private:
         imposedWidth = 0;
     }
 
-    StyleCache* cache;             // not owned
+    StyleCache* cache;             // not owned; null: the global cache
     TextStyleRef style = nullptr;  // borrowed from the cache; null when the key changed
+    UInt32 globalGeneration = 0;   // of the global cache the handle came from
+    static UInt32 sGlobalGeneration;
     StyleKey key;
 };
