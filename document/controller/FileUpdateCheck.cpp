@@ -4,13 +4,28 @@
 #include "foundation/settings/Preferences.h"
 
 FileUpdateCheck::FileUpdateCheck(Document& inDocument, const std::string& inPath) : mDocument(inDocument) {
-    mWatcher.Add(inPath);
+    mPaths.push_back(inPath);
+    if (Preferences::sCheckFile) Arm();
     StartIdling();
 }
 
+void FileUpdateCheck::AddFile(const std::string& inPath) {
+    mPaths.push_back(inPath);
+    if (mWatcher) mWatcher->Add(inPath);
+}
+
+void FileUpdateCheck::Arm() {
+    mWatcher = std::make_unique<FileWatcher>();
+    for (const std::string& path : mPaths) mWatcher->Add(path);
+}
+
 void FileUpdateCheck::SpendTime(const EventRecord&) {
+    if (!mWatcher) {
+        if (Preferences::sCheckFile) Arm();
+        return;
+    }
     // Changes made while watching is off are taken as seen.
-    const bool changed = !mWatcher.TakeChanges().empty();
+    const bool changed = !mWatcher->TakeChanges().empty();
     if (!changed || !Preferences::sCheckFile) return;
     // The reloaded page makes a watcher of its own; this one is done.
     StopIdling();

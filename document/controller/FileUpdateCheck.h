@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files/FileWatcher.h"
 #include "platform/framework/LPeriodical.h"
@@ -16,10 +17,15 @@ class Document;
 class FileUpdateCheck : public LPeriodical {
 public:
     FileUpdateCheck(Document& inDocument, const std::string& inPath);
-    bool AddFile(const std::string& inPath) { return mWatcher.Add(inPath); }
+    void AddFile(const std::string& inPath);
     void SpendTime(const EventRecord& inMacEvent) override;
 
 private:
+    // The system is asked to watch the files only once watching is on: asking costs the kernel
+    // a walk over the folder's entries, paid by every local page of a large folder otherwise.
+    void Arm();
+
     Document& mDocument;
-    FileWatcher mWatcher;
+    std::vector<std::string> mPaths;
+    std::unique_ptr<FileWatcher> mWatcher;  // null until watching is on
 };

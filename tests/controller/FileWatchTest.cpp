@@ -68,4 +68,26 @@ TEST(FileWatch, SavingAWatchedPageOrItsStyleSheetReloadsIt) {
     EXPECT_EQ(title(), u"Third");
 }
 
+// A page loaded while watching is off is watched from when it is turned on.
+TEST(FileWatch, TurningWatchingOnWatchesAPageLoadedWhileItWasOff) {
+    PinTestFonts();
+    TemporaryProfile profile;
+    WatchSetting setting;
+    Preferences::sCheckFile = 0;
+    const std::string page = profile.GetPath() + "/page.html";
+    std::ofstream(page) << "<title>First</title><p>first";
+    HeadlessPage view{400, 300};
+    Document& document = view.GetDocument();
+    std::string error;
+    ASSERT_TRUE(view.Load(("file://" + page).c_str(), 60, error)) << error;
+    SaveByRename(page, "<title>Unseen</title><p>unseen");
+    HeadlessPage::PumpUntil([] { return false; }, 1);
+    Preferences::sCheckFile = 1;
+    HeadlessPage::PumpUntil([] { return false; }, 1);
+    EXPECT_EQ(std::u16string(document.GetTitle()), u"First") << "a change made while off was shown";
+    SaveByRename(page, "<title>Second</title><p>second");
+    EXPECT_TRUE(HeadlessPage::PumpUntil(
+        [&] { return std::u16string(document.GetTitle()) == u"Second" && document.IsLoadComplete(); }, 60));
+}
+
 }  // namespace file_watch_test
