@@ -2,6 +2,7 @@
 //
 //   tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] [--colours]
 //               FILE|file:URL OUT.png
+//   tolm-render [options] --batch
 //
 // The page is loaded into a page document as the browser loads it (its linked and imported
 // style sheets with it) and laid out in a view of W by H pixels (800 by 600 unless given),
@@ -15,6 +16,10 @@
 // picture is one colour and "colours: many" otherwise (a reference test whose rendering drew
 // nothing must not count as a match). Exits 1 with a message when the page cannot be read,
 // laid out or written.
+// --batch draws many pages in one run (the reference tests draw thousands, and starting the
+// program costs more than most pages): each line of the standard input is a page and its PNG
+// separated by a tab, and each is answered by one line: "done" (with " colours: 1" or
+// " colours: many" under --colours) or "failed: " and the message.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -44,16 +49,64 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] "
-        "[--colours] FILE|file:URL OUT.png\n");
+        "[--colours] FILE|file:URL OUT.png\n"
+        "       tolm-render [options] --batch   (lines of FILE<tab>OUT.png on the standard input)\n");
     return 2;
+}
+
+struct View {
+    long width = 800, height = 600, scroll = 0;
+    bool colours = false;
+};
+
+// Draws one page into a PNG: "" when done, else why not. *oneColour tells whether the whole
+// picture is one colour.
+std::string RenderPage(const View& view, const std::string& input, const std::string& output, bool* oneColour) {
+    // A file: URL names a local file; other schemes need the network, which this tool leaves out.
+    std::string url = input;
+    if (input.rfind("file:", 0) != 0) {
+        if (input.find("://") != std::string::npos) return "only local files and file: URLs can be drawn: " + input;
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(input, error);
+        if (error || !std::filesystem::is_regular_file(path, error)) return "cannot read " + input;
+        CURL local;
+        CURL::MacPathToURL(FSSpec(path.string()), local);
+        url = local.GetURL() ? local.GetURL() : "";
+    }
+    HeadlessPage page{int32_t(view.width), int32_t(view.height)};
+    std::string failure;
+    if (!page.Load(url.c_str(), 60, failure)) return "cannot load " + input + ": " + failure;
+    // Plug-ins get their streams after the page has loaded.
+    (void)HeadlessPage::PumpUntil([] { return PluginDownload::sDownloads.empty(); }, 30);
+    Node* root = page.GetDocument().GetRootNode();
+    if (!root) return input + " has no content";
+    if (view.scroll > 0) {
+        SInt32 pageWidth = 0, pageHeight = 0;
+        page.GetDocument().GetDocumentSize(pageWidth, pageHeight);
+        page.GetDocument().SetScrollPosition(
+            0, int32_t(std::max<long>(0, std::min<long>(view.scroll, pageHeight - view.height))));
+    }
+    GrafPort canvas{int32_t(view.width), int32_t(view.height)};
+    {
+        StPortSaver saver;
+        SetPort(&canvas);
+        Rect update{0, 0, int32_t(view.height), int32_t(view.width)};
+        root->Draw(update);
+    }
+    if (canvas.WritePNG(output) != noErr) return "cannot write " + output;
+    if (oneColour != nullptr) {
+        const std::vector<uint32_t> pixels = canvas.CopyPixels();
+        *oneColour = std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels.front(); });
+    }
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long width = 800, height = 600, scroll = 0;
+    View view;
     std::string input, output;
-    bool colours = false;
+    bool batch = false;
     long minimumFontSize = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -65,12 +118,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tolm-render: %s needs a number of pixels from 1 to 16384\n", arg.c_str());
                 return 2;
             }
-            (arg == "--width" ? width : height) = value;
+            (arg == "--width" ? view.width : view.height) = value;
         } else if (arg == "--scroll" && i + 1 < argc) {
             char* end = nullptr;
             errno = 0;
-            scroll = std::strtol(argv[++i], &end, 10);
-            if (errno || !end || *end || scroll < 0 || scroll > INT32_MAX) {
+            view.scroll = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || view.scroll < 0 || view.scroll > INT32_MAX) {
                 std::fprintf(stderr, "tolm-render: --scroll needs a number of pixels from 0\n");
                 return 2;
             }
@@ -93,7 +146,9 @@ int main(int argc, char** argv) {
             }
             setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
         } else if (arg == "--colours") {
-            colours = true;
+            view.colours = true;
+        } else if (arg == "--batch") {
+            batch = true;
         } else if (input.empty() && arg[0] != '-') {
             input = arg;
         } else if (output.empty() && arg[0] != '-') {
@@ -102,30 +157,13 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (input.empty() || output.empty()) return Usage();
+    if (batch ? !input.empty() : input.empty() || output.empty()) return Usage();
     // The generic families (serif, monospace...) stand for the browser's default fonts.
     Preferences::SetDefaultFonts();
     if (minimumFontSize >= 0) Preferences::sFontMinSize = UInt8(minimumFontSize);
     if (!Parser::sDefaultTreeConstructionMaker) {
         std::fprintf(stderr, "tolm-render: this build has no tree construction\n");
         return 2;
-    }
-    // A file: URL names a local file; other schemes need the network, which this tool leaves out.
-    std::string url = input;
-    if (input.rfind("file:", 0) != 0) {
-        if (input.find("://") != std::string::npos) {
-            std::fprintf(stderr, "tolm-render: only local files and file: URLs can be drawn: %s\n", input.c_str());
-            return 1;
-        }
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::absolute(input, error);
-        if (error || !std::filesystem::is_regular_file(path, error)) {
-            std::fprintf(stderr, "tolm-render: cannot read %s\n", input.c_str());
-            return 1;
-        }
-        CURL local;
-        CURL::MacPathToURL(FSSpec(path.string()), local);
-        url = local.GetURL() ? local.GetURL() : "";
     }
 
     // Pages run their scripts as in the browser; the engine outlives the page.
@@ -138,40 +176,38 @@ int main(int argc, char** argv) {
     struct PluginsOff {
         ~PluginsOff() { Plugins::RemoveAll(); }
     } plugins;
-    HeadlessPage page{int32_t(width), int32_t(height)};
-    std::string failure;
-    if (!page.Load(url.c_str(), 60, failure)) {
-        std::fprintf(stderr, "tolm-render: cannot load %s: %s\n", input.c_str(), failure.c_str());
-        return 1;
+
+    if (!batch) {
+        bool oneColour = false;
+        const std::string failure = RenderPage(view, input, output, &oneColour);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "tolm-render: %s\n", failure.c_str());
+            return 1;
+        }
+        if (view.colours) std::printf("colours: %s\n", oneColour ? "1" : "many");
+        return 0;
     }
-    // Plug-ins get their streams after the page has loaded.
-    (void)HeadlessPage::PumpUntil([] { return PluginDownload::sDownloads.empty(); }, 30);
-    Node* root = page.GetDocument().GetRootNode();
-    if (!root) {
-        std::fprintf(stderr, "tolm-render: %s has no content\n", input.c_str());
-        return 1;
-    }
-    if (scroll > 0) {
-        SInt32 pageWidth = 0, pageHeight = 0;
-        page.GetDocument().GetDocumentSize(pageWidth, pageHeight);
-        page.GetDocument().SetScrollPosition(0,
-                                             int32_t(std::max<long>(0, std::min<long>(scroll, pageHeight - height))));
-    }
-    GrafPort canvas{int32_t(width), int32_t(height)};
-    {
-        StPortSaver saver;
-        SetPort(&canvas);
-        Rect update{0, 0, int32_t(height), int32_t(width)};
-        root->Draw(update);
-    }
-    if (canvas.WritePNG(output) != noErr) {
-        std::fprintf(stderr, "tolm-render: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    if (colours) {
-        const std::vector<uint32_t> pixels = canvas.CopyPixels();
-        const bool one = std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels.front(); });
-        std::printf("colours: %s\n", one ? "1" : "many");
+    std::string line;
+    for (int c; (c = std::getchar()) != EOF;) {
+        if (c != '\n') {
+            line += char(c);
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        std::string answer;
+        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) {
+            answer = "failed: a line needs a page and a PNG separated by a tab";
+        } else {
+            bool oneColour = false;
+            const std::string failure = RenderPage(view, line.substr(0, tab), line.substr(tab + 1), &oneColour);
+            answer = !failure.empty() ? "failed: " + failure
+                     : view.colours   ? std::string("done colours: ") + (oneColour ? "1" : "many")
+                                      : "done";
+        }
+        // The caller waits for each answer before it sends the next page.
+        std::printf("%s\n", answer.c_str());
+        std::fflush(stdout);
+        line.clear();
     }
     return 0;
 }

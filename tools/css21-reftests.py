@@ -25,9 +25,12 @@ import concurrent.futures
 import hashlib
 import os
 import re
+import select
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -75,29 +78,85 @@ def parse_fuzz(content):
 
 
 class Renderer:
+    """Draws pages with tolm-render --batch: one running program per worker thread, each fed
+    one page at a time. A page that takes longer than the limit, or a program that ends,
+    fails that page; the worker starts a new program for its next one."""
+
+    LIMIT = 30
+
     def __init__(self, binary, fonts, folder):
         self.binary = binary
         self.fonts = fonts
         self.folder = folder
         self.cache = {}
+        self.lock = threading.Lock()
+        self.local = threading.local()
+        self.programs = []
+
+    def program(self):
+        running = getattr(self.local, 'program', None)
+        if running is None or running.poll() is not None:
+            running = subprocess.Popen([self.binary, '--fonts', self.fonts, '--minimum-font-size', '0', '--colours',
+                                        '--batch'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL)
+            self.local.program = running
+            with self.lock:
+                self.programs.append(running)
+        return running
+
+    def answer(self, page, out):
+        """The program's answer line for one page, or an error text."""
+        running = self.program()
+        try:
+            running.stdin.write(('%s\t%s\n' % (page, out)).encode())
+            running.stdin.flush()
+        except OSError:
+            running.kill()
+            return 'failed: tolm-render ended'
+        deadline = time.monotonic() + self.LIMIT
+        line = b''
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([running.stdout], [], [], left)[0]:
+                running.kill()
+                running.wait()
+                return 'failed: no picture after %d seconds' % self.LIMIT
+            byte = running.stdout.read1(4096)
+            if not byte:
+                running.wait()
+                return 'failed: tolm-render ended (exit %d)' % running.returncode
+            line += byte
+            # A page's own output (its scripts may write) comes before the answer line.
+            while b'\n' in line:
+                first, line = line.split(b'\n', 1)
+                text = first.decode('utf-8', 'replace')
+                if text.startswith('done') or text.startswith('failed: '):
+                    return text
 
     def render(self, page):
         """(png path, single colour, error or None); each page is drawn once."""
-        if page in self.cache:
-            return self.cache[page]
+        with self.lock:
+            if page in self.cache:
+                return self.cache[page]
         out = os.path.join(self.folder, hashlib.sha1(page.encode()).hexdigest() + '.png')
-        try:
-            run = subprocess.run([self.binary, '--fonts', self.fonts, '--minimum-font-size', '0', '--colours', page, out],
-                                 capture_output=True, timeout=30)
-            if run.returncode != 0:
-                lines = run.stderr.decode('utf-8', 'replace').strip().splitlines()
-                result = (None, False, lines[-1] if lines else 'exit %d' % run.returncode)
-            else:
-                result = (out, b'colours: 1' in run.stdout, None)
-        except subprocess.TimeoutExpired:
-            result = (None, False, 'no picture after 30 seconds')
-        self.cache[page] = result
+        text = self.answer(page, out)
+        if text.startswith('done'):
+            result = (out, text.endswith('colours: 1'), None)
+        else:
+            result = (None, False, text[len('failed: '):])
+        with self.lock:
+            self.cache[page] = result
         return result
+
+    def close(self):
+        for running in self.programs:
+            if running.poll() is None:
+                running.stdin.close()
+                try:
+                    running.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    running.kill()
+                    running.wait()
 
 
 def same_pictures(a, b, fuzz):
@@ -173,10 +232,13 @@ def main():
         renderer = Renderer(os.path.abspath(args.tolm_render), os.path.abspath(args.fonts), folder)
         # References are shared among tests: draw them first, once each, so that the workers
         # of the tests never wait on each other.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
-            refs = sorted({ref for name in names for _, ref in references(os.path.join(args.suite, name))[0]})
-            list(pool.map(renderer.render, refs))
-            results = list(pool.map(lambda name: run_test(renderer, args.suite, name), names))
+        try:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
+                refs = sorted({ref for name in names for _, ref in references(os.path.join(args.suite, name))[0]})
+                list(pool.map(renderer.render, refs))
+                results = list(pool.map(lambda name: run_test(renderer, args.suite, name), names))
+        finally:
+            renderer.close()
 
     failures = {name: reason for name, (passed, reason) in zip(names, results) if not passed}
     passed = len(names) - len(failures)
