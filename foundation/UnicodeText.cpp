@@ -356,6 +356,8 @@ constexpr CaseRange kPairRanges[] = {
 
 UniChar UnicodeText::ToUpper(UniChar unit) {
     if (unit < 0x61) return unit;
+    // The final sigma's capital is the sigma's: its place in the Greek range is a hole.
+    if (unit == 0x03C2) return 0x03A3;
     for (const CaseRange& r : kOffsetRanges)
         if (unit >= r.first && unit <= r.last) return unit == 0x00F7 ? unit : static_cast<UniChar>(unit - r.delta);
     for (const CaseRange& r : kPairRanges) {

@@ -94,6 +94,9 @@ TEST(ZeRegExp, MatchesAndCaptures) {
         {"\\u017f", "i", u"s", "null"},  // long s folds to S, but 128+ never folds into ASCII
         {"s", "i", u"\u017f", "null"},
         {"k", "i", u"K", "K"},
+        // Both sigmas and the capital are one letter to a pattern that ignores case.
+        {"\\u03c2", "i", u"\u03a3", "\\u03A3"},
+        {"[\\u03c3]", "i", u"\u03c2", "\\u03C2"},
         {"(a)\\1", "i", u"aA", "aA|a"},
         {".", "", u"\u2028", "null"},
         {".", "", u"\n", "null"},
