@@ -35,7 +35,7 @@ public:
 };
 
 std::string Script(const char* name) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "zeph-scripts" / name;
+    const auto path = std::filesystem::path(TOLM_BENCH_DIR) / "zeph-scripts" / name;
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
