@@ -1,7 +1,6 @@
 #include "app/shell/AppDownloads.h"
 
 #include "browser/dialogs/Dialog.h"
-#include "foundation/OnlineTools.h"
 #include "platform/views/LWindow.h"
 #include "userdata/listwindows/CListData.h"
 #include "userdata/listwindows/DownloadWindow.h"
@@ -43,8 +42,6 @@ void AppDownloadManagerHost::DownloadFinished(const char* inURL) {
     mFinished.emplace_back(inURL);
     StartIdling();
 }
-
-bool AppDownloadManagerHost::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 void AppDownloadManagerHost::SpendTime(const EventRecord&) {
     std::vector<std::string> finished;

@@ -24,7 +24,6 @@ public:
     bool EditProperties(const std::vector<SInt16>& inRows) override;
     SInt16 Ask(SInt16 inDialogID) override;
     void DownloadFinished(const char* inURL) override;
-    bool IsKioskMode() override;
 
     void SpendTime(const EventRecord& inMacEvent) override;
 

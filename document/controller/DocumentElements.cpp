@@ -4,6 +4,7 @@
 // font size and family, and link elements name the page's icon, feeds and related pages.
 
 #include "document/controller/Document.h"
+#include "foundation/OnlineTools.h"
 #include "net/load/Prefetch.h"
 
 #include "document/controller/DocumentServices.h"
@@ -184,7 +185,7 @@ void Document::SetLinkHeader(const UniChar* content, Node* element) {
     SetLinkHeader(value.c_str(), element);
 }
 
-bool Document::IsKioskMode() { return GetLoadServices().IsKioskMode(); }
+bool Document::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 // Colours, fonts and margins ---------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // once its first data is accepted; until then the old page stays.
 
 #include "document/controller/Document.h"
+#include "foundation/OnlineTools.h"
 #include "net/load/Prefetch.h"
 
 #include "document/controller/DocumentScripting.h"
@@ -152,7 +153,7 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     if (entry == nullptr) return;
     CURL& url = entry->GetURL();
 
-    if (GetLoadServices().IsKioskMode() && !services.KioskContainsSite(url)) {
+    if (GetOnlineToolsHost().IsKioskMode() && !services.KioskContainsSite(url)) {
         services.ShowAlert(179);
         return;
     }

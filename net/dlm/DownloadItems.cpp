@@ -169,7 +169,7 @@ DLItem* GlobalDownloadManager::Add(SInt16 inRow, const char* inURL, const char* 
 }
 
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool inEdit, bool inUseDefaults) {
-    if (GetDownloadManagerHost().IsKioskMode()) return false;
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
     const bool noURL = inURL == nullptr || *inURL == 0;
     DLItem* item = Add(-1, noURL ? "http://" : inURL, inReferer, true);
     if (inUseDefaults) {
@@ -200,7 +200,7 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool i
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter,
                                 SInt8 inToFile, bool inOpenWindow, bool inRemoveWhenDone, bool inOpen,
                                 Download* inDownload) {
-    if (inURL == nullptr || *inURL == 0 || GetDownloadManagerHost().IsKioskMode()) return false;
+    if (inURL == nullptr || *inURL == 0 || GetOnlineToolsHost().IsKioskMode()) return false;
     DLItem* item = Add(-1, inURL, inReferer, inOpenWindow);
     item->removeWhenDone = inRemoveWhenDone ? 1 : 0;
     item->depth = 1;
@@ -234,7 +234,7 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListe
 
 DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile,
                                           bool inTransient) {
-    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty() || GetDownloadManagerHost().IsKioskMode()) return nullptr;
+    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty() || GetOnlineToolsHost().IsKioskMode()) return nullptr;
     DLItem* item = Add(-1, inURL, inReferer, !inTransient);
     item->target = inFile;
     item->fileName = inFile.GetName();
@@ -338,7 +338,7 @@ void GlobalDownloadManager::StopAllItems() {
 
 bool GlobalDownloadManager::Edit(SInt16 inRow) {
     DownloadManagerHost& host = GetDownloadManagerHost();
-    if (host.IsKioskMode() || GetItem(inRow) == nullptr) return false;
+    if (GetOnlineToolsHost().IsKioskMode() || GetItem(inRow) == nullptr) return false;
     return host.EditProperties({inRow});
 }
 

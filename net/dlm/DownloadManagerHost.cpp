@@ -19,7 +19,6 @@ bool DownloadManagerHost::IsListDialogInFront() { return false; }
 bool DownloadManagerHost::EditProperties(const std::vector<SInt16>&) { return false; }
 SInt16 DownloadManagerHost::Ask(SInt16) { return 901; }
 void DownloadManagerHost::DownloadFinished(const char*) {}
-bool DownloadManagerHost::IsKioskMode() { return false; }
 
 DownloadManagerHost& GetDownloadManagerHost() { return *sHost; }
 

@@ -54,7 +54,6 @@ public:
     // A modal dialog by number (140, 143, 165, 175); 900 OK, 901 Cancel.
     virtual SInt16 Ask(SInt16 inDialogID);
     virtual void DownloadFinished(const char* inURL);
-    virtual bool IsKioskMode();
 };
 
 DownloadManagerHost& GetDownloadManagerHost();

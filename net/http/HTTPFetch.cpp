@@ -559,7 +559,7 @@ bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused)
         return false;
     }
     LoadServices& services = GetLoadServices();
-    if (services.IsKioskMode() && !services.KioskContainsSite(target)) {
+    if (GetOnlineToolsHost().IsKioskMode() && !services.KioskContainsSite(target)) {
         services.DialogDo(kKioskRefusedAlert);
         return false;
     }

@@ -301,7 +301,7 @@ bool Download::RunExternal(FSSpec& inFile) {
 }
 
 bool Download::OpenInFinder(FSSpec& inFile) {
-    if (mInline || mSilent || mDownloadManager || GetLoadServices().IsKioskMode()) return false;
+    if (mInline || mSilent || mDownloadManager || GetOnlineToolsHost().IsKioskMode()) return false;
     const char* type = MIMEType::GetType(inFile, nullptr, nullptr);
     if (type == nullptr || MIMEType::IsImage(type) || MIMEType::IsText(type) || MIMEType::IsHTML(type) ||
         MIMEType::IsXML(type) || MIMEType::IsJavaScript(type) || MIMEType::IsCSS(type) || MIMEType::IsPluginData(type))

@@ -126,7 +126,7 @@ bool GlobalDownloadManagerStarter::Add(CURL& inURL, const char* inReferer, LList
             return false;
         }
         if (inURL.GetSchemeType() == kURLMailto && inURL.GetFormEnctype() == nullptr) {
-            if (!GetLoadServices().IsKioskMode()) GetLoadServices().SendMailTo(inURL);
+            if (!GetOnlineToolsHost().IsKioskMode()) GetLoadServices().SendMailTo(inURL);
             return false;
         }
     }

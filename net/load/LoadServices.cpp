@@ -12,7 +12,6 @@
 #include <string>
 
 #include "foundation/CHandleStream.h"
-#include "foundation/OnlineTools.h"
 #include "net/load/Download.h"
 #include "net/store/WebArchive.h"
 #include "platform/framework/LStream.h"
@@ -28,9 +27,6 @@ LoadServices* sInstalled = nullptr;
 }  // namespace
 
 LoadServices::~LoadServices() = default;
-
-// The program has one kiosk answer, the host's; a services object may still give its own.
-bool LoadServices::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 bool LoadServices::KioskContainsSite(CURL&) { return false; }
 

@@ -24,7 +24,6 @@ public:
     virtual ~LoadServices();
 
     // Application and windows ---------------------------------------------------------------
-    virtual bool IsKioskMode();
     // In kiosk mode: whether the URL is among the allowed sites (none without a kiosk list).
     virtual bool KioskContainsSite(CURL& inURL);
     // In kiosk mode with the form list on: whether a form's text holds one of the listed

@@ -1,6 +1,7 @@
 #include "net/store/WWWAuth.h"
 
 #include "foundation/StringList.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/LoadServices.h"
@@ -294,7 +295,7 @@ bool WWWAuthList::Add(std::string_view host, std::string_view user, std::string_
     sCache.push_back(Record{std::string(host), std::string(user), std::string(password), std::string(realm), directory,
                             std::string(scheme), port, basic});
 
-    if (!save || (GetLoadServices().IsKioskMode() && Preferences::sKioskHome && Preferences::sKioskRmHistoryCookies))
+    if (!save || (GetOnlineToolsHost().IsKioskMode() && Preferences::sKioskHome && Preferences::sKioskRmHistoryCookies))
         return true;
     if (KeychainOn(keychainAllowed)) {
         // Items with a realm are found by the realm, the others by the directory.

@@ -22,6 +22,7 @@
 #include "platform/views/UHelpTag.h"
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/BrowserUI.h"
+#include "tests/support/KioskHost.h"
 
 namespace {
 
@@ -160,18 +161,13 @@ TEST_F(PageMouseTest, ModifierClicksChooseTheDestination) {
     }
 }
 
-class MouseKioskLoadServices : public LoadServices {
-public:
-    bool IsKioskMode() override { return true; }
-};
-
 TEST_F(PageMouseTest, OptionClickInKioskModeIsAPlainClick) {
     LoadPage("page.html", BlockLinkPage("target.html"));
-    MouseKioskLoadServices kiosk;
-    SetLoadServices(&kiosk);
-    mServices->mCalls.clear();
-    Click(Point{10, 50}, kOptionKeyMask);
-    SetLoadServices(nullptr);
+    {
+        const ScopedKioskMode kiosk;
+        mServices->mCalls.clear();
+        Click(Point{10, 50}, kOptionKeyMask);
+    }
     // Followed as a link, which kiosk mode refuses for a site it does not list.
     EXPECT_EQ(mServices->mCalls, std::vector<std::string>({"History " + UrlOf("target.html"), "Alert 179"}));
 }

@@ -14,9 +14,11 @@
 #include "tests/controller/DocumentTestSupport.h"
 #include "tests/fakes/FakeLoadServices.h"
 #include "tests/fakes/FakeTreeServices.h"
+#include "tests/support/KioskHost.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -418,7 +420,8 @@ TEST_F(DocumentFramesTest, AFrameRemovedWhileLoadingNoLongerHoldsThePage) {
 
 TEST_F(DocumentFramesTest, AKioskRootPagesRootFrameStandsAlone) {
     FakeLoadServices load;
-    load.kiosk = true;
+    std::optional<ScopedKioskMode> kiosk;
+    kiosk.emplace();
     mServices.mKioskSites = {"localhost"};
     mServices.mMakeScriptWindows = true;
     MakeFile("one.html", "<p>One</p>");
@@ -444,7 +447,7 @@ TEST_F(DocumentFramesTest, AKioskRootPagesRootFrameStandsAlone) {
     EXPECT_EQ(mServices.mScriptWindows[2].parent, page.GetScriptEngine());
 
     // Without kiosk mode the same page makes plain frames.
-    load.kiosk = false;
+    kiosk.reset();
     mView.mTrace.clear();
     Document plain(&mView, nullptr);
     Load(plain, url);

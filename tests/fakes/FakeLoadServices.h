@@ -42,7 +42,6 @@ public:
     FakeLoadServices();
     ~FakeLoadServices() override;
 
-    bool IsKioskMode() override { return kiosk; }
     void SendMailTo(CURL& inURL) override;
     SInt16 DialogDo(SInt16 inResourceID) override;
     void NetError(SInt16 inKind, const char* inText, long inCode) override;
@@ -85,7 +84,6 @@ public:
     std::vector<std::string> scriptURLs;  // "js:text" / "zeph:text" evaluated
     std::vector<void*> scriptDocuments;   // the document each of them ran for
     SInt16 dialogAnswer = 901;
-    bool kiosk = false;
     bool needAutoConfig = false;
     bool autoConfigLoading = false;
     int autoConfigStarts = 0;

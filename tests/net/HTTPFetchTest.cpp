@@ -18,6 +18,7 @@
 #include "platform/framework/LHandleStream.h"
 #include "platform/toolbox/Clock.h"
 #include "prefs/GlobalFilterManager.h"
+#include "tests/support/KioskHost.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/net/TableStores.h"
 #include "platform/net/NetErrors.h"
@@ -510,9 +511,10 @@ TEST_F(HTTPFetchTest, EscapedSchemeLocationsAreFollowedAndKioskModeKeepsToItsSit
     {
         ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}, false);
         RecordingListener listener;
-        mHTTP.kiosk = true;  // a kiosk that lists no site allows none
-        Fetch(Base(origin) + "/old", listener);
-        mHTTP.kiosk = false;
+        {
+            const ScopedKioskMode kiosk;  // a kiosk that lists no site allows none
+            Fetch(Base(origin) + "/old", listener);
+        }
         EXPECT_EQ(listener.body, "");
         EXPECT_FALSE(Has(listener, "75003"));
         EXPECT_EQ(mHTTP.dialogs, std::vector<std::string>{"dialog 179"});

@@ -8,6 +8,7 @@
 #include "net/dlm/DLItem.h"
 #include "net/url/CURL.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/support/KioskHost.h"
 #include "tests/support/LoopbackTCP.h"
 
 #include <sys/socket.h>
@@ -237,8 +238,10 @@ TEST_F(LoadTest, PageRequestsForOtherProgramsNeverReachAThread) {
     RecordingListener listener;
     EXPECT_FALSE(GlobalDownloadManager::Add("mailto:someone@example.org", nullptr, &listener));
     EXPECT_EQ(mServices.mails, std::vector<std::string>{"mailto:someone@example.org"});
-    mServices.kiosk = true;
-    EXPECT_FALSE(GlobalDownloadManager::Add("mailto:other@example.org", nullptr, &listener));
+    {
+        const ScopedKioskMode kiosk;
+        EXPECT_FALSE(GlobalDownloadManager::Add("mailto:other@example.org", nullptr, &listener));
+    }
     EXPECT_EQ(mServices.mails.size(), 1u);
     EXPECT_TRUE(listener.messages.empty());
     EXPECT_FALSE(GlobalDownloadManager::sStarter->IsBusy());

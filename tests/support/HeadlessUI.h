@@ -19,12 +19,7 @@
 #include "platform/views/LWindow.h"
 #include "platform/views/URegistrar.h"
 #include "tests/platform/PinnedFonts.h"
-
-// The program's host in kiosk mode.
-class KioskHost : public OnlineToolsHost {
-public:
-    bool IsKioskMode() override { return true; }
-};
+#include "tests/support/KioskHost.h"
 
 class HeadlessUIApp : public LApplication {
 public:

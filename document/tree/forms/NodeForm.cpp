@@ -7,6 +7,7 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/OnlineTools.h"
 #include "net/http/ProtocolFile.h"
 #include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
@@ -135,7 +136,7 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
     // In kiosk mode a text control whose text holds one of the kiosk's listed texts stops the
     // whole form (selects and text areas count as text controls).
     LoadServices& services = GetLoadServices();
-    const bool kiosk = services.IsKioskMode();
+    const bool kiosk = GetOnlineToolsHost().IsKioskMode();
     bool kioskBlocked = false;
     std::string data;
     auto append = [&](NodeFormElement* control, bool isLast) {
