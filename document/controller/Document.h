@@ -856,7 +856,11 @@ private:
     // Step 8 of the accept decision: the response is a page the program generated.
     bool HandOverToDownloadManager(DownloadAcceptQuery& query);
     // An image opened as a page: the page written around it replaces the response.
-    bool ShowImagePage(DownloadAcceptQuery& query);
+    // Shows the page the program wrote around the response's content (an image, a plug-in's
+    // file) in place of the response.
+    bool ShowGeneratedPage(DownloadAcceptQuery& query, std::unique_ptr<LStream> page);
+    // Whether a plug-in claims the URL's file name.
+    static bool PluginClaimsName(CURL* url);
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();
     void DeliverScript(ExternalFile& record);

@@ -30,6 +30,7 @@
 #include "net/load/NetworkError.h"
 #include "net/load/Prefetch.h"
 #include "net/url/MIMEType.h"
+#include "net/url/URLServices.h"
 #include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Clock.h"
@@ -236,27 +237,45 @@ bool Document::AcceptData(DownloadAcceptQuery& query) {
     const char* urlText = query.url != nullptr ? query.url->GetURL() : nullptr;
 
     if (query.attachment) return HandOverToDownloadManager(query);
-    // An image is shown in a page the program writes around it. Plug-in content would be too;
-    // that page comes with the plug-in code, and until then such content is downloaded.
-    if (MIMEType::IsImage(type) && query.url != nullptr) return ShowImagePage(query);
+    // An image or a plug-in's content is shown in a page the program writes around it.
+    if (MIMEType::IsImage(type) && query.url != nullptr)
+        return ShowGeneratedPage(query, InternalHTML::ImageFile(*query.url));
     if (MIMEType::IsRSS(type, urlText, query.sample)) return true;  // no reader page: parsed as XML
     if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) || MIMEType::IsJavaScript(type) ||
         MIMEType::IsXML(type))
         return true;
     if (MIMEType::IsText(type)) {
-        // A text type on a file the program cannot show by its name is downloaded.
+        // A text type on a file the program cannot show by its name is downloaded; one a
+        // plug-in claims by its name is the plug-in's.
         const char* byName = query.url != nullptr ? MIMEType::GetType(*query.url) : nullptr;
         if (byName != nullptr && MIMEType::IsOctetStream(byName)) return HandOverToDownloadManager(query);
+        if (PluginClaimsName(query.url)) return ShowGeneratedPage(query, InternalHTML::PluginFile(*query.url, nullptr));
         return true;
+    }
+    if (query.url != nullptr) {
+        if (MIMEType::IsPluginData(type)) return ShowGeneratedPage(query, InternalHTML::PluginFile(*query.url, type));
+        // A type servers send for anything says nothing: the name may still be a plug-in's.
+        const bool generic = *type == 0 || MIMEType::IsOctetStream(type);
+        if (generic && PluginClaimsName(query.url))
+            return ShowGeneratedPage(query, InternalHTML::PluginFile(*query.url, nullptr));
     }
     return HandOverToDownloadManager(query);
 }
 
-bool Document::ShowImagePage(DownloadAcceptQuery& query) {
-    std::unique_ptr<LStream> page = InternalHTML::ImageFile(*query.url);
+bool Document::PluginClaimsName(CURL* url) {
+    if (url == nullptr || url->GetURL() == nullptr) return false;
+    Str255 file{};
+    CURL::GetFile(url->GetURL(), file);
+    std::string name(reinterpret_cast<const char*>(file + 1), file[0]);
+    if (name.empty()) name = url->GetURL();
+    std::string type;
+    return GetURLServices().PluginTypeForFileName(name.c_str(), type);
+}
+
+bool Document::ShowGeneratedPage(DownloadAcceptQuery& query, std::unique_ptr<LStream> page) {
     if (page == nullptr) return HandOverToDownloadManager(query);
-    // The response itself is not needed: the page's image element loads the image (from the
-    // disk cache where the response left it) as any image of a page. The page arrives as if
+    // The response itself is not needed: the page's element loads the content (from the disk
+    // cache where the response left it) as any element of a page does. The page arrives as if
     // the response had brought it, whole, for the document's next tick.
     if (query.download != nullptr) query.download->RemoveListener(this);
     auto data = std::make_unique<CHandleStream>();

@@ -16,10 +16,18 @@
 
 namespace {
 
-// The URL code's questions that the document tree answers.
+const DocumentSetup::PluginTypes* sPluginTypes = nullptr;
+
+// The URL code's questions that the document tree (and the plug-ins, when there are) answer.
 class DocumentURLServices final : public URLServices {
 public:
     bool IsMarkupTagName(const char* name) override { return name != nullptr && ElementList::FindTag(name, 0) != 0; }
+    bool PluginHandlesType(const char* type) override {
+        return sPluginTypes != nullptr && type != nullptr && sPluginTypes->handlesType(type);
+    }
+    bool PluginTypeForFileName(const char* name, std::string& type) override {
+        return sPluginTypes != nullptr && name != nullptr && sPluginTypes->typeForFileName(name, type);
+    }
 };
 
 DocumentURLServices sURLServices;
@@ -36,6 +44,8 @@ void DocumentSetup::Initialize() {
     // Text is measured in the fonts pages ask for through the shared cache of text styles.
     StyleObject::Initialize();
 }
+
+void DocumentSetup::SetPluginTypes(const PluginTypes* types) { sPluginTypes = types; }
 
 void DocumentSetup::Finalize() {
     StyleObject::Finalize();

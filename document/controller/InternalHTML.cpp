@@ -156,8 +156,10 @@ std::unique_ptr<LStream> InternalHTML::Folder(CURL& inURL) {
 
 std::unique_ptr<LStream> InternalHTML::MacVolumes() { return ListFolder("/", "file:///"); }
 
-std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
-    const bool fit = Preferences::sImagesFitToWidth != 0;
+namespace {
+
+// The URL as an attribute value between double quotes.
+std::string QuotedURL(CURL& inURL) {
     std::string src;
     for (const char* c = inURL.GetURL() ? inURL.GetURL() : ""; *c; ++c) {
         if (*c == '&')
@@ -167,6 +169,21 @@ std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
         else
             src += *c;
     }
+    return src;
+}
+
+std::unique_ptr<LStream> PageStream(const std::string& inPage) {
+    auto stream = std::make_unique<CHandleStream>();
+    stream->WriteData(inPage.data(), long(inPage.size()));
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
+
+}  // namespace
+
+std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
+    const bool fit = Preferences::sImagesFitToWidth != 0;
+    const std::string src = QuotedURL(inURL);
     std::string page =
         "<html><head><style>.s {max-width:100%; max-height:100%; cursor:zoom-in} .l {cursor:zoom-out} "
         ".l2 {width:100%; cursor:zoom-out} .l3 {height:100%; cursor:zoom-out}</style><script>var s=";
@@ -187,10 +204,22 @@ std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
         "<img id='i' class='";
     page += fit ? "s" : "l";
     page += "' onclick='c(this)' src=\"" + src + "\"></body></html>";
-    auto stream = std::make_unique<CHandleStream>();
-    stream->WriteData(page.data(), long(page.size()));
-    stream->SetMarker(0, streamFrom_Start);
-    return stream;
+    return PageStream(page);
+}
+
+std::unique_ptr<LStream> InternalHTML::PluginFile(CURL& inURL, const char* inType) {
+    std::string page =
+        "<style>html, body { width:100%; height:100%;}</style><body style='margin:0;padding:0'>"
+        "<object width='100%' height='100%' data=\"" +
+        QuotedURL(inURL) + "\" ";
+    // The type is the response's, which the page never quotes: what would end the attribute goes.
+    if (inType != nullptr && *inType != 0) {
+        std::string type = inType;
+        std::erase_if(type, [](char c) { return c == '\'' || c == '"' || c == '<' || c == '>' || c == '&'; });
+        page += "type='" + type + "'";
+    }
+    page += "><param name='CONTROLLER' value='TRUE'></object>";
+    return PageStream(page);
 }
 
 std::unique_ptr<LStream> InternalHTML::Plugins(const std::vector<PluginDescription>& inPlugins) {

@@ -25,6 +25,8 @@ public:
     // The page that shows an image opened by itself: the image fitted into the window (or at
     // its size, as the settings say), a click switching between the two.
     static std::unique_ptr<LStream> ImageFile(CURL& inURL);
+    // The page that shows a plug-in's file (of the type, when given) filling the window.
+    static std::unique_ptr<LStream> PluginFile(CURL& inURL, const char* inType);
     // The web cache's entries, a page of them at a time, given the text after "about:" (the
     // form's choices in its query: page, display mode, page size, sort order, file types;
     // the last four are kept in the settings).

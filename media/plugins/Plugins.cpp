@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/controller/DocumentSetup.h"
 #include "foundation/cstringtools.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
@@ -49,6 +50,18 @@ bool IsSharedLibraryName(const std::string& inName) {
     return inName.size() > 3 && inName.compare(inName.size() - 3, 3, ".so") == 0;
 }
 
+bool HandlesType(const char* inType) { return Plugins::FindPlugin(nullptr, inType, nullptr) != nullptr; }
+
+bool TypeForFileName(const char* inName, std::string& outType) {
+    UInt16 type = 0;
+    const PluginDescription* plugin = Plugins::FindPlugin(inName, nullptr, &type);
+    if (!plugin) return false;
+    outType = type >= 1 && type <= plugin->types.size() ? plugin->types[type - 1] : std::string();
+    return true;
+}
+
+constexpr DocumentSetup::PluginTypes kPluginTypes{HandlesType, TypeForFileName};
+
 }  // namespace
 
 UInt16 PluginDescription::CountEnabled() const { return UInt16(std::count(enabled.begin(), enabled.end(), 1)); }
@@ -73,6 +86,8 @@ void Plugins::Init() {
     const std::vector<FSSpec> folders = GetPluginFolders();
     for (const FSSpec& folder : folders) SearchFolder(folder, kSearchDepth);
     if (!folders.empty()) ValidateWithPrefs();
+    // Files and responses of the plug-ins' types are theirs from now on.
+    DocumentSetup::SetPluginTypes(&kPluginTypes);
 }
 
 void Plugins::SearchFolder(const FSSpec& inFolder, int inDepth) {
@@ -126,6 +141,7 @@ void Plugins::CheckResources(PluginDescription& ioPlugin, const char* inDescript
 }
 
 void Plugins::RemoveAll() {
+    DocumentSetup::SetPluginTypes(nullptr);
     while (!sPluginList.empty()) Remove(1);
 }
 

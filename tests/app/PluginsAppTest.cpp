@@ -142,6 +142,38 @@ TEST_F(PluginsAppTest, APageItOpensInATargetReplacesItsPage) {
     EXPECT_TRUE(WaitFor([&] { return mTab->GetDocument()->IsLoadComplete(); }));
 }
 
+// A plug-in's file opened by itself shows in its tab, the plug-in filling the page: by its type,
+// else (a type servers send for anything, or plain text) by its name.
+TEST_F(PluginsAppTest, ItsFileOpenedByItselfFillsThePage) {
+    LoopbackPageServer server({
+        {"/typed", "#00FF00 typed"},
+        {"/named.ttst", "#00FF00 named"},
+        {"/text.ttst", "#00FF00 text"},
+    });
+    server.SetType("/typed", "application/x-tolm-test");
+    server.SetType("/named.ttst", "application/octet-stream");
+    server.SetType("/text.ttst", "text/plain");
+    for (const std::string path : {"/typed", "/named.ttst", "/text.ttst"}) {
+        SCOPED_TRACE(path);
+        std::filesystem::remove(mLog);
+        ASSERT_TRUE(Show(server.URL(path)));
+        ASSERT_TRUE(Logged("destroystream reason=0 bytes=")) << Log();
+        // The stream has the response's type where it had one of its own.
+        const std::string type = path == "/named.ttst" ? "application/octet-stream" : "application/x-tolm-test";
+        EXPECT_NE(Log().find("newstream " + type + " " + server.URL(path)), std::string::npos) << Log();
+        // The plug-in's area fills the page: as wide, and at least as high (layout takes the
+        // percentage height of the element at its width for now).
+        const long width = std::stol(Ask("document.body.clientWidth")),
+                   height = std::stol(Ask("document.body.clientHeight"));
+        const std::string placed = Log().substr(Log().rfind("setwindow ") + 10);
+        const long placedWidth = std::stol(placed), placedHeight = std::stol(placed.substr(placed.find('x') + 1));
+        EXPECT_GT(width, 300);
+        EXPECT_EQ(placedWidth, width) << Log();
+        EXPECT_GE(placedHeight, height) << Log();
+        EXPECT_EQ(Ask("document.getElementsByTagName('object').length"), "1");
+    }
+}
+
 TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     LoopbackPageServer server({
         {"/page.html",
