@@ -1,5 +1,8 @@
 #include "foundation/ZipArchive.h"
 
+#include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
+
 #include <zip.h>
 
 #include <array>
@@ -22,6 +25,25 @@ struct Closer {
         if (archive) zip_discard(archive);
     }
 };
+
+struct SourceRef {
+    zip_source_t* source;
+    ~SourceRef() { zip_source_free(source); }
+};
+
+// The whole content of a buffer source an archive was written to.
+bool ReadWhole(zip_source_t* inSource, std::string& outBytes) {
+    if (zip_source_open(inSource) < 0) return false;
+    bool ok = zip_source_seek(inSource, 0, SEEK_END) == 0;
+    const zip_int64_t size = ok ? zip_source_tell(inSource) : -1;
+    ok = size >= 0 && zip_source_seek(inSource, 0, SEEK_SET) == 0;
+    if (ok) {
+        outBytes.resize(size_t(size));
+        ok = zip_source_read(inSource, outBytes.data(), zip_uint64_t(size)) == size;
+    }
+    zip_source_close(inSource);
+    return ok;
+}
 
 OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
     zip_source_t* source = zip_source_buffer(inArchive, inEntry.data.data(), inEntry.data.size(), 0);
@@ -77,26 +99,35 @@ std::optional<std::string> ReadEntry(zip_t* inArchive, zip_uint64_t inIndex, siz
 }  // namespace
 
 OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entries) {
-    // Written beside the target and moved over it, so a failure never leaves half an archive.
-    const std::string temporary = path + ".part";
-    std::remove(temporary.c_str());
-    int error = 0;
-    Closer zip{zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
-    if (!zip.archive) return ioErr;
+    // Built in memory (the entries are there already) and written by the one atomic writer,
+    // so a failure never leaves half an archive and a file replaced keeps its permissions.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!buffer) return ioErr;
+    SourceRef kept{buffer};
+    // A second reference: closing the archive writes into the buffer and drops the archive's.
+    zip_source_keep(buffer);
+    zip_error_init(&error);
+    zip_t* opened = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!opened) {
+        zip_source_free(buffer);  // the reference the archive would have taken
+        return ioErr;
+    }
+    Closer zip{opened};
     for (const Entry& entry : entries)
         if (AddEntry(zip.archive, entry) != noErr) return ioErr;
     zip_t* archive = zip.archive;
     zip.archive = nullptr;
     if (zip_close(archive) != 0) {
         zip_discard(archive);
-        std::remove(temporary.c_str());
         return ioErr;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return ioErr;
-    }
-    return noErr;
+    std::string bytes;
+    if (!ReadWhole(buffer, bytes)) return ioErr;
+    return WriteFileAtomically(FSSpec(path), bytes, FOUR_CHAR_CODE("ZIP "));
 }
 
 OSErr ZipArchive::Add(const std::string& path, const Entry& entry) {
