@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +36,24 @@ struct ThreadRecord {
     bool mKillRequested = false;      // DeleteThread from another thread: unwind at the next switch
     bool mWaitingForKill = false;     // this thread waits for a thread it deletes to unwind
     ThreadRecord* mKiller = nullptr;  // who gets the baton back when this thread has unwound
+    // Signalled when the baton comes to this thread: each hand-off wakes its receiver alone,
+    // not every waiting thread to look and sleep again.
+    std::condition_variable mTurn;
 };
 
-void* ThreadEntry(void* inRecord);
+void* ThreadEntry(void* inWorker);
 
 namespace {
+
+// An OS thread that runs one cooperative thread after another. A new OS thread waits long
+// for its first turn on a busy machine (the system's scheduler lets those already running go
+// first), and a page starts a thread for every download: an ended thread's OS thread waits
+// a while for the next one instead.
+struct Worker {
+    std::condition_variable mWake;
+    ThreadRecord* mNext = nullptr;  // the thread to run next, set by Resume
+    UInt32 mStackSize = 0;
+};
 
 // Thrown into a thread that another thread deletes, to unwind its stack. Not an
 // std::exception, so the program's own handlers let it pass.
@@ -47,11 +61,15 @@ struct ThreadKilled {};
 
 struct Scheduler {
     std::mutex mLock;
-    std::condition_variable mChanged;
     std::vector<ThreadRecord*> mRecords;  // in the order made; the main thread first
     ThreadRecord* mHolder = nullptr;      // has the baton; null while every thread waits or blocks
     ThreadRecord* mMain = nullptr;
+    std::vector<Worker*> mIdle;  // OS threads waiting for a thread to run, the latest ended last
 };
+
+// Idle OS threads kept, and how long each waits for work before it ends.
+constexpr size_t kMaxIdleWorkers = 8;
+constexpr auto kWorkerIdleTime = std::chrono::seconds(10);
 
 // Made once and never destroyed: threads may still wait on it while the program exits.
 Scheduler& GetScheduler() {
@@ -109,14 +127,14 @@ bool AnyBlocked(const Scheduler& inScheduler, const ThreadRecord* inExcept) {
 
 void HandBaton(Scheduler& ioScheduler, ThreadRecord* inTo) {
     ioScheduler.mHolder = inTo;
-    ioScheduler.mChanged.notify_all();
+    if (inTo != nullptr) inTo->mTurn.notify_one();
 }
 
 // Waits (the lock held by ioLock) until the baton comes to inRecord. With inMayUnwind, a
 // thread that is being deleted unwinds from here.
 void WaitForBaton(Scheduler& ioScheduler, std::unique_lock<std::mutex>& ioLock, ThreadRecord* inRecord,
                   bool inMayUnwind) {
-    ioScheduler.mChanged.wait(ioLock, [&] { return ioScheduler.mHolder == inRecord; });
+    inRecord->mTurn.wait(ioLock, [&] { return ioScheduler.mHolder == inRecord; });
     LThread::sThread = inRecord->mObject;
     if (inMayUnwind && inRecord->mKillRequested && !inRecord->mIsMain) throw ThreadKilled();
 }
@@ -242,14 +260,30 @@ void LThread::Resume() {
     if (record->mFinished) ThrowOSErr(threadNotFoundErr);
     if (!record->mSuspended) return;
     if (!record->mStarted) {
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, record->mStackSize);
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        pthread_t thread;
-        const int failure = pthread_create(&thread, &attributes, ThreadEntry, record);
-        pthread_attr_destroy(&attributes);
-        if (failure != 0) ThrowOSErr(memFullErr);
+        // An idle OS thread with stack enough, else a new one.
+        auto idle = std::find_if(scheduler.mIdle.rbegin(), scheduler.mIdle.rend(),
+                                 [&](const Worker* w) { return w->mStackSize >= record->mStackSize; });
+        if (idle != scheduler.mIdle.rend()) {
+            Worker* worker = *idle;
+            scheduler.mIdle.erase(std::next(idle).base());
+            worker->mNext = record;
+            worker->mWake.notify_one();
+        } else {
+            auto* worker = new Worker;
+            worker->mStackSize = record->mStackSize;
+            worker->mNext = record;
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, record->mStackSize);
+            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+            pthread_t thread;
+            const int failure = pthread_create(&thread, &attributes, ThreadEntry, worker);
+            pthread_attr_destroy(&attributes);
+            if (failure != 0) {
+                delete worker;
+                ThrowOSErr(memFullErr);
+            }
+        }
         record->mStarted = true;
     }
     record->mSuspended = false;
@@ -350,55 +384,75 @@ void LThread::GetCurrentStackBounds(const void** outLow, const void** outHigh) {
     *outHigh = known ? reinterpret_cast<const void*>(high) : nullptr;
 }
 
-void* ThreadEntry(void* inRecord) {
-    auto* record = static_cast<ThreadRecord*>(inRecord);
-    tRecord = record;
+void* ThreadEntry(void* inWorker) {
+    auto* worker = static_cast<Worker*>(inWorker);
     Scheduler& scheduler = GetScheduler();
-    LThread* object = nullptr;
-    {
-        std::unique_lock<std::mutex> lock(scheduler.mLock);
-        WaitForBaton(scheduler, lock, record, false);
-        if (!record->mKillRequested) object = record->mObject;
-    }
-    if (object != nullptr) {
-        try {
-            object->Run();
-        } catch (const ThreadKilled&) {
-            // Deleted while it waited: the stack is unwound, which is all that was wanted.
-        } catch (const abi::__forced_unwind&) {
-            throw;  // the C library ends the OS thread: it must unwind on
-        } catch (const std::exception& e) {
-            DebugMessage((std::string("A thread ended with an uncaught exception: ") + e.what() + "\n").c_str());
-        } catch (...) {
-            // Whatever Run lets escape ends this thread only, never the program.
-            DebugMessage("A thread ended with an uncaught exception of an unknown type\n");
-        }
-    }
-
-    // Still holding the baton. A thread that ended by itself deletes its own object here.
-    LThread* toDelete = nullptr;
+    ThreadRecord* record = nullptr;
     {
         std::lock_guard<std::mutex> lock(scheduler.mLock);
-        if (record->mKiller == nullptr && record->mObject != nullptr) {
-            toDelete = record->mObject;
-            record->mObject = nullptr;
-            toDelete->mRecord = nullptr;  // its destructor has nothing left to do with the scheduler
-        }
+        record = worker->mNext;
+        worker->mNext = nullptr;
     }
-    delete toDelete;
+    for (;;) {
+        tRecord = record;
+        LThread* object = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(scheduler.mLock);
+            WaitForBaton(scheduler, lock, record, false);
+            if (!record->mKillRequested) object = record->mObject;
+        }
+        if (object != nullptr) {
+            try {
+                object->Run();
+            } catch (const ThreadKilled&) {
+                // Deleted while it waited: the stack is unwound, which is all that was wanted.
+            } catch (const abi::__forced_unwind&) {
+                throw;  // the C library ends the OS thread: it must unwind on
+            } catch (const std::exception& e) {
+                DebugMessage((std::string("A thread ended with an uncaught exception: ") + e.what() + "\n").c_str());
+            } catch (...) {
+                // Whatever Run lets escape ends this thread only, never the program.
+                DebugMessage("A thread ended with an uncaught exception of an unknown type\n");
+            }
+        }
 
-    std::lock_guard<std::mutex> lock(scheduler.mLock);
-    record->mFinished = true;
-    ThreadRecord* next = record->mKiller;
-    if (next != nullptr)
-        next->mWaitingForKill = false;
-    else
-        next = NextEligible(scheduler, record);  // found while the record still holds its place
-    scheduler.mRecords.erase(std::find(scheduler.mRecords.begin(), scheduler.mRecords.end(), record));
-    UpdateCounts(scheduler);
-    HandBaton(scheduler, next);
-    LThread::sThread = nullptr;
-    delete record;
+        // Still holding the baton. A thread that ended by itself deletes its own object here.
+        LThread* toDelete = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(scheduler.mLock);
+            if (record->mKiller == nullptr && record->mObject != nullptr) {
+                toDelete = record->mObject;
+                record->mObject = nullptr;
+                toDelete->mRecord = nullptr;  // its destructor has nothing left to do with the scheduler
+            }
+        }
+        delete toDelete;
+
+        std::unique_lock<std::mutex> lock(scheduler.mLock);
+        record->mFinished = true;
+        ThreadRecord* next = record->mKiller;
+        if (next != nullptr)
+            next->mWaitingForKill = false;
+        else
+            next = NextEligible(scheduler, record);  // found while the record still holds its place
+        scheduler.mRecords.erase(std::find(scheduler.mRecords.begin(), scheduler.mRecords.end(), record));
+        UpdateCounts(scheduler);
+        HandBaton(scheduler, next);
+        LThread::sThread = nullptr;
+        delete record;
+        tRecord = nullptr;
+
+        // Wait for the next thread to run, for a while.
+        if (scheduler.mIdle.size() >= kMaxIdleWorkers) break;
+        scheduler.mIdle.push_back(worker);
+        if (!worker->mWake.wait_for(lock, kWorkerIdleTime, [&] { return worker->mNext != nullptr; })) {
+            scheduler.mIdle.erase(std::find(scheduler.mIdle.begin(), scheduler.mIdle.end(), worker));
+            break;
+        }
+        record = worker->mNext;
+        worker->mNext = nullptr;
+    }
+    delete worker;
     return nullptr;
 }
 

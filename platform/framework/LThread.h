@@ -1,7 +1,8 @@
 #pragma once
 
-// Cooperative threads. Each LThread runs on an OS thread of its own (so it has a real
-// stack, and native code that cares which thread it is on sees a steady answer), but only
+// Cooperative threads. Each LThread runs on an OS thread of its own while it lives (so it has
+// a real stack, and native code that cares which thread it is on sees a steady answer; an
+// ended thread's OS thread waits a while to run a later one), but only
 // the holder of one process-wide baton runs. The baton changes hands only at Yield,
 // Suspend/Resume, Sleep, the end of a thread, and around a blocking platform call
 // (StUnlockBaton). Code between those points runs alone, so shared data needs no locks.
@@ -87,7 +88,7 @@ protected:
 
 private:
     friend struct ThreadRecord;
-    friend void* ThreadEntry(void* inRecord);
+    friend void* ThreadEntry(void* inWorker);
 
     ThreadRecord* mRecord;  // owned by the scheduler; cleared when the thread ends
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -260,4 +261,41 @@ TEST(LThread, AnExceptionOfAnyTypeEndsOnlyItsThread) {
     EXPECT_EQ(LThread::CountThreads(), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("unknown type"), std::string::npos) << messages[0];
+}
+
+TEST(LThread, AnEndedThreadsOSThreadRunsTheNextOneWithStackEnough) {
+    // Where it ran and how much stack it had, and whether the thread knew itself there.
+    struct Seen {
+        pthread_t os{};
+        size_t stackBytes = 0;
+        LThread* current = nullptr;
+        bool done = false;
+    };
+    const auto start = [](Seen& seen, UInt32 stackSize) {
+        auto* thread = new FunctionThread(
+            [&seen] {
+                seen.os = pthread_self();
+                const void* low = nullptr;
+                const void* high = nullptr;
+                LThread::GetCurrentStackBounds(&low, &high);
+                seen.stackBytes = size_t(static_cast<const char*>(high) - static_cast<const char*>(low));
+                seen.current = LThread::GetCurrentThread();
+                seen.done = true;
+            },
+            nullptr, stackSize);
+        LThread* made = thread;
+        thread->Resume();
+        YieldUntil([&seen] { return seen.done; });
+        return made;
+    };
+    Seen first, second, bigger;
+    start(first, 0);
+    const LThread* secondThread = start(second, 0);
+    EXPECT_TRUE(pthread_equal(first.os, second.os));  // the ended thread's OS thread took it
+    EXPECT_EQ(second.current, secondThread);
+    EXPECT_EQ(LThread::CountThreads(), 0);
+
+    // A thread that asks for more stack than an idle OS thread has runs on one with enough.
+    start(bigger, LThread::kParserStackSize);
+    EXPECT_GE(bigger.stackBytes, size_t(LThread::kParserStackSize));
 }
