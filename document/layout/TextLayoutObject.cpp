@@ -658,6 +658,9 @@ void TextLayoutObject::FinishInlineNodes(Node*) {
                 mSegments[size_t(s)].layout->SetSoftLineBreak(line->End() - mSegments[size_t(s)].start);
     }
     Set(kInlineContentPending, false);
+    if (!mPool->KeepsShapes())
+        for (TextLayoutSegment& segment : mSegments)
+            if (segment.layout) segment.layout->ReleaseShapes();
 }
 
 void TextLayoutObject::AddNode(Node* node) {

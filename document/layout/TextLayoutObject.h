@@ -45,6 +45,11 @@ public:
     // Free layouts kept for reuse; past these the one freed longest ago is destroyed, so a
     // closed big page gives its memory back instead of leaving it with the pool for good.
     static constexpr int32_t kKeptFree = 64;
+    // Past this many layouts in use, a block lets go of its text's shapes once its lines are
+    // made (a table of 200,000 short cells held some 450 bytes a cell); drawing makes them again
+    // for the text it shows.
+    static constexpr int32_t kShapesKeptInUse = 4096;
+    bool KeepsShapes() const { return mInUse <= kShapesKeptInUse; }
 
     // A free layout, made on first use of its entry; the pool doubles (at least to 32) when full.
     // The most recently freed entry is handed out first.

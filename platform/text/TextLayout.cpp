@@ -352,6 +352,14 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
 
 void TextLayout::StylesChanged() { InvalidateShape(0); }
 
+void TextLayout::ReleaseShapes() {
+    mShaped.reset();
+    mShapedTo = 0;
+    std::vector<uint8_t>().swap(mBreakKinds);
+    std::vector<int32_t>().swap(mHardBreaks);
+    mBreaksTo = 0;
+}
+
 TextLayout::Shaped& TextLayout::Shape() {
     if (!mShaped) {
         mShaped = std::make_unique<Shaped>();

@@ -53,6 +53,11 @@ public:
     void SetRunStyle(const TextStyle* style, int32_t start, int32_t length);
     // Re-measures after a borrowed style was changed in place.
     void StylesChanged();
+    // Lets go of the glyphs, carets and break opportunities, which are made again when next
+    // asked for (the soft line breaks stay): a page of many laid-out blocks keeps them only
+    // for the text it draws.
+    void ReleaseShapes();
+    bool IsShaped() const { return mShaped != nullptr; }
 
     // --- Lines ---
     // The break for a line starting at `start` that is at most `width` pixels wide: after

@@ -17,6 +17,7 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/text/TextLayout.h"
 #include "tests/layout/LayoutTestSupport.h"
 #include "tests/platform/PinnedFonts.h"
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -322,6 +324,55 @@ TEST(TableLayout, AClosedBigPageLeavesTheTextLayoutPoolSmall) {
         EXPECT_LE(pool.GetLayoutCount(), std::max(layouts, inUse + TextLayoutCache::kKeptFree));
         EXPECT_LE(pool.GetCapacity(), std::max(256, 4 * pool.GetLayoutCount()));
     }
+}
+
+// The cells of a page with more text layouts in use than the pool keeps shapes for let go of
+// them once their lines are made; drawing shapes again the text it shows, and no more. A small
+// page keeps its shapes.
+TEST(TableLayout, CellsOfABigPageKeepShapesOnlyForTheTextDrawn) {
+    const auto shaped = [](Node* root) {
+        std::vector<bool> out;
+        for (Node* node = root; node;) {
+            if (node->IsInlineContainer())
+                if (TextLayoutObject* text = node->GetTextLayout(0); text && text->GetSegmentCount() > 0)
+                    out.push_back(text->GetSegment(0).layout && text->GetSegment(0).layout->IsShaped());
+            if (node->GetFirstChild()) {
+                node = node->GetFirstChild();
+            } else {
+                while (node && !node->GetNextSibling()) node = node->GetParent();
+                if (node) node = node->GetNextSibling();
+            }
+        }
+        return out;
+    };
+    {
+        LoadedPage small("<table><tr><td>1 item<td>2 items</table>");
+        ASSERT_TRUE(small.Loaded());
+        EXPECT_EQ(shaped(small.Root()), (std::vector<bool>{true, true}));
+    }
+    constexpr int kCells = TextLayoutCache::kShapesKeptInUse + 1000;
+    std::string markup = "<table>";
+    for (int i = 0; i < kCells; ++i) markup += (i % 5 == 0 ? "<tr><td>" : "<td>") + std::to_string(i) + " items";
+    markup += "</table>";
+    LoadedPage page(markup);
+    ASSERT_TRUE(page.Loaded());
+    std::vector<bool> cells = shaped(page.Root());
+    ASSERT_EQ(cells.size(), size_t(kCells));
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), true), 0);
+    const std::string boxes = page.Boxes();
+
+    GrafPort canvas(400, 300);
+    {
+        StPortSaver saver;
+        SetPort(&canvas);
+        Rect update{0, 0, 300, 400};
+        page.Root()->Draw(update);
+    }
+    cells = shaped(page.Root());
+    EXPECT_TRUE(cells.front());  // the first row is drawn
+    EXPECT_FALSE(cells.back());  // the last lies far below the view
+    EXPECT_LT(std::count(cells.begin(), cells.end(), true), 1000);
+    EXPECT_EQ(page.Boxes(), boxes);
 }
 
 }  // namespace

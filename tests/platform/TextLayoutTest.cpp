@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/graphics/QuickDraw.h"
@@ -232,7 +233,54 @@ TEST(TextLayout, StyledTextMatchesTheGoldenImage) {
     }
     layout.HighlightText(6, 10, 6, 20);  // "bold itali" selected
     EXPECT_TRUE(MatchesGolden(*display.WindowPort(window), "styled-text"));
+
+    // Shapes let go of after the lines were broken are made again for drawing, the same.
+    const std::vector<int32_t> breaks = layout.SoftLineBreaks();
+    layout.ReleaseShapes();
+    EXPECT_FALSE(layout.IsShaped());
+    EXPECT_EQ(layout.SoftLineBreaks(), breaks);
+    const uint32_t again = display.CreateWindow(Rect{0, 0, 70, 220}, "text again");
+    SetPort(display.WindowPort(again));
+    y = 20;
+    for (size_t line = 0; line <= breaks.size(); ++line) {
+        const int32_t from = line == 0 ? 0 : breaks[line - 1];
+        const int32_t to = line < breaks.size() ? breaks[line] : layout.Length();
+        layout.DrawText(from, to - from, 6, y);
+        y += 22;
+    }
+    layout.HighlightText(6, 10, 6, 20);
+    EXPECT_TRUE(layout.IsShaped());
+    EXPECT_TRUE(MatchesGolden(*display.WindowPort(again), "styled-text"));
     SetPort(nullptr);
+}
+
+// Carets, widths, break opportunities and line breaks come out the same after the shapes
+// were let go of, on every line (the soft breaks stay).
+TEST(TextLayout, ReleasedShapesAreMadeAgainTheSame) {
+    std::u16string text = U("Tolm draws ") + u"\U0001D11E" + U(" text\tin runs\nof styles, ffi and more");
+    OneStyle s(text);
+    TextStyle bold = s.style;
+    bold.bold = true;
+    s.layout.SetRunStyle(&bold, 5, 5);
+    int32_t brk = 0;
+    ASSERT_EQ(s.layout.BreakLine(0, 60, true, &brk), noErr);
+    const auto answers = [&] {
+        std::vector<double> out;
+        for (int32_t o = 0; o <= s.layout.Length(); ++o) {
+            out.push_back(s.layout.OffsetToPosition(o));
+            out.push_back(s.layout.MeasureWidth(0, o));
+            out.push_back(s.layout.IsBreakOpportunity(o) ? 1 : 0);
+            out.push_back(s.layout.LineStartOf(o));
+        }
+        int32_t next = 0;
+        EXPECT_EQ(s.layout.BreakLine(brk, 80, false, &next), noErr);
+        out.push_back(next);
+        return out;
+    };
+    const std::vector<double> before = answers();
+    s.layout.ReleaseShapes();
+    EXPECT_FALSE(s.layout.IsShaped());
+    EXPECT_EQ(answers(), before);
 }
 
 // Text that grows at its end is shaped and broken again only from the last space before the
