@@ -71,7 +71,12 @@ void LayoutInline::Layout(bool) {
     if (!mInlineContainer) return;
     LayoutObject* container = LayoutObject::Of(mInlineContainer);
     const int32_t cbWidth = container ? container->ContentWidth() : 0;
-    const int32_t cbHeight = container && container->HasFixedHeight() ? container->ContentHeight() : 0;
+    // A percentage height is taken of the block the lines sit in: their anonymous holder is only
+    // as tall as they are.
+    LayoutObject* heightBox = container;
+    if (container && !container->HasFixedHeight() && mInlineContainer->GetTag() == 0 && mInlineContainer->GetParent())
+        heightBox = LayoutObject::Of(mInlineContainer->GetParent());
+    const int32_t cbHeight = heightBox && heightBox->HasFixedHeight() ? heightBox->ContentHeight() : 0;
     mLeft = container ? container->GetContentLeft() : 0;
     mTop = container ? container->GetContentTop() : 0;
     mMarginLeft = mMarginRight = 0;
@@ -88,9 +93,7 @@ void LayoutInline::Layout(bool) {
         int32_t width = 0;
         int32_t height = 0;
         CalcReplacedElementDimensions(style->GetWidth(), style->GetHeight(), style->GetMinWidth(), style->GetMaxWidth(),
-                                      style->GetMinHeight(), style->GetMaxHeight(), cbWidth,
-                                      container && container->HasFixedHeight() ? container->ContentHeight() : 0, width,
-                                      height);
+                                      style->GetMinHeight(), style->GetMaxHeight(), cbWidth, cbHeight, width, height);
         mContentWidth = width;
         mContentHeight = height;
     }

@@ -251,6 +251,20 @@ TEST_F(EmbeddedObjectTest, PercentageHeightBoundsNeedAContainingBlockOfKnownHeig
     EXPECT_EQ(ContentSize(Object("low")), "24x16");
 }
 
+TEST_F(EmbeddedObjectTest, PercentageHeightsAreTakenOfTheBlockTheLinesSitIn) {
+    // The lines' anonymous holder is as tall as they are; the body's height counts (also a
+    // percentage one of a root of the view's height).
+    Load(
+        "<body style='margin: 0; height: 200px'><img id=half src=gradient.jpg style='height:50%'>"
+        "<img id=whole src=gradient.jpg style='width:10%; height:100%'></body>");
+    EXPECT_EQ(ContentSize(Object("half")), "150x100");
+    EXPECT_EQ(ContentSize(Object("whole")), "40x200");
+    Load(
+        "<html style='height: 100%'><body style='margin: 0; height: 100%'>"
+        "<img id=half src=gradient.jpg style='height:50%'></body></html>");
+    EXPECT_EQ(ContentSize(Object("half")), "225x150");
+}
+
 TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
     Load("<body style='margin: 0'><div id=d><img id=late src=gradient.jpg></div>");
     NodeObject* image = Object("late");
