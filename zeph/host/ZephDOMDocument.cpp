@@ -1,0 +1,176 @@
+// The document objects (the window's HTML document and the XML documents its scripts reach)
+// and the document's factories (createElement, createTextNode, importNode ...).
+
+#include "zeph/host/ZephDOM.h"
+
+#include "foundation/cstringtools.h"
+#include "zeph/host/ZephDOMParts.h"
+#include "zeph/host/ZephHTML.h"
+#include "zeph/host/ZephHostCalls.h"
+#include "zeph/host/ZephHostWorld.h"
+
+#include <cstdlib>
+
+namespace P = ZephDOMParts;
+
+ZephTypeObject* ZephDOM::createDocument(Zeph& engine) {
+    auto* document =
+        new ZephNode(&engine, -1, P::kTypeDocument, 9, P::Prototype(&engine, P::kSlotHTMLDocument), engine.documentID);
+    document->setClass(P::kClassHTMLDocument);
+    const int32_t id = engine.documentID;
+    document->Put("doctype", ZephGlobals::globalNull, P::kROHidden, false);
+    auto* implementation = new ZephTypeObject(&engine, P::Prototype(&engine, P::kSlotDOMImplementation));
+    implementation->setClass(P::kClassDOMImplementation);
+    implementation->Put("hasFeature", new ZephDocumentFunction(&engine, "hasFeature", P::kDocHasFeature, 2), prDontEnum,
+                        false);
+    document->Put("implementation", implementation, P::kROHidden, false);
+    document->addProperty(new P::ZephDOMProperty(&engine, "documentElement", P::kROHidden,
+                                                 P::ZephDOMProperty::kNodeValued, id, -1, P::kTypeDocument,
+                                                 kZephMsgDocumentElement, 0));
+    document->addProperty(new P::ZephDOMProperty(&engine, "body", P::kROHidden, P::ZephDOMProperty::kNodeValued, id, -1,
+                                                 P::kTypeDocument, kZephMsgDocumentBody, 0));
+    static const struct {
+        const char* name;
+        int32_t id;
+        int32_t arity;
+    } kLookups[] = {
+        {"getElementById", P::kFnGetElementById, 1},
+        {"getElementsByTagName", P::kFnGetElementsByTagName, 1},
+        {"getElementsByTagNameNS", P::kFnGetElementsByTagNameNS, 2},
+        {"getElementsByName", P::kFnGetElementsByName, 1},
+    };
+    for (const auto& lookup : kLookups)
+        document->Put(lookup.name,
+                      new P::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, id, -1, 0),
+                      P::kROHidden, false);
+    ZephHTML::addDocumentMembers(engine, document);
+    return document;
+}
+
+ZephTypeObject* ZephDOM::createXMLDocument(Zeph& engine, int32_t documentID) {
+    auto* document =
+        new ZephNode(&engine, -1, P::kTypeDocument, 9, P::Prototype(&engine, P::kSlotDocument), documentID);
+    if (!document) return nullptr;
+    document->setClass(P::kClassDocument);
+    document->Put("doctype", ZephGlobals::globalNull, P::kROHidden, false);
+    document->addProperty(new P::ZephDOMProperty(&engine, "documentElement", P::kROHidden,
+                                                 P::ZephDOMProperty::kNodeValued, documentID, -1, P::kTypeDocument,
+                                                 kZephMsgDocumentElement, 0));
+    static const struct {
+        const char* name;
+        int32_t id;
+        int32_t arity;
+    } kLookups[] = {
+        {"getElementById", P::kFnGetElementById, 1},
+        {"getElementsByTagName", P::kFnGetElementsByTagName, 1},
+        {"getElementsByTagNameNS", P::kFnGetElementsByTagNameNS, 2},
+    };
+    for (const auto& lookup : kLookups)
+        document->Put(
+            lookup.name,
+            new P::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, documentID, -1, 0),
+            P::kROHidden, false);
+    return document;
+}
+
+// ---- The document's factories -------------------------------------------------------------------
+
+bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* arguments, ZephValue& result) {
+    const int32_t count = ZephList::countOf(arguments);
+    result = ZephGlobals::globalUndefined;
+    ZephDOMMessage block;
+    block.documentID = engine->getDocumentID();
+    block.nodeRef = -1;
+    block.domType = P::kTypeDocument;
+    auto textNode = [&](int32_t message, int32_t index) {
+        ZephTypeString* text = ZephHostCalls::stringOf(arguments, index);
+        if (!text) {
+            result = nullptr;
+            return;
+        }
+        P::SetText(block, text);
+        P::Send(engine, message, block);
+        result = P::Thrown(engine, block) ? ZephValue(nullptr) : P::NodeResult(engine, block);
+    };
+    switch (functionId) {
+        case P::kDocHasFeature: {
+            if (count < 1) return true;
+            char* name = arguments->getValue(0)->toCharArray();
+            if (ZephErrors::isError()) {
+                ZephMemory::freeChar(name);
+                result = nullptr;
+                return true;
+            }
+            P::Send(engine, kZephMsgDOMFeatures, block);
+            const int32_t flags = block.value;
+            // Versions: none, "1.0" or "2.0" (and numbers reading 1 or 2).
+            bool versionOK = true;
+            if (count > 1 && !arguments->getValue(1).isUndefinedOrNull()) {
+                char* version = arguments->getValue(1)->toCharArray();
+                if (version && *version) {
+                    const double number = std::strtod(version, nullptr);
+                    versionOK = number == 1 || number == 2;
+                }
+                ZephMemory::freeChar(version);
+            }
+            auto is = [&](const char* feature) { return name && stricmp(name, feature) == 0; };
+            bool has = false;
+            if (versionOK && (flags & 1)) {
+                has = is("Core") || (is("HTML") && (flags & 2)) || (is("XML") && (flags & 4)) ||
+                      (is("XHTML") && (flags & 6) == 6);
+            }
+            ZephMemory::freeChar(name);
+            result = ZephValue::boolean(has);
+            return true;
+        }
+        case P::kDocCreateElement:
+        case P::kDocCreateElementNS: {
+            int32_t index = 0;
+            if (functionId == P::kDocCreateElementNS) {
+                if (count < 2) return true;
+                index = 1;  // a namespace other than the null one is not kept
+            } else if (count < 1) {
+                return true;
+            }
+            textNode(kZephMsgCreateElement, index);
+            return true;
+        }
+        case P::kDocCreateAttribute:
+            if (count >= 1) textNode(kZephMsgCreateAttribute, 0);
+            return true;
+        case P::kDocCreateTextNode:
+            if (count >= 1) textNode(kZephMsgCreateText, 0);
+            return true;
+        case P::kDocCreateComment:
+            if (count >= 1) textNode(kZephMsgCreateComment, 0);
+            return true;
+        case P::kDocCreateDocumentFragment:
+            P::Send(engine, kZephMsgCreateFragment, block);
+            result = P::NodeResult(engine, block);
+            return true;
+        case P::kDocCreateCDATASection:
+        case P::kDocCreateEntityReference:
+        case P::kDocCreateProcessingInstruction:
+            if (count >= (functionId == P::kDocCreateProcessingInstruction ? 2 : 1)) {
+                throwDOMException(engine, kDOMNotSupportedErr);
+                result = nullptr;
+            }
+            return true;
+        case P::kDocImportNode: {
+            if (count < 1) return true;
+            ZephNode* node = P::NodeArgument(engine, arguments, 0);
+            if (!node) {
+                result = nullptr;
+                return true;
+            }
+            block.argDocumentID = node->getNodeDocumentID();
+            block.argRef = node->getNodeRef();
+            block.argType = node->getDOMType();
+            block.offset = count > 1 && arguments->getValue(1)->toBoolValue() ? 1 : 0;
+            P::Send(engine, kZephMsgImportNode, block);
+            result = P::Thrown(engine, block) ? ZephValue(nullptr) : P::NodeResult(engine, block);
+            return true;
+        }
+        default: return false;
+    }
+}
