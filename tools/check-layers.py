@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Lists every include that crosses into a layer its library does not declare.
+"""Lists every include that crosses into a layer its library does not declare, and with --link
+every symbol a library uses that only such a layer defines.
 
-    check-layers.py LAYERS.TXT [SOURCE-DIR]
+    check-layers.py [--link] LAYERS.TXT [SOURCE-DIR]
 
 LAYERS.TXT is written by CMake (tolm_finish_layers in cmake/Tolm.cmake): one line per
 library with its folder, the sub-folders that are libraries of their own, the folders it may
@@ -17,14 +18,24 @@ source under a library's folder is read:
     higher part fails unless tools/layer-crossings.txt names it (a known crossing that waits
     for a seam: listed as a note).
 
+With --link, the static libraries beside LAYERS.TXT (libNAME.a) are read with nm as well: a
+symbol a library leaves undefined and another defines must be defined in a library whose folder
+it may include and, inside an ordered group, in its own or a lower part. An include check misses
+what the headers hide (a tree class's member defined in the layout's sources); the linker sees
+it. Symbols no library defines (the system's) are not checked. A known one is named in
+tools/link-crossings.txt ("part: library scope", the scope being the class or function the
+symbols belong to) and listed as a note.
+
 tests/ and bench/ sit above everything and are not checked. A crossing that is known and
 waits for other work carries "layer-exception: why" in a comment on its line: it is listed as
 a note and does not fail. Exits 1 and prints one line per crossing ("file:line: ...") when
 there is any other.
 """
 
+import collections
 import os
 import re
+import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -181,19 +192,125 @@ def check(source_dir, layers):
     return problems, notes
 
 
+def read_link_crossings(path):
+    """The known link-time crossings: (part, defining library, scope) triples."""
+    crossings = set()
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as table:
+            for line in table:
+                line = line.split('#', 1)[0].strip()
+                if line:
+                    part, _, rest = line.partition(':')
+                    library, _, scope = rest.strip().partition(' ')
+                    crossings.add((part.strip(), library, scope.strip()))
+    return crossings
+
+
+def scope_of(symbol):
+    """The class or free function a demangled symbol belongs to: "Node" for "Node::DrawSelf(Rect&)"
+    and "typeinfo for Node", "GetCascadeDocument" for "GetCascadeDocument(Node*)"."""
+    for prefix in ('typeinfo name for ', 'typeinfo for ', 'vtable for ', 'VTT for ', 'guard variable for ',
+                   'construction vtable for ', 'non-virtual thunk to ', 'virtual thunk to '):
+        if symbol.startswith(prefix):
+            symbol = symbol[len(prefix):]
+    depth = 0
+    for i, c in enumerate(symbol):
+        if c in '<(':
+            if c == '(' and depth == 0:
+                return symbol[:i]
+            depth += 1
+        elif c in '>)':
+            depth -= 1
+        elif c == ':' and depth == 0 and symbol.startswith('::', i):
+            return symbol[:i]
+    return symbol
+
+
+def demangle(symbols):
+    if not symbols:
+        return []
+    result = subprocess.run(['c++filt'], input='\n'.join(symbols), capture_output=True, text=True, check=True)
+    return result.stdout.split('\n')[:len(symbols)]
+
+
+def link_check(build_dir, source_dir, layers):
+    """The symbols each library uses from a library it may not reach: (problems, notes, libraries read)."""
+    archives = {}
+    for layer in layers:
+        path = os.path.join(build_dir, f'lib{layer.name}.a')
+        if os.path.exists(path):
+            archives[path] = layer
+    if not archives:
+        return [f'{build_dir}: no library archive (libNAME.a) to read: build the libraries first'], [], 0
+    # One nm for all the archives: each line "lib.a[member.o]: name type [value size]".
+    listing = subprocess.run(['nm', '-P', '-g', '-A', *archives], capture_output=True, text=True, check=True).stdout
+    defined = collections.defaultdict(set)
+    undefined = collections.defaultdict(set)
+    for line in listing.splitlines():
+        where, _, fields = line.partition(': ')
+        fields = fields.split()
+        if len(fields) < 2:
+            continue
+        layer = archives[where.split('[', 1)[0]]
+        if fields[1] in ('U', 'w'):
+            undefined[layer.name].add(fields[0])
+        else:
+            defined[fields[0]].add(layer.name)
+    by_name = {layer.name: layer for layer in layers}
+
+    def reachable(layer, other):
+        return other.folder in layer.allowed and order_problem('', layer, other) is None
+
+    crossings = read_link_crossings(os.path.join(source_dir, 'tools', 'link-crossings.txt'))
+    found = collections.defaultdict(list)  # (part, library, scope) -> demangled symbols
+    for layer in archives.values():
+        wrong = []
+        for symbol in sorted(undefined[layer.name]):
+            owners = defined.get(symbol)
+            if not owners or layer.name in owners or any(reachable(layer, by_name[o]) for o in owners):
+                continue
+            wrong.append((symbol, sorted(owners)[0]))
+        for (symbol, library), name in zip(wrong, demangle([symbol for symbol, _ in wrong])):
+            found[(layer.name, library, scope_of(name))].append(name)
+    for names in found.values():
+        names.sort()
+    problems, notes = [], []
+    for (part, library, scope), names in sorted(found.items()):
+        layer, other = by_name[part], by_name[library]
+        if other.folder in layer.allowed:
+            why = f'above {part} in the {layer.rank[0]} group'
+        else:
+            why = f'which {part} does not declare'
+        if (part, library, scope) in crossings:
+            notes.append(f'lib{part}.a uses {len(names)} symbol(s) of {scope} from lib{library}.a, {why} '
+                         '(tools/link-crossings.txt)')
+        else:
+            for name in names:
+                problems.append(f'lib{part}.a uses {name} of lib{library}.a, {why}')
+    return problems, notes, len(archives)
+
+
 def main(argv):
+    link = '--link' in argv[1:]
+    argv = [arg for arg in argv if arg != '--link']
     if len(argv) not in (2, 3):
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     source_dir = argv[2] if len(argv) == 3 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems, notes = check(source_dir, read_layers(argv[1]))
+    layers = read_layers(argv[1])
+    problems, notes = check(source_dir, layers)
+    if link:
+        link_problems, link_notes, count = link_check(os.path.dirname(os.path.abspath(argv[1])), source_dir, layers)
+        problems += link_problems
+        notes += link_notes
+        print(f'{count} libraries read for the symbols they use')
     for note in notes:
         print('note: ' + note)
     for problem in problems:
         print(problem)
     if problems:
-        print(f'{len(problems)} include(s) cross into undeclared layers or up the parts of a group; declare '
-              'the dependency in CMakeLists.txt if it runs down the layers, else move the code or add a seam',
+        print(f'{len(problems)} include(s) or symbol(s) cross into undeclared layers or up the parts of a group; '
+              'declare the dependency in CMakeLists.txt if it runs down the layers, else move the code or add a seam',
               file=sys.stderr)
         return 1
     return 0

@@ -124,3 +124,60 @@ TEST(Layers, TheCheckKeepsTheOrderOfAGroupsParts) {
     std::filesystem::remove(root / "g/base/Up.cpp");
     EXPECT_EQ(Shell(command).status, 0) << Shell(command).output;
 }
+
+TEST(Layers, TheLinkCheckNamesSymbolsTakenFromAbove) {
+    TemporaryProfile scratch;
+    const std::filesystem::path root = scratch.GetPath();
+    // low may use nothing else; base and top are the parts of one group, base the lower.
+    Write(root / "layers.txt",
+          "# name\tfolder\texcluded\tmay include\tpackages\n"
+          "low\tlow\t\tlow\t\n"
+          "high\thigh\t\thigh low\t\n"
+          "base\tg/base\t\tg/base g/top low\t\n"
+          "top\tg/top\t\tg/top g/base low\t\n"
+          "#order\tg base top\n");
+    // The headers would not show it: each source declares what it calls itself.
+    Write(root / "low/Low.cpp",
+          "#include <cstdio>\nint High();\nint Low() { std::puts(\"low\"); return High(); }\n"
+          "int LowOnly() { return 1; }\n");
+    Write(root / "high/High.cpp", "int LowOnly();\nint High() { return LowOnly(); }\n");
+    Write(root / "g/base/Base.cpp",
+          "struct Shape { int Area(); };\nint Known();\nint Base() { return Shape().Area() + Known(); }\n");
+    Write(root / "g/top/Top.cpp",
+          "struct Shape { int Area(); };\nint Base();\nint Shape::Area() { return Base(); }\n"
+          "int Known() { return 2; }\n");
+    Write(root / "tools/link-crossings.txt", "# known\nbase: top Known  # waits for a seam\n");
+    auto library = [&](const std::string& name, const std::string& source) {
+        const std::string object = (root / (name + ".o")).string();
+        const ShellRun compile = Shell(std::string(TOLM_CXX_COMPILER) + " -c " + (root / source).string() + " -o " +
+                                       object + " && ar rcs " + (root / ("lib" + name + ".a")).string() + " " + object);
+        ASSERT_EQ(compile.status, 0) << compile.output;
+    };
+    library("low", "low/Low.cpp");
+    library("high", "high/High.cpp");
+    library("base", "g/base/Base.cpp");
+    library("top", "g/top/Top.cpp");
+
+    const std::string script = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tools/check-layers.py";
+    const std::string command = "python3 " + script + " --link " + (root / "layers.txt").string() + " " + root.string();
+    const ShellRun run = Shell(command);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+    for (const char* expected : {
+             "liblow.a uses High() of libhigh.a, which low does not declare",
+             "libbase.a uses Shape::Area() of libtop.a, above base in the g group",
+             "note: libbase.a uses 1 symbol(s) of Known from libtop.a",
+         })
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+    // Down the layers, up to the system's libraries and inside a library all is as declared.
+    for (const char* allowed : {"libhigh.a uses", "libtop.a uses", "puts", "LowOnly"})
+        EXPECT_EQ(run.output.find(allowed), std::string::npos) << allowed << "\n" << run.output;
+    // Without --link the archives are not read.
+    EXPECT_EQ(Shell("python3 " + script + " " + (root / "layers.txt").string() + " " + root.string()).status, 0);
+
+    // The crossings gone, the check passes.
+    Write(root / "low/Low.cpp", "int Low() { return 1; }\n");
+    Write(root / "g/base/Base.cpp", "int Known();\nint Base() { return Known(); }\n");
+    library("low", "low/Low.cpp");
+    library("base", "g/base/Base.cpp");
+    EXPECT_EQ(Shell(command).status, 0) << Shell(command).output;
+}
