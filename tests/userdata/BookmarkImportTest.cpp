@@ -86,10 +86,19 @@ TEST_F(ImportTest, ImportingIntoAFilledStoreMakesOneNamedFolder) {
 }
 
 TEST_F(ImportTest, TheFirstStartFillsAnEmptyStore) {
-    // Nothing of other browsers: the built-in list, saved at once.
+    // Nothing of other browsers: the built-in list, saved by the autosave, not while the first
+    // window waits; a start that ends before imports it again.
     GlobalHotlist::Load();
-    EXPECT_GT(GlobalHotlist::Count(nullptr), 0);
+    const SInt32 count = GlobalHotlist::Count(nullptr);
+    EXPECT_GT(count, 0);
     EXPECT_NE(GlobalHotlist::sFavorites, nullptr);
+    EXPECT_EQ(GlobalHotlist::sDirty, 1);
+    EXPECT_TRUE(GlobalHotlist::sSaver.IsIdling());
+    EXPECT_TRUE(ReadFile(StorePath("bookmarks.html")).empty());
+    GlobalHotlist::Finalize();
+    GlobalHotlist::Load();
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), count);
+    ASSERT_EQ(GlobalHotlist::Save(), noErr);
     EXPECT_FALSE(ReadFile(StorePath("bookmarks.html")).empty());
     EXPECT_FALSE(FSpExists(FSSpec(StorePath("bookmarks.html.bak"))));
     // The import command with nothing found asks for a file instead.

@@ -196,8 +196,12 @@ public:
     // bookmarks.
     static void Load();
     // Parses file data into the tree; with import the result goes into a new folder (or the
-    // empty root), the store is marked dirty and saved at once.
-    static void Read(std::string_view data, bool import, const unsigned char* sourceName);
+    // empty root), the store is marked dirty and saved at once, or with inSaveLater by the
+    // autosave (the first start's import: its source is still there, and the flush to disk
+    // would hold the first window back).
+    enum ImportSave { kSaveAtOnce, kSaveLater };
+    static void Read(std::string_view data, bool import, const unsigned char* sourceName,
+                     ImportSave inSave = kSaveAtOnce);
     // True when the file is one Read understands.
     static bool IsHotlist(const FSSpec& file);
 

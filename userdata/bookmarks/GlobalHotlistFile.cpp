@@ -772,7 +772,7 @@ OSErr GlobalHotlist::Save() {
     return noErr;
 }
 
-void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char* sourceName) {
+void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char* sourceName, ImportSave inSave) {
     if (data.empty()) return;
     sMenuChanged = 1;
     sDirty = import ? 1 : 0;
@@ -825,7 +825,8 @@ void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item))
         if (item->lastUpdate + expiry < now) item->lastResult = kHotlistResultNone;
     AdjustFavorites(nullptr);
-    if (import) (void)Save();
+    if (import && inSave == kSaveAtOnce) (void)Save();
+    if (import && inSave == kSaveLater) StartSaver();
 }
 
 void GlobalHotlist::Load() {
@@ -849,11 +850,14 @@ void GlobalHotlist::Load() {
         Read(data, false, nullptr);
         return;
     }
-    // A new or empty file: nothing to back up, and other browsers' bookmarks are offered.
+    // A new or empty file: nothing to back up, and other browsers' bookmarks are offered. They
+    // are saved by the autosave or at quit: until then the file stays empty, so a start that
+    // ends first imports them again.
     sBackup = 0;
     std::string imported;
     Str255 source = {0};
-    if (CopyImportData(imported, source, false)) Read(imported, true, source[0] ? source : nullptr);
+    if (CopyImportData(imported, source, false))
+        Read(imported, true, source[0] ? source : nullptr, kSaveLater);
 }
 
 bool GlobalHotlist::IsHotlist(const FSSpec& file) {
