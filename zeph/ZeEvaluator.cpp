@@ -798,79 +798,27 @@ bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes) {
     return !IsError(mEngine);
 }
 
+// The dispatch only: every case that does more than answer a constant goes to a function of
+// its own, so the commonest step of the walk saves and restores no registers.
 ZephValue ZeEvaluator::eval(const ZeNode* n) {
     Zeph& e = mEngine;
     // The walk recurses once per level of the tree; a call already near the bottom of the
     // stack may still meet a deep expression.
     if (IsError(e) || ZephErrors::isStackTooLow()) return nullptr;
     switch (n->kind) {
-        case ZeNodeKind::Identifier: {
-            // A local in slots, here or in an enclosing call: read at once.
-            if (ZeSlots* slots = slotsOf(n)) {
-                at(n);
-                return slots->get(n->slot);
-            }
-            ZephValue value;
-            if (readOwnName(n, value)) return value;
-            [[fallthrough]];
-        }
-        case ZeNodeKind::Member: {
-            Ref ref;
-            if (!evalRef(n, ref)) return nullptr;
-            at(n);
-            return getValue(ref);
-        }
-        case ZeNodeKind::Index: {
-            ZephValue object = evalOperand(n->a);
-            if (!object) return nullptr;
-            ZephValue index = evalOperand(n->b);
-            if (!index) return nullptr;
-            at(n);
-            // An element of an array by a number: read at once, without a reference.
-            uint32_t i;
-            if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
-                ArrayIndex(index.getNumber(), i)) {
-                ZephValue value;
-                if (static_cast<ZephArray*>(object.asObject())->getElement(i, value))
-                    return IsError(e) ? nullptr : value;
-            }
-            Ref ref;
-            if (!indexRef(object, index, ref)) return nullptr;
-            return getValue(ref);
-        }
+        case ZeNodeKind::Identifier:
+        case ZeNodeKind::Member: return evalName(n);
+        case ZeNodeKind::Index: return evalIndex(n);
         case ZeNodeKind::Number: return ZephGlobals::getNumber(&e, n->number);
-        case ZeNodeKind::String:
-            if (n->flags & 1) {
-                at(n);
-                return ZephTypeString::sourceString2Unicode(&e, n->text.c_str(), n->op);
-            }
-            if (n->units.empty()) return ZephGlobals::globalEmptyString;
-            return new ZephTypeString(&e, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
+        case ZeNodeKind::String: return evalString(n);
         case ZeNodeKind::Null: return ZephGlobals::globalNull;
         case ZeNodeKind::Boolean: return n->op ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
         case ZeNodeKind::This: return ZephContexts::context->getThisObject();
-        case ZeNodeKind::Comma: {
-            ZephValue value = nullptr;
-            for (const ZeNode* item : n->list) {
-                if (!(value = eval(item))) return nullptr;
-            }
-            return value;
-        }
+        case ZeNodeKind::Comma: return evalComma(n);
         case ZeNodeKind::Assign: return evalAssign(n);
-        case ZeNodeKind::Conditional: {
-            bool yes;
-            if (!evalCondition(n->a, yes)) return nullptr;
-            return evalOperand(yes ? n->b : n->c);
-        }
+        case ZeNodeKind::Conditional: return evalConditional(n);
         case ZeNodeKind::LogicalOr:
-        case ZeNodeKind::LogicalAnd: {
-            ZephValue left = eval(n->a);
-            if (!left) return nullptr;
-            const bool yes = left->toBoolValue();
-            if (IsError(e)) return nullptr;
-            if (yes == (n->kind == ZeNodeKind::LogicalOr)) return left;
-            return eval(n->b);
-        }
+        case ZeNodeKind::LogicalAnd: return evalLogical(n);
         case ZeNodeKind::Binary: return evalBinary(n);
         case ZeNodeKind::Unary: return evalUnary(n);
         case ZeNodeKind::Prefix:
@@ -884,6 +832,72 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
         case ZeNodeKind::FunctionExpression: return makeFunction(n->function, true);
         default: return nullptr;
     }
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalName(const ZeNode* n) {
+    if (n->kind == ZeNodeKind::Identifier) {
+        // A local in slots, here or in an enclosing call: read at once.
+        if (ZeSlots* slots = slotsOf(n)) {
+            at(n);
+            return slots->get(n->slot);
+        }
+        ZephValue value;
+        if (readOwnName(n, value)) return value;
+    }
+    Ref ref;
+    if (!evalRef(n, ref)) return nullptr;
+    at(n);
+    return getValue(ref);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalIndex(const ZeNode* n) {
+    ZephValue object = evalOperand(n->a);
+    if (!object) return nullptr;
+    ZephValue index = evalOperand(n->b);
+    if (!index) return nullptr;
+    at(n);
+    // An element of an array by a number: read at once, without a reference.
+    uint32_t i;
+    if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
+        ArrayIndex(index.getNumber(), i)) {
+        ZephValue value;
+        if (static_cast<ZephArray*>(object.asObject())->getElement(i, value)) return IsError(mEngine) ? nullptr : value;
+    }
+    Ref ref;
+    if (!indexRef(object, index, ref)) return nullptr;
+    return getValue(ref);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalString(const ZeNode* n) {
+    if (n->flags & 1) {
+        at(n);
+        return ZephTypeString::sourceString2Unicode(&mEngine, n->text.c_str(), n->op);
+    }
+    if (n->units.empty()) return ZephGlobals::globalEmptyString;
+    return new ZephTypeString(&mEngine, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalComma(const ZeNode* n) {
+    ZephValue value = nullptr;
+    for (const ZeNode* item : n->list) {
+        if (!(value = eval(item))) return nullptr;
+    }
+    return value;
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalConditional(const ZeNode* n) {
+    bool yes;
+    if (!evalCondition(n->a, yes)) return nullptr;
+    return evalOperand(yes ? n->b : n->c);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::evalLogical(const ZeNode* n) {
+    ZephValue left = eval(n->a);
+    if (!left) return nullptr;
+    const bool yes = left->toBoolValue();
+    if (IsError(mEngine)) return nullptr;
+    if (yes == (n->kind == ZeNodeKind::LogicalOr)) return left;
+    return eval(n->b);
 }
 
 bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list) {

@@ -106,6 +106,13 @@ private:
     bool memberRef(const ZeNode* n, ZephValue object, Ref& ref);
     ZephValue getValue(Ref& ref);
     bool putValue(Ref& ref, ZephValue value);
+    // The cases of eval that do more than answer a constant.
+    ZephValue evalName(const ZeNode* n);  // an identifier or a member
+    ZephValue evalIndex(const ZeNode* n);
+    ZephValue evalString(const ZeNode* n);
+    ZephValue evalComma(const ZeNode* n);
+    ZephValue evalConditional(const ZeNode* n);
+    ZephValue evalLogical(const ZeNode* n);
     ZephValue evalCall(const ZeNode* n);
     ZephValue evalNew(const ZeNode* n);
     ZephValue evalAssign(const ZeNode* n);
