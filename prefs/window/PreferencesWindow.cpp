@@ -79,6 +79,7 @@ enum : PaneIDT {
     kKeychainSwitch = 19005,
     kAuthNote = 19007,
     kIDNTable = 11111,
+    kPluginTable = 28003,
     kRemoveIDN = 11104,
     kKioskSites = 24002,
     kAddSite = 24003,
@@ -946,6 +947,7 @@ void PreferencesWindow::AfterLoad(PaneIDT inPanel) {
             break;
         case 606: SetLabel(kDownloadPath, Preferences::sDownloadPath.GetPath()); break;
         case 607: UpdateTable(kCSSTable); break;
+        case 615: UpdateTable(kPluginTable); break;
         case 608: UpdateShortcutCaptions(); break;
         case 609: {
             // The pages as they are in force (the system's for "\x01").
@@ -1279,6 +1281,11 @@ void PreferencesWindow::StoreExtra(PaneIDT inPanel, SInt16 inTab, Snapshot& ioSn
             if (inTab == 1) ioSnapshot.file = Preferences::sDownloadPath;
             break;
         case 607: ioSnapshot.paths = CopyPaths(Preferences::sCSSPaths); break;
+        case 615:
+            if (auto* table = dynamic_cast<CPluginTable*>(FindPaneByID(kPluginTable)))
+                for (SInt32 row = 1; row <= table->GetCount(); ++row)
+                    ioSnapshot.boxes.push_back(CPluginTable::RowIsOn(TableIndexT(row)));
+            break;
         case 613: {
             ioSnapshot.extra[0] = Preferences::sScript.mVersion;
             ioSnapshot.extra[1] = Preferences::sScript.mVersionSecond;
@@ -1325,6 +1332,13 @@ void PreferencesWindow::UndoExtra(PaneIDT inPanel, SInt16 inTab, const Snapshot&
         case 607:
             RestorePaths(Preferences::sCSSPaths, inSnapshot.paths);
             ++Preferences::sCSSHashValue;
+            break;
+        case 615:
+            // Row by row, each box that differs switched as a click would (its type's other
+            // plug-in follows).
+            if (auto* table = dynamic_cast<CPluginTable*>(FindPaneByID(kPluginTable)))
+                for (size_t row = 0; row < inSnapshot.boxes.size(); ++row)
+                    table->SetRow(TableIndexT(row + 1), inSnapshot.boxes[row]);
             break;
         case 613:
             if (inTab == 2) {

@@ -74,6 +74,7 @@ private:
         std::vector<std::string> strings2;  // the second list of a tab (kiosk forms)
         std::vector<std::string> paths;     // a list of files or folders
         FSSpec file;                        // a folder or file setting
+        std::vector<bool> boxes;            // the plug-in table's boxes, in row order
         SInt64 extra[6] = {};               // the panel's own values
     };
 

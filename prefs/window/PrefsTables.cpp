@@ -9,10 +9,12 @@
 #include "foundation/FSSpecList.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
+#include "media/plugins/Plugins.h"
 #include "net/store/WWWAuth.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
 #include "platform/text/UTF.h"
+#include "platform/views/LStdControl.h"
 #include "platform/views/URegistrar.h"
 #include "prefs/Kiosk.h"
 
@@ -132,6 +134,52 @@ protected:
     }
 };
 
+// A plug-in's row (its name and description, in the first of the table's colours) or one of
+// its types' rows (the type and its description or extensions, indented past the box).
+class PluginItem : public COutlineItem {
+public:
+    PluginItem(UInt16 inPlugin, UInt16 inType) : mPlugin(inPlugin), mType(inType) {}
+
+    std::u16string GetContent(const STableCell& inCell) override { return UTF8ToUTF16(Text(inCell.col)); }
+    void DrawRowAdornments(const Rect& inRowRect) override {
+        if (auto* table = dynamic_cast<COutlineTable*>(mOutlineTable))
+            ShadeRow(table->GetRowColor(mType == 0 ? 0 : 1), inRowRect);
+    }
+    void DrawCell(const STableCell& inCell, const SOutlineDrawContents& inContents) override {
+        if (mType == 0 || inCell.col != 2) return COutlineItem::DrawCell(inCell, inContents);
+        SOutlineDrawContents indented = inContents;
+        indented.prTextFrame.left = std::min(indented.prTextFrame.right, indented.prTextFrame.left + kTypeIndent);
+        COutlineItem::DrawCell(inCell, indented);
+    }
+
+protected:
+    void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
+        ioContents.outTextString = GetContent(inCell);
+        if (mType == 0) ioContents.outTextTraits.bold = true;
+    }
+
+private:
+    // A type's box sits 16 pixels further right than a plug-in's, over the next column.
+    static constexpr SInt32 kTypeIndent = 18;
+
+    std::string Text(TableIndexT inColumn) const {
+        const auto& list = Plugins::sPluginList;
+        if (mPlugin < 1 || mPlugin > list.size()) return {};
+        const PluginDescription& plugin = *list[mPlugin - 1];
+        if (mType == 0) return inColumn == 2 ? plugin.name : inColumn == 3 ? plugin.description : std::string();
+        const size_t type = mType - 1;
+        if (type >= plugin.types.size()) return {};
+        if (inColumn == 2) return plugin.types[type];
+        if (inColumn != 3) return {};
+        std::string text = type < plugin.typeDescriptions.size() ? plugin.typeDescriptions[type] : std::string();
+        const std::string extensions = type < plugin.extensions.size() ? plugin.extensions[type] : std::string();
+        if (!extensions.empty()) text += text.empty() ? extensions : " (" + extensions + ")";
+        return text;
+    }
+
+    UInt16 mPlugin, mType;
+};
+
 template <class Table>
 LPane* MakePrefsTable(const ViewData& inData, LView* inSuperView, LCommander* inCommander,
                       std::initializer_list<SInt32> inWidths) {
@@ -141,8 +189,9 @@ LPane* MakePrefsTable(const ViewData& inData, LView* inSuperView, LCommander* in
     else
         table = new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
                           inCommander, false);
-    table->SetRowColors(inData.GetColor("shade", RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
-    table->SetDefaultRowHeight(kPrefsRowHeight);
+    const RGBColor shade = inData.GetColor("shade", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    table->SetRowColors(shade, inData.GetColor("shade2", shade));
+    table->SetDefaultRowHeight(std::is_same_v<Table, CPluginTable> ? CPluginTable::kRowHeight : kPrefsRowHeight);
     TableIndexT col = 0;
     const Rect frame = URegistrar::FrameOf(inData);
     for (SInt32 width : inWidths) table->InsertCols(1, col++, width > 0 ? width : frame.right - frame.left - 2);
@@ -308,6 +357,87 @@ bool CKioskTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* 
 
 void CKioskTable::RemoveSelf(const STableCell& inCell) { GetList().Remove(UInt16(inCell.row)); }
 
+// --- Plug-ins ---
+
+namespace {
+
+bool EntryIsOn(UInt16 inPlugin, UInt16 inType) {
+    if (inPlugin < 1 || inPlugin > Plugins::sPluginList.size()) return false;
+    const PluginDescription& plugin = *Plugins::sPluginList[inPlugin - 1];
+    if (inType == 0) return plugin.CountEnabled() > 0;
+    return inType <= plugin.enabled.size() && plugin.enabled[inType - 1] != 0;
+}
+
+// Sets a box without its report: the registry made the change, not a click.
+void SetBox(LView& inTable, UInt16 inPlugin, UInt16 inType, bool inOn) {
+    auto* box =
+        dynamic_cast<LControl*>(inTable.FindPaneByID(CPluginTable::kBoxBase + PaneIDT(inPlugin) * 4096 + inType));
+    if (!box || box->GetValue() == (inOn ? 1 : 0)) return;
+    box->StopBroadcasting();
+    box->SetValue(inOn ? 1 : 0);
+    box->StartBroadcasting();
+}
+
+}  // namespace
+
+std::pair<UInt16, UInt16> CPluginTable::RowEntry(TableIndexT inRow) {
+    if (inRow < 1) return {0, 0};
+    TableIndexT row = 1;
+    const auto& list = Plugins::sPluginList;
+    for (size_t p = 0; p < list.size() && p < 4095; ++p) {
+        const size_t types = std::min<size_t>(list[p]->types.size(), 4095);
+        if (inRow < row + 1 + types) return {UInt16(p + 1), UInt16(inRow - row)};
+        row += TableIndexT(1 + types);
+    }
+    return {0, 0};
+}
+
+bool CPluginTable::RowIsOn(TableIndexT inRow) {
+    const auto [plugin, type] = RowEntry(inRow);
+    return EntryIsOn(plugin, type);
+}
+
+SInt32 CPluginTable::GetCount() {
+    SInt32 count = 0;
+    const auto& list = Plugins::sPluginList;
+    for (size_t p = 0; p < list.size() && p < 4095; ++p)
+        count += 1 + SInt32(std::min<size_t>(list[p]->types.size(), 4095));
+    return count;
+}
+
+bool CPluginTable::AddRowSelf(TableIndexT inRow, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    const auto [plugin, type] = RowEntry(inRow);
+    if (plugin == 0) return false;
+    InsertItem(new PluginItem(plugin, type), inParent, inAfter, inSelect ? ERedraw::Yes : ERedraw::No, true);
+    const PaneIDT id = kBoxBase + PaneIDT(plugin) * 4096 + type;
+    auto* box = new LCheckBox(id, Rect{0, 0, 20, 20}, nullptr, id, std::string(), RowIsOn(inRow) ? 1 : 0);
+    box->AddListener(this);
+    HostPaneInCell(box, STableCell{inRow, 1}, Point{0, SInt16(type == 0 ? 4 : 20)});
+    return true;
+}
+
+void CPluginTable::ListenToMessage(MessageT inMessage, void* ioParam) {
+    // A box reports its new value.
+    if ((inMessage >> 24) != (kBoxBase >> 24) || !ioParam) return;
+    Use(UInt16((inMessage >> 12) & 0xFFF), UInt16(inMessage & 0xFFF), *static_cast<const SInt32*>(ioParam) != 0);
+}
+
+bool CPluginTable::SetRow(TableIndexT inRow, bool inOn) {
+    const auto [plugin, type] = RowEntry(inRow);
+    if (plugin == 0 || RowIsOn(inRow) == inOn) return false;
+    SetBox(*this, plugin, type, inOn);
+    Use(plugin, type, inOn);
+    return true;
+}
+
+void CPluginTable::Use(UInt16 inPlugin, UInt16 inType, bool inOn) {
+    for (const Plugins::Change& change : Plugins::UseMIME(inPlugin, inType, inOn))
+        SetBox(*this, change.plugin, change.type, change.enabled);
+    // A plug-in without types stays off whatever its box was set to.
+    SetBox(*this, inPlugin, inType, EntryIsOn(inPlugin, inType));
+    Plugins::InitPrefs();
+}
+
 void RegisterPrefsTables() {
     URegistrar::RegisterClass("PrPT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
         return MakePrefsTable<CPathsTable>(inData, inSuperView, inCommander, {0});
@@ -323,5 +453,8 @@ void RegisterPrefsTables() {
     });
     URegistrar::RegisterClass("PrKT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
         return MakePrefsTable<CKioskTable>(inData, inSuperView, inCommander, {0});
+    });
+    URegistrar::RegisterClass("PrPg", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CPluginTable>(inData, inSuperView, inCommander, {24, 180, 225});
     });
 }

@@ -6,6 +6,10 @@
 // credentials (CAuthTable: host, user and realm; a password is never shown), the white list
 // of international domains (CIDNTable) and the kiosk's site and form patterns (CKioskTable:
 // the sites on table 24002, the forms on any other). Rows are the list's entries in order.
+// The plug-in table (CPluginTable) lists the plug-in registry instead: which plug-in handles
+// which type, switched by a check box in each row.
+
+#include <utility>
 
 #include "browser/controls/CDragAndDrop.h"
 #include "userdata/listwindows/COutlineTable.h"
@@ -63,11 +67,37 @@ public:
     void RemoveSelf(const STableCell& inCell) override;
 };
 
+// A row for each plug-in followed by a row for each of its types, a check box in the first
+// column of each (pane id kBoxBase + plug-in index * 4096 + type index, both from 1; type 0 is
+// the plug-in's own row). A type's box is on while the plug-in handles the type, a plug-in's
+// while it handles any; a click goes to the registry, whose answer sets the other boxes it
+// changed (a type is handled by one plug-in at a time), and the stored choice is rewritten.
+class CPluginTable : public COutlineTable {
+public:
+    static constexpr PaneIDT kBoxBase = 0x42000000;
+    static constexpr SInt32 kRowHeight = 19;
+
+    using COutlineTable::COutlineTable;
+    SInt32 GetCount() override;
+    bool AddRowSelf(TableIndexT inRow, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) override;
+    void ListenToMessage(MessageT inMessage, void* ioParam) override;
+
+    // The (plug-in, type) of a row, both from 1 (type 0: the plug-in's row); {0, 0} past the end.
+    static std::pair<UInt16, UInt16> RowEntry(TableIndexT inRow);
+    // Whether the registry says the row's box is on.
+    static bool RowIsOn(TableIndexT inRow);
+    // Switches a row's box as a click would; false when it was already so.
+    bool SetRow(TableIndexT inRow, bool inOn);
+
+private:
+    void Use(UInt16 inPlugin, UInt16 inType, bool inOn);
+};
+
 // The text of a search engine's cell as the table shows it: column 1 the shortcut letter, 2
 // the name without its shortcut, 3 the URL prefix, 4 the POST prefix; " " for an empty text.
 std::string SearchEngineCellText(UInt16 inEngine, TableIndexT inColumn);
 // A finished edit of a search engine's cell written into the list.
 void StoreSearchEngineCell(UInt16 inEngine, TableIndexT inColumn, const std::string& inText);
 
-// Registers "PrPT", "PrST", "PrAT", "PrIT" and "PrKT".
+// Registers "PrPT", "PrST", "PrAT", "PrIT", "PrKT" and "PrPg".
 void RegisterPrefsTables();

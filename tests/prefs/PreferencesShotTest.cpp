@@ -9,6 +9,7 @@
 #include "browser/toolbars/CStatusPanel.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
+#include "media/plugins/Plugins.h"
 #include "net/store/WWWAuth.h"
 #include "platform/views/LControl.h"
 #include "platform/display/Display.h"
@@ -58,6 +59,13 @@ TEST_F(PreferencesShotDrawing, DrawnByTheRealDisplay) {
     // Stored credentials: host, realm, user and a mark for a kept password, never the password.
     Preferences::sUseKeychainManager = 0;
     ASSERT_TRUE(WWWAuthList::Add("intranet.example", "anne", "s3cret", "Staff", true, 8080, true, false, "http", ""));
+    // The plug-in table: a plug-in with two types, one of them switched off.
+    auto plugin = std::make_unique<PluginDescription>();
+    plugin->name = "Test Plug-in";
+    plugin->description = "Draws its stream";
+    Plugins::CheckResources(*plugin, "application/x-tolm-test:ttst:Test data;application/x-other::Other data");
+    plugin->enabled[1] = 0;
+    Plugins::sPluginList.push_back(std::move(plugin));
     PreferencesWindow* window = PreferencesWindow::Open(0);
     ASSERT_NE(window, nullptr);
     Shoot(window, PanelShotName(600));
@@ -74,6 +82,7 @@ TEST_F(PreferencesShotDrawing, DrawnByTheRealDisplay) {
     Shoot(window, PanelShotName(603) + "-passwords");
     delete window;
     Preferences::sInternetAuth.RemoveAll();
+    Plugins::RemoveAll();
 }
 
 TEST_F(PreferencesShot, UnderXMatchesTheirGoldens) {

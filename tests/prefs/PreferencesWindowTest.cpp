@@ -1,6 +1,7 @@
 // The preferences window on the headless display: which panel opens for an older panel
 // number, the page keys, one setting changed through its control on every panel and read
-// back from the settings store, Undo and Defaults per tab, the settings tables, the file
+// back from the settings store, Undo and Defaults per tab, the settings tables (the plug-in
+// table's boxes switching the registry's types), the file
 // written when a panel is left and read again as at the next start.
 
 #include "prefs/window/PreferencesWindow.h"
@@ -20,6 +21,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
+#include "media/plugins/Plugins.h"
 #include "net/store/WWWAuth.h"
 #include "platform/files/Files.h"
 #include "platform/text/UTF.h"
@@ -52,6 +54,7 @@ public:
         Preferences::LoadFromBytes(mSettings);
         Preferences::sActivePane = 0;
         Kiosk::RemoveAll();
+        Plugins::RemoveAll();
     }
 
     PreferencesWindow* OpenWindow(SInt32 inPane = 0) {
@@ -430,6 +433,92 @@ TEST_F(PreferencesWindowTest, TheErrorReportSwitchTellsTheWindowsOnceWhenThePane
     EXPECT_FALSE(Enabled(window, 13001));
     ShowPanel(window, 600);
     EXPECT_EQ(std::count(mApp->obeyed.begin(), mApp->obeyed.end(), 40001), 1);
+}
+
+TEST_F(PreferencesWindowTest, ThePluginTableSwitchesTypesBetweenPluginsAndUndoBringsThemBack) {
+    // Two plug-ins new to the settings for one type (the later one takes it) and one without types.
+    const char* const plugins[][2] = {
+        {"Movies", "video/x-a:a:Video A;video/x-b::Video B"}, {"Other", "video/x-a:a,aa:"}, {"Empty", ""}};
+    for (const auto& [name, types] : plugins) {
+        auto plugin = std::make_unique<PluginDescription>();
+        plugin->name = name;
+        plugin->file = FSSpec(std::string("/nowhere/") + name + ".so");
+        Plugins::CheckResources(*plugin, types);
+        Plugins::sPluginList.push_back(std::move(plugin));
+    }
+    Preferences::sPlugins.RemoveAll();
+    Plugins::ValidateWithPrefs();
+
+    PreferencesWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ShowPanel(window, 615);
+    auto* table = dynamic_cast<CPluginTable*>(window->FindPaneByID(28003));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->CountRows(), 6u);
+    auto box = [](UInt16 inPlugin, UInt16 inType) { return PaneIDT(0x42000000 + inPlugin * 4096 + inType); };
+    // The boxes in row order: Movies, its two types, Other, its type, Empty.
+    auto boxes = [&] {
+        std::string states;
+        for (const auto& [plugin, type] : {std::pair{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {3, 0}})
+            states += Value(window, box(UInt16(plugin), UInt16(type))) ? '1' : '0';
+        return states;
+    };
+    auto text = [&](TableIndexT inRow, TableIndexT inColumn) {
+        auto* item = dynamic_cast<COutlineItem*>(table->FindItemForRow(inRow));
+        return item ? UTF16ToUTF8(item->GetContent(STableCell{inRow, inColumn})) : std::string("(no row)");
+    };
+    EXPECT_EQ(boxes(), "101110");
+    EXPECT_EQ(text(1, 2), "Movies");
+    EXPECT_EQ(text(3, 2), "video/x-b");
+    EXPECT_EQ(text(3, 3), "Video B");
+    EXPECT_EQ(text(5, 3), "a,aa");
+    EXPECT_EQ(text(6, 2), "Empty");
+    // A type's box sits further in than its plug-in's, each in its row.
+    Rect first, cell, frame, own;
+    ASSERT_TRUE(table->GetLocalCellRect(STableCell{1, 1}, first));
+    ASSERT_TRUE(table->GetLocalCellRect(STableCell{5, 1}, cell));
+    ASSERT_TRUE(window->FindPaneByID(box(2, 1))->CalcLocalFrameRect(frame));
+    ASSERT_TRUE(window->FindPaneByID(box(2, 0))->CalcLocalFrameRect(own));
+    EXPECT_EQ(cell.top - first.top, 4 * 19);
+    EXPECT_EQ(frame.left - cell.left, 20);
+    EXPECT_EQ(frame.top, cell.top);
+    ASSERT_TRUE(table->GetLocalCellRect(STableCell{4, 1}, cell));
+    EXPECT_EQ(own.left - cell.left, 4);
+
+    // The first plug-in takes the type back: the other's box for it goes off and so does its
+    // plug-in row, which had no other type; the settings keep the choice.
+    ClickPane(window, box(1, 1));
+    EXPECT_EQ(boxes(), "111000");
+    UInt16 type = 0;
+    EXPECT_EQ(Plugins::FindPlugin(nullptr, "video/x-a", &type), Plugins::sPluginList[0].get());
+    ASSERT_EQ(Preferences::sPlugins.Count(), 3);
+    EXPECT_STREQ(Preferences::sPlugins.Get(1), "Movies11");
+    EXPECT_STREQ(Preferences::sPlugins.Get(2), "Other0");
+    // A plug-in's row stays on while one type is; a plug-in without types stays off.
+    ClickPane(window, box(1, 2));
+    EXPECT_EQ(boxes(), "110000");
+    ClickPane(window, box(1, 1));
+    ClickPane(window, box(3, 0));
+    EXPECT_EQ(boxes(), "000000");
+    EXPECT_EQ(Plugins::FindPlugin(nullptr, "video/x-b", &type), nullptr);
+    // A plug-in's own row switches all its types on, taking a shared one from the other.
+    ClickPane(window, box(2, 0));
+    EXPECT_EQ(boxes(), "000110");
+    ClickPane(window, box(1, 0));
+    EXPECT_EQ(boxes(), "111000");
+
+    // Undo: the boxes as the panel was shown, switched row by row through the registry.
+    ClickPane(window, 28001);
+    ASSERT_EQ(Preferences::sEmbed.mShowPlugins, 0);
+    window->ListenToMessage(PreferencesWindow::msg_Undo, nullptr);
+    EXPECT_EQ(Preferences::sEmbed.mShowPlugins, 1);
+    EXPECT_EQ(boxes(), "101110");
+    EXPECT_STREQ(Preferences::sPlugins.Get(1), "Movies01");
+    EXPECT_STREQ(Preferences::sPlugins.Get(2), "Other1");
+    // Defaults leave the table as it is.
+    ClickPane(window, box(1, 1));
+    window->ListenToMessage(PreferencesWindow::msg_Defaults, nullptr);
+    EXPECT_EQ(boxes(), "111000");
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ public:
     // The two row colours the subclass reads from its resource data.
     const RGBColor& GetRowColor(int inWhich) const { return mRowColors[inWhich & 1]; }
     void SetRowColors(const RGBColor& inColor) { mRowColors[0] = mRowColors[1] = inColor; }
+    void SetRowColors(const RGBColor& inFirst, const RGBColor& inSecond) {
+        mRowColors[0] = inFirst;
+        mRowColors[1] = inSecond;
+    }
 
 protected:
     void FinishCreateSelf() override;
