@@ -146,6 +146,22 @@ bool NumberBinary(int32_t op, double a, double b, ZephValue& result) {
     }
 }
 
+// A case label that is a string literal decoded when read, compared with the switch's value
+// as strict equality compares two strings, without making the literal's string: true with
+// the answer in equal; false when the label must be evaluated.
+bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
+    if (label->kind != ZeNodeKind::String || (label->flags & 1)) return false;
+    if (!value.isString()) {
+        equal = false;
+        return true;
+    }
+    const ZephTypeString* text = value.asString();
+    const std::size_t length = label->units.size();
+    equal = std::size_t(text->getLength()) == length &&
+            (length == 0 || std::memcmp(text->getUnicode(), label->units.data(), length * sizeof(char16_t)) == 0);
+    return true;
+}
+
 }  // namespace
 
 inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
@@ -579,9 +595,15 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
         for (size_t i = first; i < n->list.size() && state != Stopped; ++i) {
             const ZeNode* clause = n->list[i];
             if (clause->op == 0 && evaluateCases && state == Searching) {
-                ZephValue value = eval(clause->a);
-                if (!value) return false;
-                if (ZephOperators::doesXstrictlyequalY(value, discriminant)) state = Running;
+                // A string label, the commonest, is compared where it lies in the tree: making
+                // its string for every clause passed was most of a string switch's cost.
+                bool equal;
+                if (!StringCaseEquals(clause->a, discriminant, equal)) {
+                    ZephValue value = eval(clause->a);
+                    if (!value) return false;
+                    equal = ZephOperators::doesXstrictlyequalY(value, discriminant);
+                }
+                if (equal) state = Running;
             } else if (clause->op == 1 && state == Searching && defaultIndex == n->list.size()) {
                 defaultIndex = i;
             }

@@ -295,6 +295,11 @@ TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch) {
         {"switch (2) { case 1: print(1); case 2: print(2); case 3: print(3); }", "2|3"},
         {"switch (9) { default: print('d'); case 1: print(1); case 2: print(2); }", "d|1|2"},
         {"switch ('1') { case 1: print('num'); break; default: print('default'); }", "default"},
+        // String labels against strings built at run time, other kinds and a wrapper object.
+        {"function f(x) { switch (x) { case '': return 'empty'; case 'abc': return 'abc'; case '\\u00e9': return 'e';"
+         " case 1: return 'one'; case '1': return 'text'; default: return 'none'; } }"
+         " var s = 'a'; s += 'b'; s += 'c'; print(f(''), f(s), f('\\xe9'), f(1), f('1'), f(new String('abc')), f(), f('ABC'));",
+         "empty abc e one text none none none"},
         {"switch (1) { case 1: print('a'); break; case 2: print('b'); }", "a"},
         {"function f() { switch (1) { case 1: return 'r'; } } print(f());", "r"},
         {"switch (1) { f(); case 1: }", "E27@1"},  // found only when it runs
