@@ -112,34 +112,34 @@ std::u16string FromASCII(const char* text) {
 
 }  // namespace ScriptDOMParts
 
-namespace P = ScriptDOMParts;
+namespace Core = ScriptDOMParts;
 
 Node* ScriptDOM::NodeOf(Document& document, int32_t ref) {
     ZephDOMMessage block;
-    return P::DOMAnswerer(document, block).Resolve(ref);
+    return Core::DOMAnswerer(document, block).Resolve(ref);
 }
 
-Node* ScriptDOM::ParentOf(Node* node) { return P::ParentOf(node); }
-Node* ScriptDOM::FirstChildOf(Node* node) { return P::FirstOf(node); }
-Node* ScriptDOM::NextSiblingOf(Node* node) { return P::SiblingOf(node, true); }
-bool ScriptDOM::IsListed(Node* node) { return !P::IsHidden(node) && !P::IsTransparent(node); }
+Node* ScriptDOM::ParentOf(Node* node) { return Core::ParentOf(node); }
+Node* ScriptDOM::FirstChildOf(Node* node) { return Core::FirstOf(node); }
+Node* ScriptDOM::NextSiblingOf(Node* node) { return Core::SiblingOf(node, true); }
+bool ScriptDOM::IsListed(Node* node) { return !Core::IsHidden(node) && !Core::IsTransparent(node); }
 
-void ScriptDOM::AnswerNode(ZephDOMMessage& block, Node* node) { P::AnswerNode(block, node); }
-void ScriptDOM::AnswerText(ZephDOMMessage& block, const std::u16string& text) { P::AnswerText(block, text); }
+void ScriptDOM::AnswerNode(ZephDOMMessage& block, Node* node) { Core::AnswerNode(block, node); }
+void ScriptDOM::AnswerText(ZephDOMMessage& block, const std::u16string& text) { Core::AnswerText(block, text); }
 
 void ScriptDOM::TreeChanged(Document& document, Node* parent, Node* inserted) {
     ZephDOMMessage block;
-    P::DOMAnswerer(document, block).TreeChanged(parent, inserted);
-    ++P::sTreeStamp;
+    Core::DOMAnswerer(document, block).TreeChanged(parent, inserted);
+    ++Core::sTreeStamp;
 }
 
 void ScriptDOM::RemoveNode(Document& document, Node* node) {
     if (node == nullptr || node->GetParent() == nullptr) return;
     ZephDOMMessage block;
     Node* former = node->GetParent();
-    P::DOMAnswerer(document, block).TakeOut(node);
+    Core::DOMAnswerer(document, block).TakeOut(node);
     document.AddRemovedNode(node, true, former, nullptr);
-    ++P::sTreeStamp;
+    ++Core::sTreeStamp;
 }
 
 int32_t ScriptDOM::AppendNode(Document& document, Node* parent, Node* child, Node* before) {
@@ -152,14 +152,14 @@ int32_t ScriptDOM::AppendNode(Document& document, Node* parent, Node* child, Nod
         block.arg2Ref = before->GetNodeReference();
         block.arg2Type = before->GetDOMType();
     }
-    P::DOMAnswerer(document, block).ChildChange(before != nullptr ? kZephMsgInsertBefore : kZephMsgAppendChild);
-    ++P::sTreeStamp;
+    Core::DOMAnswerer(document, block).ChildChange(before != nullptr ? kZephMsgInsertBefore : kZephMsgAppendChild);
+    ++Core::sTreeStamp;
     return block.code;
 }
 
 NodeAttr* ScriptDOM::AttributeNamed(Document& document, Node* element, const char16_t* name, int32_t length) {
     ZephDOMMessage block;
-    return P::DOMAnswerer(document, block).AttributeNamed(element, name, length);
+    return Core::DOMAnswerer(document, block).AttributeNamed(element, name, length);
 }
 
 void ScriptDOM::SetAttribute(Document& document, Node* element, const std::u16string& name,
@@ -169,13 +169,13 @@ void ScriptDOM::SetAttribute(Document& document, Node* element, const std::u16st
     block.textLength = int32_t(name.size());
     if (value == nullptr) {
         block.nodeRef = element->GetNodeReference();
-        P::DOMAnswerer(document, block).Answer(kZephMsgRemoveAttribute);
+        Core::DOMAnswerer(document, block).Answer(kZephMsgRemoveAttribute);
         return;
     }
     block.text2 = value->data();
     block.text2Length = int32_t(value->size());
-    P::DOMAnswerer(document, block).SetAttribute(element);
-    ++P::sTreeStamp;
+    Core::DOMAnswerer(document, block).SetAttribute(element);
+    ++Core::sTreeStamp;
 }
 
 void ScriptDOM::MarkWrappers(Document& document) {

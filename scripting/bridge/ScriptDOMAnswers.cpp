@@ -325,10 +325,10 @@ bool DOMAnswerer::Answer(MessageT message) {
 
 }  // namespace ScriptDOMParts
 
-namespace P = ScriptDOMParts;
+namespace Core = ScriptDOMParts;
 
 bool ScriptDOM::ProcessMessage(Document& document, MessageT message, void* data) {
     if (message < 80300 || message > 80899 || data == nullptr) return false;
-    P::DOMAnswerer answerer(document, *static_cast<ZephDOMMessage*>(data));
+    Core::DOMAnswerer answerer(document, *static_cast<ZephDOMMessage*>(data));
     return answerer.Answer(message);
 }

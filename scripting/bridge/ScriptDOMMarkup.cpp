@@ -169,16 +169,16 @@ void DOMAnswerer::SetInnerHTML(Node* element) {
 
 }  // namespace ScriptDOMParts
 
-namespace P = ScriptDOMParts;
+namespace Core = ScriptDOMParts;
 
 std::u16string ScriptDOM::InnerMarkup(Document& document, Node* node) {
     std::u16string markup;
-    P::AppendMarkup(markup, node, document.GetElementList());
+    Core::AppendMarkup(markup, node, document.GetElementList());
     return markup;
 }
 
 Node* ScriptDOM::ParseMarkup(Document& document, const std::u16string& markup) {
-    return P::ParseFragment(document, markup, false);
+    return Core::ParseFragment(document, markup, false);
 }
 
 std::u16string ScriptDOM::NodeMarkup(Document& document, int32_t nodeRef) {
@@ -188,10 +188,10 @@ std::u16string ScriptDOM::NodeMarkup(Document& document, int32_t nodeRef) {
         return {};
     if (!node->IsElement()) return InnerMarkup(document, node);
     std::u16string markup;
-    P::AppendStartTag(markup, node, vocabulary);
-    P::AppendMarkup(markup, node, vocabulary);
+    Core::AppendStartTag(markup, node, vocabulary);
+    Core::AppendMarkup(markup, node, vocabulary);
     if (vocabulary->GetEndTagStatus(node->GetTag(), 0) != 2) {
-        std::u16string name = P::FromASCII(vocabulary->GetTagName(node->GetTag()));
+        std::u16string name = Core::FromASCII(vocabulary->GetTagName(node->GetTag()));
         for (char16_t& c : name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
         markup += u"</" + name + u">";
     }

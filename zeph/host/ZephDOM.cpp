@@ -59,7 +59,7 @@ private:
 
 }  // namespace
 
-namespace P = ZephDOMParts;
+namespace Core = ZephDOMParts;
 
 // ---- Prototypes, constructors and exceptions ----------------------------------------------------
 
@@ -70,7 +70,7 @@ void ZephDOM::createPrototypes(Zeph& engine) {
         engine.prototypes[size_t(slot)] = new ZephTypeObject(&engine, parent);
     };
     constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
-    make(P::kSlotDOMException, -1);
+    make(Core::kSlotDOMException, -1);
     static const char* const kCodes[] = {
         "INDEX_SIZE_ERR",           "DOMSTRING_SIZE_ERR",  "HIERARCHY_REQUEST_ERR",       "WRONG_DOCUMENT_ERR",
         "INVALID_CHARACTER_ERR",    "NO_DATA_ALLOWED_ERR", "NO_MODIFICATION_ALLOWED_ERR", "NOT_FOUND_ERR",
@@ -78,13 +78,13 @@ void ZephDOM::createPrototypes(Zeph& engine) {
         "INVALID_MODIFICATION_ERR", "NAMESPACE_ERR",       "INVALID_ACCESS_ERR",          "VALIDATION_ERR",
         "TYPE_MISMATCH_ERR",
     };
-    ZephTypeObject* exception = engine.prototypes[P::kSlotDOMException];
+    ZephTypeObject* exception = engine.prototypes[Core::kSlotDOMException];
     for (int32_t i = 0; i < 17; ++i) exception->Put(kCodes[i], ZephValue::number(i + 1), kConstant, false);
     exception->Put("name", ZephGlobals::getString(&engine, "DOMException"), prDontEnum, false);
     exception->Put("toString", new ZephDOMExceptionFunction(&engine), prDontEnum, false);
 
     ZephEvents::createPrototypes(engine);
-    make(P::kSlotNode, kProtoEventTarget);
+    make(Core::kSlotNode, kProtoEventTarget);
     static const char* const kNodeTypes[] = {
         "ELEMENT_NODE",
         "ATTRIBUTE_NODE",
@@ -99,7 +99,7 @@ void ZephDOM::createPrototypes(Zeph& engine) {
         "DOCUMENT_FRAGMENT_NODE",
         "NOTATION_NODE",
     };
-    ZephTypeObject* node = engine.prototypes[P::kSlotNode];
+    ZephTypeObject* node = engine.prototypes[Core::kSlotNode];
     for (int32_t i = 0; i < 12; ++i) node->Put(kNodeTypes[i], ZephValue::number(i + 1), kConstant, false);
     static const struct {
         const char* name;
@@ -112,18 +112,18 @@ void ZephDOM::createPrototypes(Zeph& engine) {
     for (const auto& position : kPositions)
         node->Put(position.name, ZephValue::number(position.value), kConstant, false);
 
-    make(P::kSlotDOMImplementation, -1);
-    make(P::kSlotAttr, P::kSlotNode);
-    make(P::kSlotElement, P::kSlotNode);
-    make(P::kSlotDocument, P::kSlotNode);
-    make(P::kSlotDocumentFragment, P::kSlotNode);
-    make(P::kSlotCharacterData, P::kSlotNode);
-    make(P::kSlotText, P::kSlotCharacterData);
-    make(P::kSlotComment, P::kSlotCharacterData);
-    make(P::kSlotNodeList, -1);
-    make(P::kSlotNamedNodeMap, -1);
-    make(P::kSlotHTMLDocument, P::kSlotDocument);
-    make(P::kSlotHTMLElement, P::kSlotElement);
+    make(Core::kSlotDOMImplementation, -1);
+    make(Core::kSlotAttr, Core::kSlotNode);
+    make(Core::kSlotElement, Core::kSlotNode);
+    make(Core::kSlotDocument, Core::kSlotNode);
+    make(Core::kSlotDocumentFragment, Core::kSlotNode);
+    make(Core::kSlotCharacterData, Core::kSlotNode);
+    make(Core::kSlotText, Core::kSlotCharacterData);
+    make(Core::kSlotComment, Core::kSlotCharacterData);
+    make(Core::kSlotNodeList, -1);
+    make(Core::kSlotNamedNodeMap, -1);
+    make(Core::kSlotHTMLDocument, Core::kSlotDocument);
+    make(Core::kSlotHTMLElement, Core::kSlotElement);
     ZephHTML::createPrototypes(engine);
 }
 
@@ -133,30 +133,31 @@ void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder) {
         if (ZephTypeObject* prototype = engine.prototypes[size_t(slot)])
             prototype->Put("constructor", constructor, prDontEnum, false);
     };
-    if (!engine.prototypes[P::kSlotNode]) return;
-    auto* exception = new ZephObjDOMConstructor(&engine, "DOMException", engine.prototypes[P::kSlotDOMException], true);
-    define("DOMException", P::kSlotDOMException, exception);
+    if (!engine.prototypes[Core::kSlotNode]) return;
+    auto* exception =
+        new ZephObjDOMConstructor(&engine, "DOMException", engine.prototypes[Core::kSlotDOMException], true);
+    define("DOMException", Core::kSlotDOMException, exception);
     holder->Put("ExceptionCode", exception, prDontEnum, false);
-    auto* node = new ZephFunction(&engine, "", engine.prototypes[P::kSlotNode], 0);
-    node->Put("prototype", engine.prototypes[P::kSlotNode], prReadOnly | prDontEnum | prDontDelete, false);
-    define("Node", P::kSlotNode, node);
+    auto* node = new ZephFunction(&engine, "", engine.prototypes[Core::kSlotNode], 0);
+    node->Put("prototype", engine.prototypes[Core::kSlotNode], prReadOnly | prDontEnum | prDontDelete, false);
+    define("Node", Core::kSlotNode, node);
     holder->Put("NodeType", node, prDontEnum, false);
     static const struct {
         const char* name;
         int32_t slot;
     } kInterfaces[] = {
-        {"DOMImplementation", P::kSlotDOMImplementation},
-        {"Attr", P::kSlotAttr},
-        {"Element", P::kSlotElement},
-        {"Document", P::kSlotDocument},
-        {"DocumentFragment", P::kSlotDocumentFragment},
-        {"CharacterData", P::kSlotCharacterData},
-        {"Text", P::kSlotText},
-        {"Comment", P::kSlotComment},
-        {"NodeList", P::kSlotNodeList},
-        {"NamedNodeMap", P::kSlotNamedNodeMap},
-        {"HTMLDocument", P::kSlotHTMLDocument},
-        {"HTMLElement", P::kSlotHTMLElement},
+        {"DOMImplementation", Core::kSlotDOMImplementation},
+        {"Attr", Core::kSlotAttr},
+        {"Element", Core::kSlotElement},
+        {"Document", Core::kSlotDocument},
+        {"DocumentFragment", Core::kSlotDocumentFragment},
+        {"CharacterData", Core::kSlotCharacterData},
+        {"Text", Core::kSlotText},
+        {"Comment", Core::kSlotComment},
+        {"NodeList", Core::kSlotNodeList},
+        {"NamedNodeMap", Core::kSlotNamedNodeMap},
+        {"HTMLDocument", Core::kSlotHTMLDocument},
+        {"HTMLElement", Core::kSlotHTMLElement},
     };
     for (const auto& interface : kInterfaces)
         define(interface.name, interface.slot,
@@ -165,8 +166,8 @@ void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder) {
 }
 
 ZephTypeObject* ZephDOM::newDOMException(Zeph* engine, int32_t code, ZephValue message) {
-    auto* exception = new ZephTypeObject(engine, P::Prototype(engine, P::kSlotDOMException));
-    exception->setClass(P::kClassDOMException);
+    auto* exception = new ZephTypeObject(engine, Core::Prototype(engine, Core::kSlotDOMException));
+    exception->setClass(Core::kClassDOMException);
     exception->Put("code", ZephValue::number(code), prDontEnum, false);
     exception->Put("message", message ? message : ZephGlobals::globalUndefined, prDontEnum, false);
     return exception;

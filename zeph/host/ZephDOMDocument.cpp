@@ -11,65 +11,66 @@
 
 #include <cstdlib>
 
-namespace P = ZephDOMParts;
+namespace Core = ZephDOMParts;
 
 ZephTypeObject* ZephDOM::createDocument(Zeph& engine) {
-    auto* document =
-        new ZephNode(&engine, -1, P::kTypeDocument, 9, P::Prototype(&engine, P::kSlotHTMLDocument), engine.documentID);
-    document->setClass(P::kClassHTMLDocument);
+    auto* document = new ZephNode(&engine, -1, Core::kTypeDocument, 9,
+                                  Core::Prototype(&engine, Core::kSlotHTMLDocument), engine.documentID);
+    document->setClass(Core::kClassHTMLDocument);
     const int32_t id = engine.documentID;
-    document->Put("doctype", ZephGlobals::globalNull, P::kROHidden, false);
-    auto* implementation = new ZephTypeObject(&engine, P::Prototype(&engine, P::kSlotDOMImplementation));
-    implementation->setClass(P::kClassDOMImplementation);
-    implementation->Put("hasFeature", new ZephDocumentFunction(&engine, "hasFeature", P::kDocHasFeature, 2), prDontEnum,
-                        false);
-    document->Put("implementation", implementation, P::kROHidden, false);
-    document->addProperty(new P::ZephDOMProperty(&engine, "documentElement", P::kROHidden,
-                                                 P::ZephDOMProperty::kNodeValued, id, -1, P::kTypeDocument,
-                                                 kZephMsgDocumentElement, 0));
-    document->addProperty(new P::ZephDOMProperty(&engine, "body", P::kROHidden, P::ZephDOMProperty::kNodeValued, id, -1,
-                                                 P::kTypeDocument, kZephMsgDocumentBody, 0));
+    document->Put("doctype", ZephGlobals::globalNull, Core::kROHidden, false);
+    auto* implementation = new ZephTypeObject(&engine, Core::Prototype(&engine, Core::kSlotDOMImplementation));
+    implementation->setClass(Core::kClassDOMImplementation);
+    implementation->Put("hasFeature", new ZephDocumentFunction(&engine, "hasFeature", Core::kDocHasFeature, 2),
+                        prDontEnum, false);
+    document->Put("implementation", implementation, Core::kROHidden, false);
+    document->addProperty(new Core::ZephDOMProperty(&engine, "documentElement", Core::kROHidden,
+                                                    Core::ZephDOMProperty::kNodeValued, id, -1, Core::kTypeDocument,
+                                                    kZephMsgDocumentElement, 0));
+    document->addProperty(new Core::ZephDOMProperty(&engine, "body", Core::kROHidden,
+                                                    Core::ZephDOMProperty::kNodeValued, id, -1, Core::kTypeDocument,
+                                                    kZephMsgDocumentBody, 0));
     static const struct {
         const char* name;
         int32_t id;
         int32_t arity;
     } kLookups[] = {
-        {"getElementById", P::kFnGetElementById, 1},
-        {"getElementsByTagName", P::kFnGetElementsByTagName, 1},
-        {"getElementsByTagNameNS", P::kFnGetElementsByTagNameNS, 2},
-        {"getElementsByName", P::kFnGetElementsByName, 1},
+        {"getElementById", Core::kFnGetElementById, 1},
+        {"getElementsByTagName", Core::kFnGetElementsByTagName, 1},
+        {"getElementsByTagNameNS", Core::kFnGetElementsByTagNameNS, 2},
+        {"getElementsByName", Core::kFnGetElementsByName, 1},
     };
     for (const auto& lookup : kLookups)
         document->Put(lookup.name,
-                      new P::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, id, -1, 0),
-                      P::kROHidden, false);
+                      new Core::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, id, -1, 0),
+                      Core::kROHidden, false);
     ZephHTML::addDocumentMembers(engine, document);
     return document;
 }
 
 ZephTypeObject* ZephDOM::createXMLDocument(Zeph& engine, int32_t documentID) {
     auto* document =
-        new ZephNode(&engine, -1, P::kTypeDocument, 9, P::Prototype(&engine, P::kSlotDocument), documentID);
+        new ZephNode(&engine, -1, Core::kTypeDocument, 9, Core::Prototype(&engine, Core::kSlotDocument), documentID);
     if (!document) return nullptr;
-    document->setClass(P::kClassDocument);
-    document->Put("doctype", ZephGlobals::globalNull, P::kROHidden, false);
-    document->addProperty(new P::ZephDOMProperty(&engine, "documentElement", P::kROHidden,
-                                                 P::ZephDOMProperty::kNodeValued, documentID, -1, P::kTypeDocument,
-                                                 kZephMsgDocumentElement, 0));
+    document->setClass(Core::kClassDocument);
+    document->Put("doctype", ZephGlobals::globalNull, Core::kROHidden, false);
+    document->addProperty(new Core::ZephDOMProperty(&engine, "documentElement", Core::kROHidden,
+                                                    Core::ZephDOMProperty::kNodeValued, documentID, -1,
+                                                    Core::kTypeDocument, kZephMsgDocumentElement, 0));
     static const struct {
         const char* name;
         int32_t id;
         int32_t arity;
     } kLookups[] = {
-        {"getElementById", P::kFnGetElementById, 1},
-        {"getElementsByTagName", P::kFnGetElementsByTagName, 1},
-        {"getElementsByTagNameNS", P::kFnGetElementsByTagNameNS, 2},
+        {"getElementById", Core::kFnGetElementById, 1},
+        {"getElementsByTagName", Core::kFnGetElementsByTagName, 1},
+        {"getElementsByTagNameNS", Core::kFnGetElementsByTagNameNS, 2},
     };
     for (const auto& lookup : kLookups)
         document->Put(
             lookup.name,
-            new P::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, documentID, -1, 0),
-            P::kROHidden, false);
+            new Core::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, documentID, -1, 0),
+            Core::kROHidden, false);
     return document;
 }
 
@@ -81,19 +82,19 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
     ZephDOMMessage block;
     block.documentID = engine->getDocumentID();
     block.nodeRef = -1;
-    block.domType = P::kTypeDocument;
+    block.domType = Core::kTypeDocument;
     auto textNode = [&](int32_t message, int32_t index) {
         ZephTypeString* text = ZephHostCalls::stringOf(arguments, index);
         if (!text) {
             result = nullptr;
             return;
         }
-        P::SetText(block, text);
-        P::Send(engine, message, block);
-        result = P::Thrown(engine, block) ? ZephValue(nullptr) : P::NodeResult(engine, block);
+        Core::SetText(block, text);
+        Core::Send(engine, message, block);
+        result = Core::Thrown(engine, block) ? ZephValue(nullptr) : Core::NodeResult(engine, block);
     };
     switch (functionId) {
-        case P::kDocHasFeature: {
+        case Core::kDocHasFeature: {
             if (count < 1) return true;
             char* name = arguments->getValue(0)->toCharArray();
             if (ZephErrors::isError()) {
@@ -101,7 +102,7 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
                 result = nullptr;
                 return true;
             }
-            P::Send(engine, kZephMsgDOMFeatures, block);
+            Core::Send(engine, kZephMsgDOMFeatures, block);
             const int32_t flags = block.value;
             // Versions: none, "1.0" or "2.0" (and numbers reading 1 or 2).
             bool versionOK = true;
@@ -123,10 +124,10 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
             result = ZephValue::boolean(has);
             return true;
         }
-        case P::kDocCreateElement:
-        case P::kDocCreateElementNS: {
+        case Core::kDocCreateElement:
+        case Core::kDocCreateElementNS: {
             int32_t index = 0;
-            if (functionId == P::kDocCreateElementNS) {
+            if (functionId == Core::kDocCreateElementNS) {
                 if (count < 2) return true;
                 index = 1;  // a namespace other than the null one is not kept
             } else if (count < 1) {
@@ -135,30 +136,30 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
             textNode(kZephMsgCreateElement, index);
             return true;
         }
-        case P::kDocCreateAttribute:
+        case Core::kDocCreateAttribute:
             if (count >= 1) textNode(kZephMsgCreateAttribute, 0);
             return true;
-        case P::kDocCreateTextNode:
+        case Core::kDocCreateTextNode:
             if (count >= 1) textNode(kZephMsgCreateText, 0);
             return true;
-        case P::kDocCreateComment:
+        case Core::kDocCreateComment:
             if (count >= 1) textNode(kZephMsgCreateComment, 0);
             return true;
-        case P::kDocCreateDocumentFragment:
-            P::Send(engine, kZephMsgCreateFragment, block);
-            result = P::NodeResult(engine, block);
+        case Core::kDocCreateDocumentFragment:
+            Core::Send(engine, kZephMsgCreateFragment, block);
+            result = Core::NodeResult(engine, block);
             return true;
-        case P::kDocCreateCDATASection:
-        case P::kDocCreateEntityReference:
-        case P::kDocCreateProcessingInstruction:
-            if (count >= (functionId == P::kDocCreateProcessingInstruction ? 2 : 1)) {
+        case Core::kDocCreateCDATASection:
+        case Core::kDocCreateEntityReference:
+        case Core::kDocCreateProcessingInstruction:
+            if (count >= (functionId == Core::kDocCreateProcessingInstruction ? 2 : 1)) {
                 throwDOMException(engine, kDOMNotSupportedErr);
                 result = nullptr;
             }
             return true;
-        case P::kDocImportNode: {
+        case Core::kDocImportNode: {
             if (count < 1) return true;
-            ZephNode* node = P::NodeArgument(engine, arguments, 0);
+            ZephNode* node = Core::NodeArgument(engine, arguments, 0);
             if (!node) {
                 result = nullptr;
                 return true;
@@ -167,8 +168,8 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
             block.argRef = node->getNodeRef();
             block.argType = node->getDOMType();
             block.offset = count > 1 && arguments->getValue(1)->toBoolValue() ? 1 : 0;
-            P::Send(engine, kZephMsgImportNode, block);
-            result = P::Thrown(engine, block) ? ZephValue(nullptr) : P::NodeResult(engine, block);
+            Core::Send(engine, kZephMsgImportNode, block);
+            result = Core::Thrown(engine, block) ? ZephValue(nullptr) : Core::NodeResult(engine, block);
             return true;
         }
         default: return false;

@@ -11,25 +11,25 @@
 #include <string>
 #include <vector>
 
-namespace P = ZephDOMParts;
+namespace Core = ZephDOMParts;
 
 // ---- Node wrappers ----------------------------------------------------------------------------
 
 ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeType, ZephTypeObject* prototype,
                    int32_t documentID)
-    : ZephEventTarget(engine, prototype ? prototype : P::Prototype(engine, P::kSlotNode)),
+    : ZephEventTarget(engine, prototype ? prototype : Core::Prototype(engine, Core::kSlotNode)),
       mNodeRef(nodeRef),
       mDOMType(domType),
       mDocumentID(documentID != -1 ? documentID : engine->getDocumentID()),
       mNodeType(nodeType),
       mMembersMade(false) {
-    setClass(P::kClassNode);
+    setClass(Core::kClassNode);
     switch (nodeType) {
-        case 1: setClass(domType == P::kTypeXMLElement ? P::kClassElement : ZephHTML::classOf(domType)); break;
-        case 2: setClass(P::kClassAttr); break;
-        case 3: setClass(P::kClassText); break;
-        case 8: setClass(P::kClassComment); break;
-        case 11: setClass(P::kClassDocumentFragment); break;
+        case 1: setClass(domType == Core::kTypeXMLElement ? Core::kClassElement : ZephHTML::classOf(domType)); break;
+        case 2: setClass(Core::kClassAttr); break;
+        case 3: setClass(Core::kClassText); break;
+        case 8: setClass(Core::kClassComment); break;
+        case 11: setClass(Core::kClassDocumentFragment); break;
         default: break;
     }
 }
@@ -40,12 +40,12 @@ void ZephNode::addCoreMembers() {
     Zeph* engine = getEngine();
     const int32_t nodeType = mNodeType;
     const int32_t domType = mDOMType;
-    auto property = [&](const char* name, int32_t attributes, P::ZephDOMProperty::Kind kind, int32_t getID,
+    auto property = [&](const char* name, int32_t attributes, Core::ZephDOMProperty::Kind kind, int32_t getID,
                         int32_t setID) {
         addProperty(
-            new P::ZephDOMProperty(engine, name, attributes, kind, mDocumentID, mNodeRef, mDOMType, getID, setID));
+            new Core::ZephDOMProperty(engine, name, attributes, kind, mDocumentID, mNodeRef, mDOMType, getID, setID));
     };
-    ZephTypeObject::Put("nodeType", ZephValue::number(nodeType), P::kROHidden, false);
+    ZephTypeObject::Put("nodeType", ZephValue::number(nodeType), Core::kROHidden, false);
     const char* fixedName = nodeType == 3    ? "#text"
                             : nodeType == 4  ? "#cdata-section"
                             : nodeType == 8  ? "#comment"
@@ -53,24 +53,24 @@ void ZephNode::addCoreMembers() {
                             : nodeType == 11 ? "#document-fragment"
                                              : nullptr;
     if (fixedName)
-        ZephTypeObject::Put("nodeName", ZephGlobals::getString(engine, fixedName), P::kROHidden, false);
+        ZephTypeObject::Put("nodeName", ZephGlobals::getString(engine, fixedName), Core::kROHidden, false);
     else
-        property("nodeName", P::kROHidden, P::ZephDOMProperty::kText, kZephMsgNodeName, 0);
-    property("nodeValue", prDontEnum, P::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
+        property("nodeName", Core::kROHidden, Core::ZephDOMProperty::kText, kZephMsgNodeName, 0);
+    property("nodeValue", prDontEnum, Core::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
     // Only the null namespace exists.
-    ZephTypeObject::Put("namespaceURI", ZephGlobals::globalNull, P::kROHidden, false);
-    ZephTypeObject::Put("localName", ZephGlobals::globalNull, P::kROHidden, false);
-    ZephTypeObject::Put("prefix", ZephGlobals::globalNull, P::kROHidden, false);
-    property("parentNode", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgParentNode, 0);
-    property("firstChild", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgFirstChild, 0);
-    property("lastChild", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgLastChild, 0);
-    property("previousSibling", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgPreviousSibling, 0);
-    property("nextSibling", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgNextSibling, 0);
-    addProperty(new P::ZephListProperty(engine, "childNodes", this, mDocumentID, mNodeRef, kZephListChildren));
+    ZephTypeObject::Put("namespaceURI", ZephGlobals::globalNull, Core::kROHidden, false);
+    ZephTypeObject::Put("localName", ZephGlobals::globalNull, Core::kROHidden, false);
+    ZephTypeObject::Put("prefix", ZephGlobals::globalNull, Core::kROHidden, false);
+    property("parentNode", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgParentNode, 0);
+    property("firstChild", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgFirstChild, 0);
+    property("lastChild", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgLastChild, 0);
+    property("previousSibling", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgPreviousSibling, 0);
+    property("nextSibling", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgNextSibling, 0);
+    addProperty(new Core::ZephListProperty(engine, "childNodes", this, mDocumentID, mNodeRef, kZephListChildren));
     if (nodeType == 1)
-        addProperty(new P::ZephListProperty(engine, "attributes", this, mDocumentID, mNodeRef, kZephListAttributes));
+        addProperty(new Core::ZephListProperty(engine, "attributes", this, mDocumentID, mNodeRef, kZephListAttributes));
     else
-        ZephTypeObject::Put("attributes", ZephGlobals::globalNull, P::kROHidden, false);
+        ZephTypeObject::Put("attributes", ZephGlobals::globalNull, Core::kROHidden, false);
     ZephValue owner = ZephGlobals::globalNull;
     if (nodeType != 9 && nodeType != 10) {
         owner = engine->getDocument();
@@ -79,82 +79,83 @@ void ZephNode::addCoreMembers() {
             owner = other ? ZephValue(other) : ZephGlobals::globalNull;
         }
     }
-    ZephTypeObject::Put("ownerDocument", owner, P::kROHidden, false);
+    ZephTypeObject::Put("ownerDocument", owner, Core::kROHidden, false);
     static const struct {
         const char* name;
         int32_t id;
         int32_t arity;
     } kNodeFunctions[] = {
-        {"appendChild", P::kFnAppendChild, 1},
-        {"normalize", P::kFnNormalize, 0},
-        {"hasAttributes", P::kFnHasAttributes, 0},
-        {"hasChildNodes", P::kFnHasChildNodes, 0},
-        {"insertBefore", P::kFnInsertBefore, 2},
-        {"replaceChild", P::kFnReplaceChild, 2},
-        {"removeChild", P::kFnRemoveChild, 1},
-        {"cloneNode", P::kFnCloneNode, 1},
-        {"isSameNode", P::kFnIsSameNode, 1},
-        {"isEqualNode", P::kFnIsEqualNode, 1},
-        {"compareDocumentPosition", P::kFnCompareDocumentPosition, 1},
+        {"appendChild", Core::kFnAppendChild, 1},
+        {"normalize", Core::kFnNormalize, 0},
+        {"hasAttributes", Core::kFnHasAttributes, 0},
+        {"hasChildNodes", Core::kFnHasChildNodes, 0},
+        {"insertBefore", Core::kFnInsertBefore, 2},
+        {"replaceChild", Core::kFnReplaceChild, 2},
+        {"removeChild", Core::kFnRemoveChild, 1},
+        {"cloneNode", Core::kFnCloneNode, 1},
+        {"isSameNode", Core::kFnIsSameNode, 1},
+        {"isEqualNode", Core::kFnIsEqualNode, 1},
+        {"compareDocumentPosition", Core::kFnCompareDocumentPosition, 1},
     };
-    for (const auto& function : kNodeFunctions) putFunction(function.name, function.id, function.arity, P::kROHidden);
+    for (const auto& function : kNodeFunctions)
+        putFunction(function.name, function.id, function.arity, Core::kROHidden);
 
     switch (nodeType) {
         case 1: {
-            setClass(domType == P::kTypeXMLElement ? P::kClassElement : P::kClassHTMLElement);
-            addProperty(new P::ZephDOMProperty(engine, "tagName", P::kROHidden, P::ZephDOMProperty::kTextEmpty,
-                                               mDocumentID, mNodeRef, mDOMType, kZephMsgTagName, 0));
+            setClass(domType == Core::kTypeXMLElement ? Core::kClassElement : Core::kClassHTMLElement);
+            addProperty(new Core::ZephDOMProperty(engine, "tagName", Core::kROHidden, Core::ZephDOMProperty::kTextEmpty,
+                                                  mDocumentID, mNodeRef, mDOMType, kZephMsgTagName, 0));
             static const struct {
                 const char* name;
                 int32_t id;
                 int32_t arity;
             } kElementFunctions[] = {
-                {"getElementsByTagName", P::kFnGetElementsByTagName, 1},
-                {"getElementsByTagNameNS", P::kFnGetElementsByTagNameNS, 2},
-                {"getAttribute", P::kFnGetAttribute, 1},
-                {"setAttribute", P::kFnSetAttribute, 2},
-                {"removeAttribute", P::kFnRemoveAttribute, 1},
-                {"getAttributeNS", P::kFnGetAttributeNS, 2},
-                {"setAttributeNS", P::kFnSetAttributeNS, 3},
-                {"removeAttributeNS", P::kFnRemoveAttributeNS, 2},
-                {"getAttributeNode", P::kFnGetAttributeNode, 1},
-                {"setAttributeNode", P::kFnSetAttributeNode, 1},
-                {"removeAttributeNode", P::kFnRemoveAttributeNode, 1},
-                {"hasAttribute", P::kFnHasAttribute, 1},
-                {"hasAttributeNS", P::kFnHasAttributeNS, 2},
+                {"getElementsByTagName", Core::kFnGetElementsByTagName, 1},
+                {"getElementsByTagNameNS", Core::kFnGetElementsByTagNameNS, 2},
+                {"getAttribute", Core::kFnGetAttribute, 1},
+                {"setAttribute", Core::kFnSetAttribute, 2},
+                {"removeAttribute", Core::kFnRemoveAttribute, 1},
+                {"getAttributeNS", Core::kFnGetAttributeNS, 2},
+                {"setAttributeNS", Core::kFnSetAttributeNS, 3},
+                {"removeAttributeNS", Core::kFnRemoveAttributeNS, 2},
+                {"getAttributeNode", Core::kFnGetAttributeNode, 1},
+                {"setAttributeNode", Core::kFnSetAttributeNode, 1},
+                {"removeAttributeNode", Core::kFnRemoveAttributeNode, 1},
+                {"hasAttribute", Core::kFnHasAttribute, 1},
+                {"hasAttributeNS", Core::kFnHasAttributeNS, 2},
             };
             for (const auto& function : kElementFunctions)
-                putFunction(function.name, function.id, function.arity, P::kROHidden);
-            if (domType != P::kTypeXMLElement) setClass(ZephHTML::classOf(domType));
+                putFunction(function.name, function.id, function.arity, Core::kROHidden);
+            if (domType != Core::kTypeXMLElement) setClass(ZephHTML::classOf(domType));
             break;
         }
         case 2:
-            setClass(P::kClassAttr);
-            property("name", P::kROHidden, P::ZephDOMProperty::kText, kZephMsgNodeName, 0);
-            property("value", prDontEnum, P::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
-            property("specified", P::kROHidden, P::ZephDOMProperty::kFlag, kZephMsgSpecified, 0);
-            property("ownerElement", P::kROHidden, P::ZephDOMProperty::kNodeValued, kZephMsgOwnerElement, 0);
+            setClass(Core::kClassAttr);
+            property("name", Core::kROHidden, Core::ZephDOMProperty::kText, kZephMsgNodeName, 0);
+            property("value", prDontEnum, Core::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
+            property("specified", Core::kROHidden, Core::ZephDOMProperty::kFlag, kZephMsgSpecified, 0);
+            property("ownerElement", Core::kROHidden, Core::ZephDOMProperty::kNodeValued, kZephMsgOwnerElement, 0);
             break;
         case 3:
         case 8: {
-            setClass(nodeType == 3 ? P::kClassText : P::kClassComment);
-            property("data", prDontEnum, P::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
-            property("length", P::kROHidden, P::ZephDOMProperty::kNumber, kZephMsgDataLength, 0);
+            setClass(nodeType == 3 ? Core::kClassText : Core::kClassComment);
+            property("data", prDontEnum, Core::ZephDOMProperty::kText, kZephMsgNodeValue, kZephMsgSetNodeValue);
+            property("length", Core::kROHidden, Core::ZephDOMProperty::kNumber, kZephMsgDataLength, 0);
             static const struct {
                 const char* name;
                 int32_t id;
                 int32_t arity;
             } kDataFunctions[] = {
-                {"substringData", P::kFnSubstringData, 2}, {"appendData", P::kFnAppendData, 1},
-                {"insertData", P::kFnInsertData, 2},       {"deleteData", P::kFnDeleteData, 2},
-                {"replaceData", P::kFnReplaceData, 3},
+                {"substringData", Core::kFnSubstringData, 2}, {"appendData", Core::kFnAppendData, 1},
+                {"insertData", Core::kFnInsertData, 2},       {"deleteData", Core::kFnDeleteData, 2},
+                {"replaceData", Core::kFnReplaceData, 3},
             };
             for (const auto& function : kDataFunctions)
-                putFunction(function.name, function.id, function.arity, P::kROHidden);
-            if (nodeType == 3) putFunction("splitText", P::kFnSplitText, 1, P::kROHidden);
+                putFunction(function.name, function.id, function.arity, Core::kROHidden);
+            if (nodeType == 3) putFunction("splitText", Core::kFnSplitText, 1, Core::kROHidden);
             break;
         }
-        case 11: setClass(P::kClassDocumentFragment); break;
+        case 11: setClass(Core::kClassDocumentFragment); break;
         default: break;
     }
 }
@@ -175,7 +176,7 @@ ZephNode::~ZephNode() {
 void ZephNode::makeMembers() {
     mMembersMade = true;
     addCoreMembers();
-    if (mNodeType == 1 && mDOMType != P::kTypeXMLElement) ZephHTML::addElementMembers(*this);
+    if (mNodeType == 1 && mDOMType != Core::kTypeXMLElement) ZephHTML::addElementMembers(*this);
 }
 
 namespace {
@@ -279,8 +280,8 @@ ZephValue ZephNode::DefaultValue(int32_t hint) {
 }
 
 void ZephNode::putFunction(const char* name, int32_t functionId, int32_t arity, int32_t attributes) {
-    addProperty(new P::ZephMethodProperty(getEngine(), name, attributes, this, functionId, arity, mDocumentID, mNodeRef,
-                                          mDOMType));
+    addProperty(new Core::ZephMethodProperty(getEngine(), name, attributes, this, functionId, arity, mDocumentID,
+                                             mNodeRef, mDOMType));
 }
 
 ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached,
@@ -300,18 +301,18 @@ ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, Z
 ZephTypeObject* ZephNode::createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t documentID) {
     if (!engine) return nullptr;
     switch (domType) {
-        case P::kTypeAttr:
-            return new ZephNode(engine, nodeRef, domType, 2, P::Prototype(engine, P::kSlotAttr), documentID);
-        case P::kTypeText:
-            return new ZephNode(engine, nodeRef, domType, 3, P::Prototype(engine, P::kSlotText), documentID);
-        case P::kTypeComment:
-            return new ZephNode(engine, nodeRef, domType, 8, P::Prototype(engine, P::kSlotComment), documentID);
-        case P::kTypeFragment:
-            return new ZephNode(engine, nodeRef, domType, 11, P::Prototype(engine, P::kSlotDocumentFragment),
+        case Core::kTypeAttr:
+            return new ZephNode(engine, nodeRef, domType, 2, Core::Prototype(engine, Core::kSlotAttr), documentID);
+        case Core::kTypeText:
+            return new ZephNode(engine, nodeRef, domType, 3, Core::Prototype(engine, Core::kSlotText), documentID);
+        case Core::kTypeComment:
+            return new ZephNode(engine, nodeRef, domType, 8, Core::Prototype(engine, Core::kSlotComment), documentID);
+        case Core::kTypeFragment:
+            return new ZephNode(engine, nodeRef, domType, 11, Core::Prototype(engine, Core::kSlotDocumentFragment),
                                 documentID);
-        case P::kTypeXMLElement:
-            return new ZephNode(engine, nodeRef, domType, 1, P::Prototype(engine, P::kSlotElement), documentID);
-        case P::kTypeCDATA: return new ZephNode(engine, nodeRef, domType, 4, nullptr, documentID);
+        case Core::kTypeXMLElement:
+            return new ZephNode(engine, nodeRef, domType, 1, Core::Prototype(engine, Core::kSlotElement), documentID);
+        case Core::kTypeCDATA: return new ZephNode(engine, nodeRef, domType, 4, nullptr, documentID);
         case 82: return new ZephNode(engine, nodeRef, domType, 10, nullptr, documentID);
         case 83: return new ZephNode(engine, nodeRef, domType, 12, nullptr, documentID);
         case 84: return new ZephNode(engine, nodeRef, domType, 6, nullptr, documentID);
