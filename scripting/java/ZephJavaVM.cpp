@@ -108,11 +108,6 @@ jobject CallReflect(JNIEnv* env, jobject target, const char* className, const ch
     return env->CallObjectMethod(target, id);
 }
 
-bool IsJavaKind(ZephValue value, int32_t classID) {
-    ZephTypeObject* object = value.asObject();
-    return object && object->getClass() == classID;
-}
-
 // ToNumber of any value as a double; false after an error.
 bool NumberOf(ZephValue value, double& out) {
     ZephValue number = value->ToNumber();

@@ -142,7 +142,9 @@ TEST_F(AppCommandsTest, NavigationToolbarAndToolbarColours) {
         const AppCommandStatus status = Status(command);
         EXPECT_TRUE(status.enabled);
         EXPECT_EQ(status.usesMark, command != 9109);  // the last colour shows no mark
-        if (command != 9109) EXPECT_EQ(status.mark, kCheckMarkChar);
+        if (command != 9109) {
+            EXPECT_EQ(status.mark, kCheckMarkChar);
+        }
     }
     Preferences::sToolbarColor = 0;
     EXPECT_EQ(Status(9102).mark, 0);

@@ -67,7 +67,9 @@ protected:
         } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() || document.IsLoading() ||
                   document.IsParsing() || document.IsLayoutPending()) &&
                  std::chrono::steady_clock::now() < limit);
-        if (newID) ASSERT_NE(document.GetDocumentID(), before);
+        if (newID) {
+            ASSERT_NE(document.GetDocumentID(), before);
+        }
         ASSERT_TRUE(document.IsLoadComplete());
         mWindow->UpdatePort();
     }

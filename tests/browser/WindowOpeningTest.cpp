@@ -43,7 +43,9 @@ TEST(OpenDecision, FlagsSettingsAndKioskChooseThePlace) {
         SCOPED_TRACE(c.name);
         const OpenDecision d = DecideOpen(c.newWin, c.asTab, c.inBack, c.settings, c.kiosk);
         EXPECT_EQ(d.place, c.place);
-        if (c.place != P::kThisWindow) EXPECT_EQ(d.inBack, c.back);
+        if (c.place != P::kThisWindow) {
+            EXPECT_EQ(d.inBack, c.back);
+        }
     }
 }
 
@@ -168,9 +170,13 @@ TEST(ScriptWindowSize, SizesAndPlacesFollowTheScreenAndTheWindowFrame) {
         const ScriptWindowPlacement p =
             SetJavaScriptWindowSize(*c.frame, c.width, c.height, c.outerWidth, c.outerHeight, c.left, c.top);
         EXPECT_EQ(p.move, c.expected.move);
-        if (p.move) EXPECT_EQ(std::make_pair(p.left, p.top), std::make_pair(c.expected.left, c.expected.top));
+        if (p.move) {
+            EXPECT_EQ(std::make_pair(p.left, p.top), std::make_pair(c.expected.left, c.expected.top));
+        }
         EXPECT_EQ(p.resize, c.expected.resize);
-        if (p.resize) EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(c.expected.width, c.expected.height));
+        if (p.resize) {
+            EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(c.expected.width, c.expected.height));
+        }
     }
 }
 

@@ -120,7 +120,9 @@ TEST_F(DocumentTest, RefreshValuesAndHeadersScheduleTheRightTimer) {
         }
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->IsReload(), *c.target == 0);
-        if (*c.target != 0) EXPECT_EQ(std::string(timer->GetURLText()), CURL(url.GetURL(), c.target).GetURL());
+        if (*c.target != 0) {
+            EXPECT_EQ(std::string(timer->GetURLText()), CURL(url.GetURL(), c.target).GetURL());
+        }
         EXPECT_EQ(timer->GetInterval(), c.seconds * 60);
         EXPECT_FALSE(timer->IsIdling()) << "it waits for the load";
         page.Stop(false);

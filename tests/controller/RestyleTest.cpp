@@ -192,7 +192,9 @@ TEST_F(RestyleTest, TheReaderChoosesWhetherLinksAreUnderlined) {
         Load(c.sheet, "<a id=a href='x.html'>Link</a><a id=n name=anchor>Anchor</a>");
         EXPECT_EQ((ById("a")->GetLayoutProperties()->GetTextDecoration() & kDecorationUnderline) != 0, c.underlined);
         // Only links: an anchor without href is not one.
-        if (c.mode == 1) EXPECT_EQ(ById("n")->GetLayoutProperties()->GetTextDecoration() & kDecorationUnderline, 0);
+        if (c.mode == 1) {
+            EXPECT_EQ(ById("n")->GetLayoutProperties()->GetTextDecoration() & kDecorationUnderline, 0);
+        }
     }
     Preferences::sDisplay.mUnderlineLinks = saved;
 }

@@ -363,7 +363,9 @@ TEST(FileTools, DamagedRecordsOfAPartialDownloadAreKeptAsideBeforeTheyAreRewritt
     std::string stored;
     const FSSpec sidecar(profile.GetPath() + "/.partial.zip.records");
     const bool inAttribute = GetNamedAttribute(file, "user.tolm.records", stored) == noErr;
-    if (!inAttribute) ASSERT_EQ(ReadWholeFile(sidecar, stored), noErr);
+    if (!inAttribute) {
+        ASSERT_EQ(ReadWholeFile(sidecar, stored), noErr);
+    }
     const std::string damaged = stored.substr(0, stored.size() - 5);
     if (inAttribute)
         ASSERT_EQ(SetNamedAttribute(file, "user.tolm.records", damaged), noErr);

@@ -302,7 +302,9 @@ Bytes WriteTiff(const Decoded& inSource, uint32_t inCompression, uint16_t inSett
     CodecHandle h = CI_compress_open(0, kCodecClassImage, kTIFF, out.Get(), nullptr);
     EXPECT_NE(h, nullptr);
     if (!h) return {};
-    if (inTile) EXPECT_EQ(CI_set_private_data(h, kTIFF, 1, inTile, inTile), CI_OK);
+    if (inTile) {
+        EXPECT_EQ(CI_set_private_data(h, kTIFF, 1, inTile, inTile), CI_OK);
+    }
     CODEC_IMAGE_INFO info;
     info.hRes = info.vRes = 150 << 16;
     EXPECT_EQ(CI_compress_image_start(h, &info), CI_OK);

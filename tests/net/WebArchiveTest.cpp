@@ -123,10 +123,12 @@ TEST(WebArchive, ADamagedArchiveShowsNothingAndReadsNothing) {
         // It still starts as a web archive, so opening it says it is damaged.
         EXPECT_TRUE(WebArchive::IsWebArchive(file)) << c.name;
         EXPECT_EQ(ReadURL(file, "http://h/page.html"), std::nullopt) << c.name;
-        if (c.name != std::string("checksum")) EXPECT_EQ(WebArchive::StartURL(file), std::nullopt) << c.name;
+        if (c.name != std::string("checksum")) {
+            EXPECT_EQ(WebArchive::StartURL(file), std::nullopt) << c.name;
+        }
     }
     // Not archives at all.
-    for (const std::string bytes : {std::string("<html>"), std::string(), good.substr(0, 20)}) {
+    for (const std::string& bytes : {std::string("<html>"), std::string(), good.substr(0, 20)}) {
         std::ofstream(folder + "/other", std::ios::binary) << bytes;
         EXPECT_FALSE(WebArchive::IsWebArchive(FSSpec(folder + "/other"))) << bytes;
     }

@@ -41,7 +41,9 @@ TEST(UTF, ReadsCharactersByTheStrictRules) {
         const UTF8Char ch = ReadUTF8Char(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
         EXPECT_EQ(ch.kind, c.kind);
         EXPECT_EQ(ch.length, c.length);
-        if (c.kind == UTF8Char::kValid) EXPECT_EQ(ch.codePoint, c.codePoint);
+        if (c.kind == UTF8Char::kValid) {
+            EXPECT_EQ(ch.codePoint, c.codePoint);
+        }
     }
 }
 

@@ -60,7 +60,9 @@ TEST_F(EngineLife, OpensRebindsAndClosesWithThePage) {
         EXPECT_EQ(engine->globalObject, window) << "the window keeps its identity";
         EXPECT_EQ(engine->getDocumentID(), document.GetDocumentID());
         EXPECT_FALSE(Global(engine, step.kept).empty()) << "the page's script ran in its window";
-        if (step.dropped) EXPECT_EQ(engine->globalObject->findProperty(step.dropped), nullptr);
+        if (step.dropped) {
+            EXPECT_EQ(engine->globalObject->findProperty(step.dropped), nullptr);
+        }
         EXPECT_NE(engine->getDocument()->getType(), zeNull) << "the world has the page's document";
     }
 

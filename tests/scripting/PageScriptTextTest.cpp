@@ -52,8 +52,9 @@ TEST_F(PageScriptText, ALinksScriptAddressIsInTheEnginesForm) {
     const char* url = nullptr;
     NodeIterator walk(page.GetDocument().GetRootNode(), nullptr);
     for (Node* node = walk.GetNext(); node && !url; node = walk.GetNext()) {
-        if (NodeAttr* href = node->IsElement() ? node->GetAttribute("href") : nullptr)
+        if (NodeAttr* href = node->IsElement() ? node->GetAttribute("href") : nullptr) {
             ASSERT_TRUE(href->GetValue(&url, nullptr, true, nullptr));
+        }
     }
     ASSERT_NE(url, nullptr);
     EXPECT_EQ(std::string(url), "javascript:s.toString().match(1);this.match(2); '\xE9\xA0\\u20AC'");

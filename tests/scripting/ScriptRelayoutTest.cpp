@@ -55,14 +55,18 @@ TEST_F(ScriptRelayout, ADrawBeforeTheNextLayoutMeetsNoDeletedNode) {
         Document& document = page.GetDocument();
         const std::string before = Boxes(document);
         ASSERT_NE(before.find(c.gone), std::string::npos) << c.body;
-        if (*c.comes) ASSERT_EQ(before.find(c.comes), std::string::npos) << before;
+        if (*c.comes) {
+            ASSERT_EQ(before.find(c.comes), std::string::npos) << before;
+        }
         Zeph* engine = document.GetEngine();
         ASSERT_NE(engine, nullptr);
         engine->Call(c.script, 0, 0, nullptr);
         DrawPage(document);  // the layout the change asked for has not run yet
         ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, 60)) << c.body;
         const std::string boxes = Boxes(document);
-        if (*c.gone) EXPECT_EQ(boxes.find(c.gone), std::string::npos) << c.body << "\n" << boxes;
+        if (*c.gone) {
+            EXPECT_EQ(boxes.find(c.gone), std::string::npos) << c.body << "\n" << boxes;
+        }
         EXPECT_NE(boxes.find(c.comes), std::string::npos) << c.body << "\n" << boxes;
         EXPECT_NE(boxes.find(c.kept), std::string::npos) << c.body << "\n" << boxes;
         DrawPage(document);

@@ -224,7 +224,9 @@ TEST(MarqueePage, ContentMovesByTheAmountEachStep) {
 
     std::unique_ptr<GrafPort> frame = page.Draw();
     const std::string golden = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/paint/marquee.png";
-    if (std::getenv("TOLM_WRITE_GOLDENS")) ASSERT_EQ(frame->WritePNG(golden), noErr);
+    if (std::getenv("TOLM_WRITE_GOLDENS")) {
+        ASSERT_EQ(frame->WritePNG(golden), noErr);
+    }
     std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(golden);
     ASSERT_TRUE(want);
     EXPECT_EQ(ElementPixelDifference(*frame, *want), "");

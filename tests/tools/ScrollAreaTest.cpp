@@ -103,7 +103,9 @@ TEST(ScrollArea, DrawsScrolledContentUnderItsBars) {
     page.Find("hidden")->ScrollTo(20, 10);
     std::unique_ptr<GrafPort> got = page.Draw();
     const std::string golden = ScrollFixtures() + "/tests/fixtures/paint/scroll.png";
-    if (std::getenv("TOLM_WRITE_GOLDENS")) ASSERT_EQ(got->WritePNG(golden), noErr);
+    if (std::getenv("TOLM_WRITE_GOLDENS")) {
+        ASSERT_EQ(got->WritePNG(golden), noErr);
+    }
     std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(golden);
     ASSERT_TRUE(want);
     EXPECT_EQ(PixelDifference(*got, *want), "");

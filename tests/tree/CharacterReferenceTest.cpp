@@ -55,7 +55,9 @@ TEST(CharacterReferences, EntityTableIsTheHTML401SetsPlusTwelveOlderNames) {
     std::map<std::string, unsigned> table;
     for (long i = 0; i < DocumentParser::EntityCount; ++i) {
         table[DocumentParser::Entity[i].name] = DocumentParser::Entity[i].codePoint;
-        if (i > 0) EXPECT_LT(std::strcmp(DocumentParser::Entity[i - 1].name, DocumentParser::Entity[i].name), 0);
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(DocumentParser::Entity[i - 1].name, DocumentParser::Entity[i].name), 0);
+        }
     }
     EXPECT_EQ(table, expected);
     EXPECT_EQ(DocumentParser::EntityCount, 264);
