@@ -19,6 +19,7 @@
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephSourceText.h"
 #include "zeph/ZephStringFunction.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephWorld.h"
@@ -45,12 +46,8 @@ std::string ToUTF8(const char16_t* units, int32_t length) {
 
 // UTF-8 to the engine's 8-bit form; a malformed byte is taken as Latin-1.
 std::string ToScriptText(const std::string& utf8) {
-    std::string out;
-    auto escape = [&](uint32_t unit) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(unit));
-        out += buffer;
-    };
+    std::u16string units;
+    units.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
@@ -66,20 +63,15 @@ std::string ToScriptText(const std::string& utf8) {
             extra = 0;
         }
         i += size_t(extra) + 1;
-        if (c == 0) continue;  // the engine's text ends at NUL
-        if (c == 0x2028 || c == 0x2029) {
-            out += '\n';  // a line terminator of the language, as a line feed
-        } else if (c < 0x100) {
-            out += char(c);
-        } else if (c < 0x10000) {
-            escape(c);
+        if (c < 0x10000) {
+            units.push_back(char16_t(c));
         } else {
             c -= 0x10000;
-            escape(0xD800 + (c >> 10));
-            escape(0xDC00 + (c & 0x3FF));
+            units.push_back(char16_t(0xD800 + (c >> 10)));
+            units.push_back(char16_t(0xDC00 + (c & 0x3FF)));
         }
     }
-    return out;
+    return UnicodeToZeph(units.data(), units.size(), ZephSourceForm::kFile);
 }
 
 class PrintFunction final : public ZephFunction {

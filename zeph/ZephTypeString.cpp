@@ -5,12 +5,14 @@
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephPrimitiveObjects.h"
+#include "zeph/ZephSourceText.h"
 #include "zeph/ZephTypeNumber.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,7 +140,7 @@ namespace {
 
 // The 8-bit form of units: 1-255 as one byte, every other unit as "\uXXXX"; with
 // escapeBackslash a backslash becomes two, which makes the form reversible.
-char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, bool source = false) {
+char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash) {
     std::size_t size = 1;
     for (int32_t i = 0; i < length; ++i) {
         const char16_t unit = units[i];
@@ -154,10 +156,6 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, b
     char* out = text;
     for (int32_t i = 0; i < length; ++i) {
         const char16_t unit = units[i];
-        if (source && (unit == 0x2028 || unit == 0x2029)) {
-            *out++ = '\n';
-            continue;
-        }
         if (unit >= 1 && unit <= 255) {
             *out++ = char(unit);
             if (escapeBackslash && unit == '\\') *out++ = '\\';
@@ -176,7 +174,23 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, b
 
 }  // namespace
 
-char* ZephTypeString::getSourceChar() const { return UnitsToChar(units(), mLength, false, true); }
+char* ZephTypeString::getSourceChar() const {
+    // The size is known before the text is made: a string too long for the form is an error,
+    // not an allocation.
+    std::size_t size = 1;
+    for (int32_t i = 0; i < mLength; ++i) {
+        const char16_t unit = units()[i];
+        size += (unit >= 1 && unit <= 255) || unit == 0x2028 || unit == 0x2029 ? 1 : 6;
+    }
+    if (size > 0x7FFFFFFF) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    const std::string source = UnicodeToZeph(units(), size_t(mLength), ZephSourceForm::kEval);
+    char* text = ZephMemory::allocChar(int32_t(source.size() + 1));
+    if (text) std::memcpy(text, source.c_str(), source.size() + 1);
+    return text;
+}
 
 char* ZephTypeString::getChar() const { return UnitsToChar(units(), mLength, false); }
 

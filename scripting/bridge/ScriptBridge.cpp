@@ -36,6 +36,7 @@
 #include "zeph/ZephHostProperties.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
+#include "zeph/ZephSourceText.h"
 #include "zeph/ZephStringFunction.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostWorld.h"
@@ -456,89 +457,9 @@ void ScriptBridge::Install(bool on) {
 }
 
 std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
-    std::string out;
-    if (text == nullptr) return out;
+    if (text == nullptr) return {};
     if (length < 0) length = UnicodeText::UniCharStringLength(text);
-    out.reserve(size_t(length));
-    // A point before match( that does not follow "this" is rewritten as .toString().match(, so
-    // that match is called on a string whatever the object is.
-    auto rewritesMatch = [&](long i) {
-        if (text[i] != '.' || i < 4 || i + 6 >= length + 0) return false;
-        static const char kMatch[] = "match(";
-        for (int k = 0; k < 6; ++k) {
-            if (text[i + 1 + k] != UniChar(kMatch[k])) return false;
-        }
-        return !(text[i - 4] == 't' && text[i - 3] == 'h' && text[i - 2] == 'i' && text[i - 1] == 's');
-    };
-    auto escape = [&](UniChar c) {
-        char units[8];
-        std::snprintf(units, sizeof units, "\\u%04X", unsigned(c));
-        out += units;
-    };
-    // Where the text stands: in code, a string (quote), a line comment or a block comment. The
-    // line and paragraph separators end lines in code and comments (the engine reads a line
-    // feed); in a string they stay the characters they are.
-    enum class At { Code, String, LineComment, BlockComment };
-    At at = At::Code;
-    UniChar quote = 0;
-    auto separator = [](UniChar c) { return c == 0x2028 || c == 0x2029; };
-    for (long i = 0; i < length; ++i) {
-        const UniChar c = text[i];
-        const UniChar next = i + 1 < length ? text[i + 1] : 0;
-        switch (at) {
-            case At::String:
-                if (c == '\\' && i + 1 < length) {
-                    // An escaped unit stays in the string (an escaped separator continues the line).
-                    out.push_back('\\');
-                    ++i;
-                    if (separator(next))
-                        out.push_back('\n');
-                    else if (next > 255)
-                        escape(next);
-                    else
-                        out.push_back(char(next));
-                    continue;
-                }
-                if (c == quote || c == '\n' || c == '\r') at = At::Code;
-                break;
-            case At::LineComment:
-                if (c == '\n' || c == '\r' || separator(c)) at = At::Code;
-                break;
-            case At::BlockComment:
-                if (c == '*' && next == '/') {
-                    out += "*/";
-                    ++i;
-                    at = At::Code;
-                    continue;
-                }
-                break;
-            case At::Code:
-                if (c == '"' || c == '\'') {
-                    at = At::String;
-                    quote = c;
-                } else if (c == '/' && (next == '/' || next == '*')) {
-                    at = next == '/' ? At::LineComment : At::BlockComment;
-                    out.push_back('/');
-                    out.push_back(char(next));
-                    ++i;
-                    continue;
-                } else if (c == '.' && rewritesMatch(i)) {
-                    out += ".toString().";
-                    continue;
-                }
-                break;
-        }
-        if (separator(c) && at != At::String) {
-            out.push_back('\n');
-        } else if (c > 255) {
-            escape(c);
-        } else if (c == 0xA0) {
-            out.push_back(at == At::String ? char(0xA0) : ' ');
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out;
+    return ::UnicodeToZeph(reinterpret_cast<const char16_t*>(text), size_t(length), ZephSourceForm::kPage);
 }
 
 Zeph* ScriptBridge::OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
