@@ -20,6 +20,8 @@
 // program costs more than most pages): each line of the standard input is a page and its PNG
 // separated by a tab, and each is answered by one line: "done" (with " colours: 1" or
 // " colours: many" under --colours) or "failed: " and the message.
+// A page whose root element has the class "reftest-wait" (a reference test finishing itself
+// from a script) is drawn once its scripts have taken that class away, or after ten seconds.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -59,6 +61,23 @@ struct View {
     bool colours = false;
 };
 
+// A reference test that reaches the state to be drawn through its scripts marks its root with
+// the class "reftest-wait" and takes the mark away when it is there.
+bool WaitsForScripts(Node* root) {
+    const UniChar* classes = root->GetClassAttribute();
+    std::string word;
+    for (const UniChar* c = classes; c; ++c) {
+        if (*c == 0 || *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f') {
+            if (word == "reftest-wait") return true;
+            if (*c == 0) break;
+            word.clear();
+        } else {
+            word += *c < 0x80 ? char(*c) : '?';
+        }
+    }
+    return false;
+}
+
 // Draws one page into a PNG: "" when done, else why not. *oneColour tells whether the whole
 // picture is one colour.
 std::string RenderPage(const View& view, const std::string& input, const std::string& output, bool* oneColour) {
@@ -80,6 +99,12 @@ std::string RenderPage(const View& view, const std::string& input, const std::st
     (void)HeadlessPage::PumpUntil([] { return PluginDownload::sDownloads.empty(); }, 30);
     Node* root = page.GetDocument().GetRootNode();
     if (!root) return input + " has no content";
+    if (WaitsForScripts(root)) {
+        (void)HeadlessPage::PumpUntil([root] { return !WaitsForScripts(root); }, 10);
+        (void)page.WaitForLayout(10);
+        root = page.GetDocument().GetRootNode();
+        if (!root) return input + " has no content";
+    }
     if (view.scroll > 0) {
         SInt32 pageWidth = 0, pageHeight = 0;
         page.GetDocument().GetDocumentSize(pageWidth, pageHeight);

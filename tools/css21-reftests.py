@@ -7,7 +7,8 @@
 Every test listed in SUITE/REFTESTS.txt is drawn with tolm-render in an 800 by 600 view with the
 pinned test fonts (build/fonts.conf, written by the build) and no minimum font size (the suite
 asks for sizes down to 0), and so is each reference it names with
-<link rel="match"> (the pictures must be equal) or <link rel="mismatch"> (they must differ).
+<link rel="match"> (the pictures must be equal; of several, one) or <link rel="mismatch"> (they
+must differ).
 Pictures are equal when their pixels are, or within the fuzz a test declares with
 <meta name="fuzzy" content="maxDifference=A-B;totalPixels=C-D">. A match counts only when the
 test's rendering is not a single colour, so a renderer that draws nothing cannot score.
@@ -193,17 +194,23 @@ def run_test(renderer, suite, name):
     picture, blank, error = renderer.render(test)
     if error:
         return False, 'test: ' + error
+    # Several match references are alternatives (a colour rounded either way, two equally
+    # right layouts): the test must equal one of them, and differ from every mismatch.
+    unmatched = []
     for kind, ref in refs:
         ref_picture, _, ref_error = renderer.render(ref)
         if ref_error:
             return False, 'reference %s: %s' % (os.path.relpath(ref, suite), ref_error)
         same = same_pictures(picture, ref_picture, fuzz)
         if kind == 'match' and not same:
-            return False, 'differs from ' + os.path.relpath(ref, suite)
-        if kind == 'match' and blank:
-            return False, 'a single colour'
+            unmatched.append(os.path.relpath(ref, suite))
         if kind == 'mismatch' and same:
             return False, 'equals ' + os.path.relpath(ref, suite)
+    matches = [ref for kind, ref in refs if kind == 'match']
+    if matches and len(unmatched) == len(matches):
+        return False, 'differs from ' + ' and '.join(unmatched)
+    if matches and blank:
+        return False, 'a single colour'
     return True, ''
 
 

@@ -114,6 +114,10 @@ bool HeadlessPage::Resize(SInt32 viewWidth, SInt32 viewHeight, double seconds) {
     mHeight = viewHeight;
     if (!widthChanged) return true;
     mDocument->Reflow(false, false);
+    return WaitForLayout(seconds);
+}
+
+bool HeadlessPage::WaitForLayout(double seconds) {
     return PumpUntil([&] { return !LayoutPendingWithNested(*mDocument); }, seconds);
 }
 

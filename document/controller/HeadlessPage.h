@@ -45,6 +45,10 @@ public:
     // How many layouts ran since the page started.
     long CountLayouts() const { return mLayouts; }
 
+    // Turns the event loop until the page and the pages of its frames owe no layout (what a
+    // script changed since is laid out); false when that takes past the limit.
+    bool WaitForLayout(double seconds);
+
     // Turns the event loop (repeaters, idlers, other threads) until done answers true or the
     // time limit passes; answers done's last answer.
     static bool PumpUntil(const std::function<bool()>& done, double seconds);
