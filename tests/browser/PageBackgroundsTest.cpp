@@ -1,7 +1,8 @@
 // Background images in a page on the headless display: the picture comes through the image
 // cache, from a server or (for a local page) a local file, and is drawn once it has come, an
 // animated one frame after frame; a page whose settings show no background images draws
-// none, and a change of that setting reaches the pages open.
+// none, and a change of that setting reaches the pages open. A page from the network shows no
+// local file.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,33 @@ TEST_F(PageBackgroundsTest, TheBackgroundSettingReachesThePagesOpen) {
     Preferences::sEmbed.mShowBackgroundImages = 1;
     mArea->ApplyChangedSettings();
     EXPECT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFF0000u; })) << std::hex << Drawn(1, 1);
+}
+
+// A page from the network reaches no local file: neither its background nor its picture
+// naming a file: URL shows, while the same page opened from a file shows both.
+TEST_F(PageBackgroundsTest, APageFromTheNetworkShowsNoLocalPicture) {
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/quadrants.png", mDir / "q.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string picture = "file://" + (mDir / "q.png").string();
+    const std::string markup = "<html><body style='margin:0'><div style='width:100px; height:50px; background: url(" +
+                               picture + ") no-repeat'></div><img src='" + picture +
+                               "' width=100 height=50 style='display:block'></body></html>";
+    ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                           std::to_string(markup.size()) + "\r\n\r\n" + markup},
+                          true);
+    const std::string remote = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
+    mArea->Open(CURL(remote.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return Address() == remote && mArea->GetDocument()->IsLoadComplete(); })) << Address();
+    // The 4-by-4 picture's top-left quarter is red: neither the box nor the picture shows it.
+    EXPECT_EQ(Drawn(1, 1), 0xFFFFFFu) << std::hex << Drawn(1, 1);
+    EXPECT_NE(Drawn(1, 51), 0xFF0000u);
+
+    const std::string local = Write("same.html", markup);
+    mArea->Open(CURL(local.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("same.html") && mArea->GetDocument()->IsLoadComplete(); }))
+        << Address();
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFF0000u && Drawn(1, 51) == 0xFF0000u; }))
+        << std::hex << Drawn(1, 1) << " " << Drawn(1, 51);
 }
 
 }  // namespace
