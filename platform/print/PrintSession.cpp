@@ -8,8 +8,49 @@
 #include <cctype>
 #include <clocale>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/graphics/CairoPort.h"
+#include "platform/services/SharedLibrary.h"
+
+namespace {
+
+// The print system's client library is loaded when a print dialog or job first needs it: linked
+// in, it and the sixteen libraries it brings (TLS, Kerberos, service discovery) were loaded
+// and set up at every start, a sixth of the program's libraries.
+struct CupsCalls {
+    decltype(&cupsSetServer) setServer = nullptr;
+    decltype(&cupsGetDests2) getDests = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsAddOption) addOption = nullptr;
+    decltype(&cupsPrintFile2) printFile = nullptr;
+    decltype(&cupsFreeOptions) freeOptions = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
+};
+
+// Null when the library or one of its entry points is missing.
+const CupsCalls* Cups() {
+    static const CupsCalls* calls = []() -> const CupsCalls* {
+        void* library = OpenSharedLibrary("libcups.so.2");
+        if (!library) return nullptr;
+        static CupsCalls found;
+        auto bind = [&](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(FindSharedLibraryEntry(library, name));
+            return entry != nullptr;
+        };
+        if (bind(found.setServer, "cupsSetServer") && bind(found.getDests, "cupsGetDests2") &&
+            bind(found.getOption, "cupsGetOption") && bind(found.freeDests, "cupsFreeDests") &&
+            bind(found.addOption, "cupsAddOption") && bind(found.printFile, "cupsPrintFile2") &&
+            bind(found.freeOptions, "cupsFreeOptions") && bind(found.lastErrorString, "cupsLastErrorString"))
+            return &found;
+        CloseSharedLibrary(library);
+        return nullptr;
+    }();
+    return calls;
+}
+
+}  // namespace
 
 const std::vector<PaperSize>& KnownPapers() {
     static const std::vector<PaperSize> papers = {
@@ -97,37 +138,44 @@ OSErr PrintSession::Close(std::string& error) {
 }
 
 std::vector<PrinterInfo> ListPrinters() {
-    cupsSetServer(nullptr);  // CUPS_SERVER is read again at every call
     std::vector<PrinterInfo> printers;
+    const CupsCalls* cups = Cups();
+    if (!cups) return printers;
+    cups->setServer(nullptr);  // CUPS_SERVER is read again at every call
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         if (dests[i].instance) continue;  // instances are option sets of the same queue
         PrinterInfo info;
         info.name = dests[i].name;
-        const char* description = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+        const char* description = cups->getOption("printer-info", dests[i].num_options, dests[i].options);
         info.description = description && *description ? description : info.name;
         info.isDefault = dests[i].is_default != 0;
         printers.push_back(std::move(info));
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return printers;
 }
 
 int SubmitPrintJob(const std::string& printer, const std::string& pdfPath, const PrintJobOptions& options,
                    std::string& error) {
-    cupsSetServer(nullptr);
+    const CupsCalls* cups = Cups();
+    if (!cups) {
+        error = "the print system's client library (libcups) is not installed";
+        return 0;
+    }
+    cups->setServer(nullptr);
     cups_option_t* list = nullptr;
     int count = 0;
     const std::string copies = std::to_string(std::clamp(options.copies, 1, 999));
-    count = cupsAddOption("copies", copies.c_str(), count, &list);
-    count = cupsAddOption(
+    count = cups->addOption("copies", copies.c_str(), count, &list);
+    count = cups->addOption(
         "multiple-document-handling",
         options.collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies", count, &list);
-    if (!options.media.empty()) count = cupsAddOption("media", options.media.c_str(), count, &list);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(),
+    if (!options.media.empty()) count = cups->addOption("media", options.media.c_str(), count, &list);
+    const int job = cups->printFile(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(),
                                    options.title.empty() ? "Tolm" : options.title.c_str(), count, list);
-    cupsFreeOptions(count, list);
-    if (job == 0) error = cupsLastErrorString() ? cupsLastErrorString() : "the print system refused the job";
+    cups->freeOptions(count, list);
+    if (job == 0) error = cups->lastErrorString() ? cups->lastErrorString() : "the print system refused the job";
     return job;
 }

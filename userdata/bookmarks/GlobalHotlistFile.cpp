@@ -856,8 +856,7 @@ void GlobalHotlist::Load() {
     sBackup = 0;
     std::string imported;
     Str255 source = {0};
-    if (CopyImportData(imported, source, false))
-        Read(imported, true, source[0] ? source : nullptr, kSaveLater);
+    if (CopyImportData(imported, source, false)) Read(imported, true, source[0] ? source : nullptr, kSaveLater);
 }
 
 bool GlobalHotlist::IsHotlist(const FSSpec& file) {
