@@ -206,10 +206,12 @@ TEST_F(TestPluginInProfile, InstancesShareOneModuleAndAnswerScriptCalls) {
 
 TEST_F(TestPluginInProfile, CrashOrHangEndsOnlyTheHost) {
     Plugins::Init();
-    PluginHandler::sAnswerLimitMs = 500;
     for (const char* how : {"crash", "hang"}) {
+        // A new host may take seconds to start on a busy machine: only the hang is timed short.
+        PluginHandler::sAnswerLimitMs = mLimit;
         std::unique_ptr<PluginObject> instance = Plugins::Create(nullptr, "application/x-tolm-test", nullptr);
         ASSERT_TRUE(instance) << how;
+        PluginHandler::sAnswerLimitMs = 500;
         instance->AddParam(how, "new");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(instance->Start(nullptr)) << how;
@@ -221,6 +223,7 @@ TEST_F(TestPluginInProfile, CrashOrHangEndsOnlyTheHost) {
         EXPECT_TRUE(PluginHandler::sModules.empty()) << how;
     }
     // A new instance starts a new host.
+    PluginHandler::sAnswerLimitMs = mLimit;
     std::unique_ptr<PluginObject> instance = Plugins::Create(nullptr, "application/x-tolm-test", nullptr);
     ASSERT_TRUE(instance);
     EXPECT_TRUE(instance->Start(nullptr));
