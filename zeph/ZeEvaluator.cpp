@@ -373,7 +373,7 @@ bool ZeEvaluator::evalVarList(const ZeNode* n) {
         if (!declaration->a) continue;
         if (ZeSlots* slots = slotsOf(declaration)) {
             // A local in slots (never a constant: a function declaring one has no slots).
-            ZephValue value = eval(declaration->a);
+            ZephValue value = evalOperand(declaration->a);
             if (!value) return false;
             at(declaration);
             if (!slots->set(declaration->slot, value)) return false;
@@ -816,7 +816,8 @@ bool ZeEvaluator::putValue(Ref& ref, ZephValue value) {
 bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes) {
     ZephValue condition = eval(n);
     if (!condition) return false;
-    yes = condition->toBoolValue();
+    // A comparison's answer, the commonest condition, without the conversion's call.
+    yes = condition.getType() == zeBoolean ? condition.getBoolean() : condition->toBoolValue();
     return !IsError(mEngine);
 }
 
@@ -1005,7 +1006,7 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
         if (ZeSlots* slots = slotsOf(n->a)) {
             ZephValue value;
             if (n->op == pAssign) {
-                if (!(value = eval(n->b))) return nullptr;
+                if (!(value = evalOperand(n->b))) return nullptr;
             } else {
                 at(n->a);
                 ZephValue old = slots->get(n->a->slot);
@@ -1035,7 +1036,7 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
         uint32_t i;
         if (n->op == pAssign && object.isObject() && index.isNumber() &&
             typeid(*object.asObject()) == typeid(ZephArray) && ArrayIndex(index.getNumber(), i)) {
-            ZephValue value = eval(n->b);
+            ZephValue value = evalOperand(n->b);
             if (!value) return nullptr;
             at(n);
             static_cast<ZephArray*>(object.asObject())->putIndex(i, value);

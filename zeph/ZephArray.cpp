@@ -43,7 +43,7 @@ void ZephArray::setLength(uint32_t length) {
     if (mLengthRecord) mLengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
 }
 
-bool ZephArray::getElement(uint32_t index, ZephValue& value) {
+bool ZephArray::getElementSlow(uint32_t index, ZephValue& value) {
     if (mDenseElements) {
         if (index >= mDenseSize || !mDense[index]) return false;
         value = mDense[index];
@@ -141,7 +141,7 @@ bool ZephArray::HasProperty(const char* name, bool ownOnly) {
     return ZephTypeObject::HasProperty(name, ownOnly);
 }
 
-void ZephArray::putIndex(uint32_t index, ZephValue value) {
+void ZephArray::putIndexSlow(uint32_t index, ZephValue value) {
     if (!value || hasWatches()) {
         Put(std::to_string(index).c_str(), value);
         return;

@@ -23,10 +23,25 @@ public:
 
     // The own element at index, without its text: true with its value when there is one
     // (the value is empty after an error of a host record).
-    bool getElement(uint32_t index, ZephValue& value);
+    // An element in the vector is read inline: the commonest read of a script's array loop.
+    bool getElement(uint32_t index, ZephValue& value) {
+        if (mDenseElements && index < mDenseSize && mDense[index]) {
+            value = mDense[index];
+            return true;
+        }
+        return getElementSlow(index, value);
+    }
 
     // Put of an array index (0 to 4294967294) without its text: the same checks and result.
-    void putIndex(uint32_t index, ZephValue value);
+    // Replacing an element in the vector is done inline: it is below the length already.
+    void putIndex(uint32_t index, ZephValue value) {
+        if (mDenseElements && index < mDenseSize && mDense[index] && value && !hasWatches()) {
+            mDense[index] = value;
+            value.gcMark();  // the collector's write rule
+            return;
+        }
+        putIndexSlow(index, value);
+    }
     // Adds value at index length and grows the length by one.
     void addArrayElement(ZephValue value);
     // Grows the length by one, leaving a hole.
@@ -40,6 +55,8 @@ protected:
     ZephValue deleteDense(uint32_t index) override;
 
 private:
+    bool getElementSlow(uint32_t index, ZephValue& value);
+    void putIndexSlow(uint32_t index, ZephValue value);
     // Stores an element in the vector; false when it must become a record instead.
     bool putDense(uint32_t index, ZephValue value, bool checkCanPut);
     bool growDense(uint32_t size);

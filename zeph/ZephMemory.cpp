@@ -27,7 +27,6 @@ namespace {
 // 2 GiB of script heap before a run is stopped: far above any page's needs, and below what
 // brings a desktop machine to swapping.
 std::size_t sLimit = std::size_t(2) << 30;
-std::size_t sUsed = 0;
 
 // Buffers handed across messages carry their size in front, so the free functions can give
 // it back to the budget without the caller knowing it.
@@ -344,4 +343,3 @@ void ZephMemory::trim() {
 
 void ZephMemory::setLimit(std::size_t bytes) { sLimit = bytes; }
 std::size_t ZephMemory::getLimit() { return sLimit; }
-std::size_t ZephMemory::getUsed() { return sUsed; }

@@ -47,9 +47,11 @@ public:
 
     static void setLimit(std::size_t bytes);
     static std::size_t getLimit();
-    static std::size_t getUsed();
+    // Inline: every statement of a run asks it (ZephControl::safePoint).
+    static std::size_t getUsed() { return sUsed; }
 
 private:
+    static inline std::size_t sUsed = 0;
     static bool Reserve(std::size_t size);
     static void* allocCounted(std::size_t size);
     static void freeCounted(void* buffer);
