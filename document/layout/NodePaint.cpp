@@ -238,17 +238,21 @@ long BackgroundOffset(Node* node, const CSS2Unit& position, long area, long imag
 // The canvas: the view and the root's margin box together, in the background of the element
 // that gives it (CanvasBackgroundOwner), its image placed as it would be in the root's own
 // padding box (a fixed one in the view) and tiled over the whole canvas.
+// A root that makes no box (display: none) still gives the canvas its background, placed
+// in the view.
 void DrawCanvas(Node* root, Rect& update) {
-    LayoutObject* box = LayoutObject::Of(root);
-    if (!box) return;
-    const Edges margin = MarginBox(box);
-    const Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
-                       margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
+    LayoutObject* box = root->IsHidden() ? nullptr : LayoutObject::Of(root);
+    if (!box && !root->IsHidden()) return;
     int32_t viewWidth = 0, viewHeight = 0, scrollH = 0, scrollV = 0;
     if (LayoutDocument* document = LayoutDocument::Of(root)) {
         document->GetViewSize(viewWidth, viewHeight);
         document->GetScrollPosition(scrollH, scrollV);
     }
+    const Edges view{scrollV, scrollH, long(scrollV) + viewHeight, long(scrollH) + viewWidth};
+    const Edges margin = box ? MarginBox(box) : view;
+    const Edges border = box ? Edges{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
+                                     margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()}
+                             : view;
     const Edges canvas{std::min<long>(margin.top, scrollV), std::min<long>(margin.left, scrollH),
                        std::max<long>(margin.bottom, long(scrollV) + viewHeight),
                        std::max<long>(margin.right, long(scrollH) + viewWidth)};
@@ -258,10 +262,10 @@ void DrawCanvas(Node* root, Rect& update) {
         owner->DrawBGColor(update, canvas.top, canvas.left, canvas.bottom, canvas.right, style->GetBackgroundColor());
         PaintImage* picture = PaintImage::ForBackground(owner, 0);
         if (picture && !(PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages())) {
-            Edges area{border.top + box->GetBorderTop(), border.left + box->GetBorderLeft(),
-                       border.bottom - box->GetBorderBottom(), border.right - box->GetBorderRight()};
-            if (!style->GetBackgroundScrolling())
-                area = Edges{scrollV, scrollH, long(scrollV) + viewHeight, long(scrollH) + viewWidth};
+            Edges area = view;
+            if (box && style->GetBackgroundScrolling())
+                area = Edges{border.top + box->GetBorderTop(), border.left + box->GetBorderLeft(),
+                             border.bottom - box->GetBorderBottom(), border.right - box->GetBorderRight()};
             const CSS2Unit zero{0, kCSSUnitPixels};
             const CSS2Unit* px = style->GetBackgroundPositionX();
             const CSS2Unit* py = style->GetBackgroundPositionY();
@@ -279,7 +283,7 @@ void DrawCanvas(Node* root, Rect& update) {
 
 void Node::Draw(Rect& update) {
     // The root paints the canvas under everything, whatever its display.
-    if (!GetParent() && IsElement() && !IsHidden() && !HasFlag(kFlagBeingDrawn)) DrawCanvas(this, update);
+    if (!GetParent() && IsElement() && !HasFlag(kFlagBeingDrawn)) DrawCanvas(this, update);
     NodeLayoutBox* layoutBox = GetLayoutObject();
     if (layoutBox && layoutBox->IsTable()) {
         DrawTableContent(update);

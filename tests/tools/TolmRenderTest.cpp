@@ -201,6 +201,9 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
          "style=\"padding:0;width:20px;height:20px\"></td><td style=\"padding:0;width:20px\"></td></tr><tr><td "
          "style=\"padding:0;height:20px\"></td><td></td></tr></tbody></table>",
          "<div style=\"width:40px;height:40px;background:url(TILE) no-repeat 100% 100%\"></div>", "--height 60 "},
+        // A root that makes no box still gives the canvas its background.
+        {"hidden-root", "<style>html{display:none;background:green}</style><p>FAIL",
+         "<style>html{background:green}</style>"},
         {"overflow-padding-edge",
          "<div style=\"width:30px;height:10px;border:6px solid white;overflow:hidden\">"
          "<div style=\"width:60px;height:30px;background:red\"></div></div>",
