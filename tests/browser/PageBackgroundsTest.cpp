@@ -1,8 +1,8 @@
 // Background images in a page on the headless display: the picture comes through the image
 // cache, from a server or (for a local page) a local file, and is drawn once it has come, an
 // animated one frame after frame; a page whose settings show no background images draws
-// none, and a change of that setting reaches the pages open. A page from the network shows no
-// local file.
+// none, and a change of that setting reaches the pages open. A picture no page shows goes when
+// the image cache is over its limit. A page from the network shows no local file.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "document/controller/Document.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "media/objects/GlobalImageCache.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptBridge.h"
@@ -146,6 +147,38 @@ TEST_F(PageBackgroundsTest, TheBackgroundSettingReachesThePagesOpen) {
     Preferences::sEmbed.mShowBackgroundImages = 1;
     mArea->ApplyChangedSettings();
     EXPECT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFF0000u; })) << std::hex << Drawn(1, 1);
+}
+
+// A background picture no page shows any longer is let go when the image cache is over its
+// limit (applied as the next picture comes), and kept while the cache has room.
+TEST_F(PageBackgroundsTest, APicturePastItsPageGoesWhenTheImageCacheIsOverItsLimit) {
+    for (const char* name : {"quadrants.png", "alpha.png"})
+        std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/" + name, mDir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string first = UrlOf("quadrants.png");
+    const auto show = [&](const std::string& page, const char* picture) {
+        const std::string url = Write(page,
+                                      "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                                      "background: url(" +
+                                          std::string(picture) + ")'></div></body></html>");
+        mArea->Open(CURL(url.c_str()));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Address() == UrlOf(page) && mArea->GetDocument()->IsLoadComplete() &&
+                   !mArea->GetDocument()->AreBackgroundsLoading();
+        })) << Address();
+    };
+    const long limit = GlobalImageCache::GetSize();
+    for (const long size : {0L, 50L * 1048576}) {
+        SCOPED_TRACE(size);
+        GlobalImageCache::Free(-1);
+        GlobalImageCache::SetSize(size);
+        show("first.html", "quadrants.png");
+        ASSERT_NE(GlobalImageCache::FindURL(first.c_str(), UrlOf("first.html").c_str()), nullptr);
+        show("second.html", "alpha.png");
+        ASSERT_NE(GlobalImageCache::FindURL(UrlOf("alpha.png").c_str(), UrlOf("second.html").c_str()), nullptr);
+        EXPECT_EQ(GlobalImageCache::FindURL(first.c_str(), UrlOf("second.html").c_str()) != nullptr, size > 0);
+    }
+    GlobalImageCache::SetSize(limit);
 }
 
 // A page from the network reaches no local file: neither its background nor its picture
