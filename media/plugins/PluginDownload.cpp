@@ -27,6 +27,7 @@ constexpr size_t kMaxFileCopy = 5000000;
 constexpr auto kDeliveryTime = std::chrono::milliseconds(20);
 // The most one write hands over: the size of the block shared with the plug-in host.
 constexpr size_t kBlockSize = 4 << 20;
+constexpr size_t kMinBlockSize = 64 << 10;
 
 std::vector<FSSpec> sTempFiles;
 
@@ -112,13 +113,22 @@ void PluginDownload::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_DownloadData: {
             const auto* block = static_cast<const DownloadBuffer*>(ioParam);
             if (!block || !block->data || block->length <= 0 || block->offset < 0) break;
-            const size_t offset = size_t(block->offset), length = size_t(block->length);
+            size_t offset = size_t(block->offset), length = size_t(block->length);
+            const char* data = block->data;
+            // Bytes the plug-in already had and that were let go of are not kept again.
+            if (offset + length <= mBase) break;
+            if (offset < mBase) {
+                data += mBase - offset;
+                length -= mBase - offset;
+                offset = mBase;
+            }
+            offset -= mBase;
             try {
                 if (offset == mData.size()) {
-                    mData.append(block->data, length);
+                    mData.append(data, length);
                 } else {
                     if (mData.size() < offset + length) mData.resize(offset + length);
-                    std::copy_n(block->data, length, mData.begin() + long(offset));
+                    std::copy_n(data, length, mData.begin() + long(offset));
                 }
                 mHasData = true;
             } catch (const std::bad_alloc&) {
@@ -164,8 +174,8 @@ void PluginDownload::ListenToMessage(MessageT inMessage, void* ioParam) {
 }
 
 size_t PluginDownload::DeliverChunk() {
-    if (mDelivered >= mData.size()) return 0;
-    const size_t count = WriteBytes(mDelivered, mData.size() - mDelivered);
+    if (mDelivered >= mBase + mData.size()) return 0;
+    const size_t count = WriteBytes(mDelivered, mBase + mData.size() - mDelivered);
     mDelivered += count;
     return count;
 }
@@ -176,15 +186,20 @@ size_t PluginDownload::WriteBytes(size_t inAt, size_t inCount) {
     // more is it asked again.
     if (mReady <= 0) mReady = module->WriteReady(mInstance, mID);
     if (mReady <= 0 || mDestroyed) return 0;
-    const size_t count = std::min({inCount, size_t(mReady), kBlockSize});
-    if (!mBlock) {
-        mBlock = SharedMemory::Create(kBlockSize);
+    size_t count = std::min({inCount, size_t(mReady), kBlockSize});
+    // The block is as large as the stream announces (a small stream does not hold megabytes),
+    // else as the write, and grows, at least twofold, for a larger one.
+    if (!mBlock || (mBlock->Size() < count && mBlock->Size() < kBlockSize)) {
+        const size_t size = std::max({size_t(mEnd), count, mBlock ? 2 * mBlock->Size() : 0, kMinBlockSize});
+        mBlock = SharedMemory::Create(std::min(size, kBlockSize));
         mBlockPassed = false;
     }
-    if (mBlock) std::copy_n(mData.data() + inAt, count, static_cast<char*>(mBlock->Data()));
+    if (mBlock) count = std::min(count, mBlock->Size());
+    const char* bytes = mData.data() + (inAt - mBase);
+    if (mBlock) std::copy_n(bytes, count, static_cast<char*>(mBlock->Data()));
     const bool fresh = mBlock && !mBlockPassed;
     mBlockPassed = mBlock != nullptr;
-    module->Write(mInstance, mID, int32_t(inAt), int32_t(count), mData.data() + inAt, mBlock.get(), fresh, mReady);
+    module->Write(mInstance, mID, int32_t(inAt), int32_t(count), bytes, mBlock.get(), fresh, mReady);
     return count;
 }
 
@@ -222,8 +237,9 @@ void PluginDownload::SpendTime(const EventRecord&) {
             delete this;
             return;
         }
+        LetGoOfDelivered();
         // What the plug-in was not ready for waits for the next idle call.
-        if (mDelivered < mData.size() && !(pending & kPendingEnd)) {
+        if (mDelivered < mBase + mData.size() && !(pending & kPendingEnd)) {
             mPending |= kPendingData;
             StartIdling();
         }
@@ -233,9 +249,18 @@ void PluginDownload::SpendTime(const EventRecord&) {
     Finish();
 }
 
+void PluginDownload::LetGoOfDelivered() {
+    // Only a plain stream: a seekable one answers byte ranges after its end and a file's is
+    // written whole. Once a block's worth has gone, what the plug-in has is dropped, so the
+    // buffer's memory is used again instead of growing by the whole stream.
+    if (mStreamType != NP_NORMAL || mDelivered - mBase < std::min(kBlockSize, mData.size())) return;
+    mData.erase(0, mDelivered - mBase);
+    mBase = mDelivered;
+}
+
 void PluginDownload::Finish() {
     PluginHandler* module = mInstance->GetModule();
-    mEnd = uint32_t(std::min<size_t>(mData.size(), UINT32_MAX));
+    mEnd = uint32_t(std::min<size_t>(mBase + mData.size(), UINT32_MAX));
     const bool normal = mStreamType == NP_NORMAL || mStreamType == NP_ASFILE;
     bool failed = !mSucceeded;
     if (normal) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A stream into a plug-in instance: it requests the URL through the download manager (or
-// listens to the page's own request), keeps what arrives in memory, and from idle time opens
+// listens to the page's own request), keeps what arrives in memory (a plain stream only until
+// the plug-in has had it), and from idle time opens
 // the stream in the plug-in, hands the data over in the amounts the plug-in is ready for,
 // ends it and reports the end of a notifying request. A seekable stream stays after its end
 // for byte-range requests.
@@ -53,6 +54,8 @@ private:
     // Hands the plug-in up to inCount bytes from inAt, as much as it is ready for; the bytes
     // handed over (0: it is not ready).
     size_t WriteBytes(size_t inAt, size_t inCount);
+    // Drops what a plain stream's plug-in has had.
+    void LetGoOfDelivered();
     void Finish();
 
     uint32_t mID;
@@ -61,6 +64,7 @@ private:
     CURL mURL;
     std::string mURLText;
     std::string mData;
+    size_t mBase = 0;  // the stream's offset of mData's first byte
     bool mHasData = false;
     uint16_t mStreamType = 0;
     std::string mMIMEType;

@@ -20,6 +20,9 @@ namespace {
 // Describing a plug-in runs none of its page code: a short limit keeps a broken one from
 // holding up the start.
 constexpr int kDescribeLimitMs = 5000;
+// Most calls are answered within this time (a stream's write of megabytes in well under one):
+// the other threads wait meanwhile, as letting them run would cost two turns of the baton.
+constexpr int kQuickAnswerMs = 2;
 
 }  // namespace
 
@@ -97,7 +100,7 @@ std::string PluginHandler::Call(const Writer& inRequest, int inPassed, std::stri
     std::string frame;
     bool answered = false;
     for (;;) {
-        if (channel.Receive(frame, sAnswerLimitMs) != MessageChannel::Status::kOK) break;
+        if (channel.Receive(frame, sAnswerLimitMs, nullptr, kQuickAnswerMs) != MessageChannel::Status::kOK) break;
         if (Reader(frame).Kind() == kAnswer) {
             answered = true;
             break;

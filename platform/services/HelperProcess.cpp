@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/framework/StUnlockBaton.h"
@@ -26,8 +27,13 @@ int64_t NowMs() {
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Waits until the descriptor can be read; false when the limit passed first.
-bool WaitReadable(int inDescriptor, int64_t inDeadline) {
+// Waits until the descriptor can be read; false when the limit passed first. Bytes already
+// there, or coming within inHoldMs, are waited for without letting the other threads run.
+bool WaitReadable(int inDescriptor, int64_t inDeadline, int inHoldMs) {
+    pollfd ready{inDescriptor, POLLIN, 0};
+    int hold = inHoldMs;
+    if (inDeadline >= 0) hold = int(std::clamp<int64_t>(inDeadline - NowMs(), 0, hold));
+    if (poll(&ready, 1, hold) > 0) return true;
     for (;;) {
         int wait = -1;
         if (inDeadline >= 0) {
@@ -81,8 +87,10 @@ MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPa
     size_t total = sizeof header + length, sent = 0;
     while (sent < total) {
         // MSG_NOSIGNAL: a peer that died must not end this process with SIGPIPE.
-        ssize_t n = 0;
-        {
+        // Other threads run only while the peer's buffer is full: a frame that fits goes at
+        // once, without the two turns of the baton a wait costs.
+        ssize_t n = sendmsg(mDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             StUnlockBaton unlocked;
             n = sendmsg(mDescriptor, &message, MSG_NOSIGNAL);
         }
@@ -108,7 +116,7 @@ MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPa
     return Status::kOK;
 }
 
-MessageChannel::Status MessageChannel::Receive(std::string& outFrame, int inLimitMs, int* outPassed) {
+MessageChannel::Status MessageChannel::Receive(std::string& outFrame, int inLimitMs, int* outPassed, int inHoldMs) {
     if (outPassed) *outPassed = -1;
     if (mDescriptor < 0) return Status::kClosed;
     auto deadline = [inLimitMs] { return inLimitMs < 0 ? int64_t(-1) : NowMs() + inLimitMs; };
@@ -117,7 +125,8 @@ MessageChannel::Status MessageChannel::Receive(std::string& outFrame, int inLimi
     auto readAll = [&](char* inTo, size_t inSize) -> Status {
         size_t got = 0;
         while (got < inSize) {
-            if (!WaitReadable(mDescriptor, deadline())) return Status::kTimedOut;
+            if (!WaitReadable(mDescriptor, deadline(), inHoldMs)) return Status::kTimedOut;
+            inHoldMs = 0;
             iovec part{inTo + got, inSize - got};
             msghdr message{};
             message.msg_iov = &part;
@@ -231,7 +240,9 @@ std::unique_ptr<SharedMemory> SharedMemory::Map(int inDescriptor, size_t inSize)
         close(inDescriptor);
         return nullptr;
     }
-    void* data = mmap(nullptr, inSize, PROT_READ | PROT_WRITE, MAP_SHARED, inDescriptor, 0);
+    // Its pages are made at once: touched one by one, each costs a fault, together many times
+    // the copy of a block that is written whole.
+    void* data = mmap(nullptr, inSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, inDescriptor, 0);
     if (data == MAP_FAILED) {
         close(inDescriptor);
         return nullptr;

@@ -30,7 +30,9 @@ public:
     Status Send(const std::string& inFrame, int inPassed = -1, std::string_view inTail = {});
     // Waits at most inLimitMs (negative: without limit) for the next frame. A passed
     // descriptor lands in outPassed when that is given (else it is closed); -1 when none came.
-    Status Receive(std::string& outFrame, int inLimitMs, int* outPassed = nullptr);
+    // The first inHoldMs of the wait keep the other threads waiting: a peer that answers within
+    // them costs no turn of the baton, which takes far longer than a quick answer.
+    Status Receive(std::string& outFrame, int inLimitMs, int* outPassed = nullptr, int inHoldMs = 0);
     int Descriptor() const { return mDescriptor; }
     void Close();
 

@@ -87,25 +87,28 @@ TEST_F(PluginsAppTest, ThePlugInsPageAndScriptsListIt) {
 }
 
 TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
+    // Several of the blocks a write hands over, every byte in its place.
     std::string content = "#0000FF";
-    content.append(200000, 'x');
+    for (size_t i = 0; i < 10000000; ++i) content += char(i * 7 % 251);
+    uint32_t checksum = 2166136261u;
+    for (unsigned char byte : content) checksum = (checksum ^ byte) * 16777619u;
     LoopbackPageServer server({
         {"/page.html",
          "<html><head><title>Host page</title></head><body>"
-         "<embed src=content.bin type=application/x-tolm-test width=80 height=40 geturl=more.bin>"
+         "<embed src=content.bin type=application/x-tolm-test width=80 height=40 geturl=more.bin checksum>"
          "</body></html>"},
         {"/content.bin", content},
         {"/more.bin", "more"},
     });
     server.SetType("/content.bin", "application/x-tolm-test");
     ASSERT_TRUE(Show(server.URL("/page.html")));
-    ASSERT_TRUE(Logged("destroystream reason=0 bytes=200007")) << Log();
+    ASSERT_TRUE(Logged("destroystream reason=0 bytes=10000007 checksum=" + std::to_string(checksum))) << Log();
     // Its own request came back as a stream, then as the notification it asked for.
     ASSERT_TRUE(Logged("urlnotify " + server.URL("/more.bin") + " reason=0 notify=7")) << Log();
     EXPECT_NE(Log().find("newstream application/x-tolm-test " + server.URL("/content.bin")), std::string::npos);
 
     // The page's script calls the plug-in's scripting object through the element.
-    EXPECT_EQ(Ask("document.embeds[0].add(1, 2.5, 'x') + ' ' + document.embeds[0].bytes()"), "3.5 200011");
+    EXPECT_EQ(Ask("document.embeds[0].add(1, 2.5, 'x') + ' ' + document.embeds[0].bytes()"), "3.5 10000011");
     EXPECT_EQ(Ask("typeof document.embeds[0].nothing + ' ' + typeof document.embeds[0].add"), "undefined function");
     // While the page's script runs, the engine takes no second evaluation: nothing comes back.
     EXPECT_EQ(Ask("var r = document.embeds[0].evaluate('document.title'); 'after ' + typeof r"), "after undefined");

@@ -5,7 +5,8 @@
 // area, keys with their character code, only the first null event), and offers a scripting object
 // (add, bytes, evaluate, crash). The parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
 // makes it stop answering there. The parameter geturl asks for that URL with a notification, or
-// opens it in the window the parameter target names.
+// opens it in the window the parameter target names. With the parameter checksum each stream's
+// end is logged with a checksum of its bytes in order.
 
 #include <cctype>
 #include <csignal>
@@ -24,6 +25,7 @@ NPNetscapeFuncs* sBrowser = nullptr;
 struct Instance {
     NPP npp = nullptr;
     std::string crash, hang, geturl, target;
+    bool checksum = false;
     uint64_t bytes = 0;
     uint32_t colour = 0xFF808080;  // grey until data comes
     bool coloured = false, idled = false;
@@ -53,6 +55,7 @@ void Log(const std::string& inLine) {
 // What one stream brought.
 struct StreamData {
     uint64_t bytes = 0;
+    uint32_t checksum = 2166136261u;  // FNV-1a of the bytes counted
     std::string head;  // the first bytes, for the colour
 };
 
@@ -80,6 +83,7 @@ NPError New(NPMIMEType inType, NPP inInstance, uint16_t inMode, int16_t inCount,
         if (key == "hang") instance->hang = value;
         if (key == "geturl") instance->geturl = value;
         if (key == "target") instance->target = value;
+        if (key == "checksum") instance->checksum = true;
     }
     Log(line);
     if (instance->crash == "new") Crash();
@@ -128,6 +132,9 @@ int32_t Write(NPP inInstance, NPStream* inStream, int32_t inOffset, int32_t inLe
     const bool first = instance->bytes == 0;
     // Only bytes that follow what came are counted: a gap or a repeat would be the browser's fault.
     if (uint64_t(inOffset) == data->bytes) {
+        if (instance->checksum)
+            for (int32_t i = 0; i < inLength; ++i)
+                data->checksum = (data->checksum ^ static_cast<const uint8_t*>(inBuffer)[i]) * 16777619u;
         data->bytes += uint64_t(inLength);
         instance->bytes += uint64_t(inLength);
     }
@@ -141,7 +148,10 @@ NPError DestroyStream(NPP inInstance, NPStream* inStream, NPReason inReason) {
     Instance* instance = Of(inInstance);
     auto* data = static_cast<StreamData*>(inStream->pdata);
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    Log("destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(data ? data->bytes : 0));
+    std::string line =
+        "destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(data ? data->bytes : 0);
+    if (data && instance->checksum) line += " checksum=" + std::to_string(data->checksum);
+    Log(line);
     if (data && data->head.size() >= 7 && data->head[0] == '#') {
         const std::string digits = data->head.substr(1, 6);
         char* end = nullptr;
