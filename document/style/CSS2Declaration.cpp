@@ -4,6 +4,7 @@
 #include "document/style/CSS2Properties.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace {
@@ -178,54 +179,10 @@ bool CSS2Declaration::AddValueID(CSSValueID value) {
     if (!CSS2Properties::IsValidPropertyValue(mProperty, value)) return Refuse();
     if (value == kCSSValueInherit && mValues.empty()) {
         mInherit = true;
-        struct Split {
-            CSSPropertyID shorthand;
-            CSSPropertyID longhands[12];  // the last one named is what this declaration becomes
-        };
-        static const Split kSplits[] = {
-            {kCSSPropertyBackground,
-             {kCSSPropertyBackgroundColor, kCSSPropertyBackgroundImage, kCSSPropertyBackgroundRepeat,
-              kCSSPropertyBackgroundAttachment, kCSSPropertyBackgroundPosition}},
-            {kCSSPropertyBorder,
-             {kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor, kCSSPropertyBorderBottomColor,
-              kCSSPropertyBorderLeftColor, kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle,
-              kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle, kCSSPropertyBorderTopWidth,
-              kCSSPropertyBorderRightWidth, kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth}},
-            {kCSSPropertyBorderBottom,
-             {kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomColor, kCSSPropertyBorderBottomStyle}},
-            {kCSSPropertyBorderColor,
-             {kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor, kCSSPropertyBorderBottomColor,
-              kCSSPropertyBorderLeftColor}},
-            {kCSSPropertyBorderLeft,
-             {kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftColor, kCSSPropertyBorderLeftStyle}},
-            {kCSSPropertyBorderRight,
-             {kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightColor, kCSSPropertyBorderRightStyle}},
-            {kCSSPropertyBorderStyle,
-             {kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle, kCSSPropertyBorderBottomStyle,
-              kCSSPropertyBorderLeftStyle}},
-            {kCSSPropertyBorderTop,
-             {kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopColor, kCSSPropertyBorderTopStyle}},
-            {kCSSPropertyBorderWidth,
-             {kCSSPropertyBorderTopWidth, kCSSPropertyBorderRightWidth, kCSSPropertyBorderBottomWidth,
-              kCSSPropertyBorderLeftWidth}},
-            {kCSSPropertyFont,
-             {kCSSPropertyFontFamily, kCSSPropertyFontSize, kCSSPropertyFontStretch, kCSSPropertyFontVariant,
-              kCSSPropertyFontWeight, kCSSPropertyLineHeight, kCSSPropertyFontStyle}},
-            {kCSSPropertyListStyle,
-             {kCSSPropertyListStyleType, kCSSPropertyListStyleImage, kCSSPropertyListStylePosition}},
-            {kCSSPropertyMargin,
-             {kCSSPropertyMarginTop, kCSSPropertyMarginRight, kCSSPropertyMarginBottom, kCSSPropertyMarginLeft}},
-            {kCSSPropertyOutline, {kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor, kCSSPropertyOutlineStyle}},
-            {kCSSPropertyPadding,
-             {kCSSPropertyPaddingTop, kCSSPropertyPaddingRight, kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft}},
-        };
-        for (const Split& split : kSplits) {
-            if (split.shorthand != mProperty) continue;
-            int n = 0;
-            while (n < 12 && split.longhands[n]) ++n;
-            for (int i = 0; i + 1 < n; ++i) NewDeclarationInherit(split.longhands[i]);
-            mProperty = split.longhands[n - 1];
-            break;
+        const std::span<const CSSPropertyID> longhands = CSS2Properties::GetLonghands(mProperty);
+        if (!longhands.empty()) {
+            for (size_t i = 0; i + 1 < longhands.size(); ++i) NewDeclarationInherit(longhands[i]);
+            mProperty = longhands.back();  // the last one named is what this declaration becomes
         }
         return true;
     }
@@ -421,8 +378,9 @@ bool CSS2Declaration::CheckBorderWidths(bool exactlyOne) {
     return true;
 }
 
-bool CSS2Declaration::ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSPropertyID right, CSSPropertyID bottom,
-                                      CSSPropertyID left) {
+bool CSS2Declaration::ResolveShortcut(CSSTypeID kind) {
+    const std::span<const CSSPropertyID> sides = CSS2Properties::GetLonghands(mProperty);
+    const CSSPropertyID top = sides[0], right = sides[1], bottom = sides[2], left = sides[3];
     const size_t n = mValues.size();
     if (n > 4) return false;
     for (const CSSValue& v : mValues) {
@@ -466,8 +424,9 @@ bool CSS2Declaration::FindBorderParts(int& width, int& style, int& color) {
     return true;
 }
 
-bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID colorProperty,
-                                      CSSPropertyID styleProperty) {
+bool CSS2Declaration::ResolveShortcut() {
+    const std::span<const CSSPropertyID> parts = CSS2Properties::GetLonghands(mProperty);
+    const CSSPropertyID widthProperty = parts[0], colorProperty = parts[1], styleProperty = parts[2];
     int width, style, color;
     if (!FindBorderParts(width, style, color)) return false;
     if (color < 0) {
@@ -487,23 +446,18 @@ bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID
 bool CSS2Declaration::ResolveBorderShortcut() {
     int width, style, color;
     if (!FindBorderParts(width, style, color) || mValues.size() >= 4) return false;
+    // The longhands: the colours, the styles, the widths, each top, right, bottom, left. The
+    // declarations are made colours (the right one first), widths, styles.
+    const std::span<const CSSPropertyID> longhands = CSS2Properties::GetLonghands(kCSSPropertyBorder);
     if (color >= 0) {
         const CSSValue c = mValues[size_t(color)];
-        NewDeclaration(kCSSPropertyBorderRightColor, c);
-        NewDeclaration(kCSSPropertyBorderTopColor, c);
-        NewDeclaration(kCSSPropertyBorderBottomColor, c);
-        NewDeclaration(kCSSPropertyBorderLeftColor, c);
+        for (size_t i : {1, 0, 2, 3}) NewDeclaration(longhands[i], c);
     }
     const CSSValue w = mValues[size_t(width)];
     const CSSValue s = mValues[size_t(style)];
-    NewDeclaration(kCSSPropertyBorderTopWidth, w);
-    NewDeclaration(kCSSPropertyBorderRightWidth, w);
-    NewDeclaration(kCSSPropertyBorderBottomWidth, w);
-    NewDeclaration(kCSSPropertyBorderLeftWidth, w);
-    NewDeclaration(kCSSPropertyBorderTopStyle, s);
-    NewDeclaration(kCSSPropertyBorderRightStyle, s);
-    NewDeclaration(kCSSPropertyBorderBottomStyle, s);
-    SetDeclaration(kCSSPropertyBorderLeftStyle, s);
+    for (size_t i = 8; i < 12; ++i) NewDeclaration(longhands[i], w);
+    for (size_t i = 4; i < 7; ++i) NewDeclaration(longhands[i], s);
+    SetDeclaration(longhands[7], s);
     return true;
 }
 
@@ -876,26 +830,10 @@ bool CSS2Declaration::Finished() {
         case kCSSPropertyBorderTop:
         case kCSSPropertyBorderRight:
         case kCSSPropertyBorderBottom:
-        case kCSSPropertyBorderLeft: {
+        case kCSSPropertyBorderLeft:
             ColorKeywordsToColors();
-            static const CSSPropertyID kSides[4][4] = {
-                {kCSSPropertyBorderTop, kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopColor,
-                 kCSSPropertyBorderTopStyle},
-                {kCSSPropertyBorderRight, kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightColor,
-                 kCSSPropertyBorderRightStyle},
-                {kCSSPropertyBorderBottom, kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomColor,
-                 kCSSPropertyBorderBottomStyle},
-                {kCSSPropertyBorderLeft, kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftColor,
-                 kCSSPropertyBorderLeftStyle},
-            };
-            ok = CheckBorderWidths(false);
-            for (const auto& side : kSides)
-                if (ok && side[0] == mProperty) {
-                    ok = ResolveShortcut(side[1], side[2], side[3]);
-                    break;
-                }
+            ok = CheckBorderWidths(false) && ResolveShortcut();
             break;
-        }
         case kCSSPropertyBorderTopColors:
         case kCSSPropertyBorderRightColors:
         case kCSSPropertyBorderBottomColors:
@@ -910,17 +848,13 @@ bool CSS2Declaration::Finished() {
         case kCSSPropertyBorderColor:
             ColorKeywordsToColors();
             if (!(mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword))
-                ok = ResolveShortcut(kCSSTypeColor, kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor,
-                                     kCSSPropertyBorderBottomColor, kCSSPropertyBorderLeftColor);
+                ok = ResolveShortcut(kCSSTypeColor);
             break;
         case kCSSPropertyBorderStyle:
-            ok = ResolveShortcut(kCSSTypeKeyword, kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle,
-                                 kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle);
+            ok = ResolveShortcut(kCSSTypeKeyword);
             break;
         case kCSSPropertyBorderWidth:
-            ok = CheckBorderWidths(false) &&
-                 ResolveShortcut(kCSSTypeLength, kCSSPropertyBorderTopWidth, kCSSPropertyBorderRightWidth,
-                                 kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth);
+            ok = CheckBorderWidths(false) && ResolveShortcut(kCSSTypeLength);
             break;
         case kCSSPropertyBorderSpacing: ok = CheckNotNegative() && CheckPair(); break;
         case kCSSPropertySize: ok = CheckPair(); break;
@@ -946,17 +880,14 @@ bool CSS2Declaration::Finished() {
         case kCSSPropertyFont: ok = ResolveFontShortcut(); break;
         case kCSSPropertyListStyle: ok = ResolveListShortcut(); break;
         case kCSSPropertyMargin:
-            ok = ResolveShortcut(kCSSTypeNone, kCSSPropertyMarginTop, kCSSPropertyMarginRight, kCSSPropertyMarginBottom,
-                                 kCSSPropertyMarginLeft);
+            ok = ResolveShortcut(kCSSTypeNone);
             break;
         case kCSSPropertyPadding:
-            ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength, kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
-                                                       kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft);
+            ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength);
             break;
         case kCSSPropertyOutline:
             ColorKeywordsToColors();
-            ok = CheckBorderWidths(false) &&
-                 ResolveShortcut(kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor, kCSSPropertyOutlineStyle);
+            ok = CheckBorderWidths(false) && ResolveShortcut();
             break;
         case kCSSPropertyOutlineWidth: ok = CheckBorderWidths(false); break;
         case kCSSPropertyQuotes: ok = CheckQuotes(); break;

@@ -91,12 +91,14 @@ private:
 
     void ColorKeywordsToColors();
     bool CheckBorderWidths(bool exactlyOne);
-    bool ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSPropertyID right, CSSPropertyID bottom,
-                         CSSPropertyID left);
+    // A four-sided shorthand (margin, padding, border-color ...): one to four values of the kind,
+    // given to its longhands top, right, bottom, left as CSS repeats them.
+    bool ResolveShortcut(CSSTypeID kind);
     // A border's width, style and colour at their indexes (-1 for a colour not given), the
     // default width and style appended where missing; false past three values or on another kind.
     bool FindBorderParts(int& width, int& style, int& color);
-    bool ResolveShortcut(CSSPropertyID width, CSSPropertyID color, CSSPropertyID style);
+    // A border side or the outline: its width, style and colour in any order.
+    bool ResolveShortcut();
     bool ResolveBorderShortcut();
     bool ResolveFontShortcut();
     bool ResolveListShortcut();

@@ -242,3 +242,56 @@ bool CSS2Properties::IsInherited(CSSPropertyID property) {
 int16_t CSS2Properties::GetChangeClass(CSSPropertyID property) {
     return InRange(property) ? kPropertyRows[property].changeClass : 0;
 }
+
+std::span<const CSSPropertyID> CSS2Properties::GetLonghands(CSSPropertyID shorthand) {
+    static constexpr CSSPropertyID kBackground[] = {kCSSPropertyBackgroundColor, kCSSPropertyBackgroundImage,
+                                                    kCSSPropertyBackgroundRepeat, kCSSPropertyBackgroundAttachment,
+                                                    kCSSPropertyBackgroundPosition};
+    static constexpr CSSPropertyID kBorder[] = {
+        kCSSPropertyBorderTopColor,    kCSSPropertyBorderRightColor,  kCSSPropertyBorderBottomColor,
+        kCSSPropertyBorderLeftColor,   kCSSPropertyBorderTopStyle,    kCSSPropertyBorderRightStyle,
+        kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle,   kCSSPropertyBorderTopWidth,
+        kCSSPropertyBorderRightWidth,  kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth};
+    static constexpr CSSPropertyID kBorderTop[] = {kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopColor,
+                                                   kCSSPropertyBorderTopStyle};
+    static constexpr CSSPropertyID kBorderRight[] = {kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightColor,
+                                                     kCSSPropertyBorderRightStyle};
+    static constexpr CSSPropertyID kBorderBottom[] = {kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomColor,
+                                                      kCSSPropertyBorderBottomStyle};
+    static constexpr CSSPropertyID kBorderLeft[] = {kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftColor,
+                                                    kCSSPropertyBorderLeftStyle};
+    static constexpr CSSPropertyID kBorderColor[] = {kCSSPropertyBorderTopColor, kCSSPropertyBorderRightColor,
+                                                     kCSSPropertyBorderBottomColor, kCSSPropertyBorderLeftColor};
+    static constexpr CSSPropertyID kBorderStyle[] = {kCSSPropertyBorderTopStyle, kCSSPropertyBorderRightStyle,
+                                                     kCSSPropertyBorderBottomStyle, kCSSPropertyBorderLeftStyle};
+    static constexpr CSSPropertyID kBorderWidth[] = {kCSSPropertyBorderTopWidth, kCSSPropertyBorderRightWidth,
+                                                     kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth};
+    static constexpr CSSPropertyID kFont[] = {kCSSPropertyFontFamily,  kCSSPropertyFontSize,   kCSSPropertyFontStretch,
+                                              kCSSPropertyFontVariant, kCSSPropertyFontWeight, kCSSPropertyLineHeight,
+                                              kCSSPropertyFontStyle};
+    static constexpr CSSPropertyID kListStyle[] = {kCSSPropertyListStyleType, kCSSPropertyListStyleImage,
+                                                   kCSSPropertyListStylePosition};
+    static constexpr CSSPropertyID kMargin[] = {kCSSPropertyMarginTop, kCSSPropertyMarginRight,
+                                                kCSSPropertyMarginBottom, kCSSPropertyMarginLeft};
+    static constexpr CSSPropertyID kOutline[] = {kCSSPropertyOutlineWidth, kCSSPropertyOutlineColor,
+                                                 kCSSPropertyOutlineStyle};
+    static constexpr CSSPropertyID kPadding[] = {kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
+                                                 kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft};
+    switch (shorthand) {
+        case kCSSPropertyBackground: return kBackground;
+        case kCSSPropertyBorder: return kBorder;
+        case kCSSPropertyBorderTop: return kBorderTop;
+        case kCSSPropertyBorderRight: return kBorderRight;
+        case kCSSPropertyBorderBottom: return kBorderBottom;
+        case kCSSPropertyBorderLeft: return kBorderLeft;
+        case kCSSPropertyBorderColor: return kBorderColor;
+        case kCSSPropertyBorderStyle: return kBorderStyle;
+        case kCSSPropertyBorderWidth: return kBorderWidth;
+        case kCSSPropertyFont: return kFont;
+        case kCSSPropertyListStyle: return kListStyle;
+        case kCSSPropertyMargin: return kMargin;
+        case kCSSPropertyOutline: return kOutline;
+        case kCSSPropertyPadding: return kPadding;
+        default: return {};
+    }
+}

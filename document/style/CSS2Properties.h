@@ -6,6 +6,7 @@
 #include "document/style/CSSIdentifiers.h"
 
 #include <cstdint>
+#include <span>
 
 // One row of the property table. Every list is ended by the first 0 (unused slots are 0).
 struct CSSPropertyRow {
@@ -43,4 +44,8 @@ public:
     static bool IsValidPropertyValue(CSSPropertyID property, CSSValueID value);
     static bool IsInherited(CSSPropertyID property);
     static int16_t GetChangeClass(CSSPropertyID property);
+    // The longhands a shorthand stands for, in the order its declaration makes them: the
+    // sides top, right, bottom, left; a border side's or the outline's width, colour, style;
+    // the border's colours, styles, widths. Empty for a longhand.
+    static std::span<const CSSPropertyID> GetLonghands(CSSPropertyID shorthand);
 };

@@ -100,6 +100,35 @@ TEST(CSS2Properties, ValidatesKindsAndKeywordsThroughOneLevelOfShorthandParts) {
     EXPECT_EQ(CSS2Properties::GetChangeClass(kCSSPropertyBackgroundColor), 1);
 }
 
+// Every shorthand the table marks has its longhands, each a property of its own; a side
+// shorthand names the sides top first, clockwise, and the last longhand of each is the one its
+// own declaration becomes.
+TEST(CSS2Properties, NamesEachShorthandsLonghands) {
+    for (long id = 1; id < CSS2Properties::sPropertyCount; ++id) {
+        const auto property = CSSPropertyID(id);
+        SCOPED_TRACE(CSS2Properties::GetPropertyName(property));
+        const auto longhands = CSS2Properties::GetLonghands(property);
+        if (CSS2Properties::sProperty[id].parts[0] != 0) EXPECT_FALSE(longhands.empty());
+        for (CSSPropertyID longhand : longhands) {
+            EXPECT_TRUE(CSS2Properties::GetLonghands(longhand).empty());
+            EXPECT_EQ(CSS2Properties::sProperty[longhand].parts[0], 0);
+        }
+    }
+    auto names = [](CSSPropertyID shorthand) {
+        std::vector<std::string> out;
+        for (CSSPropertyID longhand : CSS2Properties::GetLonghands(shorthand))
+            out.push_back(CSS2Properties::GetPropertyName(longhand));
+        return out;
+    };
+    EXPECT_EQ(names(kCSSPropertyPadding),
+              (std::vector<std::string>{"padding-top", "padding-right", "padding-bottom", "padding-left"}));
+    EXPECT_EQ(names(kCSSPropertyBorderLeft),
+              (std::vector<std::string>{"border-left-width", "border-left-color", "border-left-style"}));
+    EXPECT_EQ(names(kCSSPropertyBorder).size(), 12u);
+    EXPECT_EQ(names(kCSSPropertyBorder).back(), "border-left-width");
+    EXPECT_TRUE(CSS2Properties::GetLonghands(kCSSPropertyColor).empty());
+}
+
 struct NameCase {
     const char* name;
     std::optional<uint32_t> rgb;  // nullopt: not found
