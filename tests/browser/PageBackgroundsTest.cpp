@@ -1,8 +1,8 @@
 // Background images in a page on the headless display: the picture comes through the image
-// cache, from a server or (for a local page) a local file, and is drawn once it has come, an
-// animated one frame after frame; a page whose settings show no background images draws
-// none, and a change of that setting reaches the pages open. A picture no page shows goes when
-// the image cache is over its limit. A page from the network shows no local file.
+// cache, from an HTTP or HTTPS server or (for a local page) a local file, and is drawn once it
+// has come, an animated one frame after frame; a page whose settings show no background images
+// draws none, and a change of that setting reaches the pages open. A picture no page shows goes
+// when the image cache is over its limit. A page from the network shows no local file.
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,12 @@
 #include "foundation/settings/PrefsRecords.h"
 #include "media/objects/GlobalImageCache.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/net/LTLSSession.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/net/StoreTestSupport.h"
+#include "tests/net/TLSTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
 
 namespace {
@@ -61,11 +63,12 @@ protected:
         return "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes.str().size()) +
                "\r\n\r\n" + bytes.str();
     }
-    void OpenWithBackground(UInt16 port) {
-        const std::string url = Write("page.html",
-                                      "<html><body style='margin:0'><div style='width:100px; height:50px; "
-                                      "background: url(http://127.0.0.1:" +
-                                          std::to_string(port) + "/bg.png)'></div></body></html>");
+    void OpenWithBackground(UInt16 port, const std::string& scheme = "http") {
+        const std::string url =
+            Write("page.html",
+                  "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                  "background: url(" +
+                      scheme + "://127.0.0.1:" + std::to_string(port) + "/bg.png)'></div></body></html>");
         mArea->Open(CURL(url.c_str()));
         ASSERT_TRUE(WaitUntil([&] {
             return Address() == UrlOf("page.html") && mArea->GetDocument()->IsLoadComplete();
@@ -83,6 +86,34 @@ TEST_F(PageBackgroundsTest, AnHttpBackgroundIsDrawnOnceItsPictureHasCome) {
         << Pixel(50, 25);
     EXPECT_EQ(Pixel(150, 25), 0xFFFFFFu) << "beside the box";
     EXPECT_EQ(server.Request().rfind("GET /bg.png HTTP/1.", 0), 0u);
+}
+
+// Over HTTPS too, from a server whose certificate a root the browser trusts signed.
+TEST_F(PageBackgroundsTest, AnHttpsBackgroundIsDrawnOnceItsPictureHasCome) {
+    TestCertificate::Spec authority;
+    authority.commonName = "Tolm Test Root";
+    authority.authority = true;
+    authority.validToDays = 365;
+    const TestCertificate root(authority, nullptr);
+    TestCertificate::Spec leaf;
+    leaf.commonName = "server";
+    leaf.altNames = {"IP:127.0.0.1"};
+    const TestCertificate server(leaf, &root);
+    LTLSSession::SetSystemRootsFile("");
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::AddCertificate(root.PEM().c_str(), long(root.PEM().size()));
+    {
+        TLSTestServer tls(server, {}, PictureAnswer(0xFF00C000));
+        OpenWithBackground(tls.Port(), "https");
+        EXPECT_TRUE(WaitUntil([&] {
+            mWindow->Refresh();
+            return Pixel(50, 25) == 0x00C000;
+        })) << std::hex
+            << Pixel(50, 25);
+        EXPECT_EQ(tls.Request().rfind("GET /bg.png HTTP/1.", 0), 0u);
+    }
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::SetSystemRootsFile("/etc/ssl/certs/ca-certificates.crt");
 }
 
 TEST_F(PageBackgroundsTest, NoBackgroundImageWhenTheSettingsShowNone) {
