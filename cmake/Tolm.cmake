@@ -231,15 +231,22 @@ function(tolm_precompile_tests TARGET)
   endif()
 endfunction()
 
-# tolm_link_all(TARGET)
+# tolm_link_all(TARGET [WITHOUT_OBJECT_KINDS])
 #   Links every Tolm library into a program. The libraries call each other both ways
 #   in places (the tree and layout, the script engine and its bridge), so they are
 #   linked as one group that the linker rescans. The program's own include path is set
-#   by its caller (tolm_use_layer, or the whole tree for tests).
+#   by its caller (tolm_use_layer, or the whole tree for tests). A program (not a library)
+#   also gets the object that installs the media's object kinds and picture store in the
+#   document at its start, unless it shows no pages (WITHOUT_OBJECT_KINDS).
 function(tolm_link_all TARGET)
+  cmake_parse_arguments(ARG "WITHOUT_OBJECT_KINDS" "" "" ${ARGN})
   get_property(libs GLOBAL PROPERTY TOLM_ALL_LIBRARIES)
   if(libs)
     list(JOIN libs "," joined)
     target_link_libraries(${TARGET} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  get_target_property(type ${TARGET} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND NOT ARG_WITHOUT_OBJECT_KINDS AND TARGET objects_start)
+    target_sources(${TARGET} PRIVATE $<TARGET_OBJECTS:objects_start>)
   endif()
 endfunction()

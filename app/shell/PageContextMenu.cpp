@@ -34,7 +34,7 @@
 #include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
 #include "media/objects/GlobalImageCache.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "net/url/CURL.h"
 #include "platform/display/Display.h"
 #include "platform/files/FSSpec.h"

@@ -10,9 +10,8 @@
 #include "foundation/CHandleStream.h"
 #include "foundation/FileTools.h"
 #include "foundation/UnicodeText.h"
-#include "media/objects/GlobalImageCache.h"
-#include "media/objects/ImageObject.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
+#include "document/tree/PictureStore.h"
 #include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -59,12 +58,11 @@ std::optional<std::string> StoredBytes(CURL& inURL, const FSSpec* inArchive) {
 }
 
 void AddPicture(WebArchive::Writer& ioArchive, void* inHandle, const FSSpec* inArchive) {
-    const char* url = GlobalImageCache::GetURL(inHandle);
+    const char* url = GetPictureStore().GetURL(inHandle);
     if (url == nullptr || *url == 0) return;
     CURL address(url);
     if (!ArchivableURL(address) || ioArchive.Contains(address)) return;
-    ImageObject* image = GlobalImageCache::Find(inHandle);
-    std::optional<std::string> bytes = image != nullptr ? StreamBytes(image->GetRawData()) : std::nullopt;
+    std::optional<std::string> bytes = StreamBytes(GetPictureStore().GetRawData(inHandle));
     if (!bytes) bytes = StoredBytes(address, inArchive);
     if (bytes) ioArchive.Add(address, std::move(*bytes), 0);
 }
@@ -94,7 +92,7 @@ bool Document::SaveToWebArchive(WebArchive::Writer& ioArchive) {
     const char* ownText = own.GetURL();
     bool pictureAsPage = false;
     for (void* handle : pictures) {
-        const char* url = GlobalImageCache::GetURL(handle);
+        const char* url = GetPictureStore().GetURL(handle);
         if (url != nullptr && ownText != nullptr && std::string(url) == ownText) {
             AddPicture(ioArchive, handle, archive);
             pictureAsPage = true;

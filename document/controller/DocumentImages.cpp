@@ -14,11 +14,9 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "foundation/cstringtools.h"
-#include "media/objects/GlobalImageCache.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/Node.h"
-#include "media/objects/GlobalImageCache.h"
-#include "media/objects/ImageObject.h"
+#include "document/tree/PictureStore.h"
 
 #include <algorithm>
 
@@ -95,12 +93,9 @@ void Document::FinishImageLoading(Node* element, void* data, short status, bool 
 bool Document::AreBackgroundsLoading() const {
     const auto found = mNodeLists.find(DocumentNodeList::kImages);
     if (found == mNodeLists.end()) return false;
-    for (Node* node : found->second) {
-        ImageObject* image = GlobalImageCache::Find(node->GetBackgroundImage(0));
-        if (!image) continue;
-        const ImageObject::EState state = image->GetState();
-        if (state == ImageObject::kNew || state == ImageObject::kLoading || image->HasDecoder()) return true;
-    }
+    PictureStore& pictures = GetPictureStore();
+    for (Node* node : found->second)
+        if (pictures.IsLoading(node->GetBackgroundImage(0))) return true;
     return false;
 }
 
@@ -141,16 +136,15 @@ void Document::SetFavIcon(const char* url) {
     // The icon shows whatever the page's settings say of its images.
     PrefsEmbed embed = mEmbed;
     embed.mShowImages = 1;
-    mFavIcon = GlobalImageCache::Add(address.c_str(), mURL.GetURL(), nullptr, GetWebArchive(), 16, 16, embed,
-                                     &mFavIconUser, GetImageListener(), 0, true, nullptr);
+    mFavIcon = GetPictureStore().Add(address.c_str(), mURL.GetURL(), GetWebArchive(), 16, 16, embed, &mFavIconUser,
+                                     GetImageListener(), true);
 }
 
 void Document::ReleaseFavIcon() {
     if (mFavIcon != nullptr) {
-        GlobalImageCache::Remove(mFavIcon, &mFavIconUser, GetImageListener(), false);
+        GetPictureStore().Remove(mFavIcon, &mFavIconUser, GetImageListener());
         // Its download ends with the page, unless another page waits for the same icon.
-        if (ImageObject* image = GlobalImageCache::Find(mFavIcon); image != nullptr && !image->HasUsers())
-            image->StopDownload();
+        GetPictureStore().StopWhenUnused(mFavIcon);
     }
     const bool shown = mFavIconLoaded && mFavIcon != nullptr;
     mFavIcon = nullptr;

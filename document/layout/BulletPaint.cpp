@@ -13,7 +13,7 @@
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/PresentationalStyle.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
 

@@ -3,10 +3,8 @@
 #include "document/layout/LayoutDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/PictureStore.h"
 #include "document/tree/TreeDocument.h"
-#include "media/objects/BitmapBuf.h"
-#include "media/objects/GlobalImageCache.h"
-#include "media/objects/ImageObject.h"
 #include "platform/graphics/GWorld.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
@@ -35,10 +33,7 @@ PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties*
     if (owner && !owner->ShowsBackgroundImages()) return nullptr;
     // The element's own picture of the image cache, drawn from the frame it shows now (the
     // caller draws at once: the one borrowing picture serves every call).
-    void* handle = node->GetBackgroundImage(0);
-    ImageObject* image = handle ? GlobalImageCache::Find(handle) : nullptr;
-    BitmapBuf* frame = image && !GlobalImageCache::IsMissing(handle) ? image->GetFrame(node) : nullptr;
-    GrafPort* pixels = frame ? frame->Drawable() : nullptr;
+    GrafPort* pixels = GetPictureStore().GetFrame(node->GetBackgroundImage(0), node);
     if (!pixels) return nullptr;
     static PaintImage borrowing;
     borrowing.mPixels = pixels;

@@ -11,12 +11,12 @@
 #include "document/tree/NodeText.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
+#include "document/tree/PictureStore.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/cstringtools.h"
 #include "foundation/settings/PrefsRecords.h"
-#include "media/objects/GlobalImageCache.h"
 #include "net/url/CURL.h"
 
 #include <unordered_map>
@@ -64,7 +64,7 @@ void ReleaseBackgroundImage(Node* node) {
     auto found = handles.find(node);
     if (found == handles.end()) return;
     ElementDocument* page = ElementDocumentOf(node);
-    GlobalImageCache::Remove(found->second, node, page ? page->GetImageListener() : nullptr, false);
+    GetPictureStore().Remove(found->second, node, page ? page->GetImageListener() : nullptr);
     handles.erase(found);
 }
 
@@ -276,19 +276,19 @@ void Node::InitBackgroundImage() {
     if (!url && found == handles.end()) return;
     LListener* listener = page ? page->GetImageListener() : nullptr;
     if (!url) {
-        GlobalImageCache::Remove(found->second, this, listener, false);
+        GetPictureStore().Remove(found->second, this, listener);
         handles.erase(found);
         return;
     }
     void* handle = nullptr;
     if (found != handles.end()) {
-        handle = GlobalImageCache::Change(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0, *settings,
-                                          found->second, this, listener, 0, false);
+        handle = GetPictureStore().Change(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings,
+                                          found->second, this, listener);
     } else {
         // The page tells the element when its picture has come (it is drawn then).
         mDocument->AddToNodeList(this, DocumentNodeList::kImages);
-        handle = GlobalImageCache::Add(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0, *settings,
-                                       this, listener, 0, false, nullptr);
+        handle = GetPictureStore().Add(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings, this,
+                                       listener, false);
     }
     if (handle)
         handles[this] = handle;

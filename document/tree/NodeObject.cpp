@@ -17,11 +17,8 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
-#include "media/objects/GlobalImageCache.h"
-#include "media/objects/HTMLObjectData.h"
-#include "media/plugins/PluginObject.h"
-#include "media/objects/ImageObjectData.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
+#include "document/tree/PictureStore.h"
 #include "foundation/settings/PrefsRecords.h"
 
 #include <algorithm>
@@ -35,6 +32,8 @@
 using namespace PresentationalStyle;
 
 namespace {
+
+using Kind = ObjectDataFactory::Kind;
 
 constexpr const char* kJavaAppletType = "application/x-java-applet";
 constexpr const char* kFlashClassID = "clsid:D27CDB6E-AE6D-11cf-96B8-444553540000";
@@ -149,22 +148,24 @@ int NodeObject::GetDataInfo() {
 bool NodeObject::AcceptDataObject(const char* type, const char* url) {
     Document* page = PageDocument(this);
     const PrefsEmbed* settings = page ? &page->GetEmbedPrefs() : nullptr;
-    if (ImageObjectData::AcceptData(type, url)) return !settings || settings->mShowImages;
-    if (HTMLObjectData::AcceptData(type, url)) return !settings || settings->mShowFrames;
-    if (PluginObjectData::AcceptData(type, url)) return !settings || settings->mShowPlugins;
+    ObjectDataFactory& kinds = GetObjectDataFactory();
+    if (kinds.Accepts(Kind::kImage, type, url)) return !settings || settings->mShowImages;
+    if (kinds.Accepts(Kind::kNestedPage, type, url)) return !settings || settings->mShowFrames;
+    if (kinds.Accepts(Kind::kPlugin, type, url)) return !settings || settings->mShowPlugins;
     // Applets need Java, which is not offered: only an object without a type is taken (it
     // shows its replacement).
     return type == nullptr;
 }
 
 void NodeObject::SetDataObject(const char* type, const char* url) {
+    ObjectDataFactory& kinds = GetObjectDataFactory();
     if (mTag == kTagImg || mTag == kTagImage) {
         MakeData(kKindImage);
-    } else if ((mTag == kTagObject || mTag == 0) && ImageObjectData::AcceptData(type, url)) {
+    } else if ((mTag == kTagObject || mTag == 0) && kinds.Accepts(Kind::kImage, type, url)) {
         MakeData(kKindImage);
-    } else if (mTag == kTagIframe || (mTag == kTagObject && HTMLObjectData::AcceptData(type, url))) {
+    } else if (mTag == kTagIframe || (mTag == kTagObject && kinds.Accepts(Kind::kNestedPage, type, url))) {
         MakeData(kKindHTML);
-    } else if ((mTag == kTagEmbed || mTag == kTagObject) && PluginObjectData::AcceptData(type, url)) {
+    } else if ((mTag == kTagEmbed || mTag == kTagObject) && kinds.Accepts(Kind::kPlugin, type, url)) {
         MakeData(kKindPlugin);
     } else if (mTag == 0) {
         // A generated box is never a plug-in's, and applets are not offered: it stays an
@@ -185,12 +186,13 @@ void NodeObject::MakeData(uint8_t kind) {
     if (!keep) {
         mData->Stop();
         Document* page = PageDocument(this);
+        ObjectDataFactory& kinds = GetObjectDataFactory();
         if (kind == kKindImage)
-            mData = std::make_unique<ImageObjectData>(page, this);
+            mData = kinds.Make(Kind::kImage, page, this, 0, 0);
         else if (kind == kKindHTML)
-            mData = std::make_unique<HTMLObjectData>(page, this, mMarginWidth, mMarginHeight);
+            mData = kinds.Make(Kind::kNestedPage, page, this, mMarginWidth, mMarginHeight);
         else if (kind == kKindPlugin)
-            mData = std::make_unique<PluginObjectData>(page, this);
+            mData = kinds.Make(Kind::kPlugin, page, this, 0, 0);
         else
             mData = std::make_unique<ObjectData>(page, this);
     }
@@ -335,12 +337,12 @@ void NodeObject::StopAnimation() {
 long NodeObject::GetAnimationStatus() { return NodeElement::GetAnimationStatus() | mData->GetAnimationStatus(); }
 
 void* NodeObject::GetHTMLDocument() {
-    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<HTMLObjectData*>(mData.get())->GetDocument()
+    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<NestedPageData*>(mData.get())->GetDocument()
                                                      : nullptr;
 }
 
 ScrollingArea* NodeObject::GetNestedScrollArea() {
-    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<HTMLObjectData*>(mData.get())->GetScrollArea()
+    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<NestedPageData*>(mData.get())->GetScrollArea()
                                                      : nullptr;
 }
 
@@ -349,11 +351,11 @@ bool NodeObject::AdjustNestedCursor(Point local, const EventRecord& event, SInt1
     if (mKind != kKindHTML || !mData->IsHTMLData() || !GetContentBox(left, top, width, height)) return false;
     const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};
     if (!::PtInRect(local, &box)) return false;
-    return static_cast<HTMLObjectData*>(mData.get())->AdjustCursor(local, box, event, cursor);
+    return static_cast<NestedPageData*>(mData.get())->AdjustCursor(local, box, event, cursor);
 }
 
 void NodeObject::NestedMouseLeave() {
-    if (mKind == kKindHTML && mData->IsHTMLData()) static_cast<HTMLObjectData*>(mData.get())->MouseLeave();
+    if (mKind == kKindHTML && mData->IsHTMLData()) static_cast<NestedPageData*>(mData.get())->MouseLeave();
 }
 
 ZephTypeObject* NodeObject::GetScriptReference() {
@@ -419,7 +421,7 @@ bool NodeObject::ClickSelf(const SMouseDownEvent& event) {
     long left = 0, top = 0, width = 0, height = 0;
     if (mKind == kKindHTML && mData->IsHTMLData() && GetContentBox(left, top, width, height)) {
         const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};
-        if (::PtInRect(event.whereLocal, &box) && static_cast<HTMLObjectData*>(mData.get())->Click(event, box))
+        if (::PtInRect(event.whereLocal, &box) && static_cast<NestedPageData*>(mData.get())->Click(event, box))
             return true;
     }
     return NodeElement::ClickSelf(event);
@@ -604,7 +606,7 @@ void NodeObject::ChangeSize(long width, long height, void* dataID) {
     const UniChar* alt = GetAltText();
     // The handle may not be the data's yet: a failure the cache remembers is told while the
     // data is still asking for the image.
-    if (mTag != 0 && alt && *alt && dataID && mData->IsImageData() && GlobalImageCache::IsMissing(dataID)) {
+    if (mTag != 0 && alt && *alt && dataID && mData->IsImageData() && GetPictureStore().IsMissing(dataID)) {
         long declaredWidth = -1, declaredHeight = -1;
         DeclaredSize(declaredWidth, declaredHeight);
         mWidth = ClampSize(declaredWidth);

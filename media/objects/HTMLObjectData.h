@@ -15,7 +15,7 @@
 // empty.
 
 #include "document/tree/FrameDocumentPtr.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "platform/framework/LCommander.h"
 #include "platform/framework/LListener.h"
 
@@ -24,10 +24,8 @@
 
 class DocumentMouse;
 class NestedDocumentView;
-class ScrollingArea;
-struct SMouseDownEvent;
 
-class HTMLObjectData : public ObjectData, public LCommander, public LListener {
+class HTMLObjectData : public NestedPageData, public LCommander, public LListener {
 public:
     // margins: the nested page's margins in pixels (from marginwidth and marginheight).
     HTMLObjectData(Document* document, NodeElement* element, int16_t marginWidth, int16_t marginHeight);
@@ -50,15 +48,15 @@ public:
     void Stop() override;
     // A mouse-down inside the content box (box: in the page's view coordinates); true when the
     // nested document took it.
-    bool Click(const SMouseDownEvent& event, const Rect& box);
+    bool Click(const SMouseDownEvent& event, const Rect& box) override;
     // The mouse at a point inside the content box (both in the page's view coordinates): the
     // nested document's mouse takes it and sets the cursor; false over the bars.
-    bool AdjustCursor(Point local, const Rect& box, const EventRecord& event, SInt16& cursor);
-    void MouseLeave();
+    bool AdjustCursor(Point local, const Rect& box, const EventRecord& event, SInt16& cursor) override;
+    void MouseLeave() override;
 
-    Document* GetDocument() const { return mChild.get(); }
+    Document* GetDocument() const override { return mChild.get(); }
     // The nested page's bars; null while it has none (scrolling=no, or not drawn yet).
-    ScrollingArea* GetScrollArea() const { return mBars.get(); }
+    ScrollingArea* GetScrollArea() const override { return mBars.get(); }
     // The scroll keys move the nested page; other keys go on to the page's view.
     bool HandleKeyPress(const EventRecord& key) override;
     // The bars' messages: the nested page moves to the position asked for, kept within it.

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "document/tree/PictureStore.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
@@ -32,31 +33,8 @@ class ImageDecoder;
 struct BitmapBuf;
 class ImageObject;
 
-// Messages of an image object to its users, broadcast from the user's record. The data is
-// valid only during the broadcast.
-enum : MessageT {
-    msg_ImageRedraw = 60001,      // void*: the user; draw this user's image again
-    msg_ImageLoadStatus = 60002,  // ImageLoadStatus*
-    msg_ImageSize = 60003,        // ImageSizeInfo*: the image's size is known or changed
-    msg_ImageStatusText = 60004,  // const char*: status text of the image's load
-};
-
-// Load status (60002). A start and an end are each sent at most once per user.
-struct ImageLoadStatus {
-    UInt8 start = 0;  // 1 loading began, 0 loading ended
-    UInt8 gone = 0;   // 1 when the user is removed while loading
-    ImageObject* handle = nullptr;
-    void* user = nullptr;
-    // -1 while loading, 0 done, 1 failed, 2 stopped; 1 for a filtered user.
-    SInt16 status = 0;
-};
-
-struct ImageSizeInfo {
-    ImageObject* handle = nullptr;
-    void* user = nullptr;
-    int32_t width = 0;  // 32 bits: a picture may be wider than 32,767 pixels
-    int32_t height = 0;
-};
+// Its messages to its users, broadcast from the user's record (msg_ImageRedraw ...), and their
+// data are declared with the document's picture store, whose pages hear them.
 
 // One user of an image. The user's listener hears the image messages through the record.
 class ImageNode : public LBroadcaster {

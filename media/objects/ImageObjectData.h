@@ -5,7 +5,7 @@
 // listener: the document hears the image's redraw, load status, size and status-text messages.
 // The element is on the document's list of image elements while the data lives.
 
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 
 class ImageObjectData : public ObjectData {
 public:

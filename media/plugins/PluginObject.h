@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "platform/framework/LAttachment.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/Types.h"

@@ -5,7 +5,7 @@
 #include "document/tree/NodeText.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/ElementList.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "scripting/bridge/ScriptHTMLParts.h"

@@ -13,7 +13,7 @@
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeObject.h"
 #include "media/objects/ImageObject.h"
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 #include "tests/platform/PinnedFonts.h"
 
 #include <gtest/gtest.h>

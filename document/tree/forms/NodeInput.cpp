@@ -6,6 +6,7 @@
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeRef.h"
+#include "document/tree/ObjectData.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeForm.h"
@@ -20,7 +21,6 @@
 #include "platform/views/LView.h"
 #include "platform/text/UTF.h"
 #include "foundation/FileTools.h"
-#include "media/objects/ImageObjectData.h"
 #include "net/url/MIMEType.h"
 
 #include <fstream>
@@ -78,7 +78,7 @@ void NodeInput::LoadImage() {
     if (!mImage) {
         Document* page = dynamic_cast<Document*>(GetDocument());
         if (!page) return;
-        mImage = std::make_unique<ImageObjectData>(page, this);
+        mImage = GetObjectDataFactory().Make(ObjectDataFactory::Kind::kImage, page, this, 0, 0);
     }
     NodeAttr* source = GetAttribute(int16_t(kAttrSrc));
     const char* url = nullptr;

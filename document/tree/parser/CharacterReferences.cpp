@@ -2,6 +2,8 @@
 
 #include "document/tree/parser/DocumentParser.h"
 
+#include "document/tree/HTMLSpace.h"
+#include "document/tree/parser/ParserChars.h"
 #include "foundation/encodings/CharsetConverters.h"
 
 #include <cstring>
@@ -11,18 +13,9 @@ namespace {
 
 constexpr HTMLEntity kEntities[] = {
 #define TOLM_ENTITY(name, codePoint) {#name, codePoint},
-#include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/HTMLEntities.def"
 #undef TOLM_ENTITY
 };
-
-constexpr int CompareBytes(const char* a, const char* b) {
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
-}
 
 constexpr bool EntitiesSorted() {
     for (size_t i = 1; i < std::size(kEntities); ++i) {

@@ -8,6 +8,7 @@
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
+#include "document/tree/parser/ParserChars.h"
 #include "document/tree/parser/ParserDocument.h"
 #include "document/tree/parser/ParserMessages.h"
 #include "foundation/UnicodeText.h"
@@ -202,8 +203,6 @@ void DocumentParser::AddData(const UniChar* text, long length) {
 }
 
 namespace {
-
-bool IsAsciiLetter(UniChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool NameStartsWith(const UniChar* name, long length, const char* prefix) {
     long i = 0;

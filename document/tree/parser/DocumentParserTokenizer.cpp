@@ -12,6 +12,7 @@
 
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/ParserChars.h"
 #include "document/tree/parser/ParserDocument.h"
 #include "foundation/UnicodeText.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-bool IsAsciiLetter(UniChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiAlnum(UniChar c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
 
 // The longest reference the resolver looks at, and the lookahead of the keywords.

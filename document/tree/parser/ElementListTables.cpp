@@ -1,20 +1,11 @@
 // The static tables of the markup vocabulary, made from the .def files beside this one.
 
 #include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/ParserChars.h"
 
 #include <iterator>
 
 namespace {
-
-// Byte-order comparison usable in constant expressions, so the sort order of every table is
-// checked when it is compiled.
-constexpr int CompareBytes(const char* a, const char* b) {
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
-}
 
 #define TOLM_COMMON                                                                            \
     kAttrId, kAttrClass, kAttrStyle, kAttrTitle, kAttrLang, kAttrDir, kAttrOncontextmenu,      \

@@ -1,6 +1,5 @@
-#include "media/objects/ObjectData.h"
+#include "document/tree/ObjectData.h"
 
-#include "media/objects/ImageObject.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
 
@@ -46,6 +45,26 @@ void ObjectData::Draw(long x, long y, long width, long height, short pictureID, 
     DisposeRgn(clip);
     RGBColor black{0, 0, 0};
     const auto size = [](long value) { return SInt16(std::clamp(value, 0L, 32767L)); };
-    ImageObject::DrawMissingObjectReplacement(box, pictureID, size(width), size(height), altText, size(textSize),
-                                              &black);
+    GetObjectDataFactory().DrawReplacement(box, pictureID, size(width), size(height), altText, size(textSize), &black);
 }
+
+namespace {
+
+ObjectDataFactory gNoKinds;
+constinit ObjectDataFactory* gFactory = &gNoKinds;
+
+}  // namespace
+
+ObjectDataFactory::~ObjectDataFactory() = default;
+
+bool ObjectDataFactory::Accepts(Kind, const char*, const char*) { return false; }
+
+std::unique_ptr<ObjectData> ObjectDataFactory::Make(Kind, Document* document, NodeElement* element, int16_t, int16_t) {
+    return std::make_unique<ObjectData>(document, element);
+}
+
+void ObjectDataFactory::DrawReplacement(const Rect&, SInt16, SInt16, SInt16, const UniChar*, SInt16, RGBColor*) {}
+
+ObjectDataFactory& GetObjectDataFactory() { return *gFactory; }
+
+void SetObjectDataFactory(ObjectDataFactory* factory) { gFactory = factory ? factory : &gNoKinds; }

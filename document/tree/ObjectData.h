@@ -1,20 +1,28 @@
 #pragma once
 
-// ObjectData: the data behind an embedded element (an image, and later a nested document, a
-// plug-in or an applet). The element (NodeObject) makes one when it learns what its content
-// is, forwards its loading, drawing and animation calls to it, and deletes it when the kind
-// changes or the element goes. A plain ObjectData stands for content without a kind (yet):
-// every operation does nothing and drawing shows the missing-object replacement.
+// ObjectData: the data behind an embedded element (an image, a nested page or a plug-in).
+// The element (NodeObject) makes one when it learns what its content is, forwards its
+// loading, drawing and animation calls to it, and deletes it when the kind changes or the
+// element goes. A plain ObjectData stands for content without a kind (yet): every operation
+// does nothing and drawing shows the missing-object replacement.
 //
 // Two state bits: loaded (the content is available) and failed (it is missing or its load
 // failed). Loading and the subclasses set them.
+//
+// The kinds themselves live with the media above the document: the program installs their
+// maker (SetObjectDataFactory) when it starts. Without one, no content has a kind and the
+// replacement draws nothing, which is all a program of the document alone can show.
 
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
+#include <memory>
+
 class Document;
 class Download;
 class NodeElement;
+class ScrollingArea;
+struct SMouseDownEvent;
 
 class ObjectData {
 public:
@@ -91,3 +99,46 @@ protected:
     NodeElement* mElement;  // not owned
     uint8_t mFlags = 0;
 };
+
+// The data of an element that shows a nested page (IsHTMLData): what the element asks of it
+// beyond the common calls.
+class NestedPageData : public ObjectData {
+public:
+    using ObjectData::ObjectData;
+
+    // The nested page; null until the first load.
+    virtual Document* GetDocument() const = 0;
+    // The nested page's bars; null while it has none.
+    virtual ScrollingArea* GetScrollArea() const = 0;
+    // A mouse-down inside the content box (box: in the page's view coordinates); true when the
+    // nested page took it.
+    virtual bool Click(const SMouseDownEvent& event, const Rect& box) = 0;
+    // The mouse at a point inside the content box (both in the page's view coordinates); false
+    // when the nested page set no cursor.
+    virtual bool AdjustCursor(Point local, const Rect& box, const EventRecord& event, SInt16& cursor) = 0;
+    using ObjectData::AdjustCursor;
+    virtual void MouseLeave() = 0;
+};
+
+// The maker of the kinds of object data. The base knows no kind: it accepts nothing, makes
+// plain data and draws no replacement.
+class ObjectDataFactory {
+public:
+    enum class Kind : uint8_t { kImage, kNestedPage, kPlugin };
+
+    virtual ~ObjectDataFactory();
+    // Whether content of that type (else of the URL's type) is shown as the kind.
+    virtual bool Accepts(Kind kind, const char* mimeType, const char* url);
+    // New data of the kind for the element of the page (null for a detached tree); margins: a
+    // nested page's, in pixels.
+    virtual std::unique_ptr<ObjectData> Make(Kind kind, Document* document, NodeElement* element, int16_t marginWidth,
+                                             int16_t marginHeight);
+    // The missing-object replacement (picture, alternative text, sunken frame) in the box of the
+    // current port; width, height and textSize are kept to 0...32,767.
+    virtual void DrawReplacement(const Rect& box, SInt16 pictureID, SInt16 width, SInt16 height, const UniChar* altText,
+                                 SInt16 textSize, RGBColor* textColour);
+};
+
+ObjectDataFactory& GetObjectDataFactory();
+// Installs the factory (not owned); null puts the base back.
+void SetObjectDataFactory(ObjectDataFactory* factory);

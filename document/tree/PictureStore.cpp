@@ -1,0 +1,36 @@
+#include "document/tree/PictureStore.h"
+
+namespace {
+
+PictureStore gNoPictures;
+constinit PictureStore* gStore = &gNoPictures;
+
+}  // namespace
+
+PictureStore::~PictureStore() = default;
+
+void* PictureStore::Add(const char*, const char*, FSSpec*, SInt16, SInt16, PrefsEmbed&, void*, LListener*, bool) {
+    return nullptr;
+}
+
+void* PictureStore::Change(const char*, const char*, FSSpec*, SInt16, SInt16, PrefsEmbed&, void*, void*, LListener*) {
+    return nullptr;
+}
+
+void PictureStore::Remove(void*, void*, LListener*) {}
+
+void PictureStore::StopWhenUnused(void*) {}
+
+bool PictureStore::IsMissing(void*) { return true; }
+
+bool PictureStore::IsLoading(void*) { return false; }
+
+const char* PictureStore::GetURL(void*) { return nullptr; }
+
+LStream* PictureStore::GetRawData(void*) { return nullptr; }
+
+GrafPort* PictureStore::GetFrame(void*, void*) { return nullptr; }
+
+PictureStore& GetPictureStore() { return *gStore; }
+
+void SetPictureStore(PictureStore* store) { gStore = store ? store : &gNoPictures; }
