@@ -451,18 +451,17 @@ static bool LabelMatches(const std::string* label, const std::vector<const std::
     return false;
 }
 
-bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result) {
+// Inline in each loop: most bodies end normally, which needs no label matching.
+inline bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result) {
     if (r.value) v = ZeCompletion{cpNormal, r.value, nullptr};
+    if (r.type == cpNormal) return false;
     if (r.type == cpBreak && LabelMatches(r.label, labels)) {
         result = v;
         return true;
     }
     if (r.type == cpContinue && LabelMatches(r.label, labels)) return false;
-    if (r.type != cpNormal) {
-        result = r;
-        return true;
-    }
-    return false;
+    result = r;
+    return true;
 }
 
 bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
