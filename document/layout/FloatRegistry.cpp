@@ -100,7 +100,9 @@ void FloatRegistry::Raise(std::size_t index) {
 void FloatRegistry::EndLayoutRun() {
     if (mRunDepth > 0 && --mRunDepth == 0) {
         for (int k = 0; k < 2; ++k) mMemoNode[k] = mMemoPrevious[k] = nullptr;
-        mFlowBefore.clear();
+        // Clearing empties every bucket even when nothing is kept: a page's many short runs
+        // (one a table cell) would each pay for the buckets of its biggest.
+        if (!mFlowBefore.empty()) mFlowBefore.clear();
     }
 }
 

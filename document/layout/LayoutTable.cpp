@@ -1575,10 +1575,14 @@ void LayoutTableCell::Layout(bool childrenOnly) {
     const bool vAlignSet = style && style->IsSet(StyleBit::VAlign);
     const int16_t savedTextAlign = style ? style->GetTextAlign() : int16_t(0);
     const CSS2Length savedVAlign = style ? *style->GetVAlign() : CSS2Length{};
+    // The alignment the cell takes from its row or column is set on it only where it reads
+    // another already: each change of an inherited property makes every element read its
+    // inherited properties anew, a walk up the tree for each.
+    const bool imposeTextAlign = style && mTextAlign && mTextAlign != savedTextAlign;
     if (!childrenOnly) {
         SetLeft(mGivenX);
         SetTop(mGivenY);
-        if (style && mTextAlign) style->SetTextAlign(mTextAlign);
+        if (imposeTextAlign) style->SetTextAlign(mTextAlign);
         if (style && mVAlign) {
             const CSS2Length keyword{mVAlign, 0, kCSSUnitNumber};
             style->SetVAlign(&keyword);
@@ -1674,9 +1678,9 @@ void LayoutTableCell::Layout(bool childrenOnly) {
         InitScrollbars();
     }
     if (style && !childrenOnly) {
-        if (textAlignSet)
+        if (imposeTextAlign && textAlignSet)
             style->SetTextAlign(savedTextAlign);
-        else
+        else if (imposeTextAlign)
             style->Unset(StyleBit::TextAlign);
         if (vAlignSet)
             style->SetVAlign(&savedVAlign);

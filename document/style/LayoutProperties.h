@@ -141,7 +141,7 @@ public:
     // inherit declaration for font-size or line-height).
     void Unset(StyleBit bit) {
         mSet.reset(size_t(bit));
-        Changed();
+        if (ReachesInheritedReads(bit)) Changed();
     }
     // Whether any property is set at all.
     bool IsEmpty() const { return mSet.none(); }
@@ -437,11 +437,16 @@ private:
     };
     struct InheritCache;
 
-    // A setter's mark; every change of this style goes through Changed.
+    // A setter's mark; every change of this style that an inherited read can see goes through
+    // Changed.
     void Mark(StyleBit bit) {
         mSet.set(size_t(bit));
-        Changed();
+        if (ReachesInheritedReads(bit)) Changed();
     }
+    // Vertical alignment is not inherited and no inherited read looks at it: a table cell sets
+    // its row's on itself for as long as it is laid out, and every other style's kept answers
+    // stay good.
+    static bool ReachesInheritedReads(StyleBit bit) { return bit != StyleBit::VAlign; }
     // A change of the node's own style may change what its descendants and its pseudo-element
     // styles inherit; a change of any other style only its own reads.
     void Changed();
