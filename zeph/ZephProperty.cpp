@@ -112,16 +112,6 @@ uint32_t ZephProperty::tableHash() {
     return mHash;
 }
 
-bool ZephProperty::sameName(const char* name) const {
-    // Names are short and the hashes already agree: a loop here beats a call to strcmp.
-    const char* own = mName.c_str();
-    while (*own && *own == *name) {
-        ++own;
-        ++name;
-    }
-    return *own == *name;
-}
-
 void ZephProperty::setSharedProperty(ZephProperty* other) {
     clearSharedProperty();
     if (!other) return;

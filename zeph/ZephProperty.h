@@ -93,6 +93,8 @@ private:
     // The hash the table keys the record by; a name's is made when a table first needs it,
     // since most records live in small objects that compare names without hashing.
     uint32_t tableHash();
+    // Defined inline below: every lookup in a small object compares names, and a call per
+    // record showed in the profile once the files were compiled in other groups.
     bool sameName(const char* name) const;
 
     Zeph* mEngine;
@@ -127,3 +129,13 @@ private:
     };
     mutable Name mName;  // index records: made on first getName
 };
+
+inline bool ZephProperty::sameName(const char* name) const {
+    // Names are short and the hashes already agree: a loop here beats a call to strcmp.
+    const char* own = mName.c_str();
+    while (*own && *own == *name) {
+        ++own;
+        ++name;
+    }
+    return *own == *name;
+}
