@@ -169,6 +169,9 @@ public:
     // Whether Java applets can run: the argument forces it, else a plug-in must handle
     // "application/x-java-applet".
     static bool IsJavaEnabled(unsigned char force);
+    // Whether an enabled plug-in handles a MIME type; the plug-in registry installs it once it
+    // has looked for plug-ins (null: none handles any).
+    static bool (*sPluginHandlesTypeHook)(const char* type);
 
     // The program's own version packed into 32 bits (see PrefsScript).
     static UInt32 GetJSVersion();

@@ -224,6 +224,7 @@ void Preferences::SetupCmdWShortcut(unsigned char force) {
 
 void (*Preferences::sOpenPreferencesHook)() = nullptr;
 void (*Preferences::sPrintRecordsHook)() = nullptr;
+bool (*Preferences::sPluginHandlesTypeHook)(const char*) = nullptr;
 
 void Preferences::OpenPreferences(SInt32 pane) {
     if (pane != 0) sActivePane = pane;
@@ -231,9 +232,7 @@ void Preferences::OpenPreferences(SInt32 pane) {
 }
 
 bool Preferences::IsJavaEnabled(unsigned char force) {
-    // FIXME: asks the plug-in registry for a Java plug-in once it exists; until then no
-    // plug-in handles applets.
-    return force != 0;
+    return force != 0 || (sPluginHandlesTypeHook != nullptr && sPluginHandlesTypeHook("application/x-java-applet"));
 }
 
 UInt32 Preferences::GetJSVersion() {

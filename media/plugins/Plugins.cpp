@@ -86,8 +86,10 @@ void Plugins::Init() {
     const std::vector<FSSpec> folders = GetPluginFolders();
     for (const FSSpec& folder : folders) SearchFolder(folder, kSearchDepth);
     if (!folders.empty()) ValidateWithPrefs();
-    // Files and responses of the plug-ins' types are theirs from now on.
+    // Files and responses of the plug-ins' types are theirs from now on, and a Java plug-in
+    // lets applets run.
     DocumentSetup::SetPluginTypes(&kPluginTypes);
+    Preferences::sPluginHandlesTypeHook = HandlesType;
 }
 
 void Plugins::SearchFolder(const FSSpec& inFolder, int inDepth) {
@@ -142,6 +144,7 @@ void Plugins::CheckResources(PluginDescription& ioPlugin, const char* inDescript
 
 void Plugins::RemoveAll() {
     DocumentSetup::SetPluginTypes(nullptr);
+    Preferences::sPluginHandlesTypeHook = nullptr;
     while (!sPluginList.empty()) Remove(1);
 }
 

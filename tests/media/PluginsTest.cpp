@@ -171,6 +171,22 @@ TEST_F(TestPluginInProfile, ScanFindsItInTheProfileFolder) {
     EXPECT_EQ(Log(), "");
 }
 
+// Applets run only where a plug-in takes their type, once the registry has looked, or when the
+// page's setting forces them.
+TEST_F(TestPluginInProfile, AJavaPluginLetsAppletsRun) {
+    EXPECT_FALSE(Preferences::IsJavaEnabled(0)) << "no registry yet";
+    EXPECT_TRUE(Preferences::IsJavaEnabled(1));
+    Plugins::Init();
+    EXPECT_FALSE(Preferences::IsJavaEnabled(0)) << "the test plug-in takes no applets";
+    Plugins::sPluginList.push_back(Described("Applets", "application/x-java-applet:class:Java applet"));
+    EXPECT_TRUE(Preferences::IsJavaEnabled(0));
+    Plugins::UseMIME(2, 1, false);
+    EXPECT_FALSE(Preferences::IsJavaEnabled(0)) << "its type switched off";
+    Plugins::UseMIME(2, 1, true);
+    Plugins::RemoveAll();
+    EXPECT_FALSE(Preferences::IsJavaEnabled(0));
+}
+
 TEST_F(TestPluginInProfile, InstancesShareOneModuleAndAnswerScriptCalls) {
     Plugins::Init();
     std::unique_ptr<PluginObject> first = Plugins::Create(nullptr, "application/x-tolm-test", nullptr);
