@@ -86,7 +86,8 @@ bool Document::SaveToWebArchive(WebArchive::Writer& ioArchive) {
         for (Node* node : *nodes) {
             if (auto* object = dynamic_cast<NodeObject*>(node); object != nullptr && object->GetData() != nullptr)
                 if (void* handle = object->GetData()->GetDataID()) pictures.push_back(handle);
-            if (void* handle = node->GetBackgroundImage(0)) pictures.push_back(handle);
+            for (short which : {0, 5, 6})
+                if (void* handle = node->GetBackgroundImage(which)) pictures.push_back(handle);
         }
     }
     const char* ownText = own.GetURL();

@@ -83,7 +83,9 @@ void Document::FinishImageLoading(Node* element, void* data, short status, bool 
     // The image's onload or onerror (a stopped load is neither), before the page's own load
     // that may follow from it. A background picture's load is no load of its element: a
     // body's onload is the page's.
-    if (!cancelled && element->IsElement() && (status == 0 || status == 1) && data != element->GetBackgroundImage(0))
+    const bool background = data == element->GetBackgroundImage(0) || data == element->GetBackgroundImage(5) ||
+                            data == element->GetBackgroundImage(6);
+    if (!cancelled && element->IsElement() && (status == 0 || status == 1) && !background)
         CallEventHandler(element, status == 0 ? kAttrOnload : kAttrOnerror, nullptr, false);
     ForgetImageLoad(element);
     // The last load gone (the count a pending layout holds is not one): a timed layout runs now.
@@ -95,7 +97,8 @@ bool Document::AreBackgroundsLoading() const {
     if (found == mNodeLists.end()) return false;
     PictureStore& pictures = GetPictureStore();
     for (Node* node : found->second)
-        if (pictures.IsLoading(node->GetBackgroundImage(0))) return true;
+        for (short which : {0, 5, 6})
+            if (pictures.IsLoading(node->GetBackgroundImage(which))) return true;
     return false;
 }
 

@@ -27,13 +27,14 @@ void PaintImage::Draw(const Rect& update, long top, long left, long bottom, long
 PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties* style) {
     if (!node) return nullptr;
     if (!style) style = node->GetLayoutPropertiesIfAny();
-    const char* url = style && index == 0 ? style->GetBackgroundImage() : nullptr;
+    const char* url = style ? style->GetBackgroundImage() : nullptr;
     if (!url || !*url) return nullptr;
     const LayoutDocument* owner = LayoutDocument::Of(node);
     if (owner && !owner->ShowsBackgroundImages()) return nullptr;
-    // The element's own picture of the image cache, drawn from the frame it shows now (the
-    // caller draws at once: the one borrowing picture serves every call).
-    GrafPort* pixels = GetPictureStore().GetFrame(node->GetBackgroundImage(0), node);
+    // The element's picture of the image cache (its own, its first letter's or its first
+    // line's), drawn from the frame it shows now (the caller draws at once: the one borrowing
+    // picture serves every call).
+    GrafPort* pixels = GetPictureStore().GetFrame(node->GetBackgroundImage(index), node);
     if (!pixels) return nullptr;
     static PaintImage borrowing;
     borrowing.mPixels = pixels;

@@ -19,6 +19,7 @@
 #include "foundation/settings/PrefsRecords.h"
 #include "net/url/CURL.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -43,11 +44,16 @@ LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
 
 namespace {
 
-// The image-cache handles of the elements' own background images, by element.
-std::unordered_map<Node*, void*>& BackgroundImages() {
-    static std::unordered_map<Node*, void*> handles;
+// The image-cache handles of the elements' background images, by element: its own, its first
+// letter's and its first line's.
+using BackgroundHandles = std::array<void*, 3>;
+std::unordered_map<Node*, BackgroundHandles>& BackgroundImages() {
+    static std::unordered_map<Node*, BackgroundHandles> handles;
     return handles;
 }
+
+// The slot of a background: 5 is the first letter's, 6 the first line's, the rest the own.
+size_t BackgroundSlot(short which) { return which == 5 ? 1 : which == 6 ? 2 : 0; }
 
 // Backgrounds load through the image cache from the network, and from local files for a page
 // that is not from the network itself (such a page is never even asked for one).
@@ -64,7 +70,8 @@ void ReleaseBackgroundImage(Node* node) {
     auto found = handles.find(node);
     if (found == handles.end()) return;
     ElementDocument* page = ElementDocumentOf(node);
-    GetPictureStore().Remove(found->second, node, page ? page->GetImageListener() : nullptr);
+    for (void* handle : found->second)
+        if (handle) GetPictureStore().Remove(handle, node, page ? page->GetImageListener() : nullptr);
     handles.erase(found);
 }
 
@@ -256,44 +263,47 @@ int16_t Node::GetDisplayComputedType() { return GetDisplayType(); }
 void Node::ResetComputedDisplayType() {}
 
 void* Node::GetBackgroundImage(short which) {
-    if (which != 0) return nullptr;
     auto& handles = BackgroundImages();
     auto found = handles.find(this);
-    return found != handles.end() ? found->second : nullptr;
+    return found != handles.end() ? found->second[BackgroundSlot(which)] : nullptr;
 }
 
 void Node::InitBackgroundImage() {
     if (!IsElement()) return;
     ElementDocument* page = ElementDocumentOf(this);
     PrefsEmbed* settings = page ? page->GetPictureSettings() : nullptr;
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    const char* url = style ? style->GetBackgroundImage() : nullptr;
-    // The page's embed settings may show no background images.
-    if (!settings || !IsCachedBackground(url, mDocument->GetPageURL()) || !settings->mShowBackgroundImages)
-        url = nullptr;
     auto& handles = BackgroundImages();
     auto found = handles.find(this);
-    if (!url && found == handles.end()) return;
+    BackgroundHandles now = found != handles.end() ? found->second : BackgroundHandles{};
+    const BackgroundHandles before = now;
     LListener* listener = page ? page->GetImageListener() : nullptr;
-    if (!url) {
-        GetPictureStore().Remove(found->second, this, listener);
-        handles.erase(found);
+    const short pseudos[] = {0, 5, 6};
+    for (size_t slot = 0; slot < now.size(); ++slot) {
+        LayoutProperties* style = slot == 0 ? GetLayoutPropertiesIfAny() : GetPseudoElementProperties(pseudos[slot]);
+        const char* url = style ? style->GetBackgroundImage() : nullptr;
+        // The page's embed settings may show no background images.
+        if (!settings || !IsCachedBackground(url, mDocument->GetPageURL()) || !settings->mShowBackgroundImages)
+            url = nullptr;
+        void*& handle = now[slot];
+        if (!url) {
+            if (handle) GetPictureStore().Remove(handle, this, listener);
+            handle = nullptr;
+        } else if (handle) {
+            handle = GetPictureStore().Change(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings,
+                                              handle, this, listener);
+        } else {
+            handle = GetPictureStore().Add(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings, this,
+                                           listener, false);
+        }
+    }
+    if (now == before) return;
+    if (now == BackgroundHandles{}) {
+        handles.erase(this);
         return;
     }
-    void* handle = nullptr;
-    if (found != handles.end()) {
-        handle = GetPictureStore().Change(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings,
-                                          found->second, this, listener);
-    } else {
-        // The page tells the element when its picture has come (it is drawn then).
-        mDocument->AddToNodeList(this, DocumentNodeList::kImages);
-        handle = GetPictureStore().Add(url, mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings, this,
-                                       listener, false);
-    }
-    if (handle)
-        handles[this] = handle;
-    else if (found != handles.end())
-        handles.erase(found);
+    // The page tells the element when its picture has come (it is drawn then).
+    if (found == handles.end()) mDocument->AddToNodeList(this, DocumentNodeList::kImages);
+    handles[this] = now;
 }
 
 void* Node::GetHTMLDocument() { return nullptr; }
@@ -325,7 +335,8 @@ void Node::SetIgnoredObjectTags(long count) { mIgnoredObjectTags = count > 0; }
 long Node::GetIgnoredObjectTags() { return mIgnoredObjectTags ? 1 : 0; }
 
 void Node::ChangeSize(long width, long height, void* dataID) {
-    if (dataID && dataID == GetBackgroundImage(0)) {
+    if (dataID &&
+        (dataID == GetBackgroundImage(0) || dataID == GetBackgroundImage(5) || dataID == GetBackgroundImage(6))) {
         Refresh(false);
         return;
     }

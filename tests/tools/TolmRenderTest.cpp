@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -201,6 +202,13 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
          "style=\"padding:0;width:20px;height:20px\"></td><td style=\"padding:0;width:20px\"></td></tr><tr><td "
          "style=\"padding:0;height:20px\"></td><td></td></tr></tbody></table>",
          "<div style=\"width:40px;height:40px;background:url(TILE) no-repeat 100% 100%\"></div>", "--height 60 "},
+        // The first line's and the first letter's background pictures come through the image
+        // cache as the element's own does: a one-pixel picture tiled is its colour, a letter's
+        // picture lies as a span's would.
+        {"first-line-picture", "<style>p::first-line{background:url(DOT)}</style><p>Hello<br>world",
+         "<style>p::first-line{background:#0078ff}</style><p>Hello<br>world"},
+        {"first-letter-picture", "<style>p::first-letter{background:url(TILE)}</style><p>Hello",
+         "<p><span style=\"background:url(TILE)\">H</span>ello"},
         // A root that makes no box still gives the canvas its background.
         {"hidden-root", "<style>html{display:none;background:green}</style><p>FAIL",
          "<style>html{background:green}</style>"},
@@ -215,8 +223,10 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
         for (int i = 0; i < 2; ++i) {
             const std::string base = ScratchFolder() + "/" + pair.name + std::to_string(i);
             std::string text = i == 0 ? pair.page : pair.same;
-            if (const size_t tile = text.find("TILE"); tile != std::string::npos)
-                text.replace(tile, 4, Source() + "/tests/fixtures/paint/tile.png");
+            for (const char* picture : {"TILE", "DOT"})
+                if (const size_t at = text.find(picture); at != std::string::npos)
+                    text.replace(at, std::strlen(picture),
+                                 Source() + "/tests/fixtures/paint/" + (picture[0] == 'T' ? "tile" : "dot") + ".png");
             std::ofstream(base + ".html") << kStart << text;
             const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 500 --height 40 " + pair.options +
                                        base + ".html " + base + ".png");
