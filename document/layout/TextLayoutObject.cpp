@@ -104,8 +104,7 @@ TextLayout* TextLayoutCache::CreateTextLayout() {
     Entry& entry = mEntries[size_t(i)];
     if (!entry.layout) {
         entry.layout = std::make_unique<TextLayout>();
-        entry.layout->SetKeeperSlot(i);
-        ++mLayouts;
+        mIndex[entry.layout.get()] = i;
     }
     entry.inUse = true;
     ++mInUse;
@@ -114,9 +113,9 @@ TextLayout* TextLayoutCache::CreateTextLayout() {
 
 void TextLayoutCache::Free(TextLayout* layout) {
     if (!layout) return;
-    const int32_t slot = layout->KeeperSlot();
-    if (slot < 0 || size_t(slot) >= mEntries.size() || mEntries[size_t(slot)].layout.get() != layout) return;
-    Entry& entry = mEntries[size_t(slot)];
+    const auto found = mIndex.find(layout);
+    if (found == mIndex.end()) return;
+    Entry& entry = mEntries[size_t(found->second)];
     if (!entry.inUse) return;
     layout->TextDeleted();
     entry.inUse = false;
@@ -125,11 +124,11 @@ void TextLayoutCache::Free(TextLayout* layout) {
         const int32_t oldest = mKept.front();
         mKept.pop_front();
         Entry& dropped = mEntries[size_t(oldest)];
+        mIndex.erase(dropped.layout.get());
         dropped.layout.reset();
-        --mLayouts;
         mEmpty.push_back(oldest);
     }
-    mKept.push_back(slot);
+    mKept.push_back(found->second);
     if (mEntries.size() > size_t(4 * kKeptFree) && size_t(mInUse) * 4 <= mEntries.size()) Shrink();
 }
 
@@ -148,7 +147,11 @@ void TextLayoutCache::Shrink() {
     const size_t withLayouts = entries.size();
     entries.resize(size);
     mEntries = std::move(entries);
-    for (size_t i = 0; i < withLayouts; ++i) mEntries[i].layout->SetKeeperSlot(int32_t(i));
+
+    std::unordered_map<const TextLayout*, int32_t> index;
+    index.reserve(withLayouts);
+    for (size_t i = 0; i < withLayouts; ++i) index[mEntries[i].layout.get()] = int32_t(i);
+    mIndex = std::move(index);
 
     std::vector<int32_t> empty;
     empty.reserve(size - withLayouts);
@@ -160,7 +163,7 @@ void TextLayoutCache::Free() {
     mEntries.clear();
     mKept.clear();
     mEmpty.clear();
-    mLayouts = 0;
+    mIndex.clear();
     mInUse = 0;
 }
 

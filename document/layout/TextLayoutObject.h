@@ -26,6 +26,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Region;
@@ -65,7 +66,7 @@ public:
     int32_t GetInUseCount() const { return mInUse; }
     int32_t GetCapacity() const { return int32_t(mEntries.size()); }
     // Layouts that exist, in use or kept free.
-    int32_t GetLayoutCount() const { return mLayouts; }
+    int32_t GetLayoutCount() const { return int32_t(mIndex.size()); }
 
     // The pool of documents that keep none of their own (and of the stand-alone strings).
     static TextLayoutCache& Shared();
@@ -79,7 +80,7 @@ private:
     int32_t mInUse = 0;
     std::deque<int32_t> mKept;    // the free entries that keep their layout, the latest freed last
     std::vector<int32_t> mEmpty;  // the free entries without a layout, the next to use last
-    int32_t mLayouts = 0;         // the entries with a layout (each layout keeps its entry's index)
+    std::unordered_map<const TextLayout*, int32_t> mIndex;  // the entry of every layout that exists
 
     void Shrink();
 };

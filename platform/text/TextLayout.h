@@ -59,11 +59,6 @@ public:
     void ReleaseShapes();
     bool IsShaped() const { return mShaped != nullptr; }
 
-    // A number the layout's keeper stores with it (a pool its entry), -1 until set: a pool of
-    // many layouts finds a layout's entry without a table of its own.
-    int32_t KeeperSlot() const { return mKeeperSlot; }
-    void SetKeeperSlot(int32_t slot) { mKeeperSlot = slot; }
-
     // --- Lines ---
     // The break for a line starting at `start` that is at most `width` pixels wide: after
     // the last line-break opportunity (ICU's, plus every line feed or carriage return, which
@@ -127,5 +122,4 @@ private:
     std::vector<uint8_t> mBreakKinds;  // per offset 0..length: 0 none, 1 may break, 2 must break
     std::vector<int32_t> mHardBreaks;  // the forced breaks, sorted
     int32_t mBreaksTo = 0;             // the break kinds are good up to this offset
-    int32_t mKeeperSlot = -1;
 };
