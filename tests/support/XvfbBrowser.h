@@ -91,9 +91,11 @@ public:
     }
 
     // The program's X windows, newest last.
-    std::vector<std::string> Windows() {
+    // The program's windows, also those made but not yet shown (with inShown: shown ones only).
+    std::vector<std::string> Windows(bool inShown = false) {
         std::vector<std::string> ids;
-        std::istringstream lines(Output("xdotool search --class tolm"));
+        std::istringstream lines(
+            Output(inShown ? "xdotool search --onlyvisible --class tolm" : "xdotool search --class tolm"));
         for (std::string id; std::getline(lines, id);)
             if (!id.empty()) ids.push_back(id);
         return ids;
@@ -139,10 +141,12 @@ public:
     }
 
     // The program's first window once one shows, "" when none came.
+    // The first window once it is shown: one made but not yet mapped takes no keyboard focus (an
+    // X error that ends xdotool).
     std::string WaitForFirstWindow() {
         std::string window;
         WaitFor([&] {
-            const auto windows = Windows();
+            const auto windows = Windows(true);
             return !windows.empty() && !(window = windows[0]).empty();
         });
         return window;
