@@ -1,11 +1,13 @@
 // A 5 MB table page opened as the browser opens it: 24,000 rows of eight cells, each with a
 // short text and some with a link, loaded by its file: URL in an 800 by 600 page (parsed with
-// its elements styled, laid out from the heartbeat) and its first screen of rows drawn. Beside
-// the time it reports what the page costs in memory: the growth of the process's resident
-// size over the load, the page's nodes and layout boxes, that growth per node and per box, and
-// what the process still holds once the page is closed (with the allocator's free memory given
-// back to the system first, so only what is still allocated counts) beside the entries left in
-// the shared pool of text layouts.
+// its elements styled, laid out from the heartbeat). The time is the reader's wait for the
+// first rows: from the open until the first layout that fills the view has been drawn, while
+// the rest of the page is still being parsed. Beside it: the whole load's time (load_s, the
+// mean of the runs) and what the loaded page costs in memory: the growth of the process's
+// resident size over the load, the page's nodes and layout boxes, that growth per node and
+// per box, and what the process still holds once the page is closed (with the allocator's
+// free memory given back to the system first, so only what is still allocated counts) beside
+// the entries left in the shared pool of text layouts.
 // The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils) building the
 // same page's tree, timed by itself, with the peak resident size of its process.
 
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -73,23 +76,39 @@ void BM_Ours_FirstRows(benchmark::State& state) {
     GrafPort canvas(kWidth, kHeight);
     double grown = 0;
     double kept = 0;
+    double loaded = 0;
     long nodes = 0, boxes = 0;
     for (auto _ : state) {
         const double before = ResidentBytes();
+        const auto opened = std::chrono::steady_clock::now();
         auto page = std::make_unique<HeadlessPage>(kWidth, kHeight);
+        Document& document = page->GetDocument();
         std::string failure;
-        if (!page->Load(("file://" + PagePath()).c_str(), 300, failure)) {
-            state.SkipWithError(("the page did not load: " + failure).c_str());
+        if (!page->Start(("file://" + PagePath()).c_str(), failure)) {
+            state.SkipWithError(("the page did not open: " + failure).c_str());
             return;
         }
-        Node* root = page->GetDocument().GetRootNode();
+        // The first rows: a layout has reached below the view (or the whole page is in).
+        HeadlessPage::PumpUntil(
+            [&] {
+                SInt32 width = 0, height = 0;
+                document.GetDocumentSize(width, height);
+                return height >= kHeight || document.IsLoadComplete();
+            },
+            300);
         {
             StPortSaver saver;
             SetPort(&canvas);
             Rect update{0, 0, kHeight, kWidth};
-            if (root) root->Draw(update);
+            if (Node* root = document.GetRootNode()) root->Draw(update);
         }
         state.PauseTiming();
+        if (!page->Finish(300, failure)) {
+            state.SkipWithError(("the page did not load: " + failure).c_str());
+            return;
+        }
+        loaded += std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        Node* root = document.GetRootNode();
         // The first load's growth: later ones reuse what the one before gave back.
         grown = std::max(grown, ResidentBytes() - before);
         nodes = boxes = 0;
@@ -103,6 +122,7 @@ void BM_Ours_FirstRows(benchmark::State& state) {
         kept = std::max(kept, ResidentBytes() - before);
         state.ResumeTiming();
     }
+    state.counters["load_s"] = loaded / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["nodes"] = double(nodes);
     state.counters["boxes"] = double(boxes);
     state.counters["MB"] = grown / 1e6;

@@ -463,6 +463,7 @@ void Document::RemoveDocument() {
     mArrivingLayoutTicks = mArrivingLayoutEnd = 0;
     mSettleLayout = false;
     mFirstScreenShown = false;
+    mFirstScreenDue = false;
     mLastBusyState = -1;  // the next page's first busy state is always sent
     mScrollH = 0;
     mScrollV = 0;

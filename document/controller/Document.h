@@ -980,6 +980,8 @@ private:
     UInt32 mArrivingLayoutEnd = 0;    // and when it ended
     bool mSettleLayout = false;
     bool mFirstScreenShown = false;
+    // The layout due is the one that shows the first screenful: deep tables do not hold it.
+    bool mFirstScreenDue = false;
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;

@@ -109,6 +109,7 @@ void Document::ScheduleArrivingLayout() {
     UInt32 due = mLayoutDue;
     const UInt32 soon = UInt32(TickCount()) + kFirstScreenDelay;
     if (!mFirstScreenShown && SInt32(due - soon) > 0) due = soon;
+    mFirstScreenDue = !mFirstScreenShown;
     const UInt32 spaced = mArrivingLayoutEnd + kArrivingLayoutSpacing * mArrivingLayoutTicks;
     if (SInt32(spaced - due) > 0) due = spaced;
     if (due <= 1) due = 2;
@@ -117,8 +118,10 @@ void Document::ScheduleArrivingLayout() {
 
 bool Document::IsLayoutDue(UInt32 now) const {
     if (mLayoutDue == 0) return false;
-    // Timed layouts wait while the parser is deep in tables or inside an unfinished control.
-    if (mLayoutDue > 1 && mOpenTableWeight > 2) return false;
+    // Timed layouts wait while the parser is deep in tables or inside an unfinished control,
+    // all but the one that shows the first screenful: a long page that is one table would
+    // otherwise stay blank until the table has closed.
+    if (mLayoutDue > 1 && mOpenTableWeight > 2 && !mFirstScreenDue) return false;
     return now == 0 || mLayoutDue == 1 || TickPassed(now, mLayoutDue);
 }
 
@@ -126,6 +129,7 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
     if (!IsLayoutDue(now)) return;
     if (sDoLayout > 0) --sDoLayout;
     mLayoutDue = 0;
+    mFirstScreenDue = false;
 
     Node* root = GetBodyNode();
     if (root == nullptr) root = mRoot;

@@ -35,6 +35,10 @@ bool HeadlessPage::PumpUntil(const std::function<bool()>& done, double seconds) 
 }
 
 bool HeadlessPage::Load(const char* url, double seconds, std::string& error) {
+    return Start(url, error) && WaitForLoad(seconds, error);
+}
+
+bool HeadlessPage::Start(const char* url, std::string& error) {
     if (url == nullptr || *url == 0) {
         error = "no URL given";
         return false;
@@ -42,7 +46,7 @@ bool HeadlessPage::Load(const char* url, double seconds, std::string& error) {
     CURL address(url);
     mStarted = false;
     mDocument->Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
-    return WaitForLoad(seconds, error);
+    return true;
 }
 
 bool HeadlessPage::LoadBytes(const char* url, const char* contentType, const char* charset,

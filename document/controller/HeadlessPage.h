@@ -29,6 +29,11 @@ public:
     // Opens a URL (file:, http:, https:, about:) as the user would and turns the event loop
     // until its load completes or the time limit passes; false with the reason in error.
     bool Load(const char* url, double seconds, std::string& error);
+    // Load in two halves, for a caller that looks at the page while it loads: Start opens the
+    // URL (false with the reason when there is none), the caller turns the event loop
+    // (PumpUntil), and Finish waits as Load does until the load completes.
+    bool Start(const char* url, std::string& error);
+    bool Finish(double seconds, std::string& error) { return WaitForLoad(seconds, error); }
     // The bytes of a page as its download would deliver them, under the URL (sheets and
     // images of the page resolve against it); the type and charset as a server's headers
     // would give them (charset may be null: sniffed).

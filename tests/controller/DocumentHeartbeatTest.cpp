@@ -510,3 +510,73 @@ TEST_F(DocumentTest, APageStillArrivingIsLaidOutAndDrawnAsItComes) {
     EXPECT_TRUE(PumpUntil([&] { return page.IsLoadComplete(); }, 400000));
     server.Stop();
 }
+
+// A long page that is one big table: its first rows are drawn while the table is still
+// arriving; later rows wait for the table to close, as layouts deep in tables do.
+TEST_F(DocumentTest, ALongTablePageShowsItsFirstRowsBeforeTheTableCloses) {
+    VirtualClock clock(10000);
+    StPlatformClock installed(clock);
+    auto rows = [](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i)
+            text += "<tr><td>row " + std::to_string(i) + "<td>some text in the second cell\n";
+        return text;
+    };
+    // Past 64 K of text before the table opens, so the table holds timed layouts back.
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<html><body><!--" +
+                             std::string(70000, '-') + "--><table border=1>";
+    const std::vector<std::string> pieces = {head + rows(0, 100), rows(100, 100), "</table></body></html>"};
+    std::atomic<int> allowed{1};
+    LoopbackTCPServer server([&](int client) {
+        char request[4096];
+        (void)!recv(client, request, sizeof request, 0);
+        for (int i = 0; i < int(pieces.size()); ++i) {
+            for (int waited = 0; allowed <= i && waited < 3000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            send(client, pieces[size_t(i)].data(), pieces[size_t(i)].size(), MSG_NOSIGNAL);
+        }
+    });
+    Document page(&mView, nullptr);
+    CURL address(("http://127.0.0.1:" + std::to_string(server.Port()) + "/table.html").c_str());
+    page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+    // The first cell of the row of that index, once parsed, and whether it is laid out.
+    auto row = [&](int index) {
+        NodeIterator walk(page.GetRootNode(), nullptr);
+        int seen = 0;
+        for (Node* n = page.GetRootNode(); n != nullptr; n = walk.GetNext())
+            if (n->IsElement() && n->GetTag() == kTagTd && seen++ == 2 * index) return n;
+        return static_cast<Node*>(nullptr);
+    };
+    auto laidOut = [&](int index) {
+        const LayoutObject* box = row(index) != nullptr ? LayoutObject::Of(row(index)) : nullptr;
+        return box != nullptr && box->IsLayouted() && box->GetTotalHeight() > 0;
+    };
+    auto turnTicks = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            clock.AdvanceTicks(1);
+            PumpUntil([] { return false; }, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the server's thread runs
+        }
+    };
+    auto waitParsed = [&](int index) {
+        for (int tick = 0; tick < 500 && row(index) == nullptr; ++tick) turnTicks(1);
+        return row(index) != nullptr;
+    };
+    ASSERT_TRUE(waitParsed(99));
+    turnTicks(20);
+    EXPECT_TRUE(laidOut(0));
+    EXPECT_TRUE(laidOut(99));
+    SInt32 width = 0, height = 0;
+    page.GetDocumentSize(width, height);
+    EXPECT_GE(height, 600) << "the view is filled";
+    // The view is full: the next rows wait while the table is open, past the timed layout's delay.
+    allowed = 2;
+    ASSERT_TRUE(waitParsed(199));
+    turnTicks(300);
+    EXPECT_FALSE(laidOut(199));
+    EXPECT_TRUE(page.IsLoading());
+    allowed = 3;
+    EXPECT_TRUE(PumpUntil([&] { return page.IsLoadComplete(); }, 400000));
+    EXPECT_TRUE(laidOut(199));
+    server.Stop();
+}
