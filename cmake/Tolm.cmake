@@ -202,8 +202,9 @@ function(tolm_test_folder LABEL)
   endif()
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   # Under the sanitizers, optimising the instrumented test code took twice as long as compiling
-  # it: the checks are on the code under test, which keeps its -O1.
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
+  # it, and the undefined-behaviour checks made it half as long again: the checks are on the
+  # code under test, which keeps both and its -O1. The test code keeps the address checks.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:Sanitize>:-O0 -fno-sanitize=undefined>)
   set(environment "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless;TOLM_KEYCHAIN=file")
   # Reproducers of hangs and crashes on bad input (test suites named BadInput...) run as a test
   # of their own with a time limit (generous: sanitizer builds on two busy cores are slow), so that
