@@ -120,8 +120,8 @@ bool ArrayIndex(double d, uint32_t& index) {
 }
 
 // A binary operator on two numbers, as ZephOperators computes it but without its conversions;
-// false for an operator it leaves to them.
-bool NumberBinary(int32_t op, double a, double b, ZephValue& result) {
+// false for an operator it leaves to them. Inline, so the answer stays in registers.
+[[gnu::always_inline]] inline bool NumberBinary(int32_t op, double a, double b, ZephValue& result) {
     switch (op) {
         case pPlus:
         case pPlusAssign: result = ZephGlobals::getNumber(nullptr, a + b); return true;
@@ -164,12 +164,19 @@ bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
 
 }  // namespace
 
-inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
-    if (n->kind == ZeNodeKind::Number && !IsError(mEngine)) return ZephGlobals::getNumber(&mEngine, n->number);
-    if (n->kind == ZeNodeKind::Identifier && n->slot >= 0 && n->depth == 0 && mSlots && !IsError(mEngine)) {
+inline ZephValue ZeEvaluator::localValue(const ZeNode* n) {
+    // Only a read through a spilled record can fail, and only its error needs the position.
+    if (mSlots->spilled) {
         at(n);
         return mSlots->get(n->slot);
     }
+    return mSlots->values[n->slot];
+}
+
+inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
+    if (IsError(mEngine)) return nullptr;
+    if (n->flags & zfLocal) return localValue(n);
+    if (n->kind == ZeNodeKind::Number) return ZephGlobals::getNumber(&mEngine, n->number);
     return eval(n);
 }
 
@@ -252,6 +259,7 @@ bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletio
             continue;
         }
         ZeCompletion r;
+        if (program && !tick()) return false;
         if (!evalStatement(element, r, nullptr)) return false;
         if (program) {
             // A normal record without value does not replace an earlier result.
@@ -271,9 +279,9 @@ bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletio
 bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     if (IsError(e) || ZephErrors::isStackTooLow()) return false;
-    if (e.checkTimeout()) return false;
-    ZephControl::safePoint();
-    c = ZeCompletion{};
+    // The clock and the collector wait for the next turn of a loop or call (tick); stress
+    // mode still collects before every statement.
+    if (ZephControl::gcStress) ZephControl::safePoint();
     const bool ok = evalStatementBody(n, c, labels);
     if (ok && !IsError(e)) return true;
     switch (n->kind) {
@@ -289,6 +297,12 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
     // Exception recovery: an exception raised anywhere inside the statement becomes its
     // throw record.
     return takeException(c);
+}
+
+bool ZeEvaluator::tick() {
+    if (mEngine.checkTimeout()) return false;
+    ZephControl::safePoint();
+    return true;
 }
 
 bool ZeEvaluator::takeException(ZeCompletion& c) {
@@ -467,6 +481,7 @@ inline bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels,
 bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZeCompletion v;
     for (;;) {
+        if (!tick()) return false;
         bool yes;
         if (!evalCondition(n->a, yes)) return false;
         if (!yes) {
@@ -482,6 +497,7 @@ bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labe
 bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZeCompletion v;
     for (;;) {
+        if (!tick()) return false;
         ZeCompletion r;
         if (!evalStatement(n->a, r, nullptr)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
@@ -504,6 +520,7 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
     }
     ZeCompletion v;
     for (;;) {
+        if (!tick()) return false;
         if (n->b) {
             bool yes;
             if (!evalCondition(n->b, yes)) return false;
@@ -540,6 +557,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
     names.initFirstName();
     const bool forEach = (n->flags & zfForEach) != 0;
     while (const char* name = names.getNextName()) {
+        if (!tick()) return false;
         ZephProperty* record = object->getProperty(name, false);
         if (!record || (record->getAttributes() & prDontEnum)) continue;
         ZephValue item;
@@ -857,8 +875,9 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
 }
 
 [[gnu::noinline]] ZephValue ZeEvaluator::evalName(const ZeNode* n) {
+    if (n->flags & zfLocal) return localValue(n);
     if (n->kind == ZeNodeKind::Identifier) {
-        // A local in slots, here or in an enclosing call: read at once.
+        // A local in slots of an enclosing call: read at once.
         if (ZeSlots* slots = slotsOf(n)) {
             at(n);
             return slots->get(n->slot);
@@ -877,14 +896,18 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
     if (!object) return nullptr;
     ZephValue index = evalOperand(n->b);
     if (!index) return nullptr;
-    at(n);
-    // An element of an array by a number: read at once, without a reference.
+    // An element of an array by a number: read at once, without a reference (nor a position:
+    // an element in place raises no error).
     uint32_t i;
     if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
         ArrayIndex(index.getNumber(), i)) {
         ZephValue value;
-        if (static_cast<ZephArray*>(object.asObject())->getElement(i, value)) return IsError(mEngine) ? nullptr : value;
+        auto* array = static_cast<ZephArray*>(object.asObject());
+        if (array->getDenseElement(i, value)) return value;
+        at(n);
+        if (array->getElement(i, value)) return IsError(mEngine) ? nullptr : value;
     }
+    at(n);
     Ref ref;
     if (!indexRef(object, index, ref)) return nullptr;
     return getValue(ref);
@@ -1004,21 +1027,24 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
     if (n->a->kind == ZeNodeKind::Identifier) {
         if (ZeSlots* slots = slotsOf(n->a)) {
             ZephValue value;
+            // Only a spilled local's record, or a conversion, can raise an error that needs
+            // the position.
             if (n->op == pAssign) {
                 if (!(value = evalOperand(n->b))) return nullptr;
             } else {
-                at(n->a);
+                if (slots->spilled) at(n->a);
                 ZephValue old = slots->get(n->a->slot);
                 if (!old) return nullptr;
-                ZephValue right = eval(n->b);
+                ZephValue right = evalOperand(n->b);
                 if (!right) return nullptr;
-                at(n);
                 if (!(old.isNumber() && right.isNumber() &&
-                      NumberBinary(n->op, old.getNumber(), right.getNumber(), value)))
+                      NumberBinary(n->op, old.getNumber(), right.getNumber(), value))) {
+                    at(n);
                     value = ZephOperators::forToken(n->op)(&e, old, right);
-                if (!value || IsError(e)) return nullptr;
+                    if (!value || IsError(e)) return nullptr;
+                }
             }
-            at(n);
+            if (slots->spilled) at(n);
             if (!slots->set(n->a->slot, value) || IsError(e)) return nullptr;
             return value;
         }
@@ -1030,7 +1056,6 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
         if (!object) return nullptr;
         ZephValue index = evalOperand(n->a->b);
         if (!index) return nullptr;
-        at(n->a);
         // An element of an array by a number: written at once, without a reference.
         uint32_t i;
         if (n->op == pAssign && object.isObject() && index.isNumber() &&
@@ -1041,6 +1066,7 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
             static_cast<ZephArray*>(object.asObject())->putIndex(i, value);
             return IsError(e) ? nullptr : value;
         }
+        at(n->a);
         if (!indexRef(object, index, ref)) return nullptr;
     } else if (!evalRef(n->a, ref)) {
         return nullptr;
@@ -1075,10 +1101,11 @@ ZephValue ZeEvaluator::evalBinary(const ZeNode* n) {
     if (!left) return nullptr;
     ZephValue right = evalOperand(n->b);
     if (!right) return nullptr;
-    at(n);
+    // Two numbers raise no error: the position is stored only for the general path.
     ZephValue quick;
     if (left.isNumber() && right.isNumber() && NumberBinary(n->op, left.getNumber(), right.getNumber(), quick))
         return quick;
+    at(n);
     bool truth;
     switch (n->op) {
         case pEqual: truth = ZephOperators::doesXequalY(left, right); break;
@@ -1171,6 +1198,16 @@ ZephValue ZeEvaluator::evalUnary(const ZeNode* n) {
 ZephValue ZeEvaluator::evalIncrement(const ZeNode* n) {
     Zeph& e = mEngine;
     const double step = n->op == pPlusPlus ? 1.0 : -1.0;
+    // A local of this call holding a number, in place.
+    if ((n->a->flags & zfLocal) && !mSlots->spilled) {
+        ZephValue& slot = mSlots->values[n->a->slot];
+        if (slot.isNumber()) {
+            const ZephValue old = slot;
+            // A number needs no marking, even in a heap activation.
+            slot = ZephGlobals::getNumber(&e, old.getNumber() + step);
+            return n->kind == ZeNodeKind::Prefix ? slot : old;
+        }
+    }
     // A local in slots holding a number: no reference and no conversion.
     if (n->a->kind == ZeNodeKind::Identifier) {
         if (ZeSlots* slots = slotsOf(n->a)) {
@@ -1286,7 +1323,7 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
         ok = !IsError(e);
         if (ok) {
             ZeCompletion c;
-            ok = evaluator.evalElements(info->body->list, c, false);
+            ok = evaluator.tick() && evaluator.evalElements(info->body->list, c, false);
             ok = ok && !IsError(e);
             if (ok) {
                 // Break and continue records keep no label: the caller only rejects them.

@@ -54,7 +54,12 @@ private:
     struct Ref;
 
     void at(const ZeNode* n);
+    // c: a new record, which the statement fills.
     bool evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    // At each turn of a loop, each call and each statement of a program: the run's clock
+    // (the slow-script question) and a safe point of the collector. The statements between
+    // two ticks are bounded by the text. False when the run must stop.
+    bool tick();
     bool evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels);
     bool evalVarList(const ZeNode* n);
     bool evalTry(const ZeNode* n, ZeCompletion& c);
@@ -75,6 +80,8 @@ private:
     // eval for the commonest operands, a number literal or a local of this call, without
     // the general dispatch; anything else goes to eval.
     ZephValue evalOperand(const ZeNode* n);
+    // The value of an identifier naming a local of this call (zfLocal).
+    ZephValue localValue(const ZeNode* n);
     bool evalRef(const ZeNode* n, Ref& ref);
     // A reference to a name in the first scope holding it (none: the global base); false
     // after an error while asking the scopes.

@@ -201,6 +201,8 @@ void Resolver::finish() {
         if (slot < 0) continue;
         u.node->slot = slot;
         u.node->depth = u.depth;
+        // Read and written by the evaluator without asking where the slots are.
+        if (u.depth == 0 && u.node->kind == ZeNodeKind::Identifier) u.node->flags |= zfLocal;
         // Every call between needs its activation on the heap, linked to the next one out.
         if (u.depth > 0) {
             for (Level* at = u.from->parent; at; at = at->parent) {

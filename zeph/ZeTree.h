@@ -106,6 +106,7 @@ enum : int32_t {
     zfForEach = 1,            // for each (... in ...)
     zfForVar = 2,             // for (var x in ...) / for (var ...; ...)
     zfLeadingStatements = 4,  // a switch body with statements before its first clause
+    zfLocal = 8,              // an identifier naming a slot of its own function's call (depth 0)
 };
 
 // One item of a hoisting list: a var or const name, or a function declaration.

@@ -173,7 +173,8 @@ public:
     // The run-time clock of this engine.
     void setTimeoutSeconds(uint32_t seconds) { timeoutSeconds = seconds; }
     void initTimeoutTime();
-    // The clock is read once in this many statements; reading it is far dearer than counting.
+    // The clock is read once in this many counts (the evaluator counts each turn of a loop, each
+    // call and each statement of a program); reading it is far dearer than counting.
     static constexpr int32_t kStatementsPerClockCheck = 5000;
     bool isTimeout() {
         if (++statementCount <= kStatementsPerClockCheck) return false;
@@ -181,7 +182,7 @@ public:
         return isPastDeadline() || isStopAsked();
     }
     // Stops the run when the user asked to (the host's stop check), else asks the user (80004)
-    // once the limit has passed; true when the run must stop. Every statement asks, so the
+    // once the limit has passed; true when the run must stop. Every loop turn asks, so the
     // count stays inline.
     bool checkTimeout() { return isTimeout() && askToStop(); }
 

@@ -25,11 +25,15 @@ public:
     // (the value is empty after an error of a host record).
     // An element in the vector is read inline: the commonest read of a script's array loop.
     bool getElement(uint32_t index, ZephValue& value) {
+        return getDenseElement(index, value) || getElementSlow(index, value);
+    }
+    // The element when the vector holds it: no lookup, and no error possible.
+    bool getDenseElement(uint32_t index, ZephValue& value) const {
         if (mDenseElements && index < mDenseSize && mDense[index]) {
             value = mDense[index];
             return true;
         }
-        return getElementSlow(index, value);
+        return false;
     }
 
     // Put of an array index (0 to 4294967294) without its text: the same checks and result.

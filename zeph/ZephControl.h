@@ -60,8 +60,8 @@ public:
     // handler) is not swept after each of them.
     static void collectAfterRun();
     static std::size_t betweenRunsGrowth;
-    // A point inside a run where a collection may happen (the evaluator calls it before each
-    // statement): it collects when the heap has grown past the mark the last collection set,
+    // A point inside a run where a collection may happen (the evaluator calls it at each turn
+    // of a loop, each call and each statement of a program): it collects when the heap has grown past the mark the last collection set,
     // and at every call in stress mode. Values held by the running code are found on the
     // thread's stack, in argument lists and in the context stack.
     static void safePoint() {

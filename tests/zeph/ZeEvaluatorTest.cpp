@@ -654,10 +654,12 @@ TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes) {
 }
 
 TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit) {
-    // The second: a watch whose handler is a built-in (no statement runs) turns every
-    // lastIndex the search writes into NaN, read as 0, so each match starts it over.
+    // The second recurses without a loop: its calls alone reach the clock. The third: a
+    // watch whose handler is a built-in (no statement runs) turns every lastIndex the search
+    // writes into NaN, read as 0, so each match starts it over.
     for (const char* script :
-         {"var i = 0; while (true) { i++; }", "var r = /a/g; r.watch('lastIndex', Number); 'aaa'.replace(r, 'b');"}) {
+         {"var i = 0; while (true) { i++; }", "function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(80);",
+          "var r = /a/g; r.watch('lastIndex', Number); 'aaa'.replace(r, 'b');"}) {
         SCOPED_TRACE(script);
         FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 0);
         document.slowScriptStop = true;
