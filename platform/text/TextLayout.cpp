@@ -111,18 +111,42 @@ struct TextLayout::Shaped {
         int32_t cluster;
         float dx, dy;  // from the caret of its cluster, on the baseline (16 bytes a glyph)
     };
+    // A run's glyphs are made when it is first drawn: laying out a big text touches only its
+    // carets, and a page draws a small part of what it lays out. Runs are cut between words every
+    // kRunChars characters or so, so that drawing a line makes the glyphs of a few runs only.
+    static constexpr int32_t kRunChars = 2048;
     struct GlyphRun {
         TextFontID font;
         const TextStyle* style;
         int32_t start;  // the offset of the run's first character
         int32_t end;    // the offset after its last
         float ascent, descent;
+        bool glyphsMade = false;
         std::vector<Glyph> glyphs;  // in cluster order (text runs left to right)
     };
+    // The caret of each offset, in blocks that stay where they are as the text grows: a growing
+    // megabyte text copied its carets into a new array at each step.
+    class Carets {
+    public:
+        double& operator[](size_t offset) { return mBlocks[offset >> kShift][offset & kMask]; }
+        size_t size() const { return mSize; }
+        void resize(size_t size, double value) {
+            const size_t blocks = (size + kMask) >> kShift;
+            while (mBlocks.size() > blocks) mBlocks.pop_back();
+            while (mBlocks.size() < blocks) mBlocks.push_back(std::make_unique_for_overwrite<double[]>(kMask + 1));
+            for (size_t k = mSize; k < size; ++k) (*this)[k] = value;
+            mSize = size;
+        }
+
+    private:
+        static constexpr size_t kShift = 12;
+        static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+        std::vector<std::unique_ptr<double[]>> mBlocks;
+        size_t mSize = 0;
+    };
     std::vector<GlyphRun> runs;  // in order, covering the text
-    std::vector<double> caret;   // per offset 0..length
+    Carets caret;                // per offset 0..length
     int32_t lineStart = 0;       // after the last line feed or carriage return shaped
-    std::vector<Glyph> spare;    // the glyph storage of a run shaped again, kept for the next run
 };
 
 namespace {
@@ -372,15 +396,15 @@ TextLayout::Shaped& TextLayout::Shape() {
     int32_t from = std::clamp(mShapedTo, 0, mLength);
     if (s.caret.size() < size_t(from) + 1) from = 0;
     while (from > 0 && mText && mText[from - 1] != ' ') --from;
-    while (!s.runs.empty()) {
+    while (!s.runs.empty() && s.runs.back().end > from) {
         Shaped::GlyphRun& last = s.runs.back();
-        while (!last.glyphs.empty() && last.glyphs.back().cluster >= from) last.glyphs.pop_back();
-        if (!last.glyphs.empty() || last.start < from) {
-            last.end = std::min(last.end, from);
-            break;
+        if (last.start >= from) {
+            s.runs.pop_back();
+            continue;
         }
-        if (last.glyphs.capacity() > s.spare.capacity()) s.spare = std::move(last.glyphs);
-        s.runs.pop_back();
+        last.end = from;
+        last.glyphsMade = false;
+        last.glyphs.clear();
     }
     double pen = from > 0 ? s.caret[size_t(from)] : 0.0;
     if (s.lineStart > from) {
@@ -413,12 +437,19 @@ TextLayout::Shaped& TextLayout::Shape() {
     TextFontID base = 0;
     FontFace* baseFace = nullptr;
     TextFontID previousFont = 0;
+    int32_t styleUntil = 0;  // the offset up to which the style last classified holds
     auto classify = [&](int32_t i, const TextStyle*& style, TextFontID& font) {
         while (ri != mRuns.end() && ri->start + ri->length <= i) {
             lastRunStyle = ri->style;
             ++ri;
         }
-        style = ri != mRuns.end() && ri->start <= i ? ri->style : lastRunStyle;
+        if (ri != mRuns.end() && ri->start <= i) {
+            style = ri->style;
+            styleUntil = ri->start + ri->length;
+        } else {
+            style = lastRunStyle;
+            styleUntil = ri != mRuns.end() ? ri->start : mLength;
+        }
         if (!style) style = &DefaultStyle();
         if (style != resolvedFor) {
             // Resolved once per style: a layout holds few styles and many characters.
@@ -449,6 +480,14 @@ TextLayout::Shaped& TextLayout::Shape() {
         const TextStyle* nextStyle = nullptr;
         TextFontID nextFont = 0;
         while (j < mLength) {
+            if (pieceFont == base && resolvedFor == pieceStyle) {
+                // ASCII that the style's own font has, in the same style: classified in bulk.
+                const int32_t until = std::min(styleUntil, mLength);
+                while (j < until && mText[j] < 0x80 &&
+                       (mText[j] <= ' ' || ((baseFace->latinGlyphs[mText[j] >> 6] >> (mText[j] & 63)) & 1)))
+                    ++j;
+                if (j >= mLength) break;
+            }
             classify(j, nextStyle, nextFont);
             if (nextStyle != pieceStyle || nextFont != pieceFont) break;
             ++j;
@@ -456,12 +495,8 @@ TextLayout::Shaped& TextLayout::Shape() {
         const TextStyle& style = *pieceStyle;
         FontFace& face = GetFontFace(pieceFont);
         const double scale = style.size / face.unitsPerEm;
-        Shaped::GlyphRun run{
-            pieceFont,         &style, i, j, float(face.ascent * style.size), float(face.descent * style.size),
-            std::move(s.spare)};
-        s.spare = {};
-        run.glyphs.clear();
-        run.glyphs.reserve(size_t(j - i));  // one glyph a code unit, mostly: no regrowth of big runs
+        const float ascent = float(face.ascent * style.size), descent = float(face.descent * style.size);
+        s.runs.push_back(Shaped::GlyphRun{pieceFont, &style, i, j, ascent, descent, false, {}});
         double spaceAdvance = 0;
         if (face.hbFont) {
             hb_codepoint_t sg = 0;
@@ -486,17 +521,11 @@ TextLayout::Shaped& TextLayout::Shape() {
             if (style.imposedWidth > 0) advance = style.imposedWidth;
             const double cellStart = pen;
             if (!control) advance += style.beforeShift + style.afterShift;
-            double gx = cellStart + (control ? 0 : style.beforeShift);
-            for (size_t k = 0; k < count; ++k) {
-                if (!control) {
-                    run.glyphs.push_back(Shaped::Glyph{glyphs[k].index, c0,
-                                                       float(gx - cellStart + glyphs[k].xOffset * scale),
-                                                       float(-glyphs[k].yOffset * scale)});
-                }
-                if (style.imposedWidth <= 0) gx += glyphs[k].xAdvance * scale;
-            }
             const int32_t n = std::max(c1 - c0, 1);
-            for (int32_t u = c0; u < c1; ++u) s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
+            if (n == 1)
+                s.caret[size_t(c0)] = cellStart + advance * 0.0;  // as below, without a division
+            else
+                for (int32_t u = c0; u < c1; ++u) s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
             pen = cellStart + advance;
             if (ch == '\n' || ch == '\r') {
                 lineOrigin = pen;
@@ -505,8 +534,13 @@ TextLayout::Shaped& TextLayout::Shape() {
         };
         // Word by word: a space or a control character stands alone (controls are shaped as
         // nothing: their advances are set above), other characters run up to the next one.
+        // MakeGlyphs walks the words of a run in the same way.
         int32_t w = i;
         while (w < j) {
+            if (w - s.runs.back().start >= Shaped::kRunChars) {
+                s.runs.back().end = w;
+                s.runs.push_back(Shaped::GlyphRun{pieceFont, &style, w, j, ascent, descent, false, {}});
+            }
             const UniChar first = mText[w];
             if (first < 0x20) {
                 cell(w, w + 1, nullptr, 0);
@@ -533,7 +567,6 @@ TextLayout::Shaped& TextLayout::Shape() {
             w = e;
         }
         s.caret[size_t(j)] = pen;
-        s.runs.push_back(std::move(run));
         i = j;
         pieceStyle = nextStyle;
         pieceFont = nextFont;
@@ -543,6 +576,46 @@ TextLayout::Shaped& TextLayout::Shape() {
         if (IsLowSurrogate(mText[k]) && IsHighSurrogate(mText[k - 1])) s.caret[size_t(k)] = s.caret[size_t(k - 1)];
     }
     return s;
+}
+
+void TextLayout::MakeGlyphs(Shaped& s, size_t index) {
+    Shaped::GlyphRun& run = s.runs[index];
+    if (run.glyphsMade) return;
+    run.glyphsMade = true;
+    run.glyphs.clear();
+    const TextStyle& style = *run.style;
+    FontFace& face = GetFontFace(run.font);
+    const double scale = style.size / face.unitsPerEm;
+    hb_buffer_t* buf = ShapingBuffer();
+    WordShapes& words = Words();
+    // The words as Shape() walked them; a cluster's glyphs are placed from its caret, which is
+    // where the pen stood when the cluster was shaped.
+    for (int32_t w = run.start; w < run.end;) {
+        const UniChar first = mText[w];
+        if (first < 0x20) {
+            ++w;
+            continue;
+        }
+        int32_t e = w + 1;
+        if (first != ' ')
+            while (e < run.end && mText[e] != ' ' && mText[e] >= 0x20) ++e;
+        const std::span<const WordGlyph> glyphs = words.Get(face, mText + w, e - w, buf);
+        size_t g = 0;
+        while (g < glyphs.size()) {
+            const int32_t c0 = glyphs[g].cluster + w;
+            size_t h = g;
+            while (h < glyphs.size() && glyphs[h].cluster + w == c0) ++h;
+            const double cellStart = s.caret[size_t(c0)];
+            double gx = cellStart + style.beforeShift;
+            for (; g < h; ++g) {
+                run.glyphs.push_back(Shaped::Glyph{glyphs[g].index, c0,
+                                                   float(gx - cellStart + glyphs[g].xOffset * scale),
+                                                   float(-glyphs[g].yOffset * scale)});
+                if (style.imposedWidth <= 0) gx += glyphs[g].xAdvance * scale;
+            }
+        }
+        w = e;
+    }
 }
 
 double TextLayout::CaretX(int32_t offset) {
@@ -565,19 +638,66 @@ bool TextLayout::EnsureBreaks() {
     mHardBreaks.erase(std::upper_bound(mHardBreaks.begin(), mHardBreaks.end(), safe), mHardBreaks.end());
     mBreaksTo = mLength;
     if (mLength == 0 || !mText) return true;
-    UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* bi = LineBreaker();
-    if (bi) ubrk_setText(bi, reinterpret_cast<const UChar*>(mText + safe), mLength - safe, &status);
-    if (bi && U_SUCCESS(status)) {
-        for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
-            if (b <= 0 || safe + b > mLength) continue;
-            mBreakKinds[size_t(safe + b)] = ubrk_getRuleStatus(bi) >= UBRK_LINE_HARD ? 2 : 1;
+    // ICU's opportunities inside [a, b), and at b when it ends the text (elsewhere b is a break
+    // the caller knows).
+    auto askICU = [&](int32_t a, int32_t b) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (bi) ubrk_setText(bi, reinterpret_cast<const UChar*>(mText + a), b - a, &status);
+        if (!bi || U_FAILURE(status)) return;
+        for (int32_t o = ubrk_first(bi); o != UBRK_DONE; o = ubrk_next(bi)) {
+            if (o <= 0 || a + o > b || (a + o == b && b < mLength)) continue;
+            mBreakKinds[size_t(a + o)] = ubrk_getRuleStatus(bi) >= UBRK_LINE_HARD ? 2 : 1;
         }
+    };
+    // Plain words (ASCII letters and digits, then maybe full stops, commas, colons, semicolons,
+    // question or exclamation marks) and the spaces between them are broken here as ICU breaks
+    // them: a line may break before such a word when spaces and such a word precede it (no rule
+    // holds a letter or digit to what comes before a space but an opening bracket or a quote),
+    // and nowhere inside. ICU is asked about the rest only, a stretch between two such breaks
+    // at a time: it breaks the same there, as a break after spaces does not depend on what lies
+    // before them beyond the character before the spaces.
+    auto isWordChar = [](UniChar c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    auto isTrail = [](UniChar c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?'; };
+    // Whether [a, b) is one plain word and the spaces after it (none needed at the text's end).
+    auto plain = [&](int32_t a, int32_t b) {
+        int32_t k = a;
+        if (k >= b || !isWordChar(mText[k])) return false;
+        while (k < b && isWordChar(mText[k])) ++k;
+        while (k < b && isTrail(mText[k])) ++k;
+        if (k < b && mText[k] != ' ') return false;
+        if (k == b && b < mLength) return false;
+        while (k < b && mText[k] == ' ') ++k;
+        return k == b;
+    };
+    int32_t stretch = safe;  // the start of the stretch the scan is in
+    int32_t waiting = -1;    // the start of the stretches waiting for ICU
+    for (int32_t c = safe + 1; c <= mLength; ++c) {
+        if (c < mLength) {
+            if (mText[c - 1] != ' ' || !isWordChar(mText[c])) continue;
+            int32_t k = c - 1;
+            while (k > stretch && mText[k] == ' ') --k;
+            if (mText[k] == ' ' || !(isWordChar(mText[k]) || isTrail(mText[k]))) continue;
+        }
+        if (plain(stretch, c)) {
+            if (waiting >= 0) askICU(waiting, stretch);
+            waiting = -1;
+        } else if (waiting < 0) {
+            waiting = stretch;
+        }
+        if (c < mLength) mBreakKinds[size_t(c)] = 1;
+        stretch = c;
     }
+    if (waiting >= 0)
+        askICU(waiting, mLength);
+    else
+        mBreakKinds[size_t(mLength)] = 1;
     if (bi) {
         // Let go of the text: it is the caller's.
         static const UChar kNothing[1] = {0};
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         ubrk_setText(bi, kNothing, 0, &status);
     }
     // Line feeds and carriage returns always end a line, even where ICU joins CR LF.
@@ -729,6 +849,7 @@ void TextLayout::DrawText(int32_t start, int32_t length, double x, double y, con
     auto run = std::upper_bound(s.runs.begin(), s.runs.end(), start,
                                 [](int32_t offset, const Shaped::GlyphRun& r) { return offset < r.end; });
     for (; run != s.runs.end() && run->start < end; ++run) {
+        MakeGlyphs(s, size_t(run - s.runs.begin()));
         auto g = std::lower_bound(run->glyphs.begin(), run->glyphs.end(), start,
                                   [](const Shaped::Glyph& glyph, int32_t offset) { return glyph.cluster < offset; });
         for (; g != run->glyphs.end() && g->cluster < end; ++g)

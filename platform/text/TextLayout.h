@@ -104,6 +104,7 @@ private:
     void Invalidate(int32_t from);       // the text changed from this offset on
     void InvalidateShape(int32_t from);  // only the styles changed from this offset on
     Shaped& Shape();
+    void MakeGlyphs(Shaped& s, size_t run);  // the glyphs of a run, made when first asked for
     bool EnsureBreaks();
     int32_t NextHardBreak(int32_t offset) const;  // the first forced break after it, or the length
     double CaretX(int32_t offset);                // from the text's start

@@ -1,7 +1,10 @@
 #include "platform/text/TextLayout.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -326,5 +329,122 @@ TEST(TextLayout, AppendingGivesTheSameLayoutAsLayingOutAtOnce) {
         int32_t a = 0, b = 0;
         EXPECT_EQ(growing.BreakLine(0, 150, false, &a), once.BreakLine(0, 150, false, &b));
         EXPECT_EQ(a, b);
+    }
+}
+
+// A long text's glyphs are made a run at a time when drawn: every line of it draws as the same
+// text laid out on its own does, also when the text grew and was drawn between its pieces (a
+// run shaped again must not keep the glyphs it had).
+TEST(TextLayout, LinesOfALongTextDrawAsTheirOwnTextDoes) {
+    PinTestFonts();
+    HeadlessDisplay display;
+    TextStyle sans, bold;
+    sans.font = Font("DejaVu Sans");
+    sans.size = 12;
+    bold = sans;
+    bold.bold = true;
+    bold.beforeShift = 1;
+    std::u16string text;
+    const std::u16string words[] = {U("office "), U("ffi "), U("caf\xe9 "),  u"e\u0301t\u00e9 ",
+                                    U("(x) "),    u"\u2014", u"\U0001D11E ", U("wrap ")};
+    for (int k = 0; text.size() < 6000; ++k) text += words[(k * 5) % 8];
+    const int32_t length = int32_t(text.size());
+    const int32_t boldFrom = 2000, boldTo = 2300;
+
+    TextLayout once;
+    once.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, length);
+    once.SetRunStyle(&sans, 0, -1);
+    once.SetRunStyle(&bold, boldFrom, boldTo - boldFrom);
+
+    // The same text appended in pieces of 700, lines drawn after each.
+    const uint32_t scratch = display.CreateWindow(Rect{0, 0, 30, 320}, "scratch");
+    SetPort(display.WindowPort(scratch));
+    TextLayout growing;
+    growing.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, 0);
+    for (int32_t at = 0; at < length; at += 700) {
+        const int32_t count = std::min(700, length - at);
+        growing.TextInserted(at, count);
+        growing.SetRunStyle(&sans, at, count);
+        if (at + count > boldFrom && at < boldTo)
+            growing.SetRunStyle(&bold, std::max(at, boldFrom), std::min(at + count, boldTo) - std::max(at, boldFrom));
+        growing.DrawText(std::max(at - 40, 0), 80, 4, 20);
+    }
+
+    auto draw = [&](TextLayout& layout, int32_t from, int32_t to) {
+        const uint32_t window = display.CreateWindow(Rect{0, 0, 30, 320}, "line");
+        SetPort(display.WindowPort(window));
+        layout.DrawText(from, to - from, 4, 20);
+        return display.WindowPort(window)->CopyPixels();
+    };
+    int32_t start = 0, lines = 0;
+    while (start < length) {
+        int32_t brk = 0;
+        ASSERT_EQ(once.BreakLine(start, 300, true, &brk), noErr);
+        int32_t again = 0;
+        ASSERT_EQ(growing.BreakLine(start, 300, true, &again), noErr);
+        ASSERT_EQ(again, brk);
+        // Every fifth line and those around the bold run; each against its own text alone.
+        if (lines++ % 5 == 0 || (brk > boldFrom - 100 && start < boldTo + 100)) {
+            const std::u16string own = text.substr(size_t(start), size_t(brk - start));
+            TextLayout alone;
+            alone.SetTextPointerLocation(reinterpret_cast<const UniChar*>(own.data()), 0, int32_t(own.size()));
+            alone.SetRunStyle(&sans, 0, -1);
+            const int32_t bFrom = std::clamp(boldFrom - start, 0, int32_t(own.size()));
+            const int32_t bTo = std::clamp(boldTo - start, 0, int32_t(own.size()));
+            if (bTo > bFrom) alone.SetRunStyle(&bold, bFrom, bTo - bFrom);
+            const auto want = draw(alone, 0, int32_t(own.size()));
+            size_t ink = 0;
+            for (uint32_t pixel : want) ink += (pixel & 0xFFFFFF) != 0xFFFFFF;
+            ASSERT_GT(ink, 50u) << "line at " << start;
+            for (TextLayout* layout : {&once, &growing}) {
+                const auto got = draw(*layout, start, brk);
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < got.size(); ++i)
+                    ASSERT_LE(golden_image::ChannelDiff(got[i], want[i]), 4)
+                        << "line at " << start << (layout == &once ? " (at once)" : " (grown)") << ", pixel " << i;
+            }
+        }
+        start = brk;
+    }
+    EXPECT_GT(lines, 60);
+    SetPort(nullptr);
+}
+
+// Plain words and spaces are broken without ICU, and ICU is asked about the stretches between
+// them: the opportunities must be ICU's own over the whole text (plus a break after every line
+// feed or carriage return not followed by a line feed), whatever stands next to the plain words.
+TEST(TextLayout, BreakOpportunitiesAreICUsAroundPlainWords) {
+    const std::u16string pieces[] = {
+        U("word"), U("Tolm"), U("42"),   U("x1"),   U(" "),    U("  "),       U("."),         U(","),    U("!"),
+        U("?"),    U(";"),    U(":"),    U("("),    U(")"),    U("\""),       U("'"),         U("-"),    U("/"),
+        U("$"),    U("%"),    U("\t"),   U("\n"),   U("\r"),   u"\u00AD",     u"\u00A0",      u"\u200B", u"\u2014",
+        u"\u0301", u"\u300C", u"\u00AB", u"\u201C", u"\u2060", u"\U0001F600", u"\u0E01\u0E32"};
+    std::mt19937 random(84);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> icu(ubrk_open(UBRK_LINE, "", nullptr, 0, &status),
+                                                               &ubrk_close);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const int count = 1 + int(random() % 14);
+        for (int k = 0; k < count; ++k) {
+            // Mostly plain words and spaces, as prose is.
+            const size_t pick = random() % 3 ? random() % 6 : random() % std::size(pieces);
+            text += pieces[pick];
+        }
+        const auto* chars = reinterpret_cast<const UniChar*>(text.data());
+        const int32_t length = int32_t(text.size());
+        std::vector<bool> want(size_t(length) + 1, false);
+        ubrk_setText(icu.get(), reinterpret_cast<const UChar*>(chars), length, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (int32_t b = ubrk_first(icu.get()); b != UBRK_DONE; b = ubrk_next(icu.get())) want[size_t(b)] = b > 0;
+        for (int32_t o = 1; o <= length; ++o)
+            if ((text[size_t(o - 1)] == '\n' || text[size_t(o - 1)] == '\r') &&
+                !(text[size_t(o - 1)] == '\r' && o < length && text[size_t(o)] == '\n'))
+                want[size_t(o)] = true;
+        TextLayout layout;
+        layout.SetTextPointerLocation(chars, 0, length);
+        for (int32_t o = 0; o <= length; ++o)
+            ASSERT_EQ(layout.IsBreakOpportunity(o), want[size_t(o)]) << "offset " << o << " of round " << round;
     }
 }
