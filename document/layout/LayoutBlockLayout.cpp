@@ -208,10 +208,19 @@ int LayoutObject::IsCollapsingBlock(Node* node) {
         if (const LayoutBlock* block = own->AsBlock(); block && block->KnownCollapsing(known)) return known;
     }
     // Depth-first over the in-flow descendants with a stack of our own: markup decides how
-    // deep empty blocks nest.
-    std::vector<Node*> pending{node};
+    // deep empty blocks nest. The stack is kept from call to call (asked once or more for
+    // every block, it was a few allocations each); a call made from inside works above the
+    // part its caller uses.
+    thread_local std::vector<Node*> stack;
+    struct Part {
+        std::vector<Node*>& stack;
+        const size_t base = stack.size();
+        ~Part() { stack.resize(base); }
+    } part{stack};
+    std::vector<Node*>& pending = stack;
+    pending.push_back(node);
     int answer = 1;
-    while (!pending.empty()) {
+    while (pending.size() > part.base) {
         Node* n = pending.back();
         pending.pop_back();
         LayoutObject* box = Of(n);

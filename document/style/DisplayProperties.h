@@ -14,6 +14,7 @@
 #include "document/style/CSSValue.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,19 @@ public:
     static const T* Get(const std::optional<T>& field) {
         return field ? &*field : nullptr;
     }
+    // The lists few elements set are kept apart, so that a group of every table cell does
+    // not carry their room.
+    template <typename T>
+    static void Set(std::unique_ptr<T>& field, const T* value) {
+        if (value)
+            field = std::make_unique<T>(*value);
+        else
+            field.reset();
+    }
+    template <typename T>
+    static const T* Get(const std::unique_ptr<T>& field) {
+        return field.get();
+    }
 };
 
 class BackgroundProperties final : public DisplayProperties {
@@ -102,7 +116,7 @@ public:
     static const CSS2Unit sWidthRight;
 
     std::optional<CSS2Color> colorTop, colorLeft, colorBottom, colorRight;
-    std::optional<ColorList> colorsTop, colorsLeft, colorsBottom, colorsRight;
+    std::unique_ptr<ColorList> colorsTop, colorsLeft, colorsBottom, colorsRight;
     int16_t styleTop = kCSSValueNone, styleLeft = kCSSValueNone, styleBottom = kCSSValueNone,
             styleRight = kCSSValueNone;
     CSS2Unit widthTop = sWidthTop, widthLeft = sWidthLeft, widthBottom = sWidthBottom, widthRight = sWidthRight;
@@ -215,8 +229,8 @@ public:
     int16_t overflow = kCSSValueVisible;
     int16_t unicodeBidi = kCSSValueNormal;
     int16_t visibility = kCSSValueVisible;
-    std::optional<QuotesList> quotes;
-    std::optional<ContentList> content;
-    std::optional<CounterList> counterReset;
-    std::optional<CounterList> counterIncrement;
+    std::unique_ptr<QuotesList> quotes;
+    std::unique_ptr<ContentList> content;
+    std::unique_ptr<CounterList> counterReset;
+    std::unique_ptr<CounterList> counterIncrement;
 };

@@ -90,9 +90,14 @@ float Node::CalcFontSize(const CSS2Length* value, float base, float parent) {
 }
 
 // Elements answer from their style (NodeElement::ComputeFontSize) and cache it; other nodes
-// take their parent's. The uncached nodes above this one are computed outermost first.
+// take their parent's. The uncached elements above this node are computed outermost first:
+// the nearest few are listed in place, only a deep run of them in a vector (this is asked for
+// every text, so it should not allocate).
 float Node::GetFontSize() {
-    std::vector<Node*> pending;
+    constexpr size_t kNear = 16;
+    NodeElement* near[kNear];
+    size_t nearCount = 0;
+    std::vector<NodeElement*> far;
     float size = 0;
     float keywordScale = 0;
     Node* n = this;
@@ -102,12 +107,18 @@ float Node::GetFontSize() {
             keywordScale = 1;
             break;
         }
-        if (n->IsElement() && static_cast<NodeElement*>(n)->GetCachedFontSize(size, keywordScale)) break;
-        pending.push_back(n);
+        if (n->IsElement()) {
+            auto* element = static_cast<NodeElement*>(n);
+            if (element->GetCachedFontSize(size, keywordScale)) break;
+            if (nearCount < kNear)
+                near[nearCount++] = element;
+            else
+                far.push_back(element);
+        }
         n = n->GetParent();
     }
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-        if ((*it)->IsElement()) size = static_cast<NodeElement*>(*it)->ComputeFontSize(size, keywordScale);
+    for (auto it = far.rbegin(); it != far.rend(); ++it) size = (*it)->ComputeFontSize(size, keywordScale);
+    while (nearCount > 0) size = near[--nearCount]->ComputeFontSize(size, keywordScale);
     return size;
 }
 
