@@ -156,9 +156,9 @@ bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
         return true;
     }
     const ZephTypeString* text = value.asString();
-    const std::size_t length = label->units.size();
+    const std::size_t length = size_t(label->unitCount);
     equal = std::size_t(text->getLength()) == length &&
-            (length == 0 || std::memcmp(text->getUnicode(), label->units.data(), length * sizeof(char16_t)) == 0);
+            (length == 0 || std::memcmp(text->getUnicode(), label->unitData, length * sizeof(char16_t)) == 0);
     return true;
 }
 
@@ -198,8 +198,10 @@ ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startC
     }
     ZeCompletion c;
     c.type = -1;  // nothing kept yet
-    if (!evaluator.evalElements(tree->elements, c, true)) return nullptr;
-    if (c.type == -1) return nullptr;
+    const bool ran = evaluator.evalElements(tree->elements, c, true);
+    // Functions made by the text hold the tree themselves.
+    ZeParser::releaseLarge(tree.get());
+    if (!ran || c.type == -1) return nullptr;
     return MakeRecord(e, c);
 }
 
@@ -918,8 +920,8 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
         at(n);
         return ZephTypeString::sourceString2Unicode(&mEngine, n->text.c_str(), n->op);
     }
-    if (n->units.empty()) return ZephGlobals::globalEmptyString;
-    return new ZephTypeString(&mEngine, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
+    if (!n->unitCount) return ZephGlobals::globalEmptyString;
+    return new ZephTypeString(&mEngine, const_cast<char16_t*>(n->unitData), n->unitCount, true);
 }
 
 [[gnu::noinline]] ZephValue ZeEvaluator::evalComma(const ZeNode* n) {
@@ -1275,7 +1277,7 @@ ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n) {
     // A literal makes a new RegExp object each time it is evaluated.
     Zeph& e = mEngine;
     at(n);
-    auto* re = new ZephRegExp(&e, n->text.c_str(), n->text2.c_str());
+    auto* re = new ZephRegExp(&e, n->text.c_str(), n->regExpFlags());
     if (!re) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;

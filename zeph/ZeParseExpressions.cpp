@@ -289,15 +289,18 @@ const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out) {
             break;
         case tkString: {
             n = node(ZeNodeKind::String);
-            n->text = e.tokenText;
             n->op = e.tokenStringLength;
-            if (ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength)) {
-                n->units.assign(s->getUnicode(), size_t(s->getLength()));
-            } else {
-                // The decoded length disagrees with the count: the literal raises runtime error 18
-                // each time it is evaluated, as reading it afresh would.
-                n->flags |= 1;
-                if (!e.fatalFlag) e.errorFlag = 0, e.exception = nullptr;
+            if (e.tokenStringLength > 0) {
+                char16_t* units = mTree.newUnits(size_t(e.tokenStringLength));
+                if (ZephTypeString::decodeSource(e.tokenText, e.tokenStringLength, units)) {
+                    n->unitData = units;
+                    n->unitCount = e.tokenStringLength;
+                } else {
+                    // The decoded length disagrees with the count: the literal raises runtime
+                    // error 18 each time it is evaluated, as reading it afresh would.
+                    n->flags |= 1;
+                    n->text = e.tokenText;
+                }
             }
             p = next(p, false);
             break;
@@ -314,7 +317,9 @@ const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out) {
         case tkRegExp:
             n = node(ZeNodeKind::RegExp);
             n->text = e.tokenText;
-            n->text2 = e.tokenText + e.tokenFlagsOffset;
+            n->op = int32_t(n->text.size());
+            n->text += '\0';
+            n->text += e.tokenText + e.tokenFlagsOffset;
             p = next(p, false);
             break;
         case tkKeyword:
@@ -414,8 +419,7 @@ const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out) {
         if (e.tokenKind == tkIdentifier) {
             property->text = e.tokenText;
         } else if (e.tokenKind == tkString) {
-            ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength);
-            char* text = s ? s->getName() : nullptr;
+            char* text = ZephTypeString::sourceName(e.tokenText, e.tokenStringLength);
             property->text = text ? text : "";
             ZephMemory::freeChar(text);
         } else if (e.tokenKind == tkNumber) {

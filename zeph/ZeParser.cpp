@@ -16,8 +16,8 @@ namespace {
 // The cache is emptied when its trees pass kCacheLimit, so a page that evals many distinct
 // texts (data read back by eval) does not keep every tree it ever read.
 constexpr size_t kCacheLimit = 8 * 1024 * 1024;
-// A larger tree is kept alone, until the next text is read: its executing pass follows
-// its checking pass at once, and a text that big is seldom run again.
+// A larger tree is kept alone, until its executing pass (which follows its checking pass at
+// once) ends or the next text is read: a text that big is seldom run again.
 constexpr size_t kLargestCached = 1024 * 1024;
 
 std::unordered_map<std::string, ZeTreeRef>& Cache() {
@@ -87,14 +87,34 @@ void CollectWarnings(const std::vector<ZeDiagnostic>& diagnostics, size_t first,
 }  // namespace
 
 ZeNode* ZeTree::newNode(ZeNodeKind kind) {
-    mNodes.emplace_back();
-    ZeNode* n = &mNodes.back();
+    if (!mNodesFree) {
+        mNodeBlockSize = std::clamp<size_t>(mNodeBlockSize * 2, 8, 512);
+        mNodeBlocks.emplace_back(new ZeNode[mNodeBlockSize]);
+        mNodesFree = mNodeBlockSize;
+    }
+    ZeNode* n = &mNodeBlocks.back()[mNodeBlockSize - mNodesFree--];
     n->kind = kind;
+    ++mNodeCount;
     return n;
 }
 
+char16_t* ZeTree::newUnits(size_t count) {
+    // Short literals share blocks; a long one has its own.
+    constexpr size_t kBlockUnits = 2048;
+    mUnitBytes += count * sizeof(char16_t);
+    if (count > kBlockUnits / 4) return mUnitBlocks.emplace_back(new char16_t[count]).get();
+    if (count > mUnitsFree) {
+        mUnitNext = mUnitBlocks.emplace_back(new char16_t[kBlockUnits]).get();
+        mUnitsFree = kBlockUnits;
+    }
+    char16_t* units = mUnitNext;
+    mUnitNext += count;
+    mUnitsFree -= count;
+    return units;
+}
+
 size_t ZeTree::approximateBytes() const {
-    size_t bytes = mNodes.size() * sizeof(ZeNode) + mFunctions.size() * sizeof(ZeFunctionInfo);
+    size_t bytes = mNodeCount * sizeof(ZeNode) + mUnitBytes + mFunctions.size() * sizeof(ZeFunctionInfo);
     // Each function keeps its body's text, so nested bodies count once per level.
     for (const ZeFunctionInfo& info : mFunctions) bytes += info.bodyText.size();
     return bytes;
@@ -112,6 +132,10 @@ void ZeParser::clearCache() {
     Cache().clear();
     sCacheBytes = 0;
     LastLarge() = LargeTree{};
+}
+
+void ZeParser::releaseLarge(const ZeTree* tree) {
+    if (tree && LastLarge().tree.get() == tree) LastLarge() = LargeTree{};
 }
 
 void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase) {
@@ -239,7 +263,7 @@ void ZeParser::finish(ZeNode* n) {
     for (const ZeNode* item : n->list) height = std::max(height, Height(item));
     // The resolver walks into nested functions from the node that holds them, so a body
     // counts as part of the tree around it.
-    if (n->function) height = std::max(height, Height(n->function->body));
+    if (const ZeFunctionInfo* function = n->functionOrNull()) height = std::max(height, Height(function->body));
     ++height;
     n->flags = (n->flags & 0xFF) | (height << 8);
     if (height > kMaxHeight) mTokenizer.parseError(37);

@@ -36,6 +36,9 @@ public:
     static bool parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names);
 
     static void clearCache();
+    // Lets go of tree if it is the large tree kept alone: called once its executing pass has
+    // ended. A text that large is seldom run again, and is read anew if it is.
+    static void releaseLarge(const ZeTree* tree);
 
 private:
     ZeParser(Zeph& engine, ZeTree& tree, bool report);

@@ -73,32 +73,46 @@ struct ZeFunctionInfo;
 class ZephProperty;
 class ZephTypeObject;
 
+// Nodes are many (a data text read by eval makes about seven per object literal), so the
+// members only some kinds use share room: a decoded string literal's units live in the tree,
+// and a regular expression's flags follow its pattern in text.
 struct ZeNode {
     ZeNodeKind kind;
-    int32_t op = 0;  // operator token code; var attributes; boolean value; flags
+    int32_t op = 0;  // operator token code; var attributes; boolean value; literal length; flags
     int32_t flags = 0;
     int32_t startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
-    ZeNode* a = nullptr;
-    ZeNode* b = nullptr;
-    ZeNode* c = nullptr;
-    ZeNode* d = nullptr;
-    std::vector<ZeNode*> list;
-    std::string text;      // name, label, regexp pattern, property name
-    std::string text2;     // regexp flags
-    std::u16string units;  // decoded string literal
-    double number = 0;
-    ZeFunctionInfo* function = nullptr;
     // An identifier, var or function declaration whose name is resolved when the tree is
     // read: the index of the local (ZeFunctionInfo::slotNames) of the function depth levels
     // out from the one holding the node (0: its own); slot -1 when found by name.
     int32_t slot = -1;
     int32_t depth = 0;
+    int32_t unitCount = 0;  // String: the decoded literal's length
+    ZeNode* a = nullptr;
+    ZeNode* b = nullptr;
+    ZeNode* c = nullptr;
+    ZeNode* d = nullptr;
+    std::vector<ZeNode*> list;
+    // A name, label, property name or regular expression pattern (then a NUL and its flags);
+    // a string literal's source text only when it does not decode (flags bit 1).
+    std::string text;
+    union {
+        double number = 0;         // Number
+        ZeFunctionInfo* function;  // FunctionDecl, FunctionExpression
+        const char16_t* unitData;  // String: the decoded literal, kept by the tree
+    };
     // An identifier found by name: where it was found last, the scope object and its record,
     // and the object's record stamp then. While the stamp stays, the same object answers the
     // same lookup with the same record.
     mutable const ZephTypeObject* foundIn = nullptr;
     mutable ZephProperty* foundRecord = nullptr;
     mutable uint64_t foundStamp = 0;
+
+    // The function of a FunctionDecl or FunctionExpression, else null.
+    ZeFunctionInfo* functionOrNull() const {
+        return kind == ZeNodeKind::FunctionDecl || kind == ZeNodeKind::FunctionExpression ? function : nullptr;
+    }
+    // A RegExp's flags, kept after its pattern.
+    const char* regExpFlags() const { return text.c_str() + op + 1; }
 };
 
 // Node flags.
@@ -139,6 +153,8 @@ class ZeTree {
 public:
     ZeNode* newNode(ZeNodeKind kind);
     ZeFunctionInfo* newFunction();
+    // Room for count units that lives as long as the tree.
+    char16_t* newUnits(size_t count);
     // What the tree holds in memory, roughly: its nodes, function records and body texts.
     size_t approximateBytes() const;
 
@@ -149,7 +165,16 @@ public:
     ZeFunctionInfo* bodyInfo = nullptr;  // body mode: the body's record
 
 private:
-    std::deque<ZeNode> mNodes;  // a deque keeps node addresses stable
+    // Blocks that never move, each twice the last up to a limit: a short text (a handler)
+    // takes a small block, a long one few allocations.
+    std::vector<std::unique_ptr<ZeNode[]>> mNodeBlocks;
+    size_t mNodeBlockSize = 0;
+    size_t mNodesFree = 0;
+    size_t mNodeCount = 0;
+    std::vector<std::unique_ptr<char16_t[]>> mUnitBlocks;
+    char16_t* mUnitNext = nullptr;  // the free part of the newest block of short literals
+    size_t mUnitsFree = 0;
+    size_t mUnitBytes = 0;
     std::deque<ZeFunctionInfo> mFunctions;
 };
 

@@ -329,10 +329,7 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other) {
     return this;
 }
 
-ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength) {
-    if (!text || expectedLength < 1) return ZephGlobals::globalEmptyString;
-    char16_t* units = ZephMemory::allocUnicode(expectedLength);
-    if (!units) return nullptr;
+bool ZephTypeString::decodeSource(const char* text, int32_t expectedLength, char16_t* units) {
     int32_t count = 0;
     const char* p = text;
     bool overflow = false;
@@ -377,10 +374,27 @@ ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* t
         }
         units[count++] = unit;
     }
-    if (overflow || count != expectedLength) {
+    return !overflow && count == expectedLength;
+}
+
+ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength) {
+    if (!text || expectedLength < 1) return ZephGlobals::globalEmptyString;
+    char16_t* units = ZephMemory::allocUnicode(expectedLength);
+    if (!units) return nullptr;
+    if (!decodeSource(text, expectedLength, units)) {
         ZephMemory::freeUnicode(units);
         ZephErrors::throwRuntimeError(18);
         return nullptr;
     }
     return new ZephTypeString(engine, units, expectedLength, false);
+}
+
+char* ZephTypeString::sourceName(const char* text, int32_t expectedLength) {
+    if (!text || expectedLength < 1) return UnitsToChar(nullptr, 0, true);
+    std::u16string units(std::size_t(expectedLength), u'\0');
+    if (!decodeSource(text, expectedLength, units.data())) {
+        ZephErrors::throwRuntimeError(18);
+        return nullptr;
+    }
+    return UnitsToChar(units.data(), expectedLength, true);
 }

@@ -60,6 +60,12 @@ public:
     // A string literal's text with its escapes resolved; expectedLength is the decoded length
     // the tokenizer counted (runtime error 18 when the text decodes to another length).
     static ZephTypeString* sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength);
+    // The same decoding into units (room for expectedLength), without making a string: false
+    // when the text decodes to another length.
+    static bool decodeSource(const char* text, int32_t expectedLength, char16_t* units);
+    // A string literal's property name (getName's form) without making a string; null after
+    // runtime error 18 or when memory is short.
+    static char* sourceName(const char* text, int32_t expectedLength);
 
 protected:
     void gcMarkReferences() override;

@@ -653,6 +653,19 @@ TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes) {
     EXPECT_EQ(Run(("var " + name + " = 7; print(" + name + " * 2);").c_str()), "14");
 }
 
+// A text whose tree is over a megabyte is let go once it has run: the same text run again is
+// read afresh, and a function it made keeps the tree it needs.
+TEST_F(ZeEvaluatorTest, LargeEvalTextsRunAgainAndKeepTheirFunctions) {
+    EXPECT_EQ(Run("var parts = [];"
+                  "for (var i = 0; i < 6000; i++) parts.push('{\"k\": \"v' + i + '\\u0041\", \"n\": ' + i + '}');"
+                  "var text = '[' + parts.join(',') + ']';"
+                  "var a = eval(text), b = eval(text);"
+                  "var f = eval('(function () { var d = ' + text + '; return function (i) { return d[i].k; }; })()');"
+                  "eval(text);"
+                  "print(a.length, a[5999].k, a[17].n, a === b, a[3] === b[3], f(42), f(5999));"),
+              "6000 v5999A 17 false false v42A v5999A");
+}
+
 TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit) {
     // The second recurses without a loop: its calls alone reach the clock. The third: a
     // watch whose handler is a built-in (no statement runs) turns every lastIndex the search
