@@ -1355,6 +1355,16 @@ ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code) {
     if (!text) return nullptr;
     const SavedPositions saved(e);
     e.lineOffset = -1;
+    ZephErrors::resetError();
+    ZephValue data;
+    if (const auto read = ZeParser::readData(e, text, data); read != ZeParser::DataRead::NotData) {
+        ZephTypeCompletion* record = nullptr;
+        if (read == ZeParser::DataRead::Read) record = MakeRecord(e, ZeCompletion{cpNormal, data, nullptr});
+        saved.restore(e);
+        if (IsError(e)) record = SyntaxErrorRecord(e);
+        ZephMemory::freeChar(text);
+        return record;
+    }
     ZephTypeCompletion* record = Parse(e, text, 0, false);
     if (IsError(e)) {
         saved.restore(e);

@@ -4,8 +4,12 @@
 // expressions; statements and the tree cache are in ZeParser.cpp.
 
 #include "zeph/Zeph.h"
+#include "zeph/ZephArray.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
@@ -463,4 +467,166 @@ const char* ZeParser::parseFunctionExpression(const char* p, ZeNode*& out) {
     if (failed()) return p;
     out = n;
     return p;
+}
+
+// Reads data literals token by token into values made as the evaluator makes them: an array
+// of its elements in order, an object with Put per property, a string per string literal.
+class ZeParser::DataReader {
+public:
+    DataReader(Zeph& engine, const char* text) : mEngine(engine), mTokenizer(engine, &mDiagnostics, false), mP(text) {}
+
+    DataRead read(ZephValue& value) {
+        next();
+        const bool parenthesized = isPunct(pLeftParen);
+        if (parenthesized)
+            next();
+        else if (!isPunct(pLeftBracket))
+            return DataRead::NotData;
+        value = readValue(0);
+        if (parenthesized && isPunct(pRightParen))
+            next();
+        else if (parenthesized)
+            mNotData = true;
+        if (isPunct(pSemicolon)) next();
+        if (mEngine.fatalFlag) return DataRead::Failed;
+        if (!value || mNotData || mEngine.errorFlag || !mDiagnostics.empty() || mEngine.tokenKind != tkEnd) {
+            mEngine.errorFlag = 0;
+            mEngine.exception = nullptr;
+            return DataRead::NotData;
+        }
+        return DataRead::Read;
+    }
+
+private:
+    // Deeper data is left to the parser, whose nesting limit reports it.
+    static constexpr int32_t kMaxDepth = 100;
+
+    void next() {
+        if (!notData()) mP = mTokenizer.getNextToken(mP, false);
+    }
+    bool notData() const { return mNotData || mEngine.errorFlag || !mDiagnostics.empty(); }
+    bool isPunct(int32_t code) const { return mEngine.tokenKind == tkPunctuator && mEngine.tokenCode == code; }
+    ZephValue stop() {
+        mNotData = true;
+        return nullptr;
+    }
+    ZephValue outOfMemory() {
+        ZephErrors::messageRuntimeError(1);
+        return stop();
+    }
+
+    ZephValue readValue(int32_t depth) {
+        if (notData() || depth > kMaxDepth) return stop();
+        Zeph& e = mEngine;
+        ZephValue value;
+        switch (e.tokenKind) {
+            case tkString: {
+                const int32_t length = e.tokenStringLength;
+                if (length < 1) {
+                    value = ZephGlobals::globalEmptyString;
+                    break;
+                }
+                char16_t* units = ZephMemory::allocUnicode(length);
+                if (!units) return outOfMemory();
+                if (!ZephTypeString::decodeSource(e.tokenText, length, units)) {
+                    ZephMemory::freeUnicode(units);
+                    return stop();
+                }
+                value = new ZephTypeString(&e, units, length, false);
+                if (!value) return outOfMemory();
+                break;
+            }
+            case tkNumber: value = ZephGlobals::getNumber(&e, NumberTokenValue(e)); break;
+            case tkBoolean: value = e.tokenCode == kwTrue ? ZephGlobals::globalTrue : ZephGlobals::globalFalse; break;
+            case tkNull: value = ZephGlobals::globalNull; break;
+            case tkPunctuator:
+                if (isPunct(pLeftBracket)) return readArray(depth);
+                if (isPunct(pLeftBrace)) return readObject(depth);
+                if (!isPunct(pMinus)) return stop();
+                next();
+                if (notData() || e.tokenKind != tkNumber) return stop();
+                value = ZephGlobals::getNumber(&e, -NumberTokenValue(e));
+                break;
+            default: return stop();
+        }
+        next();
+        return value;
+    }
+
+    ZephValue readArray(int32_t depth) {
+        Zeph& e = mEngine;
+        auto* array = new ZephArray(&e, e.prototypes[kProtoArray]);
+        if (!array) return outOfMemory();
+        next();
+        if (isPunct(pRightBracket)) {
+            next();
+            return array;
+        }
+        for (;;) {
+            // A hole, and a comma before the closing bracket, are left to the parser.
+            if (isPunct(pComma)) return stop();
+            ZephValue element = readValue(depth + 1);
+            if (!element) return stop();
+            array->addArrayElement(element);
+            if (isPunct(pRightBracket)) break;
+            if (!isPunct(pComma)) return stop();
+            next();
+            if (isPunct(pRightBracket)) return stop();
+        }
+        next();
+        return array;
+    }
+
+    ZephValue readObject(int32_t depth) {
+        Zeph& e = mEngine;
+        auto* object = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
+        if (!object) return outOfMemory();
+        next();
+        if (isPunct(pRightBrace)) {
+            next();
+            return object;
+        }
+        for (;;) {
+            if (notData()) return stop();
+            std::string name;
+            if (e.tokenKind == tkIdentifier) {
+                name = e.tokenText;
+            } else if (e.tokenKind == tkString) {
+                char* text = ZephTypeString::sourceName(e.tokenText, e.tokenStringLength);
+                if (!text) return stop();
+                name = text;
+                ZephMemory::freeChar(text);
+            } else if (e.tokenKind == tkNumber) {
+                name = ZephTypeNumber::toText(NumberTokenValue(e));
+            } else {
+                return stop();
+            }
+            next();
+            if (!isPunct(pColon)) return stop();
+            next();
+            ZephValue value = readValue(depth + 1);
+            if (!value) return stop();
+            object->Put(name.c_str(), value, 0, true);
+            if (ZephErrors::isError()) return stop();
+            if (isPunct(pRightBrace)) break;
+            if (!isPunct(pComma)) return stop();
+            next();
+        }
+        next();
+        return object;
+    }
+
+    Zeph& mEngine;
+    std::vector<ZeDiagnostic> mDiagnostics;
+    ZeTokenizer mTokenizer;
+    const char* mP;
+    bool mNotData = false;
+};
+
+ZeParser::DataRead ZeParser::readData(Zeph& engine, const char* text, ZephValue& value) {
+    if (!engine.tokenText) return DataRead::NotData;
+    engine.currentLine = engine.tokenStartLine = engine.prevTokenStartLine = 0;
+    engine.currentColumn = engine.tokenStartColumn = engine.prevTokenStartColumn = 0;
+    DataReader reader(engine, text);
+    return reader.read(value);
 }

@@ -36,6 +36,13 @@ public:
     static bool parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names);
 
     static void clearCache();
+
+    // Eval code that is one array literal, or one parenthesized literal, of data (strings,
+    // numbers, true, false, null, arrays and objects of them, without holes), read straight
+    // into the values its evaluation makes, without a tree. NotData when the text is
+    // anything else or has a problem to report: the caller then reads it the usual way.
+    enum class DataRead : char { Read, NotData, Failed };
+    static DataRead readData(Zeph& engine, const char* text, ZephValue& value);
     // Lets go of tree if it is the large tree kept alone: called once its executing pass has
     // ended. A text that large is seldom run again, and is read anew if it is.
     static void releaseLarge(const ZeTree* tree);
@@ -93,6 +100,8 @@ private:
     const char* parseFunction(const char* p, ZeFunctionInfo* info);
     const char* parseFunctionRest(const char* p, ZeFunctionInfo* info);
     const char* parseFormalParameterList(const char* p, std::vector<std::string>* names);
+
+    class DataReader;
 
     Zeph& mEngine;
     ZeTree& mTree;

@@ -653,6 +653,42 @@ TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes) {
     EXPECT_EQ(Run(("var " + name + " = 7; print(" + name + " * 2);").c_str()), "14");
 }
 
+// Eval of data (one array literal, or one parenthesized literal) is read straight into values;
+// each text must give what the same literal gives inside a larger expression, which takes the
+// parser's way, and anything else in the text sends it that way too.
+TEST_F(ZeEvaluatorTest, EvalOfDataGivesWhatTheLiteralGives) {
+    static constexpr const char* kDump =
+        "function dump(v) {"
+        "  if (v === null || typeof v != 'object') return typeof v + ':' + (1 / v == -Infinity ? '-0' : String(v));"
+        "  var array = v instanceof Array, s = array ? '[' + v.length + ':' : '{';"
+        "  for (var k in v) s += k + '=' + dump(v[k]) + ';';"
+        "  return s + (array ? ']' : '}');"
+        "}"
+        "function same(t) { var a = dump(eval(t)), b = dump(eval('0,' + t)); return a == b ? a : a + ' <> ' + b; }";
+    static constexpr ScriptCase kCases[] = {
+        {"print(same('[]'), same('({})'), same('[[], {}]'));", "[0:] {} [2:0=[0:];1={};]"},
+        {"print(same('[1, -2.5, - 0, 0x1F, 1e3, true, false, null]'));",
+         "[8:0=number:1;1=number:-2.5;2=number:-0;3=number:31;4=number:1000;5=boolean:true;6=boolean:false;7=object:"
+         "null;]"},
+        {"print(same('[\"a\\\\u0041\\\\x42\\\\n\", \"\", \\'q\\']'));", "[3:0=string:aAB\n;1=string:;2=string:q;]"},
+        {"print(same('({\"k\": 1, b: [2], 3: \"c\", \"k\": 4, \"a\\\\\\\\b\": 5, \"\": 6})'));",
+         "{k=number:4;b=[1:0=number:2;];3=string:c;a\\b=number:5;=number:6;}"},
+        {"print(same('(\"text\")'), same('(-7);'), same(' [1] ; '));", "string:text number:-7 [1:0=number:1;]"},
+        // Not data: holes, a trailing comma, names, expressions, more statements, octal.
+        {"print(same('[1,,2]'), same('[1,]'), same('[undefined, NaN]'));",
+         "[3:0=number:1;2=number:2;] [1:0=number:1;] [2:0=undefined:undefined;1=number:NaN;]"},
+        {"print(same('[1 + 1]'), same('[1]\\n[0]'), same('[1]; [2]'), same('[010]'), same('[[1].length]'));",
+         "[1:0=number:2;] number:1 [1:0=number:2;] [1:0=number:8;] [1:0=number:1;]"},
+        {"var o = {x: 1}; print(eval('[o.x, {x: o}]')[1].x === o);", "true"},
+        {"try { eval('[1,'); } catch (e) { print(e.name); } try { eval('[1] 2'); } catch (e) { print(e.name); }",
+         "SyntaxError|SyntaxError|E15@-1|E13@-1"},
+    };
+    for (const ScriptCase& c : kCases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(Run((std::string(kDump) + c.source).c_str()), c.expected);
+    }
+}
+
 // A text whose tree is over a megabyte is let go once it has run: the same text run again is
 // read afresh, and a function it made keeps the tree it needs.
 TEST_F(ZeEvaluatorTest, LargeEvalTextsRunAgainAndKeepTheirFunctions) {
