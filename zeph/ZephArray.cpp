@@ -322,6 +322,9 @@ public:
         return ZephErrors::isError() ? ZephValue() : value;
     }
 
+    // How many elements an array's dense vector spans; 0 for other objects.
+    uint32_t denseSize() const { return mArray ? mArray->getDenseSize() : 0; }
+
     bool put(double index, ZephValue value) {
         if (mArray && index < kMaxLength)
             mArray->putIndex(uint32_t(index), value);
@@ -446,7 +449,8 @@ ZephValue Reverse(ArrayCall& call) {
 
 // A stable merge sort of the defined values; undefined values follow them and holes go last.
 // The values are held in an argument list, which the collector sees, while the order is
-// worked out on their positions.
+// worked out on their positions. Without a comparator each value sorts by its string: a
+// string value by itself, any other by the string made once for it, kept in a second list.
 ZephValue Sort(ArrayCall& call) {
     Zeph* engine = call.engine;
     ZephTypeObject* thisObject = call.thisObject;
@@ -459,6 +463,10 @@ ZephValue Sort(ArrayCall& call) {
     Poll& poll = call.poll;
     ZephList values(engine);
     ZephList texts(engine);
+    std::vector<ZephTypeString*> textOf;
+    const int32_t expected = int32_t(std::min<double>(length, elements.denseSize()));
+    values.reserve(expected);
+    if (!comparator) textOf.reserve(size_t(expected));
     double undefinedCount = 0;
     for (double k = 0; k < length; ++k) {
         if (poll.stop()) return nullptr;
@@ -471,10 +479,13 @@ ZephValue Sort(ArrayCall& call) {
             continue;
         }
         values.addValue(value);
-        if (!comparator) {
+        if (!comparator && value.isString()) {
+            textOf.push_back(value.asString());
+        } else if (!comparator) {
             ZephTypeString* text = value->ToString();
             if (!text || ZephErrors::isError()) return nullptr;
             texts.addValue(text);
+            textOf.push_back(text);
         }
     }
     const int32_t n = values.getCount();
@@ -486,7 +497,7 @@ ZephValue Sort(ArrayCall& call) {
             failed = true;
             return false;
         }
-        if (!comparator) return texts.getValue(a).asString()->smallerThan(texts.getValue(b).asString());
+        if (!comparator) return textOf[size_t(a)]->smallerThan(textOf[size_t(b)]);
         ZephList pair(engine);
         pair.addValue(values.getValue(a));
         pair.addValue(values.getValue(b));

@@ -51,6 +51,8 @@ public:
     // Grows the length by one, leaving a hole.
     void incArrayLength();
     uint32_t getLength();
+    // One past the last element kept in the dense vector (0 when it keeps none).
+    uint32_t getDenseSize() const { return mDenseElements ? mDenseSize : 0; }
     void setLength(uint32_t length);
 
 protected:

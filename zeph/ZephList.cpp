@@ -28,6 +28,15 @@ void ZephList::addOther(ZephValue value) {
     mValues[mCount++] = value;
 }
 
+void ZephList::reserve(int32_t count) {
+    if (count <= mCapacity) return;
+    auto* grown = new ZephValue[std::size_t(count)];
+    std::copy(mValues, mValues + mCount, grown);
+    if (mValues != mInline) delete[] mValues;
+    mValues = grown;
+    mCapacity = count;
+}
+
 void ZephList::removeFirst() {
     if (mCount == 0) return;
     std::copy(mValues + 1, mValues + mCount, mValues);

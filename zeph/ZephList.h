@@ -39,6 +39,8 @@ public:
         addOther(value);
     }
     void removeFirst();
+    // Room for count values, so a list whose size is known grows once.
+    void reserve(int32_t count);
     // Undefined for an index outside 0 to count - 1.
     ZephValue getValue(int32_t index) const {
         if (index < 0 || index >= mCount) return ZephValue::undefined();
