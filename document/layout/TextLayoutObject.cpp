@@ -282,6 +282,7 @@ void TextLayoutObject::InitializeProperties() {
 
 void TextLayoutObject::ResetLayout() {
     mLines.clear();
+    mExtents.clear();
     mRuns.clear();
     mFirstLineStyles.clear();
     mFirstLetterStyle = nullptr;
@@ -602,6 +603,7 @@ bool TextLayoutObject::UpdateStyles(Node* within) {
         }
         return false;
     };
+    mExtents.clear();
     // Several runs share a style (a text node's pieces): each is filled once.
     std::vector<StyleObject*> done;
     for (const std::unique_ptr<TextLayoutNode>& run : mRuns) {
@@ -1543,9 +1545,16 @@ void TextLayoutObject::ContentExtents(Node* node, int32_t* ascent, int32_t* desc
     *descent = RoundPixels(d);
 }
 
+void TextLayoutObject::KeptContentExtents(Node* node, int32_t* ascent, int32_t* descent) {
+    auto [it, made] = mExtents.try_emplace(node);
+    if (made) ContentExtents(node, &it->second.first, &it->second.second);
+    *ascent = it->second.first;
+    *descent = it->second.second;
+}
+
 void TextLayoutObject::LeadedExtents(Node* node, int32_t* above, int32_t* below) {
     int32_t ascent = 0, descent = 0;
-    ContentExtents(node, &ascent, &descent);
+    KeptContentExtents(node, &ascent, &descent);
     // A "normal" line height is the height of the font's text: no leading.
     const int32_t leading = node->IsLineHeightNormal() ? 0 : int32_t(node->GetLineHeight()) - (ascent + descent);
     AddLeading(ascent, descent, leading, above, below);
@@ -1740,7 +1749,7 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
             case kCSSValueTextTop:
             case kCSSValueTextBottom: {
                 int32_t parentAscent = 0, parentDescent = 0;
-                if (parent) ContentExtents(parent, &parentAscent, &parentDescent);
+                if (parent) KeptContentExtents(parent, &parentAscent, &parentDescent);
                 shift += align.keyword == kCSSValueTextTop ? parentAscent - h : -parentDescent;
                 break;
             }
@@ -1763,7 +1772,7 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         LeadedExtents(node, &ascent, &descent);
         int32_t parentAscent = 0, parentDescent = 0;
         if (parent && (align.keyword == kCSSValueTextTop || align.keyword == kCSSValueTextBottom))
-            ContentExtents(parent, &parentAscent, &parentDescent);
+            KeptContentExtents(parent, &parentAscent, &parentDescent);
         switch (align.keyword) {
             case kCSSValueSub: shift -= pq; break;
             case kCSSValueSuper: shift += (2 * pfs) / 5; break;

@@ -364,7 +364,10 @@ private:
     static void ContentExtents(Node* node, int32_t* ascent, int32_t* descent);
     // Its inline box: the content area with half the leading (line-height less the content
     // height, negative when the line height is smaller) added above and half below.
-    static void LeadedExtents(Node* node, int32_t* above, int32_t* below);
+    void LeadedExtents(Node* node, int32_t* above, int32_t* below);
+    // ContentExtents, kept per node until the context is laid out again or its styles change:
+    // every line asks them of each inline element around its text.
+    void KeptContentExtents(Node* node, int32_t* ascent, int32_t* descent);
     // The box of a ::first-line or ::first-letter run style of `owner`.
     static void PseudoExtents(StyleObject* style, Node* owner, short pseudo, int32_t* above, int32_t* below);
     void CalcLineDimensions(TextLayoutLine* line);
@@ -394,6 +397,7 @@ private:
     int32_t mLeft = 0;
     int32_t mRight = 0;
     std::vector<std::unique_ptr<StyleObject>> mStyles;  // every style the context made
+    std::unordered_map<const Node*, std::pair<int32_t, int32_t>> mExtents;  // KeptContentExtents
     std::vector<StyleObject*> mFirstLineStyles;         // per run index of the first line
     StyleObject* mFirstLetterStyle = nullptr;
     Node* mFirstLineElement = nullptr;
