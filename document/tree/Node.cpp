@@ -281,8 +281,9 @@ void Node::InitBackgroundImage() {
     for (size_t slot = 0; slot < now.size(); ++slot) {
         LayoutProperties* style = slot == 0 ? GetLayoutPropertiesIfAny() : GetPseudoElementProperties(pseudos[slot]);
         const char* url = style ? style->GetBackgroundImage() : nullptr;
-        // The page's embed settings may show no background images.
-        if (!settings || !IsCachedBackground(url, mDocument->GetPageURL()) || !settings->mShowBackgroundImages)
+        // The page's embed settings may show no background images. The page's address is
+        // looked up only for a picture: most elements have none, and it costs a walk of URLs.
+        if (url && (!settings || !settings->mShowBackgroundImages || !IsCachedBackground(url, mDocument->GetPageURL())))
             url = nullptr;
         void*& handle = now[slot];
         if (!url) {

@@ -30,6 +30,9 @@ public:
     void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
     bool HasProperty(const char* name, bool ownOnly) override;
     ZephValue DefaultValue(int32_t hint) override;
+    // The document's named elements are left out: none is callable, and each image that
+    // finishes loading asks the document for its load handler.
+    ZephValue handlerValue(const char* name) override;
 
     int32_t getNodeRef() const { return mNodeRef; }
     int32_t getDOMType() const { return mDOMType; }

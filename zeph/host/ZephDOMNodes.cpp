@@ -256,6 +256,12 @@ ZephValue ZephNode::Get(const char* name) {
     return ZephEventTarget::Get(name);
 }
 
+ZephValue ZephNode::handlerValue(const char* name) {
+    if (mNodeType != 9) return Get(name);
+    if (!mMembersMade) makeMembers();
+    return ZephEventTarget::Get(name);
+}
+
 void ZephNode::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) {
     if (!mMembersMade) makeMembers();
     if ((mDOMType == 68 || mDOMType == 69) &&

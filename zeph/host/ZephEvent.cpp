@@ -355,7 +355,8 @@ bool ZephEvents::isHandlerName(const char* name) {
 
 ZephTypeObject* ZephEvents::handlerOf(ZephTypeObject* target, const char* name) {
     if (!target || !name) return nullptr;
-    const ZephValue value = target->Get(name);
+    auto* eventTarget = target->isEventTarget() ? static_cast<ZephEventTarget*>(target) : nullptr;
+    const ZephValue value = eventTarget ? eventTarget->handlerValue(name) : target->Get(name);
     if (ZephErrors::isError()) {
         ZephErrors::resetError();
         return nullptr;

@@ -53,6 +53,9 @@ public:
     ~ZephEventTarget() override;
 
     bool isEventTarget() override { return true; }
+    // The value a handler of the name is read from: what Get gives, less anything that can
+    // never be called (a document's named elements, looked up by a walk of its tree).
+    virtual ZephValue handlerValue(const char* name) { return Get(name); }
 
     // Names with a leading "on" are taken without it. Adding a listener already there does
     // nothing; the newest listener of a name runs first.
