@@ -23,10 +23,10 @@ long CSS2Parser::sCSSID = CSS2Parser::kCounterIDStart;
 StyleErrorList::~StyleErrorList() = default;
 StyleDocument::~StyleDocument() = default;
 
-using CSS2ParserText::Lower;
 using CSS2ParserText::EqualsNoCase;
 using CSS2ParserText::kKindError;
 using CSS2ParserText::kKindHint;
+using CSS2ParserText::Lower;
 
 // ---- Life ----
 
@@ -368,6 +368,20 @@ void CSS2Parser::AddRuleset(CSS2Ruleset* ruleset) {
     ruleset->mFirstSubject = mSubjects.size();
     for (CSS2SelectorScope* c = ruleset->GetSelector()->mFirst; c; c = c->mNext)
         if (c->mLast) mSubjects.push_back(Subject{ruleset, c, c->mLast->mTag});
+}
+
+const std::vector<uint32_t>& CSS2Parser::GetSubjectsOfTag(int16_t tag) const {
+    if (mSubjectsIndexed != mSubjects.size()) {
+        mSubjectsByTag.clear();
+        mSubjectsIndexed = mSubjects.size();
+    }
+    auto [entry, added] = mSubjectsByTag.try_emplace(tag);
+    if (added) {
+        for (size_t at = 0; at < mSubjects.size(); ++at)
+            if (mSubjects[at].tag == tag || mSubjects[at].tag == CSS2SelectorElement::kTagUniversal)
+                entry->second.push_back(uint32_t(at));
+    }
+    return entry->second;
 }
 
 void CSS2Parser::ImportStyleSheet(std::string url, short media) {

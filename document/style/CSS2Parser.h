@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CSS2Declaration;
@@ -72,6 +73,10 @@ public:
         int16_t tag;
     };
     const std::vector<Subject>& GetSubjects() const { return mSubjects; }
+    // The positions in GetSubjects(), ascending, of the chains whose subject is of the tag or
+    // of any tag: an element tries only those, where it would test every chain's tag. Made
+    // when a tag is first asked for, and made again once rulesets are added.
+    const std::vector<uint32_t>& GetSubjectsOfTag(int16_t tag) const;
     long CountRulesets() const;
     long GetImportCount() const { return long(mImportURLs.size()); }
     const std::string& GetImportURL(long index) const { return mImportURLs[size_t(index)]; }
@@ -157,6 +162,8 @@ private:
     CSS2Ruleset* mFirstRuleset = nullptr;  // owned, through the rulesets' links
     CSS2Ruleset* mLastRuleset = nullptr;
     std::vector<Subject> mSubjects;
+    mutable std::unordered_map<int16_t, std::vector<uint32_t>> mSubjectsByTag;
+    mutable size_t mSubjectsIndexed = 0;  // the count of subjects mSubjectsByTag was made for
     long mCSSID;
     long mMessageCount = 0;  // messages given so far, reported or not
     // Line of a position, found by counting forward from the last answer.

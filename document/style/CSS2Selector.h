@@ -59,6 +59,9 @@ public:
     // it says: the node is an element of another tag and no generated box (those match
     // through their parent).
     static bool TagRulesOut(int16_t tag, const Node* node);
+    // Whether the node's tag decides which subject tags can match it (an element that is no
+    // generated box): TagRulesOut then holds for every other tag than its own and universal.
+    static bool TagDecides(const Node* node);
 
     int16_t mTag = kTagUnset;
     Relation mRelation = kDescendant;

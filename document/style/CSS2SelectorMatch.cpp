@@ -84,9 +84,12 @@ bool RetriesLeft(const CSS2SelectorElement* part) {
 
 }  // namespace
 
+bool CSS2SelectorElement::TagDecides(const Node* node) {
+    return node && node->GetNodeType() == kNodeTypeElement && !IsGeneratedBox(node);
+}
+
 bool CSS2SelectorElement::TagRulesOut(int16_t tag, const Node* node) {
-    return tag != kTagUniversal && node && node->GetNodeType() == kNodeTypeElement && !IsGeneratedBox(node) &&
-           node->GetTag() != tag;
+    return tag != kTagUniversal && TagDecides(node) && node->GetTag() != tag;
 }
 
 struct CSS2SelectorElement::Failures {

@@ -6,6 +6,7 @@
 #include "document/style/CSS2Ruleset.h"
 #include "document/style/CSS2Selector.h"
 #include "document/style/StyleDocument.h"
+#include "document/tree/Node.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/FSSpecList.h"
 #include "foundation/UnicodeText.h"
@@ -113,20 +114,28 @@ CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* no
         while (at < subjects.size() && subjects[at].ruleset == previous && subjects[at].scope != resume) ++at;
     }
     const bool caseSensitive = IsStrict();
-    for (; at < subjects.size(); ++at) {
-        const CSS2Parser::Subject& subject = subjects[at];
-        if (CSS2SelectorElement::TagRulesOut(subject.tag, node)) continue;
-        if (!(media & subject.ruleset->GetMedia() & mMedia)) continue;
+    auto matches = [&](size_t index) {
+        const CSS2Parser::Subject& subject = subjects[index];
+        if (!(media & subject.ruleset->GetMedia() & mMedia)) return false;
         short flags = 0;
         const CSS2SelectorElement* last = subject.scope->mLast;
-        if (!last->Match(node, caseSensitive, mDocument, flags)) continue;
+        if (!last->Match(node, caseSensitive, mDocument, flags)) return false;
         specificity = last->GetSpecificity();
         pseudoFlags = flags;
         if (cursor) {
-            const bool more = at + 1 < subjects.size() && subjects[at + 1].ruleset == subject.ruleset;
-            *cursor = more ? subjects[at + 1].scope : nullptr;
+            const bool more = index + 1 < subjects.size() && subjects[index + 1].ruleset == subject.ruleset;
+            *cursor = more ? subjects[index + 1].scope : nullptr;
         }
-        return subject.ruleset;
+        return true;
+    };
+    if (CSS2SelectorElement::TagDecides(node)) {
+        // Only the chains of the element's tag and of any tag can match it.
+        const std::vector<uint32_t>& candidates = mParser->GetSubjectsOfTag(node->GetTag());
+        for (auto it = std::lower_bound(candidates.begin(), candidates.end(), at); it != candidates.end(); ++it)
+            if (matches(*it)) return subjects[*it].ruleset;
+    } else {
+        for (; at < subjects.size(); ++at)
+            if (matches(at)) return subjects[at].ruleset;
     }
     if (cursor) *cursor = nullptr;
     return nullptr;

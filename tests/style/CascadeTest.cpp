@@ -150,6 +150,42 @@ TEST_F(Cascade, StyleAttributesBeatSixteenIdsAndLoseToSeventeen) {
     EXPECT_EQ(Color(p->GetLayoutProperties()), "00ff00");
 }
 
+// An element tries only the rules whose subject is of its tag or of any tag: the two kinds
+// still meet in source order, one sheet serves elements of other tags, and a selector group
+// mixing both kinds applies once.
+TEST_F(Cascade, RulesOfTheTagAndOfAnyTagKeepSourceOrder) {
+    struct Case {
+        const char* css;
+        int16_t tag;
+        const char* winner;
+    };
+    // "body .x" and "p.x" weigh the same (one class, one tag): the later wins.
+    const Case cases[] = {
+        {"body .x { color: #f00 } p.x { color: #00f }", kTagP, "0000ff"},
+        {"p.x { color: #00f } body .x { color: #f00 }", kTagP, "ff0000"},
+        {"p.x { color: #00f } body .x { color: #f00 } p.x { color: #0f0 }", kTagP, "00ff00"},
+        {"p.x { color: #00f } body .x { color: #f00 }", kTagSpan, "ff0000"},
+        {"span.x { color: #00f } body .x, p.x { color: #f00 } p.x { color: #0f0 }", kTagP, "00ff00"},
+        {"span.x { color: #00f } p.x { color: #0f0 } body .x, p.x { color: #f00 }", kTagP, "ff0000"},
+        {"span.x { color: #00f } p.x { color: #0f0 } body .x, p.x { color: #f00 }", kTagSpan, "ff0000"},
+        {"p.x { color: #0f0 } body .x, span.x { color: #f00 } span.x { color: #00f }", kTagSpan, "0000ff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        const std::vector<UniChar> text = Wide(c.css);
+        StyleSheet sheet(text.data(), long(text.size()) - 1, &sheets, kCSSMediaAll, nullptr, false, 1, 0, false);
+        // The sheet first serves an element of another tag, as a page's sheet does.
+        for (int16_t tag : {int16_t(c.tag == kTagP ? kTagSpan : kTagP), c.tag}) {
+            NodeElement* e = Page(tag, "x");
+            StyleSheetNodeRules rules(e, kCSSMediaScreen);
+            rules.AddStyleSheet(&sheet, kStyleSheetAuthor);
+            e->GetLayoutProperties()->Reset();
+            rules.Finished();
+            if (tag == c.tag) EXPECT_EQ(Color(e->GetLayoutProperties()), c.winner);
+        }
+    }
+}
+
 TEST_F(Cascade, InheritCopiesTheParentsValueOfAnyProperty) {
     sheets.AddPageStyleSheet(
         "div { border-color: #f00; margin-left: 5px; color: #00f; font-size: 30px; background-color: #0f0 }"
