@@ -2,12 +2,14 @@
 // debian-reference-en, installed by scripts/install-deps), each opened by its file: URL in an
 // 800 by 600 page as the browser opens it (the page's linked sheet read through the scheduler,
 // the page decoded, parsed with its elements styled, laid out from the heartbeat) and its first
-// screen drawn. The phases are then timed apart on the same pages, each by the code the load
-// runs for it: decoding the bytes, styling every element again, laying the whole page out
-// again and drawing the first screen; what the whole leaves over them is parsing with the
-// document's own work around it, printed at the end. The largest chapter is also laid out
-// again at a new width and torn down, each timed alone. The peer is libxml2's HTML parser
-// (xmllint --html, Debian package libxml2-utils) parsing the same pages, timed by itself.
+// screen drawn. Each chapter's layouts and drawing are also set against the rest of its load
+// (the tree's own build), printed chapter by chapter at the end. The phases are then timed
+// apart on the same pages, each by the code the load runs for it: decoding the bytes, styling
+// every element again, laying the whole page out again and drawing the first screen; what the
+// whole leaves over them is parsing with the document's own work around it, printed at the
+// end. The largest chapter is also laid out again at a new width and torn down, each timed
+// alone. The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils)
+// parsing the same pages, timed by itself.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -119,6 +121,57 @@ void BM_Ours_LoadToFirstPaint(benchmark::State& state) {
     state.counters["layouts"] = double(layouts) / double(state.iterations());
 }
 BENCHMARK(BM_Ours_LoadToFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Each chapter loaded into a page of its own (the previous page's teardown stays outside the
+// clock) and its first screen drawn. The load less the layouts it ran is the tree's own build:
+// reading, decoding, parsing with the styling, and the document's work around them; the
+// layouts with the drawing are set against it chapter by chapter, printed at the end.
+struct ChapterTimes {
+    double tree = 0;  // seconds, a load's mean
+    double layoutAndDraw = 0;
+};
+
+std::vector<ChapterTimes>& Chapters() {
+    static std::vector<ChapterTimes> times;
+    return times;
+}
+
+void BM_Chapters_LayoutAndDrawToTree(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    using Clock = std::chrono::steady_clock;
+    const HeadlessPage keeper(kWidth, kHeight);  // keeps the program-wide setup between pages
+    GrafPort canvas(kWidth, kHeight);
+    std::vector<ChapterTimes> times(Pages().size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < Pages().size(); ++i) {
+            auto page = std::make_unique<HeadlessPage>(kWidth, kHeight);
+            const auto start = Clock::now();
+            std::string failure;
+            if (!page->Load(("file://" + Pages()[i].path).c_str(), 60, failure)) {
+                state.SkipWithError((Pages()[i].path + ": " + failure).c_str());
+                return;
+            }
+            const auto loaded = Clock::now();
+            DrawFirstScreen(*page, canvas);
+            const auto drawn = Clock::now();
+            const double layouts = page->GetDocument().GetLayoutSeconds();
+            times[i].tree += std::chrono::duration<double>(loaded - start).count() - layouts;
+            times[i].layoutAndDraw += layouts + std::chrono::duration<double>(drawn - loaded).count();
+            state.PauseTiming();
+            page.reset();
+            state.ResumeTiming();
+        }
+    }
+    double worst = 0;
+    for (ChapterTimes& chapter : times) {
+        chapter.tree /= double(state.iterations());
+        chapter.layoutAndDraw /= double(state.iterations());
+        if (chapter.tree > 0) worst = std::max(worst, chapter.layoutAndDraw / chapter.tree);
+    }
+    state.counters["worst"] = worst;  // the largest chapter ratio of layout and drawing to tree
+    Chapters() = std::move(times);
+}
+BENCHMARK(BM_Chapters_LayoutAndDrawToTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The page's bytes into UTF-16 by the document's decoder (the chapters are UTF-8).
 void BM_Phase_Decode(benchmark::State& state) {
@@ -260,6 +313,13 @@ int main(int argc, char** argv) {
         if (whole > 0 && phases > 0)
             std::printf("parsing and the document's own work (the whole less the other phases): %.1f ms\n",
                         whole - phases);
+        for (size_t i = 0; i < Chapters().size(); ++i) {
+            const ChapterTimes& chapter = Chapters()[i];
+            if (chapter.tree <= 0) continue;
+            const std::string name = std::filesystem::path(Pages()[i].path).filename().string();
+            std::printf("%s: layout and drawing %.1f ms, the tree's own build %.1f ms: %.2fx\n", name.c_str(),
+                        chapter.layoutAndDraw * 1000, chapter.tree * 1000, chapter.layoutAndDraw / chapter.tree);
+        }
         reporter.PrintRatio("load to first paint of the Debian Reference's chapters", "BM_Ours_LoadToFirstPaint",
                             "BM_Peer_XmllintParse", "xmllint --html's parse of the same pages");
     });

@@ -371,6 +371,9 @@ public:
     void ScheduleArrivingLayout();
     // Runs a due layout; now 0: whatever the due time. keepCount keeps the layout's load count.
     void DoLayout(UInt32 now, bool keepCount);
+    // The time the page's layouts have taken since the document was made, in seconds: the
+    // benchmarks set it against the rest of a load.
+    double GetLayoutSeconds() const { return mLayoutSeconds; }
     // After style-sheet changes: the sheets apply again and the whole page is laid out.
     void Reflow(bool styleChanged, bool newDefaultSheet);
     // After the user changed the settings: the page and its frames take the settings' display
@@ -978,6 +981,7 @@ private:
     unsigned long mFeedsAtLastRun = 0;
     UInt32 mArrivingLayoutTicks = 0;  // how long the last layout while parsing took
     UInt32 mArrivingLayoutEnd = 0;    // and when it ended
+    double mLayoutSeconds = 0;        // every layout's time, added up
     bool mSettleLayout = false;
     bool mFirstScreenShown = false;
     // The layout due is the one that shows the first screenful: deep tables do not hold it.

@@ -182,11 +182,12 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
             }
         }
         mLayingOut = false;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        mLayoutSeconds += took.count();
         UpdateDocumentSize();
         if (mFlags & kParsing) {
-            const auto took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            mArrivingLayoutTicks = UInt32(std::min<long long>(took.count() * 60 / 1000, 3600));
+            const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+            mArrivingLayoutTicks = UInt32(std::min<long long>(milliseconds * 60 / 1000, 3600));
             mArrivingLayoutEnd = UInt32(TickCount());
             // What the parser takes in after a run that followed new data is owed one more
             // layout; the view is filled once the page reaches below it.
