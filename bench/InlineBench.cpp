@@ -1,9 +1,9 @@
 // Inline layout of big blocks: a 1 MB paragraph of words and a 1 MB pre block of short lines,
 // laid out in Ahem, and the paragraph laid out again at a new width. Each page is built and
-// styled by hand once (html, a body of 800 pixels and the text in its inline container, as the
-// tree builder makes it); the clock runs over the page's layout. The peers fill lines of the
-// same text with Debian's coreutils: fmt (the paragraph at 80 columns, like 800 pixels of
-// 10-pixel Ahem) and expand (the pre block's tabs and lines).
+// styled by hand (html, a body of 800 pixels and the text in its inline container, as the tree
+// builder makes it); the clock runs over a new page's first layout, and over layouts of one page
+// again. The peers fill lines of the same text with Debian's coreutils: fmt (the paragraph at
+// 80 columns, like 800 pixels of 10-pixel Ahem) and expand (the pre block's tabs and lines).
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
@@ -170,10 +170,53 @@ private:
     Node* mContainer = nullptr;
 };
 
-void LayoutParagraph(benchmark::State& state) {
-    InlinePage page(800);
+void FillParagraph(InlinePage& page) {
     page.Text(Paragraph());
     page.Finish();
+}
+
+// The same words, every fourth one in a span of its own: many runs in one block.
+void FillSpans(InlinePage& page) {
+    const std::u16string text = Paragraph();
+    size_t start = 0, words = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u' ' || ++words % 4) continue;
+        page.Text(page.Span(page.Container()), text.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    page.Text(text.substr(start));
+    page.Finish();
+}
+
+// A page's first layout, as a reader's first load makes it (and as fmt reads its file anew each
+// time): a new page each pass, only its layout timed. The passes below lay the same page out
+// again, reusing what the first layout made.
+void FirstLayout(benchmark::State& state, const char* name, void (*fill)(InlinePage&)) {
+    double total = 0;
+    int32_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<InlinePage>(800);
+        fill(*page);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        lines = page->Layout();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0) Timings()[name] = total / double(state.iterations());
+    state.counters["lines"] = lines;
+}
+void FirstLayoutParagraph(benchmark::State& state) { FirstLayout(state, "first paragraph", FillParagraph); }
+BENCHMARK(FirstLayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void FirstLayoutOfSpans(benchmark::State& state) { FirstLayout(state, "first spans", FillSpans); }
+BENCHMARK(FirstLayoutOfSpans)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void LayoutParagraph(benchmark::State& state) {
+    InlinePage page(800);
+    FillParagraph(page);
     int32_t lines = 0;
     {
         Timed timed(state, "paragraph");
@@ -184,18 +227,9 @@ void LayoutParagraph(benchmark::State& state) {
 }
 BENCHMARK(LayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same words, every fourth one in a span of its own: many runs in one block.
 void LayoutParagraphOfSpans(benchmark::State& state) {
     InlinePage page(800);
-    const std::u16string text = Paragraph();
-    size_t start = 0, words = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u' ' || ++words % 4) continue;
-        page.Text(page.Span(page.Container()), text.substr(start, i + 1 - start));
-        start = i + 1;
-    }
-    page.Text(text.substr(start));
-    page.Finish();
+    FillSpans(page);
     int32_t lines = 0;
     {
         Timed timed(state, "spans");
@@ -271,6 +305,8 @@ int main(int argc, char** argv) {
         if (t.count(ours) && t.count(peer) && t.at(peer) > 0)
             std::printf("%s / %s: %.2f (below 1: faster than the peer)\n", ours, peer, t.at(ours) / t.at(peer));
     };
+    ratio("first paragraph", "fmt");
+    ratio("first spans", "fmt");
     ratio("paragraph", "fmt");
     ratio("spans", "fmt");
     ratio("pre", "expand");
