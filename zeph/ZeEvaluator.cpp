@@ -174,7 +174,8 @@ inline ZephValue ZeEvaluator::localValue(const ZeNode* n) {
 }
 
 inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
-    if (IsError(mEngine)) return nullptr;
+    // No error is pending here: a statement starts without one, and an expression that
+    // answers a value leaves none (eval still checks, for every other node).
     if (n->flags & zfLocal) return localValue(n);
     if (n->kind == ZeNodeKind::Number) return ZephGlobals::getNumber(&mEngine, n->number);
     return eval(n);

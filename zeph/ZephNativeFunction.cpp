@@ -24,6 +24,7 @@ struct ZephCallFrame {
     ZephArgumentsRecord* activationRecord;  // the activation's `arguments`; null while slots hold the locals
     ZephCallFrame* callerFrame;             // the call whose arguments object is arguments.caller
     ZephValue callerArguments;              // arguments.caller when there is no such call
+    ZephValue callerFunction;               // f.caller during the call
     ZephTypeObject* argumentsObject = nullptr;
     ZephCallFrame* below = nullptr;  // the frames of the calls under way, innermost first
     ZeSlots* slots = nullptr;        // the locals of a slotted function's call
@@ -78,6 +79,35 @@ private:
     ZephCallFrame* mFrame = nullptr;
 };
 
+// A function's own `caller`: while a call of the function runs, its frame is bound and the
+// record answers that call's caller, without a store at each call's start and end. A store
+// ends the binding.
+class ZephCallerRecord final : public ZephProperty {
+public:
+    explicit ZephCallerRecord(Zeph* engine) : ZephProperty(engine, "caller", ZephGlobals::globalNull, prDontDelete) {}
+
+    ZephValue getValue() override { return mFrame ? mFrame->callerFunction : mValue; }
+    void setValue(ZephValue value) override {
+        mFrame = nullptr;
+        ZephProperty::setValue(value);
+    }
+    ZephCallFrame* boundFrame() const { return mFrame; }
+    // The value a saved binding stands for.
+    static ZephValue valueOf(ZephValue stored, const ZephCallFrame* frame) {
+        return frame ? frame->callerFunction : stored;
+    }
+    // Binds a frame, or puts back a value and binding saved before; the record is the
+    // function's own, DontDelete, as at its making.
+    void bind(ZephValue value, ZephCallFrame* frame) {
+        if (!(storedValue() == value)) ZephProperty::setValue(value);
+        mFrame = frame;
+        if (getAttributes() != prDontDelete) setAttributes(prDontDelete);
+    }
+
+private:
+    ZephCallFrame* mFrame = nullptr;
+};
+
 ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters,
                                        const char* body, bool wrap, int32_t line, int32_t column, const char* callID,
                                        const ZephContext* scopeFrom, bool isExpression)
@@ -108,8 +138,8 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
     // Both records stay for the function's life (DontDelete): calls reach them directly.
     mOwnArguments = new ZephArgumentsRecord(engine, ZephGlobals::globalNull);
     if (mOwnArguments) addProperty(mOwnArguments);
-    Put("caller", ZephGlobals::globalNull, prDontDelete, false);
-    mOwnCaller = findProperty("caller");
+    mOwnCaller = new ZephCallerRecord(engine);
+    if (mOwnCaller) addProperty(mOwnCaller);
 }
 
 ZephNativeFunction::~ZephNativeFunction() = default;
@@ -326,7 +356,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         }
     }
 
-    ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments};
+    ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments, callerFunction};
     frame.below = sFrames;
     frame.slots = slots;
     frame.context = context;
@@ -339,7 +369,9 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     auto* ownArguments = static_cast<ZephArgumentsRecord*>(mOwnArguments);
     const ZephValue savedArguments = ownArguments->storedValue();
     ZephCallFrame* const savedFrame = ownArguments->boundFrame();
-    const ZephValue savedCaller = mOwnCaller->getValue();
+    auto* ownCaller = static_cast<ZephCallerRecord*>(mOwnCaller);
+    const ZephValue savedCaller = ownCaller->storedValue();
+    ZephCallFrame* const savedCallerFrame = ownCaller->boundFrame();
     if (hasWatches()) {
         if (ZephTypeObject* object = frame.materialize()) setOwn(ownArguments, "arguments", object);
     } else {
@@ -358,7 +390,10 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
     for (size_t i = size_t(count); !slotted && i < mParameters.size(); ++i)
         activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
-    setCaller(callerFunction);
+    if (hasWatches())
+        setOwn(ownCaller, "caller", callerFunction);
+    else
+        ownCaller->bind(savedCaller, &frame);
 
     if (const ScopeNode* list = getScopeList()) {
         for (; list; list = list->next) context->pushScope(list->object);
@@ -406,7 +441,12 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ownArguments->bind(savedArguments, savedFrame);
         ownArguments->setAttributes(prDontDelete);
     }
-    setCaller(savedCaller ? savedCaller : ZephGlobals::globalNull);
+    if (hasWatches()) {
+        ZephValue restored = ZephCallerRecord::valueOf(savedCaller, savedCallerFrame);
+        setOwn(ownCaller, "caller", restored ? restored : ZephGlobals::globalNull);
+    } else {
+        ownCaller->bind(savedCaller, savedCallerFrame);
+    }
     return result;
 }
 
@@ -418,14 +458,6 @@ bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, Zep
     }
     object->addProperty(record);
     return true;
-}
-
-void ZephNativeFunction::setCaller(ZephValue value) {
-    // A recursive call finds its own function there already: nothing changes, nothing to mark.
-    if (mOwnCaller && !hasWatches() && mOwnCaller->storedValue() == value && !mOwnCaller->getSharedProperty() &&
-        mOwnCaller->getAttributes() == prDontDelete)
-        return;
-    setOwn(mOwnCaller, "caller", value);
 }
 
 void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValue value) {

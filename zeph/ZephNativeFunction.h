@@ -65,8 +65,6 @@ private:
     // A new record in an object known to hold none of that name; false (error 1 raised) when
     // memory is short.
     bool addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes);
-    // f.caller, stored as setOwn does unless it holds the value already.
-    void setCaller(ZephValue value);
     // Stores one of the function's own bookkeeping properties (arguments, caller).
     void setOwn(ZephProperty* record, const char* name, ZephValue value);
 
@@ -82,7 +80,7 @@ private:
     const ZeFunctionInfo* mInfo = nullptr;  // owned by mTree
     ZephActivation* mEnclosing = nullptr;
     ZephProperty* mOwnArguments = nullptr;  // the own `arguments` and `caller` (DontDelete)
-    ZephProperty* mOwnCaller = nullptr;
+    ZephProperty* mOwnCaller = nullptr;     // bound to the innermost running call's frame
 };
 
 // A function bound to an extra scope object, put between the activation and the function's

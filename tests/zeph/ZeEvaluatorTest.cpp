@@ -334,6 +334,13 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis) {
         {"var f = function fact() { fact = 1; return typeof fact; }; print(f());", "function"},
         {"function f() { return f.arguments[0]; } print(f(7), f.arguments);", "7 null"},
         {"function c() { return c.caller; } function d() { return c(); } print(d() === d, c());", "true null"},
+        // f.caller follows the innermost call, comes back as each call ends, and a store in a
+        // call lasts only until it ends.
+        {"function r(n) { return n ? r(n - 1) : r.caller === r; }"
+         " function top() { return r(2) + ' ' + (r.caller === null); } print(top(), r.caller);",
+         "true true null"},
+        {"function s() { s.caller = 5; return s.caller; } function u() { return s(); } print(u(), s.caller);",
+         "5 null"},
         {"function f() { return arguments.callee === f && arguments instanceof Array; } print(f());", "true"},
         {"function mk() { var n = 0; return function () { return ++n; }; } var a = mk(), b = mk(); a(); print(a(), "
          "b());",
