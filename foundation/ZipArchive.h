@@ -23,7 +23,7 @@ public:
         std::string name;
         std::string data;
         std::time_t modified = 0;
-        std::string comment;  // none when empty
+        std::string comment{};  // none when empty
     };
 
     // Writes the entries, in order, to a new archive at path (replacing what was there only

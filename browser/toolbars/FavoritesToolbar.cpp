@@ -97,7 +97,7 @@ void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
             entry.text = GlobalHotlist::IsSeparator(child)
                              ? "-"
                              : UTF16ToUTF8(child->title.empty() ? UTF8ToUTF16(child->url) : child->title);
-            if (entry.text.empty()) entry.text = "-";
+            if (entry.text.empty()) entry.text.push_back('-');
             menu.InsertItem(entry, menu.CountItems());
             items.push_back(child);
         }

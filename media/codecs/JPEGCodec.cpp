@@ -555,7 +555,8 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     auto* ref = static_cast<_JPEG_REF*>(inState);
     if (!ref->decompressing || inRows <= 0) return 0;
     jpeg_decompress_struct& d = ref->decompress;
-    uint32_t n = std::min<uint32_t>(uint32_t(inRows), d.output_height - ref->rowsDelivered);
+    // Kept unchanged past the setjmp: a local changed between setjmp and longjmp is indeterminate after it.
+    const uint32_t n = std::min<uint32_t>(uint32_t(inRows), d.output_height - ref->rowsDelivered);
     ref->progressInfo.delivering = 1;
     ref->progressInfo.passes = 1;
     ref->progressInfo.pass = 1;
@@ -563,8 +564,8 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     ref->progressInfo.rowsDone = 0;
     if (setjmp(ref->error.jump)) return MapLibraryError(ref);
     if (!d.buffered_image) {
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
-        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+        const uint32_t wanted = ReportProgress(ref->progress, &ref->progressInfo) < 0 ? 0 : n;
+        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, wanted, [&](uint32_t i) {
             return ReadOneRow(ref, outPixels + size_t(i) * inRowBytes);
         });
         ref->rowsDelivered += done;
@@ -591,9 +592,9 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
         ref->progressInfo.rows = n;
     }
     ref->progressInfo.rowsDone = 0;
-    if (ReportProgress(ref->progress, &ref->progressInfo) < 0) n = 0;
+    const uint32_t wanted = ReportProgress(ref->progress, &ref->progressInfo) < 0 ? 0 : n;
     size_t copy = std::min<size_t>(size_t(inRowBytes), ref->stride);
-    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, wanted, [&](uint32_t i) {
         std::memcpy(outPixels + size_t(i) * inRowBytes,
                     ref->progressiveBuffer + size_t(ref->rowsDelivered + i) * ref->stride, copy);
         return true;

@@ -56,8 +56,8 @@ struct DisplayEvent {
     int32_t button = 1;             // mouse: 1 left, 2 middle, 3 right
     int32_t clicks = 1;             // mouse down: 2 for a double click
     int32_t width = 0, height = 0;  // Resized; wheel deltas in width (h) and height (v)
-    std::string text;               // TextInput, drags
-    std::vector<std::string> uris;  // drags: the URIs offered
+    std::string text{};             // TextInput, drags
+    std::vector<std::string> uris{};  // drags: the URIs offered
 };
 
 // Data an outgoing drag offers other programs: a MIME type and its bytes.

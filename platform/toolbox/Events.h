@@ -44,6 +44,6 @@ struct EventRecord {
     // Pointer-sized: update and activate events carry the window here.
     uintptr_t message = 0;
     UInt32 when = 0;  // tick count at which the event happened
-    Point where;      // global coordinates of the mouse
+    Point where{};    // global coordinates of the mouse
     EventModifiers modifiers = 0;
 };

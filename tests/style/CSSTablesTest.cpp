@@ -108,7 +108,9 @@ TEST(CSS2Properties, NamesEachShorthandsLonghands) {
         const auto property = CSSPropertyID(id);
         SCOPED_TRACE(CSS2Properties::GetPropertyName(property));
         const auto longhands = CSS2Properties::GetLonghands(property);
-        if (CSS2Properties::sProperty[id].parts[0] != 0) EXPECT_FALSE(longhands.empty());
+        if (CSS2Properties::sProperty[id].parts[0] != 0) {
+            EXPECT_FALSE(longhands.empty());
+        }
         for (CSSPropertyID longhand : longhands) {
             EXPECT_TRUE(CSS2Properties::GetLonghands(longhand).empty());
             EXPECT_EQ(CSS2Properties::sProperty[longhand].parts[0], 0);

@@ -535,7 +535,7 @@ void CFilterWindow::SetPanel() {
     const bool noURLs = config && mPanelRow && GlobalFilterManager::CountURLRefs(config, mPanelRow) == 0;
     WindowTools::SetVisible(this, kFilterNoURLsNote, noURLs);
     mHasReference = false;
-    if (pageID != kFilterFirstPanelPage + GlobalFilterManager::kEmbed - 1) AttachRules(nullptr, true);
+    if (pageID != PaneIDT(kFilterFirstPanelPage + PaneIDT(GlobalFilterManager::kEmbed) - 1)) AttachRules(nullptr, true);
     if (!page) return;
     if (pageID == kFilterConfigPage) {
         FillConfigPage();
@@ -772,9 +772,12 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             const PaneIDT table = inMessage == 1222 || inMessage == 1223 || inMessage == 1230   ? kFilterURLRuleTable
                                   : inMessage == 1224 || inMessage == 1225 || inMessage == 1232 ? kFilterSizeRuleTable
                                                                                                 : kFilterNameRuleTable;
-            const CommandT command = inMessage == 1222 || inMessage == 1224 || inMessage == 1227   ? cmd_FilterNewRule
-                                     : inMessage == 1223 || inMessage == 1225 || inMessage == 1228 ? cmd_FilterDelete
-                                                                                                   : cmd_FilterEditRow;
+            CommandT command = cmd_FilterEditRow;
+            if (inMessage == 1222 || inMessage == 1224 || inMessage == 1227) {
+                command = cmd_FilterNewRule;
+            } else if (inMessage == 1223 || inMessage == 1225 || inMessage == 1228) {
+                command = cmd_FilterDelete;
+            }
             if (CListOutlineTable* rules = GetTable(table); rules && !mRulesReadOnly)
                 rules->ProcessCommand(command, nullptr);
             UpdateRuleButtons();

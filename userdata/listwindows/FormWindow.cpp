@@ -38,7 +38,7 @@ std::u16string ListText(const UnicodeList& inList, SInt32 inIndex) {
 
 // An empty text is kept as "?", so that no entry disappears by being emptied.
 void StoreText(UnicodeList& ioList, SInt32 inIndex, std::u16string inText) {
-    if (inText.empty()) inText = u"?";
+    if (inText.empty()) inText.push_back(u'?');
     if (inIndex < 1 || inIndex > ioList.Count()) return;
     ioList.Set(UInt16(inIndex), reinterpret_cast<const UniChar*>(inText.c_str()));
 }

@@ -132,7 +132,7 @@ void NodeInput::SetIntrinsicDimensions(long width, long height, bool natural) {
 
 DOMType NodeInput::GetDOMType() {
     NodeAttr* type = GetAttribute(int16_t(kAttrType));
-    switch (type != nullptr ? type->GetValueID() : kNoValueID) {
+    switch (type != nullptr ? type->GetValueID() : int16_t(kNoValueID)) {
         case kValueButton: return 61;
         case kValueCheckbox: return 62;
         case kValueFile: return 63;
