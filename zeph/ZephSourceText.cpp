@@ -6,20 +6,25 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == 0x2028 || c == 0x2029; }
 
-void Escape(std::string& out, char16_t c) {
+// After an escaping backslash ("\ሴ") the escape takes the backslash's place: an escaped
+// character that is no escape letter is the character itself, and the engine reads the \u form
+// as the character in a string and a pattern alike (kept, the backslash would escape itself).
+void Escape(std::string& out, char16_t c, bool escaped) {
+    if (escaped) out.pop_back();
     char units[8];
     std::snprintf(units, sizeof units, "\\u%04X", unsigned(c));
     out += units;
 }
 
-// A unit outside a string literal of a page, or anywhere in the other forms.
-void Put(std::string& out, char16_t c, ZephSourceForm form, bool inString) {
+// A unit outside a string literal of a page, or anywhere in the other forms; escaped: the unit
+// before it is a backslash that escapes it.
+void Put(std::string& out, char16_t c, ZephSourceForm form, bool inString, bool escaped) {
     if (c == 0 && form != ZephSourceForm::kPage) {
-        if (form == ZephSourceForm::kEval) Escape(out, c);
+        if (form == ZephSourceForm::kEval) Escape(out, c, escaped);
     } else if (IsSeparator(c) && !inString) {
         out.push_back('\n');
     } else if (c > 255) {
-        Escape(out, c);
+        Escape(out, c, escaped);
     } else if (c == 0xA0 && form == ZephSourceForm::kPage && !inString) {
         out.push_back(' ');
     } else {
@@ -45,9 +50,12 @@ std::string PageToZeph(const char16_t* text, size_t length) {
     enum class At { Code, String, LineComment, BlockComment };
     At at = At::Code;
     char16_t quote = 0;
+    bool escapes = false;  // the unit before is a backslash in code (a pattern's) escaping this one
     for (size_t i = 0; i < length; ++i) {
         const char16_t c = text[i];
         const char16_t next = i + 1 < length ? text[i + 1] : 0;
+        const bool escaped = escapes;
+        escapes = false;
         switch (at) {
             case At::String:
                 if (c == '\\' && i + 1 < length) {
@@ -57,7 +65,7 @@ std::string PageToZeph(const char16_t* text, size_t length) {
                     if (IsSeparator(next))
                         out.push_back('\n');
                     else if (next > 255)
-                        Escape(out, next);
+                        Escape(out, next, true);
                     else
                         out.push_back(char(next));
                     continue;
@@ -91,7 +99,8 @@ std::string PageToZeph(const char16_t* text, size_t length) {
                 }
                 break;
         }
-        Put(out, c, ZephSourceForm::kPage, at == At::String);
+        Put(out, c, ZephSourceForm::kPage, at == At::String, escaped);
+        escapes = at == At::Code && c == '\\' && !escaped;
     }
     return out;
 }
@@ -103,6 +112,10 @@ std::string UnicodeToZeph(const char16_t* text, size_t length, ZephSourceForm fo
     if (form == ZephSourceForm::kPage) return PageToZeph(text, length);
     std::string out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i) Put(out, text[i], form, false);
+    bool escaped = false;
+    for (size_t i = 0; i < length; ++i) {
+        Put(out, text[i], form, false, escaped);
+        escaped = text[i] == '\\' && !escaped;
+    }
     return out;
 }

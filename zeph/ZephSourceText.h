@@ -1,8 +1,8 @@
 #pragma once
 
 // Script text in the engine's 8-bit form, the one its tokenizer reads: Latin-1 bytes, every
-// other UTF-16 unit as a \uXXXX escape, and the line and paragraph separators (U+2028, U+2029)
-// as line feeds. The engine's text ends at a NUL byte; each caller says what becomes of one.
+// other UTF-16 unit as a \uXXXX escape (one escaped by a backslash too, in the backslash's
+// place), and the line and paragraph separators (U+2028, U+2029) as line feeds. The engine's text ends at a NUL byte; each caller says what becomes of one.
 
 #include <cstddef>
 #include <string>

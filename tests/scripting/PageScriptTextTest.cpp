@@ -1,6 +1,6 @@
 // The text of a page's scripts as the engine gets it: the line and paragraph separators end a
 // line in code and in comments, and stay characters of a string; characters beyond Latin-1
-// reach strings unchanged. A link's javascript: address is kept in the same form.
+// reach strings unchanged, escaped or not. A link's javascript: address is kept in the same form.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -16,7 +16,7 @@
 class PageScriptText : public ScriptPageTest {};
 
 TEST_F(PageScriptText, LineAndParagraphSeparatorsEndLinesOutsideStrings) {
-    const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9", ethiopic = "\xE1\x88\xB4";  // U+1234
     struct Case {
         std::string what, script, name, expected;
     };
@@ -33,6 +33,9 @@ TEST_F(PageScriptText, LineAndParagraphSeparatorsEndLinesOutsideStrings) {
         {"quotes in a comment open no string",
          "var f = 1; // don't" + ls + "f = 8; var g = 'it\\'s' + ' \xE2\x82\xAC';", "f", "8"},
         {"an escaped quote does not end the string", "var g = 'it\\'s " + ls + "';  var h = g.length;", "h", "6"},
+        {"an escaped character beyond Latin-1 is the character, in a string and a pattern",
+         "var k = '\\" + ethiopic + "'; var m = k.length + ' ' + k.charCodeAt(0) + ' ' + /\\" + ethiopic + "/.test(k);",
+         "m", "1 4660 true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
