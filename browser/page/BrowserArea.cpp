@@ -952,8 +952,9 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
 
 FrameDocumentPtr BrowserArea::CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) {
     auto* view = new FrameView(*this, this, request);
-    FrameDocumentPtr child(new Document(view, &page, page.IsPrinting(), request.isolated));
-    view->SetDocument(child.get(), frame);
+    auto* document = new Document(view, &page, page.IsPrinting(), request.isolated);
+    FrameDocumentPtr child(document);
+    view->SetDocument(document, frame);
     mFrameViews.push_back(view);
     LayoutFrameset();
     return child;

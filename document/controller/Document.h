@@ -143,6 +143,9 @@ public:
     // drainFirst: the queued events go first.
     long CallEventHandler(Node* target, int16_t eventID, const EventRecord* event = nullptr, bool bubble = true,
                           Node* related = nullptr, bool force = false, bool drainFirst = false);
+    long RunEventHandler(Node* target, int16_t eventID, const EventRecord* event) override {
+        return CallEventHandler(target, eventID, event);
+    }
     // The window's handler of a load, unload, focus or blur of the page.
     void CallWindowEventHandler(int16_t eventID);
     // A handler of the document object ("onreadystatechange": the tree or the data changed).
@@ -197,12 +200,12 @@ public:
     void SetMargins(short horizontal, short vertical);
     bool IsLoading() const { return mFlags & kLoading; }
     // The page, or a frame of it, is still loading.
-    bool IsBusy() const;
-    bool IsParsing() const { return mFlags & kParsing; }
+    bool IsBusy() const override;
+    bool IsParsing() const override { return mFlags & kParsing; }
     bool IsLoadComplete() const { return mFlags & kLoadComplete; }
     // Style sheets, scripts or object types of the page still being fetched.
     bool HasPendingExternalFiles() const { return !mExternalFiles.empty(); }
-    bool IsAlive() const { return mFlags & kAlive; }
+    bool IsAlive() const override { return mFlags & kAlive; }
     bool IsSecure() const { return mFlags & kSecure; }
     long GetLoadCount() const { return mLoadCount; }
     Node* GetRootNode() const { return mRoot; }
@@ -265,7 +268,7 @@ public:
     // An object element's type as its probe found it ("invalid" when the probe failed); null
     // before the probe answered.
     void SetContentType(const char* type, Node* node);
-    const char* GetObjectContentType(Node* node) const;
+    const char* GetObjectContentType(Node* node) const override;
 
     // The heartbeat: applies what the download messages left, in their order. The rest of
     // the document's periodical work joins it as it is built.
@@ -277,8 +280,8 @@ public:
     // False when the count did not rise: late work of a page whose load completed does not
     // reopen it, and must not take a count off later either. A frame's count comes from its
     // child document and reopens a complete page until the frame is done.
-    bool IncreaseDownloadCount(bool fromChild = false);
-    void DecreaseDownloadCount();
+    bool IncreaseDownloadCount(bool fromChild = false) override;
+    void DecreaseDownloadCount() override;
     void OnLoad();
     // A frame's count in its parent given back (completed, stopped or gone).
     void ReleaseParentCount();
@@ -301,6 +304,7 @@ public:
     // Form controls (DocumentMouse.cpp). A control of this page took the focus: the page view
     // hears it, and the window then gives the Return key to the control.
     void SetFocusInForm();
+    void ControlTookFocus(Node* control) override;
     // A Return or Enter key for the control with the focus, when it is of this page or of one
     // of its frames: the control handles it (a text field submits its form). False when no
     // control of the page has the focus.
@@ -316,6 +320,8 @@ public:
     void SetPrevActiveFormElement();
     // A control that took the focus becomes the active one.
     void SetActiveFormElement(Node* control);
+    // A form's submission, opened with the page's address as its referrer.
+    void SubmitForm(CURL& url) override;
     // The active control becomes the keyboard target; false without one.
     bool FocusActiveFormElement();
     // The page's forms (1-based, in the order they were parsed) as saved records, and a saved
@@ -357,6 +363,8 @@ public:
     // document's load still holds of the page is given back, and the element is forgotten, since
     // a document being built into may outlive it.
     void DetachFromFrame();
+    // Detached from its frame, then deleted as Delete does.
+    void DeleteFromFrame() override;
     // The frame element that shows this document; null for a page.
     Node* GetFrameElement() const { return mFrameElement; }
     // The frame's scrolling attribute and its current mode: 0 never, 1 always, 2 automatic.
@@ -597,7 +605,7 @@ public:
     LListener* GetImageListener() override { return static_cast<ExternalFileDocument*>(this); }
     PrefsEmbed* GetPictureSettings() override { return &mEmbed; }
     PrefsEmbed& GetEmbedPrefs() { return mEmbed; }
-    bool IsStoppedByUser() const { return mFlags & kStoppedByUser; }
+    bool IsStoppedByUser() const override { return mFlags & kStoppedByUser; }
     // The scroll bars' messages 65000-65100 (data: ScrollMessage); true when taken.
     bool ProcessScrollMessage(MessageT message, void* data);
     // Every element's scroll area to where its box is now.

@@ -129,6 +129,17 @@ void Document::SetActiveFormElement(Node* control) {
         if (controls[i] == control) mActiveFormElement = SInt32(i);
 }
 
+void Document::ControlTookFocus(Node* control) {
+    SetActiveFormElement(control);
+    SetFocusInForm();
+}
+
+void Document::SubmitForm(CURL& url) {
+    const std::string referrer = GetPageURL() ? GetPageURL() : "";
+    // Opening replaces the page: the form and its controls may be gone when it returns.
+    Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, GetWebArchive(), kOpenDocFormSubmit);
+}
+
 bool Document::FocusActiveFormElement() {
     NodeFormElement* control = GetActiveFormElement();
     return control && LCommander::SwitchTarget(control);

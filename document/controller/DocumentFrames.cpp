@@ -106,7 +106,7 @@ Node* Document::GetFrameNode(short n) const {
 
 Document* Document::GetFrame(short n) const {
     Node* frame = GetFrameNode(n);
-    return frame != nullptr ? static_cast<NodeFrame*>(frame)->GetChildDocument() : nullptr;
+    return frame != nullptr ? static_cast<Document*>(static_cast<NodeFrame*>(frame)->GetChildDocument()) : nullptr;
 }
 
 bool Document::CheckFrameRecursion(long depth) const {
@@ -192,11 +192,11 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     if (src != nullptr) url = refused ? "about:recursion" : FrameSourceURL(src);
     if (!noLoad && !url.empty() && !IsPrinting()) request.url = url.c_str();
 
-    Document* child = frame->GetChildDocument();
+    auto* child = static_cast<Document*>(frame->GetChildDocument());
     if (child == nullptr) {
         if (mView == nullptr) return;
         frame->SetChildDocument(mView->CreateFrameDocument(*this, frame, request));
-        child = frame->GetChildDocument();
+        child = static_cast<Document*>(frame->GetChildDocument());
         if (child == nullptr) return;
     }
     child->mFrameElement = frame;
@@ -265,10 +265,15 @@ void Document::DetachFromFrame() {
     mFrameElement = nullptr;
 }
 
+void Document::DeleteFromFrame() {
+    DetachFromFrame();
+    Delete(this);
+}
+
 void Document::OpenFrameSource(Node* node) {
     if (node == nullptr || !node->IsElement() || node->GetTag() != kTagFrame) return;
     auto* frame = static_cast<NodeFrame*>(node);
-    Document* child = frame->GetChildDocument();
+    auto* child = static_cast<Document*>(frame->GetChildDocument());
     NodeAttr* src = AttributeOf(frame, kAttrSrc);
     if (child == nullptr || src == nullptr) return;
     std::string url = FrameSourceURL(src);

@@ -15,8 +15,10 @@
 
 #include <cstdint>
 
+class CURL;
 class FSSpec;
 class LListener;
+struct EventRecord;
 struct FontFamilyList;
 struct PrefsEmbed;
 struct PrefsScript;
@@ -116,6 +118,31 @@ public:
     virtual LListener* GetImageListener() { return nullptr; }
     // The web archive the page was opened from; null for none.
     virtual FSSpec* GetWebArchive() { return nullptr; }
+
+    // ---- Event handlers, forms and embedded objects ----
+    // The page's handlers of an event of the node (eventID: the ON... attribute's id; event:
+    // the platform event, null for none), the ancestors' and the document's after it. Answers
+    // 4 when nothing ran, 3 when a handler called preventDefault, 2 when handlers gave no
+    // verdict, else the verdict (0: the default action is cancelled).
+    virtual long RunEventHandler(Node*, int16_t, const EventRecord*) { return 4; }
+    // False once the page is gone (a handler may have closed it).
+    virtual bool IsAlive() const { return true; }
+    // Opens a form's submission (url: its action, data and target) as the page's links open;
+    // the page, the form and its controls may be gone when it returns.
+    virtual void SubmitForm(CURL&) {}
+    // A control of the page took the focus: it becomes the active one, and the window gives it
+    // the Return key.
+    virtual void ControlTookFocus(Node*) {}
+    // The parser is running: an element made now is counted by the parse itself.
+    virtual bool IsParsing() const { return false; }
+    // The user stopped the page's load.
+    virtual bool IsStoppedByUser() const { return false; }
+    // An object element's type as the page's probe found it; null before it answered.
+    virtual const char* GetObjectContentType(Node*) const { return nullptr; }
+    // An object's load the page's load waits for. False when the count did not rise (the
+    // page's load is complete): the object must not take a count off later either.
+    virtual bool IncreaseDownloadCount(bool) { return false; }
+    virtual void DecreaseDownloadCount() {}
 
     // ---- Frames and tables ----
     virtual void OnLoadFrameset(Node* frameset) = 0;

@@ -1,15 +1,14 @@
 #pragma once
 
-// The owning pointer of a frame's child document, for the headers that hand one over without
-// needing the document's class.
+// The owning pointer of a frame's child document, for the headers that hand one over.
 
 #include <memory>
 
-class Document;
+class TreeDocument;
 
-// Child documents go the way the page's documents go (Document::Delete: at once, or once a
-// page being built into the document is done), not by a plain delete.
+// Child documents go the way their own kind says (TreeDocument::DeleteFromFrame), not by a
+// plain delete.
 struct FrameDocumentDeleter {
-    void operator()(Document* document) const;
+    void operator()(TreeDocument* document) const;
 };
-using FrameDocumentPtr = std::unique_ptr<Document, FrameDocumentDeleter>;
+using FrameDocumentPtr = std::unique_ptr<TreeDocument, FrameDocumentDeleter>;

@@ -307,7 +307,7 @@ void Node::InitBackgroundImage() {
     handles[this] = now;
 }
 
-void* Node::GetHTMLDocument() { return nullptr; }
+TreeDocument* Node::GetHTMLDocument() { return nullptr; }
 
 void Node::GetIntrinsicDimensions(long& width, long& height, bool) {
     width = 0;

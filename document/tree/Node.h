@@ -180,7 +180,7 @@ public:
     virtual void ResetComputedDisplayType();
     virtual void* GetBackgroundImage(short which);
     virtual void InitBackgroundImage();
-    virtual void* GetHTMLDocument();
+    virtual TreeDocument* GetHTMLDocument();
     virtual void GetIntrinsicDimensions(long& width, long& height, bool flag);
     virtual void SetIntrinsicDimensions(long width, long height, bool flag);
     virtual bool IsStackContext();

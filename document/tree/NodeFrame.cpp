@@ -1,13 +1,10 @@
 #include "document/tree/NodeFrame.h"
 
-#include "document/controller/Document.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
 
-void FrameDocumentDeleter::operator()(Document* document) const {
-    if (document == nullptr) return;
-    document->DetachFromFrame();
-    Document::Delete(document);
+void FrameDocumentDeleter::operator()(TreeDocument* document) const {
+    if (document != nullptr) document->DeleteFromFrame();
 }
 
 NodeFrame::NodeFrame(TreeDocument* document) : NodeElement(document, kTagFrame) {}

@@ -14,7 +14,7 @@ public:
 
     // The child document; null until the page's frameset builder made one, and after it was
     // released.
-    Document* GetChildDocument() const { return mChild.get(); }
+    TreeDocument* GetChildDocument() const { return mChild.get(); }
     void SetChildDocument(FrameDocumentPtr child);
     // Deletes the child document (the frame left the page).
     void ReleaseChildDocument();

@@ -1,6 +1,6 @@
 #include "document/tree/NodeObject.h"
 
-#include "document/controller/Document.h"
+#include "document/tree/ElementDocument.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -46,8 +46,6 @@ constexpr long kPlaceholderHeight = 24;
 constexpr long kDefaultObjectSize = 150;
 constexpr long kDefaultNestedPageWidth = 300;
 
-Document* PageDocument(Node* node) { return dynamic_cast<Document*>(node->GetDocument()); }
-
 // The attribute's value as 8-bit text (a URL resolved against base when asURL); none when the
 // element has no such attribute.
 std::optional<std::string> ReadText(NodeElement* element, int16_t id, bool asURL = false, const char* base = nullptr) {
@@ -72,8 +70,8 @@ int32_t ClampSize(long value) { return int32_t(std::clamp(value, -1L, 32768L)); 
 
 NodeObject::NodeObject(TreeDocument* document, int16_t tag, Download* download)
     : NodeElement(document, tag), LCommander(nullptr), mDownload(download) {
-    Document* page = PageDocument(this);
-    mData = std::make_unique<ObjectData>(page, this);
+    ElementDocument* page = ElementDocumentOf(this);
+    mData = std::make_unique<ObjectData>(this);
     // An element made while the parser runs is counted by the parse itself.
     SetAccounting(page && page->IsParsing() ? kAccountDone : kAccountNone);
     // Elements whose content may not be shown wait for a data kind before they replace
@@ -89,7 +87,7 @@ NodeObject::~NodeObject() {
 }
 
 bool NodeObject::IsDocumentStopped() {
-    Document* page = PageDocument(this);
+    ElementDocument* page = ElementDocumentOf(this);
     return page && page->IsStoppedByUser();
 }
 
@@ -98,7 +96,7 @@ void NodeObject::SetShown(bool shown) { SetState(kStateShown, shown); }
 // ---- Choosing the data ----
 
 int NodeObject::GetDataInfo() {
-    Document* page = PageDocument(this);
+    ElementDocument* page = ElementDocumentOf(this);
     mType = ReadText(this, kAttrType);
     mCodeType = ReadText(this, kAttrCodetype);
     // The codebase, resolved against the document, is the base of the URLs below. (The
@@ -146,8 +144,8 @@ int NodeObject::GetDataInfo() {
 }
 
 bool NodeObject::AcceptDataObject(const char* type, const char* url) {
-    Document* page = PageDocument(this);
-    const PrefsEmbed* settings = page ? &page->GetEmbedPrefs() : nullptr;
+    ElementDocument* page = ElementDocumentOf(this);
+    const PrefsEmbed* settings = page ? page->GetPictureSettings() : nullptr;
     ObjectDataFactory& kinds = GetObjectDataFactory();
     if (kinds.Accepts(Kind::kImage, type, url)) return !settings || settings->mShowImages;
     if (kinds.Accepts(Kind::kNestedPage, type, url)) return !settings || settings->mShowFrames;
@@ -185,16 +183,15 @@ void NodeObject::MakeData(uint8_t kind) {
                                             : false;
     if (!keep) {
         mData->Stop();
-        Document* page = PageDocument(this);
         ObjectDataFactory& kinds = GetObjectDataFactory();
         if (kind == kKindImage)
-            mData = kinds.Make(Kind::kImage, page, this, 0, 0);
+            mData = kinds.Make(Kind::kImage, this, 0, 0);
         else if (kind == kKindHTML)
-            mData = kinds.Make(Kind::kNestedPage, page, this, mMarginWidth, mMarginHeight);
+            mData = kinds.Make(Kind::kNestedPage, this, mMarginWidth, mMarginHeight);
         else if (kind == kKindPlugin)
-            mData = kinds.Make(Kind::kPlugin, page, this, 0, 0);
+            mData = kinds.Make(Kind::kPlugin, this, 0, 0);
         else
-            mData = std::make_unique<ObjectData>(page, this);
+            mData = std::make_unique<ObjectData>(this);
     }
     mKind = kind;
 }
@@ -217,7 +214,7 @@ void NodeObject::DecideData(long declaredWidth, long declaredHeight, bool force)
         } else if (unsupported == 0 && AcceptDataObject(type, loadURL)) {
             // The type the document learned for the URL replaces a given one unless it is one
             // servers send for anything.
-            Document* page = PageDocument(this);
+            ElementDocument* page = ElementDocumentOf(this);
             const char* learned = page ? page->GetObjectContentType(this) : nullptr;
             if (learned && *learned) mContentType = learned;
             std::string chosen = type ? type : "";
@@ -292,7 +289,7 @@ void NodeObject::InitData() {
     if (mState & kStateLoadRequested) Load();
     if (GetAccounting() == kAccountCounted) {
         SetAccounting(kAccountDone);
-        if (Document* page = PageDocument(this)) page->DecreaseDownloadCount();
+        if (ElementDocument* page = ElementDocumentOf(this)) page->DecreaseDownloadCount();
     }
 }
 
@@ -336,7 +333,7 @@ void NodeObject::StopAnimation() {
 
 long NodeObject::GetAnimationStatus() { return NodeElement::GetAnimationStatus() | mData->GetAnimationStatus(); }
 
-void* NodeObject::GetHTMLDocument() {
+TreeDocument* NodeObject::GetHTMLDocument() {
     return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<NestedPageData*>(mData.get())->GetDocument()
                                                      : nullptr;
 }
@@ -363,9 +360,9 @@ ZephTypeObject* NodeObject::GetScriptReference() {
     if (ZephTypeObject* wrapper = GetScriptWrapper()) return wrapper;
     Zeph* engine = mDocument ? mDocument->GetScriptEngine() : nullptr;
     if (!engine) return nullptr;
-    auto* nested = static_cast<Document*>(GetHTMLDocument());
+    TreeDocument* nested = GetHTMLDocument();
     return GetTreeServices().CreateDOMContainerElement(&mScriptWrapper, engine, GetNodeReference(), GetDOMType(),
-                                                       nested ? nested->GetEngine() : nullptr);
+                                                       nested ? nested->GetScriptEngine() : nullptr);
 }
 
 bool NodeObject::PointInContent(Point local, Point& inside) {
@@ -555,7 +552,7 @@ void NodeObject::GetHTMLLayoutProperties() {
         } else {
             // The margins of a nested page: the page's own unless given (-1: its body's).
             int16_t marginWidth = -1, marginHeight = -1;
-            if (Document* page = PageDocument(this)) page->GetMargins(marginWidth, marginHeight);
+            if (ElementDocument* page = ElementDocumentOf(this)) page->GetMargins(marginWidth, marginHeight);
             long margin = 0;
             if (ReadNumber(this, kAttrMarginwidth, margin) || ReadNumber(this, kAttrLeftmargin, margin))
                 marginWidth = int16_t(std::clamp<long>(margin, 0, INT16_MAX));
@@ -572,8 +569,8 @@ void NodeObject::GetHTMLLayoutProperties() {
 
     // The page's load waits for a shown object until layout has started its data.
     if (GetAccounting() == kAccountNone && !IsHidden() && !mData->GetDataID() && IsInTree() && IsReplaced()) {
-        Document* page = PageDocument(this);
-        if (page && page->IncreaseDownloadCount()) SetAccounting(kAccountCounted);
+        ElementDocument* page = ElementDocumentOf(this);
+        if (page && page->IncreaseDownloadCount(false)) SetAccounting(kAccountCounted);
     }
 }
 

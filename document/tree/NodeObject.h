@@ -66,7 +66,7 @@ public:
     long GetIgnoredObjectTags() override { return mIgnoredObjectTags; }
     DOMType GetDOMType() override;
     // The nested document of an iframe or object showing a page (a Document*); null otherwise.
-    void* GetHTMLDocument() override;
+    TreeDocument* GetHTMLDocument() override;
     // The scroll bars of the nested page it shows; null for other content or without bars.
     ScrollingArea* GetNestedScrollArea();
     // The mouse at a point of the page's view over the nested page it shows: that page's mouse

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-ObjectData::ObjectData(Document* document, NodeElement* element) : mDocument(document), mElement(element) {}
+ObjectData::ObjectData(NodeElement* element) : mElement(element) {}
 
 ObjectData::~ObjectData() = default;
 
@@ -59,8 +59,8 @@ ObjectDataFactory::~ObjectDataFactory() = default;
 
 bool ObjectDataFactory::Accepts(Kind, const char*, const char*) { return false; }
 
-std::unique_ptr<ObjectData> ObjectDataFactory::Make(Kind, Document* document, NodeElement* element, int16_t, int16_t) {
-    return std::make_unique<ObjectData>(document, element);
+std::unique_ptr<ObjectData> ObjectDataFactory::Make(Kind, NodeElement* element, int16_t, int16_t) {
+    return std::make_unique<ObjectData>(element);
 }
 
 void ObjectDataFactory::DrawReplacement(const Rect&, SInt16, SInt16, SInt16, const UniChar*, SInt16, RGBColor*) {}

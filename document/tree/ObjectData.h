@@ -18,15 +18,15 @@
 
 #include <memory>
 
-class Document;
 class Download;
 class NodeElement;
 class ScrollingArea;
+class TreeDocument;
 struct SMouseDownEvent;
 
 class ObjectData {
 public:
-    ObjectData(Document* document, NodeElement* element);
+    explicit ObjectData(NodeElement* element);
     virtual ~ObjectData();
     ObjectData(const ObjectData&) = delete;
     ObjectData& operator=(const ObjectData&) = delete;
@@ -87,7 +87,6 @@ public:
 
     bool IsLoaded() const { return mFlags & kLoaded; }
     bool HasFailed() const { return mFlags & kFailed; }
-    Document* GetOwnerDocument() const { return mDocument; }
     NodeElement* GetElement() const { return mElement; }
 
 protected:
@@ -95,7 +94,6 @@ protected:
     void SetLoaded(bool loaded) { mFlags = uint8_t(loaded ? (mFlags | kLoaded) & ~kFailed : mFlags & ~kLoaded); }
     void SetFailed() { mFlags = uint8_t((mFlags | kFailed) & ~kLoaded); }
 
-    Document* mDocument;    // the page holding the element; not owned; null for a detached tree
     NodeElement* mElement;  // not owned
     uint8_t mFlags = 0;
 };
@@ -107,7 +105,7 @@ public:
     using ObjectData::ObjectData;
 
     // The nested page; null until the first load.
-    virtual Document* GetDocument() const = 0;
+    virtual TreeDocument* GetDocument() const = 0;
     // The nested page's bars; null while it has none.
     virtual ScrollingArea* GetScrollArea() const = 0;
     // A mouse-down inside the content box (box: in the page's view coordinates); true when the
@@ -129,9 +127,9 @@ public:
     virtual ~ObjectDataFactory();
     // Whether content of that type (else of the URL's type) is shown as the kind.
     virtual bool Accepts(Kind kind, const char* mimeType, const char* url);
-    // New data of the kind for the element of the page (null for a detached tree); margins: a
-    // nested page's, in pixels.
-    virtual std::unique_ptr<ObjectData> Make(Kind kind, Document* document, NodeElement* element, int16_t marginWidth,
+    // New data of the kind for the element (of the page its tree document is, if any);
+    // margins: a nested page's, in pixels.
+    virtual std::unique_ptr<ObjectData> Make(Kind kind, NodeElement* element, int16_t marginWidth,
                                              int16_t marginHeight);
     // The missing-object replacement (picture, alternative text, sunken frame) in the box of the
     // current port; width, height and textSize are kept to 0...32,767.

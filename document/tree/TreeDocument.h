@@ -78,6 +78,12 @@ public:
     // scripts; false only for a node inside a fragment. A document without scripts ignores it.
     virtual bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length);
 
+    // A document a frame element shows: still loading (itself or a frame of it), and gone as
+    // its frame goes (a page document leaves its frame first, and goes once a page being built
+    // into it is done).
+    virtual bool IsBusy() const { return false; }
+    virtual void DeleteFromFrame() { delete this; }
+
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.
     virtual LayoutDocument* GetLayoutDocument();

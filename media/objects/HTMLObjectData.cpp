@@ -21,7 +21,7 @@
 #include <algorithm>
 
 HTMLObjectData::HTMLObjectData(Document* document, NodeElement* element, int16_t marginWidth, int16_t marginHeight)
-    : NestedPageData(document, element), mMarginWidth(marginWidth), mMarginHeight(marginHeight) {}
+    : NestedPageData(element), mDocument(document), mMarginWidth(marginWidth), mMarginHeight(marginHeight) {}
 
 HTMLObjectData::~HTMLObjectData() {
     // The bars speak to this object; the mouse holds the document; the document holds the view.

@@ -14,6 +14,7 @@
 // A page reached over the network never shows a file: page in it: the nested document stays
 // empty.
 
+#include "document/controller/Document.h"
 #include "document/tree/FrameDocumentPtr.h"
 #include "document/tree/ObjectData.h"
 #include "platform/framework/LCommander.h"
@@ -70,10 +71,11 @@ private:
     Rect VisibleBox(const Rect& box) const;
     void ScrollNestedTo(SInt32 h, SInt32 v);
 
+    Document* mDocument;  // the page holding the element; not owned; null for a detached tree
     int16_t mMarginWidth;
     int16_t mMarginHeight;
     std::unique_ptr<NestedDocumentView> mView;  // the nested document's view; outlives it
-    FrameDocumentPtr mChild;                    // null until the first load
+    std::unique_ptr<Document, FrameDocumentDeleter> mChild;  // null until the first load
     std::unique_ptr<DocumentMouse> mMouse;      // the nested document's mouse handling
     std::unique_ptr<ScrollingArea> mBars;       // listened to; goes before the document
     Rect mBox{};                                // the content box at the last drawing

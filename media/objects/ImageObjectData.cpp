@@ -20,7 +20,7 @@ LListener* ImageListener(Document* document) { return document ? document->GetIm
 
 }  // namespace
 
-ImageObjectData::ImageObjectData(Document* document, NodeElement* element) : ObjectData(document, element) {
+ImageObjectData::ImageObjectData(Document* document, NodeElement* element) : ObjectData(element), mDocument(document) {
     if (mDocument && mElement) mDocument->AddToNodeList(mElement, DocumentNodeList::kImages);
 }
 

@@ -7,6 +7,8 @@
 
 #include "document/tree/ObjectData.h"
 
+class Document;
+
 class ImageObjectData : public ObjectData {
 public:
     ImageObjectData(Document* document, NodeElement* element);
@@ -38,5 +40,6 @@ private:
     // The element's box size for the cache: the laid-out content size, else the style's.
     void SizeForCache(SInt16& width, SInt16& height);
 
+    Document* mDocument;      // the page holding the element; not owned; null for a detached tree
     void* mHandle = nullptr;  // image-cache handle; null until loaded
 };

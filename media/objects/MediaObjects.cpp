@@ -1,5 +1,7 @@
 #include "media/objects/MediaObjects.h"
 
+#include "document/controller/Document.h"
+#include "document/tree/NodeElement.h"
 #include "document/tree/ObjectData.h"
 #include "document/tree/PictureStore.h"
 #include "foundation/CHandleStream.h"
@@ -23,15 +25,16 @@ public:
         return false;
     }
 
-    std::unique_ptr<ObjectData> Make(Kind kind, Document* document, NodeElement* element, int16_t marginWidth,
+    std::unique_ptr<ObjectData> Make(Kind kind, NodeElement* element, int16_t marginWidth,
                                      int16_t marginHeight) override {
+        auto* document = element != nullptr ? dynamic_cast<Document*>(element->GetDocument()) : nullptr;
         switch (kind) {
             case Kind::kImage: return std::make_unique<ImageObjectData>(document, element);
             case Kind::kNestedPage:
                 return std::make_unique<HTMLObjectData>(document, element, marginWidth, marginHeight);
             case Kind::kPlugin: return std::make_unique<PluginObjectData>(document, element);
         }
-        return ObjectDataFactory::Make(kind, document, element, marginWidth, marginHeight);
+        return ObjectDataFactory::Make(kind, element, marginWidth, marginHeight);
     }
 
     void DrawReplacement(const Rect& box, SInt16 pictureID, SInt16 width, SInt16 height, const UniChar* altText,

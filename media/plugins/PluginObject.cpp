@@ -323,7 +323,8 @@ int16_t PluginObject::TolmGetValue(int32_t inVariable, uint32_t& outValue) {
 
 // ---- The element's data ----
 
-PluginObjectData::PluginObjectData(Document* inDocument, NodeElement* inElement) : ObjectData(inDocument, inElement) {}
+PluginObjectData::PluginObjectData(Document* inDocument, NodeElement* inElement)
+    : ObjectData(inElement), mDocument(inDocument) {}
 
 PluginObjectData::~PluginObjectData() { mInstance.reset(); }
 

@@ -144,6 +144,7 @@ private:
     // The instance while it runs on a page still showing its element; else null.
     PluginObject* Running() const;
 
+    Document* mDocument;  // the page holding the element; not owned; null for a detached tree
     std::unique_ptr<PluginObject> mInstance;
     bool mTried = false;  // a plug-in was asked for: a null instance failed
     std::chrono::steady_clock::time_point mLastIdle;

@@ -82,7 +82,7 @@ inline bool IsControl(Node* node) { return node != nullptr && node->IsElement() 
 
 // The document a frame, iframe or object shows; null when it shows none.
 inline Document* NestedDocumentOf(Node* node) {
-    if (auto* frame = dynamic_cast<NodeFrame*>(node)) return frame->GetChildDocument();
+    if (auto* frame = dynamic_cast<NodeFrame*>(node)) return static_cast<Document*>(frame->GetChildDocument());
     return node != nullptr ? static_cast<Document*>(node->GetHTMLDocument()) : nullptr;
 }
 

@@ -302,7 +302,7 @@ TEST_F(DocumentFramesTest, TheFramesScriptObjectLinksItsChildsEngine) {
     Document page(&mView, nullptr);
     Load(page, url);
     NodeFrame* frame = FrameNode(page, 1);
-    Document* child = frame->GetChildDocument();
+    auto* child = static_cast<Document*>(frame->GetChildDocument());
     ASSERT_NE(child, nullptr);
     ASSERT_NE(page.GetScriptEngine(), nullptr);
     ASSERT_NE(child->GetScriptEngine(), nullptr);

@@ -1,7 +1,6 @@
 #include "document/tree/forms/NodeForm.h"
 
-#include "document/controller/Document.h"
-#include "document/controller/HistoryDocument.h"
+#include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/TreeDocument.h"
@@ -88,8 +87,8 @@ const UniChar* NodeForm::GetTarget() {
 
 void NodeForm::Reset() {
     // The page's onreset may refuse (return false, preventDefault).
-    if (auto* document = dynamic_cast<Document*>(mDocument)) {
-        const long answer = document->CallEventHandler(this, kAttrOnreset);
+    if (ElementDocument* page = ElementDocumentOf(this)) {
+        const long answer = page->RunEventHandler(this, kAttrOnreset, nullptr);
         if (answer == 0 || answer == 3) return;
     }
     Node* top = this;
@@ -174,17 +173,15 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
 }
 
 void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
-    auto* document = dynamic_cast<Document*>(mDocument);
-    if (!document) return;
+    TreeDocument* document = mDocument;
+    ElementDocument* page = ElementDocumentOf(this);
+    if (!page) return;
     // The page's onsubmit may refuse (return false, preventDefault): nothing is sent. Its
     // handler may also take the page away.
     const long documentID = document->GetDocumentID();
-    const long answer = document->CallEventHandler(this, kAttrOnsubmit);
-    if (answer == 0 || answer == 3 || !document->IsAlive() || document->GetDocumentID() != documentID) return;
+    const long answer = page->RunEventHandler(this, kAttrOnsubmit, nullptr);
+    if (answer == 0 || answer == 3 || !page->IsAlive() || document->GetDocumentID() != documentID) return;
     CURL url;
     if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
-    const std::string referrer = document->GetPageURL() ? document->GetPageURL() : "";
-    // Opening replaces the page: this form and its controls may be gone when it returns.
-    document->Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, document->GetWebArchive(),
-                   kOpenDocFormSubmit);
+    page->SubmitForm(url);
 }

@@ -1,6 +1,6 @@
 #include "document/tree/forms/NodeFormElement.h"
 
-#include "document/controller/Document.h"
+#include "document/tree/ElementDocument.h"
 #include "platform/views/ScrollbarControl.h"
 
 #include "document/layout/LayoutDocument.h"
@@ -298,17 +298,17 @@ std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* v
 
 bool NodeFormElement::ProcessKeyEventStart(const EventRecord& event) {
     // The page's key handlers may refuse the key (return false, preventDefault).
-    if (auto* document = dynamic_cast<Document*>(mDocument)) {
-        const long down = document->CallEventHandler(this, kAttrOnkeydown, &event);
+    if (ElementDocument* page = ElementDocumentOf(this)) {
+        const long down = page->RunEventHandler(this, kAttrOnkeydown, &event);
         if (down == 0 || down == 3) return false;
-        const long press = document->CallEventHandler(this, kAttrOnkeypress, &event);
+        const long press = page->RunEventHandler(this, kAttrOnkeypress, &event);
         if (press == 0 || press == 3) return false;
     }
     return !IsReadOnly();
 }
 
 void NodeFormElement::ProcessKeyEventEnd(const EventRecord& event) {
-    if (auto* document = dynamic_cast<Document*>(mDocument)) document->CallEventHandler(this, kAttrOnkeyup, &event);
+    if (ElementDocument* page = ElementDocumentOf(this)) page->RunEventHandler(this, kAttrOnkeyup, &event);
 }
 
 void NodeFormElement::FireSelectEvent() { RunHandler(kAttrOnselect); }
@@ -366,10 +366,7 @@ void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& u
 
 void NodeFormElement::BeTarget() {
     // The window gives the Return key to the page's control with the focus from now on.
-    if (auto* page = dynamic_cast<Document*>(GetDocument())) {
-        page->SetActiveFormElement(this);
-        page->SetFocusInForm();
-    }
+    if (ElementDocument* page = ElementDocumentOf(this)) page->ControlTookFocus(this);
     FormTextEdit* field = GetTextField();
     if (!field) return;
     StEditorDrawing focus;
@@ -772,6 +769,6 @@ bool NodeFormElement::ClickTextField(const SMouseDownEvent& event) {
 }
 
 long NodeFormElement::RunHandler(int16_t eventID, const EventRecord* event) {
-    auto* document = dynamic_cast<Document*>(mDocument);
-    return document ? document->CallEventHandler(this, eventID, event) : 4;
+    ElementDocument* page = ElementDocumentOf(this);
+    return page ? page->RunEventHandler(this, eventID, event) : 4;
 }

@@ -1,6 +1,6 @@
 #include "document/tree/forms/NodeInput.h"
 
-#include "document/controller/Document.h"
+#include "document/tree/ElementDocument.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -76,9 +76,8 @@ NodeInput::~NodeInput() = default;
 
 void NodeInput::LoadImage() {
     if (!mImage) {
-        Document* page = dynamic_cast<Document*>(GetDocument());
-        if (!page) return;
-        mImage = GetObjectDataFactory().Make(ObjectDataFactory::Kind::kImage, page, this, 0, 0);
+        if (!ElementDocumentOf(this)) return;
+        mImage = GetObjectDataFactory().Make(ObjectDataFactory::Kind::kImage, this, 0, 0);
     }
     NodeAttr* source = GetAttribute(int16_t(kAttrSrc));
     const char* url = nullptr;
