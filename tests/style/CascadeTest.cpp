@@ -181,7 +181,9 @@ TEST_F(Cascade, RulesOfTheTagAndOfAnyTagKeepSourceOrder) {
             rules.AddStyleSheet(&sheet, kStyleSheetAuthor);
             e->GetLayoutProperties()->Reset();
             rules.Finished();
-            if (tag == c.tag) EXPECT_EQ(Color(e->GetLayoutProperties()), c.winner);
+            if (tag == c.tag) {
+                EXPECT_EQ(Color(e->GetLayoutProperties()), c.winner);
+            }
         }
     }
 }
