@@ -214,30 +214,21 @@ BENCHMARK(FirstLayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void FirstLayoutOfSpans(benchmark::State& state) { FirstLayout(state, "first spans", FillSpans); }
 BENCHMARK(FirstLayoutOfSpans)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void LayoutParagraph(benchmark::State& state) {
+// One page laid out again and again.
+void LayoutAgain(benchmark::State& state, const char* name, void (*fill)(InlinePage&)) {
     InlinePage page(800);
-    FillParagraph(page);
+    fill(page);
     int32_t lines = 0;
     {
-        Timed timed(state, "paragraph");
+        Timed timed(state, name);
         for (auto _ : state) lines = page.Layout();
     }
     state.counters["lines"] = lines;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
+void LayoutParagraph(benchmark::State& state) { LayoutAgain(state, "paragraph", FillParagraph); }
 BENCHMARK(LayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void LayoutParagraphOfSpans(benchmark::State& state) {
-    InlinePage page(800);
-    FillSpans(page);
-    int32_t lines = 0;
-    {
-        Timed timed(state, "spans");
-        for (auto _ : state) lines = page.Layout();
-    }
-    state.counters["lines"] = lines;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
-}
+void LayoutParagraphOfSpans(benchmark::State& state) { LayoutAgain(state, "spans", FillSpans); }
 BENCHMARK(LayoutParagraphOfSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LayoutPre(benchmark::State& state) {

@@ -283,6 +283,16 @@ hb_buffer_t* ShapingBuffer() {
     return holder.buffer;
 }
 
+// The end of the word that starts at w, before end: a space or a control character stands
+// alone, other characters run up to the next one. Shape() and MakeGlyphs() both cut a run's
+// words here, so the glyphs MakeGlyphs places are those Shape() measured.
+int32_t WordEnd(const UniChar* text, int32_t w, int32_t end) {
+    int32_t e = w + 1;
+    if (text[w] != ' ' && text[w] >= 0x20)
+        while (e < end && text[e] != ' ' && text[e] >= 0x20) ++e;
+    return e;
+}
+
 }  // namespace
 
 TextLayout::TextLayout() = default;
@@ -532,9 +542,7 @@ TextLayout::Shaped& TextLayout::Shape() {
                 s.lineStart = c0 + 1;
             }
         };
-        // Word by word: a space or a control character stands alone (controls are shaped as
-        // nothing: their advances are set above), other characters run up to the next one.
-        // MakeGlyphs walks the words of a run in the same way.
+        // Word by word (WordEnd); controls are shaped as nothing: their advances are set above.
         int32_t w = i;
         while (w < j) {
             if (w - s.runs.back().start >= Shaped::kRunChars) {
@@ -547,9 +555,7 @@ TextLayout::Shaped& TextLayout::Shape() {
                 ++w;
                 continue;
             }
-            int32_t e = w + 1;
-            if (first != ' ')
-                while (e < j && mText[e] != ' ' && mText[e] >= 0x20) ++e;
+            const int32_t e = WordEnd(mText, w, j);
             const std::span<const WordGlyph> glyphs = words.Get(face, mText + w, e - w, buf);
             // Walk the clusters (left to right, each a run of glyphs with one cluster value).
             size_t g = 0;
@@ -596,9 +602,7 @@ void TextLayout::MakeGlyphs(Shaped& s, size_t index) {
             ++w;
             continue;
         }
-        int32_t e = w + 1;
-        if (first != ' ')
-            while (e < run.end && mText[e] != ' ' && mText[e] >= 0x20) ++e;
+        const int32_t e = WordEnd(mText, w, run.end);
         const std::span<const WordGlyph> glyphs = words.Get(face, mText + w, e - w, buf);
         size_t g = 0;
         while (g < glyphs.size()) {
