@@ -282,9 +282,9 @@ bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletio
 bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     if (IsError(e) || ZephErrors::isStackTooLow()) return false;
-    // The clock and the collector wait for the next turn of a loop or call (tick); stress
-    // mode still collects before every statement.
-    if (ZephControl::gcStress) ZephControl::safePoint();
+    // The clock waits for the next turn of a loop or call (tick); a collection an allocation
+    // made due happens here, so straight-line code cannot pile up garbage.
+    ZephControl::safePoint();
     const bool ok = evalStatementBody(n, c, labels);
     if (ok && !IsError(e)) return true;
     switch (n->kind) {

@@ -26,8 +26,7 @@ bool ZephControl::init(LListener* listener) {
     if (!globalBroadcaster) globalBroadcaster = new LBroadcaster;
     if (globalBroadcaster && listener) globalBroadcaster->AddListener(listener);
     ZephGlobals::init(listener);
-    gcStress = std::getenv("TOLM_ZEPH_GC_STRESS") != nullptr;
-    scheduleRunCollection();
+    setGCStress(std::getenv("TOLM_ZEPH_GC_STRESS") != nullptr);
     return globalBroadcaster != nullptr && listener != nullptr;
 }
 

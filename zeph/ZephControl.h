@@ -60,16 +60,20 @@ public:
     // handler) is not swept after each of them.
     static void collectAfterRun();
     static std::size_t betweenRunsGrowth;
-    // A point inside a run where a collection may happen (the evaluator calls it at each turn
-    // of a loop, each call and each statement of a program): it collects when the heap has grown past the mark the last collection set,
-    // and at every call in stress mode. Values held by the running code are found on the
+    // A point inside a run where a collection may happen (the evaluator calls it before each
+    // statement, and long built-ins as they go): it collects when an allocation has taken the
+    // heap past the mark the last collection set, and at every call in stress mode. Checking
+    // at allocation and acting at the next statement bounds the heap in straight-line code
+    // too, for a byte's test per statement. Values held by the running code are found on the
     // thread's stack, in argument lists and in the context stack.
     static void safePoint() {
-        if (gcStress || ZephMemory::getUsed() > sNextRunCollection) collectInRun();
+        if (ZephMemory::collectionDue()) collectInRun();
     }
     // Stress mode (environment variable TOLM_ZEPH_GC_STRESS, read by init): a collection at
     // every safe point, so that a value in use but not reachable from a root fails at once.
+    // Read it here; set it through setGCStress, which makes the first collection due.
     static bool gcStress;
+    static void setGCStress(bool on);
     // A run collects once the heap has grown by half of what survived the last collection and
     // by at least this many bytes.
     static std::size_t runGrowth;
@@ -114,7 +118,6 @@ private:
     static void sweep();
     static void collectInRun();
     static void scheduleRunCollection();
-    static std::size_t sNextRunCollection;
     static std::size_t sNextCollectionAfterRun;
 
     static LockRecord* lockList;

@@ -22,7 +22,6 @@ ZephControl::LockRecord* ZephControl::lockList = nullptr;
 std::size_t ZephControl::sValueCount = 0;
 std::size_t ZephControl::sCollectionCount = 0;
 bool ZephControl::gcStress = false;
-std::size_t ZephControl::sNextRunCollection = 0;
 // Small enough that a run's young garbage is swept while it is still in the processor's
 // caches (allocating from memory swept long ago costs a cache miss per value), and that a short
 // run reuses the few pages it took: a page the process never touched before costs the system
@@ -170,8 +169,13 @@ void ZephControl::sweep() {
 
 void ZephControl::scheduleRunCollection() {
     const std::size_t used = ZephMemory::getUsed();
-    sNextRunCollection = NextRunCollection(used);
+    ZephMemory::setCollectionMark(gcStress ? 0 : NextRunCollection(used));
     sNextCollectionAfterRun = used + std::max(used / 4, betweenRunsGrowth);
+}
+
+void ZephControl::setGCStress(bool on) {
+    gcStress = on;
+    scheduleRunCollection();
 }
 
 void ZephControl::collectAfterRun() {
@@ -190,7 +194,7 @@ void ZephControl::collectInRun() {
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (!GetCurrentStackBounds(&low, &high) || here < low || here >= high) {
         // A stack this code cannot see whole: collect between runs only.
-        sNextRunCollection = SIZE_MAX;
+        ZephMemory::setCollectionMark(SIZE_MAX);
         return;
     }
     // A full collection: marks of an incremental cycle under way are dropped and made again.
@@ -262,7 +266,7 @@ void ZephControl::shutdown() {
     uaCallFlags = 0;
     gcRequested = false;
     ZephType::gcCycleOpen = false;
-    gcStress = false;
+    setGCStress(false);
     Zeph::anyActive = 0;
     Zeph::activeOnThisThread = 0;
     sMarkStack.clear();

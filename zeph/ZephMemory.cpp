@@ -215,6 +215,7 @@ bool ZephMemory::Reserve(std::size_t size) {
     const std::size_t hardLimit = sLimit + sLimit / 8;
     if (sUsed + size > hardLimit) return false;
     sUsed += size;
+    if (sUsed > sCollectionMark) sCollectionDue = true;
     if (sUsed > sLimit && ZephControl::activeDocument && !ZephErrors::isFatalError())
         ZephErrors::messageRuntimeError(1);
     return true;

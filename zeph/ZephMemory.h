@@ -47,11 +47,19 @@ public:
 
     static void setLimit(std::size_t bytes);
     static std::size_t getLimit();
-    // Inline: every statement of a run asks it (ZephControl::safePoint).
     static std::size_t getUsed() { return sUsed; }
+    // The collector's mark: an allocation that takes the count past it makes a collection
+    // due, which the run's next safe point makes. Inline: every statement of a run asks it.
+    static void setCollectionMark(std::size_t bytes) {
+        sCollectionMark = bytes;
+        sCollectionDue = sUsed > bytes;
+    }
+    static bool collectionDue() { return sCollectionDue; }
 
 private:
     static inline std::size_t sUsed = 0;
+    static inline std::size_t sCollectionMark = SIZE_MAX;
+    static inline bool sCollectionDue = false;
     static bool Reserve(std::size_t size);
     static void* allocCounted(std::size_t size);
     static void freeCounted(void* buffer);

@@ -545,7 +545,7 @@ TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHold
     ZeEvaluator::Install();
     // A collection at every statement of every run, whatever mode the suite runs in.
     const bool wasStress = ZephControl::gcStress;
-    ZephControl::gcStress = true;
+    ZephControl::setGCStress(true);
     FakeZephDocument first(1), second(2), third(3);
     struct Runner {
         Zeph* engine = nullptr;
@@ -590,7 +590,7 @@ TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHold
     yieldUntil(runners[1].done);
     runners[0].thread->Resume();
     yieldUntil(runners[0].done);
-    ZephControl::gcStress = wasStress;
+    ZephControl::setGCStress(wasStress);
 
     for (FakeZephDocument* document : {&first, &second}) {
         EXPECT_TRUE(document->reports.empty());
