@@ -663,9 +663,15 @@ bool Document::ProcessParserMessage(MessageT message) {
                 DecreaseDownloadCount();
             }
             return true;
-        case msg_ParseContentStarted: mFlags |= kBodySeen | kHeadComplete; return true;
+        // What has come is laid out from the heartbeat once the body is there: it may have
+        // stopped meanwhile, with all the page's text in and the parse still going.
+        case msg_ParseContentStarted:
+            mFlags |= kBodySeen | kHeadComplete;
+            StartIdling();
+            return true;
         case msg_ParseBodyMade:
             mFlags |= kBodySeen | kHeadComplete;
+            StartIdling();
             // The head is over: the site's own icon unless a link element named one.
             if (!mHasFrameset) SetFavIcon(nullptr);
             if (!(mFlags & kBeingRemoved) && mPreferredTitle) ActivateAlternateStyleSheet(AsUniChar(*mPreferredTitle));

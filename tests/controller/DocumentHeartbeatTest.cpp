@@ -511,6 +511,49 @@ TEST_F(DocumentTest, APageStillArrivingIsLaidOutAndDrawnAsItComes) {
     server.Stop();
 }
 
+// A long page whose text has all come at once (a fast server, the cache): the parse lets the
+// main thread in while it goes on, so the first rows are laid out long before the last is
+// parsed, and the parse still ends with every row in place.
+TEST_F(DocumentTest, ALongPageThatCameAtOnceIsLaidOutWhileItIsParsed) {
+    VirtualClock clock(10000);
+    StPlatformClock installed(clock);
+    constexpr int kRows = 6000;
+    std::string text = "<html><body><table border=1>";
+    for (int i = 0; i < kRows; ++i) text += "<tr><td>row " + std::to_string(i) + "<td>some text in the second cell\n";
+    text += "</table></body></html>";
+    Document page(&mView, nullptr);
+    CURL address("http://example.test/table.html");
+    page.ListenToMessage(msg_DownloadBeginData, &address);
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    DownloadBuffer block{text.data(), long(text.size()), 0};
+    page.ListenToMessage(msg_DownloadData, &block);
+    long end = 0, status = 200;
+    page.ListenToMessage(msg_DownloadEndData, &end);
+    page.ListenToMessage(msg_DownloadGone, &status);
+    auto row = [&](int index) {
+        NodeIterator walk(page.GetRootNode(), nullptr);
+        int seen = 0;
+        for (Node* n = page.GetRootNode(); n != nullptr; n = walk.GetNext())
+            if (n->IsElement() && n->GetTag() == kTagTd && seen++ == 2 * index) return n;
+        return static_cast<Node*>(nullptr);
+    };
+    auto laidOut = [&](int index) {
+        const LayoutObject* box = row(index) != nullptr ? LayoutObject::Of(row(index)) : nullptr;
+        return box != nullptr && box->IsLayouted() && box->GetTotalHeight() > 0;
+    };
+    for (int turn = 0; turn < 400 && !laidOut(0); ++turn) {
+        clock.AdvanceTicks(1);
+        Turn();
+    }
+    ASSERT_TRUE(laidOut(0));
+    EXPECT_EQ(row(kRows - 1), nullptr) << "the first rows waited for the whole parse";
+    EXPECT_TRUE(PumpUntil([&] {
+        clock.AdvanceTicks(1);
+        return page.IsLoadComplete();
+    }));
+    EXPECT_TRUE(laidOut(kRows - 1));
+}
+
 // A long page that is one big table: its first rows are drawn while the table is still
 // arriving; later rows wait for the table to close, as layouts deep in tables do.
 TEST_F(DocumentTest, ALongTablePageShowsItsFirstRowsBeforeTheTableCloses) {

@@ -116,10 +116,22 @@ void DocumentParser::DataFinished(unsigned char cutShort) {
     NewData();
 }
 
+namespace {
+
+// How much text a page's parse reads between looks at the clock, and how long it runs before
+// it lets the main thread (input, the timed and first-screen layouts) and the downloads have a
+// turn: a long page that arrives fast otherwise held them off until all that had come was
+// parsed, half a second and more for each 256 KB of a big table.
+constexpr long kWindowStretch = 1024;
+constexpr std::chrono::milliseconds kYieldInterval{8};
+
+}  // namespace
+
 void DocumentParser::RefreshWindow() {
     if (mTextSource) {
         mWindow = mTextSource->mText;
         mWindowLength = mTextSource->mTextLength;
+        if (!mFragmentMode) mWindowLength = std::min(mWindowLength, mWindowEnd);
     } else {
         mWindow = nullptr;
         mWindowLength = 0;
@@ -144,6 +156,23 @@ bool DocumentParser::ReadChar(long index, UniChar& c) {
     if (index >= 0 && index < mWindowLength) {
         c = mWindow[index];
         return true;
+    }
+    if (index >= 0) mWindowEnd = std::max(mWindowEnd, index + kWindowStretch);
+    if (index >= 0 && mTextSource && index < mTextSource->mTextLength) {
+        // The text is there: the window only ended. A nested parse of written text runs to its
+        // end, and so does one held by an external script.
+        if (!mFragmentMode && mEndLimit < 0 && mSuspensionCount == 0 && IsCurrent()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - mLastYield >= kYieldInterval) {
+                LThread::Yield();
+                mLastYield = std::chrono::steady_clock::now();
+            }
+        }
+        RefreshWindow();
+        if (index < mWindowLength) {
+            c = mWindow[index];
+            return true;
+        }
     }
     if (mDataFinished || mEndLimit >= 0 || index < 0) return false;
     WaitForData(index);

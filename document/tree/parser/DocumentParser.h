@@ -22,6 +22,7 @@
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/Types.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -205,7 +206,11 @@ private:
     UniChar* mPendingWritten = nullptr;  // script-written text not yet spliced in; owned
     long mPendingWrittenLength = 0;
     const UniChar* mWindow = nullptr;  // the text source's buffer, refreshed after every switch
-    long mWindowLength = 0;
+    long mWindowLength = 0;            // the text's length, or less: see mWindowEnd
+    // A page's parse reads the window to here at most, so that the read past it can give the
+    // other threads a turn now and then (mLastYield) while the text that has come is parsed.
+    long mWindowEnd = 0;
+    std::chrono::steady_clock::time_point mLastYield;
     Parser* mOwner;             // cleared when the thread is deleted
     ParserDocument* mDocument;  // the owner's document; not owned
     ElementList* mVocabulary;   // not owned
