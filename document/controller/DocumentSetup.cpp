@@ -3,6 +3,7 @@
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/StyleObject.h"
+#include "document/tree/TreeLayout.h"
 #include "document/tree/parser/ElementList.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/LoadServices.h"
@@ -50,6 +51,7 @@ void DocumentSetup::SetPluginTypes(const PluginTypes* types) { sPluginTypes = ty
 void DocumentSetup::Finalize() {
     StyleObject::Finalize();
     SetLayoutBoxMaker(nullptr);
+    SetTreeLayout(nullptr);
     SetURLServices(nullptr);
     SetScriptURLResolver(nullptr);
     delete Document::sNetworkError;

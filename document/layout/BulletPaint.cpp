@@ -6,6 +6,7 @@
 // sheet) have it drawn along the inside of their shapes over the picture.
 
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/PaintSettings.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/CSSValue.h"
@@ -82,39 +83,42 @@ void DrawAreaOutlines(NodeObject& image) {
 
 }  // namespace
 
-void NodeBullet::DrawSelf(Rect& update) {
-    LayoutObject* box = LayoutObject::Of(this);
-    if (!box || (!box->IsLayouted() && box->GetTop() == 0) || IsHidden() || mKind == kCSSValueNone) return;
-    NodeElement::DrawSelf(update);
-    const LayoutProperties* style = GetLayoutPropertiesIfAny();
+// Each draws the box as any element's first: past the node's own DrawSelf, which came here.
+
+void NodePainter::DrawBullet(NodeBullet& bullet, Rect& update) {
+    LayoutObject* box = LayoutObject::Of(&bullet);
+    const int16_t kind = bullet.GetKind(), size = bullet.GetSize();
+    if (!box || (!box->IsLayouted() && box->GetTop() == 0) || bullet.IsHidden() || kind == kCSSValueNone) return;
+    bullet.NodeElement::DrawSelf(update);
+    const LayoutProperties* style = bullet.GetLayoutPropertiesIfAny();
     if (!style) return;
     const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
     const long top = dv + box->GetTop(), left = dh + box->GetLeft();
     if (Outside(update, top, left, dv + box->GetBottom(), dh + box->GetRight())) return;
     // The bullet's box is its size square: the mark stands a third in from the left as well.
-    DrawMark(mKind, mSize, top, left + mSize / 3, ElementColor(this, *style, PresentationalStyle::TextColor(this)));
+    DrawMark(kind, size, top, left + size / 3, ElementColor(&bullet, *style, PresentationalStyle::TextColor(&bullet)));
 }
 
-void NodeObject::DrawSelf(Rect& update) {
-    LayoutObject* box = LayoutObject::Of(this);
-    if (!box || (!box->IsLayouted() && box->GetTop() == 0) || IsHidden() || !IsReplaced()) return;
-    NodeElement::DrawSelf(update);
-    if (GetTag() == kTagSpacer) return;
+void NodePainter::DrawObject(NodeObject& object, Rect& update) {
+    LayoutObject* box = LayoutObject::Of(&object);
+    if (!box || (!box->IsLayouted() && box->GetTop() == 0) || object.IsHidden() || !object.IsReplaced()) return;
+    object.NodeElement::DrawSelf(update);
+    if (object.GetTag() == kTagSpacer) return;
     const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
     const long top = dv + box->GetContentTop(), left = dh + box->GetContentLeft();
     const long width = box->ContentWidth(), height = box->ContentHeight();
     if (Outside(update, top, left, top + height, left + width)) return;
 
-    const LayoutProperties* style = GetLayoutPropertiesIfAny();
-    const RGBColor text = PresentationalStyle::TextColor(this);
-    RGBColor color = style ? ElementColor(this, *style, text) : text;
-    if (GetTag() == 0 && IsMissing()) {
+    const LayoutProperties* style = object.GetLayoutPropertiesIfAny();
+    const RGBColor text = PresentationalStyle::TextColor(&object);
+    RGBColor color = style ? ElementColor(&object, *style, text) : text;
+    if (object.GetTag() == 0 && object.IsMissing()) {
         // A generated image that did not come: its list-style-type's bullet, four fifths of
         // the font size.
         const int16_t kind = style ? style->GetListStyleType() : int16_t(kCSSValueNone);
-        DrawMark(kind, long(GetFontSize() * 4 / 5), top, left, color);
+        DrawMark(kind, long(object.GetFontSize() * 4 / 5), top, left, color);
         return;
     }
-    GetData()->Draw(left, top, width, height, &color);
-    DrawAreaOutlines(*this);
+    object.GetData()->Draw(left, top, width, height, &color);
+    DrawAreaOutlines(object);
 }

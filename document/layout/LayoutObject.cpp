@@ -45,8 +45,6 @@ NodeLayoutBox* LayoutObject::Make(Node* node, LayoutBoxKind kind) {
     return new LayoutObject(node);
 }
 
-void LayoutObject::InstallBoxMaker() { SetLayoutBoxMaker(&LayoutObject::Make); }
-
 LayoutObject* LayoutObject::Of(Node* node) {
     // Every box of a tree comes from the one maker, so a box is either ours or none at all
     // (tests of the tree alone install boxes of their own).

@@ -46,7 +46,8 @@ public:
     LayoutObject(const LayoutObject&) = delete;
     LayoutObject& operator=(const LayoutObject&) = delete;
 
-    // The box of a new kind for a node; the maker layout installs for the tree.
+    // The box of a new kind for a node; the maker layout installs for the tree, together with
+    // its other answers to the tree (TreeLayout, document/layout/LayoutForTree.cpp).
     static NodeLayoutBox* Make(Node* node, LayoutBoxKind kind);
     static void InstallBoxMaker();
     // The layout box of a node when layout made it, else null.

@@ -10,6 +10,7 @@
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/forms/NodeFieldset.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
 #include "platform/graphics/UGraphicUtils.h"
@@ -42,9 +43,54 @@ void DrawRowPiece(const Rect& update, bool vertical, long at, long from, long to
     PaintRect(&r);
 }
 
+// A fieldset's top border opens around its legend's text. False when the fieldset has no
+// legend laid out: its border is then drawn as any box's.
+bool DrawFieldsetBorder(Node* node, Rect& update, long top, long left, long bottom, long right, bool drawLeft,
+                        bool drawRight) {
+    auto* fieldset = dynamic_cast<NodeFieldset*>(node);
+    Node* legend = fieldset ? fieldset->GetLegend() : nullptr;
+    LayoutObject* legendBox = legend ? LayoutObject::Of(legend) : nullptr;
+    LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(node);
+    if (!legendBox || !legendBox->IsLayouted() || !style || !box) return false;
+    if (top >= update.bottom || bottom <= update.top || left >= update.right || right <= update.left) return true;
+    // The opening spans the legend's text: a block legend is as wide as the fieldset, so its
+    // widest line (its content's own width) counts, not its box.
+    const long contentLeft = legendBox->GetHorizontalOffset(true) + legendBox->GetContentLeft();
+    long minimum = 0, maximum = 0;
+    legendBox->GetMinMaxWidth(&minimum, &maximum, false);
+    const long mbp = legendBox->GetMarginLeft() + legendBox->GetBorderLeft() + legendBox->GetPaddingLeft() +
+                     legendBox->GetMarginRight() + legendBox->GetBorderRight() + legendBox->GetPaddingRight();
+    long width = legendBox->ContentWidth();
+    if (maximum - mbp > 0) width = std::min(width, maximum - mbp);
+    const short T = short(box->GetBorderTop()), L = short(box->GetBorderLeft()), B = short(box->GetBorderBottom()),
+                R = short(box->GetBorderRight());
+    if (T != 0) {
+        const long gapLeft = std::max(left, contentLeft - 5), gapRight = std::min(right - 1, contentLeft + width + 4);
+        if (gapLeft > left)
+            node->DrawBorderLine(update, top, left, top, gapLeft, T, style->GetBorderStyleTop(),
+                                 style->GetBorderColorTop(), L, 0, style->GetBorderColorsTop());
+        if (gapRight < right - 1)
+            node->DrawBorderLine(update, top, gapRight, top, right - 1, T, style->GetBorderStyleTop(),
+                                 style->GetBorderColorTop(), 0, R, style->GetBorderColorsTop());
+    }
+    if (B != 0)
+        node->DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-B), style->GetBorderStyleBottom(),
+                             style->GetBorderColorBottom(), L, R, style->GetBorderColorsBottom());
+    if (drawLeft && L != 0)
+        node->DrawBorderLine(update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(),
+                             style->GetBorderColorLeft(), T, B, style->GetBorderColorsLeft());
+    if (drawRight && R != 0)
+        node->DrawBorderLine(update, top, right - 1, bottom - 1, right - 1, short(-R), style->GetBorderStyleRight(),
+                             style->GetBorderColorRight(), T, B, style->GetBorderColorsRight());
+    return true;
+}
+
 }  // namespace
 
 void Node::DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft, bool drawRight) {
+    if (GetTag() == kTagFieldset && DrawFieldsetBorder(this, update, top, left, bottom, right, drawLeft, drawRight))
+        return;
     LayoutProperties* style = GetLayoutPropertiesIfAny();
     LayoutObject* box = LayoutObject::Of(this);
     if (!style || !box || !MeetsBand(update, top, left, bottom, right)) return;

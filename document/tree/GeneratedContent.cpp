@@ -5,7 +5,6 @@
 
 #include "document/tree/GeneratedContent.h"
 
-#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -20,6 +19,7 @@
 #include "document/tree/NodeText.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeLayout.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
 #include "foundation/Counter.h"
@@ -549,7 +549,7 @@ bool MakeFloatingFirstLetter(NodeElement* element) {
     NodeText* text = FirstLineText(element);
     if (!text || !text->GetText()) return false;
     const int32_t length = int32_t(std::min<long>(text->GetLength(), INT32_MAX));
-    const int32_t end = TextLayoutObject::GetFirstLetter(text->GetText(), length);
+    const int32_t end = GetTreeLayout().GetFirstLetter(text->GetText(), length);
     int32_t start = 0;
     const auto white = [](UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
     while (start < end && white(text->GetText()[start])) ++start;

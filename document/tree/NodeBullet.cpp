@@ -2,6 +2,7 @@
 
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/CascadeDocument.h"
+#include "document/tree/TreeLayout.h"
 #include "foundation/settings/Preferences.h"
 
 #include <algorithm>
@@ -23,3 +24,5 @@ void NodeBullet::Initialize(bool load, bool handlers) {
 }
 
 void NodeBullet::GetIntrinsicDimensions(long& width, long& height, bool) { width = height = mSize; }
+
+void NodeBullet::DrawSelf(Rect& update) { GetTreeLayout().DrawBullet(*this, update); }

@@ -18,7 +18,7 @@ public:
     int16_t GetKind() const { return mKind; }
     int16_t GetSize() const { return mSize; }
 
-    // The box's background and border, then the mark in the text colour (painting code).
+    // The box's background and border, then the mark in the text colour (layout's painting).
     void DrawSelf(Rect& update) override;
 
 private:

@@ -1,11 +1,11 @@
 #include "document/tree/NodeMarquee.h"
 
-#include "document/layout/LayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/PresentationalStyle.h"
+#include "document/tree/TreeLayout.h"
 #include "foundation/settings/PrefsRecords.h"
 
 #include <algorithm>
@@ -192,14 +192,5 @@ void NodeMarquee::SpendTime(const EventRecord& event) {
 }
 
 void NodeMarquee::PlaceContent() {
-    LayoutObject* box = LayoutObject::Of(this);
-    Node* content = GetFirstChild();
-    LayoutObject* contentBox = content ? LayoutObject::Of(content) : nullptr;
-    if (!box || !contentBox) return;
-    const int64_t dx = int64_t(box->GetContentLeft()) + mMotion.x - contentBox->GetLeft();
-    const int64_t dy = int64_t(box->GetContentTop()) + mMotion.y - contentBox->GetTop();
-    // Offsets stay far inside 32 bits (amounts and boxes are), but a wild sum must not wrap.
-    if (dx == 0 && dy == 0) return;
-    contentBox->MoveNodeBy(int32_t(std::clamp<int64_t>(dx, INT32_MIN / 2, INT32_MAX / 2)),
-                           int32_t(std::clamp<int64_t>(dy, INT32_MIN / 2, INT32_MAX / 2)));
+    if (Node* content = GetFirstChild()) GetTreeLayout().PlaceContent(this, content, Point{mMotion.y, mMotion.x});
 }

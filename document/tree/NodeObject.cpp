@@ -1,14 +1,12 @@
 #include "document/tree/NodeObject.h"
 
 #include "document/tree/ElementDocument.h"
-#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
-#include "document/layout/LayoutDocument.h"
-#include "document/layout/LayoutObject.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeLayout.h"
 #include "document/tree/TreeServices.h"
 #include "platform/views/LPane.h"
 #include "platform/views/LView.h"
@@ -396,14 +394,11 @@ bool NodeObject::ClickSelf(const SMouseDownEvent& event) {
     Point inside{};
     if (PointInContent(event.whereLocal, inside)) {
         // Keys the content does not take go on to the page view.
-        LayoutDocument* document = LayoutDocument::Of(this);
-        if (auto* page = dynamic_cast<LCommander*>(document ? document->GetHostView() : nullptr);
-            page && GetSuperCommander() != page)
-            SetSuperCommander(page);
+        LView* view = GetTreeLayout().GetHostView(this);
+        if (auto* page = dynamic_cast<LCommander*>(view); page && GetSuperCommander() != page) SetSuperCommander(page);
         if (!IsTarget()) SwitchTarget(this);
         mData->ClickSelf(event.macEvent, inside);
         // The release ends the click the content saw begin, wherever it comes.
-        LView* view = document ? document->GetHostView() : nullptr;
         LWindow* window = view ? view->GetWindow() : nullptr;
         if (!window) return true;
         const Point release = UEventLoop::TrackMouse(*window, event.wherePort, [](Point) {});
@@ -654,8 +649,8 @@ void NodeObject::GetIntrinsicDimensions(long& width, long& height, bool natural)
         long length = 0;
         while (alt[length]) ++length;
         const int16_t size = int16_t(std::clamp(GetFontSize(), 1.0f, 32767.0f));
-        if (!TextLayoutObject::SetStdText(alt, length, size, nullptr)) return;
-        const long textWidth = TextLayoutObject::GetStdTextWidth(length, nullptr, nullptr);
+        const long textWidth = GetTreeLayout().MeasureSansText(alt, length, size);
+        if (textWidth < 0) return;
         width += std::min(textWidth + 12, 600L);
         return;
     }
@@ -749,13 +744,16 @@ Node* NodeObject::GetNextArea(Node* map, Node* current) {
     }
 }
 
+void NodeObject::DrawSelf(Rect& update) { GetTreeLayout().DrawObject(*this, update); }
+
 bool NodeObject::GetContentBox(long& left, long& top, long& width, long& height) {
-    LayoutObject* layout = LayoutObject::Of(this);
-    if (!layout || !layout->IsLayouted()) return false;
-    left = layout->GetContentLeft() + layout->GetHorizontalOffset(true);
-    top = layout->GetContentTop() + layout->GetVerticalOffset(true);
-    width = layout->ContentWidth();
-    height = layout->ContentHeight();
+    const NodeLayoutBox* layout = GetLayoutObject();
+    Rect box;
+    if (!layout || (layout->mFlags & 0x80) == 0 || !GetTreeLayout().GetContentBox(this, box)) return false;
+    left = box.left;
+    top = box.top;
+    width = box.right - box.left;
+    height = box.bottom - box.top;
     return true;
 }
 

@@ -101,7 +101,7 @@ public:
     const UniChar* GetAltText() override;
     bool IsReplaced() override { return mState & kStateShown; }
     int16_t GetDisplayType() override;
-    // Background and border, then the data (painting code, ObjectPaint.cpp).
+    // Background and border, then the data (layout's painting).
     void DrawSelf(Rect& update) override;
 
     uint8_t GetKind() const { return mKind; }

@@ -1,6 +1,5 @@
 #include "document/tree/TreeServices.h"
 
-#include "document/layout/TextLayoutObject.h"
 #include "document/style/ColorDefinition.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
@@ -10,6 +9,7 @@
 #include "document/tree/NodeElement.h"
 #include "zeph/host/ZephDOM.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeLayout.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
 
@@ -55,12 +55,10 @@ NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {
     return gLayoutBoxMaker ? gLayoutBoxMaker(node, kind) : nullptr;
 }
 
-float TreeServices::XHeightRatio(Node* node) { return TextLayoutObject::XHeightRatio(node); }
+float TreeServices::XHeightRatio(Node* node) { return GetTreeLayout().XHeightRatio(node); }
 
-// The container block and its ancestors have had text now: their ::first-line and
-// ::first-letter no longer reach the blocks that follow.
 void TreeServices::FinishTextLayout(TextLayoutObject* layout, NodeText*) {
-    if (layout) layout->Finalize();
+    if (layout) GetTreeLayout().FinishTextLayout(layout);
 }
 
 ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,

@@ -32,10 +32,11 @@ public:
     virtual NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind);
 
     // Layout: a text node is complete; its inline container's text layout makes a floating
-    // first letter from it when it wants one and has none yet, then finishes.
+    // first letter from it when it wants one and has none yet, then finishes. The base asks
+    // the layout installed (TreeLayout).
     virtual void FinishTextLayout(TextLayoutObject* layout, NodeText* text);
     // Text: the height of a lowercase x in the node's font per pixel of its font size (the
-    // ex unit); the base asks layout's text measure.
+    // ex unit); the base asks the layout installed (TreeLayout).
     virtual float XHeightRatio(Node* node);
 
     // Script engine: the wrapper cached in *cache, made for the node reference and DOMType

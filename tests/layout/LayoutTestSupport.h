@@ -24,9 +24,11 @@
 
 inline CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 
-// The tree's fake services, except that nodes get layout's real boxes.
+// The tree's fake services, except that nodes get layout's real boxes and the tree gets
+// layout's answers (TreeLayout).
 class LayoutBoxServices : public FakeTreeServices {
 public:
+    LayoutBoxServices() { LayoutObject::InstallBoxMaker(); }
     NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind) override { return LayoutObject::Make(node, kind); }
 };
 

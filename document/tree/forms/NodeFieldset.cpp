@@ -1,15 +1,16 @@
-// The grouping and labelling elements of forms: a fieldset's border opened around its legend,
-// the legend on that border, and a label passing its clicks to its control.
+// The grouping and labelling elements of forms: a fieldset's border and the legend standing on
+// it (layout's border painting leaves the opening), and a label passing its clicks to its
+// control.
 
 #include "document/tree/forms/NodeFieldset.h"
 
-#include "document/layout/LayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeRef.h"
 #include "document/tree/PresentationalStyle.h"
+#include "document/tree/TreeLayout.h"
 #include "document/tree/forms/NodeLabel.h"
 #include "document/tree/forms/NodeLegend.h"
 #include "document/tree/ElementDocument.h"
@@ -37,48 +38,6 @@ Node* NodeFieldset::GetLegend() {
         return child->GetTag() == kTagLegend ? child : nullptr;
     }
     return nullptr;
-}
-
-void NodeFieldset::DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft,
-                              bool drawRight) {
-    Node* legend = GetLegend();
-    LayoutObject* legendBox = legend ? LayoutObject::Of(legend) : nullptr;
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    LayoutObject* box = LayoutObject::Of(this);
-    if (!legendBox || !legendBox->IsLayouted() || !style || !box) {
-        Node::DrawBorder(update, top, left, bottom, right, drawLeft, drawRight);
-        return;
-    }
-    if (top >= update.bottom || bottom <= update.top || left >= update.right || right <= update.left) return;
-    // The opening spans the legend's text: a block legend is as wide as the fieldset, so its
-    // widest line (its content's own width) counts, not its box.
-    const long contentLeft = legendBox->GetHorizontalOffset(true) + legendBox->GetContentLeft();
-    long minimum = 0, maximum = 0;
-    legendBox->GetMinMaxWidth(&minimum, &maximum, false);
-    const long mbp = legendBox->GetMarginLeft() + legendBox->GetBorderLeft() + legendBox->GetPaddingLeft() +
-                     legendBox->GetMarginRight() + legendBox->GetBorderRight() + legendBox->GetPaddingRight();
-    long width = legendBox->ContentWidth();
-    if (maximum - mbp > 0) width = std::min(width, maximum - mbp);
-    const short T = short(box->GetBorderTop()), L = short(box->GetBorderLeft()), B = short(box->GetBorderBottom()),
-                R = short(box->GetBorderRight());
-    if (T != 0) {
-        const long gapLeft = std::max(left, contentLeft - 5), gapRight = std::min(right - 1, contentLeft + width + 4);
-        if (gapLeft > left)
-            DrawBorderLine(update, top, left, top, gapLeft, T, style->GetBorderStyleTop(), style->GetBorderColorTop(),
-                           L, 0, style->GetBorderColorsTop());
-        if (gapRight < right - 1)
-            DrawBorderLine(update, top, gapRight, top, right - 1, T, style->GetBorderStyleTop(),
-                           style->GetBorderColorTop(), 0, R, style->GetBorderColorsTop());
-    }
-    if (B != 0)
-        DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-B), style->GetBorderStyleBottom(),
-                       style->GetBorderColorBottom(), L, R, style->GetBorderColorsBottom());
-    if (drawLeft && L != 0)
-        DrawBorderLine(update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(), style->GetBorderColorLeft(),
-                       T, B, style->GetBorderColorsLeft());
-    if (drawRight && R != 0)
-        DrawBorderLine(update, top, right - 1, bottom - 1, right - 1, short(-R), style->GetBorderStyleRight(),
-                       style->GetBorderColorRight(), T, B, style->GetBorderColorsRight());
 }
 
 void NodeLegend::GetHTMLLayoutProperties() {
@@ -127,12 +86,11 @@ Node* NodeLabel::FindControl() {
 bool NodeLabel::ClickSelf(const SMouseDownEvent& event) {
     if ((event.macEvent.modifiers & controlKey) || mBusy) return false;
     Node* control = FindControl();
-    LayoutObject* box = control ? LayoutObject::Of(control) : nullptr;
-    if (!box) return false;
+    Rect box;
+    if (!control || !GetTreeLayout().GetContentBox(control, box)) return false;
     mBusy = true;
     SMouseDownEvent click{};
-    click.whereLocal = Point{int32_t(box->GetContentTop() + box->GetVerticalOffset(true) + 1),
-                             int32_t(box->GetContentLeft() + box->GetHorizontalOffset(true) + 1)};
+    click.whereLocal = Point{box.top + 1, box.left + 1};
     click.wherePort = event.wherePort;
     click.macEvent.when = event.macEvent.when;
     const NodeRef self = NodeRef::For(this);

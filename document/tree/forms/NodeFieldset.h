@@ -10,7 +10,6 @@ public:
     explicit NodeFieldset(TreeDocument* document) : NodeElement(document, kTagFieldset) {}
 
     void GetHTMLLayoutProperties() override;
-    void DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft, bool drawRight) override;
     // The legend whose place the top border leaves open; null when the first element child is
     // no legend.
     Node* GetLegend();

@@ -3,15 +3,13 @@
 #include "document/tree/ElementDocument.h"
 #include "platform/views/ScrollbarControl.h"
 
-#include "document/layout/LayoutDocument.h"
-#include "document/layout/LayoutObject.h"
-#include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeLayout.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
@@ -153,10 +151,7 @@ void NodeFormElement::GetIntrinsicDimensions(long& width, long& height, bool) {
     height = mDefaultHeight;
 }
 
-long NodeFormElement::GetTopToBaseline(bool) {
-    LayoutObject* box = LayoutObject::Of(this);
-    return box ? box->GetTotalHeight() : 0;
-}
+long NodeFormElement::GetTopToBaseline(bool) { return GetTreeLayout().GetBoxHeight(this); }
 
 // ---- Values ----
 
@@ -390,15 +385,12 @@ void NodeFormElement::DontBeTarget() {
     if (changed) RunHandler(kAttrOnchange);
 }
 
-LView* NodeFormElement::GetPageView() {
-    LayoutDocument* document = LayoutDocument::Of(this);
-    return document ? document->GetHostView() : nullptr;
-}
+LView* NodeFormElement::GetPageView() { return GetTreeLayout().GetHostView(this); }
 
 void NodeFormElement::PageToPort(Point& point) {
     LView* view = GetPageView();
     if (!view) return;
-    const Point offset = LayoutDocument::Of(this)->GetHostOffset();
+    const Point offset = GetTreeLayout().GetHostOffset(this);
     point.v += offset.v;
     point.h += offset.h;
     view->LocalToPortPoint(point);
@@ -408,7 +400,7 @@ void NodeFormElement::PortToPage(Point& point) {
     LView* view = GetPageView();
     if (!view) return;
     view->PortToLocalPoint(point);
-    const Point offset = LayoutDocument::Of(this)->GetHostOffset();
+    const Point offset = GetTreeLayout().GetHostOffset(this);
     point.v -= offset.v;
     point.h -= offset.h;
 }
@@ -427,14 +419,9 @@ bool NodeFormElement::GetVisibleRect(Rect& portRect) {
 }
 
 bool NodeFormElement::GetContentBox(Rect& box) {
-    LayoutObject* layout = LayoutObject::Of(this);
-    if (!layout || !layout->IsLayouted() || IsHidden()) return false;
-    const long dv = layout->GetVerticalOffset(true), dh = layout->GetHorizontalOffset(true);
-    box.top = int32_t(dv + layout->GetContentTop());
-    box.left = int32_t(dh + layout->GetContentLeft());
-    box.bottom = int32_t(box.top + layout->ContentHeight());
-    box.right = int32_t(box.left + layout->ContentWidth());
-    return true;
+    const NodeLayoutBox* layout = GetLayoutObject();
+    if (!layout || (layout->mFlags & 0x80) == 0 || IsHidden()) return false;
+    return GetTreeLayout().GetContentBox(this, box);
 }
 
 void NodeFormElement::CreateTextField(bool singleLine, bool password, long maxLength) {
@@ -565,8 +552,7 @@ void NodeFormElement::GetControlLabelDimension(const UniChar* text, long& width,
     width = 0;
     if (!text || !*text) return;
     ControlStyle style(RGBColor{0, 0, 0});
-    width =
-        TextLayoutObject::MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr, nullptr);
+    width = GetTreeLayout().MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr, nullptr);
 }
 
 void NodeFormElement::DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x,
@@ -575,9 +561,9 @@ void NodeFormElement::DrawControlLabel(const UniChar* text, const RGBColor& colo
     const long length = UnicodeText::UniCharStringLength(text);
     ControlStyle style(color);
     long ascent = 0, height = 0;
-    const long width = TextLayoutObject::MeasureStdText(text, length, style.Get(), &ascent, &height);
+    const long width = GetTreeLayout().MeasureStdText(text, length, style.Get(), &ascent, &height);
     if (x < 0) x = box.left + std::max<long>(0, (box.right - box.left - width) / 2);
-    TextLayoutObject::DrawStdText(clip, x, box.top + (box.bottom - box.top - height) / 2 + ascent, length);
+    GetTreeLayout().DrawStdText(clip, x, box.top + (box.bottom - box.top - height) / 2 + ascent, length);
 }
 
 void NodeFormElement::CalcDefaultSizeByChars(long columns, long rows, long& width, long& height) {
@@ -585,7 +571,7 @@ void NodeFormElement::CalcDefaultSizeByChars(long columns, long rows, long& widt
     const std::u16string eights(size_t(columns), u'8');
     GetControlLabelDimension(reinterpret_cast<const UniChar*>(eights.c_str()), width, height);
     int32_t viewWidth = 0, viewHeight = 0;
-    if (LayoutDocument* document = LayoutDocument::Of(this)) document->GetViewSize(viewWidth, viewHeight);
+    GetTreeLayout().GetViewSize(this, viewWidth, viewHeight);
     if (viewWidth > 0 && width > viewWidth) {
         const LayoutProperties* style = GetLayoutPropertiesIfAny();
         const CSS2Unit* cssWidth = style ? style->GetWidth() : nullptr;
@@ -677,7 +663,7 @@ bool NodeFormElement::ScrollList(const Rect& box, Point where, long step) {
         const long start = GetFirstVisibleLine();
         Refresh(true);
         // The mouse comes in the view's coordinates, the press in the page's.
-        const SInt32 pageTop = LayoutDocument::Of(this)->GetHostOffset().v;
+        const SInt32 pageTop = GetTreeLayout().GetHostOffset(this).v;
         while (travel > 0 && self.Resolve() == this && ScrollTracking::StillDown(*view, 0, mouse))
             moveTo(start + long(double(mouse.v - pageTop - where.v) * double(total - visible) / double(travel)));
     }

@@ -1,7 +1,6 @@
 #include "document/tree/forms/NodeInput.h"
 
 #include "document/tree/ElementDocument.h"
-#include "document/layout/LayoutDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"

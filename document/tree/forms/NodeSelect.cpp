@@ -1,7 +1,6 @@
 #include "document/tree/forms/NodeSelect.h"
 #include "document/tree/NodeRef.h"
 
-#include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
