@@ -34,7 +34,7 @@ void ZephObjectsCreateReadCollect(benchmark::State& state) {
             auto* object = new ZephTypeObject(engine, nullptr);
             for (int k = 0; k < kPropertiesPerObject; ++k)
                 object->Put(names[std::size_t(k)].c_str(), ZephGlobals::getNumber(engine, double(i + k)));
-            holder->addProperty(new ZephProperty(engine, uint32_t(i), object, 0));
+            holder->addProperty(new ZephProperty(uint32_t(i), object, 0));
         }
         for (int64_t i = 0; i < count; ++i) {
             auto* object = holder->findIndexProperty(uint32_t(i))->getValue().asObject();

@@ -23,7 +23,7 @@ bool ZeSlots::spill() {
     for (size_t i = 0; i < names.size(); ++i) {
         // Parameters come first; the rest are declared variables and functions.
         const int32_t attributes = i < info->parameters.size() ? prDontDelete : prVar | prDontDelete;
-        auto* record = new ZephProperty(activation->getEngine(), names[i].c_str(), values[i], attributes);
+        auto* record = new ZephProperty(names[i].c_str(), values[i], attributes);
         if (!record) {
             ZephErrors::messageRuntimeError(1);
             return false;

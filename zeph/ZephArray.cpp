@@ -106,7 +106,7 @@ void ZephArray::leaveDense() {
     // The values stay in the vector, which the collector still reads, until all are records.
     for (uint32_t i = 0; i < mDenseSize; ++i) {
         if (!mDense[i]) continue;
-        auto* record = new ZephProperty(getEngine(), i, mDense[i], 0);
+        auto* record = new ZephProperty(i, mDense[i], 0);
         if (!record) {
             ZephErrors::messageRuntimeError(1);
             break;
@@ -159,7 +159,7 @@ void ZephArray::putIndexSlow(uint32_t index, ZephValue value) {
     if (first && (first->getAttributes() & prReadOnly)) return;
     if (own) {
         own->setValue(value);
-    } else if (auto* record = new ZephProperty(getEngine(), index, value, 0)) {
+    } else if (auto* record = new ZephProperty(index, value, 0)) {
         addProperty(record);
     }
     if (index >= getLength()) setLength(index + 1);
@@ -173,7 +173,7 @@ void ZephArray::addArrayElement(ZephValue value) {
         lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
         return;
     }
-    if (auto* record = new ZephProperty(getEngine(), length, value, 0)) addProperty(record);
+    if (auto* record = new ZephProperty(length, value, 0)) addProperty(record);
     lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
 }
 

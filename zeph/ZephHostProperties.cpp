@@ -53,7 +53,7 @@ void SendUnicode(Zeph* engine, int32_t message, ZephValue value) {
 
 ZephHostCharProperty::ZephHostCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID,
                                            int32_t setID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
 
 ZephValue ZephHostCharProperty::getValue() {
     if (readCheckFailed()) return nullptr;
@@ -68,7 +68,7 @@ void ZephHostCharProperty::setValue(ZephValue value) {
 
 ZephHostUnicodeProperty::ZephHostUnicodeProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID,
                                                  int32_t setID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
 
 ZephValue ZephHostUnicodeProperty::getValue() {
     if (readCheckFailed()) return nullptr;
@@ -84,7 +84,7 @@ void ZephHostUnicodeProperty::setValue(ZephValue value) {
 }
 
 ZephInt32Property::ZephInt32Property(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t setID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID), mSetID(setID) {}
 
 ZephValue ZephInt32Property::getValue() {
     int32_t number = 0;
@@ -105,7 +105,7 @@ void ZephInt32Property::setValue(ZephValue value) {
 }
 
 ZephROBoolProperty::ZephROBoolProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID) {}
 
 ZephValue ZephROBoolProperty::getValue() {
     uint8_t flag = 0;
@@ -117,7 +117,7 @@ ZephValue ZephROBoolProperty::getValue() {
 void ZephROBoolProperty::setValue(ZephValue) { ReadOnly(); }
 
 ZephROCharProperty::ZephROCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID) {}
 
 ZephValue ZephROCharProperty::getValue() {
     if (readCheckFailed()) return nullptr;
@@ -130,7 +130,7 @@ void ZephROCharProperty::setValue(ZephValue) { ReadOnly(); }
 
 ZephROIDCharProperty::ZephROIDCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID,
                                            int32_t objectID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID), mObjectID(objectID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID), mObjectID(objectID) {}
 
 ZephValue ZephROIDCharProperty::getValue() {
     ZephHostIDChar block{-1, mObjectID, nullptr};
@@ -142,7 +142,7 @@ void ZephROIDCharProperty::setValue(ZephValue) { ReadOnly(); }
 
 ZephROIDInt32Property::ZephROIDInt32Property(Zeph* engine, const char* name, int32_t attributes, int32_t getID,
                                              int32_t objectID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID), mObjectID(objectID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID), mObjectID(objectID) {}
 
 ZephValue ZephROIDInt32Property::getValue() {
     int32_t number = 0;
@@ -154,7 +154,7 @@ ZephValue ZephROIDInt32Property::getValue() {
 void ZephROIDInt32Property::setValue(ZephValue) { ReadOnly(); }
 
 ZephROStringProperty::ZephROStringProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID)
-    : ZephProperty(engine, name, nullptr, attributes), mGetID(getID) {}
+    : ZephEngineProperty(engine, name, nullptr, attributes), mGetID(getID) {}
 
 ZephValue ZephROStringProperty::getValue() {
     if (readCheckFailed()) return nullptr;
@@ -170,7 +170,7 @@ ZephValue ZephROStringProperty::getValue() {
 void ZephROStringProperty::setValue(ZephValue) { ReadOnly(); }
 
 ZephRWUnicodeProperty::ZephRWUnicodeProperty(Zeph* engine, const char* name, int32_t attributes, int32_t messageID)
-    : ZephProperty(engine, name, ZephGlobals::globalEmptyString, attributes), mMessageID(messageID) {}
+    : ZephEngineProperty(engine, name, ZephGlobals::globalEmptyString, attributes), mMessageID(messageID) {}
 
 void ZephRWUnicodeProperty::setValue(ZephValue value) {
     ZephProperty::setValue(value);
@@ -178,7 +178,7 @@ void ZephRWUnicodeProperty::setValue(ZephValue value) {
 }
 
 ZephSecureProperty::ZephSecureProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes)
-    : ZephProperty(engine, name, value, attributes | prReadCheck | prWriteCheck) {}
+    : ZephEngineProperty(engine, name, value, attributes | prReadCheck | prWriteCheck) {}
 
 ZephValue ZephSecureProperty::getValue() {
     if (readCheckFailed()) return nullptr;
@@ -190,7 +190,7 @@ void ZephSecureProperty::setValue(ZephValue value) {
 }
 
 ZephWCharProperty::ZephWCharProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, int32_t setID)
-    : ZephProperty(engine, name, value, attributes), mSetID(setID) {}
+    : ZephEngineProperty(engine, name, value, attributes), mSetID(setID) {}
 
 void ZephWCharProperty::setValue(ZephValue value) {
     if (!writeCheckFailed()) SendText(getEngine(), mSetID, value);

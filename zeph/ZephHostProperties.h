@@ -57,7 +57,7 @@ struct ZephHostString {
     int32_t capacity;  // bytes buffer holds, the terminator included: at most capacity - 1 characters
 };
 
-class ZephHostCharProperty final : public ZephProperty {
+class ZephHostCharProperty final : public ZephEngineProperty {
 public:
     ZephHostCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t setID);
     ZephValue getValue() override;
@@ -68,7 +68,7 @@ private:
     int32_t mSetID;
 };
 
-class ZephHostUnicodeProperty final : public ZephProperty {
+class ZephHostUnicodeProperty final : public ZephEngineProperty {
 public:
     ZephHostUnicodeProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t setID);
     ZephValue getValue() override;
@@ -80,7 +80,7 @@ private:
 };
 
 // A set id of 0 makes the property read-only.
-class ZephInt32Property final : public ZephProperty {
+class ZephInt32Property final : public ZephEngineProperty {
 public:
     ZephInt32Property(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t setID);
     ZephValue getValue() override;
@@ -92,7 +92,7 @@ private:
 };
 
 // The read-only classes: writes raise runtime error 23.
-class ZephROBoolProperty final : public ZephProperty {
+class ZephROBoolProperty final : public ZephEngineProperty {
 public:
     ZephROBoolProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID);
     ZephValue getValue() override;
@@ -102,7 +102,7 @@ private:
     int32_t mGetID;
 };
 
-class ZephROCharProperty final : public ZephProperty {
+class ZephROCharProperty final : public ZephEngineProperty {
 public:
     ZephROCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID);
     ZephValue getValue() override;
@@ -112,7 +112,7 @@ private:
     int32_t mGetID;
 };
 
-class ZephROIDCharProperty final : public ZephProperty {
+class ZephROIDCharProperty final : public ZephEngineProperty {
 public:
     ZephROIDCharProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t objectID);
     ZephValue getValue() override;
@@ -123,7 +123,7 @@ private:
     int32_t mObjectID;
 };
 
-class ZephROIDInt32Property final : public ZephProperty {
+class ZephROIDInt32Property final : public ZephEngineProperty {
 public:
     ZephROIDInt32Property(Zeph* engine, const char* name, int32_t attributes, int32_t getID, int32_t objectID);
     ZephValue getValue() override;
@@ -134,7 +134,7 @@ private:
     int32_t mObjectID;
 };
 
-class ZephROStringProperty final : public ZephProperty {
+class ZephROStringProperty final : public ZephEngineProperty {
 public:
     ZephROStringProperty(Zeph* engine, const char* name, int32_t attributes, int32_t getID);
     ZephValue getValue() override;
@@ -145,7 +145,7 @@ private:
 };
 
 // Keeps the value written (starting as the empty string) and tells the browser its text.
-class ZephRWUnicodeProperty final : public ZephProperty {
+class ZephRWUnicodeProperty final : public ZephEngineProperty {
 public:
     ZephRWUnicodeProperty(Zeph* engine, const char* name, int32_t attributes, int32_t messageID);
     void setValue(ZephValue value) override;
@@ -155,7 +155,7 @@ private:
 };
 
 // A stored value behind the cross-document access check in both directions.
-class ZephSecureProperty final : public ZephProperty {
+class ZephSecureProperty final : public ZephEngineProperty {
 public:
     ZephSecureProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes);
     ZephValue getValue() override;
@@ -164,7 +164,7 @@ public:
 
 // Writes send their text to the browser; the stored value stays the one given at
 // construction.
-class ZephWCharProperty final : public ZephProperty {
+class ZephWCharProperty final : public ZephEngineProperty {
 public:
     ZephWCharProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, int32_t setID);
     void setValue(ZephValue value) override;

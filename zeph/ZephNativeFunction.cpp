@@ -52,7 +52,7 @@ uint64_t sFunctionsMade = 0;
 // when first read. A store ends the binding.
 class ZephArgumentsRecord final : public ZephProperty {
 public:
-    ZephArgumentsRecord(Zeph* engine, ZephValue value) : ZephProperty(engine, "arguments", value, prDontDelete) {}
+    explicit ZephArgumentsRecord(ZephValue value) : ZephProperty("arguments", value, prDontDelete) {}
 
     ZephValue getValue() override {
         if (mFrame) {
@@ -84,7 +84,7 @@ private:
 // ends the binding.
 class ZephCallerRecord final : public ZephProperty {
 public:
-    explicit ZephCallerRecord(Zeph* engine) : ZephProperty(engine, "caller", ZephGlobals::globalNull, prDontDelete) {}
+    ZephCallerRecord() : ZephProperty("caller", ZephGlobals::globalNull, prDontDelete) {}
 
     ZephValue getValue() override { return mFrame ? mFrame->callerFunction : mValue; }
     void setValue(ZephValue value) override {
@@ -136,9 +136,9 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
     }
     ++sFunctionsMade;
     // Both records stay for the function's life (DontDelete): calls reach them directly.
-    mOwnArguments = new ZephArgumentsRecord(engine, ZephGlobals::globalNull);
+    mOwnArguments = new ZephArgumentsRecord(ZephGlobals::globalNull);
     if (mOwnArguments) addProperty(mOwnArguments);
-    mOwnCaller = new ZephCallerRecord(engine);
+    mOwnCaller = new ZephCallerRecord;
     if (mOwnCaller) addProperty(mOwnCaller);
 }
 
@@ -198,7 +198,7 @@ bool ZephCallFrame::spill() {
         activation = own;
         slots->activation = own;
     }
-    auto* argumentsRecord = new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined);
+    auto* argumentsRecord = new ZephArgumentsRecord(ZephGlobals::globalUndefined);
     if (!argumentsRecord) {
         ZephErrors::messageRuntimeError(1);
         return false;
@@ -243,7 +243,7 @@ ZephTypeObject* ZephCallFrame::materialize() {
         !function->addRecord(object, "length", ZephGlobals::getInt(engine, count), prDontEnum))
         return nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        auto* indexRecord = new ZephProperty(engine, uint32_t(i), arguments->getValue(i), prDontEnum | prDontDelete);
+        auto* indexRecord = new ZephProperty(uint32_t(i), arguments->getValue(i), prDontEnum | prDontDelete);
         if (!indexRecord) {
             ZephErrors::messageRuntimeError(1);
             return nullptr;
@@ -297,8 +297,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         if (own && heapSlots && !own->slots.values) own = nullptr;
     }
     ZephTypeObject* activation = slotted && !heapSlots ? engine->slotActivation : own;
-    auto* argumentsRecord =
-        activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
+    auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(ZephGlobals::globalUndefined) : nullptr;
     // The call's context lives in this frame; popping it leaves it to the frame.
     std::optional<ZephContext> callContext;
     ZephContext* context = nullptr;
@@ -384,7 +383,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         if (ZephProperty* existing = activation->findProperty(name)) {
             existing->clearSharedProperty();
             existing->setValue(value);
-        } else if (auto* record = new ZephProperty(engine, name, value, prDontDelete)) {
+        } else if (auto* record = new ZephProperty(name, value, prDontDelete)) {
             activation->addProperty(record);
         }
     }
@@ -451,7 +450,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 }
 
 bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes) {
-    auto* record = new ZephProperty(getEngine(), name, value, attributes);
+    auto* record = new ZephProperty(name, value, attributes);
     if (!record) {
         ZephErrors::messageRuntimeError(1);
         return false;

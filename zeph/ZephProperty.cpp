@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 void* ZephProperty::operator new(std::size_t size) noexcept { return ZephMemory::allocBlock(size); }
 
@@ -27,34 +28,41 @@ bool ZephProperty::ParseDigits(const char* name, uint32_t* index) {
     return true;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, ZephProperty* alias)
-    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes) {
+// Where the records' memory goes: a plain object of three properties is 128 + 3 * 64 bytes.
+static_assert(sizeof(ZephProperty) == 64);
+
+namespace {
+
+// The pairs of records that share their value, each under both records.
+std::unordered_map<const ZephProperty*, ZephProperty*>& SharedPairs() {
+    static auto* pairs = new std::unordered_map<const ZephProperty*, ZephProperty*>;
+    return *pairs;
+}
+
+}  // namespace
+
+ZephProperty::ZephProperty(const char* name, ZephValue value, int32_t attributes, ZephProperty* alias)
+    : mValue(value), mAttributes(uint16_t(attributes)) {
     setSharedProperty(alias);
-    if (ParseArrayIndex(name, &mIndex)) {
+    if (ParseArrayIndex(name, &mKey)) {
         mIsIndex = true;
-        mHash = indexHash(mIndex);
-        mHashed = true;
     } else {
         mName.assign(name ? name : "", name ? std::strlen(name) : 0);
     }
     if (mValue) mValue->gcMark();
-    if (mEngine) mEngine->gcReached = 1;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias)
-    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes) {
+ZephProperty::ZephProperty(uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias)
+    : mValue(value), mAttributes(uint16_t(attributes)) {
     setSharedProperty(alias);
     if (index == 0xFFFFFFFFu) {
         // Not an array index: kept under its text like any other name.
         mName.assign("4294967295", 10);
     } else {
         mIsIndex = true;
-        mIndex = index;
-        mHash = indexHash(mIndex);
-        mHashed = true;
+        mKey = index;
     }
     if (mValue) mValue->gcMark();
-    if (mEngine) mEngine->gcReached = 1;
 }
 
 ZephProperty::~ZephProperty() {
@@ -65,13 +73,12 @@ ZephProperty::~ZephProperty() {
 void ZephProperty::setValue(ZephValue value) {
     mValue = value;
     if (mValue) mValue->gcMark();
-    if (mAlias) mAlias->mValue = value;
+    if (mShared) SharedPairs().at(this)->mValue = value;
 }
 
 ZephValue ZephProperty::getValue() { return mValue; }
 
 void ZephProperty::gcMark() {
-    if (mEngine) mEngine->gcReached = 1;
     if (mValue) mValue->gcMark();
 }
 
@@ -98,41 +105,56 @@ void ZephProperty::Name::release() {
 const char* ZephProperty::getName() const {
     if (mIsIndex && mName.empty()) {
         char buffer[12];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, mIndex);
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, mKey);
         mName.assign(buffer, std::size_t(result.ptr - buffer));
     }
     return mName.c_str();
 }
 
 uint32_t ZephProperty::tableHash() {
+    if (mIsIndex) return indexHash(mKey);
     if (!mHashed) {
-        mHash = ZephTypeObject::hashCode(mName.c_str());
+        mKey = ZephTypeObject::hashCode(mName.c_str());
         mHashed = true;
     }
-    return mHash;
+    return mKey;
 }
 
 void ZephProperty::setSharedProperty(ZephProperty* other) {
     clearSharedProperty();
     if (!other) return;
     other->clearSharedProperty();
-    mAlias = other;
-    other->mAlias = this;
+    auto& pairs = SharedPairs();
+    pairs[this] = other;
+    pairs[other] = this;
+    mShared = other->mShared = true;
 }
 
 void ZephProperty::clearSharedProperty() {
-    if (mAlias && mAlias->mAlias == this) mAlias->mAlias = nullptr;
-    mAlias = nullptr;
+    if (!mShared) return;
+    auto& pairs = SharedPairs();
+    const auto at = pairs.find(this);
+    ZephProperty* other = at->second;
+    pairs.erase(at);
+    pairs.erase(other);
+    mShared = other->mShared = false;
 }
 
-bool ZephProperty::readCheckFailed() {
-    if (!(mAttributes & prReadCheck)) return false;
+ZephProperty* ZephProperty::getSharedProperty() const { return mShared ? SharedPairs().at(this) : nullptr; }
+
+void ZephEngineProperty::gcMark() {
+    if (mEngine) mEngine->gcReached = 1;
+    ZephProperty::gcMark();
+}
+
+bool ZephEngineProperty::readCheckFailed() {
+    if (!(getAttributes() & prReadCheck)) return false;
     ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
     return ZephErrors::isError();
 }
 
-bool ZephProperty::writeCheckFailed() {
-    if (!(mAttributes & prWriteCheck)) return false;
+bool ZephEngineProperty::writeCheckFailed() {
+    if (!(getAttributes() & prWriteCheck)) return false;
     ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
     return ZephErrors::isError();
 }

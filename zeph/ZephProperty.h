@@ -1,8 +1,9 @@
 #pragma once
 
-// A property record of a script object: name, value and attribute bits. Host-bound
-// subclasses replace setValue/getValue to ask the browser by message; the object code treats
-// every record alike through these virtual operations.
+// A property record of a script object: name, value and attribute bits, in 64 bytes (an object
+// of a few properties is mostly its records). Host-bound subclasses (ZephEngineProperty)
+// replace setValue/getValue to ask the browser by message; the object code treats every record
+// alike through these virtual operations.
 //
 // Names that are array indices (canonical decimal, 0 to 4294967294) are kept as numbers and
 // get their text only when someone asks for it, so arrays do not pay for a text per element.
@@ -33,8 +34,8 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block, std::size_t size) noexcept;
 
-    ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
-    ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
+    ZephProperty(const char* name, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
+    ZephProperty(uint32_t index, ZephValue value, int32_t attributes, ZephProperty* alias = nullptr);
     virtual ~ZephProperty();
     ZephProperty(const ZephProperty&) = delete;
 
@@ -49,29 +50,24 @@ public:
     virtual ZephValue getValue();
     // The value as stored, without asking anyone.
     ZephValue storedValue() const { return mValue; }
-    // Marks the owning engine reached and the value.
+    // Marks the value (the owning object marks its engine).
     virtual void gcMark();
 
     const char* getName() const;
     bool isIndex() const { return mIsIndex; }
-    uint32_t getIndex() const { return mIndex; }
+    uint32_t getIndex() const { return mIsIndex ? mKey : 0; }
     int32_t getAttributes() const { return mAttributes; }
-    void setAttributes(int32_t attributes) { mAttributes = attributes; }
-    Zeph* getEngine() const { return mEngine; }
+    void setAttributes(int32_t attributes) { mAttributes = uint16_t(attributes); }
 
     // Insertion order of the owning object.
     ZephProperty* getNewer() const { return mNewer; }
     ZephProperty* getOlder() const { return mOlder; }
 
-    // Two records sharing their value (a formal parameter and its arguments element).
+    // Two records sharing their value (a formal parameter and its arguments element). Few
+    // records ever share, so the pairs live in a table of their own and a record keeps a bit.
     void setSharedProperty(ZephProperty* other);
     void clearSharedProperty();
-    ZephProperty* getSharedProperty() const { return mAlias; }
-
-    // With attribute 16 / 32: the cross-document access check between the active engine and
-    // this record's engine; true when it left an error pending.
-    bool readCheckFailed();
-    bool writeCheckFailed();
+    ZephProperty* getSharedProperty() const;
 
     // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
     static bool ParseArrayIndex(const char* name, uint32_t* index) {
@@ -89,7 +85,7 @@ private:
     static bool ParseDigits(const char* name, uint32_t* index);
 
     // For records in a table's buckets, whose hash is known.
-    bool matches(const char* name, uint32_t hash) const { return !mIsIndex && mHash == hash && sameName(name); }
+    bool matches(const char* name, uint32_t hash) const { return !mIsIndex && mKey == hash && sameName(name); }
     // The hash the table keys the record by; a name's is made when a table first needs it,
     // since most records live in small objects that compare names without hashing.
     uint32_t tableHash();
@@ -97,17 +93,14 @@ private:
     // record showed in the profile once the files were compiled in other groups.
     bool sameName(const char* name) const;
 
-    Zeph* mEngine;
-    ZephProperty* mNextInBucket = nullptr;
     ZephProperty* mNewer = nullptr;
     ZephProperty* mOlder = nullptr;
-    ZephProperty* mAlias;
-    int32_t mAttributes;
-    uint32_t mHash = 0;
-    uint32_t mIndex = 0;
-    bool mIsIndex = false;
-    bool mHashed = false;
-    bool mLinked = false;  // belongs to an object's table
+    uint32_t mKey = 0;  // an index record's index; a name's table hash once made
+    uint16_t mAttributes;
+    bool mIsIndex : 1 = false;
+    bool mHashed : 1 = false;  // mKey holds the name's hash
+    bool mLinked : 1 = false;  // belongs to an object's table
+    bool mShared : 1 = false;  // has an entry in the table of shared pairs
     // A name of up to 15 bytes in place, a longer one in a buffer of its own: half the size
     // of a std::string, which counts in arrays of many records.
     class Name {
@@ -128,6 +121,24 @@ private:
         };
     };
     mutable Name mName;  // index records: made on first getName
+};
+
+// A record that keeps its engine: those that ask the browser by message for their value, and
+// those whose attributes 16 / 32 ask for the cross-document access check.
+class ZephEngineProperty : public ZephProperty {
+public:
+    ZephEngineProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes)
+        : ZephProperty(name, value, attributes), mEngine(engine) {}
+    Zeph* getEngine() const { return mEngine; }
+    // Marks the engine reached too: the browser may answer from it.
+    void gcMark() override;
+    // With attribute 16 / 32: the cross-document access check between the active engine and
+    // this record's engine; true when it left an error pending.
+    bool readCheckFailed();
+    bool writeCheckFailed();
+
+private:
+    Zeph* mEngine;
 };
 
 inline bool ZephProperty::sameName(const char* name) const {

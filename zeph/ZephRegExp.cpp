@@ -57,10 +57,8 @@ bool PollEngine(void* context) { return static_cast<Zeph*>(context)->checkTimeou
 // A static match property: its value is made from the constructor's last match when read.
 class ZephRegExpStaticProperty final : public ZephProperty {
 public:
-    ZephRegExpStaticProperty(Zeph* engine, const char* name, ZephObjRegExp* owner, int32_t kind)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum),
-          mOwner(owner),
-          mKind(kind) {}
+    ZephRegExpStaticProperty(const char* name, ZephObjRegExp* owner, int32_t kind)
+        : ZephProperty(name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum), mOwner(owner), mKind(kind) {}
     ~ZephRegExpStaticProperty() override {
         if (mOwner) mOwner->staticRecordRemoved();
     }
@@ -250,7 +248,7 @@ void ZephObjRegExp::setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& m
     mStaticsComplete = true;
     for (int32_t kind = 0; kind < kStaticCount; ++kind) {
         if (!findProperty(kStaticNames[kind])) {
-            auto* record = new ZephRegExpStaticProperty(getEngine(), kStaticNames[kind], this, kind);
+            auto* record = new ZephRegExpStaticProperty(kStaticNames[kind], this, kind);
             if (!record || !addProperty(record)) delete record;
         }
     }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,12 @@ static_assert(sizeof kClassNames / sizeof kClassNames[0] == 104);
 // most objects are small, and a bucket array would cost more than it saves.
 constexpr int32_t kLinearLimit = 8;
 
+// Two records a lookup cannot tell apart: the same index, or the same name.
+bool SameKey(const ZephProperty* a, const ZephProperty* b) {
+    if (a->isIndex() || b->isIndex()) return a->isIndex() && b->isIndex() && a->getIndex() == b->getIndex();
+    return std::strcmp(a->getName(), b->getName()) == 0;
+}
+
 }  // namespace
 
 struct ZephTypeObject::WatchRecord {
@@ -213,7 +220,7 @@ void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, 
         if (!checkCanPut) record->setAttributes(attributes);
         return;
     }
-    ZephProperty* record = new ZephProperty(getEngine(), name, value, attributes);
+    ZephProperty* record = new ZephProperty(name, value, attributes);
     if (record) addProperty(record);
 }
 
@@ -287,15 +294,16 @@ uint32_t ZephTypeObject::hashCode(const char* name) {
 ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const {
     spreadElements();
     if (index == 0xFFFFFFFFu) return findProperty("4294967295");
-    const uint32_t hash = ZephProperty::indexHash(index);
     if (mBuckets) {
-        for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
-            if (r->mIsIndex && r->mIndex == index) return r;
+        const uint32_t mask = mBucketCount - 1;
+        for (uint32_t at = bucketOf(ZephProperty::indexHash(index));; at = (at + 1) & mask) {
+            ZephProperty* r = mBuckets[at];
+            if (!r) return nullptr;
+            if (r->mIsIndex && r->mKey == index) return r;
         }
-        return nullptr;
     }
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (r->mIsIndex && r->mIndex == index) return r;
+        if (r->mIsIndex && r->mKey == index) return r;
     }
     return nullptr;
 }
@@ -306,14 +314,16 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const {
     if (ZephProperty::ParseArrayIndex(name, &index)) return findIndexProperty(index);
     if (mBuckets) {
         const uint32_t hash = hashCode(name);
-        for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
+        const uint32_t mask = mBucketCount - 1;
+        for (uint32_t at = bucketOf(hash);; at = (at + 1) & mask) {
+            ZephProperty* r = mBuckets[at];
+            if (!r) return nullptr;
             if (r->matches(name, hash)) return r;
         }
-        return nullptr;
     }
     // A few records: comparing names costs less than hashing one. Newest first, so a later
-    // record of the same name hides an earlier one as a bucket chain (newest at its head)
-    // would.
+    // record of the same name hides an earlier one as the table (newest first along its
+    // probe) would.
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
         if (!r->mIsIndex && *r->mName.c_str() == name[0] && r->sameName(name)) return r;
     }
@@ -335,20 +345,30 @@ ZephValue ZephTypeObject::getPropertyValue(const char* name) {
 }
 
 void ZephTypeObject::linkIntoBuckets(ZephProperty* record) {
-    ZephProperty*& head = mBuckets[bucketOf(record->tableHash())];
-    record->mNextInBucket = head;
-    head = record;
+    // Linear probing. A record of the same name met on the way gives up its slot and goes on
+    // probing, so the newest of one name is the first a lookup finds.
+    const uint32_t mask = mBucketCount - 1;
+    const uint32_t hash = record->tableHash();
+    for (uint32_t at = bucketOf(hash);; at = (at + 1) & mask) {
+        ZephProperty*& slot = mBuckets[at];
+        if (!slot) {
+            slot = record;
+            return;
+        }
+        if (slot->tableHash() == hash && SameKey(slot, record)) std::swap(slot, record);
+    }
 }
 
 bool ZephTypeObject::growBuckets() {
-    const uint32_t count = mBucketCount ? mBucketCount * 2 : 16;
+    // At most half the slots taken: a lookup that misses then reads two or three records.
+    uint32_t count = mBucketCount ? mBucketCount * 2 : 16;
+    while (count < uint32_t(mCount) * 2) count *= 2;
     auto** buckets = static_cast<ZephProperty**>(ZephMemory::allocBlock(count * sizeof(ZephProperty*)));
-    if (!buckets) return false;  // keep the table as it is; longer chains, still correct
+    if (!buckets) return false;
     std::memset(buckets, 0, count * sizeof(ZephProperty*));
     if (mBuckets) ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
     mBuckets = buckets;
     mBucketCount = count;
-    // Oldest first, so that among records of one name the newest ends at the chain head.
     for (ZephProperty* r = mOldest; r; r = r->mNewer) linkIntoBuckets(r);
     return true;
 }
@@ -370,17 +390,46 @@ bool ZephTypeObject::addProperty(ZephProperty* record) {
         mOldest = record;
     mNewest = record;
     ++mCount;
-    const bool grow = mCount > kLinearLimit && (!mBuckets || uint32_t(mCount) > mBucketCount);
-    if ((!grow || !growBuckets()) && mBuckets) linkIntoBuckets(record);
+    if (mCount <= kLinearLimit) return true;
+    // A table that cannot grow (memory short) takes records up to its last free slot, then
+    // the object drops its table and scans its list: slower, still correct.
+    if (!mBuckets || uint32_t(mCount) * 2 > mBucketCount) {
+        if (growBuckets()) return true;
+        if (uint32_t(mCount) >= mBucketCount) {
+            dropBuckets();
+            return true;
+        }
+    }
+    linkIntoBuckets(record);
     return true;
 }
 
-void ZephTypeObject::unlink(ZephProperty* record) {
-    if (mBuckets) {
-        ZephProperty** link = &mBuckets[bucketOf(record->tableHash())];
-        while (*link && *link != record) link = &(*link)->mNextInBucket;
-        if (*link) *link = record->mNextInBucket;
+void ZephTypeObject::dropBuckets() {
+    if (mBuckets) ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
+    mBuckets = nullptr;
+    mBucketCount = 0;
+}
+
+void ZephTypeObject::unlinkFromBuckets(ZephProperty* record) {
+    const uint32_t mask = mBucketCount - 1;
+    uint32_t hole = bucketOf(record->tableHash());
+    while (mBuckets[hole] && mBuckets[hole] != record) hole = (hole + 1) & mask;
+    if (!mBuckets[hole]) return;
+    // Backward shift: each record further along the run that may sit in the hole moves into
+    // it, so no probe stops early at the emptied slot, and records of one name keep their order.
+    for (uint32_t at = (hole + 1) & mask; mBuckets[at]; at = (at + 1) & mask) {
+        const uint32_t home = bucketOf(mBuckets[at]->tableHash());
+        // The record may move when its home is not in the cyclic range (hole, at].
+        if (((at - home) & mask) >= ((at - hole) & mask)) {
+            mBuckets[hole] = mBuckets[at];
+            hole = at;
+        }
     }
+    mBuckets[hole] = nullptr;
+}
+
+void ZephTypeObject::unlink(ZephProperty* record) {
+    if (mBuckets) unlinkFromBuckets(record);
     if (record->mNewer)
         record->mNewer->mOlder = record->mOlder;
     else
@@ -389,7 +438,7 @@ void ZephTypeObject::unlink(ZephProperty* record) {
         record->mOlder->mNewer = record->mNewer;
     else
         mOldest = record->mNewer;
-    record->mNextInBucket = record->mNewer = record->mOlder = nullptr;
+    record->mNewer = record->mOlder = nullptr;
     record->mLinked = false;
     mRecordStamp = ++ZephProperty::linkChanges;
     --mCount;
@@ -406,9 +455,7 @@ void ZephTypeObject::deleteAllProperties() {
     }
     mNewest = mOldest = nullptr;
     mCount = 0;
-    if (mBuckets) ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
-    mBuckets = nullptr;
-    mBucketCount = 0;
+    dropBuckets();
 }
 
 void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const {

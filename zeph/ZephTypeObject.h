@@ -3,8 +3,8 @@
 // The base of every script object: plain objects, functions, arrays, errors, the window and
 // every host wrapper. Properties live in a hash table of ZephProperty records that also keeps
 // their insertion order (for-in lists own names oldest first). Small objects keep no bucket
-// array at all and scan their few records; from nine records on the table hashes and doubles
-// as it grows, so lookups stay short for any size.
+// array at all and scan their few records; from nine records on an open-addressed table of
+// record pointers finds them, doubling as it grows, so lookups stay short for any size.
 
 #include "zeph/ZephType.h"
 
@@ -142,6 +142,8 @@ private:
     }
     void linkIntoBuckets(ZephProperty* record);
     bool growBuckets();
+    void dropBuckets();
+    void unlinkFromBuckets(ZephProperty* record);
     void unlink(ZephProperty* record);
 
     ZephValue mPrimitiveValue = nullptr;
@@ -149,7 +151,7 @@ private:
     ScopeNode* mScopeList = nullptr;
     ZephProperty* mNewest = nullptr;
     ZephProperty* mOldest = nullptr;
-    ZephProperty** mBuckets = nullptr;  // null while the object has few records
+    ZephProperty** mBuckets = nullptr;  // open addressing; null while the object has few records
     uint32_t mBucketCount = 0;          // a power of two
     int32_t mCount = 0;
     uint64_t mRecordStamp = 0;

@@ -495,7 +495,7 @@ TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem) {
     EXPECT_NE(ZephMemory::findValue(firstNumber), reinterpret_cast<void*>(firstNumber));
     EXPECT_NE(ZephMemory::findValue(large), reinterpret_cast<void*>(large));
     // Records are not values, and neither is memory outside the script heap.
-    auto* record = new ZephProperty(engine, "name", nullptr, 0);
+    auto* record = new ZephProperty("name", nullptr, 0);
     EXPECT_NE(ZephMemory::findValue(reinterpret_cast<uintptr_t>(record)), static_cast<void*>(record));
     delete record;
     int local = 0;

@@ -151,10 +151,40 @@ TEST_F(ZephObjects, LargeTablesKeepOrderAndFindEveryName) {
     EXPECT_EQ(Number(small->Get("x")), 2);
 }
 
+TEST_F(ZephObjects, LargeTablesHideOlderRecordsOfOneNameAndFindThemAgainAfterDeletes) {
+    // Records added straight into a table may repeat a name: the newest hides the older one
+    // through growth of the table and deletes around it, and deleting it shows the older one.
+    auto* object = new ZephTypeObject(engine, nullptr);
+    auto* older = new ZephProperty("dup", Int(1), prNone);
+    auto* newer = new ZephProperty("dup", Int(2), prNone);
+    object->addProperty(older);
+    for (int i = 0; i < 20; ++i) object->Put(("n" + std::to_string(i)).c_str(), Int(i));
+    object->addProperty(newer);
+    for (uint32_t i = 0; i < 300; ++i) object->addProperty(new ZephProperty(i, Int(int32_t(i)), prNone));
+    EXPECT_EQ(object->findProperty("dup"), newer);
+    for (uint32_t i = 0; i < 300; i += 3) object->Delete(std::to_string(i).c_str());
+    for (int i = 0; i < 20; i += 2) object->Delete(("n" + std::to_string(i)).c_str());
+    EXPECT_EQ(object->findProperty("dup"), newer);
+    for (uint32_t i = 0; i < 300; ++i) {
+        ZephProperty* found = object->findIndexProperty(i);
+        ASSERT_EQ(found == nullptr, i % 3 == 0) << i;
+        if (found) ASSERT_EQ(Number(found->getValue()), i);
+    }
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(object->findProperty(("n" + std::to_string(i)).c_str()) == nullptr, i % 2 == 0);
+    EXPECT_EQ(object->Delete("dup"), ZephGlobals::globalTrue);
+    EXPECT_EQ(object->findProperty("dup"), older);
+    EXPECT_EQ(object->Delete("dup"), ZephGlobals::globalTrue);
+    EXPECT_EQ(object->findProperty("dup"), nullptr);
+    object->Put("dup", Int(3));
+    EXPECT_EQ(Number(object->Get("dup")), 3);
+    EXPECT_EQ(object->getPropertyCount(), 200 + 10 + 1);
+}
+
 TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms) {
     auto* object = new ZephTypeObject(engine, nullptr);
     object->Put("7", Int(7));
-    auto* record = new ZephProperty(engine, uint32_t(12), Int(12), prNone);
+    auto* record = new ZephProperty(uint32_t(12), Int(12), prNone);
     object->addProperty(record);
     object->Put("01", Int(1));          // not an index: a name of its own
     object->Put("4294967295", Int(5));  // 2^32 - 1 is no index either
@@ -179,7 +209,7 @@ TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms) {
 
 TEST_F(ZephObjects, RefusesARecordThatIsAlreadyInATable) {
     auto* object = new ZephTypeObject(engine, nullptr);
-    auto* record = new ZephProperty(engine, "only", Int(1), prNone);
+    auto* record = new ZephProperty("only", Int(1), prNone);
     EXPECT_TRUE(object->addProperty(record));
     EXPECT_FALSE(object->addProperty(record));
     EXPECT_FALSE((new ZephTypeObject(engine, nullptr))->addProperty(record));
@@ -225,8 +255,8 @@ TEST_F(ZephObjects, SharedRecordsWriteThroughEachOther) {
     // A formal parameter and its element of the arguments object.
     auto* activation = new ZephTypeObject(engine, nullptr);
     auto* arguments = new ZephTypeObject(engine, nullptr);
-    auto* parameter = new ZephProperty(engine, "a", Int(1), prDontDelete);
-    auto* element = new ZephProperty(engine, "0", Int(1), prDontEnum | prDontDelete, parameter);
+    auto* parameter = new ZephProperty("a", Int(1), prDontDelete);
+    auto* element = new ZephProperty("0", Int(1), prDontEnum | prDontDelete, parameter);
     activation->addProperty(parameter);
     arguments->addProperty(element);
 

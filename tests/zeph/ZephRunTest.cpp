@@ -427,7 +427,7 @@ TEST_F(ZephRun, CrossDocumentAccessAsksOnlyBetweenDifferentDocuments) {
     EXPECT_FALSE(ZephErrors::isError());
 
     // Records with the check bits ask on reads and writes.
-    auto* record = new ZephProperty(b, "secret", ZephGlobals::getInt(b, 1), prReadCheck);
+    auto* record = new ZephEngineProperty(b, "secret", ZephGlobals::getInt(b, 1), prReadCheck);
     EXPECT_TRUE(record->readCheckFailed());
     ZephErrors::resetError();
     EXPECT_FALSE(record->writeCheckFailed());

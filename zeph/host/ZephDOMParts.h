@@ -186,7 +186,7 @@ inline bool IsNoNamespace(ZephValue value, bool wildcard) {
 }
 
 // A property whose value lives in the document: each read asks, each write tells.
-class ZephDOMProperty final : public ZephProperty {
+class ZephDOMProperty final : public ZephEngineProperty {
 public:
     enum Kind : int32_t {
         kText,        // a text; a missing one reads as null
@@ -199,7 +199,7 @@ public:
 
     ZephDOMProperty(Zeph* engine, const char* name, int32_t attributes, Kind kind, int32_t documentID, int32_t nodeRef,
                     int32_t domType, int32_t getID, int32_t setID, std::u16string argument = {})
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes | prHost),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, attributes | prHost),
           mKind(kind),
           mDocumentID(documentID),
           mNodeRef(nodeRef),
@@ -314,11 +314,11 @@ private:
 
 // A method of a wrapper, made the first time it is read: a page holds thousands of wrappers
 // whose methods are mostly never touched. Once made (or replaced) it is an ordinary value.
-class ZephMethodProperty final : public ZephProperty {
+class ZephMethodProperty final : public ZephEngineProperty {
 public:
     ZephMethodProperty(Zeph* engine, const char* name, int32_t attributes, ZephTypeObject* owner, int32_t functionId,
                        int32_t arity, int32_t documentID, int32_t nodeRef, int32_t domType)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, attributes),
           mOwner(owner),
           mFunctionId(functionId),
           mArity(arity),
@@ -448,11 +448,11 @@ inline ZephValue NewList(Zeph* engine, ZephTypeObject* owner, int32_t documentID
 }
 
 // A wrapper's childNodes or attributes: the one list object, made the first time it is read.
-class ZephListProperty final : public ZephProperty {
+class ZephListProperty final : public ZephEngineProperty {
 public:
     ZephListProperty(Zeph* engine, const char* name, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef,
                      int32_t kind)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, kROHidden),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, kROHidden),
           mOwner(owner),
           mDocumentID(documentID),
           mNodeRef(nodeRef),

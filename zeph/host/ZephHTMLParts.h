@@ -117,7 +117,7 @@ inline int64_t IndexOf(const char* name) {
 // ---- Property records ---------------------------------------------------------------------------
 
 // A member whose value lives in the document: each read asks, each write tells.
-class HTMLProperty final : public ZephProperty {
+class HTMLProperty final : public ZephEngineProperty {
 public:
     enum Kind : uint8_t {
         kAttrText,        // an attribute's text (missing: empty)
@@ -135,7 +135,7 @@ public:
 
     HTMLProperty(Zeph* engine, const char* name, int32_t attributes, Kind kind, int32_t documentID, int32_t nodeRef,
                  int32_t domType, int32_t getID, int32_t setID, const char16_t* attribute = nullptr)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes | prHost),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, attributes | prHost),
           mAttribute(attribute),
           mDocumentID(documentID),
           mNodeRef(nodeRef),
@@ -222,11 +222,11 @@ ZephTypeObject* NewFunction(Zeph* engine, const char* name, ZephTypeObject* owne
                             int32_t documentID, int32_t nodeRef, int32_t domType, bool typed);
 
 // A method made the first time it is read; afterwards an ordinary value.
-class HTMLMethodProperty final : public ZephProperty {
+class HTMLMethodProperty final : public ZephEngineProperty {
 public:
     HTMLMethodProperty(Zeph* engine, const char* name, int32_t attributes, ZephTypeObject* owner, int32_t id,
                        int32_t arity, int32_t documentID, int32_t nodeRef, int32_t domType, bool typed)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, attributes),
           mOwner(owner),
           mID(id),
           mArity(arity),
@@ -261,14 +261,14 @@ private:
 };
 
 // A member holding an object made the first time it is read (a collection, a style).
-class LazyObjectProperty final : public ZephProperty {
+class LazyObjectProperty final : public ZephEngineProperty {
 public:
     using Maker = ZephTypeObject* (*)(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef,
                                       int32_t domType, int32_t argument);
 
     LazyObjectProperty(Zeph* engine, const char* name, int32_t attributes, Maker maker, ZephTypeObject* owner,
                        int32_t documentID, int32_t nodeRef, int32_t domType, int32_t argument)
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, attributes),
           mMaker(maker),
           mOwner(owner),
           mDocumentID(documentID),

@@ -59,13 +59,13 @@ bool Thrown(Zeph* engine, const ZephHTTPMessage& block) {
 }
 
 // The read-only properties: each read asks the document.
-class ZephHTTPProperty final : public ZephProperty {
+class ZephHTTPProperty final : public ZephEngineProperty {
 public:
     enum Kind : int32_t { kReadyState, kStatus, kStatusText, kResponseText, kResponseXML };
 
     ZephHTTPProperty(Zeph* engine, const char* name, Kind kind, int32_t documentID, int32_t requestID)
         // Not ReadOnly: a write must reach setValue, which refuses it with an error.
-        : ZephProperty(engine, name, ZephGlobals::globalUndefined, prDontEnum | prDontDelete | prHost),
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, prDontEnum | prDontDelete | prHost),
           mKind(kind),
           mDocumentID(documentID),
           mRequestID(requestID) {}
