@@ -54,6 +54,7 @@
 #include "prefs/GlobalFilterManager.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/forms/FormDataList.h"
 #include "userdata/listwindows/CListOutlineTable.h"
@@ -140,19 +141,6 @@ private:
     std::vector<std::string> mRequests;
     std::thread mThread;
 };
-
-// A port of loopback on which nothing listens.
-UInt16 ClosedPort() {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 std::string Title(Document* inPage) {
     std::string title;
@@ -319,7 +307,8 @@ TEST_F(AppWiringTest, CancellingTheCredentialsDialogShowsTheServersOwnPage) {
 }
 
 TEST_F(AppWiringTest, ARefusedConnectionShowsTheNetworkErrorAlertOnce) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const RefusingPort refusing;
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
     std::string message;
     int passes = 0;
     const std::vector<PaneIDT> dialogs = RunProgram(
