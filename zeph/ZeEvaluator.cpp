@@ -164,7 +164,7 @@ bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
 
 }  // namespace
 
-inline ZephValue ZeEvaluator::localValue(const ZeNode* n) {
+[[gnu::always_inline]] inline ZephValue ZeEvaluator::localValue(const ZeNode* n) {
     // Only a read through a spilled record can fail, and only its error needs the position.
     if (mSlots->spilled) {
         at(n);
@@ -173,11 +173,14 @@ inline ZephValue ZeEvaluator::localValue(const ZeNode* n) {
     return mSlots->values[n->slot];
 }
 
-inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
+[[gnu::always_inline]] inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n) {
     // No error is pending here: a statement starts without one, and an expression that
     // answers a value leaves none (eval still checks, for every other node).
     if (n->flags & zfLocal) return localValue(n);
     if (n->kind == ZeNodeKind::Number) return ZephGlobals::getNumber(&mEngine, n->number);
+    // An operator nested in another, without the dispatch; the stack guard stays, as operators
+    // nest as deep as the parser allows.
+    if (n->kind == ZeNodeKind::Binary) return ZephErrors::isStackTooLow() ? nullptr : evalBinary(n);
     return eval(n);
 }
 
@@ -262,8 +265,11 @@ bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletio
             continue;
         }
         ZeCompletion r;
-        if (program && !tick()) return false;
-        if (!evalStatement(element, r, nullptr)) return false;
+        if (program) {
+            if (!tick() || !evalStatement(element, r, nullptr)) return false;
+        } else if (!runStatement(element, r)) {
+            return false;
+        }
         if (program) {
             // A normal record without value does not replace an earlier result.
             if (!(r.type == cpNormal && !r.value && c.type != -1)) c = r;
@@ -300,6 +306,40 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
     // Exception recovery: an exception raised anywhere inside the statement becomes its
     // throw record.
     return takeException(c);
+}
+
+// Each case gives what evalStatement gives: no error is pending when a statement starts, and an
+// exception raised inside it becomes its throw record.
+[[gnu::always_inline]] inline bool ZeEvaluator::runStatement(const ZeNode* n, ZeCompletion& c) {
+    Zeph& e = mEngine;
+    switch (n->kind) {
+        case ZeNodeKind::ExpressionStatement: {
+            ZephControl::safePoint();
+            // eval has the stack guard.
+            ZephValue value = eval(n->a);
+            if (!value || IsError(e)) return takeException(c);
+            c.value = value;
+            return true;
+        }
+        case ZeNodeKind::Return: {
+            ZephControl::safePoint();
+            ZephValue value = ZephGlobals::globalUndefined;
+            if (n->a && (!(value = evalOperand(n->a)) || IsError(e))) return takeException(c);
+            c.type = cpReturn;
+            c.value = value;
+            return true;
+        }
+        case ZeNodeKind::VarList:
+            ZephControl::safePoint();
+            if (!evalVarList(n) || IsError(e)) return takeException(c);
+            return true;
+        case ZeNodeKind::Block:
+            // Blocks nest as deep as the parser allows: the guard stays.
+            if (ZephErrors::isStackTooLow()) return false;
+            ZephControl::safePoint();
+            return evalElements(n->list, c, false) && !IsError(e);
+        default: return evalStatement(n, c, nullptr);
+    }
 }
 
 bool ZeEvaluator::tick() {
@@ -492,7 +532,7 @@ bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labe
             return true;
         }
         ZeCompletion r;
-        if (!evalStatement(n->b, r, nullptr)) return false;
+        if (!runStatement(n->b, r)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
     }
 }
@@ -502,7 +542,7 @@ bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* la
     for (;;) {
         if (!tick()) return false;
         ZeCompletion r;
-        if (!evalStatement(n->a, r, nullptr)) return false;
+        if (!runStatement(n->a, r)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
         bool yes;
         if (!evalCondition(n->b, yes)) return false;
@@ -533,7 +573,7 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
             }
         }
         ZeCompletion r;
-        if (!evalStatement(n->d, r, nullptr)) return false;
+        if (!runStatement(n->d, r)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
         if (n->c && !eval(n->c)) return false;
     }
@@ -592,7 +632,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
         }
         if (!putValue(ref, item)) return false;
         ZeCompletion r;
-        if (!evalStatement(n->d, r, nullptr)) return false;
+        if (!runStatement(n->d, r)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
     }
     c = v;
@@ -959,6 +999,66 @@ bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& lis
 
 ZephValue ZeEvaluator::evalCall(const ZeNode* n) {
     Zeph& e = mEngine;
+    // Most calls pass a few arguments: their values stay in this frame, where the collector
+    // finds them, and a script function takes them from here into its slots.
+    const size_t given = n->list.size();
+    if (given > kArgumentsOnStack) return evalCallWithList(n);
+    const ZeNode* target = n->a;
+    if (target->kind == ZeNodeKind::Member) return evalCallWithList(n);
+    // A function named by an identifier found where it was found last: the first scope object
+    // past an empty activation, whose records have not moved since. Its record is read once
+    // the arguments are made, unless a record was linked or unlinked anywhere meanwhile.
+    ZephTypeObject* base = nullptr;
+    ZephProperty* record = nullptr;
+    if (target->kind != ZeNodeKind::Identifier || slotsOf(target)) return evalCallWithList(n);
+    const ZephContext::ScopeNode* scope = ZephContexts::context->getScopeChain();
+    if (scope && scope->object == emptyActivation()) scope = scope->next;
+    if (!scope || scope->object != target->foundIn || target->foundStamp != scope->object->getRecordStamp())
+        return evalCallWithList(n);
+    base = scope->object;
+    record = target->foundRecord;
+    const uint64_t changes = ZephProperty::linkChanges;
+    alignas(ZephValue) unsigned char storage[sizeof(ZephValue) * kArgumentsOnStack];
+    auto* values = reinterpret_cast<ZephValue*>(storage);
+    for (size_t i = 0; i < given; ++i) {
+        ZephValue value = evalOperand(n->list[i]);
+        if (!value) return nullptr;
+        if (value.isInternal()) {
+            ZephControl::resolveRef(value);
+            if (!value) return nullptr;
+        }
+        new (&values[i]) ZephValue(value);
+    }
+    at(n);
+    ZephValue function;
+    if (changes == ZephProperty::linkChanges) {
+        function = record->getValue();
+        if (IsError(e)) return nullptr;
+    } else {
+        function = base->Get(target->text.c_str());
+        if (IsError(e)) return nullptr;
+    }
+    if (!function) return nullptr;
+    if (function->getType() != zeObject) {
+        ZephErrors::throwRuntimeError(11, target->text.c_str());
+        return nullptr;
+    }
+    ZephTypeObject* thisObject = base->isActivation() ? nullptr : base;
+    ZephTypeObject* object = function.asObject();
+    ZephValue result;
+    if (typeid(*object) == typeid(ZephNativeFunction)) {
+        result = static_cast<ZephNativeFunction*>(object)->callWith(values, int32_t(given), thisObject, nullptr);
+    } else {
+        ZephList list(&e);
+        for (size_t i = 0; i < given; ++i) list.addValue(values[i]);
+        result = object->Call(&list, thisObject, nullptr);
+    }
+    if (IsError(e)) return nullptr;
+    return result ? result : ZephGlobals::globalUndefined;
+}
+
+ZephValue ZeEvaluator::evalCallWithList(const ZeNode* n) {
+    Zeph& e = mEngine;
     Ref callee;
     // A method of a string value ("abc".indexOf(...)): the built-in ones run on the string
     // itself, without the wrapper object each call would otherwise make.
@@ -1098,7 +1198,7 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
     return value;
 }
 
-ZephValue ZeEvaluator::evalBinary(const ZeNode* n) {
+[[gnu::noinline]] ZephValue ZeEvaluator::evalBinary(const ZeNode* n) {
     Zeph& e = mEngine;
     ZephValue left = evalOperand(n->a);
     if (!left) return nullptr;

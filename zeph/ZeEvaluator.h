@@ -52,6 +52,8 @@ public:
 private:
     using Labels = std::vector<const std::string*>;
     struct Ref;
+    // A call with at most this many arguments keeps them on the stack.
+    static constexpr size_t kArgumentsOnStack = 8;
 
     void at(const ZeNode* n);
     // c: a new record, which the statement fills.
@@ -61,6 +63,9 @@ private:
     // two ticks are bounded by the text. False when the run must stop.
     bool tick();
     bool evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    // evalStatement without labels, with the commonest statements of bodies and loops (an
+    // expression, a block, a var list, a return) taken at once. c: a new record.
+    bool runStatement(const ZeNode* n, ZeCompletion& c);
     bool evalVarList(const ZeNode* n);
     bool evalTry(const ZeNode* n, ZeCompletion& c);
     bool evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels);
@@ -121,6 +126,8 @@ private:
     ZephValue evalConditional(const ZeNode* n);
     ZephValue evalLogical(const ZeNode* n);
     ZephValue evalCall(const ZeNode* n);
+    // Any call: the callee by reference, the arguments in a list.
+    ZephValue evalCallWithList(const ZeNode* n);
     ZephValue evalNew(const ZeNode* n);
     ZephValue evalAssign(const ZeNode* n);
     ZephValue evalBinary(const ZeNode* n);

@@ -47,6 +47,8 @@ public:
         return mValues[std::size_t(index)];
     }
     int32_t getCount() const { return mCount; }
+    // The values in order, getCount() of them; moved by the next add.
+    const ZephValue* data() const { return mValues; }
     // The count of an argument list; 0 when a call has none.
     static int32_t countOf(const ZephList* list) { return list ? list->getCount() : 0; }
     Zeph* getEngine() const { return mEngine; }

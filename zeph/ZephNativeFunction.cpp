@@ -10,7 +10,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
-#include <optional>
+#include <algorithm>
 #include <typeinfo>
 
 class ZephArgumentsRecord;
@@ -19,7 +19,9 @@ class ZephArgumentsRecord;
 // unless something needs that object.
 struct ZephCallFrame {
     ZephNativeFunction* function;
-    ZephList* arguments;  // the caller's list: alive and marked for the whole call
+    // The caller's argument values: alive (in its list or on its stack) for the whole call.
+    const ZephValue* argumentValues;
+    int32_t argumentCount;
     ZephTypeObject* activation;
     ZephArgumentsRecord* activationRecord;  // the activation's `arguments`; null while slots hold the locals
     ZephCallFrame* callerFrame;             // the call whose arguments object is arguments.caller
@@ -236,14 +238,14 @@ ZephTypeObject* ZephCallFrame::materialize() {
         return nullptr;
     }
     argumentsObject = object;
-    const int32_t count = arguments ? arguments->getCount() : 0;
+    const int32_t count = argumentCount;
     const std::vector<std::string>& parameters = function->mParameters;
     // The new object holds no record yet: records go in without a lookup.
     if (!function->addRecord(object, "callee", function, prDontEnum) ||
         !function->addRecord(object, "length", ZephGlobals::getInt(engine, count), prDontEnum))
         return nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        auto* indexRecord = new ZephProperty(uint32_t(i), arguments->getValue(i), prDontEnum | prDontDelete);
+        auto* indexRecord = new ZephProperty(uint32_t(i), argumentValues[i], prDontEnum | prDontDelete);
         if (!indexRecord) {
             ZephErrors::messageRuntimeError(1);
             return nullptr;
@@ -271,10 +273,14 @@ ZephTypeObject* ZephCallFrame::materialize() {
 }
 
 ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) {
+    return callWith(arguments ? arguments->data() : nullptr, ZephList::countOf(arguments), thisObject, scope);
+}
+
+ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count, ZephTypeObject* thisObject,
+                                       ZephTypeObject* scope) {
     if (ZephErrors::isStackTooLow()) return nullptr;
     Zeph* engine = getEngine();
     if (!thisObject) thisObject = engine->globalObject;
-    const int32_t count = arguments ? arguments->getCount() : 0;
     // A function called with a scope object of its own between its activation and the scopes
     // around it finds the locals of the functions around it by name, past that object.
     ZephActivation* outer = mEnclosing;
@@ -298,18 +304,15 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
     ZephTypeObject* activation = slotted && !heapSlots ? engine->slotActivation : own;
     auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(ZephGlobals::globalUndefined) : nullptr;
-    // The call's context lives in this frame; popping it leaves it to the frame.
-    std::optional<ZephContext> callContext;
-    ZephContext* context = nullptr;
-    if (activation && (slotted || argumentsRecord)) {
-        context = &callContext.emplace(engine, thisObject, activation, prDontDelete);
-        context->setOnStack();
-    }
-    if (!context || !mOwnArguments || !mOwnCaller) {
+    if (!activation || (!slotted && !argumentsRecord) || !mOwnArguments || !mOwnCaller) {
         delete argumentsRecord;
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
+    // The call's context lives in this frame; popping it leaves it to the frame.
+    ZephContext callContext(engine, thisObject, activation, prDontDelete);
+    ZephContext* context = &callContext;
+    context->setOnStack();
     if (argumentsRecord) activation->addProperty(argumentsRecord);
     ZeSlots stackSlots;
     ZeSlots* slots = nullptr;
@@ -323,10 +326,13 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         slots->activation = activation;
         slots->info = mInfo;
     }
-    for (int32_t i = 0; slots && i < slots->count; ++i) {
-        const bool given = size_t(i) < mParameters.size() && i < count;
-        new (&slots->values[i]) ZephValue(given ? arguments->getValue(i) : ZephGlobals::globalUndefined);
-        if (heapSlots) slots->values[i].gcMark();
+    if (slots) {
+        // The parameters given, then undefined for the rest of the locals.
+        const int32_t passed = std::min(count, int32_t(mParameters.size()));
+        int32_t i = 0;
+        for (; i < passed; ++i) new (&slots->values[i]) ZephValue(arguments[i]);
+        for (; i < slots->count; ++i) new (&slots->values[i]) ZephValue(ZephGlobals::globalUndefined);
+        for (i = 0; heapSlots && i < passed; ++i) slots->values[i].gcMark();
     }
     // The call that made this one, when it is a script function's: arguments.caller is its
     // arguments object and f.caller its function.
@@ -355,7 +361,8 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         }
     }
 
-    ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments, callerFunction};
+    ZephCallFrame frame{this,        arguments,       count,         activation, argumentsRecord,
+                        callerFrame, callerArguments, callerFunction};
     frame.below = sFrames;
     frame.slots = slots;
     frame.context = context;
@@ -378,7 +385,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
 
     for (int32_t i = 0; !slotted && i < count && size_t(i) < mParameters.size(); ++i) {
-        ZephValue value = arguments->getValue(i);
+        ZephValue value = arguments[i];
         const char* name = mParameters[size_t(i)].c_str();
         if (ZephProperty* existing = activation->findProperty(name)) {
             existing->clearSharedProperty();

@@ -38,6 +38,9 @@ public:
     ZephActivation* getEnclosing() const { return mEnclosing; }
 
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    // Call with count argument values that the caller keeps alive and unchanged for the call
+    // (a list's, or an array on its stack, which the collector scans).
+    ZephValue callWith(const ZephValue* arguments, int32_t count, ZephTypeObject* thisObject, ZephTypeObject* scope);
     ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
     bool isNative() override { return true; }
@@ -90,6 +93,9 @@ public:
     ZephClosure(Zeph* engine, ZephTypeObject* function, ZephTypeObject* scope);
 
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    // Call with count argument values that the caller keeps alive and unchanged for the call
+    // (a list's, or an array on its stack, which the collector scans).
+    ZephValue callWith(const ZephValue* arguments, int32_t count, ZephTypeObject* thisObject, ZephTypeObject* scope);
     ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canCall() override;
     bool canConstruct() override;

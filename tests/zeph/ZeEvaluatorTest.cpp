@@ -249,6 +249,14 @@ TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments) {
          "2 2"},
         {"var o = {v: 5}; with (o) { v = function () { return 'own'; }; print(v(delete o.v, v = 0, typeof o.v)); }",
          "XTypeError: \"v\": Value is not a function"},
+        // The same call found its function in the global object before: a scope put in front
+        // of it since (eval code's declaration, a with object given the name) answers first.
+        {"function f() { return 'global'; } function c(s) { if (s) eval(s); return f(); }"
+         "print(c(), c('var f = function () { return 1; }'), c());",
+         "global 1 global"},
+        {"var o = {}, out = []; function f() { return 'g'; }"
+         "for (var i = 0; i < 3; i++) { with (o) out.push(f()); o.f = function () { return 'o'; }; } print(out);",
+         "g,o,o"},
     };
     RunTable(kCases, std::size(kCases));
 }
@@ -342,6 +350,14 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis) {
         {"function s() { s.caller = 5; return s.caller; } function u() { return s(); } print(u(), s.caller);",
          "5 null"},
         {"function f() { return arguments.callee === f && arguments instanceof Array; } print(f());", "true"},
+        // Arguments past the parameters, and more arguments than a call keeps on its stack.
+        {"function f(a) { return g(); } function g() { return f.arguments.length + ':' + f.arguments[1]; }"
+         "print(f(1, 'x'), f());",
+         "2:x 0:undefined"},
+        {"function s(a, b, c, d, e, f, g, h, i, j) { return a + i + j + s.arguments.length; }"
+         "function t(a, b, c, d, e, f, g, h, i, j) { return a + ':' + h + ':' + typeof i; }"
+         "print(s(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11), t(1, 2, 3, 4, 5, 6, 7, 8));",
+         "31 1:8:undefined"},
         {"function mk() { var n = 0; return function () { return ++n; }; } var a = mk(), b = mk(); a(); print(a(), "
          "b());",
          "2 1"},
