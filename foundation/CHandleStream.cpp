@@ -35,13 +35,11 @@ CHandleStream::CHandleStream(const FSSpec& inFile) {
 CHandleStream::~CHandleStream() = default;
 
 void CHandleStream::SetLength(SInt64 inLength) {
+    // Only the first block differs from the framework's: temporary memory, whose own error is thrown.
     if (mDataH == nullptr) {
         OSErr err = noErr;
         mDataH = TempNewHandle(inLength, &err);
         if (mDataH == nullptr) ThrowOSErr(err != noErr ? err : OSErr(memFullErr));
-    } else {
-        SetHandleSize(mDataH, inLength);
-        ThrowIfOSErr(MemError());
     }
-    LStream::SetLength(inLength);
+    LHandleStream::SetLength(inLength);
 }

@@ -3,8 +3,9 @@
 // Kiosk mode's state and checks: whether the mode is on, the lists of allowed sites and of
 // texts forms may not send, the visitor's session and last activity, and the visit log. The
 // mode is switched on and off by the preferences window's side (prefs/window/KioskMode.h),
-// which owns the dialogs, the command filter and the return to the home page; everything
-// else only asks IsKioskMode, ContainsSite and ContainsForm.
+// which owns the dialogs, the command filter and the return to the home page, and answers the
+// online tools host's IsKioskMode (foundation/OnlineTools.h) from IsKioskMode here: the rest of
+// the program asks the host whether the mode is on, and asks ContainsSite and ContainsForm.
 //
 // A site entry is a URL pattern of the site settings (prefs/SitePattern.h): "http://host"
 // covers that host's pages on a "/" boundary, never "http://host.evil.example/" or

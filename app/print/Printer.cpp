@@ -14,7 +14,7 @@
 #include "platform/print/PrintSession.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Memory.h"
-#include "prefs/Kiosk.h"
+#include "foundation/OnlineTools.h"
 
 bool (*Printer::sPrintDialog)(bool) = nullptr;
 bool (*Printer::sPageSetupDialog)() = nullptr;
@@ -103,7 +103,7 @@ void Printer::StoreSettings() {
 }
 
 bool Printer::AskPrintJob(bool extensions) {
-    if (Kiosk::IsKioskMode()) return false;
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
     PrintJobSettings& job = Settings();
     job.copies = 1;
     job.firstPage = 1;
@@ -116,7 +116,7 @@ bool Printer::AskPrintJob(bool extensions) {
 }
 
 void Printer::SetupPage() {
-    if (Kiosk::IsKioskMode()) return;
+    if (GetOnlineToolsHost().IsKioskMode()) return;
     if (sPageSetupDialog) sPageSetupDialog();
     StoreSettings();
     (void)Preferences::Save();
@@ -153,7 +153,7 @@ std::unique_ptr<PrintoutPicture> Printer::CreatePrinterPreview(Document& documen
 }
 
 bool Printer::DoPrint(Document& document, DocumentView* shownIn, std::string& error) {
-    if (Kiosk::IsKioskMode()) return false;
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
     std::unique_ptr<PrintoutPicture> pages = CreatePrinterPreview(document, shownIn);
     if (!pages) {
         error = "the page has nothing to print";
@@ -201,7 +201,7 @@ bool Printer::WritePDF(PrintoutPicture& pages, const std::string& path, const st
 
 bool Printer::DoPrint(PrintoutPicture& pages, const std::vector<UInt8>* pageList, const PrintHeaderFooter& texts,
                       const PrintJobSettings& job, std::string& error) {
-    if (Kiosk::IsKioskMode()) return false;
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
     if (job.printer.empty()) {
         if (job.file.empty()) {
             error = "no file to print to";

@@ -20,7 +20,6 @@
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
-#include "prefs/Kiosk.h"
 #include "prefs/window/KioskMode.h"
 #include "prefs/window/PreferencesWindow.h"
 #include "foundation/UnicodeText.h"
@@ -525,11 +524,13 @@ void ObeyPrintPreview(CPPStarterApp& inApp, CommandT, void*) {
     (void)CPrintPreviewDialog::Open(&inApp);
 }
 
-AppCommandStatus PrintPreviewStatus(CommandT) { return {TopTab() != nullptr && !Kiosk::IsKioskMode(), false, 0}; }
+AppCommandStatus PrintPreviewStatus(CommandT) {
+    return {TopTab() != nullptr && !GetOnlineToolsHost().IsKioskMode(), false, 0};
+}
 
 void ObeyPageSetup(CPPStarterApp&, CommandT, void*) { Printer::SetupPage(); }
 
-AppCommandStatus PageSetupStatus(CommandT) { return {!Kiosk::IsKioskMode(), false, 0}; }
+AppCommandStatus PageSetupStatus(CommandT) { return {!GetOnlineToolsHost().IsKioskMode(), false, 0}; }
 
 const std::vector<AppCommandRow> kRows = {
     {cmd_AppPageSetup, cmd_AppPageSetup, ObeyPageSetup, PageSetupStatus},
@@ -626,7 +627,7 @@ bool CPPStarterApp::HandleKeyPress(const EventRecord& inKeyEvent) {
     // Ctrl-K enters kiosk mode where the kiosk setting gives it the key, and leaves it (with
     // the password) while it is on.
     if ((inKeyEvent.modifiers & cmdKey) && !(inKeyEvent.modifiers & shiftKey) && (key == 'K' || key == 'k') &&
-        (Preferences::sKioskShortcut || Kiosk::IsKioskMode())) {
+        (Preferences::sKioskShortcut || GetOnlineToolsHost().IsKioskMode())) {
         KioskMode::GoKioskMode();
         return true;
     }

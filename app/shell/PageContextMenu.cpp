@@ -44,7 +44,7 @@
 #include "platform/toolbox/PString.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LPane.h"
-#include "prefs/Kiosk.h"
+#include "foundation/OnlineTools.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/FormWindow.h"
 
@@ -353,8 +353,8 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(frame, kFrameSource, Preferences::sCMSource != 0);
     keep(page, kFindInPage, Preferences::sCMFind != 0);
     // Nothing prints in kiosk mode.
-    keep(page, kPrintPage, Preferences::sCMPrint != 0 && !Kiosk::IsKioskMode());
-    keep(frame, kPrintFrame, Preferences::sCMPrint != 0 && !Kiosk::IsKioskMode());
+    keep(page, kPrintPage, Preferences::sCMPrint != 0 && !GetOnlineToolsHost().IsKioskMode());
+    keep(frame, kPrintFrame, Preferences::sCMPrint != 0 && !GetOnlineToolsHost().IsKioskMode());
     keep(page, kPageScriptRule, Preferences::sCMScript != 0);
     keep(frame, kFrameScriptRule, Preferences::sCMScript != 0);
 

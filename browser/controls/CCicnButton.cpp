@@ -10,7 +10,7 @@
 #include "platform/graphics/Theme.h"
 #include "platform/views/UCursor.h"
 #include "platform/views/URegistrar.h"
-#include "prefs/Kiosk.h"
+#include "foundation/OnlineTools.h"
 
 #include <vector>
 
@@ -98,7 +98,7 @@ void COnlineButton::RefreshIcon() {
 
 void COnlineButton::HotSpotResult(SInt16) {
     // A kiosk kept offline stays so.
-    if (Kiosk::IsKioskMode() && Preferences::sKioskOffline) return;
+    if (GetOnlineToolsHost().IsKioskMode() && Preferences::sKioskOffline) return;
     if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(kOnlineButtonCommand);
 }
 

@@ -31,7 +31,7 @@
 #include "platform/views/UCursor.h"
 #include "platform/views/UPortScroll.h"
 #include "scripting/diagnostics/JSDebuggerError.h"
-#include "prefs/Kiosk.h"
+#include "foundation/OnlineTools.h"
 #include "userdata/history/GlobalHistory.h"
 
 namespace {
@@ -421,7 +421,7 @@ bool BrowserArea::SendRequest(SInt32 number) {
 void (*BrowserArea::sPrintPage)(BrowserArea&) = nullptr;
 
 void BrowserArea::Print(bool) {
-    if (Kiosk::IsKioskMode() || !mDocument || !sPrintPage) return;
+    if (GetOnlineToolsHost().IsKioskMode() || !mDocument || !sPrintPage) return;
     sPrintPage(*this);
 }
 

@@ -8,6 +8,8 @@
 #include "document/tree/NodeLayoutBox.h"
 #include "foundation/UnicodeText.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -358,278 +360,337 @@ void AppendText(std::string& out, const CSSText& text) {
     }
 }
 
+// ---- One writer per form of value; each property's row below names its writer and getters ----
+
+using LP = LayoutProperties;
+using Writer = bool (*)(const LP&, std::string&);
+
+// The texts that stand for a null value.
+constexpr char kAuto[] = "auto";
+constexpr char kNone[] = "none";
+constexpr char kMedium[] = "medium";
+constexpr char kNormal[] = "normal";
+constexpr char kInherit[] = "inherit";
+constexpr char kTransparent[] = "transparent";
+constexpr char kInvert[] = "invert";
+constexpr char kNothing[] = "";
+
+template <int16_t (LP::*Get)() const>
+bool Keyword(const LP& s, std::string& out) {
+    return AppendKeyword(out, (s.*Get)());
+}
+
+template <const CSS2Unit* (LP::*Get)() const, const char* Null>
+bool Unit(const LP& s, std::string& out) {
+    AppendUnitOr(out, (s.*Get)(), Null);
+    return true;
+}
+
+template <const CSS2Color* (LP::*Get)() const, const char* Null>
+bool Color(const LP& s, std::string& out) {
+    return AppendColor(out, (s.*Get)(), Null);
+}
+
+template <const ColorList* (LP::*Get)() const>
+bool Colors(const LP& s, std::string& out) {
+    const ColorList* list = (s.*Get)();
+    if (!list) return false;
+    for (size_t i = 0; i < list->size(); ++i) {
+        if (i) out += ' ';
+        if (!AppendColor(out, &(*list)[i], kInherit)) return false;
+    }
+    return true;
+}
+
+template <const char* (LP::*Get)() const>
+bool URL(const LP& s, std::string& out) {
+    const char* value = (s.*Get)();
+    out += value ? std::string("url(") + value + ")" : std::string(kNone);
+    return true;
+}
+
+template <const CSS2Length* (LP::*Get)() const>
+bool Length(const LP& s, std::string& out) {
+    return AppendLength(out, (s.*Get)());
+}
+
+// A property of two keywords kept as a flag.
+template <bool (LP::*Get)() const, const char* Yes, const char* No>
+bool Flag(const LP& s, std::string& out) {
+    out = (s.*Get)() ? Yes : No;
+    return true;
+}
+
+template <const CSS2Unit* (LP::*First)() const, const CSS2Unit* (LP::*Second)() const>
+bool Pair(const LP& s, std::string& out) {
+    AppendUnit(out, *(s.*First)());
+    out += ' ';
+    AppendUnit(out, *(s.*Second)());
+    return true;
+}
+
+bool BorderSideText(std::string& out, const CSS2Color* color, int16_t style, const CSS2Unit* width) {
+    if (!AppendColor(out, color, kInherit)) return false;
+    out += ' ';
+    if (!AppendKeyword(out, style)) return false;
+    out += ' ';
+    AppendUnit(out, *width);
+    return true;
+}
+
+template <const CSS2Color* (LP::*GetColor)() const, int16_t (LP::*GetStyle)() const,
+          const CSS2Unit* (LP::*GetWidth)() const>
+bool BorderSide(const LP& s, std::string& out) {
+    return BorderSideText(out, (s.*GetColor)(), (s.*GetStyle)(), (s.*GetWidth)());
+}
+
+// The four sides top, right, bottom, left of one property.
+template <const char* Null, const CSS2Unit* (LP::*... Get)() const>
+bool UnitSides(const LP& s, std::string& out) {
+    bool first = true;
+    ((out += first ? "" : " ", first = false, AppendUnitOr(out, (s.*Get)(), Null)), ...);
+    return true;
+}
+
+template <const CSS2Color* (LP::*... Get)() const>
+bool ColorSides(const LP& s, std::string& out) {
+    bool first = true;
+    return ((out += first ? "" : " ", first = false, AppendColor(out, (s.*Get)(), kInherit)) && ...);
+}
+
+template <int16_t (LP::*... Get)() const>
+bool KeywordSides(const LP& s, std::string& out) {
+    bool first = true;
+    return ((out += first ? "" : " ", first = false, AppendKeyword(out, (s.*Get)())) && ...);
+}
+
+bool BackgroundRepeatText(const LP& s, std::string& out) {
+    const bool x = s.GetBackgroundRepeatX();
+    const bool y = s.GetBackgroundRepeatY();
+    out = x && y ? "repeat" : x ? "repeat-x" : y ? "repeat-y" : "no-repeat";
+    return true;
+}
+
+bool WhiteSpaceText(const LP& s, std::string& out) { return AppendKeyword(out, s.GetWhiteSpace(true)); }
+
+bool ZIndexText(const LP& s, std::string& out) {
+    out = s.GetZIndex() ? std::to_string(*s.GetZIndex()) : kAuto;
+    return true;
+}
+
+bool ClipText(const LP& s, std::string& out) {
+    const CSS2Rect* r = s.GetClip();
+    if (!r) {
+        out = kAuto;
+        return true;
+    }
+    out = "rect(";
+    const CSS2Unit* parts[] = {&r->top, &r->right, &r->bottom, &r->left};
+    for (int i = 0; i < 4; ++i) {
+        if (i) out += ' ';
+        AppendUnit(out, *parts[i]);
+    }
+    out += ')';
+    return true;
+}
+
+bool TextDecorationText(const LP& s, std::string& out) {
+    const int16_t bits = s.GetTextDecoration();
+    static constexpr struct {
+        int16_t bit;
+        const char* name;
+    } kWords[] = {{kDecorationBlink, "blink"},
+                  {kDecorationUnderline, "underline"},
+                  {kDecorationOverline, "overline"},
+                  {kDecorationLineThrough, "line-through"}};
+    for (const auto& w : kWords) {
+        if (!(bits & w.bit)) continue;
+        if (!out.empty()) out += ' ';
+        out += w.name;
+    }
+    if (out.empty()) out = kNone;
+    return true;
+}
+
+bool FontFamilyText(const LP& s, std::string& out) {
+    const FontFamilyList* family = s.GetFontFamily();
+    if (!family || (family->names.empty() && family->generic == kCSSValueBlank)) return false;
+    for (size_t i = 0; i < family->names.size(); ++i) {
+        if (i) out += ',';
+        AppendText(out, family->names[i]);
+    }
+    if (family->generic != kCSSValueBlank) {
+        if (!family->names.empty()) out += ',';
+        if (!AppendKeyword(out, int16_t(family->generic))) return false;
+    }
+    return true;
+}
+
+// Only four equal sides, all set on this style (computed or not), have one border text.
+bool BorderText(const LP& s, std::string& out) {
+    for (B bit : {B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft, B::BorderStyleTop,
+                  B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft, B::BorderWidthTop, B::BorderWidthRight,
+                  B::BorderWidthBottom, B::BorderWidthLeft})
+        if (!s.IsSet(bit)) return false;
+    const CSS2Color* c = s.GetBorderColorBottom();
+    const int16_t k = s.GetBorderStyleBottom();
+    const CSS2Unit* w = s.GetBorderWidthBottom();
+    const CSS2Color* cs[] = {s.GetBorderColorTop(), s.GetBorderColorRight(), s.GetBorderColorLeft()};
+    const int16_t ks[] = {s.GetBorderStyleTop(), s.GetBorderStyleRight(), s.GetBorderStyleLeft()};
+    const CSS2Unit* ws[] = {s.GetBorderWidthTop(), s.GetBorderWidthRight(), s.GetBorderWidthLeft()};
+    for (int i = 0; i < 3; ++i)
+        if (!LP::IsEqual(cs[i], c) || ks[i] != k || !SameUnit(ws[i], w)) return false;
+    return BorderSideText(out, c, k, w);
+}
+
+// A property that has a text: the style bits of which one must be set for the value to be
+// this style's own (none: the writer decides), and its writer.
+struct TextRow {
+    CSSPropertyID id;
+    B bits[4];
+    uint8_t bitCount;
+    Writer write;
+};
+
+constexpr TextRow Row(CSSPropertyID id, Writer write) { return {id, {}, 0, write}; }
+constexpr TextRow Row(CSSPropertyID id, B bit, Writer write) { return {id, {bit}, 1, write}; }
+constexpr TextRow Row(CSSPropertyID id, B b0, B b1, B b2, B b3, Writer write) {
+    return {id, {b0, b1, b2, b3}, 4, write};
+}
+constexpr TextRow Row(CSSPropertyID id, B b0, B b1, B b2, Writer write) { return {id, {b0, b1, b2}, 3, write}; }
+
+constexpr char kScroll[] = "scroll";
+constexpr char kFixed[] = "fixed";
+constexpr char kCollapse[] = "collapse";
+constexpr char kSeparate[] = "separate";
+constexpr char kShow[] = "show";
+constexpr char kHide[] = "hide";
+constexpr char kLTR[] = "ltr";
+constexpr char kRTL[] = "rtl";
+
+// Properties without a row have no text: aural and paged ones, the other shorthands,
+// generated content, counters, quotes and shadows.
+constexpr TextRow kTextRows[] = {
+    Row(kCSSPropertyBackgroundAttachment, B::BackgroundScrolling, Flag<&LP::GetBackgroundScrolling, kScroll, kFixed>),
+    Row(kCSSPropertyBackgroundColor, B::BackgroundColor, Color<&LP::GetBackgroundColor, kTransparent>),
+    Row(kCSSPropertyBackgroundImage, B::BackgroundImage, URL<&LP::GetBackgroundImage>),
+    Row(kCSSPropertyBackgroundPosition, B::BackgroundPosition,
+        Pair<&LP::GetBackgroundPositionX, &LP::GetBackgroundPositionY>),
+    Row(kCSSPropertyBackgroundRepeat, B::BackgroundRepeat, BackgroundRepeatText),
+    Row(kCSSPropertyBorder, BorderText),
+    Row(kCSSPropertyBorderBottom, B::BorderColorBottom, B::BorderStyleBottom, B::BorderWidthBottom,
+        BorderSide<&LP::GetBorderColorBottom, &LP::GetBorderStyleBottom, &LP::GetBorderWidthBottom>),
+    Row(kCSSPropertyBorderBottomColor, B::BorderColorBottom, Color<&LP::GetBorderColorBottom, kInherit>),
+    Row(kCSSPropertyBorderBottomColors, B::BorderColorsBottom, Colors<&LP::GetBorderColorsBottom>),
+    Row(kCSSPropertyBorderBottomStyle, B::BorderStyleBottom, Keyword<&LP::GetBorderStyleBottom>),
+    Row(kCSSPropertyBorderBottomWidth, B::BorderWidthBottom, Unit<&LP::GetBorderWidthBottom, kMedium>),
+    Row(kCSSPropertyBorderCollapse, B::BorderCollapse, Flag<&LP::GetBorderCollapse, kCollapse, kSeparate>),
+    Row(kCSSPropertyBorderColor, B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft,
+        ColorSides<&LP::GetBorderColorTop, &LP::GetBorderColorRight, &LP::GetBorderColorBottom,
+                   &LP::GetBorderColorLeft>),
+    Row(kCSSPropertyBorderLeft, B::BorderColorLeft, B::BorderStyleLeft, B::BorderWidthLeft,
+        BorderSide<&LP::GetBorderColorLeft, &LP::GetBorderStyleLeft, &LP::GetBorderWidthLeft>),
+    Row(kCSSPropertyBorderLeftColor, B::BorderColorLeft, Color<&LP::GetBorderColorLeft, kInherit>),
+    Row(kCSSPropertyBorderLeftColors, B::BorderColorsLeft, Colors<&LP::GetBorderColorsLeft>),
+    Row(kCSSPropertyBorderLeftStyle, B::BorderStyleLeft, Keyword<&LP::GetBorderStyleLeft>),
+    Row(kCSSPropertyBorderLeftWidth, B::BorderWidthLeft, Unit<&LP::GetBorderWidthLeft, kMedium>),
+    Row(kCSSPropertyBorderRight, B::BorderColorRight, B::BorderStyleRight, B::BorderWidthRight,
+        BorderSide<&LP::GetBorderColorRight, &LP::GetBorderStyleRight, &LP::GetBorderWidthRight>),
+    Row(kCSSPropertyBorderRightColor, B::BorderColorRight, Color<&LP::GetBorderColorRight, kInherit>),
+    Row(kCSSPropertyBorderRightColors, B::BorderColorsRight, Colors<&LP::GetBorderColorsRight>),
+    Row(kCSSPropertyBorderRightStyle, B::BorderStyleRight, Keyword<&LP::GetBorderStyleRight>),
+    Row(kCSSPropertyBorderRightWidth, B::BorderWidthRight, Unit<&LP::GetBorderWidthRight, kMedium>),
+    Row(kCSSPropertyBorderSpacing, B::BorderSpacing, Pair<&LP::GetBorderSpacingH, &LP::GetBorderSpacingV>),
+    Row(kCSSPropertyBorderStyle, B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft,
+        KeywordSides<&LP::GetBorderStyleTop, &LP::GetBorderStyleRight, &LP::GetBorderStyleBottom,
+                     &LP::GetBorderStyleLeft>),
+    Row(kCSSPropertyBorderTop, B::BorderColorTop, B::BorderStyleTop, B::BorderWidthTop,
+        BorderSide<&LP::GetBorderColorTop, &LP::GetBorderStyleTop, &LP::GetBorderWidthTop>),
+    Row(kCSSPropertyBorderTopColor, B::BorderColorTop, Color<&LP::GetBorderColorTop, kInherit>),
+    Row(kCSSPropertyBorderTopColors, B::BorderColorsTop, Colors<&LP::GetBorderColorsTop>),
+    Row(kCSSPropertyBorderTopStyle, B::BorderStyleTop, Keyword<&LP::GetBorderStyleTop>),
+    Row(kCSSPropertyBorderTopWidth, B::BorderWidthTop, Unit<&LP::GetBorderWidthTop, kMedium>),
+    Row(kCSSPropertyBorderWidth, B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft,
+        UnitSides<kMedium, &LP::GetBorderWidthTop, &LP::GetBorderWidthRight, &LP::GetBorderWidthBottom,
+                  &LP::GetBorderWidthLeft>),
+    Row(kCSSPropertyBottom, B::Bottom, Unit<&LP::GetBottom, kAuto>),
+    Row(kCSSPropertyCaptionSide, B::CaptionSide, Keyword<&LP::GetCaptionSide>),
+    Row(kCSSPropertyClear, B::Clear, Keyword<&LP::GetClear>),
+    Row(kCSSPropertyClip, B::Clip, ClipText),
+    Row(kCSSPropertyColor, B::Color, Color<&LP::GetColor, kInherit>),
+    Row(kCSSPropertyCursor, B::Cursor, Keyword<&LP::GetCursor>),
+    Row(kCSSPropertyDirection, B::LTRDirection, Flag<&LP::GetLTRDirection, kLTR, kRTL>),
+    Row(kCSSPropertyDisplay, B::Display, Keyword<&LP::GetDisplay>),
+    Row(kCSSPropertyEmptyCells, B::ShowEmptyCells, Flag<&LP::GetShowEmptyCells, kShow, kHide>),
+    Row(kCSSPropertyFloat, B::Float, Keyword<&LP::GetFloat>),
+    Row(kCSSPropertyFontFamily, B::FontFamily, FontFamilyText),
+    Row(kCSSPropertyFontSize, B::FontSize, Length<&LP::GetFontSize>),
+    Row(kCSSPropertyFontStretch, B::FontStretch, Keyword<&LP::GetFontStretch>),
+    Row(kCSSPropertyFontStyle, B::FontStyle, Keyword<&LP::GetFontStyle>),
+    Row(kCSSPropertyFontVariant, B::FontVariant, Keyword<&LP::GetFontVariant>),
+    Row(kCSSPropertyFontWeight, B::FontWeight, Keyword<&LP::GetFontWeight>),
+    Row(kCSSPropertyHeight, B::Height, Unit<&LP::GetHeight, kAuto>),
+    Row(kCSSPropertyLeft, B::Left, Unit<&LP::GetLeft, kAuto>),
+    Row(kCSSPropertyLetterSpacing, B::LetterSpacing, Unit<&LP::GetLetterSpacing, kNormal>),
+    Row(kCSSPropertyLineHeight, B::LineHeight, Unit<&LP::GetLineHeight, kNormal>),
+    Row(kCSSPropertyListStyleImage, B::ListStyleImage, URL<&LP::GetListStyleImage>),
+    Row(kCSSPropertyListStylePosition, B::ListStylePosition, Keyword<&LP::GetListStylePosition>),
+    Row(kCSSPropertyListStyleType, B::ListStyleType, Keyword<&LP::GetListStyleType>),
+    Row(kCSSPropertyMargin, B::MarginTop, B::MarginRight, B::MarginBottom, B::MarginLeft,
+        UnitSides<kAuto, &LP::GetMarginTop, &LP::GetMarginRight, &LP::GetMarginBottom, &LP::GetMarginLeft>),
+    Row(kCSSPropertyMarginBottom, B::MarginBottom, Unit<&LP::GetMarginBottom, kAuto>),
+    Row(kCSSPropertyMarginLeft, B::MarginLeft, Unit<&LP::GetMarginLeft, kAuto>),
+    Row(kCSSPropertyMarginRight, B::MarginRight, Unit<&LP::GetMarginRight, kAuto>),
+    Row(kCSSPropertyMarginTop, B::MarginTop, Unit<&LP::GetMarginTop, kAuto>),
+    Row(kCSSPropertyMarkerOffset, B::MarkerOffset, Unit<&LP::GetMarkerOffset, kAuto>),
+    Row(kCSSPropertyMaxHeight, B::MaxHeight, Unit<&LP::GetMaxHeight, kNone>),
+    Row(kCSSPropertyMaxWidth, B::MaxWidth, Unit<&LP::GetMaxWidth, kNone>),
+    Row(kCSSPropertyMinHeight, B::MinHeight, Unit<&LP::GetMinHeight, kNone>),
+    Row(kCSSPropertyMinWidth, B::MinWidth, Unit<&LP::GetMinWidth, kNone>),
+    Row(kCSSPropertyOutlineColor, B::OutlineColor, Color<&LP::GetOutlineColor, kInvert>),
+    Row(kCSSPropertyOutlineStyle, B::OutlineStyle, Keyword<&LP::GetOutlineStyle>),
+    Row(kCSSPropertyOutlineWidth, B::OutlineWidth, Unit<&LP::GetOutlineWidth, kMedium>),
+    Row(kCSSPropertyOverflow, B::Overflow, Keyword<&LP::GetOverflow>),
+    Row(kCSSPropertyPadding, B::PaddingTop, B::PaddingRight, B::PaddingBottom, B::PaddingLeft,
+        UnitSides<kNothing, &LP::GetPaddingTop, &LP::GetPaddingRight, &LP::GetPaddingBottom, &LP::GetPaddingLeft>),
+    Row(kCSSPropertyPaddingBottom, B::PaddingBottom, Unit<&LP::GetPaddingBottom, kNothing>),
+    Row(kCSSPropertyPaddingLeft, B::PaddingLeft, Unit<&LP::GetPaddingLeft, kNothing>),
+    Row(kCSSPropertyPaddingRight, B::PaddingRight, Unit<&LP::GetPaddingRight, kNothing>),
+    Row(kCSSPropertyPaddingTop, B::PaddingTop, Unit<&LP::GetPaddingTop, kNothing>),
+    Row(kCSSPropertyPosition, B::Position, Keyword<&LP::GetPosition>),
+    Row(kCSSPropertyRight, B::Right, Unit<&LP::GetRight, kAuto>),
+    Row(kCSSPropertyTableLayout, B::FixedTableLayout, Flag<&LP::GetFixedTableLayout, kFixed, kAuto>),
+    Row(kCSSPropertyTextAlign, B::TextAlign, Keyword<&LP::GetTextAlign>),
+    Row(kCSSPropertyTextDecoration, B::TextDecoration, TextDecorationText),
+    Row(kCSSPropertyTextIndent, B::TextIndent, Unit<&LP::GetTextIndent, kNothing>),
+    Row(kCSSPropertyTextTransform, B::TextTransform, Keyword<&LP::GetTextTransform>),
+    Row(kCSSPropertyTop, B::Top, Unit<&LP::GetTop, kAuto>),
+    Row(kCSSPropertyUnicodeBidi, B::UnicodeBidi, Keyword<&LP::GetUnicodeBidi>),
+    Row(kCSSPropertyVerticalAlign, B::VAlign, Length<&LP::GetVAlign>),
+    Row(kCSSPropertyVisibility, B::Visibility, Keyword<&LP::GetVisibility>),
+    Row(kCSSPropertyWhiteSpace, B::WhiteSpace, WhiteSpaceText),
+    Row(kCSSPropertyWidth, B::Width, Unit<&LP::GetWidth, kAuto>),
+    Row(kCSSPropertyWordSpacing, B::WordSpacing, Unit<&LP::GetWordSpacing, kNormal>),
+    Row(kCSSPropertyZIndex, B::ZIndex, ZIndexText),
+};
+
+// Row numbers by property id, one past the row (0: no text).
+constexpr auto kTextRowOf = [] {
+    std::array<uint8_t, kCSSPropertyEnd> index{};
+    for (size_t i = 0; i < std::size(kTextRows); ++i) index[kTextRows[i].id] = uint8_t(i + 1);
+    return index;
+}();
+
 }  // namespace
 
 bool LayoutProperties::GetPropertyText(CSSPropertyID id, bool computed, std::string& out) const {
     out.clear();
-    auto set = [&](std::initializer_list<B> bits) {
-        if (computed) return true;
-        for (B bit : bits)
-            if (IsSet(bit)) return true;
+    if (id <= kCSSPropertyUnknown || id >= kCSSPropertyEnd || kTextRowOf[id] == 0) return false;
+    const TextRow& row = kTextRows[kTextRowOf[id] - 1];
+    if (!computed && row.bitCount > 0 &&
+        std::none_of(row.bits, row.bits + row.bitCount, [this](B bit) { return IsSet(bit); }))
         return false;
-    };
-    auto keyword = [&](B bit, int16_t value) { return set({bit}) && AppendKeyword(out, value); };
-    auto unit = [&](B bit, const CSS2Unit* value, const char* null) {
-        if (!set({bit})) return false;
-        AppendUnitOr(out, value, null);
-        return true;
-    };
-    auto color = [&](B bit, const CSS2Color* value, const char* null) {
-        return set({bit}) && AppendColor(out, value, null);
-    };
-    auto url = [&](B bit, const char* value) {
-        if (!set({bit})) return false;
-        out += value ? std::string("url(") + value + ")" : std::string("none");
-        return true;
-    };
-    // The four sides top, right, bottom, left of one property, each in its own form.
-    auto sides = [&](std::initializer_list<B> bits, auto append) {
-        if (!set(bits)) return false;
-        for (int side = 0; side < 4; ++side) {
-            if (side) out += ' ';
-            if (!append(side)) return false;
-        }
-        return true;
-    };
-    auto borderSide = [&](std::initializer_list<B> bits, const CSS2Color* c, int16_t style, const CSS2Unit* width) {
-        if (bits.size() && !set(bits)) return false;
-        if (!AppendColor(out, c, "inherit")) return false;
-        out += ' ';
-        if (!AppendKeyword(out, style)) return false;
-        out += ' ';
-        AppendUnit(out, *width);
-        return true;
-    };
-    auto colors = [&](B bit, const ColorList* list) {
-        if (!set({bit})) return false;
-        if (!list) return false;
-        for (size_t i = 0; i < list->size(); ++i) {
-            if (i) out += ' ';
-            if (!AppendColor(out, &(*list)[i], "inherit")) return false;
-        }
-        return true;
-    };
-
-    switch (id) {
-        case kCSSPropertyBackgroundAttachment:
-            if (!set({B::BackgroundScrolling})) return false;
-            out = GetBackgroundScrolling() ? "scroll" : "fixed";
-            return true;
-        case kCSSPropertyBackgroundColor: return color(B::BackgroundColor, GetBackgroundColor(), "transparent");
-        case kCSSPropertyBackgroundImage: return url(B::BackgroundImage, GetBackgroundImage());
-        case kCSSPropertyListStyleImage: return url(B::ListStyleImage, GetListStyleImage());
-        case kCSSPropertyBackgroundPosition:
-        case kCSSPropertyBorderSpacing: {
-            const bool background = id == kCSSPropertyBackgroundPosition;
-            if (!set({background ? B::BackgroundPosition : B::BorderSpacing})) return false;
-            AppendUnit(out, *(background ? GetBackgroundPositionX() : GetBorderSpacingH()));
-            out += ' ';
-            AppendUnit(out, *(background ? GetBackgroundPositionY() : GetBorderSpacingV()));
-            return true;
-        }
-        case kCSSPropertyBackgroundRepeat: {
-            if (!set({B::BackgroundRepeat})) return false;
-            const bool x = GetBackgroundRepeatX();
-            const bool y = GetBackgroundRepeatY();
-            out = x && y ? "repeat" : x ? "repeat-x" : y ? "repeat-y" : "no-repeat";
-            return true;
-        }
-        case kCSSPropertyBorderCollapse:
-            if (!set({B::BorderCollapse})) return false;
-            out = GetBorderCollapse() ? "collapse" : "separate";
-            return true;
-        case kCSSPropertyEmptyCells:
-            if (!set({B::ShowEmptyCells})) return false;
-            out = GetShowEmptyCells() ? "show" : "hide";
-            return true;
-        case kCSSPropertyDirection:
-            if (!set({B::LTRDirection})) return false;
-            out = GetLTRDirection() ? "ltr" : "rtl";
-            return true;
-        case kCSSPropertyTableLayout:
-            if (!set({B::FixedTableLayout})) return false;
-            out = GetFixedTableLayout() ? "fixed" : "auto";
-            return true;
-        case kCSSPropertyColor: return color(B::Color, GetColor(), "inherit");
-        case kCSSPropertyBorderTopColor: return color(B::BorderColorTop, GetBorderColorTop(), "inherit");
-        case kCSSPropertyBorderRightColor: return color(B::BorderColorRight, GetBorderColorRight(), "inherit");
-        case kCSSPropertyBorderBottomColor: return color(B::BorderColorBottom, GetBorderColorBottom(), "inherit");
-        case kCSSPropertyBorderLeftColor: return color(B::BorderColorLeft, GetBorderColorLeft(), "inherit");
-        case kCSSPropertyOutlineColor: return color(B::OutlineColor, GetOutlineColor(), "invert");
-        case kCSSPropertyBorderTopColors: return colors(B::BorderColorsTop, GetBorderColorsTop());
-        case kCSSPropertyBorderRightColors: return colors(B::BorderColorsRight, GetBorderColorsRight());
-        case kCSSPropertyBorderBottomColors: return colors(B::BorderColorsBottom, GetBorderColorsBottom());
-        case kCSSPropertyBorderLeftColors: return colors(B::BorderColorsLeft, GetBorderColorsLeft());
-        case kCSSPropertyBorderTopStyle: return keyword(B::BorderStyleTop, GetBorderStyleTop());
-        case kCSSPropertyBorderRightStyle: return keyword(B::BorderStyleRight, GetBorderStyleRight());
-        case kCSSPropertyBorderBottomStyle: return keyword(B::BorderStyleBottom, GetBorderStyleBottom());
-        case kCSSPropertyBorderLeftStyle: return keyword(B::BorderStyleLeft, GetBorderStyleLeft());
-        case kCSSPropertyCaptionSide: return keyword(B::CaptionSide, GetCaptionSide());
-        case kCSSPropertyClear: return keyword(B::Clear, GetClear());
-        case kCSSPropertyCursor: return keyword(B::Cursor, GetCursor());
-        case kCSSPropertyFloat: return keyword(B::Float, GetFloat());
-        case kCSSPropertyFontStretch: return keyword(B::FontStretch, GetFontStretch());
-        case kCSSPropertyFontStyle: return keyword(B::FontStyle, GetFontStyle());
-        case kCSSPropertyFontVariant: return keyword(B::FontVariant, GetFontVariant());
-        case kCSSPropertyFontWeight: return keyword(B::FontWeight, GetFontWeight());
-        case kCSSPropertyListStylePosition: return keyword(B::ListStylePosition, GetListStylePosition());
-        case kCSSPropertyListStyleType: return keyword(B::ListStyleType, GetListStyleType());
-        case kCSSPropertyOutlineStyle: return keyword(B::OutlineStyle, GetOutlineStyle());
-        case kCSSPropertyOverflow: return keyword(B::Overflow, GetOverflow());
-        case kCSSPropertyPosition: return keyword(B::Position, GetPosition());
-        case kCSSPropertyTextAlign: return keyword(B::TextAlign, GetTextAlign());
-        case kCSSPropertyTextTransform: return keyword(B::TextTransform, GetTextTransform());
-        case kCSSPropertyUnicodeBidi: return keyword(B::UnicodeBidi, GetUnicodeBidi());
-        case kCSSPropertyVisibility: return keyword(B::Visibility, GetVisibility());
-        case kCSSPropertyWhiteSpace: return keyword(B::WhiteSpace, GetWhiteSpace(true));
-        case kCSSPropertyDisplay: return keyword(B::Display, GetDisplay());
-        case kCSSPropertyBorderTopWidth: return unit(B::BorderWidthTop, GetBorderWidthTop(), "medium");
-        case kCSSPropertyBorderRightWidth: return unit(B::BorderWidthRight, GetBorderWidthRight(), "medium");
-        case kCSSPropertyBorderBottomWidth: return unit(B::BorderWidthBottom, GetBorderWidthBottom(), "medium");
-        case kCSSPropertyBorderLeftWidth: return unit(B::BorderWidthLeft, GetBorderWidthLeft(), "medium");
-        case kCSSPropertyOutlineWidth: return unit(B::OutlineWidth, GetOutlineWidth(), "medium");
-        case kCSSPropertyMarginTop: return unit(B::MarginTop, GetMarginTop(), "auto");
-        case kCSSPropertyMarginRight: return unit(B::MarginRight, GetMarginRight(), "auto");
-        case kCSSPropertyMarginBottom: return unit(B::MarginBottom, GetMarginBottom(), "auto");
-        case kCSSPropertyMarginLeft: return unit(B::MarginLeft, GetMarginLeft(), "auto");
-        case kCSSPropertyWidth: return unit(B::Width, GetWidth(), "auto");
-        case kCSSPropertyHeight: return unit(B::Height, GetHeight(), "auto");
-        case kCSSPropertyTop: return unit(B::Top, GetTop(), "auto");
-        case kCSSPropertyLeft: return unit(B::Left, GetLeft(), "auto");
-        case kCSSPropertyBottom: return unit(B::Bottom, GetBottom(), "auto");
-        case kCSSPropertyRight: return unit(B::Right, GetRight(), "auto");
-        case kCSSPropertyMarkerOffset: return unit(B::MarkerOffset, GetMarkerOffset(), "auto");
-        case kCSSPropertyMinWidth: return unit(B::MinWidth, GetMinWidth(), "none");
-        case kCSSPropertyMaxWidth: return unit(B::MaxWidth, GetMaxWidth(), "none");
-        case kCSSPropertyMinHeight: return unit(B::MinHeight, GetMinHeight(), "none");
-        case kCSSPropertyMaxHeight: return unit(B::MaxHeight, GetMaxHeight(), "none");
-        case kCSSPropertyPaddingTop: return unit(B::PaddingTop, GetPaddingTop(), "");
-        case kCSSPropertyPaddingRight: return unit(B::PaddingRight, GetPaddingRight(), "");
-        case kCSSPropertyPaddingBottom: return unit(B::PaddingBottom, GetPaddingBottom(), "");
-        case kCSSPropertyPaddingLeft: return unit(B::PaddingLeft, GetPaddingLeft(), "");
-        case kCSSPropertyTextIndent: return unit(B::TextIndent, GetTextIndent(), "");
-        case kCSSPropertyLineHeight: return unit(B::LineHeight, GetLineHeight(), "normal");
-        case kCSSPropertyLetterSpacing: return unit(B::LetterSpacing, GetLetterSpacing(), "normal");
-        case kCSSPropertyWordSpacing: return unit(B::WordSpacing, GetWordSpacing(), "normal");
-        case kCSSPropertyFontSize: return set({B::FontSize}) && AppendLength(out, GetFontSize());
-        case kCSSPropertyVerticalAlign: return set({B::VAlign}) && AppendLength(out, GetVAlign());
-        case kCSSPropertyZIndex:
-            if (!set({B::ZIndex})) return false;
-            out = GetZIndex() ? std::to_string(*GetZIndex()) : "auto";
-            return true;
-        case kCSSPropertyClip: {
-            if (!set({B::Clip})) return false;
-            const CSS2Rect* r = GetClip();
-            if (!r) {
-                out = "auto";
-                return true;
-            }
-            out = "rect(";
-            const CSS2Unit* parts[] = {&r->top, &r->right, &r->bottom, &r->left};
-            for (int i = 0; i < 4; ++i) {
-                if (i) out += ' ';
-                AppendUnit(out, *parts[i]);
-            }
-            out += ')';
-            return true;
-        }
-        case kCSSPropertyTextDecoration: {
-            if (!set({B::TextDecoration})) return false;
-            const int16_t bits = GetTextDecoration();
-            static constexpr struct {
-                int16_t bit;
-                const char* name;
-            } kWords[] = {{kDecorationBlink, "blink"},
-                          {kDecorationUnderline, "underline"},
-                          {kDecorationOverline, "overline"},
-                          {kDecorationLineThrough, "line-through"}};
-            for (const auto& w : kWords) {
-                if (!(bits & w.bit)) continue;
-                if (!out.empty()) out += ' ';
-                out += w.name;
-            }
-            if (out.empty()) out = "none";
-            return true;
-        }
-        case kCSSPropertyFontFamily: {
-            if (!set({B::FontFamily})) return false;
-            const FontFamilyList* family = GetFontFamily();
-            if (!family || (family->names.empty() && family->generic == kCSSValueBlank)) return false;
-            for (size_t i = 0; i < family->names.size(); ++i) {
-                if (i) out += ',';
-                AppendText(out, family->names[i]);
-            }
-            if (family->generic != kCSSValueBlank) {
-                if (!family->names.empty()) out += ',';
-                if (!AppendKeyword(out, int16_t(family->generic))) return false;
-            }
-            return true;
-        }
-        case kCSSPropertyBorderTop:
-            return borderSide({B::BorderColorTop, B::BorderStyleTop, B::BorderWidthTop}, GetBorderColorTop(),
-                              GetBorderStyleTop(), GetBorderWidthTop());
-        case kCSSPropertyBorderRight:
-            return borderSide({B::BorderColorRight, B::BorderStyleRight, B::BorderWidthRight}, GetBorderColorRight(),
-                              GetBorderStyleRight(), GetBorderWidthRight());
-        case kCSSPropertyBorderBottom:
-            return borderSide({B::BorderColorBottom, B::BorderStyleBottom, B::BorderWidthBottom},
-                              GetBorderColorBottom(), GetBorderStyleBottom(), GetBorderWidthBottom());
-        case kCSSPropertyBorderLeft:
-            return borderSide({B::BorderColorLeft, B::BorderStyleLeft, B::BorderWidthLeft}, GetBorderColorLeft(),
-                              GetBorderStyleLeft(), GetBorderWidthLeft());
-        case kCSSPropertyBorderColor: {
-            const CSS2Color* c[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorBottom(),
-                                    GetBorderColorLeft()};
-            return sides({B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft},
-                         [&](int s) { return AppendColor(out, c[s], "inherit"); });
-        }
-        case kCSSPropertyBorderStyle: {
-            const int16_t k[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleBottom(),
-                                 GetBorderStyleLeft()};
-            return sides({B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft},
-                         [&](int s) { return AppendKeyword(out, k[s]); });
-        }
-        case kCSSPropertyBorderWidth: {
-            const CSS2Unit* u[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthBottom(),
-                                   GetBorderWidthLeft()};
-            return sides({B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft},
-                         [&](int s) {
-                             AppendUnitOr(out, u[s], "medium");
-                             return true;
-                         });
-        }
-        case kCSSPropertyMargin: {
-            const CSS2Unit* u[] = {GetMarginTop(), GetMarginRight(), GetMarginBottom(), GetMarginLeft()};
-            return sides({B::MarginTop, B::MarginRight, B::MarginBottom, B::MarginLeft}, [&](int s) {
-                AppendUnitOr(out, u[s], "auto");
-                return true;
-            });
-        }
-        case kCSSPropertyPadding: {
-            const CSS2Unit* u[] = {GetPaddingTop(), GetPaddingRight(), GetPaddingBottom(), GetPaddingLeft()};
-            return sides({B::PaddingTop, B::PaddingRight, B::PaddingBottom, B::PaddingLeft}, [&](int s) {
-                AppendUnitOr(out, u[s], "");
-                return true;
-            });
-        }
-        case kCSSPropertyBorder: {
-            // Only four equal sides, all set, have one border text.
-            for (B bit : {B::BorderColorTop, B::BorderColorRight, B::BorderColorBottom, B::BorderColorLeft,
-                          B::BorderStyleTop, B::BorderStyleRight, B::BorderStyleBottom, B::BorderStyleLeft,
-                          B::BorderWidthTop, B::BorderWidthRight, B::BorderWidthBottom, B::BorderWidthLeft})
-                if (!IsSet(bit)) return false;
-            const CSS2Color* c = GetBorderColorBottom();
-            const int16_t k = GetBorderStyleBottom();
-            const CSS2Unit* w = GetBorderWidthBottom();
-            const CSS2Color* cs[] = {GetBorderColorTop(), GetBorderColorRight(), GetBorderColorLeft()};
-            const int16_t ks[] = {GetBorderStyleTop(), GetBorderStyleRight(), GetBorderStyleLeft()};
-            const CSS2Unit* ws[] = {GetBorderWidthTop(), GetBorderWidthRight(), GetBorderWidthLeft()};
-            for (int i = 0; i < 3; ++i)
-                if (!IsEqual(cs[i], c) || ks[i] != k || !SameUnit(ws[i], w)) return false;
-            return borderSide({}, c, k, w);
-        }
-        default: return false;  // aural and paged properties, other shorthands, content, counters, quotes, shadows
-    }
+    return row.write(*this, out);
 }
 
 std::vector<UniChar> LayoutProperties::sPropValBuffer;

@@ -443,6 +443,7 @@ int32_t GIF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     ref->progressInfo.rows = n;
     ref->progressInfo.rowsDone = 0;
     if (!ref->interlaced) {
+        // Not DeliverRows: an early end zeroes the rows still asked for and delivers them without progress.
         uint32_t done = 0;
         for (; done < n; ++done) {
             uint8_t* row = outPixels + size_t(done) * inRowBytes;

@@ -27,6 +27,7 @@
 #include "platform/views/LWindow.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace mail_window_test {
@@ -160,15 +161,9 @@ TEST_F(MailWindowInTheProgram, AMailtoLinkOpensTheFilledWindowWhichSendsAndClose
 }
 
 TEST_F(MailWindowInTheProgram, AServerThatCannotBeReachedLeavesTheWindowOpenWithTheFailure) {
-    UInt16 closed = 0;
-    {
-        LoopbackServer probe({"/usr/bin/python3", "-c",
-                              "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); "
-                              "print(s.getsockname()[1], flush=True)"});
-        closed = probe.Port();
-    }
+    const RefusingPort refusing;
     char address[] = "me@example.org";
-    std::string host = "127.0.0.1:" + std::to_string(closed);
+    std::string host = "127.0.0.1:" + std::to_string(refusing.Port());
     Preferences::sEmailAddress = address;
     Preferences::sSMTPHost = host.data();
     std::string status, button, title;

@@ -32,10 +32,10 @@
 #include "platform/services/FileChooser.h"
 #include "platform/toolbox/Memory.h"
 #include "platform/views/LMenu.h"
-#include "prefs/Kiosk.h"
 #include "browser/window/WindowTools.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/KioskHost.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/PdfReader.h"
 #include "tests/support/TemporaryProfile.h"
@@ -395,10 +395,11 @@ TEST_F(Printing, NothingPrintsInKioskModeOrWithoutAFile) {
     EXPECT_FALSE(error.empty());
     const std::string path = mProfile.GetPath() + "/kiosk.pdf";
     Printer::Settings().file = path;
-    Kiosk::SetKioskMode(true);
-    EXPECT_FALSE(Printer::DoPrint(page.GetDocument(), &page, error));
-    EXPECT_FALSE(Printer::AskPrintJob(true));
-    Kiosk::SetKioskMode(false);
+    {
+        ScopedKioskMode kiosk;
+        EXPECT_FALSE(Printer::DoPrint(page.GetDocument(), &page, error));
+        EXPECT_FALSE(Printer::AskPrintJob(true));
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -838,9 +839,10 @@ TEST_F(PrintFrames, ThePageAndFrameMenusPrintThePageOrTheFrame) {
     EXPECT_FALSE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
     EXPECT_FALSE(offered(PageContextMenu::kFrameSubmenu, PageContextMenu::kPrintFrame));
     Preferences::sCMPrint = 1;
-    Kiosk::SetKioskMode(true);
-    EXPECT_FALSE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
-    Kiosk::SetKioskMode(false);
+    {
+        ScopedKioskMode kiosk;
+        EXPECT_FALSE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
+    }
     Preferences::sCMPrint = savedSwitch;
     Printer::sPrintDialog = nullptr;
 }

@@ -7,11 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,24 +22,9 @@
 #include "document/tree/NodeIterator.h"
 #include "net/url/CURL.h"
 #include "tests/support/BrowserUI.h"
+#include "tests/support/LoopbackTCP.h"
 
 namespace {
-
-// A loopback port nothing listens on: bound, then closed again.
-int ClosedLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) close(fd);
-        return 1;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class BadInputPageSwitch : public PageAreaTest<> {
 protected:
@@ -103,8 +83,9 @@ protected:
 };
 
 TEST_F(BadInputPageSwitch, ErrorPagesReloadsAndPagesWithFloatsKeepOnlyTheirOwnFloats) {
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
-    const std::string refusedToo = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/other";
+    const RefusingPort refusing, refusingToo;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
+    const std::string refusedToo = "http://127.0.0.1:" + std::to_string(refusingToo.Port()) + "/other";
     std::string floats = "<html><body>";
     for (int i = 0; i < 40; ++i) floats += "<div style='float:left;width:30px;height:20px'>f</div>";
     floats += "<p style='clear:both'>after</p></body></html>";

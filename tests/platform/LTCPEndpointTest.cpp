@@ -150,12 +150,8 @@ TEST(LTCPEndpoint, AbortFromTheMainThreadEndsAConnect) {
 }
 
 TEST(LTCPEndpoint, RefusedConnectionAndUnknownNameHaveTheirCodes) {
-    UInt16 closedPort = 0;
-    {
-        LoopbackTCPServer gone(nullptr);
-        closedPort = gone.Port();
-    }
-    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("127.0.0.1", closedPort, 10); }), kECONNREFUSEDErr);
+    const RefusingPort refusing;
+    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("127.0.0.1", refusing.Port(), 10); }), kECONNREFUSEDErr);
     EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("no-such-host.invalid", 80, 10); }), kOTBadNameErr);
     // A lookup that fails after the owner aborted is reported as the abort.
     const volatile SInt8 aborted = 2;

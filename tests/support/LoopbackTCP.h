@@ -7,6 +7,7 @@
 // behaviour on a thread of its own. ScriptedServer is the HTTP tests' use of it: it records
 // the request (through its empty line and the body its Content-Length announces), sends the
 // reply pieces with a pause between them, and then closes or waits for the client to close.
+// RefusingPort is a port where connections are refused.
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -72,6 +73,32 @@ private:
     UInt16 mPort = 0;
     std::thread mAcceptor;
     std::atomic<bool> mAccepted{false};
+};
+
+// A port of 127.0.0.1 that refuses every connection while this lives: a socket bound to it
+// that never listens holds it, so no other program can start listening there meanwhile (a port
+// bound and closed again may be taken by the time the test connects).
+class RefusingPort {
+public:
+    RefusingPort() {
+        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        mPort = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { close(mSocket); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    UInt16 Port() const { return mPort; }
+
+private:
+    int mSocket = -1;
+    UInt16 mPort = 0;
 };
 
 class ScriptedServer {

@@ -126,17 +126,7 @@ public:
     std::string WaitForTitle(const std::string& inTitle) {
         std::string window;
         if (WaitFor([&] { return !(window = WindowTitled(inTitle)).empty(); })) return window;
-        std::string seen;
-        for (const std::string& id : Windows()) seen += " \"" + Title(id) + "\"";
-        int status = 0;
-        const bool ended = mProgram > 0 && waitpid(mProgram, &status, WNOHANG) == mProgram;
-        if (ended) mProgram = 0;
-        fprintf(
-            stderr, "no window titled \"%s\"; the program's windows:%s; the program %s\n", inTitle.c_str(),
-            seen.empty() ? " none" : seen.c_str(),
-            ended
-                ? ("ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status))).c_str()
-                : "runs");
+        ReportNoWindow("no window titled \"" + inTitle + "\"");
         return window;
     }
 
@@ -145,10 +135,12 @@ public:
     // X error that ends xdotool).
     std::string WaitForFirstWindow() {
         std::string window;
-        WaitFor([&] {
-            const auto windows = Windows(true);
-            return !windows.empty() && !(window = windows[0]).empty();
-        });
+        if (WaitFor([&] {
+                const auto windows = Windows(true);
+                return !windows.empty() && !(window = windows[0]).empty();
+            }))
+            return window;
+        ReportNoWindow("no window shown");
         return window;
     }
 
@@ -200,6 +192,38 @@ public:
     }
 
 private:
+    // Says on stderr what windows there were and how the program stands: ended, or running and
+    // then in which state and kernel wait its threads are (a start that hangs differs from one
+    // that is only slow).
+    void ReportNoWindow(const std::string& inWhat) {
+        std::string seen;
+        for (const std::string& id : Windows()) seen += " \"" + Title(id) + "\"";
+        int status = 0;
+        const bool ended = mProgram > 0 && waitpid(mProgram, &status, WNOHANG) == mProgram;
+        std::string program = "runs";
+        if (ended) {
+            mProgram = 0;
+            program = "ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+        } else if (mProgram > 0) {
+            const std::string tasks = "/proc/" + std::to_string(mProgram) + "/task";
+            std::error_code error;
+            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+                std::ifstream stat(task.path() / "stat"), wchan(task.path() / "wchan");
+                std::string line, wait;
+                std::getline(stat, line);
+                std::getline(wchan, wait);
+                // "pid (name) state ...": the name and state, and where the kernel holds it.
+                const size_t close = line.rfind(')');
+                const size_t open = line.find('(');
+                if (close == std::string::npos || open == std::string::npos) continue;
+                program += "; " + line.substr(open, close - open + 1) + " " + line.substr(close + 2, 1) +
+                           (wait.empty() || wait == "0" ? "" : " in " + wait);
+            }
+        }
+        fprintf(stderr, "%s; the program's windows:%s; the program %s\n", inWhat.c_str(),
+                seen.empty() ? " none" : seen.c_str(), program.c_str());
+    }
+
     std::string Scratch(const std::string& inName) const {
         return (std::filesystem::temp_directory_path() /
                 ("tolm-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
