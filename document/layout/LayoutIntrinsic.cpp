@@ -53,7 +53,39 @@ struct OpenInline {
     Node* node;
     int32_t rightEdge;
     bool breakAfter;
-    std::unique_ptr<StyleObject> style;
+    StyleObject* style;
+};
+
+// The open elements of every walk under way (an atomic box inside measures its own content
+// while the outer walk waits), over text styles kept from one walk to the next: a table asks
+// this of every cell, and each walk made a list and a style per level.
+class OpenInlines {
+public:
+    OpenInlines() : mBase(sEntries.size()) {}
+    ~OpenInlines() { sEntries.resize(mBase); }
+    OpenInlines(const OpenInlines&) = delete;
+    OpenInlines& operator=(const OpenInlines&) = delete;
+
+    size_t Size() const { return sEntries.size() - mBase; }
+    OpenInline& Back() { return sEntries.back(); }
+    void PopBack() { sEntries.pop_back(); }
+    // A new level with a style as new.
+    OpenInline& Push(Node* node, int32_t rightEdge, bool breakAfter) {
+        const size_t at = sEntries.size();
+        if (sStyles.size() <= at) {
+            sStyles.push_back(std::make_unique<StyleObject>());
+        } else {
+            static const StyleObject blank;
+            sStyles[at]->Set(blank);
+        }
+        sEntries.push_back({node, rightEdge, breakAfter, sStyles[at].get()});
+        return sEntries.back();
+    }
+
+private:
+    static inline std::vector<OpenInline> sEntries;
+    static inline std::vector<std::unique_ptr<StyleObject>> sStyles;  // one per depth, as deep as walks went
+    size_t mBase;
 };
 
 // The running state of the inline walk: the current line (for the maximum) and the current
@@ -110,7 +142,30 @@ private:
     int32_t mMinimum = 0;
     int32_t mMaximum = 0;
     int32_t mTrailingSpace = 0;
-    std::vector<UniChar> mWord;
+    // The word being collected: a cell's words fit the room inside, longer ones move out.
+    class Word {
+    public:
+        bool empty() const { return mLength == 0; }
+        size_t size() const { return mLength; }
+        const UniChar* data() const { return mLength <= kShort ? mShort : mLong.data(); }
+        void clear() { mLength = 0; }
+        void push_back(UniChar c) {
+            if (mLength < kShort) {
+                mShort[mLength++] = c;
+                return;
+            }
+            if (mLength == kShort) mLong.assign(mShort, mShort + kShort);
+            mLong.push_back(c);
+            ++mLength;
+        }
+
+    private:
+        static constexpr size_t kShort = 48;
+        UniChar mShort[kShort];
+        std::vector<UniChar> mLong;
+        size_t mLength = 0;
+    };
+    Word mWord;
 };
 
 struct WhiteSpaceSwitches {
@@ -207,27 +262,26 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
     const int32_t indentPixels = indent && indent->unit != kCSSUnitPercent ? GetPixels(indent, 0) : 0;
     InlineWidths widths(indentPixels);
 
-    std::vector<OpenInline> open;
-    open.push_back({mNode, 0, false, std::make_unique<StyleObject>()});
-    TextLayoutObject::ApplyStyles(block, open.back().style.get());
+    OpenInlines open;
+    TextLayoutObject::ApplyStyles(block, open.Push(mNode, 0, false).style);
 
     bool previousWhite = false;
     Node* previousAtomic = nullptr;  // the atomic box the last content came from
     const auto closeTo = [&](Node* parent) {
         // One entry leaves per level the walk climbs.
-        while (open.size() > 1 && open.back().node != parent) {
-            const OpenInline& entry = open.back();
+        while (open.Size() > 1 && open.Back().node != parent) {
+            const OpenInline& entry = open.Back();
             widths.Add(entry.rightEdge);
-            const bool wraps = SwitchesOf(entry.style.get()).wraps;
+            const bool wraps = SwitchesOf(entry.style).wraps;
             if (entry.breakAfter && wraps) widths.EndRun();
-            open.pop_back();
+            open.PopBack();
         }
     };
 
     Node* node = mNode->GetFirstChild();
     while (node) {
         closeTo(node->GetParent());
-        StyleObject* style = open.back().style.get();
+        StyleObject* style = open.Back().style;
         const WhiteSpaceSwitches ws = SwitchesOf(style);
         LayoutObject* box = Of(node);
         bool descend = false;
@@ -327,8 +381,7 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
             if (left) widths.Add(left);
             Node* before = node->GetPrevSibling();
             const bool breakAfter = before && (before->IsInlineBlock() || before->IsInlineTable());
-            open.push_back({node, right, breakAfter, std::make_unique<StyleObject>()});
-            TextLayoutObject::ApplyStyles(node, open.back().style.get());
+            TextLayoutObject::ApplyStyles(node, open.Push(node, right, breakAfter).style);
             descend = node->GetFirstChild() != nullptr;
             if (!descend) closeTo(node->GetParent());
         }

@@ -13,13 +13,25 @@
 bool LayoutProperties::sCheckReflow = false;
 uint64_t LayoutProperties::sInheritEpoch = 1;
 
+// The inherited answers of the styles read last. A table of fixed size holds them for all
+// styles, found by the style's address: a style that loses its place to another reads
+// through to its parent again. One allocation per style cost more than all of a table cell's
+// own values.
 struct LayoutProperties::InheritCache {
+    const LayoutProperties* owner = nullptr;
     uint64_t epoch = 0;  // the answers hold while sInheritEpoch is this
     uint32_t kept = 0;   // one bit per slot
     int16_t values[kSlotFirstRecord] = {};
     const void* records[kSlotCount - kSlotFirstRecord] = {};
     static_assert(kSlotCount <= 32);
 };
+
+LayoutProperties::InheritCache& LayoutProperties::CacheOf(const LayoutProperties* style) {
+    constexpr int kBits = 12;
+    static InheritCache table[size_t(1) << kBits];
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(style)) >> 4;
+    return table[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+}
 
 LayoutProperties::LayoutProperties(Node* node) : mNode(node) {
     if (node) mDisplay = node->GetDisplayComputedType();
@@ -31,8 +43,8 @@ LayoutProperties::~LayoutProperties() { InheritanceChanged(); }
 void LayoutProperties::Changed() {
     if (mNode && mNode->GetLayoutPropertiesIfAny() == this)
         InheritanceChanged();
-    else if (mInherited)
-        mInherited->kept = 0;
+    else if (InheritCache& cache = CacheOf(this); cache.owner == this)
+        cache.kept = 0;
 }
 
 void LayoutProperties::Initialize() {
@@ -114,20 +126,20 @@ const LayoutProperties* LayoutProperties::GetParentLayoutProperties(const Layout
 
 template <typename T>
 bool LayoutProperties::Kept(InheritSlot slot, T& value) const {
-    const InheritCache* cache = mInherited.get();
-    if (!cache || cache->epoch != sInheritEpoch || !(cache->kept & (1u << slot))) return false;
+    const InheritCache& cache = CacheOf(this);
+    if (cache.owner != this || cache.epoch != sInheritEpoch || !(cache.kept & (1u << slot))) return false;
     if constexpr (std::is_pointer_v<T>)
-        value = static_cast<T>(cache->records[slot - kSlotFirstRecord]);
+        value = static_cast<T>(cache.records[slot - kSlotFirstRecord]);
     else
-        value = T(cache->values[slot]);
+        value = T(cache.values[slot]);
     return true;
 }
 
 template <typename T>
 void LayoutProperties::Keep(InheritSlot slot, T value) const {
-    if (!mInherited) mInherited = std::make_unique<InheritCache>();
-    InheritCache& cache = *mInherited;
-    if (cache.epoch != sInheritEpoch) {
+    InheritCache& cache = CacheOf(this);
+    if (cache.owner != this || cache.epoch != sInheritEpoch) {
+        cache.owner = this;
         cache.epoch = sInheritEpoch;
         cache.kept = 0;
     }

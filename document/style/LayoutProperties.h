@@ -436,6 +436,8 @@ private:
         kSlotCount
     };
     struct InheritCache;
+    // The place of the style's kept answers, shared with the styles whose addresses hash alike.
+    static InheritCache& CacheOf(const LayoutProperties* style);
 
     // A setter's mark; every change of this style that an inherited read can see goes through
     // Changed.
@@ -476,5 +478,4 @@ private:
     int16_t mDisplay = kCSSValueInline;
     bool mAuthorMarginBottom = false;
     std::bitset<size_t(StyleBit::Count)> mSet;
-    mutable std::unique_ptr<InheritCache> mInherited;  // made on the first inherited read
 };

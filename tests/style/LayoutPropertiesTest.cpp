@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -323,6 +324,30 @@ TEST(LayoutProperties, InheritedReadsFollowChangesAfterTheyWereKept) {
         span->GetListStyleType();
         c.change(t);
         EXPECT_TRUE(c.readsNew(t.span->GetLayoutProperties()));
+    }
+}
+
+// The answers are kept for far fewer styles than a page has, in places shared by address: a
+// style whose place another took reads through again and never finds the other's answers.
+TEST(LayoutProperties, StylesThatShareAPlaceForTheirAnswersReadTheirOwn) {
+    const CSS2Color blue{0, 0, 0, 0xFFFF};
+    const CSS2Color red{0, 0xFFFF, 0, 0};
+    std::unique_ptr<NodeElement> root(Element(kTagDiv));
+    NodeElement* parents[2] = {Append(root.get(), kTagDiv), Append(root.get(), kTagDiv)};
+    parents[0]->GetLayoutProperties()->SetColor(&red);
+    parents[1]->GetLayoutProperties()->SetColor(&blue);
+    std::vector<NodeElement*> cells;
+    for (int i = 0; i < 20000; ++i) {
+        cells.push_back(Append(parents[i % 2], kTagSpan));
+        cells.back()->GetLayoutProperties();
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        int wrong = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const CSS2Color* color = cells[i]->GetLayoutProperties()->GetColor();
+            if (color == nullptr || color->blue != (i % 2 ? 0xFFFF : 0)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "pass " << pass;
     }
 }
 
