@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -143,6 +144,18 @@ struct ZephTypeObject::WatchRecord {
     ZephValue handler;
 };
 
+static_assert(sizeof(ZephTypeObject) == 112);
+
+namespace {
+
+// The watch hooks of each object that has any, newest first.
+std::unordered_map<const ZephTypeObject*, ZephTypeObject::WatchRecord*>& WatchLists() {
+    static auto* lists = new std::unordered_map<const ZephTypeObject*, ZephTypeObject::WatchRecord*>;
+    return *lists;
+}
+
+}  // namespace
+
 ZephTypeObject::ZephTypeObject(Zeph* engine, ZephTypeObject* prototype)
     : ZephType(engine, zeObject), mPrototype(prototype) {
     if (mPrototype) mPrototype->gcMark();
@@ -155,11 +168,14 @@ ZephTypeObject::~ZephTypeObject() {
         delete mScopeList;
         mScopeList = next;
     }
-    while (mWatchList) {
-        WatchRecord* next = mWatchList->next;
-        delete mWatchList;
-        mWatchList = next;
+    if (!mHasWatches) return;
+    const auto at = WatchLists().find(this);
+    for (WatchRecord* record = at->second; record;) {
+        WatchRecord* next = record->next;
+        delete record;
+        record = next;
     }
+    WatchLists().erase(at);
 }
 
 ZephValue ZephTypeObject::ToPrimitive(int32_t hint) {
@@ -214,7 +230,7 @@ bool ZephTypeObject::CanPut(const char* name) {
 void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) {
     if (!name || !value) return;
     if (checkCanPut && !CanPut(name)) return;  // ReadOnly: dropped silently, as ECMAScript asks
-    if (mWatchList && watch(name, value)) return;
+    if (mHasWatches && watch(name, value)) return;
     if (ZephProperty* record = findProperty(name)) {
         record->setValue(value);
         if (!checkCanPut) record->setAttributes(attributes);
@@ -480,7 +496,8 @@ void ZephTypeObject::pushReverseScope(ZephTypeObject* object) {
 }
 
 bool ZephTypeObject::watch(const char* name, ZephValue& value) {
-    WatchRecord* record = mWatchList;
+    if (!mHasWatches) return false;
+    WatchRecord* record = WatchLists().at(this);
     while (record && record->name != name) record = record->next;
     if (!record) return false;
     ZephList arguments(getEngine());
@@ -497,28 +514,35 @@ bool ZephTypeObject::watch(const char* name, ZephValue& value) {
 void ZephTypeObject::addToWatchList(const char* name, ZephValue handler) {
     if (!name || !handler || handler->getType() != zeObject) return;
     handler->gcMark();
-    for (WatchRecord* r = mWatchList; r; r = r->next) {
+    WatchRecord*& list = WatchLists()[this];
+    for (WatchRecord* r = list; r; r = r->next) {
         if (r->name == name) {
             r->handler = handler;
             return;
         }
     }
-    auto* record = new WatchRecord{nullptr, mWatchList, name, handler};
-    if (mWatchList) mWatchList->prev = record;
-    mWatchList = record;
+    auto* record = new WatchRecord{nullptr, list, name, handler};
+    if (list) list->prev = record;
+    list = record;
+    mHasWatches = true;
 }
 
 void ZephTypeObject::removeFromWatchList(const char* name) {
-    if (!name) return;
-    for (WatchRecord* r = mWatchList; r; r = r->next) {
+    if (!name || !mHasWatches) return;
+    const auto at = WatchLists().find(this);
+    for (WatchRecord* r = at->second; r; r = r->next) {
         if (r->name != name) continue;
         if (r->prev)
             r->prev->next = r->next;
         else
-            mWatchList = r->next;
+            at->second = r->next;
         if (r->next) r->next->prev = r->prev;
         delete r;
-        return;
+        break;
+    }
+    if (!at->second) {
+        WatchLists().erase(at);
+        mHasWatches = false;
     }
 }
 
@@ -529,5 +553,7 @@ void ZephTypeObject::gcMarkReferences() {
     for (ScopeNode* n = mScopeList; n; n = n->next) {
         if (n->object) n->object->gcMark();
     }
-    for (WatchRecord* w = mWatchList; w; w = w->next) w->handler->gcMark();
+    if (mHasWatches) {
+        for (WatchRecord* w = WatchLists().at(this); w; w = w->next) w->handler->gcMark();
+    }
 }

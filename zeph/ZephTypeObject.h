@@ -112,7 +112,8 @@ public:
     bool watch(const char* name, ZephValue& value);
     void addToWatchList(const char* name, ZephValue handler);
     void removeFromWatchList(const char* name);
-    bool hasWatches() const { return mWatchList != nullptr; }
+    bool hasWatches() const { return mHasWatches; }
+    struct WatchRecord;  // one hook, in a list per object kept beside the objects
     // Changes whenever a record is linked into or taken out of this object, to a value of
     // ZephProperty::linkChanges no object had before: while it stays, every lookup of a name
     // here finds what it found before.
@@ -132,8 +133,6 @@ protected:
     }
 
 private:
-    struct WatchRecord;
-
     // The bucket of a hash: the name hash keeps short names' differences in its low bits
     // only, so they are spread over all bits before the table's mask takes some.
     uint32_t bucketOf(uint32_t hash) const {
@@ -146,6 +145,11 @@ private:
     void unlinkFromBuckets(ZephProperty* record);
     void unlink(ZephProperty* record);
 
+    // First, so that they fill the room the base class leaves at its end with mDenseElements:
+    // a plain object is 112 bytes.
+    uint8_t mClassID = zcObject;
+    bool mActivation : 1 = false;
+    bool mHasWatches : 1 = false;  // its hooks are in a table of their own: few objects have any
     ZephValue mPrimitiveValue = nullptr;
     ZephTypeObject* mPrototype = nullptr;
     ScopeNode* mScopeList = nullptr;
@@ -155,9 +159,6 @@ private:
     uint32_t mBucketCount = 0;          // a power of two
     int32_t mCount = 0;
     uint64_t mRecordStamp = 0;
-    WatchRecord* mWatchList = nullptr;
-    int32_t mClassID = zcObject;
-    bool mActivation = false;
 };
 
 inline ZephTypeObject* ZephValue::asObject() const {
