@@ -57,7 +57,7 @@ function(tolm_library NAME DIR)
   endif()
   add_library(${NAME} STATIC ${sources})
   if(TOLM_UNITY_LIBRARIES)
-    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLM_UNITY_BATCH_SIZE})
     target_compile_options(${NAME} PRIVATE -Wno-subobject-linkage)
   endif()
   set_property(GLOBAL APPEND PROPERTY TOLM_ALL_LIBRARIES ${NAME})
@@ -191,12 +191,12 @@ function(tolm_test_folder LABEL)
   tolm_link_all(${exe})
   target_link_libraries(${exe} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
   tolm_precompile_tests(${exe})
-  # Test sources are compiled eight to a unit: most of a test source's cost is GoogleTest's
+  # Test sources are compiled several to a unit: most of a test source's cost is GoogleTest's
   # templates and the headers it shares with its neighbours. So helpers at file scope (in
   # unnamed namespaces too) must have names of their own within a test folder, or live in the
   # folder's support header. The test code itself is optimised less: the code under test is not.
   if(TOLM_UNITY_TESTS)
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLM_UNITY_TEST_BATCH_SIZE})
     # A fixture in an unnamed namespace is fine in a unit made of several sources.
     target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
   endif()

@@ -6,6 +6,9 @@
 // ASCII case for the names in the program's static tables (element names, CSS keywords,
 // colour names); constexpr, so that a table's order can be checked when it is compiled.
 
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // Compares without ASCII case, in the byte order of the lower-cased names: a table that is

@@ -29,7 +29,7 @@ long Truncate(double value) {
     return long(value);
 }
 
-float BaseFontSize(Node* node) {
+float CascadeBaseFontSize(Node* node) {
     CascadeDocument* document = GetCascadeDocument(node);
     const float base = document ? document->GetFontSize() : float(Preferences::sFontSize);
     return std::max(base, float(Preferences::sFontMinSize));
@@ -103,7 +103,7 @@ float Node::GetFontSize() {
     Node* n = this;
     while (true) {
         if (!n) {
-            size = BaseFontSize(this);
+            size = CascadeBaseFontSize(this);
             keywordScale = 1;
             break;
         }

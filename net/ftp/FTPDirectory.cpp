@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
 #include "net/load/HTMLText.h"
@@ -18,15 +19,13 @@ constexpr size_t kNameWidth = 40;
 constexpr size_t kSizeWidth = 10;
 constexpr SInt64 kDay = 86400;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A run of digits at [inStart, inEnd) as a number; -1 when it is not all digits or empty.
 SInt64 Number(std::string_view inText) {
     if (inText.empty() || inText.size() > 18) return -1;
     SInt64 value = 0;
     for (const char c : inText) {
-        if (!IsDigit(c)) return -1;
+        if (!IsAsciiDigit(c)) return -1;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -37,9 +36,9 @@ std::vector<std::string_view> WordsBefore(std::string_view inLine, size_t inEnd)
     std::vector<std::string_view> words;
     size_t at = inEnd;
     while (at > 0) {
-        while (at > 0 && IsBlank(inLine[at - 1])) --at;
+        while (at > 0 && IsSpaceOrTab(inLine[at - 1])) --at;
         const size_t end = at;
-        while (at > 0 && !IsBlank(inLine[at - 1])) --at;
+        while (at > 0 && !IsSpaceOrTab(inLine[at - 1])) --at;
         if (end > at) words.push_back(inLine.substr(at, end - at));
     }
     return words;
@@ -68,18 +67,18 @@ int MonthOf(std::string_view inWord) {
 // Unix form: the end of the year or time field scanning from the end, or npos.
 size_t UnixDateFieldEnd(std::string_view inLine, bool& outYear, size_t& outStart) {
     for (size_t end = inLine.size(); end > 0; --end) {
-        if (end < inLine.size() && !IsBlank(inLine[end])) continue;
+        if (end < inLine.size() && !IsSpaceOrTab(inLine[end])) continue;
         // A year: a blank and four digits.
-        if (end >= 5 && IsBlank(inLine[end - 5]) && Number(inLine.substr(end - 4, 4)) >= 0) {
+        if (end >= 5 && IsSpaceOrTab(inLine[end - 5]) && Number(inLine.substr(end - 4, 4)) >= 0) {
             outYear = true;
             outStart = end - 4;
             return end;
         }
         // A time: a blank, one or two hour digits, ":" and two minute digits.
-        if (end >= 5 && inLine[end - 3] == ':' && Number(inLine.substr(end - 2, 2)) >= 0 && IsDigit(inLine[end - 4])) {
+        if (end >= 5 && inLine[end - 3] == ':' && Number(inLine.substr(end - 2, 2)) >= 0 && IsAsciiDigit(inLine[end - 4])) {
             size_t start = end - 4;
-            if (start > 0 && IsDigit(inLine[start - 1])) --start;
-            if (start > 0 && IsBlank(inLine[start - 1])) {
+            if (start > 0 && IsAsciiDigit(inLine[start - 1])) --start;
+            if (start > 0 && IsSpaceOrTab(inLine[start - 1])) {
                 outYear = false;
                 outStart = start;
                 return end;
@@ -96,10 +95,10 @@ size_t DOSFieldEnd(std::string_view inLine, bool inDirectory, SInt64& outSize) {
         return dir == std::string_view::npos ? dir : dir + 5;
     }
     for (size_t end = inLine.size(); end > 0; --end) {
-        if (end < inLine.size() && !IsBlank(inLine[end])) continue;
+        if (end < inLine.size() && !IsSpaceOrTab(inLine[end])) continue;
         size_t start = end;
-        while (start > 0 && IsDigit(inLine[start - 1])) --start;
-        if (start < end && start >= 2 && IsBlank(inLine[start - 1]) && IsBlank(inLine[start - 2])) {
+        while (start > 0 && IsAsciiDigit(inLine[start - 1])) --start;
+        if (start < end && start >= 2 && IsSpaceOrTab(inLine[start - 1]) && IsSpaceOrTab(inLine[start - 2])) {
             outSize = Number(inLine.substr(start, end - start));
             return end;
         }
@@ -108,7 +107,7 @@ size_t DOSFieldEnd(std::string_view inLine, bool inDirectory, SInt64& outSize) {
 }
 
 std::string_view AfterBlank(std::string_view inLine, size_t inEnd) {
-    if (inEnd < inLine.size() && IsBlank(inLine[inEnd])) ++inEnd;
+    if (inEnd < inLine.size() && IsSpaceOrTab(inLine[inEnd])) ++inEnd;
     return inLine.substr(std::min(inEnd, inLine.size()));
 }
 
@@ -165,7 +164,7 @@ std::string DateText(SInt64 inDate) {
 bool ParseFTPListingLine(std::string_view inLine, SInt64 inToday, SInt64 inNow, FTPListingEntry& outEntry) {
     while (!inLine.empty() && std::isspace(static_cast<unsigned char>(inLine.back()))) inLine.remove_suffix(1);
     size_t first = 0;
-    while (first < inLine.size() && IsBlank(inLine[first])) ++first;
+    while (first < inLine.size() && IsSpaceOrTab(inLine[first])) ++first;
     if (first == inLine.size() || inLine.substr(first, 5) == "total") return false;
     outEntry = FTPListingEntry();
     bool dos = false;
@@ -178,7 +177,7 @@ bool ParseFTPListingLine(std::string_view inLine, SInt64 inToday, SInt64 inNow, 
             if (inLine.find("<DIR>") != std::string_view::npos) {
                 outEntry.kind = FTPListingEntry::kDirectory;
                 dos = true;
-            } else if (inLine.size() >= 3 && IsDigit(inLine[0]) && IsDigit(inLine[1]) && inLine[2] == '-') {
+            } else if (inLine.size() >= 3 && IsAsciiDigit(inLine[0]) && IsAsciiDigit(inLine[1]) && inLine[2] == '-') {
                 dos = true;
             }
             break;
@@ -191,7 +190,7 @@ bool ParseFTPListingLine(std::string_view inLine, SInt64 inToday, SInt64 inNow, 
         const size_t end = DOSFieldEnd(inLine, outEntry.kind == FTPListingEntry::kDirectory, size);
         if (end != std::string_view::npos) {
             name = inLine.substr(end);
-            while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+            while (!name.empty() && IsSpaceOrTab(name.front())) name.remove_prefix(1);
             outEntry.size = outEntry.kind == FTPListingEntry::kDirectory ? -1 : size;
         }
         // "03-15-99": month, day and year.
@@ -200,7 +199,7 @@ bool ParseFTPListingLine(std::string_view inLine, SInt64 inToday, SInt64 inNow, 
         if (dash != std::string_view::npos && dash <= 5) {
             const SInt64 day = Number(inLine.substr(3, dash - 3));
             size_t yearEnd = dash + 1;
-            while (yearEnd < inLine.size() && IsDigit(inLine[yearEnd])) ++yearEnd;
+            while (yearEnd < inLine.size() && IsAsciiDigit(inLine[yearEnd])) ++yearEnd;
             SInt64 year = Number(inLine.substr(dash + 1, yearEnd - dash - 1));
             if (year >= 0) {
                 if (year < 70) year += 2000;
@@ -231,7 +230,7 @@ bool ParseFTPListingLine(std::string_view inLine, SInt64 inToday, SInt64 inNow, 
             const size_t arrow = name.find(" -> ");
             if (arrow != std::string_view::npos) {
                 std::string_view target = name.substr(arrow + 4);
-                while (!target.empty() && IsBlank(target.front())) target.remove_prefix(1);
+                while (!target.empty() && IsSpaceOrTab(target.front())) target.remove_prefix(1);
                 outEntry.linkTarget = std::string(target);
                 name = name.substr(0, arrow);
             }

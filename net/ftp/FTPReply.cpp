@@ -3,15 +3,15 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "foundation/AsciiCase.h"
 #include "platform/framework/LException.h"
 #include "platform/net/NetErrors.h"
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool StartsWithCode(std::string_view inLine) {
-    return inLine.size() >= 3 && IsDigit(inLine[0]) && IsDigit(inLine[1]) && IsDigit(inLine[2]);
+    return inLine.size() >= 3 && IsAsciiDigit(inLine[0]) && IsAsciiDigit(inLine[1]) && IsAsciiDigit(inLine[2]);
 }
 
 }  // namespace
@@ -45,18 +45,18 @@ bool FTPReplyReader::AddLine(std::string_view inLine) {
 bool ParsePassiveReply(std::string_view inText, std::string& outHost, UInt16& outPort) {
     // The six numbers follow the first digit after the code, in or out of parentheses.
     size_t at = inText.size() > 3 ? 3 : inText.size();
-    while (at < inText.size() && !IsDigit(inText[at])) ++at;
+    while (at < inText.size() && !IsAsciiDigit(inText[at])) ++at;
     long values[6];
     for (int i = 0; i < 6; ++i) {
-        if (at >= inText.size() || !IsDigit(inText[at])) return false;
+        if (at >= inText.size() || !IsAsciiDigit(inText[at])) return false;
         long value = 0;
         int digits = 0;
-        while (at < inText.size() && IsDigit(inText[at]) && digits < 4) {
+        while (at < inText.size() && IsAsciiDigit(inText[at]) && digits < 4) {
             value = value * 10 + (inText[at] - '0');
             ++at;
             ++digits;
         }
-        if (value > 255 || (at < inText.size() && IsDigit(inText[at]))) return false;
+        if (value > 255 || (at < inText.size() && IsAsciiDigit(inText[at]))) return false;
         values[i] = value;
         if (i < 5) {
             if (at >= inText.size() || inText[at] != ',') return false;
@@ -77,7 +77,7 @@ bool ParseExtendedPassiveReply(std::string_view inText, UInt16& outPort) {
     size_t at = open + 4;
     long port = 0;
     int digits = 0;
-    while (at < inText.size() && IsDigit(inText[at]) && digits < 6) {
+    while (at < inText.size() && IsAsciiDigit(inText[at]) && digits < 6) {
         port = port * 10 + (inText[at] - '0');
         ++at;
         ++digits;
@@ -91,7 +91,7 @@ SInt64 ParseTransferSize(std::string_view inText) {
     const size_t bytes = inText.find(" bytes)");
     if (bytes == std::string_view::npos) return -1;
     size_t start = bytes;
-    while (start > 0 && IsDigit(inText[start - 1])) --start;
+    while (start > 0 && IsAsciiDigit(inText[start - 1])) --start;
     if (start == bytes || start == 0 || inText[start - 1] != '(' || bytes - start > 18) return -1;
     return std::strtoll(std::string(inText.substr(start, bytes - start)).c_str(), nullptr, 10);
 }

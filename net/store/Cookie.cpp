@@ -1,5 +1,6 @@
 #include "net/store/Cookie.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/DateTools.h"
 #include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
@@ -148,11 +149,10 @@ StoreFileGuard sCookiesGuard(kStoreNameCookies);
 
 // ---- Reading Set-Cookie values (RFC 6265) ----
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);
     return text;
 }
 

@@ -41,3 +41,8 @@ void PaintRegionVector(GrafPort& port, const Region& visible, int16_t mode, cons
                        const RGBColor& foreColor, const RGBColor& backColor);
 
 inline double ToCairoComponent(uint16_t c) { return c / 65535.0; }
+
+// An opaque colour as a pixel of the port's format.
+inline uint32_t PixelOf(const RGBColor& c) {
+    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+}

@@ -106,10 +106,6 @@ void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const S
     PortPixelsChanged(dst);
 }
 
-uint32_t PixelOf(const RGBColor& c) {
-    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
-}
-
 enum class VectorMask { kNone, kHard, kDeep };
 
 // A copy onto a vector port (a printed page): the source rectangle at its own resolution,

@@ -18,10 +18,6 @@ namespace {
 
 GrafPtr gPort = nullptr;
 
-uint32_t PixelOf(const RGBColor& c) {
-    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
-}
-
 // Inverts the colour of a premultiplied pixel and leaves its alpha: c' = a - c.
 uint32_t InvertPixel(uint32_t p) {
     const uint32_t a = p >> 24;

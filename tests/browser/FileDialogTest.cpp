@@ -25,9 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the user does, posted once the dialog is in front; what the dialog showed then.
-class DialogUser : public LPeriodical {
+class FileDialogUser : public LPeriodical {
 public:
-    DialogUser(HeadlessDisplay* inDisplay, std::function<void(uint32_t)> inActions)
+    FileDialogUser(HeadlessDisplay* inDisplay, std::function<void(uint32_t)> inActions)
         : mDisplay(inDisplay), mActions(std::move(inActions)) {
         StartRepeating();
     }
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(FileDialogTest, OpenTakesATypedPathOrANameInAFolderReachedByItsPath) {
     {
-        DialogUser user(mDisplay, [&](uint32_t w) {
+        FileDialogUser user(mDisplay, [&](uint32_t w) {
             Type(w, Path("a.txt"));
             Key(w, kKeyReturn);
         });
@@ -92,7 +92,7 @@ TEST_F(FileDialogTest, OpenTakesATypedPathOrANameInAFolderReachedByItsPath) {
     }
     // A folder's path shows the folder; a name then is taken in it, and the next dialog starts there.
     {
-        DialogUser user(mDisplay, [&](uint32_t w) {
+        FileDialogUser user(mDisplay, [&](uint32_t w) {
             Type(w, Path("docs"));
             Key(w, kKeyReturn);
             Type(w, "b.txt");
@@ -107,7 +107,7 @@ TEST_F(FileDialogTest, OpenTakesATypedPathOrANameInAFolderReachedByItsPath) {
 }
 
 TEST_F(FileDialogTest, ANameThatLeadsNowhereBeepsAndEscapeCancels) {
-    DialogUser user(mDisplay, [&](uint32_t w) {
+    FileDialogUser user(mDisplay, [&](uint32_t w) {
         Type(w, "missing.txt");
         Key(w, kKeyReturn);
         Key(w, kKeyEscape);
@@ -124,7 +124,7 @@ TEST_F(FileDialogTest, ANameThatLeadsNowhereBeepsAndEscapeCancels) {
 // Rows: folders first (Beta, docs), then files ignoring case (a.txt, Zeta.html); ".hidden" is
 // not listed. A double click opens a folder or takes a file.
 TEST_F(FileDialogTest, DoubleClicksOpenFoldersAndTakeFiles) {
-    DialogUser user(mDisplay, [&](uint32_t w) {
+    FileDialogUser user(mDisplay, [&](uint32_t w) {
         mDisplay->PostClick(w, RowPoint(2), 0, 2);  // docs/
         mDisplay->PostClick(w, RowPoint(2), 0, 2);  // docs/b.txt (after deep/)
     });
@@ -133,7 +133,7 @@ TEST_F(FileDialogTest, DoubleClicksOpenFoldersAndTakeFiles) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].GetPath(), Path("docs/b.txt"));
 
-    DialogUser again(mDisplay, [&](uint32_t w) {
+    FileDialogUser again(mDisplay, [&](uint32_t w) {
         Type(w, Path(""));
         Key(w, kKeyReturn);
         mDisplay->PostClick(w, RowPoint(4), 0, 2);
@@ -160,7 +160,7 @@ TEST_F(FileDialogTest, SaveAnswersAFolderAndANameWithTheChosenFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mDialog.SetStartFolder(FSSpec(mRoot.string()));
-        DialogUser user(mDisplay, [&](uint32_t w) {
+        FileDialogUser user(mDisplay, [&](uint32_t w) {
             if (c.chooseThirdFormat) mDisplay->PostClick(w, Point{321, 330});
             if (!c.typed.empty()) Type(w, c.typed);
             Key(w, kKeyReturn);
@@ -179,7 +179,7 @@ TEST_F(FileDialogTest, SaveAnswersAFolderAndANameWithTheChosenFormat) {
 }
 
 TEST_F(FileDialogTest, SaveIntoAFolderThatIsNotThereIsRefused) {
-    DialogUser user(mDisplay, [&](uint32_t w) {
+    FileDialogUser user(mDisplay, [&](uint32_t w) {
         Type(w, Path("nowhere/new.html"));
         Key(w, kKeyReturn);
         Key(w, kKeyEscape);
@@ -193,12 +193,12 @@ TEST_F(FileDialogTest, SaveIntoAFolderThatIsNotThereIsRefused) {
 }
 
 TEST_F(FileDialogTest, ChooseFolderTakesTheFolderShownOrATypedOne) {
-    DialogUser user(mDisplay, [&](uint32_t w) { Key(w, kKeyReturn); });
+    FileDialogUser user(mDisplay, [&](uint32_t w) { Key(w, kKeyReturn); });
     FSSpec folder;
     ASSERT_TRUE(mDialog.ChooseFolder("Where?", folder));
     EXPECT_EQ(folder.GetPath(), Path(""));
 
-    DialogUser typed(mDisplay, [&](uint32_t w) {
+    FileDialogUser typed(mDisplay, [&](uint32_t w) {
         Type(w, Path("Beta"));
         Key(w, kKeyReturn);
     });
