@@ -168,7 +168,9 @@ TEST_F(ZephObjects, LargeTablesHideOlderRecordsOfOneNameAndFindThemAgainAfterDel
     for (uint32_t i = 0; i < 300; ++i) {
         ZephProperty* found = object->findIndexProperty(i);
         ASSERT_EQ(found == nullptr, i % 3 == 0) << i;
-        if (found) ASSERT_EQ(Number(found->getValue()), i);
+        if (found) {
+            ASSERT_EQ(Number(found->getValue()), i);
+        }
     }
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(object->findProperty(("n" + std::to_string(i)).c_str()) == nullptr, i % 2 == 0);
