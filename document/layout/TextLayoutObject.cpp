@@ -282,11 +282,13 @@ void TextLayoutObject::InitializeProperties() {
 
 void TextLayoutObject::ResetLayout() {
     mLines.clear();
-    mExtents.clear();
+    ForgetNodeInfo();
     mRuns.clear();
     mFirstLineStyles.clear();
     mFirstLetterStyle = nullptr;
     mStyles.clear();
+    std::fill(mInterned.begin(), mInterned.end(), nullptr);
+    mInternedCount = 0;
     mText.reset();
     mTextLength = 0;
     mTextCapacity = 0;
@@ -421,28 +423,7 @@ constexpr StyleBit kFontProperties[] = {StyleBit::FontFamily, StyleBit::FontStre
 void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, StyleObject* style) {
     switch (bit) {
         case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
-        case StyleBit::FontFamily: {
-            // Every text run and every line's extents come here: the zero-terminated names are
-            // made in buffers kept from call to call instead of in new ones each time.
-            thread_local std::vector<UniChar> text;
-            thread_local std::vector<size_t> starts;
-            thread_local std::vector<const UniChar*> names;
-            text.clear();
-            starts.clear();
-            names.clear();
-            SInt32 generic = 0;
-            if (const FontFamilyList* families = props.GetFontFamily()) {
-                generic = families->generic;
-                for (const CSSText& name : families->names) {
-                    starts.push_back(text.size());
-                    text.insert(text.end(), name.begin(), name.end());
-                    text.push_back(0);
-                }
-                for (const size_t start : starts) names.push_back(text.data() + start);
-            }
-            style->SetFont(generic, names);
-            break;
-        }
+        case StyleBit::FontFamily: style->SetFont(props.GetFontFamily()); break;
         case StyleBit::FontVariant: style->smallCaps = props.GetFontVariant() == kCSSValueSmallCaps; break;
         case StyleBit::TextTransform:
             switch (props.GetTextTransform()) {
@@ -567,31 +548,126 @@ bool TextLayoutObject::ApplyPseudoStyles(StyleObject* style, Node* owner, Node* 
     return shadow;
 }
 
-StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space) {
-    if (smallCaps) *smallCaps = nullptr;
-    if (space) *space = nullptr;
-    auto style = std::make_unique<StyleObject>();
+namespace {
+
+// What makes two text styles draw and lay out alike: everything but the measured space width.
+bool SameTextStyle(const StyleObject& a, const StyleObject& b) {
+    return a.GetKey() == b.GetKey() && a.wordSpacing == b.wordSpacing && a.whiteSpace == b.whiteSpace &&
+           a.smallCaps == b.smallCaps && a.decoration == b.decoration && a.transform == b.transform && a.ltr == b.ltr &&
+           a.imposedWidth == b.imposedWidth && a.companion == b.companion;
+}
+
+size_t HashTextStyle(const StyleObject& style) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    const StyleKey& key = style.GetKey();
+    mix(key.GetFont());
+    mix(uint64_t(uint32_t(key.GetSize())) << 32 | uint32_t(key.GetLetterSpacing()));
+    mix(uint64_t(uint32_t(key.GetImposeWidth())) << 32 | uint32_t(key.GetRed()) << 16 | uint32_t(key.GetGreen()) << 8 |
+        key.GetBlue());
+    mix(uint64_t(uint16_t(style.wordSpacing)) << 48 | uint64_t(style.whiteSpace) << 40 |
+        uint64_t(style.decoration) << 32 | uint64_t(style.transform) << 24 | uint64_t(style.companion) << 16 |
+        uint64_t(uint16_t(style.imposedWidth)));
+    return size_t(hash ^ (hash >> 29));
+}
+
+size_t HashNode(const Node* node) { return size_t((uint64_t(uintptr_t(node)) >> 4) * 0x9E3779B97F4A7C15ull >> 20); }
+
+}  // namespace
+
+StyleObject* TextLayoutObject::NewStyle() {
+    mStyles.push_back(std::make_unique<StyleObject>());
+    return mStyles.back().get();
+}
+
+StyleObject* TextLayoutObject::Intern(const StyleObject& style) {
+    if (mInterned.size() < 2 * (mInternedCount + 1)) {
+        std::vector<StyleObject*> grown(std::max<size_t>(16, mInterned.size() * 2), nullptr);
+        for (StyleObject* kept : mInterned) {
+            if (!kept) continue;
+            size_t at = HashTextStyle(*kept) & (grown.size() - 1);
+            while (grown[at]) at = (at + 1) & (grown.size() - 1);
+            grown[at] = kept;
+        }
+        mInterned = std::move(grown);
+    }
+    const size_t mask = mInterned.size() - 1;
+    size_t at = HashTextStyle(style) & mask;
+    for (; mInterned[at]; at = (at + 1) & mask)
+        if (SameTextStyle(*mInterned[at], style)) return mInterned[at];
+    StyleObject* made = NewStyle();
+    made->Set(style);
+    mInterned[at] = made;
+    ++mInternedCount;
+    return made;
+}
+
+TextLayoutObject::NodeInfo& TextLayoutObject::InfoOf(const Node* node) {
+    if (mNodeInfo.size() < 2 * (mNodeInfoCount + 1)) {
+        std::vector<NodeInfo> grown(std::max<size_t>(64, mNodeInfo.size() * 2));
+        for (NodeInfo& kept : mNodeInfo) {
+            if (kept.generation != mNodeGeneration) continue;
+            size_t at = HashNode(kept.node) & (grown.size() - 1);
+            while (grown[at].generation == mNodeGeneration) at = (at + 1) & (grown.size() - 1);
+            grown[at] = kept;
+        }
+        mNodeInfo = std::move(grown);
+    }
+    const size_t mask = mNodeInfo.size() - 1;
+    size_t at = HashNode(node) & mask;
+    for (; mNodeInfo[at].generation == mNodeGeneration; at = (at + 1) & mask)
+        if (mNodeInfo[at].node == node) return mNodeInfo[at];
+    NodeInfo& made = mNodeInfo[at];
+    made = NodeInfo{};
+    made.node = node;
+    made.generation = mNodeGeneration;
+    ++mNodeInfoCount;
+    return made;
+}
+
+void TextLayoutObject::ForgetNodeInfo() {
+    mNodeInfoCount = 0;
+    if (++mNodeGeneration == 0) {
+        // Wrapped: entries of generation 0 would read as current.
+        std::fill(mNodeInfo.begin(), mNodeInfo.end(), NodeInfo{});
+        mNodeGeneration = 1;
+    }
+}
+
+TextLayoutObject::TextStyles TextLayoutObject::MakeStyles(Node* styleNode) {
+    StyleObject style;
     const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
-    if (ApplyStyles(styleNode, style.get())) Set(kHasTextShadow, true);
-    StyleObject* main = style.get();
-    mStyles.push_back(std::move(style));
-    if (smallCaps && main->smallCaps) {
-        auto small = std::make_unique<StyleObject>();
-        small->Set(*main);
-        small->SetFontSize(SInt16(int32_t(fontSize) * 4 / 5));
-        small->companion = kSmallCapitals;
-        *smallCaps = small.get();
-        mStyles.push_back(std::move(small));
+    if (ApplyStyles(styleNode, &style)) Set(kHasTextShadow, true);
+    TextStyles made;
+    made.main = Intern(style);
+    if (style.smallCaps) {
+        StyleObject small;
+        small.Set(style);
+        small.SetFontSize(SInt16(int32_t(fontSize) * 4 / 5));
+        small.companion = kSmallCapitals;
+        made.smallCaps = Intern(small);
     }
-    if (space && main->wordSpacing != 0) {
-        auto spacer = std::make_unique<StyleObject>();
-        spacer->Set(*main);
-        spacer->SetLetterSpacing(main->wordSpacing);
-        spacer->companion = kWordSpaces;
-        *space = spacer.get();
-        mStyles.push_back(std::move(spacer));
+    if (style.wordSpacing != 0) {
+        StyleObject spacer;
+        spacer.Set(style);
+        spacer.SetLetterSpacing(style.wordSpacing);
+        spacer.companion = kWordSpaces;
+        made.space = Intern(spacer);
     }
-    return main;
+    return made;
+}
+
+TextLayoutObject::TextStyles TextLayoutObject::StylesOf(Node* styleNode) {
+    if (!styleNode) return MakeStyles(nullptr);
+    if (NodeInfo& known = InfoOf(styleNode); known.hasStyles) return known.styles;
+    const TextStyles made = MakeStyles(styleNode);
+    NodeInfo& info = InfoOf(styleNode);  // making the styles may have asked of other nodes
+    info.styles = made;
+    info.hasStyles = true;
+    return made;
 }
 
 bool TextLayoutObject::UpdateStyles(Node* within) {
@@ -603,29 +679,33 @@ bool TextLayoutObject::UpdateStyles(Node* within) {
         }
         return false;
     };
-    mExtents.clear();
-    // Several runs share a style (a text node's pieces): each is filled once.
-    std::vector<StyleObject*> done;
+    ForgetNodeInfo();
+    // Runs of equal styles share one, so a run's new style is made apart and the run given it:
+    // once for each style and node its runs had.
+    std::unordered_map<const StyleObject*, std::unordered_map<const Node*, StyleObject*>> remade;
     for (const std::unique_ptr<TextLayoutNode>& run : mRuns) {
         Node* node = run->node;
-        StyleObject* style = run->style;
-        if (!node || !style || run->IsSpacer() || run->IsObject()) continue;
+        StyleObject* old = run->style;
+        if (!node || !old || run->IsSpacer() || run->IsObject()) continue;
         if (node->GetNodeType() != kNodeTypeText && node->GetNodeType() != kNodeTypeCDATA) continue;
         if (!inside(node)) continue;
-        if (std::find(done.begin(), done.end(), style) == done.end()) {
-            done.push_back(style);
-            Node* styleNode = node->GetParent();
-            if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent())
-                styleNode = styleNode->GetParent();
-            const SInt32 size = style->GetKey().GetSize();
-            if (ApplyStyles(styleNode, style)) Set(kHasTextShadow, true);
+        Node* styleNode = node->GetParent();
+        if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
+        StyleObject*& style = remade[old][styleNode];
+        if (!style) {
+            StyleObject fresh;
+            fresh.Set(*old);
+            const SInt32 size = old->GetKey().GetSize();
+            if (ApplyStyles(styleNode, &fresh)) Set(kHasTextShadow, true);
             // The companions keep what they were made for: small capitals their smaller size,
             // word-spaced spaces the word spacing as letter spacing.
-            if (style->companion == kSmallCapitals && size > 0)
-                style->SetFontSize(SInt16(size));
-            else if (style->companion == kWordSpaces)
-                style->SetLetterSpacing(style->wordSpacing);
+            if (fresh.companion == kSmallCapitals && size > 0)
+                fresh.SetFontSize(SInt16(size));
+            else if (fresh.companion == kWordSpaces)
+                fresh.SetLetterSpacing(fresh.wordSpacing);
+            style = Intern(fresh);
         }
+        run->style = style;
         for (int32_t pos = run->start; pos < run->End();) {
             const int32_t s = FindSegment(pos);
             if (s < 0) break;
@@ -725,9 +805,10 @@ void TextLayoutObject::AddTextNode(Node* node) {
     }
     Node* styleNode = node->GetParent();
     if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
-    StyleObject* smallCaps = nullptr;
-    StyleObject* space = nullptr;
-    StyleObject* style = MakeTextStyle(styleNode, &smallCaps, &space);
+    const TextStyles styles = StylesOf(styleNode);
+    StyleObject* const style = styles.main;
+    StyleObject* const smallCaps = styles.smallCaps;
+    StyleObject* const space = styles.space;
     const uint8_t mode = style->whiteSpace;
     const uint8_t runFlags = (mode == 1 || mode == 2 || mode == 5) ? TextLayoutNode::kNoWrap : 0;
 
@@ -818,7 +899,7 @@ void TextLayoutObject::AddSpace(Node* node, StyleObject* style, uint8_t runFlags
 void TextLayoutObject::AddSpaceNode(Node* node) {
     Node* styleNode = node;
     if (styleNode && !styleNode->IsElement()) styleNode = styleNode->GetParent();
-    StyleObject* style = MakeTextStyle(styleNode, nullptr, nullptr);
+    StyleObject* style = StylesOf(styleNode).main;
     uint8_t flags = 0;
     if (style->whiteSpace == 2 && node && node->GetParent()) {
         LayoutObject* parentBox = LayoutObject::Of(node->GetParent());
@@ -829,11 +910,13 @@ void TextLayoutObject::AddSpaceNode(Node* node) {
 }
 
 void TextLayoutObject::AddBlockNode(Node* node) {
-    StyleObject* style = MakeTextStyle(node, nullptr, nullptr);
+    StyleObject boxStyle;
+    boxStyle.Set(*StylesOf(node).main);
     LayoutObject* box = LayoutObject::Of(node);
-    style->SetImposeWidth(box ? std::max(box->GetTotalWidth(), 0) : 0);
-    style->transform = 0;
-    style->smallCaps = false;
+    boxStyle.SetImposeWidth(box ? std::max(box->GetTotalWidth(), 0) : 0);
+    boxStyle.transform = 0;
+    boxStyle.smallCaps = false;
+    StyleObject* style = Intern(boxStyle);
     const UniChar nbsp = kNoBreakSpace;
     uint8_t flags = TextLayoutNode::kNoWrap;
     flags |= node->IsReplaced() ? TextLayoutNode::kReplaced : TextLayoutNode::kInlineBlock;
@@ -844,7 +927,6 @@ void TextLayoutObject::AddBlockNode(Node* node) {
 }
 
 void TextLayoutObject::AddInlineNode(Node* node) {
-    MakeTextStyle(node, nullptr, nullptr);
     LayoutObject* box = LayoutObject::Of(node);
     const bool relative = box && box->GetPositionKind() == LayoutObject::kPositionRelative;
     if (relative) {
@@ -860,11 +942,13 @@ void TextLayoutObject::AddInlineNode(Node* node) {
 
 void TextLayoutObject::AddMarginBorderPadding(Node* node, int32_t width, bool startEdge, bool endEdge) {
     if (!node || node->IsReplaced()) return;
-    StyleObject* style = MakeTextStyle(node, nullptr, nullptr);
-    style->SetImposeWidth(std::max(width, 0));
-    style->imposedWidth = SInt16(std::clamp(width, -32768, 32767));
-    style->transform = 0;
-    style->smallCaps = false;
+    StyleObject edge;
+    edge.Set(*StylesOf(node).main);
+    edge.SetImposeWidth(std::max(width, 0));
+    edge.imposedWidth = SInt16(std::clamp(width, -32768, 32767));
+    edge.transform = 0;
+    edge.smallCaps = false;
+    StyleObject* style = Intern(edge);
     const UniChar nbsp = kNoBreakSpace;
     uint8_t flags = TextLayoutNode::kNoWrap;
     if (startEdge) flags |= TextLayoutNode::kLeftSpacer;
@@ -1296,11 +1380,10 @@ void TextLayoutObject::ApplyFirstLineStyles() {
             // Indexed by run: objects and spacers keep an empty place, so later runs find theirs.
             if (size_t(i) >= mFirstLineStyles.size()) mFirstLineStyles.resize(size_t(i) + 1, nullptr);
             if (!mFirstLineStyles[size_t(i)]) {
-                auto style = std::make_unique<StyleObject>();
-                if (ApplyPseudoStyles(style.get(), owner, run->node, kCSSPseudoFirstLine)) Set(kHasTextShadow, true);
-                FollowCompanion(style.get(), run->style);
-                mFirstLineStyles[size_t(i)] = style.get();
-                mStyles.push_back(std::move(style));
+                StyleObject* style = NewStyle();
+                if (ApplyPseudoStyles(style, owner, run->node, kCSSPseudoFirstLine)) Set(kHasTextShadow, true);
+                FollowCompanion(style, run->style);
+                mFirstLineStyles[size_t(i)] = style;
             }
             const int32_t from = std::max(run->start, line->start);
             layout->SetRunStyle(mFirstLineStyles[size_t(i)]->GetStyleObject(), from, run->End() - from);
@@ -1310,12 +1393,10 @@ void TextLayoutObject::ApplyFirstLineStyles() {
         Node* owner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
         const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(kCSSPseudoFirstLetter) : nullptr;
         if (pseudo && !mFirstLetterStyle && !mRuns.empty()) {
-            auto style = std::make_unique<StyleObject>();
-            if (ApplyPseudoStyles(style.get(), owner, mRuns.front()->node, kCSSPseudoFirstLetter))
-                Set(kHasTextShadow, true);
-            FollowCompanion(style.get(), mRuns.front()->style);
-            mFirstLetterStyle = style.get();
-            mStyles.push_back(std::move(style));
+            StyleObject* style = NewStyle();
+            if (ApplyPseudoStyles(style, owner, mRuns.front()->node, kCSSPseudoFirstLetter)) Set(kHasTextShadow, true);
+            FollowCompanion(style, mRuns.front()->style);
+            mFirstLetterStyle = style;
         }
         if (mFirstLetterStyle) {
             mFirstLetterLength = std::min(GetFirstLetter(mText.get(), mTextLength), 15);
@@ -1546,18 +1627,39 @@ void TextLayoutObject::ContentExtents(Node* node, int32_t* ascent, int32_t* desc
 }
 
 void TextLayoutObject::KeptContentExtents(Node* node, int32_t* ascent, int32_t* descent) {
-    auto [it, made] = mExtents.try_emplace(node);
-    if (made) ContentExtents(node, &it->second.first, &it->second.second);
-    *ascent = it->second.first;
-    *descent = it->second.second;
+    NodeInfo& info = InfoOf(node);
+    if (!info.hasExtents) {
+        // The text style made for the node's own text has the font and size asked for here.
+        TextStyleRef text = info.hasStyles ? info.styles.main->GetStyleObject() : nullptr;
+        if (text) {
+            double a = 0, d = 0;
+            text->GetExtents(&a, &d);
+            info.ascent = RoundPixels(a);
+            info.descent = RoundPixels(d);
+        } else {
+            ContentExtents(node, &info.ascent, &info.descent);
+        }
+        info.hasExtents = true;
+    }
+    *ascent = info.ascent;
+    *descent = info.descent;
 }
 
 void TextLayoutObject::LeadedExtents(Node* node, int32_t* above, int32_t* below) {
+    if (NodeInfo& known = InfoOf(node); known.hasLeaded) {
+        *above = known.above;
+        *below = known.below;
+        return;
+    }
     int32_t ascent = 0, descent = 0;
     KeptContentExtents(node, &ascent, &descent);
     // A "normal" line height is the height of the font's text: no leading.
     const int32_t leading = node->IsLineHeightNormal() ? 0 : int32_t(node->GetLineHeight()) - (ascent + descent);
     AddLeading(ascent, descent, leading, above, below);
+    NodeInfo& info = InfoOf(node);
+    info.above = *above;
+    info.below = *below;
+    info.hasLeaded = true;
 }
 
 void TextLayoutObject::PseudoExtents(StyleObject* style, Node* owner, short pseudo, int32_t* above, int32_t* below) {
@@ -1665,9 +1767,14 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
     uint8_t state = 0;
     const int32_t descent = line->textHeight - line->textAscent;
     if (H < 0) H = 0;
+    const Node* previous = nullptr;
     for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
         TextLayoutNode* run = line->GetTextLayoutNode(i);
         if (run->start >= end) continue;
+        // The runs of one node in a row (a text's words and the space after them) change
+        // nothing after the first: its boxes' shifts and extents are the same each time.
+        if (run->node == previous) continue;
+        previous = run->node;
         int32_t shift = 0;
         CalcMaxHeight(run->node, block, shift, H, above, below, descent, state, noStrut);
     }
@@ -1711,9 +1818,6 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
                                      int32_t& below, int32_t d, uint8_t& state, bool noStrut) {
     if (!node || node == container) return;
     Node* parent = node->GetParent();
-    const int32_t fs = int32_t(node->GetFontSize());
-    const int32_t pfs = parent ? int32_t(parent->GetFontSize()) : fs;
-    const int32_t pq = pfs / 4;
     // The boxes of the inline elements around this one are on the line too, and their
     // vertical alignment moves this one with them.
     if (!noStrut && parent) CalcMaxHeight(parent, container, shift, H, above, below, d, state, false);
@@ -1721,6 +1825,9 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         H = std::max(H, above + below);
         return;
     }
+    const int32_t fs = int32_t(node->GetFontSize());
+    const int32_t pfs = parent ? int32_t(parent->GetFontSize()) : fs;
+    const int32_t pq = pfs / 4;
     LayoutObject* box = LayoutObject::Of(node);
     const CSS2Length align = VerticalAlignOf(node);
     const bool ignoreTopBottom = (state & 0x80) != 0;
@@ -1833,16 +1940,16 @@ void TextLayoutObject::CalcTopBottom(Node* node, Node* container, int32_t delta)
 void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
     const int32_t contentLeft = ContentLeft(), contentTop = ContentTop();
     Node* lastTextNode = nullptr;
+    const int32_t lineLeft = line->left + contentLeft + GetLineAlignmentOffset(line);
     for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
         TextLayoutNode* run = line->GetTextLayoutNode(i);
         if (!run->node) continue;
-        const int32_t x = LeftOffset(line, std::max(run->start, line->start), true) + line->left + contentLeft +
-                          GetLineAlignmentOffset(line);
         if (!run->IsObject()) {
             if (run->node == lastTextNode) continue;
             lastTextNode = run->node;
             LayoutObject* box = LayoutObject::Of(run->node);
             if (!box || box->IsBlock() || box->IsTable()) continue;
+            const int32_t x = LeftOffset(line, std::max(run->start, line->start), true) + lineLeft;
             box->SetTop(line->top + contentTop);
             box->SetLeft(x);
             for (Node* n = run->node; n && n != mContainer && !n->GetPrevNonPosOrFloatElementNode(false);) {
@@ -1855,6 +1962,7 @@ void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
         }
         LayoutObject* box = LayoutObject::Of(run->node);
         if (!box) continue;
+        const int32_t x = LeftOffset(line, std::max(run->start, line->start), true) + lineLeft;
         const int32_t h = box->GetTotalHeight();
         int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
         if (IsFormControl(run->node) ||

@@ -341,8 +341,20 @@ private:
     void AddText(const UniChar* chars, int32_t count, StyleObject* style, StyleObject* smallCaps, Node* node,
                  uint8_t runFlags);
     void AddSpace(Node* node, StyleObject* style, uint8_t runFlags);
-    StyleObject* MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space);
-    void SaveStyle(StyleObject* style);
+    // The text styles of a node's text: its own, the smaller capitals of small-caps text and
+    // the spaces of word-spaced text (null where the style has none). Made once per layout for
+    // each node; runs of equal styles share one (Intern), so none may be changed in place.
+    struct TextStyles {
+        StyleObject* main = nullptr;
+        StyleObject* smallCaps = nullptr;
+        StyleObject* space = nullptr;
+    };
+    TextStyles StylesOf(Node* styleNode);
+    TextStyles MakeStyles(Node* styleNode);
+    // The context's style equal to `style`, made when there is none yet.
+    StyleObject* Intern(const StyleObject& style);
+    // A style of its own for one run (::first-line, ::first-letter).
+    StyleObject* NewStyle();
     void ReadContainerProperties();
 
     // Lines.
@@ -397,7 +409,27 @@ private:
     int32_t mLeft = 0;
     int32_t mRight = 0;
     std::vector<std::unique_ptr<StyleObject>> mStyles;  // every style the context made
-    std::unordered_map<const Node*, std::pair<int32_t, int32_t>> mExtents;  // KeptContentExtents
+    std::vector<StyleObject*> mInterned;                // open addressing, at most half full
+    size_t mInternedCount = 0;
+    // What this layout found out about a node (its text styles, its font's extents), in open
+    // addressing at most half full; an entry of an older generation is free.
+    struct NodeInfo {
+        const Node* node = nullptr;
+        uint32_t generation = 0;
+        bool hasStyles = false;
+        bool hasExtents = false;
+        bool hasLeaded = false;
+        TextStyles styles;
+        int32_t ascent = 0;  // KeptContentExtents
+        int32_t descent = 0;
+        int32_t above = 0;  // LeadedExtents
+        int32_t below = 0;
+    };
+    NodeInfo& InfoOf(const Node* node);
+    void ForgetNodeInfo();
+    std::vector<NodeInfo> mNodeInfo;
+    size_t mNodeInfoCount = 0;
+    uint32_t mNodeGeneration = 1;
     std::vector<StyleObject*> mFirstLineStyles;         // per run index of the first line
     StyleObject* mFirstLetterStyle = nullptr;
     Node* mFirstLineElement = nullptr;

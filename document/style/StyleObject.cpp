@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/style/CSSIdentifiers.h"
+#include "document/style/DisplayProperties.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"
@@ -71,6 +72,30 @@ SInt32 LookUpFamilyName(const UniChar* inName) {
     return SInt32(id);
 }
 
+// The font id a family list's names resolve to (kNoFontID or kFontNotFound when none does),
+// kept per distinct list; a full table starts over.
+struct ResolvedFamilies {
+    FontFamilyList families;
+    SInt32 id;
+};
+std::vector<ResolvedFamilies> sResolvedFamilies;
+size_t sLastResolved = 0;
+constexpr size_t kMaxResolvedFamilies = 256;
+
+// Resolves names in order until one names a font, as the name search does.
+SInt32 ResolveNames(std::span<const UniChar* const> inFamilyNames) {
+    SInt32 id = kNoFontID;
+    for (const UniChar* name : inFamilyNames) {
+        if (!name) continue;
+        if (!StyleObject::FontCacheGetID(name, id)) {
+            id = LookUpFamilyName(name);
+            StyleObject::FontCacheAddID(name, id);
+        }
+        if (id != 0 && id != kNoFontID && id != kFontNotFound) break;
+    }
+    return id;
+}
+
 SInt16 GenericFamilyNumber(SInt32 inGeneric) {
     switch (inGeneric) {
         case kCSSValueMonospace: return Preferences::sFontTTIndex;
@@ -123,25 +148,45 @@ void StyleObject::SetFont(UInt32 inFontID) {
 void StyleObject::SetFont(SInt32 inGenericKeyword, std::span<const UniChar* const> inFamilyNames) {
     SInt32 generic = inGenericKeyword;
     SInt32 id = kNoFontID;
-    if (inFamilyNames.empty() && inGenericKeyword == 0) {
+    if (inFamilyNames.empty() && inGenericKeyword == 0)
         generic = kCSSValueSansSerif;
+    else
+        id = ResolveNames(inFamilyNames);
+    // The generic family's font is looked up each time: the reader may change it.
+    SetFont(id == kNoFontID || id == kFontNotFound ? GetDefaultFontID(GenericFamilyNumber(generic)) : UInt32(id));
+}
+
+void StyleObject::SetFont(const FontFamilyList* inFamilies) {
+    if (!inFamilies || (inFamilies->names.empty() && inFamilies->generic == 0)) {
+        SetFont(0, {});
+        return;
+    }
+    SInt32 id = kNoFontID;
+    const auto same = [inFamilies](const ResolvedFamilies& entry) { return entry.families == *inFamilies; };
+    if (sLastResolved < sResolvedFamilies.size() && same(sResolvedFamilies[sLastResolved])) {
+        id = sResolvedFamilies[sLastResolved].id;
+    } else if (auto found = std::find_if(sResolvedFamilies.begin(), sResolvedFamilies.end(), same);
+               found != sResolvedFamilies.end()) {
+        sLastResolved = size_t(found - sResolvedFamilies.begin());
+        id = found->id;
     } else {
-        for (const UniChar* name : inFamilyNames) {
-            if (!name) continue;
-            if (!FontCacheGetID(name, id)) {
-                id = LookUpFamilyName(name);
-                FontCacheAddID(name, id);
-            }
-            if (id != 0 && id != kNoFontID && id != kFontNotFound) break;
+        // The zero-terminated names the name search takes.
+        std::vector<UniChar> text;
+        std::vector<size_t> starts;
+        for (const CSSText& name : inFamilies->names) {
+            starts.push_back(text.size());
+            text.insert(text.end(), name.begin(), name.end());
+            text.push_back(0);
         }
+        std::vector<const UniChar*> names;
+        for (const size_t start : starts) names.push_back(text.data() + start);
+        id = ResolveNames(names);
+        if (sResolvedFamilies.size() >= kMaxResolvedFamilies) sResolvedFamilies.clear();
+        sResolvedFamilies.push_back(ResolvedFamilies{*inFamilies, id});
+        sLastResolved = sResolvedFamilies.size() - 1;
     }
-    UInt32 chosen;
-    if (id == kNoFontID || id == kFontNotFound) {
-        chosen = GetDefaultFontID(GenericFamilyNumber(generic));
-    } else {
-        chosen = UInt32(id);
-    }
-    SetFont(chosen);
+    const SInt32 generic = inFamilies->generic;
+    SetFont(id == kNoFontID || id == kFontNotFound ? GetDefaultFontID(GenericFamilyNumber(generic)) : UInt32(id));
 }
 
 void StyleObject::SetFontSize(SInt16 inPoints) {

@@ -13,6 +13,8 @@
 #include "document/style/StyleCache.h"
 #include "platform/toolbox/Types.h"
 
+struct FontFamilyList;
+
 class StyleObject {
 public:
     // Start-up and shut-down of the global cache.
@@ -33,6 +35,9 @@ public:
     // names in order, each a zero-terminated UTF-16 string; no names and keyword 0 means
     // sans-serif.
     void SetFont(SInt32 inGenericKeyword, std::span<const UniChar* const> inFamilyNames);
+    // The same for a computed font-family (null: none set anywhere). Each distinct list is
+    // resolved by name once: every text run of a page asks, and most share a handful of lists.
+    void SetFont(const FontFamilyList* inFamilies);
     void SetFontSize(SInt16 inPoints);
     // Text drawn at no size (a page's font-size of 0): SetFontSize(0) means the default size.
     void SetZeroFontSize();

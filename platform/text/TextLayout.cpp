@@ -643,9 +643,11 @@ bool TextLayout::EnsureBreaks() {
     mBreaksTo = mLength;
     if (mLength == 0 || !mText) return true;
     UBreakIterator* bi = LineBreaker();
+    bool asked = false;
     // ICU's opportunities inside [a, b), and at b when it ends the text (elsewhere b is a break
     // the caller knows).
     auto askICU = [&](int32_t a, int32_t b) {
+        asked = true;
         UErrorCode status = U_ZERO_ERROR;
         if (bi) ubrk_setText(bi, reinterpret_cast<const UChar*>(mText + a), b - a, &status);
         if (!bi || U_FAILURE(status)) return;
@@ -698,7 +700,7 @@ bool TextLayout::EnsureBreaks() {
         askICU(waiting, mLength);
     else
         mBreakKinds[size_t(mLength)] = 1;
-    if (bi) {
+    if (bi && asked) {
         // Let go of the text: it is the caller's.
         static const UChar kNothing[1] = {0};
         UErrorCode status = U_ZERO_ERROR;

@@ -134,6 +134,29 @@ TEST_F(RestyleTest, AColourChangeIsDrawnWithoutLayout) {
     EXPECT_EQ(CountPixels(area, true), 0);
 }
 
+// Links of one style share their text's style: hovering one recolours that link only, on
+// another line of the same block and in a block of its own.
+TEST_F(RestyleTest, AColourChangeLeavesTheTextOfLikeStyledElementsAlone) {
+    Load("a{color:#00f;text-decoration:none} a:hover{color:#f00} p{margin:0}",
+         "<p><a id=a href='x.html'>First link</a><br><a id=b href='y.html'>Second link</a></p>"
+         "<p><a id=c href='z.html'>Third link</a></p>");
+    // The lines of the links (the second link's box starts on the line of the break).
+    const Rect first = BoxOf(ById("a"));
+    const Rect lines[] = {first, Rect{first.bottom, 0, BoxOf(ById("b")).bottom, kWidth}, BoxOf(ById("c"))};
+    const char* ids[] = {"a", "b", "c"};
+    for (int hovered : {0, 2}) {
+        SCOPED_TRACE(ids[hovered]);
+        Restyle::Hover(Doc(), nullptr, ById(ids[hovered]));
+        EXPECT_FALSE(Doc().IsLayoutPending());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GT(CountPixels(lines[i], i == hovered), 20) << ids[i];
+            EXPECT_EQ(CountPixels(lines[i], i != hovered), 0) << ids[i];
+        }
+        Restyle::Hover(Doc(), ById(ids[hovered]), nullptr);
+        EXPECT_EQ(CountPixels(lines[hovered], true), 0);
+    }
+}
+
 // A geometry change inside an absolutely placed box lays out that box alone: a box outside it
 // keeps even a position no layout would give it.
 TEST_F(RestyleTest, AGeometryChangeIsLaidOutFromTheNearestLayoutRoot) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/DisplayProperties.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/TextStyle.h"
@@ -149,6 +151,38 @@ TEST(StyleObject, FamilyListsPickTheFirstInstalledNameOrTheSettingsFont) {
     s.SetFont(0, {});
     EXPECT_EQ(FontFamilyOf(s.GetKey().GetFont()), GetFontName(21));
     EXPECT_EQ(s.GetKey().GetFont(), StyleObject::GetDefaultFontID(21));
+}
+
+// Computed family lists are resolved once per distinct list: each list keeps its own answer,
+// whichever was asked last, and the generic family follows the settings.
+TEST(StyleObject, ComputedFamilyListsKeepTheirOwnFont) {
+    PinTestFonts();
+    StyleCache cache;
+    StyleObject s(&cache);
+    const auto list = [](CSSValueID generic, std::initializer_list<std::string_view> names) {
+        FontFamilyList families;
+        families.generic = generic;
+        for (std::string_view name : names) families.names.emplace_back(name.begin(), name.end());
+        return families;
+    };
+    const FontFamilyList serif = list(kCSSValueSerif, {"Nowhere Serif", "DejaVu Serif"});
+    const FontFamilyList missing = list(kCSSValueMonospace, {"Nowhere Mono"});
+    const FontFamilyList sans = list(kCSSValueBlank, {"DejaVu Sans"});
+    Preferences::sFontTTIndex = 22;
+    Preferences::sFontSSIndex = 21;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        s.SetFont(&serif);
+        EXPECT_EQ(FontFamilyOf(s.GetKey().GetFont()), "DejaVu Serif");
+        s.SetFont(&missing);
+        EXPECT_EQ(FontFamilyOf(s.GetKey().GetFont()), GetFontName(Preferences::sFontTTIndex));
+        const FontFamilyList again = list(kCSSValueBlank, {"DejaVu Sans"});  // equal to `sans`, made anew
+        s.SetFont(round ? &again : &sans);
+        EXPECT_EQ(FontFamilyOf(s.GetKey().GetFont()), "DejaVu Sans");
+        s.SetFont(nullptr);
+        EXPECT_EQ(s.GetKey().GetFont(), StyleObject::GetDefaultFontID(21));
+        Preferences::sFontTTIndex = 21;  // the reader picks another monospace family
+    }
 }
 
 TEST(StyleCache, AFullTableRefusesNewKeysButKeepsServingOldOnes) {
