@@ -130,11 +130,11 @@ struct TextLayout::Shaped {
     public:
         double& operator[](size_t offset) { return mBlocks[offset >> kShift][offset & kMask]; }
         size_t size() const { return mSize; }
-        void resize(size_t size, double value) {
+        // New carets are left unset: Shape() writes every one from where it starts.
+        void resize(size_t size) {
             const size_t blocks = (size + kMask) >> kShift;
             while (mBlocks.size() > blocks) mBlocks.pop_back();
             while (mBlocks.size() < blocks) mBlocks.push_back(std::make_unique_for_overwrite<double[]>(kMask + 1));
-            for (size_t k = mSize; k < size; ++k) (*this)[k] = value;
             mSize = size;
         }
 
@@ -301,9 +301,25 @@ TextLayout::~TextLayout() = default;
 void TextLayout::Invalidate(int32_t from) {
     mShapedTo = std::min(mShapedTo, std::max(from, 0));
     mBreaksTo = std::min(mBreaksTo, std::max(from, 0));
+    ClipScan(from);
 }
 
-void TextLayout::InvalidateShape(int32_t from) { mShapedTo = std::min(mShapedTo, std::max(from, 0)); }
+void TextLayout::InvalidateShape(int32_t from) {
+    mShapedTo = std::min(mShapedTo, std::max(from, 0));
+    ClipScan(from);
+}
+
+void TextLayout::ClipScan(int32_t from) {
+    if (mScanStart < 0) return;
+    // Carets and break kinds are made again from after the last space before the character
+    // before `from` (see Shape and EnsureBreaks): what lies up to there stays as it was.
+    int32_t safe = std::clamp(from - 1, 0, mLength);
+    while (safe > 0 && mText && mText[safe - 1] != ' ') --safe;
+    if (!mText || safe <= mScanStart)
+        mScanStart = -1;
+    else
+        mScanNext = std::min(mScanNext, safe + 1);
+}
 
 void TextLayout::SetTextPointerLocation(const UniChar* text, int32_t offset, int32_t length) {
     mText = text ? text + offset : nullptr;
@@ -387,6 +403,7 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
 void TextLayout::StylesChanged() { InvalidateShape(0); }
 
 void TextLayout::ReleaseShapes() {
+    mScanStart = -1;
     mShaped.reset();
     mShapedTo = 0;
     std::vector<uint8_t>().swap(mBreakKinds);
@@ -427,10 +444,10 @@ TextLayout::Shaped& TextLayout::Shape() {
             }
         }
     }
-    s.caret.resize(size_t(mLength) + 1, 0.0);
+    s.caret.resize(size_t(mLength) + 1);
     mShapedTo = mLength;
     if (mLength == 0 || !mText || from >= mLength) {
-        if (mLength >= 0) s.caret[size_t(mLength)] = pen;
+        for (int32_t k = from; k <= mLength; ++k) s.caret[size_t(k)] = pen;
         return s;
     }
     double lineOrigin = s.lineStart > 0 ? s.caret[size_t(s.lineStart)] : 0.0;  // for tab stops
@@ -507,13 +524,17 @@ TextLayout::Shaped& TextLayout::Shape() {
         const double scale = style.size / face.unitsPerEm;
         const float ascent = float(face.ascent * style.size), descent = float(face.descent * style.size);
         s.runs.push_back(Shaped::GlyphRun{pieceFont, &style, i, j, ascent, descent, false, {}});
-        double spaceAdvance = 0;
-        if (face.hbFont) {
-            hb_codepoint_t sg = 0;
-            if (hb_font_get_nominal_glyph(face.hbFont, ' ', &sg)) {
-                spaceAdvance = hb_font_get_glyph_h_advance(face.hbFont, sg) * scale;
+        // The tab stops' spacing, asked of the font at the piece's first tab.
+        double spaceAdvance = -1;
+        auto tabStop = [&] {
+            if (spaceAdvance < 0) {
+                spaceAdvance = 0;
+                hb_codepoint_t sg = 0;
+                if (face.hbFont && hb_font_get_nominal_glyph(face.hbFont, ' ', &sg))
+                    spaceAdvance = hb_font_get_glyph_h_advance(face.hbFont, sg) * scale;
             }
-        }
+            return spaceAdvance * kTabSpaces;
+        };
         for (int32_t k = i; k <= j; ++k) s.caret[size_t(k)] = pen;
         // One cell: the characters [c0, c1) and their glyphs (none for a control character).
         auto cell = [&](int32_t c0, int32_t c1, const WordGlyph* glyphs, size_t count) {
@@ -522,7 +543,7 @@ TextLayout::Shaped& TextLayout::Shape() {
             double advance = 0;
             for (size_t k = 0; k < count; ++k) advance += glyphs[k].xAdvance * scale;
             if (ch == '\t') {
-                const double stop = spaceAdvance * kTabSpaces;
+                const double stop = tabStop();
                 const double column = pen - lineOrigin;
                 advance = stop > 0 ? (std::floor(column / stop + 1e-9) + 1) * stop - column : 0;
             } else if (control) {
@@ -743,7 +764,14 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
     // A hair of slack so that a width measured by the caller always fits itself.
     const double allowed = width + 1e-6;
     int32_t best = -1;
-    for (int32_t o = start + 1; o <= limit; ++o) {
+    int32_t o = start + 1;
+    if (mScanStart == start && mScanWidth == width && mScanNext > o) {
+        // Every opportunity before mScanNext fitted: the last of them is the best so far.
+        o = std::min(mScanNext, limit + 1);
+        for (int32_t k = o - 1; k > start && best < 0; --k)
+            if (k == limit || mBreakKinds[size_t(k)] != 0) best = k;
+    }
+    for (; o <= limit; ++o) {
         if (o != limit && mBreakKinds[size_t(o)] == 0) continue;
         int32_t trimmed = o;
         while (trimmed > start && IsTrailingWhite(mText[trimmed - 1])) --trimmed;
@@ -753,6 +781,9 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
             break;
         }
     }
+    mScanStart = start;
+    mScanWidth = width;
+    mScanNext = o;
     OSStatus status = noErr;
     if (best < 0) {
         status = kTextLineBreakInWord;
@@ -775,12 +806,17 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
 
 void TextLayout::SetSoftLineBreak(int32_t offset) {
     if (offset <= 0 || offset > mLength) return;
+    if (mSoftBreaks.empty() || mSoftBreaks.back() < offset) {
+        mSoftBreaks.push_back(offset);  // lines are broken front to back
+        return;
+    }
     auto it = std::lower_bound(mSoftBreaks.begin(), mSoftBreaks.end(), offset);
     if (it == mSoftBreaks.end() || *it != offset) mSoftBreaks.insert(it, offset);
 }
 
 void TextLayout::ClearSoftLineBreaks(int32_t start, int32_t end) {
     // Sorted: one range goes (lines are broken front to back, so it is mostly at the end).
+    if (mSoftBreaks.empty() || mSoftBreaks.back() < start) return;
     auto first = std::lower_bound(mSoftBreaks.begin(), mSoftBreaks.end(), start);
     auto last = std::upper_bound(first, mSoftBreaks.end(), end);
     mSoftBreaks.erase(first, last);

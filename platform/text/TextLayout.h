@@ -123,4 +123,11 @@ private:
     std::vector<uint8_t> mBreakKinds;  // per offset 0..length: 0 none, 1 may break, 2 must break
     std::vector<int32_t> mHardBreaks;  // the forced breaks, sorted
     int32_t mBreaksTo = 0;             // the break kinds are good up to this offset
+    // How far the last BreakLine got: on the line from mScanStart at most mScanWidth wide, every
+    // opportunity before mScanNext fitted. A block's text grows a run at a time and asks for
+    // its last line's break after each: the scan goes on from there (-1: nothing kept).
+    int32_t mScanStart = -1;
+    double mScanWidth = 0;
+    int32_t mScanNext = 0;
+    void ClipScan(int32_t from);  // what BreakLine found from `from` on no longer holds
 };

@@ -332,6 +332,60 @@ TEST(TextLayout, AppendingGivesTheSameLayoutAsLayingOutAtOnce) {
     }
 }
 
+// Line filling asks for the break of its last line after each piece it appends, and the layout
+// goes on from where its last scan stopped: the breaks must be those of the text laid out at
+// once, also when a piece joins the word before it (a ligature), when text is inserted inside
+// the line or a stretch of it restyled, and when the line fills up and the next one starts.
+TEST(TextLayout, BreakingAGrowingTextFindsWhatBreakingItAtOnceFinds) {
+    TextStyle sans, big;
+    sans.font = Font("DejaVu Sans");
+    big.font = Font("DejaVu Sans");
+    big.bold = true;
+    big.size = 30;
+    const std::u16string pieces[] = {U("of "), U("f"), U("fi"), U("ffi "), U("words "),    U("(a"), U(") "),
+                                     U("x"),   U(" "), U("\t"), U("\r\n"), U("long-word"), U("  ")};
+    for (const double width : {60.0, 250.0}) {
+        SCOPED_TRACE(width);
+        std::vector<UniChar> buffer;
+        buffer.reserve(8192);  // the layout keeps a pointer: no moves here
+        std::vector<const TextStyle*> styleOf;
+        TextLayout growing;
+        growing.SetTextPointerLocation(buffer.data(), 0, 0);
+        int32_t lineStart = 0;
+        for (int step = 0; step < 240; ++step) {
+            const std::u16string& piece = pieces[(step * 5) % 13];
+            const TextStyle* style = step % 7 == 6 ? &big : &sans;
+            const int32_t length = int32_t(buffer.size());
+            // Now and then inside the line, not at its end.
+            const int32_t at = step % 3 == 2 && length > lineStart + 2 ? (lineStart + length) / 2 : length;
+            buffer.insert(buffer.begin() + at, piece.begin(), piece.end());
+            growing.TextInserted(at, int32_t(piece.size()));
+            if (at < length) {
+                // Text inserted inside takes the style of the run before it.
+                styleOf.insert(styleOf.begin() + at, piece.size(), styleOf[size_t(at - 1)]);
+            } else {
+                styleOf.insert(styleOf.end(), piece.size(), style);
+                growing.SetRunStyle(style, at, int32_t(piece.size()));
+            }
+            if (step % 5 == 4 && length > lineStart + 4) {
+                // A stretch of the line restyled.
+                const int32_t from = lineStart + (length - lineStart) / 3;
+                std::fill(styleOf.begin() + from, styleOf.begin() + from + 3, &big);
+                growing.SetRunStyle(&big, from, 3);
+            }
+            TextLayout once;
+            once.SetTextPointerLocation(buffer.data(), 0, int32_t(buffer.size()));
+            for (size_t k = 0; k < styleOf.size(); ++k) once.SetRunStyle(styleOf[k], int32_t(k), 1);
+            int32_t grown = 0, atOnce = 0;
+            const OSStatus status = growing.BreakLine(lineStart, width, true, &grown);
+            ASSERT_EQ(status, once.BreakLine(lineStart, width, false, &atOnce)) << "step " << step;
+            ASSERT_EQ(grown, atOnce) << "step " << step << " line from " << lineStart;
+            if (grown > lineStart && grown < int32_t(buffer.size())) lineStart = grown;
+        }
+        EXPECT_GT(lineStart, 400);  // many lines were filled
+    }
+}
+
 // A long text's glyphs are made a run at a time when drawn: every line of it draws as the same
 // text laid out on its own does, also when the text grew and was drawn between its pieces (a
 // run shaped again must not keep the glyphs it had).
