@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/AsciiCase.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 
@@ -28,8 +29,6 @@ SInt64 DaysFromCivil(SInt64 y, int m, int d) {
     const SInt64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -101,7 +100,7 @@ std::string FormatLocal(SInt64 inDate, const char* inFormat) {
 bool ZoneOffset(std::string_view inZone, SInt64& outSeconds) {
     if (inZone.size() == 5 && (inZone[0] == '+' || inZone[0] == '-')) {
         for (size_t i = 1; i < 5; ++i)
-            if (!IsDigit(inZone[i])) return false;
+            if (!IsAsciiDigit(inZone[i])) return false;
         const int hours = (inZone[1] - '0') * 10 + (inZone[2] - '0');
         const int minutes = (inZone[3] - '0') * 10 + (inZone[4] - '0');
         outSeconds = (hours * 3600 + minutes * 60) * (inZone[0] == '-' ? -1 : 1);
@@ -123,9 +122,9 @@ bool ZoneOffset(std::string_view inZone, SInt64& outSeconds) {
 
 // Reads a decimal number of at most inMaxDigits digits; false when none is there.
 bool ReadNumber(const char*& p, int inMaxDigits, SInt64& outValue) {
-    if (!IsDigit(*p)) return false;
+    if (!IsAsciiDigit(*p)) return false;
     outValue = 0;
-    for (int n = 0; n < inMaxDigits && IsDigit(*p); ++n, ++p) outValue = outValue * 10 + (*p - '0');
+    for (int n = 0; n < inMaxDigits && IsAsciiDigit(*p); ++n, ++p) outValue = outValue * 10 + (*p - '0');
     return true;
 }
 
@@ -207,7 +206,7 @@ SInt64 GMTDate2MacDate(const char* inText) {
     // Four digits at most: the value stops growing once it passes 999.
     SInt64 year = 0;
     int digits = 0;
-    while (IsDigit(*p) && year <= 999) {
+    while (IsAsciiDigit(*p) && year <= 999) {
         year = year * 10 + (*p++ - '0');
         ++digits;
     }
@@ -218,7 +217,7 @@ SInt64 GMTDate2MacDate(const char* inText) {
         // The hour is the two characters before the colon; a blank or a sign there counts 0.
         const char tens = colon - p >= 2 ? colon[-2] : '0';
         const char units = colon - p >= 1 ? colon[-1] : '0';
-        f.hour = (IsDigit(tens) ? tens - '0' : 0) * 10 + (IsDigit(units) ? units - '0' : 0);
+        f.hour = (IsAsciiDigit(tens) ? tens - '0' : 0) * 10 + (IsAsciiDigit(units) ? units - '0' : 0);
         const char* q = colon + 1;
         SInt64 value = 0;
         if (ReadNumber(q, 2, value)) f.minute = int(value);
@@ -235,12 +234,12 @@ SInt64 RFC822Date2MacDate(const char* inText) {
     const char* p = inText;
     std::string_view token = TakeToken(p, ", ");
     // The day name is optional in RFC 822; a first token of digits is already the day.
-    if (!token.empty() && !IsDigit(token[0])) {
+    if (!token.empty() && !IsAsciiDigit(token[0])) {
         SkipSet(p, ", ");
         token = TakeToken(p, "- ");
     }
     DateFields f;
-    if (token.empty() || !IsDigit(token[0])) return 0;
+    if (token.empty() || !IsAsciiDigit(token[0])) return 0;
     f.day = std::atoi(std::string(token).c_str());
 
     token = TakeToken(p, "- ");
@@ -250,7 +249,7 @@ SInt64 RFC822Date2MacDate(const char* inText) {
     if (f.month == 0) return 0;
 
     token = TakeToken(p, " ");
-    if (token.empty() || !IsDigit(token[0])) return 0;
+    if (token.empty() || !IsAsciiDigit(token[0])) return 0;
     SInt64 year = std::atoll(std::string(token).c_str());
     if (year < 70) year += 2000;
     if (year <= 99) year += 1900;

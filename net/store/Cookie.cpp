@@ -162,18 +162,16 @@ bool IsDateDelimiter(unsigned char c) {
            (c >= 0x7B && c <= 0x7E);
 }
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-
 // Reads 1 to `most` digits (at least `least`) at `at`; the token must end there or go on with a
 // non-digit.
 bool DateDigits(std::string_view token, size_t& at, size_t least, size_t most, int& value) {
     size_t count = 0;
     value = 0;
-    while (at < token.size() && IsDigitChar(token[at]) && count < most) {
+    while (at < token.size() && IsAsciiDigit(token[at]) && count < most) {
         value = value * 10 + (token[at++] - '0');
         ++count;
     }
-    return count >= least && (at == token.size() || !IsDigitChar(token[at]));
+    return count >= least && (at == token.size() || !IsAsciiDigit(token[at]));
 }
 
 bool DateTime(std::string_view token, int& hour, int& minute, int& second) {
@@ -181,7 +179,7 @@ bool DateTime(std::string_view token, int& hour, int& minute, int& second) {
     auto field = [&](int& value) {
         size_t count = 0;
         value = 0;
-        while (at < token.size() && IsDigitChar(token[at]) && count < 2) {
+        while (at < token.size() && IsAsciiDigit(token[at]) && count < 2) {
             value = value * 10 + (token[at++] - '0');
             ++count;
         }
@@ -190,7 +188,7 @@ bool DateTime(std::string_view token, int& hour, int& minute, int& second) {
     if (!field(hour) || at >= token.size() || token[at++] != ':' || !field(minute) || at >= token.size() ||
         token[at++] != ':' || !field(second))
         return false;
-    return at == token.size() || !IsDigitChar(token[at]);
+    return at == token.size() || !IsAsciiDigit(token[at]);
 }
 
 SInt64 DaysFromCivil(SInt64 year, unsigned month, unsigned day) {
@@ -296,7 +294,7 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
             // A digit or "-" first and digits after it; zero or less expires the cookie now.
             const bool negative = !text.empty() && text[0] == '-';
             const std::string_view digits = negative ? text.substr(1) : text;
-            if (!text.empty() && (negative || IsDigitChar(text[0])) &&
+            if (!text.empty() && (negative || IsAsciiDigit(text[0])) &&
                 digits.find_first_not_of("0123456789") == std::string_view::npos) {
                 SInt64 seconds = 0;
                 for (char c : digits) seconds = std::min<SInt64>(seconds * 10 + (c - '0'), SInt64(1) << 40);
