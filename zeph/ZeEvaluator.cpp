@@ -146,6 +146,22 @@ bool ArrayIndex(double d, uint32_t& index) {
     }
 }
 
+// A comparison of two numbers, as NumberBinary answers it, as a truth value; false for any
+// other operator.
+[[gnu::always_inline]] inline bool NumberCompare(int32_t op, double a, double b, bool& yes) {
+    switch (op) {
+        case pLess: yes = a < b; return true;
+        case pGreater: yes = a > b; return true;
+        case pLessEqual: yes = a <= b; return true;
+        case pGreaterEqual: yes = a >= b; return true;
+        case pEqual:
+        case pStrictEqual: yes = a == b; return true;
+        case pNotEqual:
+        case pStrictNotEqual: yes = !(a == b); return true;
+        default: return false;
+    }
+}
+
 // A case label that is a string literal decoded when read, compared with the switch's value
 // as strict equality compares two strings, without making the literal's string: true with
 // the answer in equal; false when the label must be evaluated.
@@ -181,7 +197,20 @@ bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
     // An operator nested in another, without the dispatch; the stack guard stays, as operators
     // nest as deep as the parser allows.
     if (n->kind == ZeNodeKind::Binary) return ZephErrors::isStackTooLow() ? nullptr : evalBinary(n);
+    // An element read as an operand (a[i] + 1, a[a[i]]) likewise.
+    if (n->kind == ZeNodeKind::Index) return ZephErrors::isStackTooLow() ? nullptr : evalIndex(n);
     return eval(n);
+}
+
+[[gnu::always_inline]] inline ZephValue ZeEvaluator::evalEffect(const ZeNode* n) {
+    // No error is pending here either. An assignment or a step goes to its case at once; the
+    // stack guard of the walk is met again wherever they evaluate anything that can recurse.
+    switch (n->kind) {
+        case ZeNodeKind::Assign: return evalAssign(n);
+        case ZeNodeKind::Prefix:
+        case ZeNodeKind::Postfix: return evalIncrement(n);
+        default: return eval(n);
+    }
 }
 
 void ZeEvaluator::Install() { SetZephParser(&ZeEvaluator::Parse); }
@@ -258,24 +287,45 @@ void ZeEvaluator::hoist(const std::vector<ZeHoist>& hoists) {
 }
 
 bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& c, bool program) {
-    if (!program) c = ZeCompletion{};
+    if (!program) return runElements(elements, c);
     for (const ZeNode* element : elements) {
         if (element->kind == ZeNodeKind::FunctionDecl) {
-            if (program && c.type == -1) c = ZeCompletion{};
+            if (c.type == -1) c = ZeCompletion{};
             continue;
         }
         ZeCompletion r;
-        if (program) {
-            if (!tick() || !evalStatement(element, r, nullptr)) return false;
-        } else if (!runStatement(element, r)) {
-            return false;
+        if (!tick() || !evalStatement(element, r, nullptr)) return false;
+        // A normal record without value does not replace an earlier result.
+        if (!(r.type == cpNormal && !r.value && c.type != -1)) c = r;
+        if (r.type != cpNormal) return true;
+    }
+    return true;
+}
+
+// The records of a block's statements as evalElements combines them, without a record of its
+// own for the statements that end normally or throw: an expression's value replaces the block's,
+// a var list keeps it, and an exception becomes the block's throw record.
+bool ZeEvaluator::runElements(const std::vector<ZeNode*>& elements, ZeCompletion& c) {
+    Zeph& e = mEngine;
+    c = ZeCompletion{};
+    for (const ZeNode* element : elements) {
+        switch (element->kind) {
+            case ZeNodeKind::FunctionDecl: continue;
+            case ZeNodeKind::ExpressionStatement: {
+                ZephControl::safePoint();
+                ZephValue value = evalEffect(element->a);
+                if (!value || IsError(e)) return takeException(c);
+                c.value = value;
+                continue;
+            }
+            case ZeNodeKind::VarList:
+                ZephControl::safePoint();
+                if (!evalVarList(element) || IsError(e)) return takeException(c);
+                continue;
+            default: break;
         }
-        if (program) {
-            // A normal record without value does not replace an earlier result.
-            if (!(r.type == cpNormal && !r.value && c.type != -1)) c = r;
-            if (r.type != cpNormal) return true;
-            continue;
-        }
+        ZeCompletion r;
+        if (!runStatement(element, r)) return false;
         if (!r.value && c.value)
             c = ZeCompletion{r.type, c.value, r.label};
         else
@@ -315,8 +365,7 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
     switch (n->kind) {
         case ZeNodeKind::ExpressionStatement: {
             ZephControl::safePoint();
-            // eval has the stack guard.
-            ZephValue value = eval(n->a);
+            ZephValue value = evalEffect(n->a);
             if (!value || IsError(e)) return takeException(c);
             c.value = value;
             return true;
@@ -337,7 +386,7 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
             // Blocks nest as deep as the parser allows: the guard stays.
             if (ZephErrors::isStackTooLow()) return false;
             ZephControl::safePoint();
-            return evalElements(n->list, c, false) && !IsError(e);
+            return runElements(n->list, c) && !IsError(e);
         default: return evalStatement(n, c, nullptr);
     }
 }
@@ -361,7 +410,7 @@ bool ZeEvaluator::takeException(ZeCompletion& c) {
 [[gnu::always_inline]] inline bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     Zeph& e = mEngine;
     switch (n->kind) {
-        case ZeNodeKind::Block: return evalElements(n->list, c, false);
+        case ZeNodeKind::Block: return runElements(n->list, c);
         case ZeNodeKind::Empty:
         case ZeNodeKind::Debugger:
         case ZeNodeKind::FunctionDecl: return true;
@@ -425,33 +474,37 @@ bool ZeEvaluator::takeException(ZeCompletion& c) {
 }
 
 bool ZeEvaluator::evalVarList(const ZeNode* n) {
-    Zeph& e = mEngine;
     for (const ZeNode* declaration : n->list) {
         if (!declaration->a) continue;
         if (ZeSlots* slots = slotsOf(declaration)) {
             // A local in slots (never a constant: a function declaring one has no slots).
             ZephValue value = evalOperand(declaration->a);
             if (!value) return false;
-            at(declaration);
+            // Only a spilled local's record can raise an error that needs the position.
+            if (slots->spilled) at(declaration);
             if (!slots->set(declaration->slot, value)) return false;
             continue;
         }
-        Ref ref;
-        if (!nameRef(declaration, ref)) return false;
-        ZephValue value = eval(declaration->a);
-        if (!value) return false;
-        at(declaration);
-        if (declaration->op & prConst) {
-            // A constant gets its value from its own declaration, past ReadOnly.
-            ZephTypeObject* target = ref.base ? ref.base : e.globalObject;
-            if (ZephProperty* record = target->findProperty(ref.name)) {
-                record->setValue(value);
-                continue;
-            }
-        }
-        if (!putValue(ref, value)) return false;
+        if (!declareByName(declaration)) return false;
     }
     return true;
+}
+
+[[gnu::noinline]] bool ZeEvaluator::declareByName(const ZeNode* declaration) {
+    Ref ref;
+    if (!nameRef(declaration, ref)) return false;
+    ZephValue value = eval(declaration->a);
+    if (!value) return false;
+    at(declaration);
+    if (declaration->op & prConst) {
+        // A constant gets its value from its own declaration, past ReadOnly.
+        ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
+        if (ZephProperty* record = target->findProperty(ref.name)) {
+            record->setValue(value);
+            return true;
+        }
+    }
+    return putValue(ref, value);
 }
 
 bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c) {
@@ -557,7 +610,7 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
     if (n->a) {
         if (n->flags & zfForVar) {
             if (!evalVarList(n->a)) return false;
-        } else if (!eval(n->a)) {
+        } else if (!evalEffect(n->a)) {
             return false;
         }
     }
@@ -575,7 +628,7 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
         ZeCompletion r;
         if (!runStatement(n->d, r)) return false;
         if (bodyRecord(r, labels, v, c)) return true;
-        if (n->c && !eval(n->c)) return false;
+        if (n->c && !evalEffect(n->c)) return false;
     }
 }
 
@@ -874,6 +927,20 @@ bool ZeEvaluator::putValue(Ref& ref, ZephValue value) {
 }
 
 bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes) {
+    // A comparison of two numbers, the commonest condition, without making its value; its
+    // operands meet the stack guard where they can recurse, and no error is pending here.
+    if (n->kind == ZeNodeKind::Binary) {
+        ZephValue left = evalOperand(n->a);
+        if (!left) return false;
+        ZephValue right = evalOperand(n->b);
+        if (!right) return false;
+        if (left.isNumber() && right.isNumber() && NumberCompare(n->op, left.getNumber(), right.getNumber(), yes))
+            return true;
+        ZephValue condition = binaryValue(n, left, right);
+        if (!condition) return false;
+        yes = condition.getType() == zeBoolean ? condition.getBoolean() : condition->toBoolValue();
+        return !IsError(mEngine);
+    }
     ZephValue condition = eval(n);
     if (!condition) return false;
     // A comparison's answer, the commonest condition, without the conversion's call.
@@ -945,12 +1012,19 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
     if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
         ArrayIndex(index.getNumber(), i)) {
         ZephValue value;
-        auto* array = static_cast<ZephArray*>(object.asObject());
-        if (array->getDenseElement(i, value)) return value;
-        at(n);
-        if (array->getElement(i, value)) return IsError(mEngine) ? nullptr : value;
+        if (static_cast<ZephArray*>(object.asObject())->getDenseElement(i, value)) return value;
     }
+    return indexValue(n, object, index);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::indexValue(const ZeNode* n, ZephValue object, ZephValue index) {
     at(n);
+    uint32_t i;
+    if (object.isObject() && index.isNumber() && typeid(*object.asObject()) == typeid(ZephArray) &&
+        ArrayIndex(index.getNumber(), i)) {
+        ZephValue value;
+        if (static_cast<ZephArray*>(object.asObject())->getElement(i, value)) return IsError(mEngine) ? nullptr : value;
+    }
     Ref ref;
     if (!indexRef(object, index, ref)) return nullptr;
     return getValue(ref);
@@ -968,7 +1042,7 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
 [[gnu::noinline]] ZephValue ZeEvaluator::evalComma(const ZeNode* n) {
     ZephValue value = nullptr;
     for (const ZeNode* item : n->list) {
-        if (!(value = eval(item))) return nullptr;
+        if (!(value = evalEffect(item))) return nullptr;
     }
     return value;
 }
@@ -1152,7 +1226,6 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
             return value;
         }
     }
-    Ref ref;
     if (n->a->kind == ZeNodeKind::Index) {
         // The target's operands first, as evalRef takes them.
         ZephValue object = evalOperand(n->a->a);
@@ -1169,11 +1242,28 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
             static_cast<ZephArray*>(object.asObject())->putIndex(i, value);
             return IsError(e) ? nullptr : value;
         }
-        at(n->a);
-        if (!indexRef(object, index, ref)) return nullptr;
-    } else if (!evalRef(n->a, ref)) {
-        return nullptr;
+        return assignIndex(n, object, index);
     }
+    return assignReference(n);
+}
+
+// The reference, its text and its string kept out of evalAssign's frame: most assignments
+// never make one.
+[[gnu::noinline]] ZephValue ZeEvaluator::assignIndex(const ZeNode* n, ZephValue object, ZephValue index) {
+    Ref ref;
+    at(n->a);
+    if (!indexRef(object, index, ref)) return nullptr;
+    return assignThrough(n, ref);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::assignReference(const ZeNode* n) {
+    Ref ref;
+    if (!evalRef(n->a, ref)) return nullptr;
+    return assignThrough(n, ref);
+}
+
+ZephValue ZeEvaluator::assignThrough(const ZeNode* n, Ref& ref) {
+    Zeph& e = mEngine;
     if (!ref.isReference) {
         at(n);
         ZephErrors::throwRuntimeError(13);
@@ -1199,7 +1289,6 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
 }
 
 [[gnu::noinline]] ZephValue ZeEvaluator::evalBinary(const ZeNode* n) {
-    Zeph& e = mEngine;
     ZephValue left = evalOperand(n->a);
     if (!left) return nullptr;
     ZephValue right = evalOperand(n->b);
@@ -1208,6 +1297,11 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
     ZephValue quick;
     if (left.isNumber() && right.isNumber() && NumberBinary(n->op, left.getNumber(), right.getNumber(), quick))
         return quick;
+    return binaryValue(n, left, right);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::binaryValue(const ZeNode* n, ZephValue left, ZephValue right) {
+    Zeph& e = mEngine;
     at(n);
     bool truth;
     switch (n->op) {
@@ -1311,6 +1405,12 @@ ZephValue ZeEvaluator::evalIncrement(const ZeNode* n) {
             return n->kind == ZeNodeKind::Prefix ? slot : old;
         }
     }
+    return incrementOther(n);
+}
+
+[[gnu::noinline]] ZephValue ZeEvaluator::incrementOther(const ZeNode* n) {
+    Zeph& e = mEngine;
+    const double step = n->op == pPlusPlus ? 1.0 : -1.0;
     // A local in slots holding a number: no reference and no conversion.
     if (n->a->kind == ZeNodeKind::Identifier) {
         if (ZeSlots* slots = slotsOf(n->a)) {

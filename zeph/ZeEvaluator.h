@@ -67,6 +67,10 @@ private:
     // expression, a block, a var list, a return) taken at once. c: a new record.
     bool runStatement(const ZeNode* n, ZeCompletion& c);
     bool evalVarList(const ZeNode* n);
+    // One declaration of a var list whose name is found by name.
+    bool declareByName(const ZeNode* declaration);
+    // The statements of a block or body: evalElements for anything but a program.
+    bool runElements(const std::vector<ZeNode*>& elements, ZeCompletion& c);
     bool evalTry(const ZeNode* n, ZeCompletion& c);
     bool evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels);
     bool evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels);
@@ -85,6 +89,9 @@ private:
     // eval for the commonest operands, a number literal or a local of this call, without
     // the general dispatch; anything else goes to eval.
     ZephValue evalOperand(const ZeNode* n);
+    // eval for an expression whose value a statement or a comma keeps at most: an assignment
+    // or a step goes to its case without the general dispatch.
+    ZephValue evalEffect(const ZeNode* n);
     // The value of an identifier naming a local of this call (zfLocal).
     ZephValue localValue(const ZeNode* n);
     bool evalRef(const ZeNode* n, Ref& ref);
@@ -121,6 +128,8 @@ private:
     // The cases of eval that do more than answer a constant.
     ZephValue evalName(const ZeNode* n);  // an identifier or a member
     ZephValue evalIndex(const ZeNode* n);
+    // evalIndex past an element in an array's vector.
+    ZephValue indexValue(const ZeNode* n, ZephValue object, ZephValue index);
     ZephValue evalString(const ZeNode* n);
     ZephValue evalComma(const ZeNode* n);
     ZephValue evalConditional(const ZeNode* n);
@@ -130,9 +139,18 @@ private:
     ZephValue evalCallWithList(const ZeNode* n);
     ZephValue evalNew(const ZeNode* n);
     ZephValue evalAssign(const ZeNode* n);
+    // The assignments through a reference: to an element (its operands evaluated), to any
+    // other target, and the rest of both once the reference is made.
+    ZephValue assignIndex(const ZeNode* n, ZephValue object, ZephValue index);
+    ZephValue assignReference(const ZeNode* n);
+    ZephValue assignThrough(const ZeNode* n, Ref& ref);
     ZephValue evalBinary(const ZeNode* n);
+    // A binary operator on its operands' values past the arithmetic and comparisons of two numbers.
+    ZephValue binaryValue(const ZeNode* n, ZephValue left, ZephValue right);
     ZephValue evalUnary(const ZeNode* n);
     ZephValue evalIncrement(const ZeNode* n);
+    // evalIncrement past a number in a local of this call.
+    ZephValue incrementOther(const ZeNode* n);
     ZephValue evalArrayLiteral(const ZeNode* n);
     ZephValue evalObjectLiteral(const ZeNode* n);
     ZephValue evalRegExpLiteral(const ZeNode* n);

@@ -180,6 +180,11 @@ TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions) {
         {"print(null == undefined, null == 0, '' == 0, true == 1, '1' === 1, 0 === -0);",
          "true false true true false true"},
         {"print(2 <= 2, 3 >= 4, '2' > 1, 'b' > 'a');", "true false true true"},
+        // The same comparisons as conditions, where two numbers are compared without a value.
+        {"var s = '', n = NaN; if (n < 1) s += 'a'; if (!(n >= 1)) s += 'b'; if (n != n) s += 'c';"
+         "if ('10' < '9') s += 'd'; if (0 == -0) s += 'e'; if (null == undefined) s += 'f'; if ({} == 1) s += 'X';"
+         "while ('a' < 'b') { s += 'g'; break; } for (var i = 0; i !== 2; i++) s += i; print(s);",
+         "bcdefg01"},
         {"print({valueOf: function () { return 4; }} * 2, {} == '[object Object]');", "8 true"},
         {"var a = 1; a += a++; print(a);", "2"},
         {"x = y = 3; print(x, y);", "3 3"},
@@ -312,6 +317,10 @@ TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch) {
         {"function f() { switch (1) { case 1: return 'r'; } } print(f());", "r"},
         {"switch (1) { f(); case 1: }", "E27@1"},  // found only when it runs
         {"print(eval('do ; while (false) 7'));", "7"},
+        // A block's value is its last expression's; a var list keeps it.
+        {"print(eval('1; var x = 2;'), eval('{ 3; var y = 4; }'), eval('for (var i = 0; i < 2; i++) { i; var z; }'),"
+         " eval('5; { }'), eval('6; { var w; }'));",
+         "1 3 1 5 6"},
     };
     RunTable(kCases, std::size(kCases));
 }
