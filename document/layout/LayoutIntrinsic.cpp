@@ -11,6 +11,7 @@
 
 #include "document/layout/LayoutBlock.h"
 
+#include "document/layout/LayoutNodes.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -41,7 +42,7 @@ bool IsAtomic(Node* node, const LayoutObject* box) {
     return node->IsReplaced() || (box && (box->IsFloating() || box->IsBlock() || box->IsTable()));
 }
 
-constexpr UniChar kNoBreakSpace = 0x00A0;
+using LayoutNodes::kNoBreakSpace;
 
 // The image button is the one form control that is drawn as its picture alone.
 constexpr DOMType kImageInputDOMType = 74;

@@ -4,6 +4,7 @@
 // visibility, styles, cell boxes, sizes in table units and a cell's edges. Shared by the
 // table's files (LayoutTable*.cpp) and nothing else.
 
+#include "document/layout/LayoutNodes.h"
 #include "document/layout/LayoutTable.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -27,7 +28,7 @@ inline bool IsRowGroup(int16_t display) {
 
 inline bool IsTableDisplay(int16_t display) { return display == kCSSValueTable || display == kCSSValueInlineTable; }
 
-inline const LayoutProperties* StyleOf(Node* node) { return node ? node->GetLayoutPropertiesIfAny() : nullptr; }
+using LayoutNodes::StyleOf;
 
 inline LayoutTableCell* CellBox(Node* node) {
     LayoutObject* box = LayoutObject::Of(node);
