@@ -5,6 +5,7 @@
 
 #include "zeph/Zeph.h"
 #include "zeph/ZephArray.h"
+#include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
@@ -514,6 +515,12 @@ private:
         ZephErrors::messageRuntimeError(1);
         return stop();
     }
+    // A long text makes thousands of values in one step of its run: the collection they make
+    // due comes every few hundred of them, not after the whole text. Each value made so far
+    // is in the array or object being read, which the stack holds.
+    void safePoint() {
+        if (++mStored % 256 == 0) ZephControl::safePoint();
+    }
 
     ZephValue readValue(int32_t depth) {
         if (notData() || depth > kMaxDepth) return stop();
@@ -568,6 +575,7 @@ private:
             ZephValue element = readValue(depth + 1);
             if (!element) return stop();
             array->addArrayElement(element);
+            safePoint();
             if (isPunct(pRightBracket)) break;
             if (!isPunct(pComma)) return stop();
             next();
@@ -608,6 +616,7 @@ private:
             if (!value) return stop();
             object->Put(name.c_str(), value, 0, true);
             if (ZephErrors::isError()) return stop();
+            safePoint();
             if (isPunct(pRightBrace)) break;
             if (!isPunct(pComma)) return stop();
             next();
@@ -621,6 +630,7 @@ private:
     ZeTokenizer mTokenizer;
     const char* mP;
     bool mNotData = false;
+    uint32_t mStored = 0;
 };
 
 ZeParser::DataRead ZeParser::readData(Zeph& engine, const char* text, ZephValue& value) {
