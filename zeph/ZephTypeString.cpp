@@ -35,6 +35,8 @@ SharedHeader* HeaderOf(char16_t* units) { return reinterpret_cast<SharedHeader*>
 
 }  // namespace
 
+static_assert(sizeof(ZephTypeString) == 64);
+
 ZephTypeString::ZephTypeString(Zeph* engine) : ZephType(engine, zeString) {}
 
 ZephTypeString::ZephTypeString(Zeph* engine, const char* text) : ZephType(engine, zeString) {
@@ -69,13 +71,13 @@ ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bo
 }
 
 ZephTypeString::ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length)
-    : ZephType(engine, zeString), mLength(length), mLeft(left), mRight(right) {
+    : ZephType(engine, zeString), mConcat(true), mLength(length), mLeft(left), mRight(right) {
     left->gcMark();
     right->gcMark();
 }
 
 void ZephTypeString::gcMarkReferences() {
-    if (mLeft) {
+    if (mConcat) {
         mLeft->gcMark();
         mRight->gcMark();
     }
@@ -86,12 +88,15 @@ void ZephTypeString::flatten() const {
     if (!units) {
         // Fatal error 1 is pending and stops the run; an empty text is safer than a half one.
         const_cast<ZephTypeString*>(this)->mLength = 0;
-        mLeft = mRight = nullptr;
+        mConcat = false;
+        mUnits = nullptr;
+        mRight = nullptr;
         return;
     }
     copyPieces(units);
+    mConcat = false;
     mUnits = units;
-    mLeft = mRight = nullptr;
+    mRight = nullptr;
 }
 
 void ZephTypeString::copyPieces(char16_t* units) const {
@@ -100,7 +105,7 @@ void ZephTypeString::copyPieces(char16_t* units) const {
     while (!pending.empty()) {
         const ZephTypeString* piece = pending.back();
         pending.pop_back();
-        if (piece->mLeft) {
+        if (piece->mConcat) {
             pending.push_back(piece->mRight);
             pending.push_back(piece->mLeft);
             continue;
@@ -111,7 +116,11 @@ void ZephTypeString::copyPieces(char16_t* units) const {
 }
 
 void ZephTypeString::releaseUnits() {
-    if (mShared) {
+    if (mConcat) {
+        // The halves are values of their own, which the collector frees.
+        mConcat = false;
+        mRight = nullptr;
+    } else if (mShared) {
         SharedHeader* header = HeaderOf(mUnits);
         if (--header->owners == 0) ZephMemory::freeUnicode(reinterpret_cast<char16_t*>(header));
         mShared = false;
@@ -246,7 +255,7 @@ ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
     if (total > kShortText && a->mLength && b->mLength) {
         // Appending to the newest text of a growable buffer, or again onto a concatenation
         // (a text being built piece by piece), goes into the buffer.
-        if ((a->mShared && HeaderOf(a->mUnits)->used == a->mLength) || (a->mLeft && a->mLength >= b->mLength))
+        if ((a->mShared && HeaderOf(a->mUnits)->used == a->mLength) || (a->mConcat && a->mLength >= b->mLength))
             return appendShared(a, b, int32_t(total));
         return new ZephTypeString(a->getEngine(), a, b, int32_t(total));
     }
@@ -284,12 +293,13 @@ ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* 
     auto* header = reinterpret_cast<SharedHeader*>(block);
     *header = SharedHeader{0, total, capacity, 0};
     char16_t* units = block + kHeaderUnits;
-    if (a->mLeft) {
+    if (a->mConcat) {
         a->copyPieces(units);
         // a takes the buffer too: its halves go, and it needs no flattening of its own.
+        a->mConcat = false;
         a->mUnits = units;
         a->mShared = true;
-        a->mLeft = a->mRight = nullptr;
+        a->mRight = nullptr;
         ++header->owners;
     } else {
         std::memcpy(units, a->units(), std::size_t(a->mLength) * sizeof(char16_t));

@@ -74,7 +74,7 @@ private:
     // A concatenation of left and right, flattened on first read.
     ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length);
     const char16_t* units() const {
-        if (mLeft) flatten();
+        if (mConcat) flatten();
         return mUnits;
     }
     // Copies the halves' units into one buffer (without recursion: a text built piece by
@@ -90,10 +90,15 @@ private:
 
     // Declared first, they fill the padding at the end of the base.
     bool mConstant = false;
-    bool mShared = false;  // mUnits lies in a growable buffer (ZephTypeString.cpp)
+    bool mShared = false;          // mUnits lies in a growable buffer (ZephTypeString.cpp)
+    mutable bool mConcat = false;  // a concatenation not yet flattened: mLeft and mRight
     int32_t mLength = 0;
-    mutable char16_t* mUnits = nullptr;
-    mutable ZephTypeString* mLeft = nullptr;  // a concatenation not yet flattened
+    // A string has its units or its halves, never both: sharing the room makes a string 64
+    // bytes instead of 80, and texts are the commonest values.
+    union {
+        mutable char16_t* mUnits = nullptr;
+        mutable ZephTypeString* mLeft;
+    };
     mutable ZephTypeString* mRight = nullptr;
 };
 
