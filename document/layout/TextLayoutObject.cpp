@@ -420,7 +420,8 @@ StyleObject* TextLayoutObject::NewStyle() {
 
 StyleObject* TextLayoutObject::Intern(const StyleObject& style) {
     if (mInterned.size() < 2 * (mInternedCount + 1)) {
-        std::vector<StyleObject*> grown(std::max<size_t>(16, mInterned.size() * 2), nullptr);
+        // Small at first, as the node table below: a table has a text layout in every cell.
+        std::vector<StyleObject*> grown(std::max<size_t>(4, mInterned.size() * 2), nullptr);
         for (StyleObject* kept : mInterned) {
             if (!kept) continue;
             size_t at = HashTextStyle(*kept) & (grown.size() - 1);
@@ -442,7 +443,8 @@ StyleObject* TextLayoutObject::Intern(const StyleObject& style) {
 
 TextLayoutObject::NodeInfo& TextLayoutObject::InfoOf(const Node* node) {
     if (mNodeInfo.size() < 2 * (mNodeInfoCount + 1)) {
-        std::vector<NodeInfo> grown(std::max<size_t>(64, mNodeInfo.size() * 2));
+        // Four places hold the one or two nodes of most table cells; 64 took 3.5 KB a cell.
+        std::vector<NodeInfo> grown(std::max<size_t>(4, mNodeInfo.size() * 2));
         for (NodeInfo& kept : mNodeInfo) {
             if (kept.generation != mNodeGeneration) continue;
             size_t at = HashNode(kept.node) & (grown.size() - 1);
