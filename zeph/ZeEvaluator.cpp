@@ -202,6 +202,36 @@ bool StringCaseEquals(const ZeNode* label, ZephValue value, bool& equal) {
     return eval(n);
 }
 
+[[gnu::always_inline]] inline bool ZeEvaluator::plainNumber(const ZeNode* n, double& number) const {
+    if (n->flags & zfLocal) {
+        if (mSlots->spilled) return false;
+        const ZephValue& value = mSlots->values[n->slot];
+        if (!value.isNumber()) return false;
+        number = value.getNumber();
+        return true;
+    }
+    if (n->kind != ZeNodeKind::Number) return false;
+    number = n->number;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool ZeEvaluator::plainElement(const ZeNode* n, ZephValue& value) const {
+    if (n->kind != ZeNodeKind::Index || !(n->a->flags & zfLocal) || mSlots->spilled) return false;
+    const ZephValue& object = mSlots->values[n->a->slot];
+    double number;
+    uint32_t i;
+    return object.isObject() && plainNumber(n->b, number) && typeid(*object.asObject()) == typeid(ZephArray) &&
+           ArrayIndex(number, i) && static_cast<ZephArray*>(object.asObject())->getDenseElement(i, value);
+}
+
+[[gnu::always_inline]] inline bool ZeEvaluator::testCondition(const ZeNode* n, bool& yes) {
+    double a, b;
+    if (n->kind == ZeNodeKind::Binary && plainNumber(n->a, a) && plainNumber(n->b, b) &&
+        NumberCompare(n->op, a, b, yes))
+        return true;
+    return evalCondition(n, yes);
+}
+
 [[gnu::always_inline]] inline ZephValue ZeEvaluator::evalEffect(const ZeNode* n) {
     // No error is pending here either. An assignment or a step goes to its case at once; the
     // stack guard of the walk is met again wherever they evaluate anything that can recurse.
@@ -391,7 +421,7 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
     }
 }
 
-bool ZeEvaluator::tick() {
+[[gnu::always_inline]] inline bool ZeEvaluator::tick() {
     if (mEngine.checkTimeout()) return false;
     ZephControl::safePoint();
     return true;
@@ -423,7 +453,7 @@ bool ZeEvaluator::takeException(ZeCompletion& c) {
         case ZeNodeKind::VarList: return evalVarList(n);
         case ZeNodeKind::If: {
             bool yes;
-            if (!evalCondition(n->a, yes)) return false;
+            if (!testCondition(n->a, yes)) return false;
             const ZeNode* branch = yes ? n->b : n->c;
             if (!branch) return true;
             return evalStatement(branch, c, nullptr);
@@ -478,8 +508,8 @@ bool ZeEvaluator::evalVarList(const ZeNode* n) {
         if (!declaration->a) continue;
         if (ZeSlots* slots = slotsOf(declaration)) {
             // A local in slots (never a constant: a function declaring one has no slots).
-            ZephValue value = evalOperand(declaration->a);
-            if (!value) return false;
+            ZephValue value;
+            if (!plainElement(declaration->a, value) && !(value = evalOperand(declaration->a))) return false;
             // Only a spilled local's record can raise an error that needs the position.
             if (slots->spilled) at(declaration);
             if (!slots->set(declaration->slot, value)) return false;
@@ -574,19 +604,40 @@ inline bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels,
     return true;
 }
 
+// A body that is an expression statement, the commonest, makes no record of its own.
+[[gnu::always_inline]] inline bool ZeEvaluator::loopBody(const ZeNode* body, const Labels* labels, ZeCompletion& v,
+                                                         ZeCompletion& c, bool& ended) {
+    ZeCompletion r;
+    if (body->kind == ZeNodeKind::ExpressionStatement) {
+        ZephControl::safePoint();
+        ZephValue value = evalEffect(body->a);
+        if (value && !IsError(mEngine)) {
+            // What bodyRecord makes of a normal record with a value.
+            v.value = value;
+            ended = false;
+            return true;
+        }
+        if (!takeException(r)) return false;
+    } else if (!runStatement(body, r)) {
+        return false;
+    }
+    ended = bodyRecord(r, labels, v, c);
+    return true;
+}
+
 bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels) {
     ZeCompletion v;
     for (;;) {
         if (!tick()) return false;
         bool yes;
-        if (!evalCondition(n->a, yes)) return false;
+        if (!testCondition(n->a, yes)) return false;
         if (!yes) {
             c = v;
             return true;
         }
-        ZeCompletion r;
-        if (!runStatement(n->b, r)) return false;
-        if (bodyRecord(r, labels, v, c)) return true;
+        bool ended;
+        if (!loopBody(n->b, labels, v, c, ended)) return false;
+        if (ended) return true;
     }
 }
 
@@ -594,11 +645,11 @@ bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* la
     ZeCompletion v;
     for (;;) {
         if (!tick()) return false;
-        ZeCompletion r;
-        if (!runStatement(n->a, r)) return false;
-        if (bodyRecord(r, labels, v, c)) return true;
+        bool ended;
+        if (!loopBody(n->a, labels, v, c, ended)) return false;
+        if (ended) return true;
         bool yes;
-        if (!evalCondition(n->b, yes)) return false;
+        if (!testCondition(n->b, yes)) return false;
         if (!yes) {
             c = v;
             return true;
@@ -619,15 +670,15 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
         if (!tick()) return false;
         if (n->b) {
             bool yes;
-            if (!evalCondition(n->b, yes)) return false;
+            if (!testCondition(n->b, yes)) return false;
             if (!yes) {
                 c = v;
                 return true;
             }
         }
-        ZeCompletion r;
-        if (!runStatement(n->d, r)) return false;
-        if (bodyRecord(r, labels, v, c)) return true;
+        bool ended;
+        if (!loopBody(n->d, labels, v, c, ended)) return false;
+        if (ended) return true;
         if (n->c && !evalEffect(n->c)) return false;
     }
 }
@@ -1049,7 +1100,7 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
 
 [[gnu::noinline]] ZephValue ZeEvaluator::evalConditional(const ZeNode* n) {
     bool yes;
-    if (!evalCondition(n->a, yes)) return nullptr;
+    if (!testCondition(n->a, yes)) return nullptr;
     return evalOperand(yes ? n->b : n->c);
 }
 
@@ -1236,8 +1287,8 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n) {
         uint32_t i;
         if (n->op == pAssign && object.isObject() && index.isNumber() &&
             typeid(*object.asObject()) == typeid(ZephArray) && ArrayIndex(index.getNumber(), i)) {
-            ZephValue value = evalOperand(n->b);
-            if (!value) return nullptr;
+            ZephValue value;
+            if (!plainElement(n->b, value) && !(value = evalOperand(n->b))) return nullptr;
             at(n);
             static_cast<ZephArray*>(object.asObject())->putIndex(i, value);
             return IsError(e) ? nullptr : value;

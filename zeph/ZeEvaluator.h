@@ -79,8 +79,20 @@ private:
     bool evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels);
     // One loop body's record; true when the loop ends, its record then in result.
     bool bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result);
+    // runStatement and bodyRecord for one turn of a loop's body; false after an error, ended
+    // when the loop ends (its record then in result).
+    bool loopBody(const ZeNode* body, const Labels* labels, ZeCompletion& v, ZeCompletion& result, bool& ended);
     // Evaluates a condition to yes; false after an error.
     bool evalCondition(const ZeNode* n, bool& yes);
+    // evalCondition, with a comparison of two numbers held by locals of this call or literals
+    // answered in place.
+    bool testCondition(const ZeNode* n, bool& yes);
+    // The number a local of this call or a literal holds, read in place; false for any other
+    // node or value.
+    bool plainNumber(const ZeNode* n, double& number) const;
+    // The element an array held by a local of this call keeps in its vector at a number held
+    // by a local or a literal, read in place; false for anything else (nothing is evaluated).
+    bool plainElement(const ZeNode* n, ZephValue& value) const;
     // Makes a pending exception (not a fatal error) the record c and clears it; false when
     // there is none to take.
     bool takeException(ZeCompletion& c);

@@ -110,6 +110,10 @@ private:
         ZephType* mHeap;
     };
     int32_t mType = kEmpty;
+    // Always zero. With it a value is two whole words, which are copied, passed and returned
+    // as they are; without it every copy merged the kind into the word it shares with bytes
+    // of no value (about six instructions a value read).
+    int32_t mPad = 0;
 };
 
 #include "zeph/ZephType.h"

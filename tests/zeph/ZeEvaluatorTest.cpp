@@ -555,6 +555,12 @@ TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords) {
         {"var a = [1, 2, 3]; print(a.propertyIsEnumerable(0), a.propertyIsEnumerable('length')); a[3] = 4; print(a);",
          "true false|1,2,3,4"},
         {"var m = /(b)(c)?/.exec('abd'); m.push('e'); print(m, m.length, m.index);", "b,b,,e 4 1"},
+        // Reads through a function's locals, where an element in the vector is taken in place: a
+        // hole, an index that is not an element's and a local that is not an array look further.
+        {"function f(a, o, s) { Array.prototype[1] = 'p'; var h = [0, , 2]; var i = 1, t = h[i], u = a[-1],"
+         " w = a[1.5], x = o[0], y = s[1], z = a[i]; h[i] = h[0]; return [t, u, w, x, y, z, h].join('/'); }"
+         " print(f([7, 8], {0: 'o'}, 'st'));",
+         "p///o/t/8/0,0,2"},
     };
     RunTable(kCases, std::size(kCases));
 }
