@@ -31,9 +31,8 @@ public:
         kFixedWidth = 0x10,  // the content width came out of layout as a definite value
         kFixedHeight = 0x20,
         kAbsWidthDefinition = 0x40,  // the computed width is a length that is not a percentage
-        kLayouted = 0x80,
+        kLayouted = kLayoutedFlag,
     };
-    enum : uint8_t { kPositionStatic = 0, kPositionRelative = 1, kPositionAbsolute = 2, kPositionFixed = 3 };
     enum : uint8_t { kFloatNone = 0, kFloatLeft = 1, kFloatRight = 2 };
 
     // Deeper boxes are left unlaid; the parser caps the tree at a depth well below this, only
@@ -91,7 +90,6 @@ public:
     // Lays out the box and its subtree unless it is laid out already; with childrenOnly the
     // box keeps its own geometry and only its children are laid out.
     virtual void Layout(bool childrenOnly);
-    bool IsLayouted() const { return (mFlags & kLayouted) != 0; }
     // Clears (or sets) the layouted bit of the whole subtree without scheduling anything, then
     // of the box itself with SetLayouted when alsoSelf is set.
     void SetLayoutedChilds(bool value, bool alsoSelf);

@@ -160,11 +160,11 @@ void NodeElement::RenderLayoutProperties(bool firstTime) {
             SetLayoutBoxKind(kind, inlineFlag);
         }
         if (NodeLayoutBox* box = mLayout.get()) {
-            box->mPosition = staticRow                       ? 0
-                             : position == kCSSValueRelative ? 1
-                             : position == kCSSValueAbsolute ? 2
-                             : position == kCSSValueFixed    ? 3
-                                                             : 0;
+            box->mPosition = staticRow                       ? NodeLayoutBox::kPositionStatic
+                             : position == kCSSValueRelative ? NodeLayoutBox::kPositionRelative
+                             : position == kCSSValueAbsolute ? NodeLayoutBox::kPositionAbsolute
+                             : position == kCSSValueFixed    ? NodeLayoutBox::kPositionFixed
+                                                             : NodeLayoutBox::kPositionStatic;
         }
         if (position == kCSSValueFixed || !style->GetBackgroundScrolling())
             SetHasPositionedElements(true, position == kCSSValueFixed);

@@ -8,11 +8,9 @@
 
 namespace {
 
-enum : uint8_t { kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3 };
-
 int PositionOf(const Node* node) {
     const NodeLayoutBox* box = node->GetLayoutObject();
-    return box ? int(box->mPosition) : int(kStatic);
+    return box ? int(box->mPosition) : int(NodeLayoutBox::kPositionStatic);
 }
 
 bool IsCaption(const NodeLayoutBox* box) { return box->GetLayoutID() == int32_t(LayoutBoxKind::kTableCaption); }
@@ -35,21 +33,21 @@ Node* Node::GetContainingBlock(Node* stop) {
     if (!mParent) return this;
     if (!stop) {
         switch (PositionOf(this)) {
-            case kAbsolute: {
+            case NodeLayoutBox::kPositionAbsolute: {
                 Node* top = mParent;
                 for (Node* n = mParent; n; n = n->mParent) {
-                    if (PositionOf(n) != kStatic) return n;
+                    if (PositionOf(n) != NodeLayoutBox::kPositionStatic) return n;
                     top = n;
                 }
                 return top;
             }
-            case kFixed: {
+            case NodeLayoutBox::kPositionFixed: {
                 Node* top = mParent;
                 while (top->mParent) top = top->mParent;
                 return top;
             }
-            case kStatic:
-            case kRelative: break;
+            case NodeLayoutBox::kPositionStatic:
+            case NodeLayoutBox::kPositionRelative: break;
             default: return mParent;
         }
     }

@@ -40,10 +40,13 @@ public:
     // Read and written directly by the element when it makes its box, and by layout.
     // Flag byte: low four bits the float kind (0 none, 1 left, 2 right), bit 7 laid out.
     uint8_t mFlags = 0;
-    // Position kind: 0 static, 1 relative, 2 absolute, 3 fixed.
+    static constexpr uint8_t kLayoutedFlag = 0x80;
+    // Position kind.
     uint8_t mPosition = 0;
+    enum : uint8_t { kPositionStatic = 0, kPositionRelative = 1, kPositionAbsolute = 2, kPositionFixed = 3 };
 
     int GetFloatKind() const { return mFlags & 0x0F; }
+    bool IsLayouted() const { return (mFlags & kLayoutedFlag) != 0; }
 
     virtual void StartTag() = 0;
     virtual void EndTag() = 0;

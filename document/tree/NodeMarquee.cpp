@@ -176,7 +176,7 @@ void NodeMarquee::SpendTime(const EventRecord& event) {
         return;
     }
     NodeLayoutBox* box = GetLayoutObject();
-    if (!box || (box->mFlags & 0x80) == 0) return;
+    if (!box || !box->IsLayouted()) return;
     long measuredWidth = 0;
     long measuredHeight = 0;
     if (Node* content = GetFirstChild(); content && content->GetLayoutObject()) {

@@ -749,7 +749,7 @@ void NodeObject::DrawSelf(Rect& update) { GetTreeLayout().DrawObject(*this, upda
 bool NodeObject::GetContentBox(long& left, long& top, long& width, long& height) {
     const NodeLayoutBox* layout = GetLayoutObject();
     Rect box;
-    if (!layout || (layout->mFlags & 0x80) == 0 || !GetTreeLayout().GetContentBox(this, box)) return false;
+    if (!layout || !layout->IsLayouted() || !GetTreeLayout().GetContentBox(this, box)) return false;
     left = box.left;
     top = box.top;
     width = box.right - box.left;

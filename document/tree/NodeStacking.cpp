@@ -12,12 +12,10 @@
 
 namespace {
 
-enum : uint8_t { kRelative = 1 };
-
 // Positioned (absolute, fixed) or relatively positioned.
 bool IsParticipant(Node* node) {
     const NodeLayoutBox* box = node->GetLayoutObject();
-    return node->IsPositioned() || (box && box->mPosition == kRelative);
+    return node->IsPositioned() || (box && box->mPosition == NodeLayoutBox::kPositionRelative);
 }
 
 bool IsFloating(Node* node) {

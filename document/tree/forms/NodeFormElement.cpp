@@ -420,7 +420,7 @@ bool NodeFormElement::GetVisibleRect(Rect& portRect) {
 
 bool NodeFormElement::GetContentBox(Rect& box) {
     const NodeLayoutBox* layout = GetLayoutObject();
-    if (!layout || (layout->mFlags & 0x80) == 0 || IsHidden()) return false;
+    if (!layout || !layout->IsLayouted() || IsHidden()) return false;
     return GetTreeLayout().GetContentBox(this, box);
 }
 

@@ -135,7 +135,7 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
                 container->Initialize(true, true);
                 if (node->IsPositioned()) {
                     NodeLayoutBox* box = node->GetLayoutObject();
-                    container->SetHasPositionedElements(true, box && box->mPosition == 3);
+                    container->SetHasPositionedElements(true, box && box->mPosition == NodeLayoutBox::kPositionFixed);
                 } else if (floated) {
                     container->SetHasFloats(true);
                 }
