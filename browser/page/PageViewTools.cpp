@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/layout/ScrollingArea.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/tree/NodeObject.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/LView.h"
@@ -86,7 +87,7 @@ bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content
                                          bool vertical) {
     Node* root = document ? document->GetRootNode() : nullptr;
     if (root == nullptr || !::PtInRect(local, &content)) return false;
-    for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
+    for (Node* node = NodeHitTest::GetNodeAt(root, local.h, local.v); node != nullptr; node = node->GetParent()) {
         ScrollingArea* area = node->GetScrollArea();
         // A nested page scrolls in its element's box with bars of its own.
         if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)

@@ -11,6 +11,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/Find.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeScroller.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
@@ -69,8 +70,8 @@ void Document::ShowHit(TextLayoutObject& layout) {
         const int32_t below = hitTop - elementTop;
         if (below < int32_t(height)) continue;
         ++mViewChangeCount;
-        node->ScrollTo(element->GetHorizontalScrollOffset(),
-                       element->GetVerticalScrollOffset() + below - int32_t(height / 2));
+        NodeScroller::ScrollTo(*node, element->GetHorizontalScrollOffset(),
+                               element->GetVerticalScrollOffset() + below - int32_t(height / 2));
         hitTop = elementTop + int32_t(height / 2);
         scrollPage = hitTop - mScrollV >= viewHeight;
         break;

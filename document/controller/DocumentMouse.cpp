@@ -10,6 +10,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/Restyle.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
@@ -155,17 +156,17 @@ Node* DocumentMouse::GetNodeAt(long h, long v, bool skipInserted) const {
     Node* body = mDocument.GetBodyNode();
     Node* hit = nullptr;
     if (body != nullptr) {
-        hit = body->GetNodeAt(h, v);
+        hit = NodeHitTest::GetNodeAt(body, h, v);
         if (hit == nullptr) {
             // The head, when the page shows any of it.
             Node* html = body->GetParent();
             for (Node* n = html ? html->GetFirstChild() : nullptr; n != nullptr && hit == nullptr;
                  n = n->GetNextSibling()) {
-                if (n->IsElement() && n->GetTag() == kTagHead) hit = n->GetNodeAt(h, v);
+                if (n->IsElement() && n->GetTag() == kTagHead) hit = NodeHitTest::GetNodeAt(n, h, v);
             }
         }
     } else {
-        hit = root->GetNodeAt(h, v);
+        hit = NodeHitTest::GetNodeAt(root, h, v);
     }
     if (hit == nullptr) hit = body != nullptr ? body : root;
     if (skipInserted) {

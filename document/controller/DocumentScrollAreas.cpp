@@ -5,6 +5,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/NestedDocumentView.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeScroller.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "platform/views/LView.h"
@@ -55,12 +56,12 @@ bool Document::ProcessScrollMessage(MessageT message, void* data) {
     switch (message) {
         case msg_ScrollVertical:
             ++mPositionGeneration;
-            scroll->owner->ScrollTo(box->GetHorizontalScrollOffset(), scroll->position);
+            NodeScroller::ScrollTo(*scroll->owner, box->GetHorizontalScrollOffset(), scroll->position);
             scroll->position = box->GetVerticalScrollOffset();
             break;
         case msg_ScrollHorizontal:
             ++mPositionGeneration;
-            scroll->owner->ScrollTo(scroll->position, box->GetVerticalScrollOffset());
+            NodeScroller::ScrollTo(*scroll->owner, scroll->position, box->GetVerticalScrollOffset());
             scroll->position = box->GetHorizontalScrollOffset();
             break;
         case msg_ScrollAskVertical: scroll->position = box->GetVerticalScrollOffset(); break;

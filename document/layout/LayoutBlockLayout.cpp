@@ -23,6 +23,7 @@
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDepth.h"
 #include "document/layout/LayoutDocument.h"
+#include "document/layout/NodeScroller.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -1236,13 +1237,13 @@ void LayoutBlock::InitScrollbars() {
                                   : ContentHeight() + kHorizontalScrollbarHeight);
     mScrollbars = uint8_t((horizontal ? kScrollbarHorizontal : 0) | (vertical ? kScrollbarVertical : 0));
     if (mScrollbars) {
-        mNode->CreateScroller(horizontal, vertical, true);
+        NodeScroller::Create(*mNode, horizontal, vertical, true);
         return;
     }
     // An area a script made to scroll content it hides (no bars) stays with its position.
     ScrollingArea* area = mNode->GetScrollArea();
     if (area && !area->AreBarsVisible()) return;
-    mNode->RemoveScroller();
+    NodeScroller::Remove(*mNode);
     SetVerticalScrollOffset(0);
     SetHorizontalScrollOffset(0);
 }

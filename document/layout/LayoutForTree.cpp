@@ -4,6 +4,7 @@
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodePainter.h"
+#include "document/layout/NodeScroller.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/TreeLayout.h"
 
@@ -44,6 +45,9 @@ public:
 
     void DrawBullet(NodeBullet& bullet, Rect& update) override { NodePainter::DrawBullet(bullet, update); }
     void DrawObject(NodeObject& object, Rect& update) override { NodePainter::DrawObject(object, update); }
+
+    void PlaceScrollArea(Node& node) override { NodeScroller::Place(node); }
+    bool ClickScrollArea(Node& node, const SMouseDownEvent& event) override { return NodeScroller::Click(node, event); }
 
     LView* GetHostView(Node* node) override {
         LayoutDocument* document = LayoutDocument::Of(node);

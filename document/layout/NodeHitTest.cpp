@@ -1,6 +1,8 @@
 // Hit testing: the node painted at a point, in the painting order, what is painted later
 // winning; and whether a box is hit or may paint inside a rectangle.
 
+#include "document/layout/NodeHitTest.h"
+
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeClipper.h"
 #include "document/layout/PaintKinds.h"
@@ -23,7 +25,7 @@ bool IsButton(Node* node) { return node->IsElement() && node->GetTag() == kTagBu
 
 }  // namespace
 
-bool Node::IsNodeVisible(long h, long v, Node* node) {
+bool NodeHitTest::IsNodeVisible(long h, long v, Node* node) {
     if (!node || node->IsHidden()) return false;
     NodeLayoutBox* layout = node->GetLayoutObject();
     LayoutObject* box = layout ? layout->AsLayoutObject() : nullptr;
@@ -48,28 +50,28 @@ bool OnOwnBars(Node* node, long h, long v) {
 
 }  // namespace
 
-Node* Node::GetNodeAt(long h, long v) {
-    if (IsHidden()) return nullptr;
-    if (OnOwnBars(this, h, v)) return this;
+Node* NodeHitTest::GetNodeAt(Node* root, long h, long v) {
+    if (root->IsHidden()) return nullptr;
+    if (OnOwnBars(root, h, v)) return root;
     // The root answers for the canvas around its box.
-    Node* result = IsNodeVisible(h, v, this) || (!GetParent() && IsElement()) ? this : nullptr;
-    auto inside = [this, h, v](Node* candidate) { return NodeClipper::IsInsideNode(candidate, this, h, v); };
+    Node* result = IsNodeVisible(h, v, root) || (!root->GetParent() && root->IsElement()) ? root : nullptr;
+    auto inside = [root, h, v](Node* candidate) { return NodeClipper::IsInsideNode(candidate, root, h, v); };
     auto ask = [&](Node* node) {
         if (!node || !inside(node)) return;
-        if (Node* hit = node->GetNodeAt(h, v); hit && inside(hit)) result = hit;
+        if (Node* hit = GetNodeAt(node, h, v); hit && inside(hit)) result = hit;
     };
 
     // Negative layers.
-    for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+    for (long i = 0, n = root->GetStackContextNodeCount(); i < n; ++i) {
         long level = 0;
-        Node* node = GetStackContextNode(i, &level);
+        Node* node = root->GetStackContextNode(i, &level);
         if (level >= 0) break;
         ask(node);
     }
 
     // Block pass.
     bool inlineContent = false;
-    NodeIterator walk(this, nullptr);
+    NodeIterator walk(root, nullptr);
     Node* node = walk.GetNext();
     while (node) {
         NodeLayoutBox* box = node->GetLayoutObject();
@@ -85,7 +87,7 @@ Node* Node::GetNodeAt(long h, long v) {
         } else if (box->IsTable() || node->IsStackContext()) {
             // A stacking context in the flow (the body) answers for its own layers.
             if (inside(node))
-                if (Node* hit = node->GetNodeAt(h, v)) result = hit;
+                if (Node* hit = GetNodeAt(node, h, v)) result = hit;
             enter = false;
         } else if (box->IsBlock()) {
             if ((node->IsHelperNode() || inside(node)) && IsNodeVisible(h, v, node)) result = node;
@@ -94,18 +96,18 @@ Node* Node::GetNodeAt(long h, long v) {
     }
 
     // Floats.
-    for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i) {
-        Node* f = GetStackContextFloat(i);
+    for (long i = 0, n = root->GetStackContextFloatCount(); i < n; ++i) {
+        Node* f = root->GetStackContextFloat(i);
         if (!f || !inside(f)) continue;
         // Bars of what is hit so far stay in front of a float below them.
         if (result && OnOwnBars(result, h, v)) continue;
-        if (Node* hit = f->GetNodeAt(h, v)) result = hit;
+        if (Node* hit = GetNodeAt(f, h, v)) result = hit;
     }
 
     // Inline pass: replaced elements and inline blocks (the text under the point belongs to
     // the inline container, which answers for itself).
     if (inlineContent) {
-        NodeIterator inlineWalk(this, nullptr);
+        NodeIterator inlineWalk(root, nullptr);
         node = inlineWalk.GetNext();
         while (node) {
             NodeLayoutBox* box = node->GetLayoutObject();
@@ -126,7 +128,7 @@ Node* Node::GetNodeAt(long h, long v) {
             } else if (IsNodeVisible(h, v, node) && inside(node)) {
                 result = node;
                 if (node->IsInlineBlock() && !node->IsReplaced())
-                    if (Node* hit = node->GetNodeAt(h, v); hit && hit != node) result = hit;
+                    if (Node* hit = GetNodeAt(node, h, v); hit && hit != node) result = hit;
                 if (node->IsFormElement()) enter = false;
             }
             node = inlineWalk.GetNext(enter ? 1 : 0, nullptr);
@@ -134,34 +136,34 @@ Node* Node::GetNodeAt(long h, long v) {
     }
 
     // Positioned layer and level-0 contexts, then positive levels.
-    if (StackContextHasPositioned() || IsStackContext()) {
+    if (root->StackContextHasPositioned() || root->IsStackContext()) {
         std::vector<Node*> layer;
-        for (long i = 0, n = GetStackContextPositionedCount(); i < n; ++i)
-            if (Node* p = GetStackContextPositioned(i)) layer.push_back(p);
+        for (long i = 0, n = root->GetStackContextPositionedCount(); i < n; ++i)
+            if (Node* p = root->GetStackContextPositioned(i)) layer.push_back(p);
         const size_t fromPositioned = layer.size();
-        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+        for (long i = 0, n = root->GetStackContextNodeCount(); i < n; ++i) {
             long level = 0;
-            Node* z = GetStackContextNode(i, &level);
+            Node* z = root->GetStackContextNode(i, &level);
             if (level == 0 && z) layer.push_back(z);
         }
         if (fromPositioned != 0 && fromPositioned != layer.size()) {
             std::vector<Node*> ordered;
-            NodeIterator order(this, nullptr);
+            NodeIterator order(root, nullptr);
             for (Node* n = order.GetNext(); n; n = order.GetNext())
                 if (std::find(layer.begin(), layer.end(), n) != layer.end()) ordered.push_back(n);
             layer = ordered;
         }
         for (Node* p : layer) {
             if (!p->IsStackContext() && !inside(p)) continue;
-            if (Node* hit = p->GetNodeAt(h, v); hit && inside(hit)) result = hit;
+            if (Node* hit = GetNodeAt(p, h, v); hit && inside(hit)) result = hit;
         }
     }
-    for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+    for (long i = 0, n = root->GetStackContextNodeCount(); i < n; ++i) {
         long level = 0;
-        Node* z = GetStackContextNode(i, &level);
+        Node* z = root->GetStackContextNode(i, &level);
         if (level < 1 || !z) continue;
         if (!z->IsStackContext() && !inside(z)) continue;
-        if (Node* hit = z->GetNodeAt(h, v); hit && inside(hit)) result = hit;
+        if (Node* hit = GetNodeAt(z, h, v); hit && inside(hit)) result = hit;
     }
     return result;
 }

@@ -1,13 +1,13 @@
 // Overflow scroll areas of elements: made and removed with their layout, scrolled by scripts,
-// the document and the bars, kept over the padding box as the box moves; and the base
-// reaction of a node to a click that reaches it.
+// the document and the bars, kept over the padding box as the box moves.
+
+#include "document/layout/NodeScroller.h"
 
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/TreeDocument.h"
-#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/views/LPane.h"
 
 #include <algorithm>
@@ -36,46 +36,44 @@ void ScrolledExtent(LayoutObject* box, bool withContentHeight, long& width, long
     height = std::max<long>(content, 0) + box->GetPaddingTop() + box->GetPaddingBottom();
 }
 
+void DeleteScrollingArea(ScrollingArea* area) { delete area; }
+
 }  // namespace
 
-void Node::CreateScroller(bool horizontalAlways, bool verticalAlways, bool barsVisible) {
-    RemoveScroller();
-    LayoutObject* box = LayoutObject::Of(this);
+void NodeScroller::Create(Node& node, bool horizontalAlways, bool verticalAlways, bool barsVisible) {
+    node.SetScrollArea(nullptr, nullptr);
+    LayoutObject* box = LayoutObject::Of(&node);
     if (!box) return;
-    LayoutDocument* document = LayoutDocument::Of(this);
+    LayoutDocument* document = LayoutDocument::Of(&node);
     const PaddingBox p = PaddingBoxOf(box);
     // Without memory for it the node simply has no area; scrolling then goes unclamped.
-    mScrollArea = new (std::nothrow) ScrollingArea(document ? document->GetScrollView() : nullptr, this, p.left, p.top,
-                                                   p.width, p.height, horizontalAlways, verticalAlways, barsVisible);
-    if (!mScrollArea) return;
+    auto* area = new (std::nothrow) ScrollingArea(document ? document->GetScrollView() : nullptr, &node, p.left, p.top,
+                                                  p.width, p.height, horizontalAlways, verticalAlways, barsVisible);
+    if (!area) return;
     if (document)
-        if (LListener* listener = document->GetScrollListener()) mScrollArea->AddListener(listener);
-    if (mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kScrollAreas);
+        if (LListener* listener = document->GetScrollListener()) area->AddListener(listener);
+    node.SetScrollArea(area, &DeleteScrollingArea);
     long width = 0, height = 0;
     ScrolledExtent(box, verticalAlways, width, height);
-    mScrollArea->SetScroller(width, height, box->GetHorizontalScrollOffset(), box->GetVerticalScrollOffset());
+    area->SetScroller(width, height, box->GetHorizontalScrollOffset(), box->GetVerticalScrollOffset());
     if (!document || document->IsScrollViewActive())
-        mScrollArea->Activate();
+        area->Activate();
     else
-        mScrollArea->Deactivate();
+        area->Deactivate();
 }
 
-void Node::RemoveScroller() {
-    if (!mScrollArea) return;
-    if (mDocument) mDocument->RemoveFromNodeList(this, DocumentNodeList::kScrollAreas);
-    delete mScrollArea;
-    mScrollArea = nullptr;
-}
+void NodeScroller::Remove(Node& node) { node.SetScrollArea(nullptr, nullptr); }
 
-void Node::ScrollTo(long x, long y) {
-    LayoutObject* box = LayoutObject::Of(this);
+void NodeScroller::ScrollTo(Node& node, long x, long y) {
+    LayoutObject* box = LayoutObject::Of(&node);
     if (!box) return;
     if (x == box->GetHorizontalScrollOffset() && y == box->GetVerticalScrollOffset()) return;
-    if (!mScrollArea) CreateScroller(true, true, false);
-    if (mScrollArea && mScrollArea->AreBarsVisible()) {
+    if (!node.GetScrollArea()) Create(node, true, true, false);
+    ScrollingArea* area = node.GetScrollArea();
+    if (area && area->AreBarsVisible()) {
         long width = 0, height = 0, left = 0, top = 0, visibleWidth = 0, visibleHeight = 0;
-        ScrolledExtent(box, mScrollArea->IsVerticalAllowed(), width, height);
-        mScrollArea->GetContentRect(left, top, visibleWidth, visibleHeight);
+        ScrolledExtent(box, area->IsVerticalAllowed(), width, height);
+        area->GetContentRect(left, top, visibleWidth, visibleHeight);
         x = std::clamp<long>(x, 0, std::max<long>(width - visibleWidth, 0));
         y = std::clamp<long>(y, 0, std::max<long>(height - visibleHeight, 0));
     }
@@ -85,34 +83,22 @@ void Node::ScrollTo(long x, long y) {
     if (x == box->GetHorizontalScrollOffset() && y == box->GetVerticalScrollOffset()) return;
     box->SetHorizontalScrollOffset(int32_t(x));
     box->SetVerticalScrollOffset(int32_t(y));
-    if (mScrollArea) mScrollArea->SetScroller(x, y);
-    if (LayoutDocument* document = LayoutDocument::Of(this)) document->ElementScrolled(this);
-    Refresh(true);
+    if (area) area->SetScroller(x, y);
+    if (LayoutDocument* document = LayoutDocument::Of(&node)) document->ElementScrolled(&node);
+    node.Refresh(true);
 }
 
-void Node::UpdateControl() {
-    if (!mScrollArea) return;
-    LayoutObject* box = LayoutObject::Of(this);
-    if (!box) return;
+void NodeScroller::Place(Node& node) {
+    ScrollingArea* area = node.GetScrollArea();
+    LayoutObject* box = LayoutObject::Of(&node);
+    if (!area || !box) return;
     const PaddingBox p = PaddingBoxOf(box);
     long left = 0, top = 0, width = 0, height = 0;
-    mScrollArea->GetContentRect(left, top, width, height);
-    mScrollArea->MoveBy(p.left - left, p.top - top);
+    area->GetContentRect(left, top, width, height);
+    area->MoveBy(p.left - left, p.top - top);
 }
 
-bool Node::ClickSelf(const SMouseDownEvent& event) {
-    if (event.macEvent.modifiers & controlKey) return false;
-    if (mScrollArea && mScrollArea->Click(event.whereLocal, event.macEvent.modifiers)) return true;
-    if (IsLink()) return false;
-    Node* parent = GetParent();
-    if (!parent) return false;
-    if (!IsElement() || IsHelperNode()) return parent->ClickSelf(event);
-    // An element answers through the label around it, if any.
-    for (Node* up = parent; up; up = up->GetParent()) {
-        if (!up->IsElement() || !up->GetParent()) return false;
-        if (up->GetTag() == kTagLabel) return up->ClickSelf(event);
-        LayoutObject* box = LayoutObject::Of(up);
-        if (up->IsPositioned() || (box && (box->IsTableCell() || box->IsFloating()))) return false;
-    }
-    return false;
+bool NodeScroller::Click(Node& node, const SMouseDownEvent& event) {
+    ScrollingArea* area = node.GetScrollArea();
+    return area && area->Click(event.whereLocal, event.macEvent.modifiers);
 }

@@ -80,7 +80,7 @@ void ReleaseBackgroundImage(Node* node) {
 Node::~Node() {
     NodeRef::Release(mNodeReference);
     ReleaseBackgroundImage(this);
-    RemoveScroller();
+    SetScrollArea(nullptr, nullptr);
     // A node that was ever on one of the document's lists is taken off them even when it never
     // had a parent (a copy deleted before insertion); the rest of the detached nodes skip it.
     if (mDocument && (mParent || mFirstChild || HasFlag(kFlagInNodeList))) mDocument->RemoveNode(this);

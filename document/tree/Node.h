@@ -251,23 +251,18 @@ public:
     void DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, short width, short style,
                         const CSS2Color* colour, short startNeighbour, short endNeighbour, const ColorList* colours);
     void DrawOutline(Rect& update);
-    // Whether the node's own box is hit at (h, v); whether it may paint inside `update`.
-    static bool IsNodeVisible(long h, long v, Node* node);
+    // Whether the node's own box may paint inside `update`. (Hit testing is layout's:
+    // NodeHitTest.)
     static bool IsNodeVisible(Rect& update, Node* node);
-    // The deepest node painted at (h, v) (what is painted later wins), or null.
-    virtual Node* GetNodeAt(long h, long v);
 
-    // ---- Overflow scroll areas (document/layout/NodeScroll.cpp) ----
-    // The element's own scroll area (owned), null without one. CreateScroller replaces it with
-    // one over the padding box: whether each bar is always shown and whether the bars are
-    // visible; it joins the document's list of scroll areas while it exists.
+    // ---- Overflow scroll areas ----
+    // The element's own scroll area (owned), null without one. Layout makes, places and
+    // scrolls it (NodeScroller); the node is on the document's list of scroll areas while it
+    // has one, and deletes it with the deleter that came with it. SetScrollArea replaces the
+    // area (null removes it).
     ScrollingArea* GetScrollArea() const { return mScrollArea; }
-    void CreateScroller(bool horizontalAlways, bool verticalAlways, bool barsVisible);
-    void RemoveScroller();
-    // Scrolls the content (an area without bars is made for an element that has none);
-    // positions are kept within the scroll range while the area shows bars.
-    void ScrollTo(long x, long y);
-    // Moves the scroll area to the padding box's current origin.
+    void SetScrollArea(ScrollingArea* area, void (*deleter)(ScrollingArea*));
+    // Moves the scroll area to the padding box's current origin (layout places it).
     virtual void UpdateControl();
     // A click that reaches the node: its scroll bars, else a label around it; false when the
     // node does not take it (a control-click, a link, which the document follows).
@@ -406,7 +401,7 @@ protected:
     bool mIgnoredObjectTags = false;
     bool mLineHeightNormal = true;         // valid while kFlagLineHeightCached is set
     int32_t mNodeReference = 0;            // the NodeRef slot, 0 until one is made
-    ScrollingArea* mScrollArea = nullptr;  // owned; see CreateScroller
+    ScrollingArea* mScrollArea = nullptr;  // owned; see SetScrollArea
 
 private:
     void DestroySubtree();

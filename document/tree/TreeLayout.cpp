@@ -16,6 +16,9 @@ void TreeLayout::PlaceContent(Node*, Node*, Point) {}
 void TreeLayout::DrawBullet(NodeBullet&, Rect&) {}
 void TreeLayout::DrawObject(NodeObject&, Rect&) {}
 
+void TreeLayout::PlaceScrollArea(Node&) {}
+bool TreeLayout::ClickScrollArea(Node&, const SMouseDownEvent&) { return false; }
+
 LView* TreeLayout::GetHostView(Node*) { return nullptr; }
 Point TreeLayout::GetHostOffset(Node*) { return Point{}; }
 void TreeLayout::GetViewSize(Node*, int32_t& width, int32_t& height) { width = height = 0; }

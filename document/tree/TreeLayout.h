@@ -16,6 +16,7 @@ class LView;
 class NodeBullet;
 class NodeObject;
 class StyleObject;
+struct SMouseDownEvent;
 
 class TreeLayout {
 public:
@@ -36,6 +37,12 @@ public:
     // an embedded object's content.
     virtual void DrawBullet(NodeBullet& bullet, Rect& update);
     virtual void DrawObject(NodeObject& object, Rect& update);
+
+    // ---- Scroll areas ----
+    // Moves the node's scroll area to its padding box's current origin.
+    virtual void PlaceScrollArea(Node& node);
+    // A click on the node's scroll area: true when its bars took it.
+    virtual bool ClickScrollArea(Node& node, const SMouseDownEvent& event);
 
     // ---- The page's view ----
     // The view controls of the node's page live in (null when the page is not shown), where

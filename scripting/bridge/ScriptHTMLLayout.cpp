@@ -5,6 +5,7 @@
 
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeScroller.h"
 #include "document/style/CSS2Properties.h"
 #include "document/style/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
@@ -195,8 +196,8 @@ void HTMLAnswerer::Scroll(MessageT message) {
                     view->ScrollDocument(mDocument, std::max(horizontal ? mBlock.offset : pageLeft, 0),
                                          std::max(horizontal ? pageTop : mBlock.offset, 0));
             } else {
-                node->ScrollTo(horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
-                               horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
+                NodeScroller::ScrollTo(*node, horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
+                                       horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
             }
             return;
         }

@@ -2,6 +2,7 @@
 // double and 3-D styles, mitred ends, colour lists, and lines far longer than what is shown.
 
 #include "document/layout/NodeClipper.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/style/CSSValue.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
@@ -194,7 +195,7 @@ TEST(CanvasPaint, TheRootOrElseTheBodyBackgroundCoversTheView) {
         Rect update{0, 0, 300, 400};
         root->Draw(update);
         EXPECT_EQ(canvas.GetPixel(c.h, c.v), c.colour) << c.style << " at " << c.h << "," << c.v;
-        EXPECT_EQ(root->GetNodeAt(200, 250), root);
+        EXPECT_EQ(NodeHitTest::GetNodeAt(root, 200, 250), root);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeScroller.h"
 #include "document/tree/Node.h"
 #include "tests/platform/PinnedFonts.h"
 
@@ -57,7 +58,7 @@ TEST(ScrolledStaticPosition, AnAbsoluteBoxFollowsTheContentItsAncestorScrolled) 
     };
     for (const Case& c : {Case{0, 30, 10, 70}, Case{25, 50, -15, 50}, Case{0, 0, 10, 100}}) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        scroller->ScrollTo(c.x, c.y);
+        NodeScroller::ScrollTo(*scroller, c.x, c.y);
         ASSERT_EQ(LayoutObject::Of(scroller)->GetVerticalScrollOffset(), c.y);
         layOutAgain();
         EXPECT_EQ(box->GetLeft(), c.left);

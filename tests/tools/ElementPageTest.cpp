@@ -5,6 +5,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeIterator.h"
@@ -209,9 +210,9 @@ TEST(MarqueePage, ContentMovesByTheAmountEachStep) {
     EXPECT_EQ(contentLeft(), 50);
     // Painted and hit where it moved to: its text at 50..80, the marquee's own box elsewhere.
     const long row = box->GetContentTop() + box->GetVerticalOffset(true) + 5;
-    Node* hit = page.Root()->GetNodeAt(box->GetContentLeft() + 55, row);
+    Node* hit = NodeHitTest::GetNodeAt(page.Root(), box->GetContentLeft() + 55, row);
     EXPECT_TRUE(hit && hit != scroll) << "the moved text";
-    EXPECT_EQ(page.Root()->GetNodeAt(box->GetContentLeft() + 5, row), scroll);
+    EXPECT_EQ(NodeHitTest::GetNodeAt(page.Root(), box->GetContentLeft() + 5, row), scroll);
 
     if (slide->GetMotion().newPass) StepMarquee(slide, 1);
     LayoutObject* slideBox = LayoutObject::Of(slide);

@@ -1,6 +1,7 @@
 // Hit testing on laid-out pages: what is painted later wins, and clipping hides what it clips.
 
 #include "document/controller/Document.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
@@ -26,7 +27,7 @@ public:
     // The id of the element hit at (h, v), "" for none.
     std::string At(long h, long v) const {
         Node* root = const_cast<HeadlessPage&>(mPage).GetDocument().GetRootNode();
-        Node* hit = root ? root->GetNodeAt(h, v) : nullptr;
+        Node* hit = root ? NodeHitTest::GetNodeAt(root, h, v) : nullptr;
         while (hit && !hit->IsElement()) hit = hit->GetParent();
         NodeAttr* id = hit ? hit->GetAttribute("id") : nullptr;
         if (!id || !id->GetSourceValue()) return hit ? "<no id>" : "";

@@ -5,6 +5,8 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeHitTest.h"
+#include "document/layout/NodeScroller.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
@@ -53,7 +55,7 @@ public:
             if (n->IsElement() && IdOf(n) == id) return n;
         return nullptr;
     }
-    std::string At(long h, long v) { return IdOf(Root() ? Root()->GetNodeAt(h, v) : nullptr); }
+    std::string At(long h, long v) { return IdOf(Root() ? NodeHitTest::GetNodeAt(Root(), h, v) : nullptr); }
     std::unique_ptr<GrafPort> Draw() {
         auto canvas = std::make_unique<GrafPort>(200, 100);
         StPortSaver saver;
@@ -98,9 +100,9 @@ TEST(ScrollArea, DrawsScrolledContentUnderItsBars) {
     EXPECT_TRUE(automatic->GetScrollArea()->HasVerticalBar());
     EXPECT_EQ(page.Find("hidden")->GetScrollArea(), nullptr);
 
-    scroller->ScrollTo(30, 40);
-    automatic->ScrollTo(0, 12);
-    page.Find("hidden")->ScrollTo(20, 10);
+    NodeScroller::ScrollTo(*scroller, 30, 40);
+    NodeScroller::ScrollTo(*automatic, 0, 12);
+    NodeScroller::ScrollTo(*page.Find("hidden"), 20, 10);
     std::unique_ptr<GrafPort> got = page.Draw();
     const std::string golden = ScrollFixtures() + "/tests/fixtures/paint/scroll.png";
     if (std::getenv("TOLM_WRITE_GOLDENS")) {
@@ -119,7 +121,7 @@ TEST(ScrollArea, HitsScrolledContentAndBars) {
     // Padding box: 9..107 across, 9..87 down; content from 13, 13. "tall" starts 40 lower.
     EXPECT_EQ(page.At(20, 20), "wide");
     EXPECT_EQ(page.At(20, 60), "tall");
-    scroller->ScrollTo(0, 40);
+    NodeScroller::ScrollTo(*scroller, 0, 40);
     EXPECT_EQ(page.At(20, 20), "tall");  // scrolled up under the point
     EXPECT_EQ(page.At(80, 20), "s");     // beside the narrow child: the scroller's own box
     const Rect vertical = scroller->GetScrollArea()->GetVerticalBarRect();
@@ -147,7 +149,7 @@ TEST(ScrollArea, ScriptScrollingStaysInRange) {
         {LONG_MAX, LONG_MIN, 168 - width, 0},
     };
     for (const Case& c : cases) {
-        scroller->ScrollTo(c.x, c.y);
+        NodeScroller::ScrollTo(*scroller, c.x, c.y);
         EXPECT_EQ(box->GetHorizontalScrollOffset(), c.wantX) << c.x;
         EXPECT_EQ(box->GetVerticalScrollOffset(), c.wantY) << c.y;
         EXPECT_EQ(scroller->GetScrollArea()->GetHorizontalPosition(), c.wantX);
@@ -155,12 +157,12 @@ TEST(ScrollArea, ScriptScrollingStaysInRange) {
     }
     // The same position again changes nothing (no scroll is counted).
     const int32_t generation = page.GetDocument().GetPositionGeneration();
-    scroller->ScrollTo(box->GetHorizontalScrollOffset(), box->GetVerticalScrollOffset());
+    NodeScroller::ScrollTo(*scroller, box->GetHorizontalScrollOffset(), box->GetVerticalScrollOffset());
     EXPECT_EQ(page.GetDocument().GetPositionGeneration(), generation);
 
     // An element that hides its overflow gets an area without bars, and no clamping.
     Node* hidden = page.Find("hidden");
-    hidden->ScrollTo(500, 7);
+    NodeScroller::ScrollTo(*hidden, 500, 7);
     ASSERT_NE(hidden->GetScrollArea(), nullptr);
     EXPECT_FALSE(hidden->GetScrollArea()->AreBarsVisible());
     EXPECT_EQ(page.Box("hidden")->GetHorizontalScrollOffset(), 500);
