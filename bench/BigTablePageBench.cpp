@@ -14,6 +14,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
@@ -100,7 +101,7 @@ void BM_Ours_FirstRows(benchmark::State& state) {
             StPortSaver saver;
             SetPort(&canvas);
             Rect update{0, 0, kHeight, kWidth};
-            if (Node* root = document.GetRootNode()) root->Draw(update);
+            if (Node* root = document.GetRootNode()) NodePainter::Draw(root, update);
         }
         state.PauseTiming();
         if (!page->Finish(300, failure)) {

@@ -14,6 +14,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "foundation/UnicodeText.h"
@@ -77,7 +78,7 @@ void DrawFirstScreen(HeadlessPage& page, GrafPort& canvas) {
     StPortSaver saver;
     SetPort(&canvas);
     Rect update{0, 0, kHeight, kWidth};
-    if (Node* root = page.GetDocument().GetRootNode()) root->Draw(update);
+    if (Node* root = page.GetDocument().GetRootNode()) NodePainter::Draw(root, update);
 }
 
 bool LoadAndDraw(HeadlessPage& page, const RealPage& real, GrafPort& canvas, benchmark::State& state) {

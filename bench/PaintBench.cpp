@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/tree/Node.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
@@ -80,7 +81,7 @@ void BM_Ours_DrawLongPageInTiles(benchmark::State& state) {
             SetOrigin(0, top);
             Rect update{top, 0, top + kHeight, kWidth};
             ClipRect(&update);
-            p.root->Draw(update);
+            NodePainter::Draw(p.root, update);
             ++tiles;
         }
     }

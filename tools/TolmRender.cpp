@@ -25,6 +25,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "document/layout/NodePainter.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/settings/Preferences.h"
@@ -116,7 +117,7 @@ std::string RenderPage(const View& view, const std::string& input, const std::st
         StPortSaver saver;
         SetPort(&canvas);
         Rect update{0, 0, int32_t(view.height), int32_t(view.width)};
-        root->Draw(update);
+        NodePainter::Draw(root, update);
     }
     if (canvas.WritePNG(output) != noErr) return "cannot write " + output;
     if (oneColour != nullptr) {

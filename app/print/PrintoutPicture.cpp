@@ -5,6 +5,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/PrintView.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/PaintSettings.h"
 #include "document/tree/Node.h"
 #include "platform/graphics/QuickDraw.h"
@@ -142,7 +143,7 @@ void PrintoutPicture::PrintPanel(int page, const PrintHeaderFooter* texts) {
         ClipRect(&area);
         section->copy->SetScrollPosition(0, start);
         PaintSettings::SetPrinting(true);
-        root->Draw(area);
+        NodePainter::Draw(root, area);
         PaintSettings::SetPrinting(false);
         port->SetOrigin(saved.left, saved.top);
     }

@@ -18,6 +18,7 @@
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
@@ -758,7 +759,7 @@ void BrowserArea::DrawArea(const Rect& inArea) {
     if (!mDocument) return;
     if (Node* root = mDocument->GetRootNode()) {
         Rect update = inArea;
-        root->Draw(update);
+        NodePainter::Draw(root, update);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/FramesetGeometry.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -437,7 +438,7 @@ void FrameView::DrawSelf() {
         RGBForeColor(&black);
         if (Node* root = mDocument != nullptr ? mDocument->GetRootNode() : nullptr) {
             Rect update = area;
-            root->Draw(update);
+            NodePainter::Draw(root, update);
         }
     }
     mScroller->DrawSelf();

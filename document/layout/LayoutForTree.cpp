@@ -43,6 +43,7 @@ public:
                                int32_t(std::clamp<int64_t>(dy, INT32_MIN / 2, INT32_MAX / 2)));
     }
 
+    void DrawBox(Node& node, Rect& update) override { NodePainter::DrawBox(&node, update); }
     void DrawBullet(NodeBullet& bullet, Rect& update) override { NodePainter::DrawBullet(bullet, update); }
     void DrawObject(NodeObject& object, Rect& update) override { NodePainter::DrawObject(object, update); }
 

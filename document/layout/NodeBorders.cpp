@@ -5,6 +5,7 @@
 
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/PaintSettings.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
@@ -68,31 +69,35 @@ bool DrawFieldsetBorder(Node* node, Rect& update, long top, long left, long bott
     if (T != 0) {
         const long gapLeft = std::max(left, contentLeft - 5), gapRight = std::min(right - 1, contentLeft + width + 4);
         if (gapLeft > left)
-            node->DrawBorderLine(update, top, left, top, gapLeft, T, style->GetBorderStyleTop(),
-                                 style->GetBorderColorTop(), L, 0, style->GetBorderColorsTop());
+            NodePainter::DrawBorderLine(node, update, top, left, top, gapLeft, T, style->GetBorderStyleTop(),
+                                        style->GetBorderColorTop(), L, 0, style->GetBorderColorsTop());
         if (gapRight < right - 1)
-            node->DrawBorderLine(update, top, gapRight, top, right - 1, T, style->GetBorderStyleTop(),
-                                 style->GetBorderColorTop(), 0, R, style->GetBorderColorsTop());
+            NodePainter::DrawBorderLine(node, update, top, gapRight, top, right - 1, T, style->GetBorderStyleTop(),
+                                        style->GetBorderColorTop(), 0, R, style->GetBorderColorsTop());
     }
     if (B != 0)
-        node->DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-B), style->GetBorderStyleBottom(),
-                             style->GetBorderColorBottom(), L, R, style->GetBorderColorsBottom());
+        NodePainter::DrawBorderLine(node, update, bottom - 1, left, bottom - 1, right - 1, short(-B),
+                                    style->GetBorderStyleBottom(), style->GetBorderColorBottom(), L, R,
+                                    style->GetBorderColorsBottom());
     if (drawLeft && L != 0)
-        node->DrawBorderLine(update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(),
-                             style->GetBorderColorLeft(), T, B, style->GetBorderColorsLeft());
+        NodePainter::DrawBorderLine(node, update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(),
+                                    style->GetBorderColorLeft(), T, B, style->GetBorderColorsLeft());
     if (drawRight && R != 0)
-        node->DrawBorderLine(update, top, right - 1, bottom - 1, right - 1, short(-R), style->GetBorderStyleRight(),
-                             style->GetBorderColorRight(), T, B, style->GetBorderColorsRight());
+        NodePainter::DrawBorderLine(node, update, top, right - 1, bottom - 1, right - 1, short(-R),
+                                    style->GetBorderStyleRight(), style->GetBorderColorRight(), T, B,
+                                    style->GetBorderColorsRight());
     return true;
 }
 
 }  // namespace
 
-void Node::DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft, bool drawRight) {
-    if (GetTag() == kTagFieldset && DrawFieldsetBorder(this, update, top, left, bottom, right, drawLeft, drawRight))
+void NodePainter::DrawBorder(Node* self, Rect& update, long top, long left, long bottom, long right, bool drawLeft,
+                             bool drawRight) {
+    if (self->GetTag() == kTagFieldset &&
+        DrawFieldsetBorder(self, update, top, left, bottom, right, drawLeft, drawRight))
         return;
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    LayoutObject* box = LayoutObject::Of(this);
+    LayoutProperties* style = self->GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(self);
     if (!style || !box || !MeetsBand(update, top, left, bottom, right)) return;
     // Block boxes keep their used widths; inline boxes have none and take the style's.
     const bool block = box->AsBlock() != nullptr;
@@ -101,7 +106,7 @@ void Node::DrawBorder(Rect& update, long top, long left, long bottom, long right
         if (!block)
             w = !value || borderStyle == kCSSValueNone || borderStyle == kCSSValueHidden || borderStyle == 0
                     ? 0
-                    : GetPixels(*value, 0);
+                    : self->GetPixels(*value, 0);
         return short(std::clamp<long>(w, 0, kMaxBorderWidth));
     };
     const short T = width(box->GetBorderTop(), style->GetBorderWidthTop(), style->GetBorderStyleTop());
@@ -109,21 +114,22 @@ void Node::DrawBorder(Rect& update, long top, long left, long bottom, long right
     const short B = width(box->GetBorderBottom(), style->GetBorderWidthBottom(), style->GetBorderStyleBottom());
     const short R = width(box->GetBorderRight(), style->GetBorderWidthRight(), style->GetBorderStyleRight());
     if (T != 0)
-        DrawBorderLine(update, top, left, top, right - 1, T, style->GetBorderStyleTop(), style->GetBorderColorTop(), L,
-                       R, style->GetBorderColorsTop());
+        DrawBorderLine(self, update, top, left, top, right - 1, T, style->GetBorderStyleTop(),
+                       style->GetBorderColorTop(), L, R, style->GetBorderColorsTop());
     if (B != 0)
-        DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-B), style->GetBorderStyleBottom(),
+        DrawBorderLine(self, update, bottom - 1, left, bottom - 1, right - 1, short(-B), style->GetBorderStyleBottom(),
                        style->GetBorderColorBottom(), L, R, style->GetBorderColorsBottom());
     if (drawLeft && L != 0)
-        DrawBorderLine(update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(), style->GetBorderColorLeft(),
-                       T, B, style->GetBorderColorsLeft());
+        DrawBorderLine(self, update, top, left, bottom - 1, left, L, style->GetBorderStyleLeft(),
+                       style->GetBorderColorLeft(), T, B, style->GetBorderColorsLeft());
     if (drawRight && R != 0)
-        DrawBorderLine(update, top, right - 1, bottom - 1, right - 1, short(-R), style->GetBorderStyleRight(),
+        DrawBorderLine(self, update, top, right - 1, bottom - 1, right - 1, short(-R), style->GetBorderStyleRight(),
                        style->GetBorderColorRight(), T, B, style->GetBorderColorsRight());
 }
 
-void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, short width, short style,
-                          const CSS2Color* colour, short startNeighbour, short endNeighbour, const ColorList* colours) {
+void NodePainter::DrawBorderLine(Node* self, Rect& update, long y1, long x1, long y2, long x2, short width, short style,
+                                 const CSS2Color* colour, short startNeighbour, short endNeighbour,
+                                 const ColorList* colours) {
     if (width == 0 || style == kCSSValueNone || style == kCSSValueHidden) return;
     const long w = std::min<long>(std::abs(long(width)), kMaxBorderWidth);
     const long d = width > 0 ? 1 : -1;
@@ -145,10 +151,10 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
     if (colours && colours->empty()) colours = nullptr;
 
     // The colour.
-    RGBColor rgb = PaintSettings::TextColor(this);
+    RGBColor rgb = PaintSettings::TextColor(self);
     bool invert = false;
     if (colour) {
-        switch (PaintSettings::ResolveColor(this, *colour, rgb)) {
+        switch (PaintSettings::ResolveColor(self, *colour, rgb)) {
             case PaintSettings::kColorTransparent:
                 if (!colours) return;
                 break;
@@ -156,7 +162,7 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
                 invert = true;
                 rgb = PaintSettings::InvertColor();
                 break;
-            case PaintSettings::kColorNone: rgb = PaintSettings::TextColor(this); break;
+            case PaintSettings::kColorNone: rgb = PaintSettings::TextColor(self); break;
             case PaintSettings::kColorRGB: break;
         }
     }
@@ -210,7 +216,7 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
         } else if (colours && !threeD) {
             const CSS2Color& entry = (*colours)[std::min<size_t>(size_t(i), colourCount - 1)];
             RGBColor rowColour = rgb;
-            const PaintSettings::ColorKind kind = PaintSettings::ResolveColor(this, entry, rowColour);
+            const PaintSettings::ColorKind kind = PaintSettings::ResolveColor(self, entry, rowColour);
             if (kind == PaintSettings::kColorTransparent) continue;
             if (kind == PaintSettings::kColorRGB && !black) RGBForeColor(&rowColour);
         }
@@ -252,27 +258,27 @@ void Node::DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, shor
     PenMode(patCopy);
 }
 
-void Node::DrawOutline(Rect& update) {
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
+void NodePainter::DrawOutline(Node* self, Rect& update) {
+    LayoutProperties* style = self->GetLayoutPropertiesIfAny();
     if (!style) return;
     const int16_t outlineStyle = style->GetOutlineStyle();
     if (outlineStyle == kCSSValueNone || outlineStyle == kCSSValueHidden || outlineStyle == 0) return;
     const CSS2Unit* widthValue = style->GetOutlineWidth();
-    const long w = std::min<long>(widthValue ? GetPixels(*widthValue, 0) : 1, kMaxBorderWidth);
+    const long w = std::min<long>(widthValue ? self->GetPixels(*widthValue, 0) : 1, kMaxBorderWidth);
     if (w < 1) return;
-    LayoutObject* box = LayoutObject::Of(this);
+    LayoutObject* box = LayoutObject::Of(self);
     if (!box) return;
     const CSS2Color* set = style->GetOutlineColor();
     CSS2Color colour = set ? *set : CSS2Color{kCSSValueInvert, 0, 0, 0};
-    if (GetDisplayComputedType() == kDisplayInline && !IsReplaced()) {
+    if (self->GetDisplayComputedType() == kDisplayInline && !self->IsReplaced()) {
         // An inline element's outline is a frame w wide around the boxes it has on its lines.
         TextLayoutObject* text = box->GetTextLayout(0);
         if (!text) return;
         RgnHandle outer = NewRgn();
         RgnHandle inner = NewRgn();
-        if (text->GetRegion(this, outer, w) && text->GetRegion(this, inner, 0)) {
+        if (text->GetRegion(self, outer, w) && text->GetRegion(self, inner, 0)) {
             DiffRgn(outer, inner, inner);
-            PaintSettings::PaintOutlineRegion(this, colour, inner);
+            PaintSettings::PaintOutlineRegion(self, colour, inner);
         }
         DisposeRgn(outer);
         DisposeRgn(inner);
@@ -292,14 +298,16 @@ void Node::DrawOutline(Rect& update) {
         SetRectRgn(frame, left, top, right, bottom);
         SetRectRgn(hole, left + w, top + w, right - w, bottom - w);
         DiffRgn(frame, hole, frame);
-        PaintSettings::PaintOutlineRegion(this, colour, frame);
+        PaintSettings::PaintOutlineRegion(self, colour, frame);
         DisposeRgn(frame);
         DisposeRgn(hole);
         return;
     }
     const short sw = short(w);
-    DrawBorderLine(update, top, left, top, right - 1, sw, outlineStyle, &colour, sw, sw, nullptr);
-    DrawBorderLine(update, bottom - 1, left, bottom - 1, right - 1, short(-sw), outlineStyle, &colour, sw, sw, nullptr);
-    DrawBorderLine(update, top, left, bottom - 1, left, sw, outlineStyle, &colour, sw, sw, nullptr);
-    DrawBorderLine(update, top, right - 1, bottom - 1, right - 1, short(-sw), outlineStyle, &colour, sw, sw, nullptr);
+    DrawBorderLine(self, update, top, left, top, right - 1, sw, outlineStyle, &colour, sw, sw, nullptr);
+    DrawBorderLine(self, update, bottom - 1, left, bottom - 1, right - 1, short(-sw), outlineStyle, &colour, sw, sw,
+                   nullptr);
+    DrawBorderLine(self, update, top, left, bottom - 1, left, sw, outlineStyle, &colour, sw, sw, nullptr);
+    DrawBorderLine(self, update, top, right - 1, bottom - 1, right - 1, short(-sw), outlineStyle, &colour, sw, sw,
+                   nullptr);
 }

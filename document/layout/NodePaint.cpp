@@ -8,6 +8,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutTable.h"
 #include "document/layout/NodeClipper.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/PaintImage.h"
 #include "document/layout/PaintKinds.h"
 #include "document/layout/PaintSettings.h"
@@ -48,7 +49,7 @@ bool IsBody(Node* node) { return node->IsElement() && node->GetTag() == kTagBody
 // Draws a descendant inside a clipper from this node.
 void DrawClipped(Node* self, Node* child, Rect& update) {
     NodeClipper clipper(update, child->GetParent(), self, true);
-    child->Draw(update);
+    NodePainter::Draw(child, update);
 }
 
 // Stacking contexts of negative level, in their order. skipBody: the body paints its html
@@ -259,7 +260,8 @@ void DrawCanvas(Node* root, Rect& update) {
     Node* owner = CanvasBackgroundOwner(root);
     LayoutProperties* style = owner->GetLayoutPropertiesIfAny();
     if (style && Meets(update, canvas.top, canvas.left, canvas.bottom, canvas.right)) {
-        owner->DrawBGColor(update, canvas.top, canvas.left, canvas.bottom, canvas.right, style->GetBackgroundColor());
+        NodePainter::DrawBGColor(owner, update, canvas.top, canvas.left, canvas.bottom, canvas.right,
+                                 style->GetBackgroundColor());
         PaintImage* picture = PaintImage::ForBackground(owner, 0);
         if (picture && !(PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages())) {
             Edges area = view;
@@ -281,44 +283,44 @@ void DrawCanvas(Node* root, Rect& update) {
 
 }  // namespace
 
-void Node::Draw(Rect& update) {
+void NodePainter::Draw(Node* self, Rect& update) {
     // The root paints the canvas under everything, whatever its display.
-    if (!GetParent() && IsElement() && !HasFlag(kFlagBeingDrawn)) DrawCanvas(this, update);
-    NodeLayoutBox* layoutBox = GetLayoutObject();
+    if (!self->GetParent() && self->IsElement() && !self->HasFlag(Node::kFlagBeingDrawn)) DrawCanvas(self, update);
+    NodeLayoutBox* layoutBox = self->GetLayoutObject();
     if (layoutBox && layoutBox->IsTable()) {
-        DrawTableContent(update);
+        DrawTableContent(self, update);
         return;
     }
-    if (IsHidden() || !IsElement() || !layoutBox) return;
+    if (self->IsHidden() || !self->IsElement() || !layoutBox) return;
     LayoutObject* box = layoutBox->AsLayoutObject();
     if (!box) return;
 
-    const bool outOfFlow = HasFlag(kFlagHasFloats) || HasFlag(kFlagHasPositioned);
+    const bool outOfFlow = self->HasFlag(Node::kFlagHasFloats) || self->HasFlag(Node::kFlagHasPositioned);
     // The root paints the canvas, which is everywhere.
-    const bool visible = IsNodeVisible(update, this) || !GetParent();
-    Node* first = GetFirstChild();
-    const bool marker = first && first->HasFlag(kFlagOutsideListMarker);
+    const bool visible = IsNodeVisible(update, self) || !self->GetParent();
+    Node* first = self->GetFirstChild();
+    const bool marker = first && first->HasFlag(Node::kFlagOutsideListMarker);
     const bool pureInline = box->IsInline() && !box->IsBlock() && !box->IsTable();
     bool paintSelf = true;
     if (pureInline) {
-        const bool relative = !IsReplaced() && box->GetPositionKind() == LayoutObject::kPositionRelative;
-        paintSelf = IsReplaced() || outOfFlow || marker || relative;
+        const bool relative = !self->IsReplaced() && box->GetPositionKind() == LayoutObject::kPositionRelative;
+        paintSelf = self->IsReplaced() || outOfFlow || marker || relative;
     }
     if (!outOfFlow && !visible && !marker && !pureInline) return;
-    if (!VisibleByStyle(this)) paintSelf = false;
-    const bool beingDrawn = HasFlag(kFlagBeingDrawn);
+    if (!VisibleByStyle(self)) paintSelf = false;
+    const bool beingDrawn = self->HasFlag(Node::kFlagBeingDrawn);
 
     NodeClipper clipper(update, nullptr, nullptr, false);
-    if (IsPositioned()) clipper.SetClip(update, this, this, false);
-    if (paintSelf && !beingDrawn) DrawSelf(update);
-    clipper.SetClip(update, this, this, true);
+    if (self->IsPositioned()) clipper.SetClip(update, self, self, false);
+    if (paintSelf && !beingDrawn) self->DrawSelf(update);
+    clipper.SetClip(update, self, self, true);
 
-    if (IsStackContext()) DrawNegativeLayers(this, update, beingDrawn);
+    if (self->IsStackContext()) DrawNegativeLayers(self, update, beingDrawn);
 
     if (!beingDrawn) {
         // Block pass.
         bool inlineContent = false;
-        NodeIterator walk(this, nullptr);
+        NodeIterator walk(self, nullptr);
         Node* node = walk.GetNext();
         while (node) {
             NodeLayoutBox* nodeBox = node->GetLayoutObject();
@@ -329,30 +331,30 @@ void Node::Draw(Rect& update) {
                 enter = false;
             } else if (nodeBox->IsTable() || node->IsStackContext()) {
                 // A stacking context in the flow (the body) paints its own layers: whole.
-                if (IsNodeVisible(update, node) || node->IsStackContext()) DrawClipped(this, node, update);
+                if (IsNodeVisible(update, node) || node->IsStackContext()) DrawClipped(self, node, update);
                 enter = false;
             } else if (IsInlineContent(node)) {
                 inlineContent = true;
             } else if (nodeBox->IsBlock()) {
                 if (IsNodeVisible(update, node) && VisibleByStyle(node)) {
-                    NodeClipper inner(update, node->GetParent(), this, true);
+                    NodeClipper inner(update, node->GetParent(), self, true);
                     node->DrawSelf(update);
-                    node->DrawSelfFinish(update);
+                    DrawSelfFinish(node, update);
                 }
             }
             node = walk.GetNext(enter ? 1 : 0, nullptr);
         }
 
         // Float pass.
-        if (StackContextHasFloats()) {
-            for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i)
-                if (Node* f = GetStackContextFloat(i)) DrawClipped(this, f, update);
+        if (self->StackContextHasFloats()) {
+            for (long i = 0, n = self->GetStackContextFloatCount(); i < n; ++i)
+                if (Node* f = self->GetStackContextFloat(i)) DrawClipped(self, f, update);
         }
 
         // Inline pass.
         if (inlineContent) {
-            const bool relativeInline = pureInline && IsRelative(this);
-            NodeIterator inlineWalk(this, nullptr);
+            const bool relativeInline = pureInline && IsRelative(self);
+            NodeIterator inlineWalk(self, nullptr);
             node = inlineWalk.GetNext();
             while (node) {
                 NodeLayoutBox* nodeBox = node->GetLayoutObject();
@@ -363,13 +365,13 @@ void Node::Draw(Rect& update) {
                            (nodeBox->IsTable() && !nodeBox->IsInline())) {
                     enter = false;
                 } else if (IsInlineContent(node) && IsNodeVisible(update, node)) {
-                    NodeClipper inner(update, node->GetParent(), this, true);
+                    NodeClipper inner(update, node->GetParent(), self, true);
                     if (node->IsInlineTable()) {
-                        node->Draw(update);
+                        Draw(node, update);
                         enter = false;
                     } else if (VisibleByStyle(node) || node->IsInlineContainer()) {
                         if (node->IsInlineBlock() && !node->IsReplaced()) {
-                            node->Draw(update);
+                            Draw(node, update);
                             enter = false;
                         } else {
                             node->DrawSelf(update);
@@ -379,75 +381,75 @@ void Node::Draw(Rect& update) {
                             if (relativeInline && grand && grand->IsInlineContainer() &&
                                 grand->GetFirstChild() == grand->GetLastChild() && ParentIsTableCell(grand))
                                 grand->DrawSelf(update);
-                            node->DrawSelfFinish(update);
+                            DrawSelfFinish(node, update);
                         }
                     }
                 }
                 node = inlineWalk.GetNext(enter ? 1 : 0, nullptr);
             }
         }
-        if (paintSelf) DrawSelfFinish(update);
+        if (paintSelf) DrawSelfFinish(self, update);
     }
 
-    DrawUpperLayers(this, update, beingDrawn);
+    DrawUpperLayers(self, update, beingDrawn);
 }
 
-void Node::DrawSelf(Rect& update) {
-    if (IsInlineContainer()) {
+void NodePainter::DrawBox(Node* self, Rect& update) {
+    if (self->IsInlineContainer()) {
         // The inline content of a block is drawn by its formatting context.
-        if (LayoutObject* box = LayoutObject::Of(this))
+        if (LayoutObject* box = LayoutObject::Of(self))
             if (TextLayoutObject* text = box->GetTextLayout(0)) text->Draw(update);
         return;
     }
     // A nesting correction is the anonymous block around a block nested in an inline element:
     // the element's background and borders belong to its inline pieces, not to this box.
-    if (IsNestingContainer()) return;
-    switch (GetDisplayComputedType()) {
+    if (self->IsNestingContainer()) return;
+    switch (self->GetDisplayComputedType()) {
         case kCSSValueBlock:
         case kCSSValueCompact:
         case kCSSValueInlineBlock:
         case kCSSValueListItem:
         case kCSSValueMarker:
         case kCSSValueRunIn:
-        case kCSSValueTableCaption: DrawBlock(update); break;
-        case kCSSValueInline: DrawInline(update); break;
+        case kCSSValueTableCaption: DrawBlock(self, update); break;
+        case kCSSValueInline: DrawInline(self, update); break;
         case kCSSValueTable:
-        case kCSSValueInlineTable: DrawTable(update); break;
-        case kCSSValueTableCell: DrawTableCell(update); break;
+        case kCSSValueInlineTable: DrawTable(self, update); break;
+        case kCSSValueTableCell: DrawTableCell(self, update); break;
         default: break;
     }
-    if (mScrollArea && mScrollArea->AreBarsVisible()) {
+    if (self->GetScrollArea() && self->GetScrollArea()->AreBarsVisible()) {
         // The bars over the box's padding edge, where the box is now.
-        UpdateControl();
+        self->UpdateControl();
         StClipRgnState saved;
-        mScrollArea->DrawSelf();
+        self->GetScrollArea()->DrawSelf();
     }
 }
 
-void Node::DrawSelfFinish(Rect& update) {
-    if (!IsHidden()) DrawOutline(update);
+void NodePainter::DrawSelfFinish(Node* self, Rect& update) {
+    if (!self->IsHidden()) DrawOutline(self, update);
 }
 
-void Node::DrawInline(Rect& update) {
+void NodePainter::DrawInline(Node* self, Rect& update) {
     // Other inline boxes have their backgrounds and borders drawn by the text layout.
-    if (IsReplaced()) DrawBlock(update);
+    if (self->IsReplaced()) DrawBlock(self, update);
 }
 
-void Node::DrawBlock(Rect& update) {
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    LayoutObject* box = LayoutObject::Of(this);
+void NodePainter::DrawBlock(Node* self, Rect& update) {
+    LayoutProperties* style = self->GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(self);
     if (!style || !box) return;
     const Edges margin = MarginBox(box);
     Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
                  margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
-    Node* parent = GetParent();
+    Node* parent = self->GetParent();
     // The root's background is the canvas's, and so is the body's it stands for.
     bool ownBackground = parent != nullptr;
-    if (Node* root = parent && IsBody(this) ? RootAbove(this) : nullptr; root && CanvasBackgroundOwner(root) == this)
+    if (Node* root = parent && IsBody(self) ? RootAbove(self) : nullptr; root && CanvasBackgroundOwner(root) == self)
         ownBackground = false;
-    if (parent && IsBody(this) && parent->IsElement()) {
+    if (parent && IsBody(self) && parent->IsElement()) {
         Node* last = parent->GetLastChild();
-        if (last && last != this && last->IsHelperNode()) last->Draw(update);
+        if (last && last != self && last->IsHelperNode()) Draw(last, update);
     }
 
     Edges background = border;
@@ -462,51 +464,51 @@ void Node::DrawBlock(Rect& update) {
 
     if (Meets(update, background.top, background.left, background.bottom, background.right)) {
         if (ownBackground) {
-            DrawBGColor(update, background.top, background.left, background.bottom, background.right,
+            DrawBGColor(self, update, background.top, background.left, background.bottom, background.right,
                         style->GetBackgroundColor());
-            DrawBGImage(update, background.top, background.left, background.bottom, background.right);
+            DrawBGImage(self, update, background.top, background.left, background.bottom, background.right);
         }
-        DrawBorder(update, border.top, border.left, border.bottom, border.right, true, true);
+        DrawBorder(self, update, border.top, border.left, border.bottom, border.right, true, true);
     }
 
     // A body paints its html element's stacking layers, without itself, right after itself.
-    if (IsBody(this) && parent && parent->IsElement() && !parent->HasFlag(kFlagBeingDrawn) &&
+    if (IsBody(self) && parent && parent->IsElement() && !parent->HasFlag(Node::kFlagBeingDrawn) &&
         (parent->GetStackContextNodeCount() > 0 || parent->StackContextHasPositioned())) {
-        parent->SetFlag(kFlagBeingDrawn, true);
-        parent->Draw(update);
-        parent->SetFlag(kFlagBeingDrawn, false);
+        parent->SetFlag(Node::kFlagBeingDrawn, true);
+        Draw(parent, update);
+        parent->SetFlag(Node::kFlagBeingDrawn, false);
     }
 }
 
 // A table paints its own box, its negative layers, its caption, then only the rows that meet
 // the update rectangle (a 70,000-row table repaints a screenful of rows), its collapsed
 // borders over the cells, its floats, outline and upper layers.
-void Node::DrawTableContent(Rect& update) {
-    if (IsHidden() || !IsElement()) return;
-    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
+void NodePainter::DrawTableContent(Node* self, Rect& update) {
+    if (self->IsHidden() || !self->IsElement()) return;
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(self));
     if (!table) return;
     const long dv = table->GetVerticalOffset(true), dh = table->GetHorizontalOffset(true);
     const long top = dv + std::min(table->GetContentTop(), table->GetTop());
     const long left = dh + std::min(table->GetContentLeft(), table->GetLeft());
     const long bottom = dv + std::max(table->GetContentBottom(), table->GetBottom());
     const long right = dh + std::max(table->GetContentRight(), table->GetRight());
-    if (!Meets(update, top, left, bottom, right) && !HasFlag(kFlagHasPositioned)) return;
+    if (!Meets(update, top, left, bottom, right) && !self->HasFlag(Node::kFlagHasPositioned)) return;
 
-    const bool paintSelf = VisibleByStyle(this);
+    const bool paintSelf = VisibleByStyle(self);
     NodeClipper clipper(update, nullptr, nullptr, false);
-    if (IsPositioned()) clipper.SetClip(update, this, this, false);
-    if (paintSelf) DrawSelf(update);
-    clipper.SetClip(update, this, this, false);
+    if (self->IsPositioned()) clipper.SetClip(update, self, self, false);
+    if (paintSelf) self->DrawSelf(update);
+    clipper.SetClip(update, self, self, false);
 
-    if (IsStackContext()) DrawNegativeLayers(this, update, false);
+    if (self->IsStackContext()) DrawNegativeLayers(self, update, false);
     // Parts of the table that paint in a layer of their own.
     auto ownLayer = [](Node* node) {
         return node->IsStackContext() || node->IsPositioned() || IsRelative(node) || IsFloating(node);
     };
     // The caption before the rows, whether it sits above or below them.
-    for (Node* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+    for (Node* child = self->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!child->IsElement() || child->GetDisplayComputedType() != kCSSValueTableCaption) continue;
-        if (!ownLayer(child)) DrawClipped(this, child, update);
+        if (!ownLayer(child)) DrawClipped(self, child, update);
         break;
     }
     int32_t first = 0, last = -1;
@@ -517,64 +519,64 @@ void Node::DrawTableContent(Rect& update) {
             Node* row = table->GetRow(r);
             if (!row || ownLayer(row)) continue;
             for (Node* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling())
-                if (cell->IsElement() && !ownLayer(cell)) DrawClipped(this, cell, update);
+                if (cell->IsElement() && !ownLayer(cell)) DrawClipped(self, cell, update);
         }
     }
-    if (paintSelf) DrawTableFinish(update);
-    for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i)
-        if (Node* f = GetStackContextFloat(i)) DrawClipped(this, f, update);
-    if (paintSelf) DrawSelfFinish(update);
-    DrawUpperLayers(this, update, false);
+    if (paintSelf) DrawTableFinish(self, update);
+    for (long i = 0, n = self->GetStackContextFloatCount(); i < n; ++i)
+        if (Node* f = self->GetStackContextFloat(i)) DrawClipped(self, f, update);
+    if (paintSelf) DrawSelfFinish(self, update);
+    DrawUpperLayers(self, update, false);
 }
 
 // The table's border box, without its caption: background colour and image, and its own
 // borders unless the table draws collapsed ones.
-void Node::DrawTable(Rect& update) {
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
+void NodePainter::DrawTable(Node* self, Rect& update) {
+    LayoutProperties* style = self->GetLayoutPropertiesIfAny();
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(self));
     if (!style || !table) {
-        DrawBlock(update);
+        DrawBlock(self, update);
         return;
     }
     const Edges box = TableBorderBox(table);
     if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
-    DrawBGColor(update, box.top, box.left, box.bottom, box.right, style->GetBackgroundColor());
-    DrawBGImage(update, box.top, box.left, box.bottom, box.right);
-    if (!table->IsCollapsing()) DrawBorder(update, box.top, box.left, box.bottom, box.right, true, true);
+    DrawBGColor(self, update, box.top, box.left, box.bottom, box.right, style->GetBackgroundColor());
+    DrawBGImage(self, update, box.top, box.left, box.bottom, box.right);
+    if (!table->IsCollapsing()) DrawBorder(self, update, box.top, box.left, box.bottom, box.right, true, true);
 }
 
 // A cell: the backgrounds it shows through (DrawCellBackground), then its own borders when
 // they are separated. An empty cell of a table hiding empty cells draws nothing.
-void Node::DrawTableCell(Rect& update) {
-    auto* cell = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(this));
+void NodePainter::DrawTableCell(Node* self, Rect& update) {
+    auto* cell = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(self));
     if (!cell) {
-        DrawBlock(update);
+        DrawBlock(self, update);
         return;
     }
-    if (IsHidden() || !cell->ShowEmptyCells()) return;
+    if (self->IsHidden() || !cell->ShowEmptyCells()) return;
     Edges box = MarginBox(cell);
     // The cell's layout box keeps at least its paddings and borders; in a narrower column (0
     // wide in a table of width 0, or an auto column a fixed layout leaves nothing) painting
     // keeps to the column.
     if (const int32_t given = cell->GetCellWidth(); given >= 0) box.right = std::min(box.right, box.left + long(given));
     if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
-    DrawCellBackground(this, this, update, box.top, box.left, box.bottom, box.right,
+    DrawCellBackground(self, self, update, box.top, box.left, box.bottom, box.right,
                        (box.right - box.left) - cell->GetBorderLeft() - cell->GetBorderRight(),
                        (box.bottom - box.top) - cell->GetBorderTop() - cell->GetBorderBottom());
-    if (cell->GetDrawBorders()) DrawBorder(update, box.top, box.left, box.bottom, box.right, true, true);
+    if (cell->GetDrawBorders()) DrawBorder(self, update, box.top, box.left, box.bottom, box.right, true, true);
 }
 
 // The backgrounds a cell shows, from start outwards: the nearest opaque colour among the
 // cell, its row and row groups, or else its column group's and column's; over that colour
 // the images of every transparent level between, from the outside in. All are painted over
 // the cell's box, the images placed in the cell's area.
-void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom, long right,
-                              long areaWidth, long areaHeight) {
+void NodePainter::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom,
+                                     long right, long areaWidth, long areaHeight) {
     auto* cellBox = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(cell));
     auto paint = [&](Node* node, bool withColour) {
         LayoutProperties* style = node->GetLayoutPropertiesIfAny();
         if (!style) return;
-        if (withColour) node->DrawBGColor(update, top, left, bottom, right, style->GetBackgroundColor());
+        if (withColour) DrawBGColor(node, update, top, left, bottom, right, style->GetBackgroundColor());
         void* image = PaintImage::ForBackground(node, 0);
         if (!image) return;
         // A row's, group's or column's image is placed in the box of that part and shows in
@@ -601,7 +603,7 @@ void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, l
                           style->GetBackgroundRepeatY(), originX, originY);
             return;
         }
-        cell->DrawBGImage(image, style, areaWidth, areaHeight, update, top, left, bottom, right);
+        DrawBGImage(cell, image, style, areaWidth, areaHeight, update, top, left, bottom, right);
     };
     // Outwards through the cell, row and row groups until an opaque colour, without recursion.
     std::vector<Node*> levels;
@@ -638,18 +640,18 @@ void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, l
 }
 
 // The collapsed borders as merged line pieces, higher priorities over lower ones.
-void Node::DrawTableFinish(Rect& update) {
-    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
-    if (!table || !GetLayoutPropertiesIfAny() || !table->IsCollapsing()) return;
+void NodePainter::DrawTableFinish(Node* self, Rect& update) {
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(self));
+    if (!table || !self->GetLayoutPropertiesIfAny() || !table->IsCollapsing()) return;
     const Edges box = TableBorderBox(table);
     if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
     const auto narrow = [](long v) { return int32_t(std::clamp<long>(v, INT32_MIN, INT32_MAX)); };
     for (const TableBorderSection& piece : TableBorderSections(*table, narrow(box.left), narrow(box.top)))
-        DrawBorderLine(update, piece.y1, piece.x1, piece.y2, piece.x2,
+        DrawBorderLine(self, update, piece.y1, piece.x1, piece.y2, piece.x2,
                        short(std::clamp<int32_t>(piece.width, 0, SHRT_MAX)), piece.style, &piece.color, 0, 0, nullptr);
 }
 
-bool Node::IsNodeVisible(Rect& update, Node* node) {
+bool NodePainter::IsNodeVisible(Rect& update, Node* node) {
     if (!node || node->IsHidden()) return false;
     if (node->IsInlineContainer()) return true;
     LayoutObject* box = LayoutObject::Of(node);
@@ -669,11 +671,12 @@ bool Node::IsNodeVisible(Rect& update, Node* node) {
     return box->HasFixedHeight() && (!style || style->GetOverflow() == kCSSValueVisible);
 }
 
-void Node::DrawBGColor(Rect& update, long top, long left, long bottom, long right, const CSS2Color* color) {
+void NodePainter::DrawBGColor(Node* self, Rect& update, long top, long left, long bottom, long right,
+                              const CSS2Color* color) {
     if (!color || color->keyword == kCSSValueTransparent) return;
     if (!Meets(update, top, left, bottom, right)) return;
     RGBColor rgb{color->red, color->green, color->blue};
-    if (PaintSettings::ResolveColor(this, *color, rgb) != PaintSettings::kColorRGB) return;
+    if (PaintSettings::ResolveColor(self, *color, rgb) != PaintSettings::kColorRGB) return;
     if (PaintSettings::IsPrinting() &&
         (PaintSettings::PrintIgnoresBackgroundColors() || PaintSettings::PrintIgnoresColors()))
         rgb = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
@@ -684,35 +687,35 @@ void Node::DrawBGColor(Rect& update, long top, long left, long bottom, long righ
     PaintRect(&r);
 }
 
-void Node::DrawBGImage(Rect& update, long top, long left, long bottom, long right) {
-    LayoutProperties* style = GetLayoutPropertiesIfAny();
-    LayoutObject* box = LayoutObject::Of(this);
+void NodePainter::DrawBGImage(Node* self, Rect& update, long top, long left, long bottom, long right) {
+    LayoutProperties* style = self->GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(self);
     if (!style || !box) return;
-    void* image = PaintImage::ForBackground(this, 0);
+    void* image = PaintImage::ForBackground(self, 0);
     if (!image) return;
-    DrawBGImage(image, style, (right - left) - box->GetBorderLeft() - box->GetBorderRight(),
+    DrawBGImage(self, image, style, (right - left) - box->GetBorderLeft() - box->GetBorderRight(),
                 (bottom - top) - box->GetBorderTop() - box->GetBorderBottom(), update, top, left, bottom, right);
 }
 
-void Node::DrawBGImage(void* image, LayoutProperties* style, long areaWidth, long areaHeight, Rect& update, long top,
-                       long left, long bottom, long right) {
+void NodePainter::DrawBGImage(Node* self, void* image, LayoutProperties* style, long areaWidth, long areaHeight,
+                              Rect& update, long top, long left, long bottom, long right) {
     auto* picture = static_cast<PaintImage*>(image);
     if (!picture || !style || !Meets(update, top, left, bottom, right)) return;
     if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
-    LayoutObject* box = LayoutObject::Of(this);
+    LayoutObject* box = LayoutObject::Of(self);
     const long imageWidth = picture->Width(), imageHeight = picture->Height();
     const bool fixed = !style->GetBackgroundScrolling();
-    if (fixed) ViewSize(this, areaWidth, areaHeight);
+    if (fixed) ViewSize(self, areaWidth, areaHeight);
     const CSS2Unit zero{0, kCSSUnitPixels};
     const CSS2Unit* px = style->GetBackgroundPositionX();
     const CSS2Unit* py = style->GetBackgroundPositionY();
     const long borderLeft = box ? box->GetBorderLeft() : 0, borderTop = box ? box->GetBorderTop() : 0;
-    long originX = borderLeft + BackgroundOffset(this, px ? *px : zero, areaWidth, imageWidth);
-    long originY = borderTop + BackgroundOffset(this, py ? *py : zero, areaHeight, imageHeight);
+    long originX = borderLeft + BackgroundOffset(self, px ? *px : zero, areaWidth, imageWidth);
+    long originY = borderTop + BackgroundOffset(self, py ? *py : zero, areaHeight, imageHeight);
     if (fixed) {
         // Counted from the view: the page's scroll position is its top-left.
         int32_t scrollH = 0, scrollV = 0;
-        if (LayoutDocument* document = LayoutDocument::Of(this)) document->GetScrollPosition(scrollH, scrollV);
+        if (LayoutDocument* document = LayoutDocument::Of(self)) document->GetScrollPosition(scrollH, scrollV);
         originX -= borderLeft + left - scrollH;
         originY -= borderTop + top - scrollV;
     }
@@ -720,14 +723,14 @@ void Node::DrawBGImage(void* image, LayoutProperties* style, long areaWidth, lon
                   originX, originY);
 }
 
-void Node::DrawBGImage(Rect& update, long top, long left, long bottom, long right, long spanLeft, long spanRight,
-                       bool continued, bool last, LayoutProperties* style, short index) {
+void NodePainter::DrawBGImage(Node* self, Rect& update, long top, long left, long bottom, long right, long spanLeft,
+                              long spanRight, bool continued, bool last, LayoutProperties* style, short index) {
     if (!Meets(update, top, left, bottom, right)) return;
-    Node* owner = style && style->GetNode() ? style->GetNode() : this;
+    Node* owner = style && style->GetNode() ? style->GetNode() : self;
     void* image = PaintImage::ForBackground(owner, index, style);
     if (!image) return;
     if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
-    if (!style) style = GetLayoutPropertiesIfAny();
+    if (!style) style = self->GetLayoutPropertiesIfAny();
     if (!style) return;
     auto* picture = static_cast<PaintImage*>(image);
     const CSS2Unit zero{0, kCSSUnitPixels};
@@ -738,7 +741,7 @@ void Node::DrawBGImage(Rect& update, long top, long left, long bottom, long righ
         return;
     long areaWidth = spanRight - spanLeft, areaHeight = bottom - top;
     const bool fixed = !style->GetBackgroundScrolling();
-    if (fixed) ViewSize(this, areaWidth, areaHeight);
+    if (fixed) ViewSize(self, areaWidth, areaHeight);
     const long imageWidth = picture->Width(), imageHeight = picture->Height();
     const long d = spanLeft - left;
     long originX = imageWidth >= areaWidth ? d - owner->GetPixels(*px, imageWidth - areaWidth)

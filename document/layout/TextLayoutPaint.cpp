@@ -5,6 +5,7 @@
 
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/PaintSettings.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
@@ -201,10 +202,11 @@ private:
             const long dv = box ? box->GetVerticalRelativeOffset() : 0,
                        dh = box ? box->GetHorizontalRelativeOffset() : 0;
             const LayoutProperties* s = piece.node->GetLayoutPropertiesIfAny();
-            piece.node->DrawBGColor(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
-                                    s->GetBackgroundColor());
-            piece.node->DrawBGImage(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh, piece.left + dh,
-                                    piece.right + dh, !(piece.edges & 1), (piece.edges & 2) != 0, nullptr, 0);
+            NodePainter::DrawBGColor(piece.node, mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
+                                     s->GetBackgroundColor());
+            NodePainter::DrawBGImage(piece.node, mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
+                                     piece.left + dh, piece.right + dh, !(piece.edges & 1), (piece.edges & 2) != 0,
+                                     nullptr, 0);
         }
         if (index == 0) DrawPseudoBackground(line, y, 5);
         for (const BoxPiece& piece : borders) {
@@ -214,8 +216,8 @@ private:
             LayoutObject* box = LayoutObject::Of(piece.node);
             const long dv = box ? box->GetVerticalRelativeOffset() : 0,
                        dh = box ? box->GetHorizontalRelativeOffset() : 0;
-            piece.node->DrawBorder(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
-                                   (piece.edges & 1) != 0, (piece.edges & 2) != 0);
+            NodePainter::DrawBorder(piece.node, mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
+                                    (piece.edges & 1) != 0, (piece.edges & 2) != 0);
         }
     }
 
@@ -255,8 +257,8 @@ private:
             ++bottom;
         }
         if (right <= left || bottom <= top) return;
-        owner->DrawBGColor(mUpdate, top, left, bottom, right, style->GetBackgroundColor());
-        owner->DrawBGImage(mUpdate, top, left, bottom, right, left, right, false, true, style, pseudo);
+        NodePainter::DrawBGColor(owner, mUpdate, top, left, bottom, right, style->GetBackgroundColor());
+        NodePainter::DrawBGImage(owner, mUpdate, top, left, bottom, right, left, right, false, true, style, pseudo);
     }
 
 public:

@@ -217,43 +217,11 @@ public:
     virtual Node* Clone(bool deep, TreeDocument* document, NodeForm* form);
     virtual void UpdateDataURL();
 
-    // ---- Painting (document/layout/NodePaint*.cpp) ----
-    // Into the current port, in document coordinates; `update` is the part to paint.
-    // Draw paints the subtree in stacking order; DrawSelf one box by its display type,
-    // DrawSelfFinish its outline. A table box's Draw is DrawTableContent: its caption, rows
-    // and collapsed borders (DrawTable paints its box, DrawTableCell a cell).
-    void Draw(Rect& update);
+    // ---- Painting ----
+    // Paints the node's own box into the current port, in document coordinates; `update` is
+    // the part to paint. Layout paints the tree (NodePainter) and calls this for each box; the
+    // base paints the box by its display type, through TreeLayout.
     virtual void DrawSelf(Rect& update);
-    virtual void DrawSelfFinish(Rect& update);
-    void DrawBlock(Rect& update);
-    void DrawInline(Rect& update);
-    virtual void DrawTableContent(Rect& update);
-    virtual void DrawTable(Rect& update);
-    virtual void DrawTableCell(Rect& update);
-    // A table's collapsed borders, drawn over its cells.
-    void DrawTableFinish(Rect& update);
-    // The backgrounds a table cell shows through, from start (the cell) outwards, over the
-    // cell's box (top .. right) with its area for placing images.
-    void DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom, long right,
-                            long areaWidth, long areaHeight);
-    // Background colour (null or transparent: nothing) and image of a box.
-    void DrawBGColor(Rect& update, long top, long left, long bottom, long right, const CSS2Color* color);
-    void DrawBGImage(Rect& update, long top, long left, long bottom, long right);
-    void DrawBGImage(void* image, LayoutProperties* style, long areaWidth, long areaHeight, Rect& update, long top,
-                     long left, long bottom, long right);
-    // One fragment of an inline box; spanLeft..spanRight is the element's extent over its lines.
-    void DrawBGImage(Rect& update, long top, long left, long bottom, long right, long spanLeft, long spanRight,
-                     bool continued, bool last, LayoutProperties* style, short index);
-    // Borders and outlines. DrawBorderLine draws a band of |width| pixels beside a horizontal
-    // or vertical line (below or right for a positive width, above or left for a negative
-    // one) with mitred ends against neighbours of the given widths; colours may be null.
-    virtual void DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft, bool drawRight);
-    void DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, short width, short style,
-                        const CSS2Color* colour, short startNeighbour, short endNeighbour, const ColorList* colours);
-    void DrawOutline(Rect& update);
-    // Whether the node's own box may paint inside `update`. (Hit testing is layout's:
-    // NodeHitTest.)
-    static bool IsNodeVisible(Rect& update, Node* node);
 
     // ---- Overflow scroll areas ----
     // The element's own scroll area (owned), null without one. Layout makes, places and

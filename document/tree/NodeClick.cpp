@@ -1,5 +1,6 @@
-// A node's overflow scroll area as the tree keeps it, and the base reaction of a node to a
-// click that reaches it. Layout makes, places and scrolls the areas (TreeLayout).
+// A node's overflow scroll area as the tree keeps it, the base reaction of a node to a click
+// that reaches it, and the base painting of its box. Layout makes, places and scrolls the
+// areas and paints the boxes (TreeLayout).
 
 #include "document/tree/Node.h"
 #include "document/tree/TreeDocument.h"
@@ -27,6 +28,8 @@ void Node::SetScrollArea(ScrollingArea* area, void (*deleter)(ScrollingArea*)) {
     mScrollArea = area;
     if (mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kScrollAreas);
 }
+
+void Node::DrawSelf(Rect& update) { GetTreeLayout().DrawBox(*this, update); }
 
 void Node::UpdateControl() {
     if (mScrollArea) GetTreeLayout().PlaceScrollArea(*this);

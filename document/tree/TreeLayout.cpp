@@ -13,6 +13,7 @@ bool TreeLayout::GetContentBox(Node*, Rect&) { return false; }
 long TreeLayout::GetBoxHeight(Node*) { return 0; }
 void TreeLayout::PlaceContent(Node*, Node*, Point) {}
 
+void TreeLayout::DrawBox(Node&, Rect&) {}
 void TreeLayout::DrawBullet(NodeBullet&, Rect&) {}
 void TreeLayout::DrawObject(NodeObject&, Rect&) {}
 

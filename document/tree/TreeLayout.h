@@ -33,8 +33,9 @@ public:
     virtual void PlaceContent(Node* container, Node* content, Point offset);
 
     // ---- Painting ----
-    // The node classes' own painting over their boxes (their DrawSelf): a list bullet's mark,
-    // an embedded object's content.
+    // A node's own box by its display type (Node::DrawSelf's base), and the node classes'
+    // own painting over their boxes: a list bullet's mark, an embedded object's content.
+    virtual void DrawBox(Node& node, Rect& update);
     virtual void DrawBullet(NodeBullet& bullet, Rect& update);
     virtual void DrawObject(NodeObject& object, Rect& update);
 

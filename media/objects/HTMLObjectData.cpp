@@ -4,6 +4,7 @@
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/NestedDocumentView.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
@@ -238,7 +239,7 @@ void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     port->clipRgn = clip;
     port->SetOrigin(bounds.left - int32_t(x), bounds.top - int32_t(y));
     Rect update = clip.Bounds();
-    root->Draw(update);
+    NodePainter::Draw(root, update);
     port->SetOrigin(bounds.left, bounds.top);
     if (mBars) {
         Region barsClip;

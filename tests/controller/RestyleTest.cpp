@@ -15,6 +15,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/controller/Restyle.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodePainter.h"
 #include "document/style/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
@@ -65,7 +66,7 @@ protected:
         StPortSaver saver;
         SetPort(&canvas);
         Rect update{0, 0, kHeight, kWidth};
-        Doc().GetRootNode()->Draw(update);
+        NodePainter::Draw(Doc().GetRootNode(), update);
         int count = 0;
         for (int32_t v = area.top; v < area.bottom; ++v) {
             for (int32_t h = area.left; h < area.right; ++h) {

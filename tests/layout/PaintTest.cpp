@@ -3,6 +3,7 @@
 
 #include "document/layout/NodeClipper.h"
 #include "document/layout/NodeHitTest.h"
+#include "document/layout/NodePainter.h"
 #include "document/style/CSSValue.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
@@ -32,7 +33,7 @@ protected:
 
     void Line(long y1, long x1, long y2, long x2, short width, short style, const CSS2Color& colour, short start = 0,
               short end = 0, const ColorList* colours = nullptr) {
-        mNode->DrawBorderLine(mUpdate, y1, x1, y2, x2, width, style, &colour, start, end, colours);
+        NodePainter::DrawBorderLine(mNode, mUpdate, y1, x1, y2, x2, width, style, &colour, start, end, colours);
     }
     // Row v from h = 0 to to, as '#' for the colour and '.' for white.
     std::string Row(int32_t v, int32_t to, uint32_t colour = kRed) const {
@@ -137,7 +138,7 @@ TEST_F(BorderLineTest, AHugeDottedLineDrawsOnlyWhatShows) {
     SetOrigin(1000000000, 0);  // the same line, far along: still dots on even pixels
     Rect far{0, 1000000000, 10, 1000000020};
     ClipRect(&far);
-    mNode->DrawBorderLine(far, 5, 0, 5, 2000000000, 1, kCSSValueDotted, &mRed, 0, 0, nullptr);
+    NodePainter::DrawBorderLine(mNode, far, 5, 0, 5, 2000000000, 1, kCSSValueDotted, &mRed, 0, 0, nullptr);
     SetOrigin(0, 0);
     EXPECT_EQ(Row(5, 19), "#.#.#.#.#.#.#.#.#.#.");
 }
@@ -153,7 +154,7 @@ TEST(OutlinePaint, AnInvertingOutlineHasNoSeamsAtItsCorners) {
     StPortSaver saver;
     SetPort(&canvas);
     Rect update{0, 0, 64, 64};
-    root->Draw(update);
+    NodePainter::Draw(root, update);
     EXPECT_EQ(canvas.GetPixel(5, 5), kWhite);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(canvas.GetPixel(10 + i, 10 + i), 0xFF000000u) << i;
@@ -193,7 +194,7 @@ TEST(CanvasPaint, TheRootOrElseTheBodyBackgroundCoversTheView) {
         StPortSaver saver;
         SetPort(&canvas);
         Rect update{0, 0, 300, 400};
-        root->Draw(update);
+        NodePainter::Draw(root, update);
         EXPECT_EQ(canvas.GetPixel(c.h, c.v), c.colour) << c.style << " at " << c.h << "," << c.v;
         EXPECT_EQ(NodeHitTest::GetNodeAt(root, 200, 250), root);
     }

@@ -7,6 +7,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
 #include "document/layout/LayoutTable.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -214,7 +215,7 @@ TEST(TablePaint, ARepaintDrawsTheRowsItsBandMeets) {
     StPortSaver saver;
     SetPort(&canvas);
     Rect update{100, 0, 130, 50};
-    root->Draw(update);
+    NodePainter::Draw(root, update);
     constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
     EXPECT_EQ(canvas.GetPixel(5, 99), kWhite);  // outside the band
     EXPECT_EQ(canvas.GetPixel(5, 100), kRed);   // row 6
@@ -366,7 +367,7 @@ TEST(TableLayout, CellsOfABigPageKeepShapesOnlyForTheTextDrawn) {
         StPortSaver saver;
         SetPort(&canvas);
         Rect update{0, 0, 300, 400};
-        page.Root()->Draw(update);
+        NodePainter::Draw(page.Root(), update);
     }
     cells = shaped(page.Root());
     EXPECT_TRUE(cells.front());  // the first row is drawn

@@ -5,6 +5,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
+#include "document/layout/NodePainter.h"
 #include "document/tree/Node.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
@@ -23,7 +24,7 @@ void DrawPage(Document& document) {
     StPortSaver saver;
     SetPort(&canvas);
     Rect update{0, 0, 300, 400};
-    document.GetRootNode()->Draw(update);
+    NodePainter::Draw(document.GetRootNode(), update);
 }
 
 std::string Boxes(Document& document) { return DumpBoxes(document.GetRootNode(), document.GetElementList()); }

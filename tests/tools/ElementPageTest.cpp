@@ -6,6 +6,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeHitTest.h"
+#include "document/layout/NodePainter.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeIterator.h"
@@ -52,7 +53,7 @@ public:
         StPortSaver saver;
         SetPort(canvas.get());
         Rect update{0, 0, 100, 200};
-        if (Node* root = Root()) root->Draw(update);
+        if (Node* root = Root()) NodePainter::Draw(root, update);
         return canvas;
     }
 

@@ -6,6 +6,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeHitTest.h"
+#include "document/layout/NodePainter.h"
 #include "document/layout/NodeScroller.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
@@ -61,7 +62,7 @@ public:
         StPortSaver saver;
         SetPort(canvas.get());
         Rect update{0, 0, 100, 200};
-        if (Node* root = Root()) root->Draw(update);
+        if (Node* root = Root()) NodePainter::Draw(root, update);
         return canvas;
     }
     LayoutObject* Box(const std::string& id) { return LayoutObject::Of(Find(id)); }
