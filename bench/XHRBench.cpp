@@ -96,8 +96,10 @@ struct XServer {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "800x600x24", "-nolisten",  "tcp",      nullptr};
+        // -noreset: the server would start over whenever its last client left, refusing
+        // connections meanwhile.
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
+                              "800x600x24", "-nolisten",  "tcp",      "-noreset", nullptr};
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

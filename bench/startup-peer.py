@@ -27,7 +27,8 @@ if not os.access(tolm, os.X_OK):
 # Xvfb picks a free display itself and writes its number once it takes clients (a number of
 # our own choosing may be another Xvfb's on a shared machine).
 read_end, write_end = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                         "-noreset"],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
 os.close(write_end)
 with os.fdopen(read_end) as numbers:

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -458,6 +459,13 @@ private:
     std::deque<DisplayEvent> mDragEvents;
 };
 
+// SDL's drivers that draw to no screen.
+bool ShowsNothing(const char* inDriver) {
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(inDriver, name) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Display> MakeSDL2Display() {
@@ -469,6 +477,15 @@ std::unique_ptr<Display> MakeSDL2Display() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "tolm: SDL: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // When the display does not answer, SDL falls back to a driver that shows nothing, and the
+    // program would run with windows nobody can see. Only a driver the user asked for stands.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (ShowsNothing(driver) && !(asked && std::strcmp(asked, driver) == 0)) {
+        std::fprintf(stderr, "tolm: SDL: the display did not answer (SDL offered its %s driver instead)\n", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) PassOverX11WakesToClosedWindows();

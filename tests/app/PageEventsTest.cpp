@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,8 @@
 #include "platform/graphics/GrafPort.h"
 #include "tests/app/PageInWindow.h"
 #include "tests/support/LoopbackTCP.h"
-#include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/XvfbBrowser.h"
 
 namespace page_events_test {
 
@@ -82,72 +83,52 @@ long Differences(const GrafPort& window, const GrafPort& rendered) {
 class ShownPage {
 public:
     // beforeStart runs with the profile in place (it may save settings there).
-    explicit ShownPage(const std::string& page, const std::function<void()>& beforeStart = {}) {
-        if (mX.Display().empty()) return;
-        mEnv = {"DISPLAY=" + mX.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
-                "TOLM_PROFILE=" + mProfile.GetPath()};
-        if (beforeStart) beforeStart();
-        if (RunProgram({BinaryDir() + "/app/tolm", page}, mEnv, &mProgram) != 0) mProgram = 0;
-    }
-    ~ShownPage() {
-        if (mProgram > 0) {
-            kill(mProgram, SIGTERM);
-            waitpid(mProgram, nullptr, 0);
-        }
-        std::filesystem::remove(TempPath("shot.png"));
-    }
-    ShownPage(const ShownPage&) = delete;
-    ShownPage& operator=(const ShownPage&) = delete;
+    explicit ShownPage(const std::string& page, const std::function<void()>& beforeStart = {})
+        : mBrowser({page}, [&beforeStart](const std::string&) {
+              if (beforeStart) beforeStart();
+          }) {}
 
-    bool Running() const { return mProgram > 0; }
+    bool Running() const { return mBrowser.Running(); }
 
-    // Waits (at most 60 seconds) for the window titled Events (or the title the pattern
-    // gives; the pages' titles all begin with Events).
+    // Waits (at most a minute) for the window titled Events (or the title the pattern gives;
+    // the pages' titles all begin with Events); without one, says what there was instead.
     bool WaitForWindow(const std::string& title = "^Events$") {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '" + title + "' | head -1)\" ]"}, mEnv) == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
+        const std::regex pattern(title);
+        if (XvfbBrowser::WaitFor([&] {
+                for (const std::string& id : mBrowser.Windows())
+                    if (std::regex_search(mBrowser.Title(id), pattern)) return true;
+                return false;
+            }))
+            return true;
+        mBrowser.ReportNoWindow("no window titled as " + title);
         return false;
     }
 
     // xdotool commands on the window (mousemove and click take window coordinates).
     int Do(const std::string& commands) {
-        return RunProgram(
-            {"sh", "-c", "w=$(xdotool search --name '^Events' | head -1); [ -n \"$w\" ] && xdotool " + commands}, mEnv);
+        return mBrowser.Run(
+            {"sh", "-c", "w=$(xdotool search --name '^Events' | head -1); [ -n \"$w\" ] && xdotool " + commands});
     }
     std::string PointAt(int32_t h, int32_t v) const {
         return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(TabTop() + v);
     }
 
-    // Pictures of the window until its page shows the expected picture or 60 seconds passed;
+    // Pictures of the window until its page shows the expected picture or a minute passed;
     // the last count of differing pixels.
     long WaitForPicture(const GrafPort& expected) {
-        const std::string shot = TempPath("shot.png");
         long differ = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (differ != 0 && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (RunProgram(
-                    {"sh", "-c",
-                     "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && timeout 10 import -window "
-                     "\"$w\" png:" +
-                         shot + " 2>/dev/null"},
-                    mEnv) != 0)
-                continue;
-            if (auto image = GrafPort::ReadPNG(shot); image && image->Height() >= TabTop() + ContentHeight())
+        XvfbBrowser::WaitFor([&] {
+            const std::string window = mBrowser.WindowTitled("Events");
+            if (window.empty()) return false;
+            if (auto image = mBrowser.Shot(window); image && image->Height() >= TabTop() + ContentHeight())
                 differ = Differences(*image, expected);
-        }
+            return differ == 0;
+        });
         return differ;
     }
 
 private:
-    TemporaryProfile mProfile;
-    Xvfb mX;
-    std::vector<std::string> mEnv;
-    pid_t mProgram = 0;
+    XvfbBrowser mBrowser;
 };
 
 TEST(PageEvents, AClickRunsAnOnclickThatChangesTheText) {

@@ -217,6 +217,19 @@ TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {
     EXPECT_EQ(RunProgram({tolm, "/no/such/page.html"}, {"TOLM_DISPLAY=headless"}), 1);
 }
 
+// A display that does not answer ends the start with an error: SDL would otherwise fall back to
+// a driver that draws nowhere, and the program would run on with windows nobody sees.
+TEST(Tolm, RefusesADisplayThatDoesNotAnswer) {
+    TemporaryProfile profile;
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    // No X server takes so high a number (Xvfb -displayfd counts up from 0); the time limit
+    // ends a run that went on unseen.
+    EXPECT_EQ(
+        RunProgram({tolm, "--quit-after", "600"}, {"DISPLAY=:65533", "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                                   "TOLM_PROFILE=" + profile.GetPath()}),
+        1);
+}
+
 TEST(Tolm, ShowsThePageGivenToItAsTheHeadlessRenderingDoes) {
     TemporaryProfile profile;
     const std::string page = WriteLongPage();

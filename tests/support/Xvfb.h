@@ -56,7 +56,11 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-        RunProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        // -noreset: by default the server starts over each time its last client leaves, and
+        // refuses connections meanwhile; a test's short-lived xdotool calls left it so at
+        // random moments, and a program starting then found no display.
+        RunProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                    "-noreset"},
                    {}, &mPid, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(devnull);

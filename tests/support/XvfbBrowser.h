@@ -191,7 +191,6 @@ public:
         return shot;
     }
 
-private:
     // Says on stderr what windows there were and how the program stands: ended, or running and
     // then in which state and kernel wait its threads are (a start that hangs differs from one
     // that is only slow).
@@ -224,6 +223,7 @@ private:
                 seen.empty() ? " none" : seen.c_str(), program.c_str());
     }
 
+private:
     std::string Scratch(const std::string& inName) const {
         return (std::filesystem::temp_directory_path() /
                 ("tolm-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
