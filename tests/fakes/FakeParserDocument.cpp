@@ -79,7 +79,9 @@ void FakePageLoad::Finish() {
 
 void FakePageLoad::GiveParserATurn() {
     // A resumed thread runs at the next switch and gives the baton back when it waits or ends.
-    for (int turns = 0; turns < 100; ++turns) {
+    // A long parse also lets the main thread have a turn every few milliseconds: as many turns
+    // as it takes (a count of them ran out on a slow machine with half a page parsed).
+    for (;;) {
         DocumentParser* thread = mParser->GetThread();
         if (!thread || thread->IsSuspended()) return;
         LThread::Yield();
