@@ -27,6 +27,16 @@ const CSS2Length ContentProperties::sVAlign = {kCSSValueBaseline, 0, kCSSUnitPix
 
 namespace {
 
+bool Same(const CSS2Unit& a, const CSS2Unit& b) { return a.value == b.value && a.unit == b.unit; }
+
+bool Same(const std::optional<CSS2Unit>& a, const std::optional<CSS2Unit>& b) { return a ? b && Same(*a, *b) : !b; }
+
+bool Same(const std::unique_ptr<ColorList>& a, const std::unique_ptr<ColorList>& b) { return a ? b && *a == *b : !b; }
+
+std::unique_ptr<ColorList> Copy(const std::unique_ptr<ColorList>& list) {
+    return list ? std::make_unique<ColorList>(*list) : nullptr;
+}
+
 // The parent's computed style, made when it has none yet; null without a parent. The font
 // group follows the parent link, the others the parent for style purposes.
 const LayoutProperties* ParentStyle(Node* node, bool realParent) {
@@ -36,6 +46,42 @@ const LayoutProperties* ParentStyle(Node* node, bool realParent) {
 }
 
 }  // namespace
+
+BorderProperties::BorderProperties(const BorderProperties& other)
+    : DisplayProperties(other),
+      colorTop(other.colorTop),
+      colorLeft(other.colorLeft),
+      colorBottom(other.colorBottom),
+      colorRight(other.colorRight),
+      colorsTop(Copy(other.colorsTop)),
+      colorsLeft(Copy(other.colorsLeft)),
+      colorsBottom(Copy(other.colorsBottom)),
+      colorsRight(Copy(other.colorsRight)),
+      styleTop(other.styleTop),
+      styleLeft(other.styleLeft),
+      styleBottom(other.styleBottom),
+      styleRight(other.styleRight),
+      widthTop(other.widthTop),
+      widthLeft(other.widthLeft),
+      widthBottom(other.widthBottom),
+      widthRight(other.widthRight) {}
+
+bool BorderProperties::SameValues(const BorderProperties& o) const {
+    return colorTop == o.colorTop && colorLeft == o.colorLeft && colorBottom == o.colorBottom &&
+           colorRight == o.colorRight && Same(colorsTop, o.colorsTop) && Same(colorsLeft, o.colorsLeft) &&
+           Same(colorsBottom, o.colorsBottom) && Same(colorsRight, o.colorsRight) && styleTop == o.styleTop &&
+           styleLeft == o.styleLeft && styleBottom == o.styleBottom && styleRight == o.styleRight &&
+           Same(widthTop, o.widthTop) && Same(widthLeft, o.widthLeft) && Same(widthBottom, o.widthBottom) &&
+           Same(widthRight, o.widthRight);
+}
+
+bool BoxProperties::SameValues(const BoxProperties& o) const {
+    return Same(marginTop, o.marginTop) && Same(marginBottom, o.marginBottom) && Same(marginLeft, o.marginLeft) &&
+           Same(marginRight, o.marginRight) && Same(paddingTop, o.paddingTop) && Same(paddingBottom, o.paddingBottom) &&
+           Same(paddingLeft, o.paddingLeft) && Same(paddingRight, o.paddingRight) && Same(minHeight, o.minHeight) &&
+           Same(minWidth, o.minWidth) && Same(maxHeight, o.maxHeight) && Same(maxWidth, o.maxWidth) &&
+           Same(height, o.height) && Same(width, o.width);
+}
 
 FontProperties::FontProperties(Node* node) {
     const LayoutProperties* parent = ParentStyle(node, false);

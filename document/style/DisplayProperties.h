@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Node;
@@ -60,7 +61,6 @@ public:
     DisplayProperties() = default;
     virtual ~DisplayProperties();
 
-    DisplayProperties(const DisplayProperties&) = delete;
     DisplayProperties& operator=(const DisplayProperties&) = delete;
 
     template <typename T>
@@ -87,6 +87,56 @@ public:
     static const T* Get(const std::unique_ptr<T>& field) {
         return field.get();
     }
+
+protected:
+    // A copy is a group of its own: only SharedGroup copies groups.
+    DisplayProperties(const DisplayProperties&) {}
+
+private:
+    template <typename T>
+    friend class SharedGroup;
+    uint32_t mHolders = 1;  // the styles (and the table of recent groups) holding it
+};
+
+// A style's hold on a group whose values depend on nothing outside it (borders, box), which
+// styles with equal values share: a table's cells mostly do. A shared group never changes;
+// the style's writers go through Own, which gives the style a copy of its own first.
+template <typename T>
+class SharedGroup {
+public:
+    SharedGroup() = default;
+    SharedGroup(const SharedGroup& other) : mGroup(other.mGroup) {
+        if (mGroup) ++mGroup->mHolders;
+    }
+    SharedGroup& operator=(const SharedGroup& other) {
+        SharedGroup held(other);
+        std::swap(mGroup, held.mGroup);
+        return *this;
+    }
+    ~SharedGroup() { reset(); }
+
+    void reset() {
+        if (mGroup && --mGroup->mHolders == 0) delete mGroup;
+        mGroup = nullptr;
+    }
+    const T* get() const { return mGroup; }
+    const T* operator->() const { return mGroup; }
+    explicit operator bool() const { return mGroup != nullptr; }
+
+    // The group to write: made when absent, copied while another holds it too.
+    T* Own() {
+        if (!mGroup) {
+            mGroup = new T;
+        } else if (mGroup->mHolders > 1) {
+            T* copy = new T(*mGroup);
+            reset();
+            mGroup = copy;
+        }
+        return mGroup;
+    }
+
+private:
+    T* mGroup = nullptr;
 };
 
 class BackgroundProperties final : public DisplayProperties {
@@ -115,6 +165,11 @@ public:
     static const CSS2Unit sWidthBottom;
     static const CSS2Unit sWidthRight;
 
+    BorderProperties() = default;
+    BorderProperties(const BorderProperties& other);
+    // Equal values in every field, the colour lists included.
+    bool SameValues(const BorderProperties& other) const;
+
     std::optional<CSS2Color> colorTop, colorLeft, colorBottom, colorRight;
     std::unique_ptr<ColorList> colorsTop, colorsLeft, colorsBottom, colorsRight;
     int16_t styleTop = kCSSValueNone, styleLeft = kCSSValueNone, styleBottom = kCSSValueNone,
@@ -141,6 +196,8 @@ public:
     static const CSS2Unit sPaddingBottom;
     static const CSS2Unit sPaddingLeft;
     static const CSS2Unit sPaddingRight;
+
+    bool SameValues(const BoxProperties& other) const;
 
     // Margins start as own 0 px records: null is auto.
     std::optional<CSS2Unit> marginTop = sMarginTop, marginBottom = sMarginBottom, marginLeft = sMarginLeft,

@@ -10,6 +10,19 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+template <typename T>
+T* Writable(std::unique_ptr<T>& group) {
+    return group.get();
+}
+template <typename T>
+T* Writable(SharedGroup<T>& group) {
+    return group.Own();
+}
+
+}  // namespace
+
 bool LayoutProperties::sCheckReflow = false;
 uint64_t LayoutProperties::sInheritEpoch = 1;
 
@@ -73,12 +86,49 @@ void LayoutProperties::Reset() {
     Initialize();
 }
 
+namespace {
+
+// The groups that styles made last hold, each held here too, so that the next style with the
+// same values takes one of them in place of its own. A few places cover a table's columns.
+template <typename T>
+class RecentGroups {
+public:
+    void Share(SharedGroup<T>& group) {
+        if (!group) return;
+        for (const SharedGroup<T>& held : mHeld) {
+            if (held.get() == group.get()) return;
+            if (held && held->SameValues(*group.get())) {
+                group = held;
+                return;
+            }
+        }
+        mHeld[mNext] = group;
+        mNext = (mNext + 1) % kPlaces;
+    }
+
+private:
+    static constexpr size_t kPlaces = 4;
+    SharedGroup<T> mHeld[kPlaces];
+    size_t mNext = 0;
+};
+
+}  // namespace
+
+// Border and box groups hold no answers of inherited reads, so no kept answer points into
+// the group given up.
+void LayoutProperties::ShareEqualGroups() {
+    static RecentGroups<BorderProperties> borders;
+    static RecentGroups<BoxProperties> boxes;
+    borders.Share(mBorder);
+    boxes.Share(mBox);
+}
+
 bool LayoutProperties::CreateBackgroundProperties() {
     if (!mBackground) mBackground = std::make_unique<BackgroundProperties>();
     return true;
 }
 bool LayoutProperties::CreateBorderProperties() {
-    if (!mBorder) mBorder = std::make_unique<BorderProperties>();
+    mBorder.Own();
     return true;
 }
 bool LayoutProperties::CreateOutlineProperties() {
@@ -86,7 +136,7 @@ bool LayoutProperties::CreateOutlineProperties() {
     return true;
 }
 bool LayoutProperties::CreateBoxProperties() {
-    if (!mBox) mBox = std::make_unique<BoxProperties>();
+    mBox.Own();
     return true;
 }
 bool LayoutProperties::CreatePositionProperties() {
@@ -184,6 +234,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 
 // ---- The setter and getter shapes ----
 //
+// Setters write through Writable: a group the style shares with others is copied first.
 // Inherited getters walk up through GetParentLayoutProperties (ReadInherited) until a style
 // that set the property: the depth of the tree never reaches the stack.
 
@@ -202,7 +253,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 #define TOLM_STYLE_VALUE(Name, group, Create, field, Type, initial) \
     void LayoutProperties::Set##Name(Type value) {                  \
         Create();                                                   \
-        group->field = value;                                       \
+        Writable(group)->field = value;                             \
         Mark(StyleBit::Name);                                       \
     }                                                               \
     Type LayoutProperties::Get##Name() const { return group && IsSet(StyleBit::Name) ? group->field : Type(initial); }
@@ -210,7 +261,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 #define TOLM_STYLE_INHERITED_VALUE(Name, group, Create, field, Type, initial)                                          \
     void LayoutProperties::Set##Name(Type value) {                                                                     \
         Create();                                                                                                      \
-        group->field = value;                                                                                          \
+        Writable(group)->field = value;                                                                                \
         Mark(StyleBit::Name);                                                                                          \
     }                                                                                                                  \
     Type LayoutProperties::Get##Name() const {                                                                         \
@@ -221,7 +272,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 #define TOLM_STYLE_UNIT(Name, group, Create, field, initial)              \
     void LayoutProperties::Set##Name(const CSS2Unit* value) {             \
         Create();                                                         \
-        if (value) group->field = *value;                                 \
+        if (value) Writable(group)->field = *value;                       \
         Mark(StyleBit::Name);                                             \
     }                                                                     \
     const CSS2Unit* LayoutProperties::Get##Name() const {                 \
@@ -232,7 +283,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 #define TOLM_STYLE_RECORD(Name, group, Create, field, Type, initial)                            \
     void LayoutProperties::Set##Name(const Type* value) {                                       \
         Create();                                                                               \
-        DisplayProperties::Set(group->field, value);                                            \
+        DisplayProperties::Set(Writable(group)->field, value);                                  \
         Mark(StyleBit::Name);                                                                   \
     }                                                                                           \
     const Type* LayoutProperties::Get##Name() const {                                           \
@@ -242,7 +293,7 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
 #define TOLM_STYLE_INHERITED_RECORD(Name, group, Create, field, Type)                              \
     void LayoutProperties::Set##Name(const Type* value) {                                          \
         Create();                                                                                  \
-        DisplayProperties::Set(group->field, value);                                               \
+        DisplayProperties::Set(Writable(group)->field, value);                                     \
         Mark(StyleBit::Name);                                                                      \
     }                                                                                              \
     const Type* LayoutProperties::Get##Name() const {                                              \
@@ -255,9 +306,9 @@ T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const 
     void LayoutProperties::Set##Name(const char* url) { \
         Create();                                       \
         if (url)                                        \
-            group->field = url;                         \
+            Writable(group)->field = url;               \
         else                                            \
-            group->field.reset();                       \
+            Writable(group)->field.reset();             \
         Mark(StyleBit::Name);                           \
     }
 
@@ -324,7 +375,7 @@ TOLM_STYLE_RECORD(MarginRight, mBox, CreateBoxProperties, marginRight, CSS2Unit,
 
 void LayoutProperties::SetMarginBottom(const CSS2Unit* margin, bool author) {
     CreateBoxProperties();
-    DisplayProperties::Set(mBox->marginBottom, margin);
+    DisplayProperties::Set(mBox.Own()->marginBottom, margin);
     mAuthorMarginBottom = author;
     Mark(StyleBit::MarginBottom);
 }

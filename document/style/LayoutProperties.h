@@ -160,7 +160,15 @@ public:
 
     // The groups, null until made.
     const BackgroundProperties* GetBackgroundGroup() const { return mBackground.get(); }
+    const BorderProperties* GetBorderGroup() const { return mBorder.get(); }
+    const BoxProperties* GetBoxGroup() const { return mBox.get(); }
     const FontProperties* GetFontGroup() const { return mFont.get(); }
+
+    // Holds the border and box groups of a style styled a little earlier in place of its own
+    // where their values are equal (the cells of a table mostly are), and keeps its own for
+    // the styles after it otherwise. Called once an element's style is complete; a later
+    // change copies the shared group first, so the others keep their values.
+    void ShareEqualGroups();
 
     // ---- Background ----
     void SetBackgroundScrolling(bool scroll);
@@ -466,9 +474,9 @@ private:
 
     Node* mNode;  // not owned; for a pseudo-element or scratch style, the element it belongs to
     std::unique_ptr<BackgroundProperties> mBackground;
-    std::unique_ptr<BorderProperties> mBorder;
+    SharedGroup<BorderProperties> mBorder;
     std::unique_ptr<OutlineProperties> mOutline;
-    std::unique_ptr<BoxProperties> mBox;
+    SharedGroup<BoxProperties> mBox;
     std::unique_ptr<PositionProperties> mPosition;
     std::unique_ptr<FontProperties> mFont;
     std::unique_ptr<FontFeatureProperties> mFontFeature;

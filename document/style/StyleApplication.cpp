@@ -56,6 +56,8 @@ void ApplyElementStyleSheets(Node* node, long line, long column) {
             style->SetTextDecoration(int16_t(decoration | kDecorationUnderline));
     }
 
+    style->ShareEqualGroups();
+
     // Font sizes and line heights follow the new style.
     element->SetFlag(Node::kFlagFontSizeCached, false);
     element->SetFlag(Node::kFlagLineHeightCached, false);

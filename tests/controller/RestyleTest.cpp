@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/controller/DelayedActions.h"
@@ -180,6 +182,41 @@ TEST_F(RestyleTest, AGeometryChangeIsLaidOutFromTheNearestLayoutRoot) {
     Restyle::Hover(Doc(), nullptr, ById("a"));
     Doc().DoLayout(0, false);
     EXPECT_EQ(LayoutObject::Of(ById("outside"))->GetTop(), top);
+}
+
+// The cells of a bordered table hold their border and padding values together: hovering one
+// changes that cell alone, and leaving gives it back the values its neighbours kept.
+TEST_F(RestyleTest, AHoveredTableCellLeavesItsNeighboursAsTheyWere) {
+    Load("td:hover{padding:6px;border-left-width:4px}",
+         "<table border=1 cellpadding=1><tr><td id=a>one<td id=b>two<td id=c>three</table>");
+    auto style = [&](const char* id) { return ById(id)->GetLayoutProperties(); };
+    // {padding-top, border-left-width} in pixels.
+    auto widths = [&](const char* id) {
+        return std::pair(style(id)->GetPaddingTop()->value, style(id)->GetBorderWidthLeft()->value);
+    };
+    ASSERT_NE(style("a")->GetBoxGroup(), nullptr);
+    EXPECT_EQ(style("a")->GetBoxGroup(), style("c")->GetBoxGroup());
+    EXPECT_EQ(style("a")->GetBorderGroup(), style("c")->GetBorderGroup());
+    const Rect a = BoxOf(ById("a")), b = BoxOf(ById("b")), c = BoxOf(ById("c"));
+    EXPECT_EQ(widths("b"), std::pair(1.0f, 1.0f));
+
+    Restyle::Hover(Doc(), nullptr, ById("b"));
+    Doc().DoLayout(0, false);
+    EXPECT_EQ(widths("b"), std::pair(6.0f, 4.0f));
+    EXPECT_EQ(widths("a"), std::pair(1.0f, 1.0f));
+    EXPECT_EQ(widths("c"), std::pair(1.0f, 1.0f));
+    EXPECT_GT(BoxOf(ById("b")).right - BoxOf(ById("b")).left, b.right - b.left);
+    EXPECT_EQ(BoxOf(ById("a")).right - BoxOf(ById("a")).left, a.right - a.left);
+
+    Restyle::Hover(Doc(), ById("b"), nullptr);
+    Doc().DoLayout(0, false);
+    EXPECT_EQ(widths("b"), std::pair(1.0f, 1.0f));
+    for (auto [id, before] : {std::pair("a", a), std::pair("b", b), std::pair("c", c)}) {
+        const Rect now = BoxOf(ById(id));
+        EXPECT_EQ(std::tuple(now.top, now.left, now.bottom, now.right),
+                  std::tuple(before.top, before.left, before.bottom, before.right))
+            << id;
+    }
 }
 
 TEST_F(RestyleTest, SiblingSelectorsAndDescendantsFollowTheHover) {

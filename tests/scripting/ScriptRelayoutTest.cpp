@@ -6,7 +6,10 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
 #include "document/layout/NodePainter.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "tests/platform/PinnedFonts.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,4 +87,26 @@ TEST_F(ScriptRelayout, TheLoadEndsAfterTheLayoutTheOnloadHandlerAskedFor) {
                          "<p id=t>Sooner</p></body>"));
     EXPECT_FALSE(page.GetDocument().IsLayoutPending());
     EXPECT_NE(Boxes(page.GetDocument()).find("\"Later\""), std::string::npos) << Boxes(page.GetDocument());
+}
+
+// A script that styles one cell of a bordered table changes that cell only, though its
+// neighbours held the same border and padding values.
+TEST_F(ScriptRelayout, AScriptStyledTableCellLeavesItsNeighboursAsTheyWere) {
+    PinTestFonts();
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<body><table border=1 cellpadding=1><tr><td>one<td>two<td>three</table></body>"));
+    Document& document = page.GetDocument();
+    document.GetEngine()->Call(
+        "var b = document.getElementsByTagName('td')[1]; b.style.paddingLeft = '9px'; b.style.borderTopWidth = '5px'",
+        0, 0, nullptr);
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, 60));
+    std::vector<std::pair<float, float>> cells;  // {padding-left, border-top-width} in pixels
+    NodeIterator walk(document.GetRootNode(), nullptr);
+    for (Node* n = document.GetRootNode(); n; n = walk.GetNext()) {
+        if (n->GetTag() != kTagTd) continue;
+        const LayoutProperties* style = n->GetLayoutProperties();
+        cells.emplace_back(style->GetPaddingLeft()->value, style->GetBorderWidthTop()->value);
+    }
+    const std::vector<std::pair<float, float>> expected{{1, 1}, {9, 5}, {1, 1}};
+    EXPECT_EQ(cells, expected);
 }

@@ -234,6 +234,72 @@ TEST(LayoutProperties, AddToCopiesSetPropertiesButNotTheBorderColourLists) {
     EXPECT_EQ(from->GetDisplay(), kCSSValueInline);
 }
 
+// Styles with equal border and box values hold one group of each; every writer of either
+// group gives the style it writes a copy of its own, and the others keep their values.
+TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
+    const CSS2Unit px1{1, kCSSUnitPixels}, px9{9, kCSSUnitPixels};
+    const CSS2Color grey{0, 0x8000, 0x8000, 0x8000}, red{0, 0xFFFF, 0, 0};
+    const ColorList colors{grey, red};
+    auto cell = [&](LayoutProperties& s) {
+        for (auto set : {&LayoutProperties::SetBorderWidthTop, &LayoutProperties::SetBorderWidthRight,
+                         &LayoutProperties::SetPaddingLeft, &LayoutProperties::SetPaddingBottom})
+            (s.*set)(&px1);
+        s.SetBorderStyleTop(kCSSValueInset);
+        s.SetBorderColorTop(&grey);
+        s.SetBorderColorsLeft(&colors);
+        s.SetMarginBottom(&px1, false);
+        s.ShareEqualGroups();
+    };
+    using Style = LayoutProperties;
+    const std::vector<std::pair<const char*, std::function<void(Style&)>>> writers = {
+        {"border colour", [&](Style& s) { s.SetBorderColorRight(&red); }},
+        {"border colour list", [&](Style& s) { s.SetBorderColorsLeft(nullptr); }},
+        {"border width", [&](Style& s) { s.SetBorderWidthTop(&px9); }},
+        {"border style", [&](Style& s) { s.SetBorderStyleTop(kCSSValueSolid); }},
+        {"margin", [&](Style& s) { s.SetMarginLeft(nullptr); }},
+        {"margin-bottom", [&](Style& s) { s.SetMarginBottom(&px9, true); }},
+        {"padding", [&](Style& s) { s.SetPaddingLeft(&px9); }},
+        {"width", [&](Style& s) { s.SetWidth(&px9); }},
+        {"max-height", [&](Style& s) { s.SetMaxHeight(&px9); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        Style first(nullptr), second(nullptr), third(nullptr);
+        for (Style* s : {&first, &second, &third}) cell(*s);
+        ASSERT_NE(first.GetBorderGroup(), nullptr);
+        EXPECT_EQ(second.GetBorderGroup(), first.GetBorderGroup());
+        EXPECT_EQ(second.GetBoxGroup(), first.GetBoxGroup());
+        write(second);
+        // The neighbours read what they had; the written one reads its new value.
+        for (const Style* s : {&first, &third}) {
+            EXPECT_TRUE(s->GetBorderGroup()->SameValues(*third.GetBorderGroup()));
+            EXPECT_TRUE(SameUnit(s->GetBorderWidthTop(), 1, kCSSUnitPixels));
+            EXPECT_EQ(*s->GetBorderColorTop(), grey);
+            EXPECT_EQ(s->GetBorderColorRight(), nullptr);
+            EXPECT_EQ(*s->GetBorderColorsLeft(), colors);
+            EXPECT_TRUE(SameUnit(s->GetPaddingLeft(), 1, kCSSUnitPixels));
+            EXPECT_TRUE(SameUnit(s->GetMarginBottom(), 1, kCSSUnitPixels));
+            EXPECT_EQ(s->GetWidth(), nullptr);
+            EXPECT_NE(s->GetMarginLeft(), nullptr);
+        }
+        EXPECT_EQ(first.GetBorderGroup(), third.GetBorderGroup());
+        EXPECT_EQ(first.GetBoxGroup(), third.GetBoxGroup());
+        EXPECT_TRUE(second.GetBorderGroup() != first.GetBorderGroup() || second.GetBoxGroup() != first.GetBoxGroup());
+        // A reset lets go of the groups without touching the others'.
+        first.Reset();
+        EXPECT_TRUE(SameUnit(third.GetPaddingBottom(), 1, kCSSUnitPixels));
+        EXPECT_EQ(third.GetBorderStyleTop(), kCSSValueInset);
+    }
+    // Values that differ anywhere keep their own group.
+    Style plain(nullptr), other(nullptr);
+    cell(plain);
+    other.SetBorderWidthTop(&px1);
+    other.SetBorderWidthRight(&px9);
+    other.ShareEqualGroups();
+    EXPECT_NE(other.GetBorderGroup(), plain.GetBorderGroup());
+    EXPECT_TRUE(SameUnit(other.GetBorderWidthRight(), 9, kCSSUnitPixels));
+}
+
 // Inherited reads walk the ancestors in a loop: a tree deeper than any stack still answers.
 TEST(LayoutProperties, InheritedReadsOfVeryDeepTreesDoNotRecurse) {
     std::unique_ptr<NodeElement> root(Element(kTagDiv));
