@@ -101,24 +101,47 @@ bool LayoutProperties::IsEqualArray(const ColorList* a, const ColorList* b) {
 
 // ---- Change classes ----
 
-int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) const {
-    if (!other) return 0;
-    CheckReflowScope scope;
-    const LayoutProperties& o = *this;
-    const LayoutProperties& n = *other;
-    auto any = [&](B bit) { return o.IsSet(bit) || n.IsSet(bit); };
+namespace {
 
-    // Box structure.
-    if (any(B::Display) && o.GetDisplay() != n.GetDisplay()) return 4;
-    if (any(B::Position) && o.GetPosition() != n.GetPosition()) return 4;
-    if (any(B::Content) && !IsEqual(o.GetContent(), n.GetContent())) return 4;
-    if (any(B::ZIndex)) {
+// The old and the new style of a comparison, and the questions each group of properties asks
+// of them: a property counts when either style sets it.
+struct StylePair {
+    const LayoutProperties& o;
+    const LayoutProperties& n;
+
+    bool Any(B bit) const { return o.IsSet(bit) || n.IsSet(bit); }
+    bool UnitDiffers(B bit, const CSS2Unit* (LayoutProperties::*get)() const) const {
+        return Any(bit) && !SameUnit((o.*get)(), (n.*get)());
+    }
+    bool KeyDiffers(B bit, int16_t (LayoutProperties::*get)() const) const {
+        return Any(bit) && (o.*get)() != (n.*get)();
+    }
+    bool FlagDiffers(B bit, bool (LayoutProperties::*get)() const) const {
+        return Any(bit) && (o.*get)() != (n.*get)();
+    }
+};
+
+// Display, position, generated content and stacking: the node's boxes are made anew.
+bool BoxStructureDiffers(const StylePair& s) {
+    const LayoutProperties& o = s.o;
+    const LayoutProperties& n = s.n;
+    if (s.Any(B::Display) && o.GetDisplay() != n.GetDisplay()) return true;
+    if (s.Any(B::Position) && o.GetPosition() != n.GetPosition()) return true;
+    if (s.Any(B::Content) && !LayoutProperties::IsEqual(o.GetContent(), n.GetContent())) return true;
+    if (s.Any(B::ZIndex)) {
         const int32_t* a = o.GetZIndex();
         const int32_t* b = n.GetZIndex();
-        if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) return 4;
+        if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) return true;
     }
+    return false;
+}
 
-    // Box sides: a side whose margin, border and padding only trade space moves its content.
+// Box sides: true when a side's margin, border and padding together take other room (the box
+// is laid out again; the bottom of an inline box excepted); `moved` when they only trade space,
+// which moves the content.
+bool BoxSidesResize(const StylePair& s, bool& moved) {
+    const LayoutProperties& o = s.o;
+    const LayoutProperties& n = s.n;
     struct Side {
         B margin, width, padding, style;
         const CSS2Unit* (LayoutProperties::*getMargin)() const;
@@ -141,10 +164,9 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
          &LayoutProperties::GetBorderWidthRight, &LayoutProperties::GetPaddingRight,
          &LayoutProperties::GetBorderStyleRight, false},
     };
-    bool moved = false;
     const CSS2Unit zero{0, kCSSUnitPixels};
     for (const Side& side : kSides) {
-        if (!any(side.margin) && !any(side.width) && !any(side.padding)) continue;
+        if (!s.Any(side.margin) && !s.Any(side.width) && !s.Any(side.padding)) continue;
         const CSS2Unit* om = (o.*side.getMargin)();
         const CSS2Unit* nm = (n.*side.getMargin)();
         const CSS2Unit* ow = (o.*side.getWidth)();
@@ -152,9 +174,9 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
         const CSS2Unit* op = (o.*side.getPadding)();
         const CSS2Unit* np = (n.*side.getPadding)();
         if (SameUnit(om, nm) && SameUnit(ow, nw) && SameUnit(op, np)) continue;
-        auto width = [&](const LayoutProperties& s, const CSS2Unit* w) {
-            const int16_t style = (s.*side.getStyle)();
-            return style == kCSSValueNone || style == kCSSValueHidden ? &zero : w;
+        auto width = [&](const LayoutProperties& style, const CSS2Unit* w) {
+            const int16_t kind = (style.*side.getStyle)();
+            return kind == kCSSValueNone || kind == kCSSValueHidden ? &zero : w;
         };
         const CSS2Unit* units[] = {width(o, ow), om ? om : &zero, op, width(n, nw), nm ? nm : &zero, np};
         bool sameUnits = true;
@@ -165,66 +187,63 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
             const bool inlineBottom =
                 side.bottom && ((o.GetDisplay() == kCSSValueInline && n.GetDisplay() == kCSSValueInline) ||
                                 o.GetDisplay() != n.GetDisplay());
-            if (!inlineBottom) return 3;
+            if (!inlineBottom) return true;
         }
         moved = true;
     }
+    return false;
+}
 
-    // Box sizes, unless both are plain inline boxes.
-    if (!(IsPlainInline(o.mNode) && IsPlainInline(n.mNode))) {
-        struct Size {
-            B bit;
-            const CSS2Unit* (LayoutProperties::*get)() const;
-        };
-        static const Size kSizes[] = {
-            {B::Width, &LayoutProperties::GetWidth},
-            {B::MinWidth, &LayoutProperties::GetMinWidth},
-            {B::MaxWidth, &LayoutProperties::GetMaxWidth},
-            {B::Height, &LayoutProperties::GetHeight},
-            {B::MinHeight, &LayoutProperties::GetMinHeight},
-            {B::MaxHeight, &LayoutProperties::GetMaxHeight},
-            {B::Top, &LayoutProperties::GetTop},
-            {B::Left, &LayoutProperties::GetLeft},
-            {B::Bottom, &LayoutProperties::GetBottom},
-            {B::Right, &LayoutProperties::GetRight},
-        };
-        for (const Size& size : kSizes) {
-            if (!any(size.bit)) continue;
-            const CSS2Unit* a = (o.*size.get)();
-            const CSS2Unit* b = (n.*size.get)();
-            if (SameUnit(a, b)) continue;
-            // A float that grows or shrinks by less than 3 pixels keeps its place.
-            if (size.bit == B::Height && a && b && a->unit == b->unit && IsFloated(o.mNode) && IsFloated(n.mNode) &&
-                std::abs(a->value - b->value) < 3.0f)
-                continue;
-            return 3;
-        }
+// Box sizes and offsets, unless both are plain inline boxes.
+bool BoxSizesDiffer(const StylePair& s) {
+    const LayoutProperties& o = s.o;
+    const LayoutProperties& n = s.n;
+    if (IsPlainInline(o.GetNode()) && IsPlainInline(n.GetNode())) return false;
+    struct Size {
+        B bit;
+        const CSS2Unit* (LayoutProperties::*get)() const;
+    };
+    static const Size kSizes[] = {
+        {B::Width, &LayoutProperties::GetWidth},
+        {B::MinWidth, &LayoutProperties::GetMinWidth},
+        {B::MaxWidth, &LayoutProperties::GetMaxWidth},
+        {B::Height, &LayoutProperties::GetHeight},
+        {B::MinHeight, &LayoutProperties::GetMinHeight},
+        {B::MaxHeight, &LayoutProperties::GetMaxHeight},
+        {B::Top, &LayoutProperties::GetTop},
+        {B::Left, &LayoutProperties::GetLeft},
+        {B::Bottom, &LayoutProperties::GetBottom},
+        {B::Right, &LayoutProperties::GetRight},
+    };
+    for (const Size& size : kSizes) {
+        if (!s.Any(size.bit)) continue;
+        const CSS2Unit* a = (o.*size.get)();
+        const CSS2Unit* b = (n.*size.get)();
+        if (SameUnit(a, b)) continue;
+        // A float that grows or shrinks by less than 3 pixels keeps its place.
+        if (size.bit == B::Height && a && b && a->unit == b->unit && IsFloated(o.GetNode()) && IsFloated(n.GetNode()) &&
+            std::abs(a->value - b->value) < 3.0f)
+            continue;
+        return true;
     }
+    return false;
+}
 
-    if (any(B::MarkerOffset) && !SameUnit(o.GetMarkerOffset(), n.GetMarkerOffset())) return 3;
-    if (any(B::LineHeight) && !SameUnit(o.GetLineHeight(), n.GetLineHeight())) return 2;
-
-    // Geometry.
-    auto unitDiffers = [&](B bit, const CSS2Unit* (LayoutProperties::*get)() const) {
-        return any(bit) && !SameUnit((o.*get)(), (n.*get)());
-    };
-    auto keyDiffers = [&](B bit, int16_t (LayoutProperties::*get)() const) {
-        return any(bit) && (o.*get)() != (n.*get)();
-    };
-    auto flagDiffers = [&](B bit, bool (LayoutProperties::*get)() const) {
-        return any(bit) && (o.*get)() != (n.*get)();
-    };
-    if (unitDiffers(B::LetterSpacing, &LayoutProperties::GetLetterSpacing) ||
-        unitDiffers(B::WordSpacing, &LayoutProperties::GetWordSpacing) ||
-        unitDiffers(B::TextIndent, &LayoutProperties::GetTextIndent) ||
-        unitDiffers(B::BorderSpacing, &LayoutProperties::GetBorderSpacingH) ||
-        unitDiffers(B::BorderSpacing, &LayoutProperties::GetBorderSpacingV))
-        return 3;
-    if (any(B::FontSize) && !IsEqual(o.GetFontSize(), n.GetFontSize())) return 3;
-    if (any(B::VAlign) && !IsEqual(o.GetVAlign(), n.GetVAlign())) return 3;
-    if (any(B::ListStyleImage) && !SameString(o.GetListStyleImage(), n.GetListStyleImage())) return 3;
-    if (any(B::FontFamily) && !IsEqual(o.GetFontFamily(), n.GetFontFamily())) return 3;
-    if (any(B::Content) && !IsEqual(o.GetContent(), n.GetContent())) return 3;
+// Text and table geometry, fonts, flow and visibility: the box is laid out again.
+bool GeometryDiffers(const StylePair& s) {
+    const LayoutProperties& o = s.o;
+    const LayoutProperties& n = s.n;
+    if (s.UnitDiffers(B::LetterSpacing, &LayoutProperties::GetLetterSpacing) ||
+        s.UnitDiffers(B::WordSpacing, &LayoutProperties::GetWordSpacing) ||
+        s.UnitDiffers(B::TextIndent, &LayoutProperties::GetTextIndent) ||
+        s.UnitDiffers(B::BorderSpacing, &LayoutProperties::GetBorderSpacingH) ||
+        s.UnitDiffers(B::BorderSpacing, &LayoutProperties::GetBorderSpacingV))
+        return true;
+    if (s.Any(B::FontSize) && !LayoutProperties::IsEqual(o.GetFontSize(), n.GetFontSize())) return true;
+    if (s.Any(B::VAlign) && !LayoutProperties::IsEqual(o.GetVAlign(), n.GetVAlign())) return true;
+    if (s.Any(B::ListStyleImage) && !SameString(o.GetListStyleImage(), n.GetListStyleImage())) return true;
+    if (s.Any(B::FontFamily) && !LayoutProperties::IsEqual(o.GetFontFamily(), n.GetFontFamily())) return true;
+    if (s.Any(B::Content) && !LayoutProperties::IsEqual(o.GetContent(), n.GetContent())) return true;
     static constexpr struct {
         B bit;
         int16_t (LayoutProperties::*get)() const;
@@ -233,59 +252,83 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
                          {B::BorderStyleBottom, &LayoutProperties::GetBorderStyleBottom},
                          {B::BorderStyleRight, &LayoutProperties::GetBorderStyleRight}};
     for (const auto& style : kBorderStyles) {
-        if (!any(style.bit)) continue;
+        if (!s.Any(style.bit)) continue;
         const int16_t a = (o.*style.get)();
         const int16_t b = (n.*style.get)();
-        if (a != b && (a == kCSSValueHidden || b == kCSSValueHidden)) return 3;
+        if (a != b && (a == kCSSValueHidden || b == kCSSValueHidden)) return true;
     }
-    if (flagDiffers(B::LTRDirection, &LayoutProperties::GetLTRDirection) ||
-        keyDiffers(B::Overflow, &LayoutProperties::GetOverflow) ||
-        keyDiffers(B::UnicodeBidi, &LayoutProperties::GetUnicodeBidi) ||
-        keyDiffers(B::ListStylePosition, &LayoutProperties::GetListStylePosition) ||
-        keyDiffers(B::FontStretch, &LayoutProperties::GetFontStretch) ||
-        keyDiffers(B::FontStyle, &LayoutProperties::GetFontStyle) ||
-        keyDiffers(B::FontVariant, &LayoutProperties::GetFontVariant) ||
-        keyDiffers(B::FontWeight, &LayoutProperties::GetFontWeight) ||
-        keyDiffers(B::TextTransform, &LayoutProperties::GetTextTransform) ||
-        (any(B::WhiteSpace) && o.GetWhiteSpace(true) != n.GetWhiteSpace(true)) ||
-        keyDiffers(B::TextAlign, &LayoutProperties::GetTextAlign) ||
-        keyDiffers(B::Float, &LayoutProperties::GetFloat) || keyDiffers(B::Clear, &LayoutProperties::GetClear) ||
-        flagDiffers(B::BorderCollapse, &LayoutProperties::GetBorderCollapse) ||
-        keyDiffers(B::CaptionSide, &LayoutProperties::GetCaptionSide) ||
-        flagDiffers(B::ShowEmptyCells, &LayoutProperties::GetShowEmptyCells) ||
-        flagDiffers(B::FixedTableLayout, &LayoutProperties::GetFixedTableLayout) ||
-        keyDiffers(B::Visibility, &LayoutProperties::GetVisibility))
-        return 3;
+    return s.FlagDiffers(B::LTRDirection, &LayoutProperties::GetLTRDirection) ||
+           s.KeyDiffers(B::Overflow, &LayoutProperties::GetOverflow) ||
+           s.KeyDiffers(B::UnicodeBidi, &LayoutProperties::GetUnicodeBidi) ||
+           s.KeyDiffers(B::ListStylePosition, &LayoutProperties::GetListStylePosition) ||
+           s.KeyDiffers(B::FontStretch, &LayoutProperties::GetFontStretch) ||
+           s.KeyDiffers(B::FontStyle, &LayoutProperties::GetFontStyle) ||
+           s.KeyDiffers(B::FontVariant, &LayoutProperties::GetFontVariant) ||
+           s.KeyDiffers(B::FontWeight, &LayoutProperties::GetFontWeight) ||
+           s.KeyDiffers(B::TextTransform, &LayoutProperties::GetTextTransform) ||
+           (s.Any(B::WhiteSpace) && o.GetWhiteSpace(true) != n.GetWhiteSpace(true)) ||
+           s.KeyDiffers(B::TextAlign, &LayoutProperties::GetTextAlign) ||
+           s.KeyDiffers(B::Float, &LayoutProperties::GetFloat) || s.KeyDiffers(B::Clear, &LayoutProperties::GetClear) ||
+           s.FlagDiffers(B::BorderCollapse, &LayoutProperties::GetBorderCollapse) ||
+           s.KeyDiffers(B::CaptionSide, &LayoutProperties::GetCaptionSide) ||
+           s.FlagDiffers(B::ShowEmptyCells, &LayoutProperties::GetShowEmptyCells) ||
+           s.FlagDiffers(B::FixedTableLayout, &LayoutProperties::GetFixedTableLayout) ||
+           s.KeyDiffers(B::Visibility, &LayoutProperties::GetVisibility);
+}
 
-    if (moved) return 2;
+// List markers, background pictures and the text colour: the text is drawn anew.
+bool TextAppearanceDiffers(const StylePair& s) {
+    return s.KeyDiffers(B::ListStyleType, &LayoutProperties::GetListStyleType) ||
+           (s.Any(B::BackgroundImage) && !SameString(s.o.GetBackgroundImage(), s.n.GetBackgroundImage())) ||
+           (s.Any(B::Color) && !LayoutProperties::IsEqual(s.o.GetColor(), s.n.GetColor()));
+}
 
-    // Text appearance.
-    if (keyDiffers(B::ListStyleType, &LayoutProperties::GetListStyleType) ||
-        (any(B::BackgroundImage) && !SameString(o.GetBackgroundImage(), n.GetBackgroundImage())) ||
-        (any(B::Color) && !IsEqual(o.GetColor(), n.GetColor())))
-        return 2;
+// Backgrounds, decorations, outlines and border colours: a repaint only.
+bool AppearanceDiffers(const StylePair& s) {
+    const LayoutProperties& o = s.o;
+    const LayoutProperties& n = s.n;
+    const auto colorDiffers = [&](B bit, const CSS2Color* (LayoutProperties::*get)() const) {
+        return s.Any(bit) && !LayoutProperties::IsEqual((o.*get)(), (n.*get)());
+    };
+    const auto colorsDiffer = [&](B bit, const ColorList* (LayoutProperties::*get)() const) {
+        return s.Any(bit) && !LayoutProperties::IsEqualArray((o.*get)(), (n.*get)());
+    };
+    return s.FlagDiffers(B::BackgroundScrolling, &LayoutProperties::GetBackgroundScrolling) ||
+           s.FlagDiffers(B::BackgroundRepeat, &LayoutProperties::GetBackgroundRepeatX) ||
+           s.FlagDiffers(B::BackgroundRepeat, &LayoutProperties::GetBackgroundRepeatY) ||
+           s.KeyDiffers(B::TextDecoration, &LayoutProperties::GetTextDecoration) ||
+           s.KeyDiffers(B::OutlineStyle, &LayoutProperties::GetOutlineStyle) ||
+           s.UnitDiffers(B::OutlineWidth, &LayoutProperties::GetOutlineWidth) ||
+           colorDiffers(B::OutlineColor, &LayoutProperties::GetOutlineColor) ||
+           s.UnitDiffers(B::BackgroundPosition, &LayoutProperties::GetBackgroundPositionX) ||
+           s.UnitDiffers(B::BackgroundPosition, &LayoutProperties::GetBackgroundPositionY) ||
+           colorDiffers(B::BackgroundColor, &LayoutProperties::GetBackgroundColor) ||
+           colorDiffers(B::BorderColorTop, &LayoutProperties::GetBorderColorTop) ||
+           colorDiffers(B::BorderColorLeft, &LayoutProperties::GetBorderColorLeft) ||
+           colorDiffers(B::BorderColorBottom, &LayoutProperties::GetBorderColorBottom) ||
+           colorDiffers(B::BorderColorRight, &LayoutProperties::GetBorderColorRight) ||
+           colorsDiffer(B::BorderColorsTop, &LayoutProperties::GetBorderColorsTop) ||
+           colorsDiffer(B::BorderColorsLeft, &LayoutProperties::GetBorderColorsLeft) ||
+           colorsDiffer(B::BorderColorsBottom, &LayoutProperties::GetBorderColorsBottom) ||
+           colorsDiffer(B::BorderColorsRight, &LayoutProperties::GetBorderColorsRight);
+}
 
-    // Appearance only.
-    if (flagDiffers(B::BackgroundScrolling, &LayoutProperties::GetBackgroundScrolling) ||
-        flagDiffers(B::BackgroundRepeat, &LayoutProperties::GetBackgroundRepeatX) ||
-        flagDiffers(B::BackgroundRepeat, &LayoutProperties::GetBackgroundRepeatY) ||
-        keyDiffers(B::TextDecoration, &LayoutProperties::GetTextDecoration) ||
-        keyDiffers(B::OutlineStyle, &LayoutProperties::GetOutlineStyle) ||
-        unitDiffers(B::OutlineWidth, &LayoutProperties::GetOutlineWidth) ||
-        (any(B::OutlineColor) && !IsEqual(o.GetOutlineColor(), n.GetOutlineColor())) ||
-        unitDiffers(B::BackgroundPosition, &LayoutProperties::GetBackgroundPositionX) ||
-        unitDiffers(B::BackgroundPosition, &LayoutProperties::GetBackgroundPositionY) ||
-        (any(B::BackgroundColor) && !IsEqual(o.GetBackgroundColor(), n.GetBackgroundColor())) ||
-        (any(B::BorderColorTop) && !IsEqual(o.GetBorderColorTop(), n.GetBorderColorTop())) ||
-        (any(B::BorderColorLeft) && !IsEqual(o.GetBorderColorLeft(), n.GetBorderColorLeft())) ||
-        (any(B::BorderColorBottom) && !IsEqual(o.GetBorderColorBottom(), n.GetBorderColorBottom())) ||
-        (any(B::BorderColorRight) && !IsEqual(o.GetBorderColorRight(), n.GetBorderColorRight())) ||
-        (any(B::BorderColorsTop) && !IsEqualArray(o.GetBorderColorsTop(), n.GetBorderColorsTop())) ||
-        (any(B::BorderColorsLeft) && !IsEqualArray(o.GetBorderColorsLeft(), n.GetBorderColorsLeft())) ||
-        (any(B::BorderColorsBottom) && !IsEqualArray(o.GetBorderColorsBottom(), n.GetBorderColorsBottom())) ||
-        (any(B::BorderColorsRight) && !IsEqualArray(o.GetBorderColorsRight(), n.GetBorderColorsRight())))
-        return 1;
-    return 0;
+}  // namespace
+
+// The groups are asked from the heaviest class down and the first that differs decides; the
+// line height comes before the other geometry (with a new font size it still gives 2).
+int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) const {
+    if (!other) return 0;
+    CheckReflowScope scope;
+    const StylePair s{*this, *other};
+    if (BoxStructureDiffers(s)) return 4;
+    bool moved = false;
+    if (BoxSidesResize(s, moved) || BoxSizesDiffer(s)) return 3;
+    if (s.UnitDiffers(B::MarkerOffset, &LayoutProperties::GetMarkerOffset)) return 3;
+    if (s.UnitDiffers(B::LineHeight, &LayoutProperties::GetLineHeight)) return 2;
+    if (GeometryDiffers(s)) return 3;
+    if (moved || TextAppearanceDiffers(s)) return 2;
+    return AppearanceDiffers(s) ? 1 : 0;
 }
 
 // ---- Values as CSS text ----
