@@ -116,7 +116,7 @@ public:
         mDefiniteMargins = on ? uint8_t(mDefiniteMargins | side) : uint8_t(mDefiniteMargins & ~side);
     }
 
-    // ---- Block layout (LayoutBlockLayout.cpp) ----
+    // ---- Block layout (LayoutBlockLayout.cpp; positioned boxes in LayoutBlockPositioned.cpp) ----
     // The working state of one layout pass of this box.
     struct Pass;
     // Width, horizontal margins and position of a normal block inside its containing block

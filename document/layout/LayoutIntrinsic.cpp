@@ -27,7 +27,7 @@
 
 namespace {
 
-bool ClipsOverflow(const LayoutProperties* style) { return style && style->GetOverflow() != kCSSValueVisible; }
+using LayoutNodes::ClipsOverflow;
 
 bool BorderShown(int16_t kind) { return kind != kCSSValueNone && kind != kCSSValueHidden; }
 

@@ -59,7 +59,7 @@ int32_t CellEdges(const LayoutObject* cell, bool vertical, bool borders) {
 
 LayoutTable::LayoutTable(Node* node) : LayoutBlock(node) {
     mTableFlags = kShowEmptyCells | kCaptionOnTop | kLeftToRight;
-    if (!Compatibility(node).mComC && IsTableDisplay(Display(node))) mTableFlags |= kNarrowBelowMinimum;
+    if (!Compatibility(node).mComC && IsTableDisplay(DisplayOf(node))) mTableFlags |= kNarrowBelowMinimum;
 }
 
 int32_t LayoutTable::GetRowHeight(int32_t row) const {

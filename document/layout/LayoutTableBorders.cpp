@@ -69,17 +69,17 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
     const int32_t lastRow = mGrid.RowCount() - 1;
     const TableSlot& slot = mGrid.Slot(column, row);
     Node* node = start ? start : (slot.cell ? slot.cell : mNode);
-    const bool startsAtCell = Display(node) == kCSSValueTableCell;
+    const bool startsAtCell = DisplayOf(node) == kCSSValueTableCell;
     const auto groupOfColumn = [&](int32_t c) -> Node* {
         if (c < 0 || c > lastColumn) return nullptr;
         Node* n = mGrid.Column(c).node;
-        if (n && Display(n) == kCSSValueTableColumn) n = n->GetParent();
-        return n && Display(n) == kCSSValueTableColumnGroup ? n : nullptr;
+        if (n && DisplayOf(n) == kCSSValueTableColumn) n = n->GetParent();
+        return n && DisplayOf(n) == kCSSValueTableColumnGroup ? n : nullptr;
     };
     const auto groupOfRow = [&](int32_t r) -> Node* {
         if (r < 0 || r > lastRow || !mGrid.Row(r).node) return nullptr;
         Node* n = mGrid.Row(r).node->GetParent();
-        return n && IsRowGroup(Display(n)) ? n : nullptr;
+        return n && IsRowGroup(DisplayOf(n)) ? n : nullptr;
     };
     // The column and its group come between a row (or row group) and the table.
     Node* columnNode = mGrid.Column(column).node;
@@ -141,7 +141,7 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
     };
     bool columnsOffered = false;
     while (node) {
-        const int16_t display = Display(node);
+        const int16_t display = DisplayOf(node);
         bool competes[4] = {false, false, false, false};  // top, left, bottom, right
         sidesOf(display, competes);
         offer(node, competes, TableBorders::OriginRank(display));
@@ -150,13 +150,13 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
         for (int side = 0; side < 4; ++side) allHidden = allHidden && sides[side].style == kCSSValueHidden;
         if (allHidden) break;
         Node* parent = node->GetParent();
-        if (parent && IsTableDisplay(Display(parent)) && !columnsOffered) {
+        if (parent && IsTableDisplay(DisplayOf(parent)) && !columnsOffered) {
             columnsOffered = true;
             // Column and column group before the table.
             Node* chain[2] = {columnNode, columnGroup};
             for (Node* n : chain) {
                 if (!n) continue;
-                const int16_t d = Display(n);
+                const int16_t d = DisplayOf(n);
                 const int r = TableBorders::OriginRank(d);
                 bool c4[4] = {false, false, false, false};
                 sidesOf(d, c4);

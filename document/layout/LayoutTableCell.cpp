@@ -56,7 +56,7 @@ bool LayoutTableCell::ShowEmptyCells() {
     }
     if (GetMinContentHeight() != 0) return true;
     for (Node* n = mNode->GetParent(); n; n = n->GetParent()) {
-        if (IsTableDisplay(Display(n))) {
+        if (IsTableDisplay(DisplayOf(n))) {
             const LayoutProperties* style = StyleOf(n);
             return !style || style->GetShowEmptyCells();
         }
@@ -157,7 +157,7 @@ void LayoutTableCell::Layout(bool childrenOnly) {
                     const CSS2Unit* value = s ? s->GetHeight() : nullptr;
                     if (value && value->unit != kCSSUnitAuto) found = value;
                 }
-                if (n != mNode && IsTableDisplay(Display(n))) {
+                if (n != mNode && IsTableDisplay(DisplayOf(n))) {
                     table = n;
                     break;
                 }

@@ -62,7 +62,7 @@ bool LayoutTable::BuildGrid() {
     if (mHeader) InitRowGroup(mHeader, rowIndex);
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!Visible(child)) continue;
-        const int16_t display = Display(child);
+        const int16_t display = DisplayOf(child);
         if (display == kCSSValueTableRow)
             InitArrayRow(child, rowIndex++, std::numeric_limits<int32_t>::max());
         else if (IsRowGroup(display) && child != mHeader && child != mFooter)
@@ -121,14 +121,14 @@ void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawCol
     int64_t fromColumns = 0;
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!child->IsElement() || child->IsHidden()) continue;
-        const int16_t display = Display(child);
+        const int16_t display = DisplayOf(child);
         if (display == kCSSValueTableColumn) {
             fromColumns += columnSpan(child);
             sawColumns = true;
         } else if (display == kCSSValueTableColumnGroup) {
             int64_t sum = 0;
             for (Node* col = child->GetFirstChild(); col; col = col->GetNextSibling())
-                if (Visible(col) && Display(col) == kCSSValueTableColumn) sum += columnSpan(col);
+                if (Visible(col) && DisplayOf(col) == kCSSValueTableColumn) sum += columnSpan(col);
             fromColumns += sum ? sum : columnSpan(child);
             sawColumns = true;
         } else if (display != kCSSValueTableCaption) {
@@ -138,12 +138,12 @@ void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawCol
     int64_t rowCount = 0;
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!Visible(child)) continue;
-        const int16_t display = Display(child);
+        const int16_t display = DisplayOf(child);
         if (display == kCSSValueTableRow) {
             ++rowCount;
         } else if (IsRowGroup(display)) {
             for (Node* row = child->GetFirstChild(); row; row = row->GetNextSibling())
-                if (Visible(row) && Display(row) == kCSSValueTableRow) ++rowCount;
+                if (Visible(row) && DisplayOf(row) == kCSSValueTableRow) ++rowCount;
         }
     }
     // Columns taken in later rows by cells spanning down, as running differences by row.
@@ -155,7 +155,7 @@ void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawCol
         carried += carry[size_t(counted)];
         int64_t count = carried;
         for (Node* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling()) {
-            if (!Visible(cell) || Display(cell) != kCSSValueTableCell) continue;
+            if (!Visible(cell) || DisplayOf(cell) != kCSSValueTableCell) continue;
             long span = cell->GetColSpan();
             if (span >= kSpanToEnd || span < 1) span = 1;
             count += span;
@@ -175,14 +175,14 @@ void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawCol
     };
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!Visible(child)) continue;
-        const int16_t display = Display(child);
+        const int16_t display = DisplayOf(child);
         if (display == kCSSValueTableRow) {
             countRow(child);
         } else if (IsRowGroup(display)) {
             if (display == kCSSValueTableHeaderGroup && !header) header = child;
             if (display == kCSSValueTableFooterGroup && !footer) footer = child;
             for (Node* row = child->GetFirstChild(); row; row = row->GetNextSibling())
-                if (Visible(row) && Display(row) == kCSSValueTableRow) countRow(row);
+                if (Visible(row) && DisplayOf(row) == kCSSValueTableRow) countRow(row);
         }
     }
     columns = Saturate(widest);
@@ -193,7 +193,7 @@ void LayoutTable::ApplyColumns() {
     int32_t index = 0;
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (child->IsElement()) {
-            const int16_t display = Display(child);
+            const int16_t display = DisplayOf(child);
             if (display == kCSSValueTableColumnGroup || display == kCSSValueTableColumn) {
                 child->InitBackgroundImage();
                 const int32_t start = index;
@@ -202,7 +202,7 @@ void LayoutTable::ApplyColumns() {
                     // The group's own columns override it from its first column on.
                     int32_t inner = start;
                     for (Node* col = child->GetFirstChild(); col; col = col->GetNextSibling())
-                        if (Visible(col) && Display(col) == kCSSValueTableColumn) ApplyColProperties(col, inner);
+                        if (Visible(col) && DisplayOf(col) == kCSSValueTableColumn) ApplyColProperties(col, inner);
                     index = std::max(index, inner);
                 }
                 continue;
@@ -218,10 +218,10 @@ void LayoutTable::ApplyColProperties(Node* node, int32_t& index) {
     const int32_t columns = mGrid.ColumnCount();
     long span = node->GetColSpan();
     if (span < 1) span = 1;
-    if (Display(node) == kCSSValueTableColumnGroup && span == 1 && !node->GetAttribute(int16_t(kAttrSpan))) {
+    if (DisplayOf(node) == kCSSValueTableColumnGroup && span == 1 && !node->GetAttribute(int16_t(kAttrSpan))) {
         long children = 0;
         for (Node* col = node->GetFirstChild(); col; col = col->GetNextSibling())
-            if (col->IsElement() && Display(col) == kCSSValueTableColumn) ++children;
+            if (col->IsElement() && DisplayOf(col) == kCSSValueTableColumn) ++children;
         span = std::max(1L, children);
     }
     const bool ltr = (mTableFlags & kLeftToRight) != 0;
@@ -253,9 +253,9 @@ void LayoutTable::InitRowGroup(Node* group, int32_t& rowIndex) {
     group->InitBackgroundImage();
     int32_t rows = 0;
     for (Node* row = group->GetFirstChild(); row; row = row->GetNextSibling())
-        if (Visible(row) && Display(row) == kCSSValueTableRow) ++rows;
+        if (Visible(row) && DisplayOf(row) == kCSSValueTableRow) ++rows;
     for (Node* row = group->GetFirstChild(); row; row = row->GetNextSibling()) {
-        if (!Visible(row) || Display(row) != kCSSValueTableRow) continue;
+        if (!Visible(row) || DisplayOf(row) != kCSSValueTableRow) continue;
         InitArrayRow(row, rowIndex++, rows--);
     }
 }
@@ -269,14 +269,14 @@ void LayoutTable::InitArrayRow(Node* rowNode, int32_t r, int32_t rowsLeftInGroup
     TableRow& row = mGrid.Row(r);
     row.node = rowNode;
     Node* parent = rowNode->GetParent();
-    row.groupDisplay = parent && IsRowGroup(Display(parent)) ? Display(parent) : int16_t(kCSSValueTableRow);
+    row.groupDisplay = parent && IsRowGroup(DisplayOf(parent)) ? DisplayOf(parent) : int16_t(kCSSValueTableRow);
     if (const LayoutProperties* style = StyleOf(rowNode))
         ToTableUnit(LayoutObject::Of(rowNode), style->GetHeight(), row.heightValue, row.heightUnit);
     const int32_t rowsLeft = std::min(mGrid.RowCount() - r, rowsLeftInGroup);
 
     int32_t position = ltr ? 0 : columns - 1;
     for (Node* cell = rowNode->GetFirstChild(); cell; cell = cell->GetNextSibling()) {
-        if (!Visible(cell) || Display(cell) != kCSSValueTableCell) continue;
+        if (!Visible(cell) || DisplayOf(cell) != kCSSValueTableCell) continue;
         if (ltr) {
             while (position < columns && mGrid.Slot(position, r).rowMarker != 0) ++position;
             if (position >= columns) break;
@@ -290,7 +290,7 @@ void LayoutTable::InitArrayRow(Node* rowNode, int32_t r, int32_t rowsLeftInGroup
             // To the end of the row, unless another cell follows it.
             bool followed = false;
             for (Node* next = cell->GetNextSibling(); next && !followed; next = next->GetNextSibling())
-                followed = Visible(next) && Display(next) == kCSSValueTableCell;
+                followed = Visible(next) && DisplayOf(next) == kCSSValueTableCell;
             colSpan = followed ? 1 : room;
         }
         const int32_t span = int32_t(std::clamp<long>(colSpan, 1, room));
@@ -362,7 +362,7 @@ void LayoutTable::FindCaption() {
     mCaptionHeight = 0;
     mTableFlags &= uint8_t(~kHasCaption);
     for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (child->IsElement() && Display(child) == kCSSValueTableCaption) {
+        if (child->IsElement() && DisplayOf(child) == kCSSValueTableCaption) {
             mCaption = child;
             break;
         }
@@ -406,16 +406,16 @@ void LayoutTable::InitCellProperties() {
                     columnNode = nullptr;
                     continue;
                 }
-                const int16_t display = Display(n);
+                const int16_t display = DisplayOf(n);
                 if (display == kCSSValueTableColumn) {
                     Node* parent = n->GetParent();
-                    n = parent && Display(parent) == kCSSValueTableColumnGroup ? parent : nullptr;
+                    n = parent && DisplayOf(parent) == kCSSValueTableColumnGroup ? parent : nullptr;
                     continue;
                 }
                 if (display == kCSSValueTableColumnGroup) break;
                 Node* parent = n->GetParent();
                 if (!parent) break;
-                const int16_t up = Display(parent);
+                const int16_t up = DisplayOf(parent);
                 if (parent == mNode || up == kCSSValueTableRow || IsRowGroup(up))
                     n = parent;
                 else

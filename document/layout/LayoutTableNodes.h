@@ -17,7 +17,7 @@
 
 namespace TableNodes {
 
-inline int16_t Display(Node* node) { return node ? node->GetDisplayComputedType() : int16_t(0); }
+inline int16_t DisplayOf(Node* node) { return node ? node->GetDisplayComputedType() : int16_t(0); }
 
 inline bool Visible(Node* node) { return node && node->IsElement() && !node->IsHidden(); }
 
