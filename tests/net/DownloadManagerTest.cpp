@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -269,6 +270,16 @@ TEST_F(DownloadManagerTest, NamesFromTheServerStayInTheFolderAndReplaceNothing) 
     };
     std::filesystem::create_directories(InFolder("127.0.0.1/docs"));
     std::ofstream(InFolder("127.0.0.1/docs/index.html")) << "mine";
+    // Beside the profile is the shared temporary folder, where another program may keep a file
+    // of that name: it must stay as it was.
+    const std::string beside = mProfile.Path() + "/../up.txt";
+    const auto stamp = [&beside]() -> std::optional<std::filesystem::file_time_type> {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(beside, error);
+        if (error) return std::nullopt;
+        return time;
+    };
+    const auto besideBefore = stamp();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         DLItem* item = AddFile(c.path);
@@ -284,7 +295,7 @@ TEST_F(DownloadManagerTest, NamesFromTheServerStayInTheFolderAndReplaceNothing) 
             << c.file << " not among " << ::testing::PrintToString(FolderNames());
     // Nothing was written beside the download folder.
     EXPECT_FALSE(std::filesystem::exists(mProfile.Path() + "/up.txt"));
-    EXPECT_FALSE(std::filesystem::exists(mProfile.Path() + "/../up.txt"));
+    EXPECT_EQ(stamp(), besideBefore);
 }
 
 TEST_F(DownloadManagerTest, AnUnshownResponseIsTakenOverWithoutFetchingItAgain) {
