@@ -1,13 +1,34 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
-// ASCII case for the names in the program's static tables (element names, CSS keywords,
-// colour names); constexpr, so that a table's order can be checked when it is compiled.
+// ASCII character sets and case for the program's readers and static tables (element names,
+// CSS keywords, colour names); constexpr, so that a table's order can be checked when it is
+// compiled.
 
-constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// The sets take any character type, so that a UTF-16 unit is never narrowed to a byte first
+// (U+0130 would pass as '0').
+template <std::integral C>
+constexpr bool IsAsciiDigit(C c) {
+    return c >= '0' && c <= '9';
+}
+template <std::integral C>
+constexpr bool IsSpaceOrTab(C c) {
+    return c == ' ' || c == '\t';
+}
+// The five characters HTML and CSS call white space: tab, line feed, form feed, carriage
+// return and space.
+template <std::integral C>
+constexpr bool IsHTMLSpace(C c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+// The six isspace takes in the "C" locale: the HTML five and the vertical tab.
+template <std::integral C>
+constexpr bool IsCLocaleSpace(C c) {
+    return IsHTMLSpace(c) || c == '\v';
+}
 
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 

@@ -1,4 +1,5 @@
 #include "foundation/StringTools.h"
+#include "foundation/AsciiCase.h"
 
 #include "foundation/UnicodeText.h"
 #include "platform/text/UTF.h"
@@ -323,17 +324,7 @@ long strmatch(const char* a, const char* b, long maximum) {
     return n;
 }
 
-Boolean IsSpace(char character) {
-    switch (character) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r': return true;
-        default: return false;
-    }
-}
+Boolean IsSpace(char character) { return IsCLocaleSpace(character); }
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "foundation/UnicodeText.h"
 
+#include "foundation/AsciiCase.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -23,8 +25,6 @@ unsigned long AlignedSize(unsigned long bytes) {
 }
 
 UniChar Fold(UniChar unit, Boolean ignoreCase) { return ignoreCase ? UnicodeText::ToUpper(unit) : unit; }
-
-bool IsWhite(UniChar unit) { return unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r' || unit == ' '; }
 
 // Compares units from two sources (8-bit bytes or UTF-16 units) through a folding step, over
 // at most `limit` positions (negative: no limit). A string that is a prefix of the other sorts first.
@@ -163,7 +163,7 @@ Boolean UnicodeText::ContainsWord(const UniChar* text, const UniChar* word, UniC
     const long textLength = UniCharStringLength(text);
     const long wordLength = UniCharStringLength(word);
     if (textLength == 0 || wordLength == 0 || textLength < wordLength) return false;
-    auto isDivider = [separator](UniChar unit) { return separator ? unit == separator : IsWhite(unit); };
+    auto isDivider = [separator](UniChar unit) { return separator ? unit == separator : IsHTMLSpace(unit); };
     long i = 0;
     while (textLength - i >= wordLength) {
         // Skip to the start of the next item.

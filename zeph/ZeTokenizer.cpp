@@ -3,6 +3,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephMemory.h"
+#include "foundation/AsciiCase.h"
 
 #include <cstring>
 #include <string_view>
@@ -140,9 +141,7 @@ constexpr PunctuatorText kPunctuators[] = {
     {"@", pAt},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
@@ -156,7 +155,7 @@ bool IsIdentifierStart(char c) {
            IsLatinLetter(static_cast<unsigned char>(c));
 }
 
-bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || IsDigit(c); }
+bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || IsAsciiDigit(c); }
 
 // The unit of a "\uXXXX" escape at p, or -1. Characters past Latin-1 reach the tokenizer in
 // this form (from the page and from eval alike), so one outside a literal stands for itself.
@@ -165,7 +164,7 @@ int32_t UnicodeEscapeAt(const char* p) {
     int32_t unit = 0;
     for (int i = 2; i < 6; ++i) {
         if (!IsHexDigit(p[i])) return -1;
-        unit = unit * 16 + (IsDigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+        unit = unit * 16 + (IsAsciiDigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
     }
     return unit;
 }
@@ -351,10 +350,10 @@ const char* ZeTokenizer::getNextToken(const char* p, bool regExpAllowed) {
             case '"':
             case '\'': ++e.currentColumn; return getStringLiteral(p + 1, c);
             case '.':
-                if (IsDigit(p[1])) return getNumericLiteral(p);
+                if (IsAsciiDigit(p[1])) return getNumericLiteral(p);
                 break;
             default:
-                if (IsDigit(c)) return getNumericLiteral(p);
+                if (IsAsciiDigit(c)) return getNumericLiteral(p);
                 if (IsIdentifierStart(c)) return getIdentifierOrReservedWord(p);
                 break;
         }
@@ -450,7 +449,7 @@ const char* ZeTokenizer::getNumericLiteral(const char* p) {
         e.tokenCode = nrOctal;
         if (!take(*p)) return p;
         bool decimal = false;
-        while (IsDigit(*p)) {
+        while (IsAsciiDigit(*p)) {
             if (*p == '8' || *p == '9') decimal = true;
             if (!take(*p)) return p;
         }
@@ -462,13 +461,13 @@ const char* ZeTokenizer::getNumericLiteral(const char* p) {
     }
     e.tokenCode = nrDecimal;
     if (*p == '.' && !append(length, '0')) return p;
-    while (IsDigit(*p)) {
+    while (IsAsciiDigit(*p)) {
         if (!take(*p)) return p;
     }
     if (*p == '.') {
         if (!take('.')) return p;
-        if (!IsDigit(*p) && !append(length, '0')) return p;
-        while (IsDigit(*p)) {
+        if (!IsAsciiDigit(*p) && !append(length, '0')) return p;
+        while (IsAsciiDigit(*p)) {
             if (!take(*p)) return p;
         }
     }
@@ -477,11 +476,11 @@ const char* ZeTokenizer::getNumericLiteral(const char* p) {
         if (*p == '+' || *p == '-') {
             if (!take(*p)) return p;
         }
-        if (!IsDigit(*p)) {
+        if (!IsAsciiDigit(*p)) {
             parseError(7, e.tokenText);
             return p;
         }
-        while (IsDigit(*p)) {
+        while (IsAsciiDigit(*p)) {
             if (!take(*p)) return p;
         }
     }

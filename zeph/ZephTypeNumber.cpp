@@ -4,6 +4,7 @@
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephTypeString.h"
+#include "foundation/AsciiCase.h"
 
 #include <charconv>
 #include <cmath>
@@ -66,10 +67,6 @@ std::string ZephTypeNumber::toText(double value) {
 
 namespace {
 
-bool IsNumberSpace(char c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The value of binary digits given as a string of hexadecimal digits, correctly rounded.
 double HexDigitsValue(const std::string& hexDigits) {
     if (hexDigits.empty()) return 0.0;
@@ -85,11 +82,11 @@ double HexDigitsValue(const std::string& hexDigits) {
 const char* ScanDecimal(const char* p, const char* end) {
     if (p < end && (*p == '+' || *p == '-')) ++p;
     const char* digitsStart = p;
-    while (p < end && IsDigit(*p)) ++p;
+    while (p < end && IsAsciiDigit(*p)) ++p;
     bool haveDigits = p > digitsStart;
     if (p < end && *p == '.') {
         const char* fraction = ++p;
-        while (p < end && IsDigit(*p)) ++p;
+        while (p < end && IsAsciiDigit(*p)) ++p;
         haveDigits = haveDigits || p > fraction;
     }
     if (!haveDigits) return nullptr;
@@ -97,7 +94,7 @@ const char* ScanDecimal(const char* p, const char* end) {
         const char* q = p + 1;
         if (q < end && (*q == '+' || *q == '-')) ++q;
         const char* expDigits = q;
-        while (q < end && IsDigit(*q)) ++q;
+        while (q < end && IsAsciiDigit(*q)) ++q;
         if (q > expDigits) p = q;
     }
     return p;
@@ -120,7 +117,7 @@ double DecimalValue(const char* p, const char* end) {
         bool seenPoint = false, seenSignificant = false;
         long integerDigits = 0;
         const char* q = p;
-        for (; q < end && (IsDigit(*q) || *q == '.'); ++q) {
+        for (; q < end && (IsAsciiDigit(*q) || *q == '.'); ++q) {
             if (*q == '.') {
                 seenPoint = true;
                 continue;
@@ -167,8 +164,8 @@ std::string ZephTypeNumber::unitsToNumberText(const char16_t* units, int32_t fro
 double ZephTypeNumber::textToNumber(const char* text, std::size_t length) {
     const char* p = text;
     const char* end = text + length;
-    while (p < end && IsNumberSpace(*p)) ++p;
-    while (end > p && IsNumberSpace(end[-1])) --end;
+    while (p < end && IsCLocaleSpace(*p)) ++p;
+    while (end > p && IsCLocaleSpace(end[-1])) --end;
     if (p == end) return 0.0;
     const std::string_view body(p, std::size_t(end - p));
     if (body == "Infinity" || body == "+Infinity") return HUGE_VAL;
@@ -245,14 +242,14 @@ bool hexEscapeOK(const char* text, int count) {
     if (!text || !*text) return false;
     for (int i = 1; i <= count; ++i) {
         const char c = text[i];
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool hex = IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!hex) return false;
     }
     return true;
 }
 
 int hexToInt(char digit) {
-    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (IsAsciiDigit(digit)) return digit - '0';
     if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
     if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
     return 0;

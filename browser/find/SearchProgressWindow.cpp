@@ -36,8 +36,6 @@ size_t FindFolded(std::string_view inText, std::string_view inWord, size_t inFro
     return std::string_view::npos;
 }
 
-bool IsFileSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
 // A folder's own path with a final slash, so that "/a/b" is not taken as inside "/a/bc".
 std::string FolderPrefix(const FSSpec& inFolder) {
     std::string path = inFolder.GetPath();
@@ -187,7 +185,7 @@ std::string SearchProgressWindow::TitleOf(std::string_view inText, std::string_v
     const size_t close = open == std::string_view::npos ? open : FindFolded(inText, "</title>", open + 7);
     if (close == std::string_view::npos) return std::string(inAddress);
     size_t start = open + 7;
-    while (start < close && IsFileSpace(inText[start])) ++start;
+    while (start < close && IsHTMLSpace(inText[start])) ++start;
     outTextStart = close + 8;
     return std::string(inText.substr(start, close - start));
 }
@@ -208,7 +206,7 @@ std::string SearchProgressWindow::ExcerptOf(std::string_view inText, size_t inSt
             ++i;
             continue;
         }
-        const bool white = IsFileSpace(c);
+        const bool white = IsHTMLSpace(c);
         if (!white || !lastWhite) excerpt += c;
         lastWhite = white;
         ++i;

@@ -8,6 +8,7 @@
 #include "browser/search/URLCompletionPane.h"
 #include "browser/window/WindowMessages.h"
 #include "browser/window/WindowTools.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/graphics/QuickDraw.h"
@@ -20,8 +21,6 @@
 #include "userdata/history/GlobalHistory.h"
 
 namespace {
-
-bool IsWhite(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool EqualsNoCaseASCII(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -39,10 +38,10 @@ std::u16string WithoutControls(std::u16string inText) {
 // The search of an engine whose shortcut is the text's first character; false when the text is
 // no shortcut or no engine with that letter builds a request.
 bool ShortcutSearch(const std::u16string& inText, CURL& outURL) {
-    if (inText.size() <= 2 || IsWhite(inText[0]) || !IsWhite(inText[1])) return false;
+    if (inText.size() <= 2 || IsCLocaleSpace(inText[0]) || !IsCLocaleSpace(inText[1])) return false;
     const char letter = char(inText[0] & 0xFF);
     size_t start = 2;
-    while (start < inText.size() && IsWhite(inText[start])) ++start;
+    while (start < inText.size() && IsCLocaleSpace(inText[start])) ++start;
     const std::u16string query = inText.substr(start);
     INSearchList engines;
     SearchEngine engine;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 
 TabSettings TabSettings::Current() {
@@ -92,8 +93,6 @@ constexpr std::pair<std::string_view, Feature> kFeatures[] = {
     {"toolbar", Feature::kToolbar},
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 ScriptWindowFeatures SetJavaScriptToolbarSettings(std::string_view inFeatures, bool inApplyToolbars,
@@ -118,7 +117,7 @@ ScriptWindowFeatures SetJavaScriptToolbarSettings(std::string_view inFeatures, b
         if (end == std::string_view::npos) end = inFeatures.size();
         std::string item;
         for (size_t i = start; i < end && item.size() < 255; ++i)
-            if (!IsSpace(inFeatures[i])) item.push_back(inFeatures[i]);
+            if (!IsCLocaleSpace(inFeatures[i])) item.push_back(inFeatures[i]);
         start = end + 1;
         const size_t equals = item.rfind('=');
         const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);

@@ -12,12 +12,11 @@
 #include <cstdint>
 #include <string>
 
-using CSS2ParserText::IsASCIILetter;
-using CSS2ParserText::IsDigit;
-using CSS2ParserText::IsHex;
 using CSS2ParserText::HexValue;
-using CSS2ParserText::Lower;
+using CSS2ParserText::IsASCIILetter;
+using CSS2ParserText::IsHex;
 using CSS2ParserText::IsKeywordChar;
+using CSS2ParserText::Lower;
 
 bool CSS2Parser::IsWhite(long pos) const {
     const UniChar c = At(pos);
@@ -119,7 +118,7 @@ long CSS2Parser::ParseKeyword(long pos, std::string& out) const {
 
 long CSS2Parser::ParseIdentifier(long pos, CSSText& out) const {
     out.clear();
-    if (IsDigit(At(pos))) {
+    if (IsAsciiDigit(At(pos))) {
         out.push_back(0);
         return pos;
     }
@@ -149,7 +148,7 @@ long CSS2Parser::ParseNumber(long pos, float& out) const {
     }
     // The whole part saturates at the largest 32-bit value instead of wrapping.
     int32_t whole = 0;
-    while (pos < mLength && IsDigit(At(pos))) {
+    while (pos < mLength && IsAsciiDigit(At(pos))) {
         const int digit = At(pos) - '0';
         whole = whole > (INT32_MAX - digit) / 10 ? INT32_MAX : whole * 10 + digit;
         ++pos;
@@ -158,7 +157,7 @@ long CSS2Parser::ParseNumber(long pos, float& out) const {
     if (At(pos) == '.' && pos < mLength) {
         ++pos;
         float step = 0.1f;
-        while (pos < mLength && IsDigit(At(pos))) {
+        while (pos < mLength && IsAsciiDigit(At(pos))) {
             value += float(At(pos) - '0') * step;
             step *= 0.1f;
             ++pos;

@@ -11,7 +11,6 @@
 #include <string>
 
 using CSS2ParserText::IsASCIILetter;
-using CSS2ParserText::IsDigit;
 using CSS2ParserText::IsKeywordChar;
 using CSS2ParserText::kKindError;
 
@@ -128,7 +127,7 @@ long CSS2Parser::ParseSelector(long pos, CSS2Selector* selector) {
             }
             default: {
                 const bool starAlone = c == '*' && !IsKeywordChar(At(pos + 1)) &&
-                                       (pos == 0 || !(IsASCIILetter(At(pos - 1)) || IsDigit(At(pos - 1))));
+                                       (pos == 0 || !(IsASCIILetter(At(pos - 1)) || IsAsciiDigit(At(pos - 1))));
                 if (starAlone) {
                     selector->AddElement(CSS2SelectorElement::kTagUniversal);
                     ++pos;

@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-using CSS2ParserText::IsDigit;
 using CSS2ParserText::IsHex;
 using CSS2ParserText::HexValue;
 using CSS2ParserText::EqualsNoCase;
@@ -88,7 +87,7 @@ long CSS2Parser::ParseCounter(long pos, CSS2Declaration* declaration, bool multi
 long CSS2Parser::ParseRectValue(long pos, CSS2Unit& value, bool& valid) {
     const UniChar c = At(pos);
     valid = false;
-    if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
+    if (IsAsciiDigit(c) || c == '.' || c == '+' || c == '-') {
         bool hasUnit;
         pos = ParseLength(pos, value, hasUnit);
         if (!hasUnit && (value.value == 0 || IsLax())) value.unit = kCSSUnitPixels;
@@ -338,7 +337,7 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         if (!d->NewSlashElement()) refuse(start);
         return pos + 1;
     }
-    if (property == kCSSPropertyFont && IsDigit(c) && At(pos + 1) == '0' && At(pos + 2) == '0' &&
+    if (property == kCSSPropertyFont && IsAsciiDigit(c) && At(pos + 1) == '0' && At(pos + 2) == '0' &&
         (IsWhite(pos + 3) || At(pos + 3) == ';' || At(pos + 3) == '}' || pos + 3 >= mLength)) {
         const char weight[4] = {char(c), '0', '0', 0};
         if (!d->AddValueID(CSS2Properties::GetValueID(weight))) refuseWord(weight);
@@ -347,8 +346,8 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
     const bool numbersAllowed =
         property != kCSSPropertyFontWeight && property != kCSSPropertyBackgroundColor && property != kCSSPropertyColor;
     const bool numberStart =
-        IsDigit(c) || (c == '.' && IsDigit(At(pos + 1))) ||
-        ((c == '+' || c == '-') && (IsDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsDigit(At(pos + 2)))));
+        IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(At(pos + 1))) ||
+        ((c == '+' || c == '-') && (IsAsciiDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsAsciiDigit(At(pos + 2)))));
     if (numbersAllowed && numberStart) {
         CSS2Unit length;
         bool hasUnit;

@@ -17,7 +17,6 @@
 
 namespace {
 
-bool IsDigit(UniChar c) { return c >= '0' && c <= '9'; }
 UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c - 'A' + 'a') : c; }
 
 // Numbers in attribute values saturate instead of overflowing: a page can write any number of
@@ -31,9 +30,9 @@ bool ReadInteger(const UniChar*& p, long& out) {
         negative = *p == '-';
         ++p;
     }
-    if (!IsDigit(*p)) return false;
+    if (!IsAsciiDigit(*p)) return false;
     long value = 0;
-    while (IsDigit(*p)) {
+    while (IsAsciiDigit(*p)) {
         value = value * 10 + (*p - '0');
         if (value > kNumberLimit) value = kNumberLimit;
         ++p;
@@ -328,7 +327,7 @@ bool NodeAttr::GetValue(MultiLengthValue** list) {
         bool fraction = false;
         bool suffix = false;
         for (; *p && *p != ','; ++p) {
-            if (IsDigit(*p)) {
+            if (IsAsciiDigit(*p)) {
                 if (suffix || fraction) continue;
                 digit = true;
                 if (!kind) kind = MultiLengthValue::kAbsolute;

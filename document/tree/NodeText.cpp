@@ -8,7 +8,8 @@ namespace {
 
 constexpr long kMaxCachedLength = (1L << 29) - 1;  // what the 29 length bits hold
 
-bool IsTextWhiteSpace(UniChar c) { return c == 9 || c == 12 || c == 13 || c == 32; }
+// Tab, form feed, carriage return and space: a line feed makes a text more than white space.
+bool IsWhiteSpaceButLineFeed(UniChar c) { return c == 9 || c == 12 || c == 13 || c == 32; }
 
 }  // namespace
 
@@ -110,7 +111,7 @@ NodeText* NodeText::SplitText(long offset) {
 
 bool NodeText::IsWhiteSpaceOnly(const UniChar* text, long length) {
     for (long i = 0; text && i < length; ++i) {
-        if (!IsTextWhiteSpace(text[i])) return false;
+        if (!IsWhiteSpaceButLineFeed(text[i])) return false;
     }
     return true;
 }
@@ -119,7 +120,7 @@ bool NodeText::ContainsOnlyWhiteSpace() {
     if (!(mLengthAndFlags & kWhiteSpaceCached)) {
         bool only = true;
         for (const UniChar* c = mText; c && *c; ++c) {
-            if (!IsTextWhiteSpace(*c)) {
+            if (!IsWhiteSpaceButLineFeed(*c)) {
                 only = false;
                 break;
             }

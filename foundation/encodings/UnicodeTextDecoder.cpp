@@ -1,6 +1,7 @@
 // The streaming decoder and encoder object of UnicodeText: buffers, charset-name
 // resolution, the decoding step, encoding back, and the platform converter path.
 
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 
 #include "foundation/cstringtools.h"
@@ -38,8 +39,6 @@ bool DecodesOwnOnly(SInt32 encoding, SInt32 format) {
 bool EncodesOwnOnly(SInt32 encoding, SInt32 format) {
     return IsOwnOnlyCode(encoding) && FindOwnEncoder(encoding, format);
 }
-
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
@@ -202,12 +201,12 @@ SInt32 UnicodeText::SetInputEncoding(const char* charset) {
         // A new encoding decides anew whether the platform converts it.
         mConverterState = -1;
 
-        while (*charset && (IsBlank(*charset) || IsQuote(*charset))) {
+        while (*charset && (IsCLocaleSpace(*charset) || IsQuote(*charset))) {
             ++charset;
         }
         long length = 0;
         while (length < kCharsetNameLength && charset[length] && !IsQuote(charset[length]) &&
-               !IsBlank(charset[length])) {
+               !IsCLocaleSpace(charset[length])) {
             mCharsetName[length] = charset[length];
             ++length;
         }

@@ -32,7 +32,8 @@ constexpr UInt32 kStalledTicks = 900;
 // A recorded session keeps answers up to this size; a larger one is left out of its archive.
 constexpr size_t kMaxSessionData = size_t(64) << 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Space, tab and the two line ends; not form feed or vertical tab.
+bool IsSpaceTabOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The status text of a connection message: its item with the first "@" replaced by the name
 // and any later "@" removed, at most 255 bytes.
@@ -383,7 +384,7 @@ void Download::SendData(const char* inData, long inLength) {
 char* Download::GetSampleData(const char* inData, long inLength) {
     if (inData == nullptr) return nullptr;
     long start = 0;
-    while (start < inLength && IsBlank(inData[start])) ++start;
+    while (start < inLength && IsSpaceTabOrLineEnd(inData[start])) ++start;
     if (start >= inLength) return nullptr;
     return NewString(inData + start, std::min(inLength - start, kSampleSize));
 }

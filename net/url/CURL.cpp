@@ -49,7 +49,7 @@ bool IsIPv4Literal(std::string_view host) {
     for (char c : host) {
         if (c == '.') {
             ++dots;
-        } else if (!IsDigit(static_cast<unsigned char>(c))) {
+        } else if (!IsAsciiDigit(static_cast<unsigned char>(c))) {
             return false;
         }
     }
@@ -109,8 +109,8 @@ void CURL::SetURL(const char* text, long length) {
     // The text is a zero-terminated one: a length past a zero byte does not extend it.
     s = s.substr(0, s.find('\0'));
     for (;;) {
-        while (!s.empty() && IsSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-        while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+        while (!s.empty() && IsCLocaleSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+        while (!s.empty() && IsCLocaleSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
         if (s.empty() || s.front() != '<') break;
         s.remove_prefix(1);
         if (s.empty() || s.back() != '>') break;
@@ -691,7 +691,7 @@ std::string CURL::WithoutCredentials(std::string_view text) {
         return std::string(text);
     for (size_t i = 0; i < colon; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return std::string(text);
+        if (!IsAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return std::string(text);
     }
     // Addresses, data and script texts have no user information, whatever they hold.
     for (std::string_view opaque : {"mailto", "data", "javascript", "zeph"})

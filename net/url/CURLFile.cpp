@@ -99,7 +99,7 @@ void CURL::MacPathToURL(const FSSpec& file, CURL& url) {
     std::string text = "file://localhost";
     for (char ch : full) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (IsAlpha(c) || IsDigit(c) || c == '.' || c == '-' || c == '_' || c == '/') {
+        if (IsAlpha(c) || IsAsciiDigit(c) || c == '.' || c == '-' || c == '_' || c == '/') {
             text += ch;
         } else {
             AppendPercentByte(text, c);
@@ -134,20 +134,20 @@ bool CURL::IsIEorNCshortcut(const FSSpec& file) {
         // white-space characters.
         int spaces = 0;
         for (size_t i = afterSection; i < eq; ++i) {
-            if (IsSpace(static_cast<unsigned char>(data[i]))) ++spaces;
+            if (IsCLocaleSpace(data[i])) ++spaces;
         }
         if (spaces > 2) return false;
         size_t end = eq + 1;
-        while (end < data.size() && !IsSpace(static_cast<unsigned char>(data[end]))) ++end;
+        while (end < data.size() && !IsCLocaleSpace(data[end])) ++end;
         const std::string url = data.substr(eq + 1, end - eq - 1);
         SetURL(url.c_str(), long(url.size()));
         return true;
     }
     if (StartsWithIC(data, "http://") || StartsWithIC(data, "ftp://") || StartsWithIC(data, "mailto://")) {
         size_t space = 0;
-        while (space < data.size() && !IsSpace(static_cast<unsigned char>(data[space]))) ++space;
+        while (space < data.size() && !IsCLocaleSpace(data[space])) ++space;
         const bool lastByte = space + 1 == data.size();
-        const bool lineEnd = space + 2 == data.size() && IsSpace(static_cast<unsigned char>(data[space + 1]));
+        const bool lineEnd = space + 2 == data.size() && IsCLocaleSpace(data[space + 1]);
         if (space < data.size() && (lastByte || lineEnd)) {
             SetURL(data.c_str(), long(space));
             return true;

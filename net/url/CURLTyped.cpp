@@ -123,7 +123,7 @@ std::optional<std::string> CURL::FindURL(const char* textIn, long length, short 
     };
     auto endOf = [text](size_t start) {
         size_t end = start + 6;
-        while (end < text.size() && !IsSpace(static_cast<unsigned char>(text[end]))) ++end;
+        while (end < text.size() && !IsCLocaleSpace(text[end])) ++end;
         return std::min(end, text.size());
     };
 
@@ -134,8 +134,8 @@ std::optional<std::string> CURL::FindURL(const char* textIn, long length, short 
         if (n == index) {
             std::string_view after =
                 text.substr(end, (following == std::string_view::npos ? text.size() : following) - end);
-            while (!after.empty() && IsSpace(static_cast<unsigned char>(after.front()))) after.remove_prefix(1);
-            while (!after.empty() && IsSpace(static_cast<unsigned char>(after.back()))) after.remove_suffix(1);
+            while (!after.empty() && IsCLocaleSpace(static_cast<unsigned char>(after.front()))) after.remove_prefix(1);
+            while (!after.empty() && IsCLocaleSpace(static_cast<unsigned char>(after.back()))) after.remove_suffix(1);
             SetPascal(label, after);
             return std::string(text.substr(start, end - start));
         }

@@ -58,11 +58,11 @@ void LURL::SetURL(const char* text, long length) {
     if (hashOrQuery != std::string_view::npos && hashOrQuery < colon) return;
     for (size_t i = 0; i < colon; ++i) {
         const unsigned char c = static_cast<unsigned char>(rest[i]);
-        if (!IsAlpha(c) && !IsDigit(c)) return;
+        if (!IsAlpha(c) && !IsAsciiDigit(c)) return;
     }
     const std::string scheme(rest.substr(0, colon));
     size_t partStart = colon + 1;
-    while (partStart < rest.size() && IsSpace(static_cast<unsigned char>(rest[partStart]))) {
+    while (partStart < rest.size() && IsCLocaleSpace(rest[partStart])) {
         ++partStart;
     }
     const std::string part(rest.substr(partStart));
@@ -252,7 +252,7 @@ void LURL::SetSchemePart(const char* partText) {
     if (portColon != std::string::npos) {
         const std::string digits = hostPort.substr(portColon + 1);
         for (char c : digits) {
-            if (!IsDigit(static_cast<unsigned char>(c))) break;
+            if (!IsAsciiDigit(static_cast<unsigned char>(c))) break;
             port = port * 10 + (c - '0');
             if (port > 65535) {
                 portOK = false;

@@ -102,7 +102,7 @@ bool IsBinaryByte(unsigned char c) { return c < 32 && c != '\t' && c != '\r' && 
 // The text sniffer over characters already reduced to one byte each.
 const char* SniffText(std::string_view chars) {
     size_t start = 0;
-    while (start < chars.size() && IsSpace(static_cast<unsigned char>(chars[start]))) ++start;
+    while (start < chars.size() && IsCLocaleSpace(chars[start])) ++start;
     const size_t remaining = chars.size() - start;
     const std::string_view scan = chars.substr(start, kScanLength);
     size_t markup = 0;
@@ -117,8 +117,7 @@ const char* SniffText(std::string_view chars) {
                 ++markup;
             } else if (IsAlpha(next)) {
                 size_t end = i + 1;
-                while (end < scan.size() && end - (i + 1) < 30 && !IsSpace(static_cast<unsigned char>(scan[end])) &&
-                       scan[end] != '>') {
+                while (end < scan.size() && end - (i + 1) < 30 && !IsCLocaleSpace(scan[end]) && scan[end] != '>') {
                     ++end;
                 }
                 const std::string name(scan.substr(i + 1, end - i - 1));

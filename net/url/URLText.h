@@ -3,6 +3,7 @@
 // Small text helpers of the URL code, over the foundation's string tools and UTF-16 library:
 // the forms the URL code needs on string views and standard strings.
 
+#include "foundation/AsciiCase.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
@@ -15,11 +16,8 @@ namespace urltext {
 inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char ToUpperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline bool IsAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(unsigned char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-inline int HexValue(unsigned char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-// Space, tab, CR, LF, vertical tab and form feed.
-inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool IsHexDigit(unsigned char c) { return IsAsciiDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline int HexValue(unsigned char c) { return IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 bool EqualsIC(std::string_view a, std::string_view b);
 bool StartsWithIC(std::string_view text, std::string_view prefix);

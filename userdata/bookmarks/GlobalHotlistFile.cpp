@@ -15,6 +15,7 @@
 
 #include "document/controller/HistoryDocument.h"
 #include "document/tree/parser/DocumentParser.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/DateTools.h"
 #include "foundation/StringTools.h"
 #include "foundation/StoreFileGuard.h"
@@ -198,8 +199,6 @@ private:
 
 constexpr size_t npos = std::string_view::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
 // The ">" that ends a tag: the first one outside a quoted value (older files wrote scrambled
 // values with ">" in them unescaped). A line end closes an unbalanced quote.
 size_t FindTagEnd(std::string_view text, size_t from) {
@@ -275,7 +274,7 @@ std::optional<std::string_view> RawAttribute(std::string_view tag, std::string_v
         const size_t position = start + found;
         const size_t after = position + name.size();
         start = position + 1;
-        if (position == 0 || !IsBlank(tag[position - 1])) continue;
+        if (position == 0 || !IsHTMLSpace(tag[position - 1])) continue;
         if (after + 1 >= tag.size() || tag[after] != '=' || tag[after + 1] != '"') continue;
         const size_t close = tag.find('"', after + 2);
         if (from) *from = close == npos ? tag.size() : close + 1;
@@ -299,8 +298,8 @@ bool HasWord(std::string_view quotedTag, std::string_view name) {
         const size_t position = start + found;
         const size_t after = position + name.size();
         start = position + 1;
-        if (position > 0 && IsBlank(tag[position - 1]) &&
-            (after >= tag.size() || IsBlank(tag[after]) || tag[after] == '>' || tag[after] == '='))
+        if (position > 0 && IsHTMLSpace(tag[position - 1]) &&
+            (after >= tag.size() || IsHTMLSpace(tag[after]) || tag[after] == '>' || tag[after] == '='))
             return true;
     }
 }
@@ -503,7 +502,7 @@ void HotlistFileReader::ReadBookmark(HotlistEntry* item, size_t position, size_t
     const std::string_view body = mText.substr(position, end - position);
     if (const size_t dd = FindIC(body, "<DD>"); dd != npos && hasEnd) {
         std::u16string comment = ReadText(body.substr(dd + 4));
-        while (!comment.empty() && comment.back() < 0x80 && IsBlank(char(comment.back()))) comment.pop_back();
+        while (!comment.empty() && IsHTMLSpace(comment.back())) comment.pop_back();
         item->comment = std::move(comment);
     }
     const size_t titleEnd = mText.find("</", close + 1);
@@ -637,7 +636,7 @@ size_t HotlistFileReader::ReadSafariLevel(size_t position, HotlistEntry* folder)
         } else {
             continue;
         }
-        while (position < mText.size() && IsBlank(mText[position])) ++position;
+        while (position < mText.size() && IsHTMLSpace(mText[position])) ++position;
         if (urltext::StartsWithIC(mText.substr(position), "</array>")) return position + 8;
     }
 }

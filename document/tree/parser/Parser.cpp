@@ -11,6 +11,7 @@
 #include "document/tree/parser/TreeBuilder.h"
 #include "document/tree/parser/XHTMLParser.h"
 #include "document/tree/parser/XMLParser.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 #include "platform/framework/LListener.h"
 
@@ -104,7 +105,6 @@ namespace {
 
 char sCharsetResult[256];
 
-bool IsSpaceByte(UInt8 c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool IsLetterByte(UInt8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 UInt8 LowerByte(UInt8 c) { return (c >= 'A' && c <= 'Z') ? UInt8(c + 32) : c; }
 
@@ -141,7 +141,7 @@ void CopyCharset(const char* from, char* result) {
         if (*from == '"' || *from == '\'') continue;
         result[n++] = *from;
     }
-    while (n > 0 && IsSpaceByte(UInt8(result[n - 1]))) --n;
+    while (n > 0 && IsHTMLSpace(UInt8(result[n - 1]))) --n;
     result[n] = 0;
 }
 
@@ -166,7 +166,7 @@ long Parser::SkipComment(const UInt8* bytes, long length, long index) {
             dashes = 3;
         if (dashes) {
             long k = j + dashes;
-            while (k < length && (IsSpaceByte(bytes[k]) || bytes[k] == 0)) ++k;
+            while (k < length && (IsHTMLSpace(bytes[k]) || bytes[k] == 0)) ++k;
             if (k < length && bytes[k] == '>') return k + 1;
         }
         ++j;
@@ -177,24 +177,24 @@ long Parser::SkipComment(const UInt8* bytes, long length, long index) {
 long Parser::SkipSpaceAndComments(const UInt8* bytes, long length, long index) {
     for (;;) {
         const long before = index;
-        while (index < length && (IsSpaceByte(bytes[index]) || bytes[index] == 0)) ++index;
+        while (index < length && (IsHTMLSpace(bytes[index]) || bytes[index] == 0)) ++index;
         index = SkipComment(bytes, length, index);
         if (index == before) return index;
     }
 }
 
 bool Parser::IsMetaTag(const UInt8* bytes, long length, long index) {
-    if (index + 6 <= length && MatchWord(bytes, length, index, "<meta", true) == 5 && IsSpaceByte(bytes[index + 5]))
+    if (index + 6 <= length && MatchWord(bytes, length, index, "<meta", true) == 5 && IsHTMLSpace(bytes[index + 5]))
         return true;
     return index + 11 <= length && MatchWord(bytes, length, index, "<meta", true) == 9 && bytes[index + 9] == 0 &&
-           IsSpaceByte(bytes[index + 10]);
+           IsHTMLSpace(bytes[index + 10]);
 }
 
 bool Parser::IsXMLProlog(const UInt8* bytes, long length, long index) {
-    if (index + 6 <= length && MatchWord(bytes, length, index, "<?xml", false) == 5 && IsSpaceByte(bytes[index + 5]))
+    if (index + 6 <= length && MatchWord(bytes, length, index, "<?xml", false) == 5 && IsHTMLSpace(bytes[index + 5]))
         return true;
     return index + 11 <= length && MatchWord(bytes, length, index, "<?xml", false) == 9 && bytes[index + 9] == 0 &&
-           IsSpaceByte(bytes[index + 10]);
+           IsHTMLSpace(bytes[index + 10]);
 }
 
 long Parser::SkipTag(const UInt8* bytes, long length, long index, bool& bodyTag, bool& tagSeen) {
@@ -203,7 +203,7 @@ long Parser::SkipTag(const UInt8* bytes, long length, long index, bool& bodyTag,
     if (i < length && IsLetterByte(bytes[i])) {
         char name[256];
         long n = 0;
-        while (i < length && bytes[i] != '>' && !IsSpaceByte(bytes[i])) {
+        while (i < length && bytes[i] != '>' && !IsHTMLSpace(bytes[i])) {
             if (bytes[i] != 0 && n < 255) name[n++] = char(LowerByte(bytes[i]));
             ++i;
         }
@@ -244,9 +244,9 @@ void Parser::GetMetaAttribute(const char* name, const char* value, char* result,
         }
     }
     if (!at) return;
-    while (IsSpaceByte(UInt8(*at))) ++at;
+    while (IsHTMLSpace(UInt8(*at))) ++at;
     if (*at == '=') ++at;
-    while (IsSpaceByte(UInt8(*at))) ++at;
+    while (IsHTMLSpace(UInt8(*at))) ++at;
     CopyCharset(at, result);
 }
 
@@ -275,7 +275,7 @@ void ReadAttributes(const UInt8* bytes, long length, long i, bool valueMustBeQuo
                 ++i;
                 continue;
             }
-            if (IsSpaceByte(c)) {
+            if (IsHTMLSpace(c)) {
                 ++i;
                 continue;
             }
@@ -284,7 +284,7 @@ void ReadAttributes(const UInt8* bytes, long length, long i, bool valueMustBeQuo
             continue;
         }
         // The value.
-        while (i < length && (IsSpaceByte(bytes[i]) || bytes[i] == 0)) ++i;
+        while (i < length && (IsHTMLSpace(bytes[i]) || bytes[i] == 0)) ++i;
         if (i >= length) break;
         if (valueMustBeQuoted) {
             while (i < length && bytes[i] != '"' && bytes[i] != '\'' && bytes[i] != '>') ++i;
@@ -299,7 +299,7 @@ void ReadAttributes(const UInt8* bytes, long length, long i, bool valueMustBeQuo
             if (i >= length) break;
             ++i;
         } else {
-            while (i < length && !IsSpaceByte(bytes[i]) && bytes[i] != '>') {
+            while (i < length && !IsHTMLSpace(bytes[i]) && bytes[i] != '>') {
                 if (bytes[i] != 0) value.push_back(char(bytes[i]));
                 ++i;
             }
@@ -320,7 +320,7 @@ bool IsUTF16Name(const char* name) { return EqualNoCase(name, "utf-16"); }
 
 bool Parser::GetMetaCharset(const UInt8* bytes, long length, long index, char* result) {
     long i = index + 1;
-    while (i < length && !IsSpaceByte(bytes[i])) ++i;  // the tag name
+    while (i < length && !IsHTMLSpace(bytes[i])) ++i;  // the tag name
     bool declared = false;
     result[0] = 0;
     ReadAttributes(bytes, length, i, false, [&](const std::string& name, const std::string& value) {
