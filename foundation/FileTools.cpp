@@ -663,9 +663,9 @@ Boolean GetFile(FSSpec* outFirstFile, Boolean inImport) {
     if (chooser == nullptr || outFirstFile == nullptr) return false;
     OpenFileRequest request;
     if (inImport) {
-        GetIndexedString(129, 38, request.windowTitle);
-        GetIndexedString(129, 39, request.actionButton);
-        GetIndexedString(129, 16, request.message);
+        GetIndexedString(kInterfaceStrings, 38, request.windowTitle);
+        GetIndexedString(kInterfaceStrings, 39, request.actionButton);
+        GetIndexedString(kInterfaceStrings, 16, request.message);
     }
     std::vector<FSSpec> files;
     if (!chooser->ChooseFilesToOpen(request, files) || files.empty()) return false;

@@ -35,7 +35,7 @@ enum : SInt16 {
 
 std::string Text(SInt16 item) {
     Str255 text = {0};
-    GetIndString(text, 129, item);
+    GetIndString(text, kInterfaceStrings, item);
     return std::string(PStringView(text));
 }
 

@@ -96,7 +96,7 @@ bool LooksLikeArchive(const FSSpec& inFile) {
 // Says that the file was not imported, and that nothing was changed.
 void TellImportRefused(const FSSpec& inFile) {
     std::string text;
-    GetIndexedString(129, kImportRefusedText, text);
+    GetIndexedString(kInterfaceStrings, kImportRefusedText, text);
     const size_t at = text.find("^0");
     if (at != std::string::npos) text.replace(at, 2, inFile.GetName());
     LWindow* alert = WindowTools::Open(kImportRefusedAlert, nullptr);

@@ -99,7 +99,7 @@ void CPPStarterApp::SaveWindows() {
     FileChooser* chooser = GetFileChooser();
     if (!chooser) return;
     Str255 item = {0};
-    GetIndString(item, 129, 77);
+    GetIndString(item, kInterfaceStrings, 77);
     std::string name = item[0] ? std::string(reinterpret_cast<const char*>(item + 1), item[0]) : "Session";
     unsigned char when[256] = {0};
     MacDateToString(SInt64(std::time(nullptr)), when, true);

@@ -65,7 +65,7 @@ OSStatus CContextualMenu::ShowMenu(LMenu* inMenu, Point inGlobal, UInt32& outKin
     if (GetOnlineToolsHost().IsKioskMode()) return -1;
     UCursor::SetArrow();
     std::string help;
-    if (!GetIndexedString(129, 34, help) || help.empty()) help = "Help";
+    if (!GetIndexedString(kInterfaceStrings, 34, help) || help.empty()) help = "Help";
     std::unique_ptr<LMenu> own;
     LMenu* menu = inMenu;
     if (!menu) {

@@ -117,7 +117,7 @@ constexpr ThemeSoundKind kSoundPress = FOUR_CHAR_CODE("bevp");
 constexpr ThemeSoundKind kSoundEnter = FOUR_CHAR_CODE("beve");
 constexpr ThemeSoundKind kSoundExit = FOUR_CHAR_CODE("bevx");
 constexpr ThemeSoundKind kSoundRelease = FOUR_CHAR_CODE("bevr");
-constexpr SInt16 kColorPickerStrings = 129, kColorPickerPrompt = 1;
+constexpr SInt16 kColorPickerPrompt = 1;
 
 }  // namespace
 
@@ -182,7 +182,7 @@ void CColorControl::HotSpotResult(SInt16) {
     mPressed = false;
     Refresh();
     Str255 prompt;
-    GetIndString(prompt, kColorPickerStrings, kColorPickerPrompt);
+    GetIndString(prompt, kInterfaceStrings, kColorPickerPrompt);
     RGBColor chosen = mColor;
     if (!UColorPicker::GetColor(Point{0, 0}, std::string(PStringView(prompt)), mColor, chosen)) return;
     SetColor(chosen);

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr SInt16 kInterfaceStrings = 129;
-constexpr SInt16 kNetErrorStrings = 144;
 constexpr SInt16 kSessionCookieText = 17;
 constexpr SInt16 kScriptTitleBefore = 70;
 constexpr SInt16 kScriptTitleAfter = 71;

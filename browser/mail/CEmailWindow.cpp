@@ -28,10 +28,8 @@ namespace {
 constexpr SInt16 kEmptyToAlert = 154;
 constexpr SInt16 kCannotSendAlert = 155;
 constexpr SInt16 kGoOnlineAlert = 143;
-constexpr SInt16 kMailInterfaceStrings = 129;
 constexpr SInt16 kStopSendingItem = 22;
 constexpr SInt16 kProgressStrings = 133;
-constexpr SInt16 kMailNetErrorStrings = 144;
 constexpr SInt16 kNetErrorCodeItem = 7;
 constexpr size_t kMaxSignature = 4096;
 
@@ -241,7 +239,7 @@ void CEmailWindow::Send() {
         if (Dialog::Do(kGoOnlineAlert) == 901) return;
         Preferences::GoOffline(false);
     }
-    WindowTools::SetText(this, kSendButton, Item(kMailInterfaceStrings, kStopSendingItem));
+    WindowTools::SetText(this, kSendButton, Item(kInterfaceStrings, kStopSendingItem));
     mProgress.clear();
     mThreadEnded = false;
     mThread = new SendThread(std::move(message), mServer, this);
@@ -296,7 +294,7 @@ void CEmailWindow::Progress(MessageT inMessage, long inValue) {
         case msg_SMTPRefused: {
             mError = true;
             // The server's answer code in the network error text.
-            std::string text = Item(kMailNetErrorStrings, kNetErrorCodeItem);
+            std::string text = Item(kNetErrorStrings, kNetErrorCodeItem);
             if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, std::to_string(inValue));
             WindowTools::SetText(this, kStatusCaption, text);
             return;

@@ -159,8 +159,8 @@ std::vector<SearchMenuItem> SearchEngineMenuItems(const std::vector<std::u16stri
                                                   const std::vector<std::string>& inEngineNames, UInt16 inDefault) {
     std::vector<SearchMenuItem> items;
     std::string heading, clear;
-    if (!GetIndexedString(129, 63, heading) || heading.empty()) heading = "Recent Searches";
-    if (!GetIndexedString(129, 72, clear) || clear.empty()) clear = "Clear Recent Searches";
+    if (!GetIndexedString(kInterfaceStrings, 63, heading) || heading.empty()) heading = "Recent Searches";
+    if (!GetIndexedString(kInterfaceStrings, 72, clear) || clear.empty()) clear = "Clear Recent Searches";
     items.push_back({heading, false, false});
     for (auto it = inRecentOldestFirst.rbegin(); it != inRecentOldestFirst.rend(); ++it)
         items.push_back({" " + UTF16ToUTF8(*it), true, false});

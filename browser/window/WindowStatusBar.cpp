@@ -28,11 +28,11 @@ namespace {
 
 constexpr PaneIDT kStatusLockButton = 101, kStatusOnlineButton = 102, kStatusPopupButton = 103, kStatusFeedButton = 104;
 constexpr SInt16 kStatusLockIcon = 241, kStatusPopupIcon = 201, kStatusFeedIcon = 202;
-constexpr SInt16 kStatusMenu = 777, kStatusBarStrings = 129, kStatusPopupsHeading = 74, kStatusAllowPopups = 75;
+constexpr SInt16 kStatusMenu = 777, kStatusPopupsHeading = 74, kStatusAllowPopups = 75;
 
 std::string StatusBarString(SInt16 inIndex) {
     std::string text;
-    GetIndexedString(kStatusBarStrings, inIndex, text);
+    GetIndexedString(kInterfaceStrings, inIndex, text);
     return text;
 }
 

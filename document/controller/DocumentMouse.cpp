@@ -66,13 +66,12 @@ enum : int {
 constexpr int kNoHandlerRan = 4;
 
 // Texts of the interface string list.
-constexpr SInt16 kDocumentStrings = 129;
 constexpr SInt16 kLinkPrefixItem = 20, kFormButtonItem = 40, kFormButtonURLItem = 41, kScriptLinkItem = 42;
 constexpr size_t kMaxStatusBytes = 250;
 
 std::string DocumentString(SInt16 item) {
     std::string text;
-    GetIndexedString(kDocumentStrings, item, text);
+    GetIndexedString(kInterfaceStrings, item, text);
     return text;
 }
 

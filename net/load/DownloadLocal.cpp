@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr SInt16 kNetErrorStrings = 144;
 constexpr SInt16 kOKButton = 900;
 constexpr SInt16 kLaunchDialog = 161;
 constexpr SInt16 kDamagedArchiveItem = 45;  // of the progress strings

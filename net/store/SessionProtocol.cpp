@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr SInt16 kSessionStrings = 129;
 constexpr SInt16 kSessionPromptItem = 76, kSessionNameItem = 77;
 
 struct SessionHeldItem {
@@ -47,7 +46,7 @@ RecordedSession* FindRecordedSession(long inID) {
 
 std::string SessionPromptText(SInt16 inIndex) {
     Str255 text = {0};
-    GetIndString(text, kSessionStrings, inIndex);
+    GetIndString(text, kInterfaceStrings, inIndex);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 

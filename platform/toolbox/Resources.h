@@ -26,6 +26,11 @@ inline constexpr ResType kPictureType = FOUR_CHAR_CODE("PICT");
 // The Java archive of the script bridge's own classes (compiled by the build, not in resources/).
 inline constexpr ResType kJavaDataType = FOUR_CHAR_CODE("jdat");
 
+// The string lists most parts read (resources/README.md lists their items): the interface
+// texts and the network errors' texts.
+inline constexpr SInt16 kInterfaceStrings = 129;
+inline constexpr SInt16 kNetErrorStrings = 144;
+
 // Item inIndex (from 1) of string list inListID; false when the list or item is missing.
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);
 // The toolbox form: a missing item gives an empty string; a long one is cut at 255 bytes on

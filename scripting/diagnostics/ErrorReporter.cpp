@@ -38,7 +38,6 @@ namespace {
 // String list 129's headings of the rows; two markers stand for the line and the column (the
 // summary's for the count of messages and of those kept). The script error's heading is item
 // 43: item 42 is the status a javascript: link shows on a page without scripts.
-constexpr SInt16 kReporterStrings = 129;
 constexpr SInt16 kMarkupErrorHeading = 7, kWarningHeading = 8, kSummaryText = 9, kHintHeading = 10,
                  kScriptErrorHeading = 43, kScriptErrorPlain = 44, kScriptWarningPlain = 45, kStyleErrorHeading = 64;
 // The message texts by number: markup errors, warnings and hints, style-sheet errors and hints.
@@ -163,7 +162,7 @@ bool ErrorReporter::GetError(long documentID, int32_t row, std::string& outText,
     if (document == nullptr) return false;
     if (document->dropped > 0 && row == 1) {
         const int32_t kept = int32_t(document->entries.size());
-        outText = WithNumbers(ReporterString(kReporterStrings, kSummaryText), long(kept) + document->dropped, kept);
+        outText = WithNumbers(ReporterString(kInterfaceStrings, kSummaryText), long(kept) + document->dropped, kept);
         outKind = kHint;
         outText.resize(FitUTF8(outText, kRowTextLimit));
         return true;
@@ -188,7 +187,7 @@ bool ErrorReporter::GetError(long documentID, int32_t row, std::string& outText,
         heading = severity == kError ? kMarkupErrorHeading : severity == kWarning ? kWarningHeading : kHintHeading;
         list = severity == kError ? kMarkupErrors : severity == kWarning ? kMarkupWarnings : kMarkupHints;
     }
-    outText = WithNumbers(ReporterString(kReporterStrings, heading), entry->line, entry->column);
+    outText = WithNumbers(ReporterString(kInterfaceStrings, heading), entry->line, entry->column);
     if (group == kGroupScript) {
         outText += entry->text;
     } else {

@@ -87,7 +87,7 @@ bool StartJavaFor(Document& document) {
     }
     DocumentView* view = JavaVMAvailable() ? document.GetBrowser() : nullptr;
     std::string text;
-    if (view != nullptr && GetIndexedString(129, 32, text) && !text.empty()) view->ShowStatusNow(text);
+    if (view != nullptr && GetIndexedString(kInterfaceStrings, 32, text) && !text.empty()) view->ShowStatusNow(text);
     const bool started = JavaObjectData::StartJava();
     if (view != nullptr && !text.empty()) view->ShowStatusNow(std::string());
     return started;

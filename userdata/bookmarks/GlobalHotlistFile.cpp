@@ -40,7 +40,6 @@
 namespace {
 
 constexpr SInt16 kHeaderStrings = 132;
-constexpr SInt16 kInterfaceStrings = 129;
 constexpr SInt16 kImportedFolderItem = 49;
 constexpr char kCR = '\r';
 

@@ -178,7 +178,7 @@ SInt16 ShowProperties(LWindow* inWindow, const std::vector<HotlistEntry*>& inIte
     if (checked != 0) {
         const SInt32 last = GlobalHotlist::GetLastResult(item);
         if (last == kHotlistResultError || last == kHotlistResultChanged)
-            GetIndexedString(129, last == kHotlistResultError ? 26 : 27, result);
+            GetIndexedString(kInterfaceStrings, last == kHotlistResultError ? 26 : 27, result);
     }
     SetPaneText(inWindow, kLastCheck, UTF8ToUTF16(FieldDate(checked, false)));
     SetPaneText(inWindow, kLastResult, UTF8ToUTF16(result));

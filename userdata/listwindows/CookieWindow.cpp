@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr SInt16 kCookieStrings = 129;
 constexpr SInt16 kSessionText = 17, kSecureText = 56, kNotSecureText = 57;
 
 // The cookie window's command that opens the cookie settings.
@@ -28,7 +27,7 @@ SInt16* const kCookieWidthSettings[] = {&Preferences::sCookieDomainWidth,     &P
 
 std::string CookieString(SInt16 inIndex) {
     std::string text;
-    GetIndexedString(kCookieStrings, inIndex, text);
+    GetIndexedString(kInterfaceStrings, inIndex, text);
     return text;
 }
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr SInt16 kInterfaceStrings = 129;
 constexpr SInt16 kHotlistStrings = 132;
 constexpr SInt16 kNewFolderTitle = 6;
 constexpr SInt16 kNewBookmarkURL = 4;

@@ -32,7 +32,6 @@ using namespace PresentationalStyle;
 namespace {
 
 // The labels of the interface string list, loaded once.
-constexpr SInt16 kDocumentStrings = 129;
 constexpr SInt16 kResetLabelItem = 23, kSubmitLabelItem = 24, kFileLabelItem = 36;
 
 const UniChar* InterfaceLabel(SInt16 item) {
@@ -41,7 +40,7 @@ const UniChar* InterfaceLabel(SInt16 item) {
     const int slot = item == kResetLabelItem ? 0 : item == kSubmitLabelItem ? 1 : 2;
     if (!loaded[slot]) {
         std::string text;
-        GetIndexedString(kDocumentStrings, item, text);
+        GetIndexedString(kInterfaceStrings, item, text);
         labels[slot] = UTF8ToUTF16(text);
         loaded[slot] = true;
     }

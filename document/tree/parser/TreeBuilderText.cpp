@@ -21,7 +21,6 @@
 namespace {
 
 // The string list of the document's interface texts, and its item for the isindex prompt.
-constexpr SInt16 kDocumentStrings = 129;
 constexpr SInt16 kIsIndexPromptItem = 21;
 
 // Table structure by display: text may not stand in it.
@@ -212,7 +211,7 @@ void TreeBuilder::AddIsIndex(NodeElement* isindex) {
             prompt = new NodeText(mDocument, attribute->GetSourceValue(), -1, 0);
         } else {
             std::string text;
-            GetIndexedString(kDocumentStrings, kIsIndexPromptItem, text);
+            GetIndexedString(kInterfaceStrings, kIsIndexPromptItem, text);
             if (UniChar* units = UnicodeText::NewUniCharStringFromUTF8(text.c_str(), long(text.size())))
                 prompt = new NodeText(mDocument, units, UnicodeText::UniCharStringLength(units), 1);
         }
