@@ -159,12 +159,8 @@ void PreferencesWindow::ActivateTableButtons(PaneIDT inTable, PaneIDT inButton, 
 }
 
 void PreferencesWindow::UpdateAllTableButtons() {
-    ActivateTableButtons(kSearchTable, kRemoveEngines, 0);
-    ActivateTableButtons(kPathsTable, kRemovePaths, 0);
-    ActivateTableButtons(kCSSTable, kRemoveCSS, 0);
-    ActivateTableButtons(kIDNTable, kRemoveIDN, 0);
-    ActivateTableButtons(kKioskSites, kRemoveSites, 0);
-    ActivateTableButtons(kKioskForms, kRemoveForms, 0);
+    for (const EditableTable& row : kEditableTables)
+        if (row.removeButton) ActivateTableButtons(row.table, row.removeButton, 0);
     if (FindPaneByID(kAuthTable)) UpdateSecurityControls();
 }
 
@@ -419,16 +415,11 @@ void PreferencesWindow::AfterChange(PaneIDT inPanel, PaneIDT inPane) {
 }
 
 bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
+    if (IsEditableTable(inPane)) {
+        UpdateAllTableButtons();  // the selection changed
+        return true;
+    }
     switch (inPane) {
-        case kSearchTable:
-        case kPathsTable:
-        case kCSSTable:
-        case kAuthTable:
-        case kIDNTable:
-        case kKioskSites:
-        case kKioskForms:
-            UpdateAllTableButtons();  // the selection changed
-            return true;
         case kAddEngine: {
             INSearchList list;
             if (list.Add(SearchEngine{"???", "http://", ""})) AddTableRow(kSearchTable, list.Count(), true);

@@ -78,4 +78,21 @@ enum : PaneIDT {
     kChooseEditor = 17011,
 };
 
+// The tables whose rows the user adds and removes, with the button that removes the selected
+// rows (none for the passwords: their buttons follow the keychain as well).
+struct EditableTable {
+    PaneIDT table;
+    PaneIDT removeButton;
+};
+inline constexpr EditableTable kEditableTables[] = {
+    {kSearchTable, kRemoveEngines}, {kPathsTable, kRemovePaths}, {kCSSTable, kRemoveCSS},     {kAuthTable, 0},
+    {kIDNTable, kRemoveIDN},        {kKioskSites, kRemoveSites}, {kKioskForms, kRemoveForms},
+};
+
+constexpr bool IsEditableTable(PaneIDT inPane) {
+    for (const EditableTable& row : kEditableTables)
+        if (row.table == inPane) return true;
+    return false;
+}
+
 }  // namespace prefs_window

@@ -580,18 +580,13 @@ void PreferencesWindow::SheetEnded(MessageT inMessage, MessageT inResult) {
         return;
     }
     if (!ok) return;
+    if (IsEditableTable(inMessage)) {  // the rows to remove are confirmed
+        if (auto* table = dynamic_cast<COutlineTable*>(FindPaneByID(PaneIDT(inMessage)))) table->Remove(false);
+        if (inMessage == kAuthTable) WWWAuthList::DeleteCache();
+        UpdateAllTableButtons();
+        return;
+    }
     switch (inMessage) {
-        case kSearchTable:
-        case kPathsTable:
-        case kCSSTable:
-        case kAuthTable:
-        case kIDNTable:
-        case kKioskSites:
-        case kKioskForms:
-            if (auto* table = dynamic_cast<COutlineTable*>(FindPaneByID(PaneIDT(inMessage)))) table->Remove(false);
-            if (inMessage == kAuthTable) WWWAuthList::DeleteCache();
-            UpdateAllTableButtons();
-            break;
         case kClearCache:
             GlobalCache::ClearAll();
             ShowUsage();
