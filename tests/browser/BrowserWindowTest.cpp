@@ -27,35 +27,20 @@
 
 namespace {
 
-// The settings these tests change, put back afterwards.
-struct SavedSettings {
-    UInt8 useTabs = Preferences::sUseTabs, instead = Preferences::sTabsInsteadWindows,
-          behind = Preferences::sOpenTabsInBG, confirm = Preferences::sConfirmCloseWin,
-          stack = Preferences::sWindowStack;
-    ~SavedSettings() {
-        Preferences::sUseTabs = useTabs;
-        Preferences::sTabsInsteadWindows = instead;
-        Preferences::sOpenTabsInBG = behind;
-        Preferences::sConfirmCloseWin = confirm;
-        Preferences::sWindowStack = stack;
-    }
-};
-
 class BrowserWindowTest : public BrowserUITest {
 protected:
     void SetUp() override {
         BrowserUITest::SetUp();
-        Preferences::sUseTabs = 1;
-        Preferences::sTabsInsteadWindows = 0;
-        Preferences::sOpenTabsInBG = 0;
-        Preferences::sConfirmCloseWin = 0;
-        Preferences::sWindowStack = 0;
-        mLocationBar = Preferences::sTBURL;
+        Keep(Preferences::sUseTabs) = 1;
+        Keep(Preferences::sTabsInsteadWindows) = 0;
+        Keep(Preferences::sOpenTabsInBG) = 0;
+        Keep(Preferences::sConfirmCloseWin) = 0;
+        Keep(Preferences::sWindowStack) = 0;
+        Keep(Preferences::sTBURL);
     }
     void TearDown() override {
         BrowserUITest::TearDown();
         SetOnlineToolsHost(nullptr);
-        Preferences::sTBURL = mLocationBar;
     }
 
     // A window without a location field: the location toolbar off and no address slot in the
@@ -64,7 +49,6 @@ protected:
         Preferences::sTBURL = 0;
         return OpenBrowserWindow();
     }
-    UInt8 mLocationBar = 1;
     static std::string Title(BrowserWindow* w, int index) { return TitleOf(w->GetTab(index)); }
     static bool Enabled(BrowserWindow* w, CommandT command) {
         bool enabled = false, usesMark = false;
@@ -73,8 +57,6 @@ protected:
         w->ProcessCommandStatus(command, enabled, usesMark, mark, name);
         return enabled;
     }
-
-    SavedSettings mSaved;
 };
 
 TEST_F(BrowserWindowTest, ANewWindowHasOneCurrentTabAndTheFirstFreeNumber) {

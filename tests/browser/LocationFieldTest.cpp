@@ -463,14 +463,9 @@ class LocationWindowTest : public BrowserUITest {
 protected:
     void SetUp() override {
         BrowserUITest::SetUp();
-        std::memcpy(&mRow, &Preferences::sBrowserNavigationIcons, sizeof mRow);
-        Preferences::sToolBar = 0;
-    }
-    void TearDown() override {
-        BrowserUITest::TearDown();
-        std::memcpy(&Preferences::sBrowserNavigationIcons, &mRow, sizeof mRow);
-        Preferences::sTBURL = mLocationBar;
-        Preferences::sToolBar = mToolBar;
+        Keep(Preferences::sBrowserNavigationIcons);
+        Keep(Preferences::sTBURL);
+        Keep(Preferences::sToolBar) = 0;
     }
     bool PumpUntil(const std::function<bool()>& done) { return BrowserUITest::PumpUntil(done, 3000); }
     // A browser window built the normal way with the fields in that place.
@@ -484,8 +479,6 @@ protected:
     static std::string TitleOf(BrowserWindow* inWindow) { return BrowserUITest::TitleOf(inWindow->GetCurrentTab()); }
 
     LocationState mState;
-    Str255 mRow;
-    UInt8 mLocationBar = Preferences::sTBURL, mToolBar = Preferences::sToolBar;
 };
 
 TEST_F(LocationWindowTest, ATypedAddressLoadsInTheTabFromEitherBar) {

@@ -26,14 +26,8 @@ class TabBarTest : public BrowserUITest {
 protected:
     void SetUp() override {
         BrowserUITest::SetUp();
-        mUseTabs = Preferences::sUseTabs;
-        mDelay = Preferences::sContextDelay;
-        Preferences::sUseTabs = 1;
-    }
-    void TearDown() override {
-        BrowserUITest::TearDown();
-        Preferences::sUseTabs = mUseTabs;
-        Preferences::sContextDelay = mDelay;
+        Keep(Preferences::sUseTabs) = 1;
+        Keep(Preferences::sContextDelay);
     }
 
     // A browser window with inTabs tabs, its bar shown across the top above the pages.
@@ -57,9 +51,6 @@ protected:
         inPane->CalcPortFrameRect(frame);
         return Point{frame.top + inV, frame.left + inH};
     }
-
-    UInt8 mUseTabs = 0;
-    SInt16 mDelay = 0;
 };
 
 std::vector<CommandT> Commands(const LMenu& menu) {

@@ -162,29 +162,6 @@ TEST(ToolbarRules, NavigationButtonsFollowTheHistoryTheLoadAndTheTabs) {
 
 // --- The window's bars ---
 
-struct SavedToolbarSettings {
-    UInt8 toolBar = Preferences::sToolBar, large = Preferences::sLargeIcons, url = Preferences::sTBURL,
-          fav = Preferences::sTBFavorites, links = Preferences::sTBLINK, status = Preferences::sTBStatus,
-          single = Preferences::sShowSingleTab, useTabs = Preferences::sUseTabs;
-    SInt16 iconSet = Preferences::sIconSet;
-    float share = Preferences::sURLSearchSize;
-    Str255 row;
-    SavedToolbarSettings() { std::memcpy(&row, &Preferences::sBrowserNavigationIcons, sizeof row); }
-    ~SavedToolbarSettings() {
-        Preferences::sToolBar = toolBar;
-        Preferences::sLargeIcons = large;
-        Preferences::sTBURL = url;
-        Preferences::sTBFavorites = fav;
-        Preferences::sTBLINK = links;
-        Preferences::sTBStatus = status;
-        Preferences::sShowSingleTab = single;
-        Preferences::sUseTabs = useTabs;
-        Preferences::sIconSet = iconSet;
-        Preferences::sURLSearchSize = share;
-        std::memcpy(&Preferences::sBrowserNavigationIcons, &row, sizeof row);
-    }
-};
-
 // Records what buttons broadcast.
 struct ButtonRecorder : LListener {
     std::vector<std::pair<MessageT, SInt32>> heard;
@@ -203,16 +180,17 @@ class ToolbarTest : public BrowserUITest {
 protected:
     void SetUp() override {
         BrowserUITest::SetUp();
-        Preferences::sToolBar = 0;
-        Preferences::sLargeIcons = 1;
-        Preferences::sIconSet = 3;
-        Preferences::sTBURL = 1;
-        Preferences::sTBFavorites = 0;
-        Preferences::sTBLINK = 0;
-        Preferences::sTBStatus = 1;
-        Preferences::sShowSingleTab = 0;
-        Preferences::sUseTabs = 1;
-        Preferences::sURLSearchSize = 0.8f;
+        Keep(Preferences::sToolBar) = 0;
+        Keep(Preferences::sLargeIcons) = 1;
+        Keep(Preferences::sIconSet) = 3;
+        Keep(Preferences::sTBURL) = 1;
+        Keep(Preferences::sTBFavorites) = 0;
+        Keep(Preferences::sTBLINK) = 0;
+        Keep(Preferences::sTBStatus) = 1;
+        Keep(Preferences::sShowSingleTab) = 0;
+        Keep(Preferences::sUseTabs) = 1;
+        Keep(Preferences::sURLSearchSize) = 0.8f;
+        Keep(Preferences::sBrowserNavigationIcons);
         SetRow({128, 129, 132, 136, 141, 130, 135, 137, 141, 139, 131, 148, 145});
     }
     static void SetRow(const std::vector<UInt8>& bytes) {
@@ -265,7 +243,6 @@ public:
 
 protected:
     TemporaryProfile mProfile;  // the toolbar button saves the settings
-    SavedToolbarSettings mSaved;
 };
 
 TEST_F(ToolbarTest, TheRowIsBuiltFromItsSettingWithoutTheLocationSlotsWhileTheLocationBarShows) {

@@ -14,7 +14,7 @@
 #include "document/tree/NodeObject.h"
 #include "media/objects/ImageObject.h"
 #include "document/tree/ObjectData.h"
-#include "tests/platform/PinnedFonts.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,10 @@ std::string FixtureURL(const char* name) {
 
 class EmbeddedObjectTest : public ::testing::Test {
 protected:
-    EmbeddedObjectTest() : mPage(400, 300) { PinTestFonts(); }
-
     // Loads the markup as a page beside the fixture pictures and waits until every object
     // has finished loading and the layout that follows has run.
     void Load(const std::string& markup, const std::string& url = FixtureURL("embedded.html")) {
-        std::string failure;
-        const std::vector<char> bytes(markup.begin(), markup.end());
-        ASSERT_TRUE(mPage.LoadBytes(url.c_str(), "text/html", "utf-8", bytes, 30, failure)) << failure;
+        ASSERT_TRUE(mPage.Load(markup, url.c_str()));
         ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
     }
 
@@ -85,7 +81,7 @@ protected:
         return std::to_string(box->ContentWidth()) + "x" + std::to_string(box->ContentHeight());
     }
 
-    HeadlessPage mPage;
+    LoadedPage mPage;
 };
 
 TEST_F(EmbeddedObjectTest, AttributesDecideKindSizeAndWhetherTheContentShows) {

@@ -3,13 +3,12 @@
 // own whatever the style sheet says.
 
 #include "document/controller/Document.h"
-#include "document/controller/HeadlessPage.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/HTMLVocabulary.h"
-#include "tests/platform/PinnedFonts.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +42,8 @@ std::vector<std::string> GeneratedNodes(Node* root) {
 }
 
 std::vector<std::string> LoadAndListGenerated(const std::string& markup) {
-    PinTestFonts();
-    HeadlessPage page(400, 300);
-    std::string failure;
-    const std::vector<char> bytes(markup.begin(), markup.end());
-    EXPECT_TRUE(page.LoadBytes("file:///pages/generated.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
-    return GeneratedNodes(page.GetDocument().GetRootNode());
+    LoadedPage page(markup, "file:///pages/generated.html");
+    return GeneratedNodes(page.Root());
 }
 
 TEST(GeneratedContent, AnImageItemStandsBetweenTheTextsAroundItWithItsResolvedURL) {

@@ -80,14 +80,21 @@ private:
 // failure saying why.
 class LoadedPage {
 public:
-    explicit LoadedPage(const std::string& markup, const char* url = "file:///page.html") : mPage(400, 300) {
-        PinTestFonts();
+    // A page to load later (Load).
+    LoadedPage() : mPage(400, 300) { PinTestFonts(); }
+    explicit LoadedPage(const std::string& markup, const char* url = "file:///page.html") : LoadedPage() {
+        Load(markup, url);
+    }
+    // Loads the markup in place of the page shown; false (and a test failure) when it fails.
+    bool Load(const std::string& markup, const char* url = "file:///page.html") {
         std::string failure;
         const std::vector<char> bytes(markup.begin(), markup.end());
         mLoaded = mPage.LoadBytes(url, "text/html", "utf-8", bytes, 30, failure);
         EXPECT_TRUE(mLoaded) << failure;
+        return mLoaded;
     }
     bool Loaded() const { return mLoaded; }
+    Document& GetDocument() { return mPage.GetDocument(); }
     Node* Root() { return mPage.GetDocument().GetRootNode(); }
     std::string Boxes() {
         Document& document = mPage.GetDocument();

@@ -4,11 +4,10 @@
 // its bars scroll it, then the box is laid out again.
 
 #include "document/controller/Document.h"
-#include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeScroller.h"
 #include "document/tree/Node.h"
-#include "tests/platform/PinnedFonts.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,6 @@ Node* ElementChildAt(Node* parent, int n) {
 }
 
 TEST(ScrolledStaticPosition, AnAbsoluteBoxFollowsTheContentItsAncestorScrolled) {
-    PinTestFonts();
     // The scroller (100 by 100) holds a plain block 80 pixels down and 10 in; the absolute box
     // in it has no offsets and the view as containing block.
     const std::string markup =
@@ -36,10 +34,8 @@ TEST(ScrolledStaticPosition, AnAbsoluteBoxFollowsTheContentItsAncestorScrolled) 
         "<div style='height:80px;width:300px'></div>"
         "<div style='margin-left:10px'><div style='position:absolute;width:10px;height:10px'></div></div>"
         "<div style='height:200px'></div></div>";
-    HeadlessPage page(400, 300);
-    std::string failure;
-    const std::vector<char> bytes(markup.begin(), markup.end());
-    ASSERT_TRUE(page.LoadBytes("file:///scrolled.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
+    LoadedPage page;
+    ASSERT_TRUE(page.Load(markup, "file:///scrolled.html"));
     Node* scroller = ElementChildAt(page.GetDocument().GetBodyNode(), 1);
     Node* absolute = ElementChildAt(ElementChildAt(scroller, 1), 0);
     ASSERT_NE(absolute, nullptr);

@@ -25,9 +25,8 @@
 #include "platform/views/UHelpTag.h"
 #include "platform/views/UMenuTracking.h"
 #include "platform/views/URegistrar.h"
-#include "tests/platform/GoldenImage.h"
 #include "tests/support/HeadlessUI.h"
-#include "tests/support/Xvfb.h"
+#include "tests/support/XvfbShots.h"
 
 namespace {
 
@@ -90,15 +89,11 @@ void Shoot(HeadlessUIApp& app, LWindow* window, const std::string& path) {
 }  // namespace
 
 // The drawing half: only when the other half runs it, on an X server.
-TEST(InterfaceShots, DrawnByTheRealDisplay) {
-    const char* dir = std::getenv("TOLM_SHOTS_DIR");
-    if (!dir) GTEST_SKIP() << "run by InterfaceShots.UnderXMatchTheirGoldens";
-    PinTestFonts();
-    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
-    DisplayEventSource events;
-    HeadlessUIApp app(events);
-    app.SetSleepTime(1);
-    const std::string out(dir);
+class InterfaceShotsDrawing : public RealDisplayTest {};
+
+TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
+    HeadlessUIApp& app = *mApp;
+    const std::string out = mShots.string();
 
     LWindow* dialog = Open(app, R"({"class": "dlgb", "bounds": [40, 40, 460, 180], "title": "Tolm", "default": 1,
         "cancel": 2, "panes": [
@@ -174,22 +169,9 @@ TEST(InterfaceShots, DrawnByTheRealDisplay) {
     delete listWindow;
 }
 
-TEST(InterfaceShots, UnderXMatchTheirGoldens) {
-    Xvfb x;
-    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tolm-shots-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=InterfaceShots.DrawnByTheRealDisplay"},
-                                  // The X libraries keep some memory to the end on purpose.
-                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
-                                   "ASAN_OPTIONS=detect_leaks=0"});
-    EXPECT_EQ(status, 0);
-    for (const char* name : kShots) {
-        SCOPED_TRACE(name);
-        auto image = GrafPort::ReadPNG((dir / (std::string(name) + ".png")).string());
-        ASSERT_NE(image, nullptr);
-        EXPECT_TRUE(MatchesGolden(*image, name));
-    }
-    std::filesystem::remove_all(dir);
+class InterfaceShots : public ShotsUnderX {};
+
+TEST_F(InterfaceShots, UnderXMatchTheirGoldens) {
+    Draw("InterfaceShotsDrawing.DrawnByTheRealDisplay");
+    for (const char* name : kShots) ExpectMatchesGolden(name);
 }

@@ -3,8 +3,8 @@
 // Fixtures for the browser's interface tests. BrowserUITest: the headless display and event
 // loop with the interface and browser window classes registered, pages loading through the
 // real scheduler, no windows remembered from an earlier test, and a folder of its own for page
-// files. PageAreaTest: a page area alone in a window of its own. RealDisplayDrawing: the half of a picture test that draws on the real display, run
-// by ShotsUnderX in a second process on an X server of its own.
+// files. PageAreaTest: a page area alone in a window of its own. RealDisplayDrawing: the half of
+// a picture test that draws on the real display, run by ShotsUnderX (XvfbShots.h).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@
 #include "platform/views/DisplayEventSource.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/HeadlessUI.h"
-#include "tests/support/Xvfb.h"
+#include "tests/support/XvfbShots.h"
 
 class BrowserUITest : public HeadlessUITest {
 protected:
@@ -132,20 +132,13 @@ protected:
     AreaT* mArea = nullptr;
 };
 
-// The drawing half of a picture test: skipped unless ShotsUnderX runs it (TOLM_SHOTS_DIR names
-// the folder for its pictures). The real display, an application whose loop hands events to
-// windows, the classes registered and pages loading.
-class RealDisplayDrawing : public ::testing::Test {
+// The drawing half of a picture test with the interface and browser window classes
+// registered and pages loading; ShotsUnderX (XvfbShots.h) runs it.
+class RealDisplayDrawing : public RealDisplayTest {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("TOLM_SHOTS_DIR");
-        if (!dir) GTEST_SKIP() << "run by its half under X";
-        mShots = dir;
-        PinTestFonts();
-        ASSERT_STREQ(GetDisplay().Name(), "sdl2");
-        mEvents = std::make_unique<DisplayEventSource>();
-        mApp = std::make_unique<HeadlessUIApp>(*mEvents);
-        mApp->SetSleepTime(1);
+        RealDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         RegisterInterfaceClasses();
         RegisterBrowserWindowClasses();
         mLoading = std::make_unique<PageLoadingScope>();
@@ -154,46 +147,8 @@ protected:
     void TearDown() override {
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
         mLoading.reset();
-        mApp.reset();
-        mEvents.reset();
+        RealDisplayTest::TearDown();
     }
 
-    // Where a picture of this name goes.
-    std::string ShotPath(const std::string& name) const { return (mShots / (name + ".png")).string(); }
-
-    std::filesystem::path mShots;
-    std::unique_ptr<DisplayEventSource> mEvents;
-    std::unique_ptr<HeadlessUIApp> mApp;
     std::unique_ptr<PageLoadingScope> mLoading;
-};
-
-// The other half: runs a drawing test of this program again on an Xvfb of its own, then
-// compares the pictures it wrote with their goldens.
-class ShotsUnderX : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (!mShots.empty()) std::filesystem::remove_all(mShots);
-    }
-
-    // Runs the drawing test (its full name) to its end; a failure of it fails this test.
-    void Draw(const std::string& drawingTest) {
-        Xvfb x;
-        ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-        mShots = std::filesystem::temp_directory_path() / ("tolm-shots-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mShots);
-        const int status = RunProgram({"/proc/self/exe", "--gtest_filter=" + drawingTest},
-                                      // The X libraries keep some memory to the end on purpose.
-                                      {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2",
-                                       "TOLM_SHOTS_DIR=" + mShots.string(), "ASAN_OPTIONS=detect_leaks=0"});
-        EXPECT_EQ(status, 0) << drawingTest << " failed";
-    }
-    // The picture of this name matches its golden (a missing picture does not).
-    void ExpectMatchesGolden(const std::string& name) {
-        SCOPED_TRACE(name);
-        auto image = GrafPort::ReadPNG((mShots / (name + ".png")).string());
-        ASSERT_NE(image, nullptr) << "no picture was drawn";
-        EXPECT_TRUE(MatchesGolden(*image, name));
-    }
-
-    std::filesystem::path mShots;
 };

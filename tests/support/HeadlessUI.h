@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/OnlineTools.h"
@@ -59,6 +62,19 @@ public:
         mApp.reset();
         mEvents.reset();
         SetDisplay(nullptr);
+        for (auto restore = mKept.rbegin(); restore != mKept.rend(); ++restore) (*restore)();
+        mKept.clear();
+    }
+
+    // Keeps a setting as it is now and puts it back when the test ends, after its windows are
+    // gone, so that the test may change it freely; the setting itself is returned.
+    template <class T>
+    T& Keep(T& setting) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        auto saved = std::make_shared<std::array<unsigned char, sizeof(T)>>();
+        std::memcpy(saved->data(), &setting, sizeof(T));
+        mKept.push_back([&setting, saved] { std::memcpy(&setting, saved->data(), sizeof(T)); });
+        return setting;
     }
 
     // Runs the loop until every scripted event was taken (a typed text becomes one key event
@@ -117,6 +133,9 @@ public:
     HeadlessDisplay* mDisplay = nullptr;
     std::unique_ptr<DisplayEventSource> mEvents;
     std::unique_ptr<HeadlessUIApp> mApp;
+
+private:
+    std::vector<std::function<void()>> mKept;
 };
 
 // Quits an application's loop at its first idle pass, doing something first.
