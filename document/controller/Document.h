@@ -119,6 +119,7 @@ public:
     // Identity ---------------------------------------------------------------------------------------
     long GetDocumentID() const override { return mDocumentID; }
     long GetDocumentID() override { return mDocumentID; }
+    ElementDocument* GetElementDocument() override { return this; }
     Document* GetDocumentWithID(long id);
     // Any live document of the program with that id (pages, frames, documents scripts made);
     // null when none.

@@ -25,7 +25,8 @@
 ElementDocument::~ElementDocument() = default;
 
 ElementDocument* ElementDocumentOf(Node* node) {
-    return node ? dynamic_cast<ElementDocument*>(node->GetDocument()) : nullptr;
+    TreeDocument* document = node ? node->GetDocument() : nullptr;
+    return document ? document->GetElementDocument() : nullptr;
 }
 
 namespace {

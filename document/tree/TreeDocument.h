@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ElementDocument;
+
 // The per-document node lists that elements put themselves on and take themselves off.
 enum class DocumentNodeList : int32_t {
     kMaps,          // map elements, for client-side image maps
@@ -50,6 +52,9 @@ public:
     // The vocabulary of this document (documentID 0) or of a frame document with that id.
     virtual ElementList* GetElementList(long documentID) = 0;
     virtual long GetDocumentID() const = 0;
+    // The page document's side for the element classes (ElementDocument.h); null for a tree
+    // without a page.
+    virtual ElementDocument* GetElementDocument() { return nullptr; }
 
     // The base URL text (the base element's, else the document's own), the charset name and
     // the default link target; null when the document has none.

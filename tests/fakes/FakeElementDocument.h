@@ -19,6 +19,8 @@ class FakeElementDocument : public FakeTreeDocument, public ElementDocument {
 public:
     explicit FakeElementDocument(ElementType type = kElementTypeHTML) : FakeTreeDocument(type) {}
 
+    ElementDocument* GetElementDocument() override { return this; }
+
     const char* GetURL() override { return mURL.empty() ? nullptr : mURL.c_str(); }
     const PrefsScript& GetScriptPrefs() override { return mScript; }
     void GetSitePreferences(const char* url, PrefsScript& prefs) override;
