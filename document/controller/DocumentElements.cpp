@@ -19,6 +19,7 @@
 #include "net/store/Cookie.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -206,7 +207,20 @@ long Document::GetLinkVisitedState(const UniChar* url) {
     auto [entry, added] =
         mResolvedLinks.try_emplace(std::u16string(reinterpret_cast<const char16_t*>(url)), std::string());
     if (added) {
-        CURL resolved(base, url, charset);
+        // The base is parsed once for all the links that resolve against it (parsing it took a
+        // third of each link's time), as CURL(base, url, charset) would parse it each time.
+        thread_local std::string parsedText;
+        thread_local std::optional<CURL> parsedBase;
+        CURL resolved;
+        if (base == nullptr) {
+            resolved.SetURL(base, url, charset);
+        } else {
+            if (!parsedBase || parsedText != baseText) {
+                parsedBase.emplace(base);
+                parsedText.assign(baseText);
+            }
+            resolved.SetURL(*parsedBase, url, charset);
+        }
         if (const char* text = resolved.GetURL()) entry->second = text;
     }
     // The history is asked every time: a link becomes visited while the page is shown.
