@@ -117,11 +117,10 @@ public:
     // the last count of differing pixels.
     long WaitForPicture(const GrafPort& expected) {
         long differ = -1;
-        XvfbBrowser::WaitFor([&] {
-            const std::string window = mBrowser.WindowTitled("Events");
-            if (window.empty()) return false;
-            if (auto image = mBrowser.Shot(window); image && image->Height() >= TabTop() + ContentHeight())
-                differ = Differences(*image, expected);
+        const std::string window = mBrowser.WaitForTitle("Events");
+        if (window.empty()) return differ;
+        mBrowser.WaitForShot(window, [&](const GrafPort& image) {
+            if (image.Height() >= TabTop() + ContentHeight()) differ = Differences(image, expected);
             return differ == 0;
         });
         return differ;
