@@ -26,9 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -74,6 +71,20 @@ std::string ToScriptText(const std::string& utf8) {
     return UnicodeToZeph(units.data(), units.size(), ZephSourceForm::kFile);
 }
 
+// The whole file; false when it cannot be opened or read. Plain stdio: the stream library
+// would bring its locale facets into the shell, several hundred KB of code mapped at every
+// start.
+bool ReadFile(const char* path, std::string& bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    char buffer[1 << 16];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 class PrintFunction final : public ZephFunction {
 public:
     explicit PrintFunction(Zeph* engine) : ZephFunction(engine, "print", nullptr, 1) {}
@@ -116,20 +127,19 @@ public:
 
 private:
     void Report(MessageT message, const ZephErrorMessage& block) {
-        std::ostringstream out;
-        out << file << ':';
-        if (block.startLine >= 0) out << block.endLine << ':';
-        out << ' ';
+        std::string out = file + ':';
+        if (block.startLine >= 0) out += std::to_string(block.endLine) + ':';
+        out += ' ';
         const bool warning = block.kind == 1;
         if (message == kZephMsgParseError && mListID == kZephParseErrorList)
-            out << "parse error " << mIndex;
+            out += "parse error " + std::to_string(mIndex);
         else if (warning && mListID == kZephWarningList)
-            out << "warning " << mIndex;
+            out += "warning " + std::to_string(mIndex);
         else
-            out << (warning ? "warning" : "error");
-        out << ": " << ToUTF8(block.message, block.messageLength) << '\n';
+            out += warning ? "warning" : "error";
+        out += ": " + ToUTF8(block.message, block.messageLength) + '\n';
         std::fflush(stdout);
-        std::cerr << out.str();
+        std::fputs(out.c_str(), stderr);
         if (!warning) failed = true;
         mListID = 0;
         mIndex = 0;
@@ -143,7 +153,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: tolm-js FILE.js...\n";
+        std::fputs("usage: tolm-js FILE.js...\n", stderr);
         return 2;
     }
     ShellListener listener;
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
     ZeEvaluator::Install();
     Zeph* engine = ZephControl::openWindow(-1, nullptr, nullptr, nullptr, nullptr, 0, 3600);
     if (!engine) {
-        std::cerr << "tolm-js: the script engine could not be made\n";
+        std::fputs("tolm-js: the script engine could not be made\n", stderr);
         return 2;
     }
     engine->AddListener(&listener);
@@ -163,15 +173,13 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::cerr << "tolm-js: cannot read " << argv[i] << '\n';
+        std::string bytes;
+        if (!ReadFile(argv[i], bytes)) {
+            std::fprintf(stderr, "tolm-js: cannot read %s\n", argv[i]);
             status = 1;
             continue;
         }
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const std::string text = ToScriptText(bytes.str());
+        const std::string text = ToScriptText(bytes);
         listener.file = argv[i];
         listener.failed = false;
         // Lines are reported from 1.
