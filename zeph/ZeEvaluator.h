@@ -55,6 +55,13 @@ private:
     // A call with at most this many arguments keeps them on the stack.
     static constexpr size_t kArgumentsOnStack = 8;
 
+    // Tests the evaluator's files share, defined in ZeEvaluatorInline.h; members rather than
+    // free functions so that no helper of another file of the same unity unit can clash.
+    static bool IsError(const Zeph& e);
+    // Whether d is an array index, and which.
+    static bool ArrayIndex(double d, uint32_t& index);
+    static bool NumberCompare(int32_t op, double a, double b, bool& yes);
+
     void at(const ZeNode* n);
     // c: a new record, which the statement fills.
     bool evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels);
