@@ -9,7 +9,8 @@
 // free memory given back to the system first, so only what is still allocated counts) beside
 // the entries left in the shared pool of text layouts.
 // The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils) building the
-// same page's tree, timed by itself, with the peak resident size of its process.
+// same page's tree, timed by itself, with the peak resident size of its process. Last, the wait
+// and the memory are set against fixed figures of two browsers on the same page.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -73,6 +74,9 @@ double ResidentBytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The first load's growth of the resident size, in MB, for the aims printed at the end.
+double sGrownMB = 0;
+
 void BM_Ours_FirstRows(benchmark::State& state) {
     GrafPort canvas(kWidth, kHeight);
     double grown = 0;
@@ -124,6 +128,7 @@ void BM_Ours_FirstRows(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["load_s"] = loaded / double(std::max<int64_t>(state.iterations(), 1));
+    sGrownMB = grown / 1e6;
     state.counters["nodes"] = double(nodes);
     state.counters["boxes"] = double(boxes);
     state.counters["MB"] = grown / 1e6;
@@ -166,5 +171,21 @@ int main(int argc, char** argv) {
     return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.PrintRatio("first rows of a 5 MB table page", "BM_Ours_FirstRows", "BM_Peer_XmllintParse",
                             "xmllint --html's parse of the same page");
+        // The aim is to come ahead of two browsers on such a page in both the wait and the memory.
+        // Their figures are fixed ones, measured on this machine when the aim was set; neither
+        // runs here (bench/table-page-peer.py runs Dillo beside this benchmark).
+        const double firstRows = reporter.TimeOf("BM_Ours_FirstRows") / 1000.0;
+        struct Browser {
+            const char* name;
+            double seconds, megabytes;
+        };
+        for (const Browser& browser : {Browser{"NetSurf", 7.1, 632}, Browser{"Dillo", 1.5, 199}})
+            if (firstRows > 0 && sGrownMB > 0)
+                std::printf(
+                    "aim, ahead of %s's fixed %.1f s and %.0f MB: first rows %.2fx its time, memory %.2fx "
+                    "(%s)\n",
+                    browser.name, browser.seconds, browser.megabytes, firstRows / browser.seconds,
+                    sGrownMB / browser.megabytes,
+                    firstRows < browser.seconds && sGrownMB < browser.megabytes ? "met" : "not met");
     });
 }

@@ -9,7 +9,10 @@
 // whole leaves over them is parsing with the document's own work around it, printed at the
 // end. The largest chapter is also laid out again at a new width and torn down, each timed
 // alone. The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils)
-// parsing the same pages, timed by itself.
+// parsing the same pages, timed by itself. Last come the aims set for these pages, each beside
+// this run's figure: the first paint of all 15 chapters against a fixed figure of before, each
+// chapter's layout and drawing against its tree's own build, and the relayout and teardown of the
+// largest chapter against their limits.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -323,5 +326,26 @@ int main(int argc, char** argv) {
         }
         reporter.PrintRatio("load to first paint of the Debian Reference's chapters", "BM_Ours_LoadToFirstPaint",
                             "BM_Peer_XmllintParse", "xmllint --html's parse of the same pages");
+        // The aims set for these pages, each beside the figure of this run. The 3,400 ms the 15
+        // chapters once took to their first paint is a fixed figure, measured on this machine
+        // before the loads were made faster; the others are limits.
+        if (whole > 0)
+            std::printf("aim, the 15 chapters' first paint at least 4x faster than 3,400 ms: %.2fx faster (%s)\n",
+                        3400.0 / whole, 3400.0 / whole >= 4.0 ? "met" : "not met");
+        double worst = 0;
+        for (const ChapterTimes& chapter : Chapters())
+            if (chapter.tree > 0) worst = std::max(worst, chapter.layoutAndDraw / chapter.tree);
+        if (worst > 0)
+            std::printf(
+                "aim, every chapter's layout and drawing within 2x of its tree's own build: at most %.2fx (%s)\n",
+                worst, worst <= 2.0 ? "met" : "not met");
+        const auto limit = [&](const char* aim, const char* name, double limitMs) {
+            const double ms = reporter.TimeOf(name);
+            if (ms > 0)
+                std::printf("aim, %s under %.0f ms: %.1f ms, %.2fx the limit (%s)\n", aim, limitMs, ms, ms / limitMs,
+                            ms < limitMs ? "met" : "not met");
+        };
+        limit("the largest chapter laid out again at a new width", "BM_Largest_RelayoutAtNewWidth", 100);
+        limit("the largest chapter's page torn down", "BM_Largest_Teardown", 50);
     });
 }

@@ -3,8 +3,9 @@
 
 The time runs from starting the program until its window is mapped and visible (xdotool
 search --onlyvisible on the window class, looked for every few milliseconds). "cold" is a start on an empty profile (the
-stores are made), "warm" the following starts on the same profile. Each program is ended
-after its window appeared. Usage: bench/startup-peer.py [BUILD_DIR] [RUNS]
+stores are made), "warm" a start on a profile an earlier start made. Each program is ended
+after its window appeared. The two programs take turns, RUNS (5 unless given) cold starts and as
+many warm ones each, and the medians are compared. Usage: bench/startup-peer.py [BUILD_DIR] [RUNS]
 """
 
 import os
@@ -66,24 +67,35 @@ def time_to_window(argv, window_class, extra_env):
     return elapsed
 
 
-def series(argv, window_class, home_var):
-    home = tempfile.mkdtemp(prefix="startup-peer-")
-    try:
-        extra = {home_var: home} if home_var == "TOLM_PROFILE" else {"HOME": home}
-        cold = time_to_window(argv, window_class, extra)
-        warm = [time_to_window(argv, window_class, extra) for _ in range(runs)]
-        return cold, statistics.median(warm)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
+def profile_env(home_var, home):
+    return {home_var: home} if home_var == "TOLM_PROFILE" else {"HOME": home}
 
 
+programs = [("tolm", [tolm], "tolm", "TOLM_PROFILE"), ("dillo", ["dillo"], "dillo", "HOME")]
+cold = {name: [] for name, *_ in programs}
+warm = {name: [] for name, *_ in programs}
+homes = []
 try:
-    tolm_cold, tolm_warm = series([tolm], "tolm", "TOLM_PROFILE")
-    dillo_cold, dillo_warm = series(["dillo"], "dillo", "HOME")
+    # The programs take turns, so that a change in the machine's load falls on both. Each cold
+    # start has an empty profile of its own; the warm starts share the profile the first made.
+    kept = {}
+    for _ in range(runs):
+        for name, argv, window_class, home_var in programs:
+            home = tempfile.mkdtemp(prefix="startup-peer-")
+            homes.append(home)
+            cold[name].append(time_to_window(argv, window_class, profile_env(home_var, home)))
+            kept.setdefault(name, home)
+    for _ in range(runs):
+        for name, argv, window_class, home_var in programs:
+            warm[name].append(time_to_window(argv, window_class, profile_env(home_var, kept[name])))
 finally:
     xvfb.terminate()
     xvfb.wait()
+    for home in homes:
+        shutil.rmtree(home, ignore_errors=True)
 
-print(f"start-up to the first window (median of {runs} warm starts)")
+tolm_cold, dillo_cold = statistics.median(cold["tolm"]), statistics.median(cold["dillo"])
+tolm_warm, dillo_warm = statistics.median(warm["tolm"]), statistics.median(warm["dillo"])
+print(f"start-up to the first window (medians of {runs} starts each)")
 print(f"  cold: tolm {tolm_cold * 1000:7.1f} ms   dillo {dillo_cold * 1000:7.1f} ms   ratio {tolm_cold / dillo_cold:.2f}")
 print(f"  warm: tolm {tolm_warm * 1000:7.1f} ms   dillo {dillo_warm * 1000:7.1f} ms   ratio {tolm_warm / dillo_warm:.2f}")
