@@ -1,8 +1,9 @@
 // Downloads 1 GB from nginx on loopback over HTTP and HTTPS with the browser's HTTP connection,
 // beside curl -o /dev/null fetching the same URLs, and prints each pair's ratio (above 1: the
-// browser is faster). The server's certificate is trusted as a root the user added. Needs
-// nginx, curl and openssl (scripts/install-deps). Last runs (load ~15): HTTP 0.22-0.28 s against
-// curl's 0.19-0.22 s (median ratio 0.86), HTTPS 1.14-1.16 s against 1.13-1.24 s (1.01).
+// browser is faster) from the medians of five downloads each. The server's certificate is
+// trusted as a root the user added. Needs nginx, curl and openssl (scripts/install-deps). Last
+// runs (load ~15): HTTP 0.22-0.28 s against curl's 0.19-0.22 s (median ratio 0.86), HTTPS
+// 1.14-1.16 s against 1.13-1.24 s (1.01).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +87,15 @@ struct Server {
 };
 
 Server* sServer = nullptr;
-std::map<std::string, double> sSeconds;
+// Each download's seconds, by who fetched it over which scheme ("tolm http", "curl https"…).
+std::map<std::string, std::vector<double>> sSeconds;
+
+double Median(std::vector<double> seconds) {
+    if (seconds.empty()) return 0;
+    std::sort(seconds.begin(), seconds.end());
+    const size_t middle = seconds.size() / 2;
+    return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
 
 // Takes the body out of the reply at every read, as the browser's request does.
 class Drain : public LListener {
@@ -122,8 +132,8 @@ void Tolm(benchmark::State& state, bool inTLS) {
             return;
         }
         if (drain.bytes != kSize) state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
-        sSeconds[inTLS ? "tolm https" : "tolm http"] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sSeconds[inTLS ? "tolm https" : "tolm http"].push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
 }
@@ -134,16 +144,16 @@ void Curl(benchmark::State& state, bool inTLS) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(("curl -s -k -o /dev/null " + url).c_str()) != 0) state.SkipWithError("curl failed");
-        sSeconds[inTLS ? "curl https" : "curl http"] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sSeconds[inTLS ? "curl https" : "curl http"].push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
 }
 
-BENCHMARK_CAPTURE(Tolm, http, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Curl, http, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Tolm, https, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Curl, https, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Tolm, http, false)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Curl, http, false)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Tolm, https, true)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Curl, https, true)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -153,11 +163,18 @@ int main(int argc, char** argv) {
     sServer = &server;
     benchmark::RunSpecifiedBenchmarks();
     for (const char* scheme : {"http", "https"}) {
-        const double tolm = sSeconds[std::string("tolm ") + scheme];
-        const double curl = sSeconds[std::string("curl ") + scheme];
+        const double tolm = Median(sSeconds[std::string("tolm ") + scheme]);
+        const double curl = Median(sSeconds[std::string("curl ") + scheme]);
         if (tolm > 0 && curl > 0)
-            std::printf("1 GB over %s: Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", scheme, tolm, curl,
+            std::printf("1 GB over %s (medians): Tolm %.2f s, curl %.2f s, ratio curl/Tolm %.2f\n", scheme, tolm, curl,
                         curl / tolm);
+    }
+    // The aim set for plain HTTP: a download within 1.2 times curl's time.
+    const double tolm = Median(sSeconds["tolm http"]);
+    const double curl = Median(sSeconds["curl http"]);
+    if (tolm > 0 && curl > 0) {
+        std::printf("aim, plain HTTP within 1.2x curl's time: %.2fx (%s)\n", tolm / curl,
+                    tolm <= 1.2 * curl ? "met" : "not met");
     }
     sServer = nullptr;
     return 0;
