@@ -4,6 +4,8 @@
 // builder makes it); the clock runs over a new page's first layout, and over layouts of one page
 // again. The peers fill lines of the same text with Debian's coreutils: fmt (the paragraph at
 // 80 columns, like 800 pixels of 10-pixel Ahem) and expand (the pre block's tabs and lines).
+// The paragraph's text is also shaped in a text layout of its own, wholly and then as it grows
+// a word at a time, to show that what did not change is not shaped again.
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
@@ -13,6 +15,9 @@
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeInlineContainer.h"
 #include "document/tree/NodeText.h"
+#include "platform/text/TextFonts.h"
+#include "platform/text/TextLayout.h"
+#include "platform/text/TextStyle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -265,6 +271,84 @@ void RelayoutAtNewWidth(benchmark::State& state) {
 }
 BENCHMARK(RelayoutAtNewWidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Shaping reuses what did not change. The paragraph's text alone in a layout of the text
+// service (Ahem at 10 pixels) is shaped and broken into 800-pixel lines, wholly at each pass;
+// then one such layout grows a word a pass, as a block's text grows while its page arrives, and
+// only its last line is broken again. A word's pass against the whole paragraph's is printed at
+// the end: near 1 if the text before the word were shaped again.
+class ParagraphText {
+public:
+    explicit ParagraphText(size_t room) {
+        PinBoxFont();
+        const std::u16string paragraph = Paragraph();
+        mText.reserve(paragraph.size() + room);  // the layout keeps a pointer into it
+        mText.assign(paragraph.begin(), paragraph.end());
+        if (FindFontFromName("Ahem", &mStyle.font) != noErr) mStyle.font = kTextInvalidFontID;
+        mStyle.size = 10;
+        mLayout.SetTextPointerLocation(mText.data(), 0, int32_t(mText.size()));
+        mLayout.SetRunStyle(&mStyle, 0, -1);
+    }
+    // Breaks the lines from `start` to the end, as line filling does; answers the last line's start.
+    int32_t BreakFrom(int32_t start) {
+        for (;;) {
+            int32_t next = 0;
+            (void)mLayout.BreakLine(start, 800, true, &next);
+            if (next >= mLayout.Length() || next <= start) return start;
+            start = next;
+        }
+    }
+    // False once the room is used up.
+    bool Append(const std::u16string& word) {
+        if (mText.size() + word.size() > mText.capacity()) return false;
+        const int32_t at = int32_t(mText.size());
+        mText.insert(mText.end(), word.begin(), word.end());
+        mLayout.TextInserted(at, int32_t(word.size()));
+        return true;
+    }
+
+private:
+    std::vector<UniChar> mText;
+    TextStyle mStyle;
+    TextLayout mLayout;
+};
+
+void ShapeWholeParagraph(benchmark::State& state) {
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto text = std::make_unique<ParagraphText>(0);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(text->BreakFrom(0));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        text.reset();
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0) Timings()["whole paragraph shaped"] = total / double(state.iterations());
+}
+BENCHMARK(ShapeWholeParagraph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+constexpr int kAppendedWords = 2000;
+
+void AppendWordToParagraph(benchmark::State& state) {
+    const std::u16string word = u"appended ";
+    ParagraphText text(kAppendedWords * word.size());
+    int32_t lastLine = text.BreakFrom(0);
+    {
+        Timed timed(state, "word appended");
+        for (auto _ : state) {
+            if (!text.Append(word)) {
+                state.SkipWithError("no room left for the appended words");
+                break;
+            }
+            lastLine = text.BreakFrom(lastLine);
+        }
+    }
+    benchmark::DoNotOptimize(lastLine);
+}
+BENCHMARK(AppendWordToParagraph)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(kAppendedWords);
+
 void PeerFmtParagraph(benchmark::State& state) {
     const std::string path = WriteTemp("paragraph.txt", Narrow(Paragraph()));
     const std::string command = "fmt -w 80 " + path + " > /dev/null";
@@ -294,12 +378,20 @@ int main(int argc, char** argv) {
     auto ratio = [](const char* ours, const char* peer) {
         const auto& t = Timings();
         if (t.count(ours) && t.count(peer) && t.at(peer) > 0)
-            std::printf("%s / %s: %.2f (below 1: faster than the peer)\n", ours, peer, t.at(ours) / t.at(peer));
+            std::printf("%s / %s: %.3g (below 1: faster than the peer)\n", ours, peer, t.at(ours) / t.at(peer));
     };
     ratio("first paragraph", "fmt");
     ratio("first spans", "fmt");
     ratio("paragraph", "fmt");
     ratio("spans", "fmt");
     ratio("pre", "expand");
+    ratio("word appended", "whole paragraph shaped");
+    // The aim set for the paragraph: a new page's first layout of it within 4 times fmt's time.
+    const auto& t = Timings();
+    if (t.count("first paragraph") && t.count("fmt") && t.at("fmt") > 0) {
+        const double times = t.at("first paragraph") / t.at("fmt");
+        std::printf("aim, the 1 MB paragraph's first layout within 4x fmt's time: %.2fx (%s)\n", times,
+                    times <= 4 ? "met" : "not met");
+    }
     return 0;
 }
