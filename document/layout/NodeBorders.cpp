@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace node_borders {
 namespace {
 
 // Wider than any sensible border; beyond it a width is a fault of the page, not a border.
@@ -90,15 +91,16 @@ bool DrawFieldsetBorder(Node* node, Rect& update, long top, long left, long bott
 }
 
 }  // namespace
+}  // namespace node_borders
 
 void NodePainter::DrawBorder(Node* self, Rect& update, long top, long left, long bottom, long right, bool drawLeft,
                              bool drawRight) {
     if (self->GetTag() == kTagFieldset &&
-        DrawFieldsetBorder(self, update, top, left, bottom, right, drawLeft, drawRight))
+        node_borders::DrawFieldsetBorder(self, update, top, left, bottom, right, drawLeft, drawRight))
         return;
     LayoutProperties* style = self->GetLayoutPropertiesIfAny();
     LayoutObject* box = LayoutObject::Of(self);
-    if (!style || !box || !MeetsBand(update, top, left, bottom, right)) return;
+    if (!style || !box || !node_borders::MeetsBand(update, top, left, bottom, right)) return;
     // Block boxes keep their used widths; inline boxes have none and take the style's.
     const bool block = box->AsBlock() != nullptr;
     auto width = [&](int32_t used, const CSS2Unit* value, int16_t borderStyle) {
@@ -107,7 +109,7 @@ void NodePainter::DrawBorder(Node* self, Rect& update, long top, long left, long
             w = !value || borderStyle == kCSSValueNone || borderStyle == kCSSValueHidden || borderStyle == 0
                     ? 0
                     : self->GetPixels(*value, 0);
-        return short(std::clamp<long>(w, 0, kMaxBorderWidth));
+        return short(std::clamp<long>(w, 0, node_borders::kMaxBorderWidth));
     };
     const short T = width(box->GetBorderTop(), style->GetBorderWidthTop(), style->GetBorderStyleTop());
     const short L = width(box->GetBorderLeft(), style->GetBorderWidthLeft(), style->GetBorderStyleLeft());
@@ -131,7 +133,7 @@ void NodePainter::DrawBorderLine(Node* self, Rect& update, long y1, long x1, lon
                                  const CSS2Color* colour, short startNeighbour, short endNeighbour,
                                  const ColorList* colours) {
     if (width == 0 || style == kCSSValueNone || style == kCSSValueHidden) return;
-    const long w = std::min<long>(std::abs(long(width)), kMaxBorderWidth);
+    const long w = std::min<long>(std::abs(long(width)), node_borders::kMaxBorderWidth);
     const long d = width > 0 ? 1 : -1;
     const bool vertical = x1 == x2;
     if (!vertical && y1 != y2) return;
@@ -146,7 +148,7 @@ void NodePainter::DrawBorderLine(Node* self, Rect& update, long y1, long x1, lon
             top = d > 0 ? y1 : y1 - w + 1;
             bottom = top + w;
         }
-        if (!MeetsBand(update, top, left, bottom, right)) return;
+        if (!node_borders::MeetsBand(update, top, left, bottom, right)) return;
     }
     if (colours && colours->empty()) colours = nullptr;
 
@@ -227,7 +229,7 @@ void NodePainter::DrawBorderLine(Node* self, Rect& update, long y1, long x1, lon
         const long from = std::max(runFrom, visibleFrom), to = std::min(runTo, visibleTo);
         if (to < from) continue;
         if (!patterned) {
-            DrawRowPiece(update, vertical, at, from, to);
+            node_borders::DrawRowPiece(update, vertical, at, from, to);
             continue;
         }
         // Whole periods before the visible part are skipped, so a long dotted line drawn in
@@ -249,7 +251,7 @@ void NodePainter::DrawBorderLine(Node* self, Rect& update, long y1, long x1, lon
             long pieceEnd = q + p + s - 1;
             if (pieceEnd + D + elements[next] > lineEnd) pieceEnd += D + elements[next];
             const long a = std::max(pieceStart, from), b = std::min(pieceEnd, to);
-            if (a <= b) DrawRowPiece(update, vertical, at, a, b);
+            if (a <= b) node_borders::DrawRowPiece(update, vertical, at, a, b);
             q += s + D;
             k = next;
             firstPiece = false;
@@ -264,7 +266,7 @@ void NodePainter::DrawOutline(Node* self, Rect& update) {
     const int16_t outlineStyle = style->GetOutlineStyle();
     if (outlineStyle == kCSSValueNone || outlineStyle == kCSSValueHidden || outlineStyle == 0) return;
     const CSS2Unit* widthValue = style->GetOutlineWidth();
-    const long w = std::min<long>(widthValue ? self->GetPixels(*widthValue, 0) : 1, kMaxBorderWidth);
+    const long w = std::min<long>(widthValue ? self->GetPixels(*widthValue, 0) : 1, node_borders::kMaxBorderWidth);
     if (w < 1) return;
     LayoutObject* box = LayoutObject::Of(self);
     if (!box) return;
@@ -289,7 +291,7 @@ void NodePainter::DrawOutline(Node* self, Rect& update) {
     const long left = dh + box->GetLeft() + box->GetMarginLeft() - w;
     const long bottom = dv + box->GetBottom() - box->GetMarginBottom() + w;
     const long right = dh + box->GetRight() - box->GetMarginRight() + w;
-    if (!MeetsBand(update, top, left, bottom, right)) return;
+    if (!node_borders::MeetsBand(update, top, left, bottom, right)) return;
     if (outlineStyle == kCSSValueSolid && colour.keyword == kCSSValueInvert) {
         // An inverting frame is painted as one region: band by band, the corners where two
         // bands meet would be inverted twice and show through.

@@ -27,6 +27,7 @@
 
 using namespace PaintKinds;
 
+namespace node_paint {
 namespace {
 
 bool Meets(const Rect& update, long top, long left, long bottom, long right) {
@@ -282,10 +283,12 @@ void DrawCanvas(Node* root, Rect& update) {
 }
 
 }  // namespace
+}  // namespace node_paint
 
 void NodePainter::Draw(Node* self, Rect& update) {
     // The root paints the canvas under everything, whatever its display.
-    if (!self->GetParent() && self->IsElement() && !self->HasFlag(Node::kFlagBeingDrawn)) DrawCanvas(self, update);
+    if (!self->GetParent() && self->IsElement() && !self->HasFlag(Node::kFlagBeingDrawn))
+        node_paint::DrawCanvas(self, update);
     NodeLayoutBox* layoutBox = self->GetLayoutObject();
     if (layoutBox && layoutBox->IsTable()) {
         DrawTableContent(self, update);
@@ -307,7 +310,7 @@ void NodePainter::Draw(Node* self, Rect& update) {
         paintSelf = self->IsReplaced() || outOfFlow || marker || relative;
     }
     if (!outOfFlow && !visible && !marker && !pureInline) return;
-    if (!VisibleByStyle(self)) paintSelf = false;
+    if (!node_paint::VisibleByStyle(self)) paintSelf = false;
     const bool beingDrawn = self->HasFlag(Node::kFlagBeingDrawn);
 
     NodeClipper clipper(update, nullptr, nullptr, false);
@@ -315,7 +318,7 @@ void NodePainter::Draw(Node* self, Rect& update) {
     if (paintSelf && !beingDrawn) self->DrawSelf(update);
     clipper.SetClip(update, self, self, true);
 
-    if (self->IsStackContext()) DrawNegativeLayers(self, update, beingDrawn);
+    if (self->IsStackContext()) node_paint::DrawNegativeLayers(self, update, beingDrawn);
 
     if (!beingDrawn) {
         // Block pass.
@@ -331,12 +334,12 @@ void NodePainter::Draw(Node* self, Rect& update) {
                 enter = false;
             } else if (nodeBox->IsTable() || node->IsStackContext()) {
                 // A stacking context in the flow (the body) paints its own layers: whole.
-                if (IsNodeVisible(update, node) || node->IsStackContext()) DrawClipped(self, node, update);
+                if (IsNodeVisible(update, node) || node->IsStackContext()) node_paint::DrawClipped(self, node, update);
                 enter = false;
-            } else if (IsInlineContent(node)) {
+            } else if (node_paint::IsInlineContent(node)) {
                 inlineContent = true;
             } else if (nodeBox->IsBlock()) {
-                if (IsNodeVisible(update, node) && VisibleByStyle(node)) {
+                if (IsNodeVisible(update, node) && node_paint::VisibleByStyle(node)) {
                     NodeClipper inner(update, node->GetParent(), self, true);
                     node->DrawSelf(update);
                     DrawSelfFinish(node, update);
@@ -348,7 +351,7 @@ void NodePainter::Draw(Node* self, Rect& update) {
         // Float pass.
         if (self->StackContextHasFloats()) {
             for (long i = 0, n = self->GetStackContextFloatCount(); i < n; ++i)
-                if (Node* f = self->GetStackContextFloat(i)) DrawClipped(self, f, update);
+                if (Node* f = self->GetStackContextFloat(i)) node_paint::DrawClipped(self, f, update);
         }
 
         // Inline pass.
@@ -364,12 +367,12 @@ void NodePainter::Draw(Node* self, Rect& update) {
                 } else if (node->IsPositioned() || IsRelative(node) || IsFloating(node) || node->IsStackContext() ||
                            (nodeBox->IsTable() && !nodeBox->IsInline())) {
                     enter = false;
-                } else if (IsInlineContent(node) && IsNodeVisible(update, node)) {
+                } else if (node_paint::IsInlineContent(node) && IsNodeVisible(update, node)) {
                     NodeClipper inner(update, node->GetParent(), self, true);
                     if (node->IsInlineTable()) {
                         Draw(node, update);
                         enter = false;
-                    } else if (VisibleByStyle(node) || node->IsInlineContainer()) {
+                    } else if (node_paint::VisibleByStyle(node) || node->IsInlineContainer()) {
                         if (node->IsInlineBlock() && !node->IsReplaced()) {
                             Draw(node, update);
                             enter = false;
@@ -391,7 +394,7 @@ void NodePainter::Draw(Node* self, Rect& update) {
         if (paintSelf) DrawSelfFinish(self, update);
     }
 
-    DrawUpperLayers(self, update, beingDrawn);
+    node_paint::DrawUpperLayers(self, update, beingDrawn);
 }
 
 void NodePainter::DrawBox(Node* self, Rect& update) {
@@ -439,20 +442,21 @@ void NodePainter::DrawBlock(Node* self, Rect& update) {
     LayoutProperties* style = self->GetLayoutPropertiesIfAny();
     LayoutObject* box = LayoutObject::Of(self);
     if (!style || !box) return;
-    const Edges margin = MarginBox(box);
-    Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
-                 margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
+    const node_paint::Edges margin = node_paint::MarginBox(box);
+    node_paint::Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
+                             margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
     Node* parent = self->GetParent();
     // The root's background is the canvas's, and so is the body's it stands for.
     bool ownBackground = parent != nullptr;
-    if (Node* root = parent && IsBody(self) ? RootAbove(self) : nullptr; root && CanvasBackgroundOwner(root) == self)
+    if (Node* root = parent && node_paint::IsBody(self) ? node_paint::RootAbove(self) : nullptr;
+        root && node_paint::CanvasBackgroundOwner(root) == self)
         ownBackground = false;
-    if (parent && IsBody(self) && parent->IsElement()) {
+    if (parent && node_paint::IsBody(self) && parent->IsElement()) {
         Node* last = parent->GetLastChild();
         if (last && last != self && last->IsHelperNode()) Draw(last, update);
     }
 
-    Edges background = border;
+    node_paint::Edges background = border;
     if (box->IsFloating() && box->GetPositionKind() != LayoutObject::kPositionRelative) {
         if (box->GetBorderBottom() < 1 && box->GetMarginBottom() < 1) {
             background.bottom = margin.bottom;
@@ -462,7 +466,7 @@ void NodePainter::DrawBlock(Node* self, Rect& update) {
         }
     }
 
-    if (Meets(update, background.top, background.left, background.bottom, background.right)) {
+    if (node_paint::Meets(update, background.top, background.left, background.bottom, background.right)) {
         if (ownBackground) {
             DrawBGColor(self, update, background.top, background.left, background.bottom, background.right,
                         style->GetBackgroundColor());
@@ -472,7 +476,7 @@ void NodePainter::DrawBlock(Node* self, Rect& update) {
     }
 
     // A body paints its html element's stacking layers, without itself, right after itself.
-    if (IsBody(self) && parent && parent->IsElement() && !parent->HasFlag(Node::kFlagBeingDrawn) &&
+    if (node_paint::IsBody(self) && parent && parent->IsElement() && !parent->HasFlag(Node::kFlagBeingDrawn) &&
         (parent->GetStackContextNodeCount() > 0 || parent->StackContextHasPositioned())) {
         parent->SetFlag(Node::kFlagBeingDrawn, true);
         Draw(parent, update);
@@ -492,15 +496,15 @@ void NodePainter::DrawTableContent(Node* self, Rect& update) {
     const long left = dh + std::min(table->GetContentLeft(), table->GetLeft());
     const long bottom = dv + std::max(table->GetContentBottom(), table->GetBottom());
     const long right = dh + std::max(table->GetContentRight(), table->GetRight());
-    if (!Meets(update, top, left, bottom, right) && !self->HasFlag(Node::kFlagHasPositioned)) return;
+    if (!node_paint::Meets(update, top, left, bottom, right) && !self->HasFlag(Node::kFlagHasPositioned)) return;
 
-    const bool paintSelf = VisibleByStyle(self);
+    const bool paintSelf = node_paint::VisibleByStyle(self);
     NodeClipper clipper(update, nullptr, nullptr, false);
     if (self->IsPositioned()) clipper.SetClip(update, self, self, false);
     if (paintSelf) self->DrawSelf(update);
     clipper.SetClip(update, self, self, false);
 
-    if (self->IsStackContext()) DrawNegativeLayers(self, update, false);
+    if (self->IsStackContext()) node_paint::DrawNegativeLayers(self, update, false);
     // Parts of the table that paint in a layer of their own.
     auto ownLayer = [](Node* node) {
         return node->IsStackContext() || node->IsPositioned() || IsRelative(node) || IsFloating(node);
@@ -508,7 +512,7 @@ void NodePainter::DrawTableContent(Node* self, Rect& update) {
     // The caption before the rows, whether it sits above or below them.
     for (Node* child = self->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!child->IsElement() || child->GetDisplayComputedType() != kCSSValueTableCaption) continue;
-        if (!ownLayer(child)) DrawClipped(self, child, update);
+        if (!ownLayer(child)) node_paint::DrawClipped(self, child, update);
         break;
     }
     int32_t first = 0, last = -1;
@@ -519,14 +523,14 @@ void NodePainter::DrawTableContent(Node* self, Rect& update) {
             Node* row = table->GetRow(r);
             if (!row || ownLayer(row)) continue;
             for (Node* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling())
-                if (cell->IsElement() && !ownLayer(cell)) DrawClipped(self, cell, update);
+                if (cell->IsElement() && !ownLayer(cell)) node_paint::DrawClipped(self, cell, update);
         }
     }
     if (paintSelf) DrawTableFinish(self, update);
     for (long i = 0, n = self->GetStackContextFloatCount(); i < n; ++i)
-        if (Node* f = self->GetStackContextFloat(i)) DrawClipped(self, f, update);
+        if (Node* f = self->GetStackContextFloat(i)) node_paint::DrawClipped(self, f, update);
     if (paintSelf) DrawSelfFinish(self, update);
-    DrawUpperLayers(self, update, false);
+    node_paint::DrawUpperLayers(self, update, false);
 }
 
 // The table's border box, without its caption: background colour and image, and its own
@@ -538,8 +542,8 @@ void NodePainter::DrawTable(Node* self, Rect& update) {
         DrawBlock(self, update);
         return;
     }
-    const Edges box = TableBorderBox(table);
-    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    const node_paint::Edges box = node_paint::TableBorderBox(table);
+    if (!node_paint::Meets(update, box.top, box.left, box.bottom, box.right)) return;
     DrawBGColor(self, update, box.top, box.left, box.bottom, box.right, style->GetBackgroundColor());
     DrawBGImage(self, update, box.top, box.left, box.bottom, box.right);
     if (!table->IsCollapsing()) DrawBorder(self, update, box.top, box.left, box.bottom, box.right, true, true);
@@ -554,12 +558,12 @@ void NodePainter::DrawTableCell(Node* self, Rect& update) {
         return;
     }
     if (self->IsHidden() || !cell->ShowEmptyCells()) return;
-    Edges box = MarginBox(cell);
+    node_paint::Edges box = node_paint::MarginBox(cell);
     // The cell's layout box keeps at least its paddings and borders; in a narrower column (0
     // wide in a table of width 0, or an auto column a fixed layout leaves nothing) painting
     // keeps to the column.
     if (const int32_t given = cell->GetCellWidth(); given >= 0) box.right = std::min(box.right, box.left + long(given));
-    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    if (!node_paint::Meets(update, box.top, box.left, box.bottom, box.right)) return;
     DrawCellBackground(self, self, update, box.top, box.left, box.bottom, box.right,
                        (box.right - box.left) - cell->GetBorderLeft() - cell->GetBorderRight(),
                        (box.bottom - box.top) - cell->GetBorderTop() - cell->GetBorderBottom());
@@ -581,11 +585,12 @@ void NodePainter::DrawCellBackground(Node* cell, Node* start, Rect& update, long
         if (!image) return;
         // A row's, group's or column's image is placed in the box of that part and shows in
         // each of its cells where the cell lies, as one picture across them.
-        Edges area;
-        auto* table = cellBox ? FindTable(cell) : nullptr;
-        if (node != cell && style->GetBackgroundScrolling() && table && TablePartArea(table, cellBox, node, area)) {
+        node_paint::Edges area;
+        auto* table = cellBox ? node_paint::FindTable(cell) : nullptr;
+        if (node != cell && style->GetBackgroundScrolling() && table &&
+            node_paint::TablePartArea(table, cellBox, node, area)) {
             auto* picture = static_cast<PaintImage*>(image);
-            if (!Meets(update, top, left, bottom, right)) return;
+            if (!node_paint::Meets(update, top, left, bottom, right)) return;
             if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
             const CSS2Unit zero{0, kCSSUnitPixels};
             const auto origin = [node, &zero](const CSS2Unit* position, long areaSize, long imageSize) {
@@ -609,7 +614,7 @@ void NodePainter::DrawCellBackground(Node* cell, Node* start, Rect& update, long
     std::vector<Node*> levels;
     Node* level = start;
     bool opaque = false;
-    for (; level && IsCellOrRowLevel(level->GetDisplayComputedType()); level = level->GetParent()) {
+    for (; level && node_paint::IsCellOrRowLevel(level->GetDisplayComputedType()); level = level->GetParent()) {
         LayoutProperties* style = level->GetLayoutPropertiesIfAny();
         if (!style) break;
         levels.push_back(level);
@@ -622,7 +627,7 @@ void NodePainter::DrawCellBackground(Node* cell, Node* start, Rect& update, long
     if (opaque) {
         paint(levels.back(), true);
         levels.pop_back();
-    } else if (level && !IsCellOrRowLevel(level->GetDisplayComputedType())) {
+    } else if (level && !node_paint::IsCellOrRowLevel(level->GetDisplayComputedType())) {
         // Through to the table: the cell's column (and its group) shows.
         const int16_t display = level->GetDisplayComputedType();
         auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(level));
@@ -643,8 +648,8 @@ void NodePainter::DrawCellBackground(Node* cell, Node* start, Rect& update, long
 void NodePainter::DrawTableFinish(Node* self, Rect& update) {
     auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(self));
     if (!table || !self->GetLayoutPropertiesIfAny() || !table->IsCollapsing()) return;
-    const Edges box = TableBorderBox(table);
-    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    const node_paint::Edges box = node_paint::TableBorderBox(table);
+    if (!node_paint::Meets(update, box.top, box.left, box.bottom, box.right)) return;
     const auto narrow = [](long v) { return int32_t(std::clamp<long>(v, INT32_MIN, INT32_MAX)); };
     for (const TableBorderSection& piece : TableBorderSections(*table, narrow(box.left), narrow(box.top)))
         DrawBorderLine(self, update, piece.y1, piece.x1, piece.y2, piece.x2,
@@ -674,7 +679,7 @@ bool NodePainter::IsNodeVisible(Rect& update, Node* node) {
 void NodePainter::DrawBGColor(Node* self, Rect& update, long top, long left, long bottom, long right,
                               const CSS2Color* color) {
     if (!color || color->keyword == kCSSValueTransparent) return;
-    if (!Meets(update, top, left, bottom, right)) return;
+    if (!node_paint::Meets(update, top, left, bottom, right)) return;
     RGBColor rgb{color->red, color->green, color->blue};
     if (PaintSettings::ResolveColor(self, *color, rgb) != PaintSettings::kColorRGB) return;
     if (PaintSettings::IsPrinting() &&
@@ -700,18 +705,18 @@ void NodePainter::DrawBGImage(Node* self, Rect& update, long top, long left, lon
 void NodePainter::DrawBGImage(Node* self, void* image, LayoutProperties* style, long areaWidth, long areaHeight,
                               Rect& update, long top, long left, long bottom, long right) {
     auto* picture = static_cast<PaintImage*>(image);
-    if (!picture || !style || !Meets(update, top, left, bottom, right)) return;
+    if (!picture || !style || !node_paint::Meets(update, top, left, bottom, right)) return;
     if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
     LayoutObject* box = LayoutObject::Of(self);
     const long imageWidth = picture->Width(), imageHeight = picture->Height();
     const bool fixed = !style->GetBackgroundScrolling();
-    if (fixed) ViewSize(self, areaWidth, areaHeight);
+    if (fixed) node_paint::ViewSize(self, areaWidth, areaHeight);
     const CSS2Unit zero{0, kCSSUnitPixels};
     const CSS2Unit* px = style->GetBackgroundPositionX();
     const CSS2Unit* py = style->GetBackgroundPositionY();
     const long borderLeft = box ? box->GetBorderLeft() : 0, borderTop = box ? box->GetBorderTop() : 0;
-    long originX = borderLeft + BackgroundOffset(self, px ? *px : zero, areaWidth, imageWidth);
-    long originY = borderTop + BackgroundOffset(self, py ? *py : zero, areaHeight, imageHeight);
+    long originX = borderLeft + node_paint::BackgroundOffset(self, px ? *px : zero, areaWidth, imageWidth);
+    long originY = borderTop + node_paint::BackgroundOffset(self, py ? *py : zero, areaHeight, imageHeight);
     if (fixed) {
         // Counted from the view: the page's scroll position is its top-left.
         int32_t scrollH = 0, scrollV = 0;
@@ -725,7 +730,7 @@ void NodePainter::DrawBGImage(Node* self, void* image, LayoutProperties* style, 
 
 void NodePainter::DrawBGImage(Node* self, Rect& update, long top, long left, long bottom, long right, long spanLeft,
                               long spanRight, bool continued, bool last, LayoutProperties* style, short index) {
-    if (!Meets(update, top, left, bottom, right)) return;
+    if (!node_paint::Meets(update, top, left, bottom, right)) return;
     Node* owner = style && style->GetNode() ? style->GetNode() : self;
     void* image = PaintImage::ForBackground(owner, index, style);
     if (!image) return;
@@ -741,7 +746,7 @@ void NodePainter::DrawBGImage(Node* self, Rect& update, long top, long left, lon
         return;
     long areaWidth = spanRight - spanLeft, areaHeight = bottom - top;
     const bool fixed = !style->GetBackgroundScrolling();
-    if (fixed) ViewSize(self, areaWidth, areaHeight);
+    if (fixed) node_paint::ViewSize(self, areaWidth, areaHeight);
     const long imageWidth = picture->Width(), imageHeight = picture->Height();
     const long d = spanLeft - left;
     long originX = imageWidth >= areaWidth ? d - owner->GetPixels(*px, imageWidth - areaWidth)
