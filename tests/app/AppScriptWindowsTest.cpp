@@ -95,11 +95,7 @@ protected:
     void SetUp() override {
         HeadlessUITest::SetUp();
         mApp.reset();
-        mSaved = Preferences::sScript;
-    }
-    void TearDown() override {
-        Preferences::sScript = mSaved;
-        HeadlessUITest::TearDown();
+        Keep(Preferences::sScript);
     }
 
     std::string Page(const std::string& inName, const std::string& inHTML) {
@@ -121,7 +117,6 @@ protected:
     }
 
     TemporaryProfile mProfile;
-    PrefsScript mSaved;
 };
 
 TEST_F(AppScriptWindows, ATimerSetAtLoadSendsThePageOnAfterItsDelay) {

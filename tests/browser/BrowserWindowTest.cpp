@@ -313,13 +313,13 @@ protected:
     void SetUp() override {
         BrowserWindowTest::SetUp();
         InstallBrowserWindowServices(true);
-        Preferences::sScript.mOpenWindows = 1;
-        Preferences::sScript.mOpenPopups = 0;
-        Preferences::sScript.mHideToolbars = 1;
+        Keep(ZephControl::uaCallFlags);
+        PrefsScript& script = Keep(Preferences::sScript);
+        script.mOpenWindows = 1;
+        script.mOpenPopups = 0;
+        script.mHideToolbars = 1;
     }
     void TearDown() override {
-        ZephControl::uaCallFlags = mSavedFlags;
-        Preferences::sScript = mSavedScript;
         InstallBrowserWindowServices(false);
         BrowserWindowTest::TearDown();
     }
@@ -336,9 +336,6 @@ protected:
                                                        force);
     }
     static size_t Windows() { return LWindow::GetWindowList().size(); }
-
-    PrefsScript mSavedScript = Preferences::sScript;
-    int32_t mSavedFlags = ZephControl::uaCallFlags;
 };
 
 TEST_F(PageWindowOpenTest, APopupWithoutAUserActionIsKeptForTheUserWhoMayOpenItLater) {

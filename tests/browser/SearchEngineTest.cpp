@@ -136,9 +136,9 @@ protected:
     void SetUp() override {
         HeadlessUITest::SetUp();
         RegisterInterfaceClasses();
-        mSavedEngines.Set(&Preferences::sInternetSearch);
-        mSavedKeywords.Set(&Preferences::sSearchEngineKeywords);
-        mSavedEngine = Preferences::sSearchEngine;
+        Keep(Preferences::sInternetSearch);
+        Keep(Preferences::sSearchEngineKeywords);
+        Keep(Preferences::sSearchEngine);
         INSearchList engines;
         engines.RemoveAll();
         engines.Add({"{a}Alpha", "https://alpha.example/?q=", ""});
@@ -150,12 +150,6 @@ protected:
         ASSERT_NE(mField, nullptr);
         mField->AddListener(this);
         LCommander::SwitchTarget(mField);
-    }
-    void TearDown() override {
-        HeadlessUITest::TearDown();
-        Preferences::sInternetSearch.Set(&mSavedEngines);
-        Preferences::sSearchEngineKeywords.Set(&mSavedKeywords);
-        Preferences::sSearchEngine = mSavedEngine;
     }
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
         if (inMessage == msg_OpenURL) {
@@ -179,9 +173,6 @@ protected:
     }
 
     TemporaryProfile mProfile;  // the recent searches are saved at once
-    StringList mSavedEngines;
-    UnicodeList mSavedKeywords;
-    UInt8 mSavedEngine = 1;
     LWindow* mWindow = nullptr;
     SearchField* mField = nullptr;
     std::vector<std::string> opened;

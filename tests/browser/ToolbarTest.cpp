@@ -403,9 +403,7 @@ TEST_F(ToolbarTest, HomeOpensTheHomePageInTheTab) {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("tolm-home-" + std::to_string(getpid()) + ".html");
     { std::ofstream(home) << "<title>Home</title>"; }
-    const std::string url = "file://" + home.string();
-    char* saved = Preferences::sHomePage;
-    Preferences::sHomePage = const_cast<char*>(url.c_str());
+    KeepText(Preferences::sHomePage, "file://" + home.string());
     BrowserWindow* w = OpenBrowserWindow();
     NavigationButton* button = Toolbar(w)->FindButton(822);
     ASSERT_NE(button, nullptr);
@@ -415,7 +413,6 @@ TEST_F(ToolbarTest, HomeOpensTheHomePageInTheTab) {
     auto opened = [&] { return w->GetCurrentURL().ends_with(home.string()); };
     for (int i = 0; i < 500 && !opened(); ++i) mApp->ProcessNextEvent();
     EXPECT_TRUE(opened()) << w->GetCurrentURL();
-    Preferences::sHomePage = saved;
     std::filesystem::remove(home);
 }
 

@@ -76,6 +76,24 @@ public:
         mKept.push_back([&setting, saved] { std::memcpy(&setting, saved->data(), sizeof(T)); });
         return setting;
     }
+    // A list of texts (the search engines, their keywords), kept as a copy of its own.
+    template <class List>
+        requires requires(List& list) { list.Set(&list); }
+    List& Keep(List& setting) {
+        auto saved = std::make_shared<List>();
+        saved->Set(&setting);
+        mKept.push_back([&setting, saved] { setting.Set(saved.get()); });
+        return setting;
+    }
+    // A text setting (the home page) that reads the test's text until the test ends, when its
+    // own pointer comes back: the fixture holds the text, so no window sees it freed first.
+    char*& KeepText(char*& setting, std::string text) {
+        auto held = std::make_shared<std::string>(std::move(text));
+        char* saved = setting;
+        mKept.push_back([&setting, saved, held] { setting = saved; });
+        setting = held->data();
+        return setting;
+    }
 
     // Runs the loop until every scripted event was taken (a typed text becomes one key event
     // per character, taken one per pass, so some passes follow).
