@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/FileTools.h"
 #include "foundation/StringTools.h"
 #include "foundation/ToolboxTools.h"
@@ -170,7 +171,7 @@ std::string PercentEncode(std::string_view inText) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return -1;
@@ -277,7 +278,7 @@ Boolean IConfigGetHost(const char* inValue, unsigned char* outHost, UInt16& ioPo
     if (!port.empty()) {
         UInt32 value = 0;
         for (const char c : port) {
-            if (c < '0' || c > '9' || value > 65535) break;
+            if (!IsAsciiDigit(c) || value > 65535) break;
             value = value * 10 + UInt32(c - '0');
         }
         if (value <= 65535) ioPort = UInt16(value);

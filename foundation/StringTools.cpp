@@ -430,7 +430,7 @@ Boolean strwildmatch(const char* text, const char* pattern) {
 }
 
 short Dec(char character, signed char mode) {
-    if (character >= '0' && character <= '9') return static_cast<short>(character - '0');
+    if (IsAsciiDigit(character)) return static_cast<short>(character - '0');
     if (character >= 'A' && character <= 'F') return static_cast<short>(character - 'A' + 10);
     if (character >= 'a' && character <= 'f') return static_cast<short>(character - 'a' + 10);
     if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z')) return mode > 0 ? 0 : -1;
@@ -454,7 +454,7 @@ long Dec(const char* text, long n, signed char mode) {
 short GetBase64Value(char character) {
     if (character >= 'A' && character <= 'Z') return static_cast<short>(character - 'A');
     if (character >= 'a' && character <= 'z') return static_cast<short>(character - 'a' + 26);
-    if (character >= '0' && character <= '9') return static_cast<short>(character - '0' + 52);
+    if (IsAsciiDigit(character)) return static_cast<short>(character - '0' + 52);
     if (character == '+') return 62;
     if (character == '/') return 63;
     if (character == '=' || character == 0) return 0;

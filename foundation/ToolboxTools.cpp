@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/toolbox/Clock.h"
@@ -36,7 +37,7 @@ void GetVersion(unsigned char& outMajor, unsigned char& outMinor, unsigned char&
     std::string_view text = GetTolmVersionText();
     for (unsigned& value : values) {
         size_t used = 0;
-        while (used < text.size() && text[used] >= '0' && text[used] <= '9') {
+        while (used < text.size() && IsAsciiDigit(text[used])) {
             value = value * 10 + unsigned(text[used] - '0');
             ++used;
         }
@@ -95,8 +96,8 @@ UInt16 EventToCharCode(const EventRecord& inEvent) { return UInt16(inEvent.messa
 
 UInt16 EventToKeyCode(const EventRecord& inEvent) {
     const UInt16 c = EventToCharCode(inEvent);
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' || c == ';' || c == 8 || c == 9 ||
-        c == 13 || c == 27)
+    if ((c >= 'A' && c <= 'Z') || IsAsciiDigit(c) || c == ' ' || c == '=' || c == ';' || c == 8 || c == 9 || c == 13 ||
+        c == 27)
         return c;
     if (c >= 'a' && c <= 'z') return UInt16(c - 'a' + 'A');
     switch (c) {

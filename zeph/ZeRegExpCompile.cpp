@@ -1,5 +1,6 @@
 #include "zeph/ZeRegExpProgram.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/ZephErrors.h"
 
 #include <algorithm>
@@ -131,14 +132,12 @@ private:
     // Decimal digits; a count beyond the 32-bit range saturates.
     int32_t readNumber() {
         int64_t value = 0;
-        while (cur() >= '0' && cur() <= '9') {
+        while (IsAsciiDigit(cur())) {
             value = std::min<int64_t>(value * 10 + (cur() - '0'), INT32_MAX);
             ++mPos;
         }
         return int32_t(value);
     }
-
-    static bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
     void parseQuantifier(Node& node) {
         switch (cur()) {
@@ -156,7 +155,7 @@ private:
                 break;
             default:  // '{'
                 ++mPos;
-                if (!isDigit(cur())) fail(true, mPos);
+                if (!IsAsciiDigit(cur())) fail(true, mPos);
                 node.min = readNumber();
                 if (cur() == '}') {
                     node.max = node.min;
@@ -164,7 +163,7 @@ private:
                     ++mPos;
                     if (cur() == '}') {
                         node.max = -1;
-                    } else if (isDigit(cur())) {
+                    } else if (IsAsciiDigit(cur())) {
                         node.max = readNumber();
                         if (cur() != '}') fail(true, mPos);
                     } else {
@@ -265,7 +264,7 @@ private:
         for (int32_t i = 0; i < digits; ++i) {
             const char16_t c = at(mPos + size_t(i));
             int32_t d;
-            if (c >= '0' && c <= '9')
+            if (IsAsciiDigit(c))
                 d = c - '0';
             else if (c >= 'a' && c <= 'f')
                 d = c - 'a' + 10;
@@ -337,10 +336,10 @@ private:
         if (c == 0) fail(false, mPos);
         if (c == '0') {
             ++mPos;
-            if (isDigit(cur())) fail(true, mPos);
+            if (IsAsciiDigit(cur())) fail(true, mPos);
             return charNode(0);
         }
-        if (isDigit(c)) {
+        if (IsAsciiDigit(c)) {
             auto node = makeNode(NodeKind::kBackReference);
             node->number = readNumber();
             return node;

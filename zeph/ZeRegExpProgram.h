@@ -3,6 +3,7 @@
 // The parts of a compiled pattern that the compiler (ZeRegExpCompile.cpp) and the matcher
 // (ZeRegExp.cpp) share: the character tables, character classes and the flat program.
 
+#include "foundation/AsciiCase.h"
 #include "zeph/ZeRegExp.h"
 
 #include <array>
@@ -26,7 +27,7 @@ inline bool isLineTerminator(char16_t unit) {
 }
 
 inline bool isWordUnit(char16_t unit) {
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9') || unit == '_';
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || IsAsciiDigit(unit) || unit == '_';
 }
 
 // The case folding past ASCII and its inverse (the units that fold to a given one), built once
@@ -34,7 +35,7 @@ inline bool isWordUnit(char16_t unit) {
 // twelve hundred: full tables of all 65,536 units took a megabyte to build and half of it to
 // keep, more than a short script's whole heap.
 struct FoldTables {
-    std::array<char16_t, 256> latin1{};                   // the canonical unit of each unit below 256
+    std::array<char16_t, 256> latin1{};                  // the canonical unit of each unit below 256
     std::vector<std::pair<char16_t, char16_t>> folds;    // {unit, canonical} from 256 on, by unit
     std::vector<std::pair<char16_t, char16_t>> inverse;  // {canonical, unit}, by canonical then unit
 

@@ -1,5 +1,6 @@
 #include "zeph/ZephDateTime.h"
 
+#include "foundation/AsciiCase.h"
 #include "platform/toolbox/Clock.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ int32_t readNumber(std::string_view token, size_t pos) {
         ++pos;
     }
     int64_t value = 0;
-    while (pos < token.size() && token[pos] >= '0' && token[pos] <= '9') {
+    while (pos < token.size() && IsAsciiDigit(token[pos])) {
         value = value * 10 + (token[pos] - '0');
         if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
         ++pos;
@@ -209,7 +210,7 @@ int32_t readNumber(std::string_view token, size_t pos) {
 // "+hhmm" style offsets: four digits after the sign, hours and minutes; -1 when they are not.
 int32_t offsetMinutes(std::string_view digits) {
     for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (!IsAsciiDigit(c)) return -1;
     }
     const int32_t hours = (digits[0] - '0') * 10 + (digits[1] - '0');
     const int32_t minutes = (digits[2] - '0') * 10 + (digits[3] - '0');
@@ -265,7 +266,7 @@ double ZephDateTime::parseDateTime(std::string_view input) {
                 const size_t colon2 = token.find(':', colon + 1);
                 if (colon2 != std::string_view::npos) second = readNumber(token, colon2 + 1);
             } else if (dash != std::string_view::npos) {
-                const bool digitAfter = dash + 1 < token.size() && token[dash + 1] >= '0' && token[dash + 1] <= '9';
+                const bool digitAfter = dash + 1 < token.size() && IsAsciiDigit(token[dash + 1]);
                 for (size_t k = start; k < end; ++k) {
                     if (text[k] == '-') text[k] = digitAfter ? '/' : ' ';
                 }

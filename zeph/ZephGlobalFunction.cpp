@@ -1,5 +1,6 @@
 #include "zeph/ZephGlobalFunction.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/cstringtools.h"
 #include "platform/services/Crypto.h"
 #include "zeph/ZeEvaluator.h"
@@ -37,7 +38,7 @@ bool InSet(const char16_t* set, char16_t unit) {
     return false;
 }
 
-bool IsHex(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char16_t c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexValue(char16_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
@@ -105,7 +106,7 @@ ZephValue ParseInt(ZephList* arguments) {
     for (;; ++p) {
         const char c = *p;
         int digit = 99;
-        if (c >= '0' && c <= '9')
+        if (IsAsciiDigit(c))
             digit = c - '0';
         else if (c >= 'a' && c <= 'z')
             digit = c - 'a' + 10;

@@ -1,5 +1,6 @@
 #include "zeph/ZephNumberFunction.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
@@ -31,7 +32,7 @@ Decimal ParseScientific(const char* begin, const char* end) {
     Decimal d;
     const char* p = begin;
     for (; p < end && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9') d.digits += *p;
+        if (IsAsciiDigit(*p)) d.digits += *p;
     }
     if (p < end) std::from_chars(p + 1 + (p[1] == '+'), end, d.exponent);
     return d;

@@ -1,5 +1,6 @@
 #include "zeph/ZephPrimitiveObjects.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephProperty.h"
@@ -31,10 +32,10 @@ ZephValue ZephString::Get(const char* name) {
     const char* p = name;
     const bool negative = *p == '-';
     if (negative) ++p;
-    if (*p < '0' || *p > '9') return ZephTypeObject::Get(name);
+    if (!IsAsciiDigit(*p)) return ZephTypeObject::Get(name);
     uint64_t value = 0;
     for (const char* q = p; *q; ++q) {
-        if (*q < '0' || *q > '9') return ZephTypeObject::Get(name);
+        if (!IsAsciiDigit(*q)) return ZephTypeObject::Get(name);
         if (value <= 0xFFFFFFFFull) value = value * 10 + uint64_t(*q - '0');
     }
     if (value == 0xFFFFFFFFull) return ZephTypeObject::Get(name);

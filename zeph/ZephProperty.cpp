@@ -1,5 +1,6 @@
 #include "zeph/ZephProperty.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
@@ -19,7 +20,7 @@ bool ZephProperty::ParseDigits(const char* name, uint32_t* index) {
     if (name[0] == '0') return name[1] == '\0' ? (*index = 0, true) : false;
     uint64_t value = 0;
     for (const char* p = name; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
+        if (!IsAsciiDigit(*p)) return false;
         value = value * 10 + uint64_t(*p - '0');
         if (value > 4294967294u)  // 2^32 - 1 is not an index
             return false;

@@ -8,6 +8,7 @@
 // Names that are array indices (canonical decimal, 0 to 4294967294) are kept as numbers and
 // get their text only when someone asks for it, so arrays do not pay for a text per element.
 
+#include "foundation/AsciiCase.h"
 #include "zeph/ZephValue.h"
 
 #include <cstddef>
@@ -71,7 +72,7 @@ public:
 
     // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
     static bool ParseArrayIndex(const char* name, uint32_t* index) {
-        return name && *name >= '0' && *name <= '9' && ParseDigits(name, index);
+        return name && IsAsciiDigit(*name) && ParseDigits(name, index);
     }
     // The table hash of an index record: multiplicative, so consecutive indices spread.
     static uint32_t indexHash(uint32_t index) { return index * 0x9E3779B1u; }

@@ -1,5 +1,6 @@
 #include "zeph/ZephRegExp.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephArray.h"
 #include "zeph/ZephControl.h"
@@ -510,10 +511,10 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
             out.append(s, size_t(found.start));
         } else if (next == '\'') {
             if (found.end < length) out.append(s + found.end, size_t(length - found.end));
-        } else if (next >= '0' && next <= '9') {
+        } else if (IsAsciiDigit(next)) {
             // $nn when nn names a capture, else $n; $0 alone stays as written.
             int32_t group = next - '0';
-            if (i + 2 < n && t[i + 2] >= '0' && t[i + 2] <= '9' && group * 10 + (t[i + 2] - '0') >= 1 &&
+            if (i + 2 < n && IsAsciiDigit(t[i + 2]) && group * 10 + (t[i + 2] - '0') >= 1 &&
                 group * 10 + (t[i + 2] - '0') <= captures) {
                 group = group * 10 + (t[i + 2] - '0');
                 ++i;

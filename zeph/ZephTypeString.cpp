@@ -1,5 +1,6 @@
 #include "zeph/ZephTypeString.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
@@ -358,7 +359,7 @@ bool ZephTypeString::decodeSource(const char* text, int32_t expectedLength, char
             unit = 0;
             for (int i = 0; i < digits && *p; ++i, ++p) {
                 const char c = *p;
-                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                if (IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
                     unit = char16_t(unit * 16 + hexToInt(c));
             }
         } else if (p[1] >= '0' && p[1] <= '7') {

@@ -16,6 +16,7 @@
 
 #include "app/print/Printer.h"
 #include "browser/window/WindowTools.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/FileTools.h"
 #include "platform/print/PrintSession.h"
@@ -109,7 +110,7 @@ std::string PaperSizeText(const PaperSize& inPaper) {
 int PageNumber(const std::string& inText) {
     int value = 0;
     for (char c : inText) {
-        if (c < '0' || c > '9') return 0;
+        if (!IsAsciiDigit(c)) return 0;
         value = std::min(value * 10 + (c - '0'), 99999);
     }
     return value;

@@ -5,6 +5,7 @@
 
 #include "browser/controls/CDragAndDrop.h"
 #include "browser/controls/ScrapTools.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/TextFonts.h"
@@ -26,7 +27,7 @@ constexpr SInt32 kSlice = 512;
 constexpr SInt32 kAutoScrollStep = 16;
 
 bool IsLetter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsWordCharacter(char16_t c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsAsciiDigit(c) || c == '-' || c == '_'; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/controls/ScrapTools.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LCommander.h"
@@ -389,7 +390,7 @@ bool MLTextEdit::ProcessKeyPress(const EventRecord& inKeyEvent) {
     const KeyStatus status = StatusOf(c);
     // Control alone with a key: the page's access key.
     if ((inKeyEvent.modifiers & (cmdKey | shiftKey | optionKey | controlKey)) == controlKey) {
-        const char16_t key = (c >= u'0' && c <= u'9') ? c : char16_t(c + 64);
+        const char16_t key = IsAsciiDigit(c) ? c : char16_t(c + 64);
         if (mOwner) mOwner->HandleAccessKey(key);
         return true;
     }

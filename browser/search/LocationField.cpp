@@ -60,8 +60,7 @@ bool HasSchemeLetters(const std::u16string& inText) {
     const size_t colon = inText.find(u':');
     if (colon == 0 || colon == std::u16string::npos) return false;
     return std::all_of(inText.begin(), inText.begin() + std::ptrdiff_t(colon), [](char16_t c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-               c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
     });
 }
 

@@ -123,9 +123,9 @@ ScriptWindowFeatures SetJavaScriptToolbarSettings(std::string_view inFeatures, b
         const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
         const bool flag = value.empty() || !std::strchr("0nNfF", value[0]);
         SInt32 number = -1;
-        if (!value.empty() && value[0] >= '0' && value[0] <= '9') {
+        if (!value.empty() && IsAsciiDigit(value[0])) {
             number = 0;
-            for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+            for (size_t i = 0; i < value.size() && IsAsciiDigit(value[i]); ++i)
                 number = std::min<SInt32>(number * 10 + (value[i] - '0'), 1000000);  // far beyond any screen
         }
         const auto* match = std::find_if(std::begin(kFeatures), std::end(kFeatures),

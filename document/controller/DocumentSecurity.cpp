@@ -7,6 +7,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/net/PublicSuffix.h"
 #include "zeph/Zeph.h"
@@ -62,8 +63,7 @@ int EffectivePort(CURL& url) {
 // An IPv4 address (digits and points) or an IPv6 one (in brackets, or with colons).
 bool IsAddress(const std::string& host) {
     if (host.find(':') != std::string::npos || host.starts_with("[")) return true;
-    return std::all_of(host.begin(), host.end(),
-                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || IsAsciiDigit(c); });
 }
 
 }  // namespace

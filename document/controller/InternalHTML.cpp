@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
 #include "foundation/FileIcons.h"
@@ -132,7 +133,7 @@ std::string InternalHTML::EncodeURL(std::string_view inName) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : inName) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c) || c == '.') {
             out += c;
         } else {
             out += '%';

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
 #include "foundation/settings/Preferences.h"
@@ -95,8 +96,7 @@ void GetSearchValue(const std::string& inQuery, const char* inKey, Number& ioVal
     const size_t at = inQuery.find(inKey);
     if (at == std::string::npos) return;
     long value = 0;
-    for (size_t i = at + std::strlen(inKey); i < inQuery.size() && std::isdigit(UInt8(inQuery[i])) && value < 100000;
-         ++i)
+    for (size_t i = at + std::strlen(inKey); i < inQuery.size() && IsAsciiDigit(inQuery[i]) && value < 100000; ++i)
         value = value * 10 + (inQuery[i] - '0');
     ioValue = Number(value);
 }

@@ -1,6 +1,7 @@
 #include "document/tree/MetaRefresh.h"
 
 #include "document/tree/HTMLSpace.h"
+#include "foundation/AsciiCase.h"
 
 #include <cctype>
 
@@ -19,7 +20,7 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
     if (p) {
         while (IsHTMLSpace(*p)) ++p;
         long delay = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) {
+        for (; IsAsciiDigit(*p); ++p) {
             delay = delay * 10 + (*p - '0');
             if (delay > kMaxDelay) delay = kMaxDelay;  // stays clamped however many digits follow
         }
@@ -27,7 +28,7 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
         // A fraction of a second is not waited for.
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9') ++p;
+            while (IsAsciiDigit(*p)) ++p;
         }
         while (IsHTMLSpace(*p) || *p == ';' || *p == ',') ++p;
         const UniChar* start = p;

@@ -8,6 +8,7 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeLayout.h"
 #include "document/tree/TreeServices.h"
+#include "foundation/AsciiCase.h"
 #include "platform/views/LPane.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
@@ -759,17 +760,16 @@ bool NodeObject::GetContentBox(long& left, long& top, long& width, long& height)
 
 long NodeObject::GetCoordinateValue(const UniChar* coords, long& index, bool horizontal, bool radius) {
     if (index < 0 || !coords) return 0;
-    auto digit = [](UniChar c) { return c >= '0' && c <= '9'; };
-    while (coords[index] && !digit(coords[index])) ++index;
+    while (coords[index] && !IsAsciiDigit(coords[index])) ++index;
     if (!coords[index]) {
         index = -1;
         return 0;
     }
     long value = 0;
-    while (digit(coords[index])) value = std::min(value * 10 + (coords[index++] - '0'), 0x7FFFFFFL);
+    while (IsAsciiDigit(coords[index])) value = std::min(value * 10 + (coords[index++] - '0'), 0x7FFFFFFL);
     if (coords[index] == '.') {
         ++index;
-        while (digit(coords[index])) ++index;
+        while (IsAsciiDigit(coords[index])) ++index;
     }
     if (coords[index] == '%') {
         ++index;

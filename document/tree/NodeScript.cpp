@@ -4,6 +4,7 @@
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeText.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/PrefsRecords.h"
 
@@ -79,7 +80,7 @@ uint8_t NodeScript::JavaScriptSupported(const UniChar* type, const UniChar* lang
                 if (BeginsNoCase(p, "version=")) p += 8;
                 return *p == 0 ? 0x01 : VersionBit(p);
             }
-            if (*p >= '0' && *p <= '9') return VersionBit(p);
+            if (IsAsciiDigit(*p)) return VersionBit(p);
         }
         return 0x01;
     }

@@ -1,5 +1,6 @@
 // The Unicode forms: UTF-8, UTF-16 in both byte orders and UTF-7.
 
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/EncodingCodes.h"
@@ -55,7 +56,7 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 int Base64Value(UInt8 c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (IsAsciiDigit(c)) return c - '0' + 52;
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/AsciiCase.h"
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
 #include "media/codecs/CodecRef.h"
@@ -71,9 +72,9 @@ int32_t get_token_int32(const std::string& inToken) {
     uint32_t value = 0;
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         for (size_t i = 2; i < t.size() && isxdigit(uint8_t(t[i])); ++i)
-            value = value * 16 + uint32_t(isdigit(uint8_t(t[i])) ? t[i] - '0' : (tolower(t[i]) - 'a' + 10));
+            value = value * 16 + uint32_t(IsAsciiDigit(t[i]) ? t[i] - '0' : (tolower(t[i]) - 'a' + 10));
     } else {
-        for (size_t i = 0; i < t.size() && isdigit(uint8_t(t[i])); ++i) value = value * 10 + uint32_t(t[i] - '0');
+        for (size_t i = 0; i < t.size() && IsAsciiDigit(t[i]); ++i) value = value * 10 + uint32_t(t[i] - '0');
     }
     return int32_t(value & 0x7FFFFFFF);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/ftp/FTPDirectory.h"
@@ -27,7 +28,7 @@ constexpr SInt64 kFileBufferMemory = 1 << 20;
 constexpr SInt64 kListingBufferMemory = 1 << 20;
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/cstringtools.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LException.h"
@@ -231,9 +232,9 @@ SInt64 CHTTPConnection::ContentLength(const LInternetMessage& inReply) {
     if (!text) return -1;
     size_t at = 0;
     while (at < text->size() && ((*text)[at] == ' ' || (*text)[at] == '\t')) ++at;
-    if (at == text->size() || !std::isdigit(static_cast<unsigned char>((*text)[at]))) return -1;
+    if (at == text->size() || !IsAsciiDigit((*text)[at])) return -1;
     SInt64 value = 0;
-    for (; at < text->size() && std::isdigit(static_cast<unsigned char>((*text)[at])); ++at)
+    for (; at < text->size() && IsAsciiDigit((*text)[at]); ++at)
         value = std::min(value * 10 + ((*text)[at] - '0'), kMaxContentLength);
     return value;
 }

@@ -1,4 +1,5 @@
 #include "net/http/HTTPFetch.h"
+#include "foundation/AsciiCase.h"
 #include "net/http/ProtocolFile.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ std::string ReasonPhrase(const std::string& inStatusLine) {
     size_t at = 0;
     if (inStatusLine.size() >= 9 && strnicmp(inStatusLine.c_str(), "http/1.", 7) == 0) at = 9;
     while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t')) ++at;
-    while (at < inStatusLine.size() && std::isdigit(static_cast<unsigned char>(inStatusLine[at]))) ++at;
+    while (at < inStatusLine.size() && IsAsciiDigit(inStatusLine[at])) ++at;
     while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t')) ++at;
     size_t end = inStatusLine.find_first_of("\r\n", at);
     return inStatusLine.substr(at, end == std::string::npos ? std::string::npos : end - at);
@@ -218,7 +219,7 @@ private:
     // ("bytes */1000") or it is 0.
     static long ContentRangeStart(const char* inValue) {
         const char* at = inValue;
-        while (*at != '\0' && !std::isdigit(static_cast<unsigned char>(*at))) {
+        while (*at != '\0' && !IsAsciiDigit(*at)) {
             if (*at == '-' || *at == '/') return 0;
             ++at;
         }

@@ -2,6 +2,7 @@
 // script URLs (javascript:, zeph:), the built-in pages (about:, help:) and the error pages
 // of failed requests.
 
+#include "foundation/AsciiCase.h"
 #include "net/load/Download.h"
 
 #include <filesystem>
@@ -69,7 +70,7 @@ std::string ReplaceAt(const std::string& inPattern, const std::string& inFirst, 
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/DateTools.h"
 #include "foundation/OnlineTools.h"
 #include "net/load/Download.h"
@@ -25,7 +26,7 @@ bool StartsWithNoCase(const std::string& inText, size_t inAt, const char* inKey)
 }
 
 int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     c = char(std::tolower(static_cast<unsigned char>(c)));
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }

@@ -1,5 +1,6 @@
 #include "net/store/GlobalCache.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
@@ -261,7 +262,7 @@ std::string GlobalCache::DataFileName(SInt32 fileNumber, const char* url) {
         std::string extension;
         for (size_t i = dot + 1; i < text.size() && extension.size() < 4; ++i) {
             const char c = text[i];
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) extension += c;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c)) extension += c;
         }
         if (!extension.empty()) out += "." + extension;
     }
@@ -274,7 +275,7 @@ SInt32 GlobalCache::GetFileID(std::string_view name) {
     for (; i < name.size() && i < 8; ++i) {
         const char c = name[i];
         int digit = -1;
-        if (c >= '0' && c <= '9')
+        if (IsAsciiDigit(c))
             digit = c - '0';
         else if (c >= 'A' && c <= 'F')
             digit = c - 'A' + 10;

@@ -1,5 +1,6 @@
 #include "net/store/Proxy.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/LoadServices.h"
@@ -29,7 +30,7 @@ void FallBack() {
 UInt32 DottedValue(const char* text) {
     UInt32 value = 0, part = 0;
     for (const char* p = text ? text : "";; ++p) {
-        if (*p >= '0' && *p <= '9') {
+        if (IsAsciiDigit(*p)) {
             part = part * 10 + UInt32(*p - '0');
         } else if (*p == '.' || *p == 0) {
             value = (value << 8) | (part & 0xFF);
@@ -86,7 +87,7 @@ void Proxy::GetProxyData(std::string_view text, std::string& host, UInt16& port)
     while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ';' && text[i] != ':') host += text[i++];
     if (i < text.size() && text[i] == ':') {
         UInt32 value = 0;
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        for (++i; i < text.size() && IsAsciiDigit(text[i]); ++i)
             value = std::min<UInt32>(value * 10 + UInt32(text[i] - '0'), 0xFFFF);
         port = UInt16(value);
     }

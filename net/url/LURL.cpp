@@ -1,5 +1,6 @@
 #include "net/url/LURL.h"
 
+#include "foundation/AsciiCase.h"
 #include "net/url/URLText.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr std::array<uint8_t, 96> MakeAcceptable() {
     std::array<uint8_t, 96> t{};
     for (int c = 0x20; c < 0x80; ++c) {
         uint8_t flag = 0;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) flag = 7;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c)) flag = 7;
         for (char s : std::string_view("*+-._@")) {
             if (c == s) flag = 7;
         }

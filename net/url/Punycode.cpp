@@ -1,5 +1,7 @@
 #include "net/url/Punycode.h"
 
+#include "foundation/AsciiCase.h"
+
 #include <climits>
 
 namespace {
@@ -20,7 +22,7 @@ bool IsDelimiter(unsigned int cp) { return cp == static_cast<unsigned char>(kDel
 
 // The value of a digit character, or kBase when the character is no digit.
 unsigned int DecodeDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0' + 26;
+    if (IsAsciiDigit(c)) return c - '0' + 26;
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a';
     return kBase;

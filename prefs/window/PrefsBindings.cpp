@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "browser/controls/SmallControls.h"
+#include "foundation/AsciiCase.h"
 #include "platform/text/TextFonts.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LEditField.h"
@@ -233,7 +234,7 @@ bool StoreControl(LView& inView, const Binding& inBinding, PaneIDT inPane) {
         case ControlKind::SizePopup: {
             LStdPopupMenu* popup = PopupOf(inView, inBinding.pane);
             const std::string text = popup ? ItemText(*popup, popup->GetValue()) : std::string();
-            if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+            if (text.empty() || !IsAsciiDigit(text[0])) return false;
             value.number = LeadingNumber(text).value_or(0);
             break;
         }

@@ -1,5 +1,6 @@
 #include "scripting/java/ZephJavaObjects.h"
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephProperty.h"
@@ -169,10 +170,10 @@ ZephJavaArray::~ZephJavaArray() {
 }
 
 bool ZephJavaArray::isElementIndex(const char* name, uint32_t& index) const {
-    if (!name || mElementSignature.empty() || name[0] < '0' || name[0] > '9') return false;
+    if (!name || mElementSignature.empty() || !IsAsciiDigit(name[0])) return false;
     uint64_t number = 0;
     const char* digit = name;
-    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    for (; IsAsciiDigit(*digit); ++digit) {
         number = number * 10 + uint64_t(*digit - '0');
         if (number >= 4294967295u) return false;
     }

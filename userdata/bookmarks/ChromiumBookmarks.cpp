@@ -1,5 +1,6 @@
 #include "userdata/bookmarks/ChromiumBookmarks.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = mText[mAt++];
             unit <<= 4;
-            if (c >= '0' && c <= '9')
+            if (IsAsciiDigit(c))
                 unit |= uint32_t(c - '0');
             else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
                 unit |= uint32_t((c | 0x20) - 'a' + 10);
@@ -189,7 +190,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 long long UnixSeconds(std::string_view microseconds) {
     long long value = 0;
     for (char c : microseconds) {
-        if (c < '0' || c > '9' || value > 1'000'000'000'000'000'000LL / 10) return 0;
+        if (!IsAsciiDigit(c) || value > 1'000'000'000'000'000'000LL / 10) return 0;
         value = value * 10 + (c - '0');
     }
     const long long seconds = value / 1000000 - 11644473600LL;

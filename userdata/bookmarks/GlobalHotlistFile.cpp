@@ -313,7 +313,7 @@ UInt32 ReadNumber(std::string_view value) {
         i = 1;
     }
     UInt64 number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+    for (; i < value.size() && IsAsciiDigit(value[i]); ++i)
         number = (number * 10 + UInt64(value[i] - '0')) & 0xFFFFFFFFFFull;
     const UInt32 low = UInt32(number);
     return negative ? UInt32(0u - low) : low;
@@ -321,7 +321,7 @@ UInt32 ReadNumber(std::string_view value) {
 
 SInt64 ReadUnixSeconds(std::string_view value) {
     SInt64 number = 0;
-    for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9' && number < (SInt64(1) << 40); ++i)
+    for (size_t i = 0; i < value.size() && IsAsciiDigit(value[i]) && number < (SInt64(1) << 40); ++i)
         number = number * 10 + (value[i] - '0');
     return number;
 }
@@ -521,7 +521,7 @@ void HotlistFileReader::ReadFrameset(HotlistEntry* item, std::string_view tag) {
         auto digits = [&](UInt64& number) {
             const size_t start = i;
             number = 0;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9' && number < (UInt64(1) << 40))
+            while (i < text.size() && IsAsciiDigit(text[i]) && number < (UInt64(1) << 40))
                 number = number * 10 + UInt64(text[i++] - '0');
             return i > start && i < text.size() && text[i] == ';';
         };

@@ -4,6 +4,7 @@
 // types, the element and document function ids, the message helpers, the document-backed
 // property, the bound methods and the live lists. Only zeph/host/ZephDOM*.cpp include it.
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephFunction.h"
@@ -408,7 +409,7 @@ public:
             block.textLength = int32_t(mName.size());
         }
         const bool map = mKind == kZephListAttributes;
-        if (mNodeRef != -2 && name && *name >= '0' && *name <= '9') {
+        if (mNodeRef != -2 && name && IsAsciiDigit(*name)) {
             char* end = nullptr;
             const unsigned long long index = std::strtoull(name, &end, 10);
             if (*end == 0 && index < 4294967295ull) {

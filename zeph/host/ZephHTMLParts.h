@@ -4,6 +4,7 @@
 // element function ids, the message helpers, the member records, and the collection class
 // (its functions reach the element that owns it). Only zeph/host/ZephHTML*.cpp include it.
 
+#include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
@@ -107,7 +108,7 @@ inline ZephValue TextOf(Zeph* engine, ZephDOMMessage& block, bool emptyForMissin
 
 // A whole decimal number below 2^32 - 1 starting with a digit; -1 for any other name.
 inline int64_t IndexOf(const char* name) {
-    if (!name || *name < '0' || *name > '9') return -1;
+    if (!name || !IsAsciiDigit(*name)) return -1;
     char* end = nullptr;
     const unsigned long long index = std::strtoull(name, &end, 10);
     if (*end != 0 || index >= 4294967295ull) return -1;

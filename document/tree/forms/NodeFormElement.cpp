@@ -1,6 +1,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 
 #include "document/tree/ElementDocument.h"
+#include "foundation/AsciiCase.h"
 #include "platform/views/ScrollbarControl.h"
 
 #include "document/style/LayoutProperties.h"
@@ -250,7 +251,7 @@ std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length,
             out += char(c);
         } else if (c == ' ') {
             out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c) || c == '_' || c == '-' ||
                    c == '.' || c == '*') {
             out += char(c);
         } else {

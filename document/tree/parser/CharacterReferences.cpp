@@ -4,6 +4,7 @@
 
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/ParserChars.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/encodings/CharsetConverters.h"
 
 #include <cstring>
@@ -30,10 +31,10 @@ static_assert(std::size(kEntities) == 264, "HTML 4.01's 252 names and 12 more");
 constexpr long kMaxReference = 12;
 constexpr unsigned long kReplacement = 0xFFFD;
 
-bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAlnum(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
@@ -49,7 +50,7 @@ long ResolveNumeric(const char* text, long available, unsigned long& codePoint, 
     unsigned long value = 0;
     long digits = 0;
     while (i < available) {
-        const int d = hex ? HexDigit(text[i]) : ((text[i] >= '0' && text[i] <= '9') ? text[i] - '0' : -1);
+        const int d = hex ? HexDigit(text[i]) : (IsAsciiDigit(text[i]) ? text[i] - '0' : -1);
         if (d < 0) break;
         // Saturate past the Unicode range so a long run of digits cannot wrap back into it.
         if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + unsigned(d);

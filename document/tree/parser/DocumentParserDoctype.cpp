@@ -7,6 +7,7 @@
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/ParserDocument.h"
+#include "foundation/AsciiCase.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Reader {
     long Left() const { return length - at; }
     long Number() {
         long value = 0;
-        while (at < length && text[at] >= '0' && text[at] <= '9') value = value * 10 + (text[at++] - '0');
+        while (at < length && IsAsciiDigit(text[at])) value = value * 10 + (text[at++] - '0');
         return value;
     }
     bool Contains(const char* word) const {
@@ -78,7 +79,7 @@ void DocumentParser::SetDoctype(const UniChar* text, long length) {
         r.SkipSpace();
         long major = -1;
         long minor = -1;
-        if (r.at < length && text[r.at] >= '0' && text[r.at] <= '9') {
+        if (r.at < length && IsAsciiDigit(text[r.at])) {
             major = r.Number();
             if (r.at < length && text[r.at] == '.') ++r.at;
             minor = r.Number();

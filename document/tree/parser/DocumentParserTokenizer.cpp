@@ -14,13 +14,14 @@
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/ParserChars.h"
 #include "document/tree/parser/ParserDocument.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 
 #include <algorithm>
 
 namespace {
 
-bool IsAsciiAlnum(UniChar c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+bool IsAsciiAlnum(UniChar c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 
 // The longest reference the resolver looks at, and the lookahead of the keywords.
 constexpr long kReferenceLookahead = 12;
@@ -182,9 +183,8 @@ long DocumentParser::ReadReference(long position, std::vector<UniChar>& out, uns
         const bool hex = i < available && (buffer[i] == 'x' || buffer[i] == 'X');
         if (hex) ++i;
         const bool digit =
-            i < available &&
-            ((buffer[i] >= '0' && buffer[i] <= '9') ||
-             (hex && ((buffer[i] >= 'a' && buffer[i] <= 'f') || (buffer[i] >= 'A' && buffer[i] <= 'F'))));
+            i < available && (IsAsciiDigit(buffer[i]) || (hex && ((buffer[i] >= 'a' && buffer[i] <= 'f') ||
+                                                                  (buffer[i] >= 'A' && buffer[i] <= 'F'))));
         if (!digit) {
             long n = 1;
             while (n < available && IsAsciiAlnum(buffer[n])) ++n;
