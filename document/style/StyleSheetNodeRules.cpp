@@ -13,7 +13,9 @@
 #include "foundation/settings/Preferences.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 StyleSheetNodeRules::StyleSheetNodeRules(Node* node, short media) : mNode(node), mMedia(media) {}
 
@@ -141,103 +143,6 @@ private:
     int mUsed = 0;
 };
 
-// The parent's value of one property into the target (an inherit declaration).
-void CopyProperty(CSSPropertyID property, const LayoutProperties* from, LayoutProperties* to) {
-    Computed px(from);
-    switch (property) {
-        case kCSSPropertyBackgroundAttachment: to->SetBackgroundScrolling(from->GetBackgroundScrolling()); break;
-        case kCSSPropertyBackgroundColor: to->SetBackgroundColor(from->GetBackgroundColor()); break;
-        case kCSSPropertyBackgroundImage: to->SetBackgroundImage(from->GetBackgroundImage()); break;
-        case kCSSPropertyBackgroundPosition:
-            to->SetBackgroundPosition(from->GetBackgroundPositionX(), from->GetBackgroundPositionY());
-            break;
-        case kCSSPropertyBackgroundRepeat:
-            to->SetBackgroundRepeat(from->GetBackgroundRepeatX(), from->GetBackgroundRepeatY());
-            break;
-        case kCSSPropertyBorderTopColor: to->SetBorderColorTop(from->GetBorderColorTop()); break;
-        case kCSSPropertyBorderLeftColor: to->SetBorderColorLeft(from->GetBorderColorLeft()); break;
-        case kCSSPropertyBorderBottomColor: to->SetBorderColorBottom(from->GetBorderColorBottom()); break;
-        case kCSSPropertyBorderRightColor: to->SetBorderColorRight(from->GetBorderColorRight()); break;
-        case kCSSPropertyBorderTopColors: to->SetBorderColorsTop(from->GetBorderColorsTop()); break;
-        case kCSSPropertyBorderLeftColors: to->SetBorderColorsLeft(from->GetBorderColorsLeft()); break;
-        case kCSSPropertyBorderBottomColors: to->SetBorderColorsBottom(from->GetBorderColorsBottom()); break;
-        case kCSSPropertyBorderRightColors: to->SetBorderColorsRight(from->GetBorderColorsRight()); break;
-        case kCSSPropertyBorderTopWidth: to->SetBorderWidthTop(px(from->GetBorderWidthTop())); break;
-        case kCSSPropertyBorderLeftWidth: to->SetBorderWidthLeft(px(from->GetBorderWidthLeft())); break;
-        case kCSSPropertyBorderBottomWidth: to->SetBorderWidthBottom(px(from->GetBorderWidthBottom())); break;
-        case kCSSPropertyBorderRightWidth: to->SetBorderWidthRight(px(from->GetBorderWidthRight())); break;
-        case kCSSPropertyBorderTopStyle: to->SetBorderStyleTop(from->GetBorderStyleTop()); break;
-        case kCSSPropertyBorderLeftStyle: to->SetBorderStyleLeft(from->GetBorderStyleLeft()); break;
-        case kCSSPropertyBorderBottomStyle: to->SetBorderStyleBottom(from->GetBorderStyleBottom()); break;
-        case kCSSPropertyBorderRightStyle: to->SetBorderStyleRight(from->GetBorderStyleRight()); break;
-        case kCSSPropertyMarginTop: to->SetMarginTop(px(from->GetMarginTop())); break;
-        case kCSSPropertyMarginLeft: to->SetMarginLeft(px(from->GetMarginLeft())); break;
-        case kCSSPropertyMarginBottom:
-            to->SetMarginBottom(px(from->GetMarginBottom()), from->GetAuthorMarginBottom());
-            break;
-        case kCSSPropertyMarginRight: to->SetMarginRight(px(from->GetMarginRight())); break;
-        case kCSSPropertyPaddingTop: to->SetPaddingTop(px(from->GetPaddingTop())); break;
-        case kCSSPropertyPaddingLeft: to->SetPaddingLeft(px(from->GetPaddingLeft())); break;
-        case kCSSPropertyPaddingBottom: to->SetPaddingBottom(px(from->GetPaddingBottom())); break;
-        case kCSSPropertyPaddingRight: to->SetPaddingRight(px(from->GetPaddingRight())); break;
-        case kCSSPropertyWidth: to->SetWidth(px(from->GetWidth())); break;
-        case kCSSPropertyMinWidth: to->SetMinWidth(px(from->GetMinWidth())); break;
-        case kCSSPropertyMaxWidth: to->SetMaxWidth(px(from->GetMaxWidth())); break;
-        case kCSSPropertyHeight: to->SetHeight(px(from->GetHeight())); break;
-        case kCSSPropertyMinHeight: to->SetMinHeight(px(from->GetMinHeight())); break;
-        case kCSSPropertyMaxHeight: to->SetMaxHeight(px(from->GetMaxHeight())); break;
-        case kCSSPropertyTop: to->SetTop(px(from->GetTop())); break;
-        case kCSSPropertyLeft: to->SetLeft(px(from->GetLeft())); break;
-        case kCSSPropertyBottom: to->SetBottom(px(from->GetBottom())); break;
-        case kCSSPropertyRight: to->SetRight(px(from->GetRight())); break;
-        case kCSSPropertyPosition: to->SetPosition(from->GetPosition()); break;
-        case kCSSPropertyFloat: to->SetFloat(from->GetFloat()); break;
-        case kCSSPropertyZIndex: to->SetZIndex(from->GetZIndex()); break;
-        case kCSSPropertyClear: to->SetClear(from->GetClear()); break;
-        case kCSSPropertyFontStretch: to->SetFontStretch(from->GetFontStretch()); break;
-        case kCSSPropertyFontStyle: to->SetFontStyle(from->GetFontStyle()); break;
-        case kCSSPropertyFontVariant: to->SetFontVariant(from->GetFontVariant()); break;
-        case kCSSPropertyFontWeight: to->SetFontWeight(from->GetFontWeight()); break;
-        case kCSSPropertyFontFamily: to->SetFontFamily(from->GetFontFamily()); break;
-        case kCSSPropertyTextTransform: to->SetTextTransform(from->GetTextTransform()); break;
-        case kCSSPropertyTextAlign: to->SetTextAlign(from->GetTextAlign()); break;
-        case kCSSPropertyTextDecoration: to->SetTextDecoration(from->GetTextDecoration()); break;
-        case kCSSPropertyTextIndent: to->SetTextIndent(px(from->GetTextIndent())); break;
-        case kCSSPropertyWhiteSpace: to->SetWhiteSpace(from->GetWhiteSpace(true)); break;
-        case kCSSPropertyTextShadow: to->SetTextShadow(from->GetTextShadow()); break;
-        case kCSSPropertyWordSpacing: to->SetWordSpacing(px(from->GetWordSpacing())); break;
-        case kCSSPropertyLetterSpacing: to->SetLetterSpacing(px(from->GetLetterSpacing())); break;
-        case kCSSPropertyListStyleType: to->SetListStyleType(from->GetListStyleType()); break;
-        case kCSSPropertyListStylePosition: to->SetListStylePosition(from->GetListStylePosition()); break;
-        case kCSSPropertyListStyleImage: to->SetListStyleImage(from->GetListStyleImage()); break;
-        case kCSSPropertyMarkerOffset: to->SetMarkerOffset(from->GetMarkerOffset()); break;
-        case kCSSPropertyBorderCollapse: to->SetBorderCollapse(from->GetBorderCollapse()); break;
-        case kCSSPropertyBorderSpacing:
-            to->SetBorderSpacing(px(from->GetBorderSpacingH()), px(from->GetBorderSpacingV()));
-            break;
-        case kCSSPropertyCaptionSide: to->SetCaptionSide(from->GetCaptionSide()); break;
-        case kCSSPropertyEmptyCells: to->SetShowEmptyCells(from->GetShowEmptyCells()); break;
-        case kCSSPropertyTableLayout: to->SetFixedTableLayout(from->GetFixedTableLayout()); break;
-        case kCSSPropertyOutlineColor: to->SetOutlineColor(from->GetOutlineColor()); break;
-        case kCSSPropertyOutlineWidth: to->SetOutlineWidth(px(from->GetOutlineWidth())); break;
-        case kCSSPropertyOutlineStyle: to->SetOutlineStyle(from->GetOutlineStyle()); break;
-        case kCSSPropertyColor: to->SetColor(from->GetColor()); break;
-        case kCSSPropertyCursor: to->SetCursor(from->GetCursor()); break;
-        case kCSSPropertyDirection: to->SetLTRDirection(from->GetLTRDirection()); break;
-        case kCSSPropertyDisplay: to->SetDisplay(from->GetDisplay()); break;
-        case kCSSPropertyOverflow: to->SetOverflow(from->GetOverflow()); break;
-        case kCSSPropertyVisibility: to->SetVisibility(from->GetVisibility()); break;
-        case kCSSPropertyUnicodeBidi: to->SetUnicodeBidi(from->GetUnicodeBidi()); break;
-        case kCSSPropertyVerticalAlign: to->SetVAlign(from->GetVAlign()); break;
-        case kCSSPropertyClip: to->SetClip(from->GetClip()); break;
-        case kCSSPropertyQuotes: to->SetQuotes(from->GetQuotes()); break;
-        case kCSSPropertyContent: to->SetContent(from->GetContent()); break;
-        case kCSSPropertyCounterReset: to->SetCounterReset(from->GetCounterReset()); break;
-        case kCSSPropertyCounterIncrement: to->SetCounterIncrement(from->GetCounterIncrement()); break;
-        default: break;
-    }
-}
-
 bool Keyword(const CSS2Declaration* d, CSSValueID& out) { return d->Get(out, 0); }
 
 // A length or percentage, or the keyword that stands for null (auto, none, normal). True when
@@ -273,426 +178,436 @@ CounterList ReadCounters(const CSS2Declaration* d, int32_t defaultValue) {
     return list;
 }
 
+using LP = LayoutProperties;
+
+// What a declaration is read with: the style it goes into, the parent's style, and which of
+// the page's own colours, fonts and font sizes the user lets through (the built-in sheet's
+// always).
+struct Declared {
+    const CSS2Declaration* d;
+    LayoutProperties* target;
+    LayoutProperties* parent;
+    bool builtIn;
+    bool colors;
+    bool fonts;
+    bool fontSizes;
+};
+
+// How each form of value goes into a style. The setters are LayoutProperties' own.
+
+// One keyword, stored as it stands.
+template <auto Set>
+void ApplyKeyword(const Declared& a) {
+    CSSValueID k;
+    if (Keyword(a.d, k)) (a.target->*Set)(int16_t(k));
+}
+// A keyword that is a switch, on for the one named.
+template <auto Set, CSSValueID On>
+void ApplySwitch(const Declared& a) {
+    CSSValueID k;
+    if (Keyword(a.d, k)) (a.target->*Set)(k == On);
+}
+// A length with a keyword for null.
+template <auto Set, CSSValueID Null>
+void ApplyUnitOr(const Declared& a) {
+    CSS2Unit value;
+    const CSS2Unit* unit = nullptr;
+    if (UnitOr(a.d, Null, value, unit)) (a.target->*Set)(unit);
+}
+// A plain length.
+template <auto Set>
+void ApplyUnit(const Declared& a) {
+    CSS2Unit value;
+    if (a.d->Get(value, 0)) (a.target->*Set)(&value);
+}
+// Two lengths; a missing second is the first.
+template <auto Set>
+void ApplyUnitPair(const Declared& a) {
+    CSS2Unit first, second;
+    if (!a.d->Get(first, 0)) return;
+    if (!a.d->Get(second, 1)) second = first;
+    (a.target->*Set)(&first, &second);
+}
+// A value of the setter's own kind (a length with keywords, a rectangle).
+template <auto Set, class Value>
+void ApplyValue(const Declared& a) {
+    Value value;
+    if (a.d->Get(value, 0)) (a.target->*Set)(&value);
+}
+// An image's URL, or none.
+template <auto Set>
+void ApplyImage(const Declared& a) {
+    const char* url = nullptr;
+    CSSValueID k;
+    if (a.d->Get(&url, 0) || (Keyword(a.d, k) && k == kCSSValueNone)) (a.target->*Set)(url);
+}
+// Colours, honoured for the page only with its colours on.
+template <auto Set>
+void ApplyColor(const Declared& a) {
+    CSS2Color color;
+    if (a.colors && a.d->Get(color, 0)) (a.target->*Set)(&color);
+}
+template <auto Set>
+void ApplyColors(const Declared& a) {
+    if (!a.colors) return;
+    ColorList list;
+    CSS2Color color;
+    for (short i = 0; i < a.d->GetValueCount(); ++i)
+        if (a.d->Get(color, i)) list.push_back(color);
+    (a.target->*Set)(&list);
+}
+template <auto Set, int32_t Default>
+void ApplyCounters(const Declared& a) {
+    const CounterList list = ReadCounters(a.d, Default);
+    (a.target->*Set)(list.empty() ? nullptr : &list);
+}
+
+void ApplyBackgroundRepeat(const Declared& a) {
+    CSSValueID k;
+    if (Keyword(a.d, k))
+        a.target->SetBackgroundRepeat(k == kCSSValueRepeat || k == kCSSValueRepeatX,
+                                      k == kCSSValueRepeat || k == kCSSValueRepeatY);
+}
+
+// The built-in sheet's bottom margins are not the page author's.
+void ApplyMarginBottom(const Declared& a) {
+    CSS2Unit value;
+    const CSS2Unit* unit = nullptr;
+    if (UnitOr(a.d, kCSSValueAuto, value, unit)) a.target->SetMarginBottom(unit, !a.builtIn);
+}
+
+void ApplyZIndex(const Declared& a) {
+    long z = 0;
+    CSSValueID k;
+    if (a.d->Get(z, 0)) {
+        const int32_t z32 = int32_t(z);  // already saturated to 32 bits by the reader
+        a.target->SetZIndex(&z32);
+    } else if (Keyword(a.d, k) && k == kCSSValueAuto) {
+        a.target->SetZIndex(nullptr);
+    }
+}
+
+// The outline keeps its colour with the page's colours off: the user's text colour then.
+void ApplyOutlineColor(const Declared& a) {
+    CSS2Color color;
+    if (!a.d->Get(color, 0)) return;
+    if (!a.colors) {
+        const RGBColor& text = Preferences::sHTMLTextCol;
+        color = CSS2Color{0, text.red, text.green, text.blue};
+    }
+    a.target->SetOutlineColor(&color);
+}
+
+void ApplyFontFamily(const Declared& a) {
+    if (!a.fonts) return;
+    FontFamilyList family;
+    bool any = false;
+    for (short i = 0; i < a.d->GetValueCount(); ++i) {
+        const UniChar* name = nullptr;
+        CSSValueID generic;
+        if (a.d->Get(&name, i) && name) {
+            family.names.push_back(MakeCSSText(name, UnicodeText::UniCharStringLength(name)));
+            any = true;
+        } else if (a.d->Get(generic, i)) {
+            if (family.generic == kCSSValueBlank) family.generic = generic;
+            any = true;
+        }
+    }
+    a.target->SetFontFamily(any ? &family : nullptr);
+}
+
+void ApplyFontSize(const Declared& a) {
+    CSS2Length size;
+    if (a.fontSizes && a.d->Get(size, 0)) a.target->SetFontSize(&size);
+}
+
+void ApplyLineHeight(const Declared& a) {
+    CSS2Unit value;
+    CSSValueID k;
+    if (a.fontSizes) {
+        if (a.d->Get(value, 0)) {
+            a.target->SetLineHeight(&value);
+            return;
+        }
+        if (!Keyword(a.d, k) || k != kCSSValueNormal) return;
+    }
+    if (Keyword(a.d, k) && k == kCSSValueNormal) {
+        const CSS2Unit normal{1.12f, kCSSUnitNormal};
+        a.target->SetLineHeight(&normal);
+    } else if (Node* node = a.parent ? a.parent->GetNode() : nullptr) {
+        // The page's line height while its font sizes are off: the parent's, in pixels.
+        const CSS2Unit pixels{node->GetLineHeight(), kCSSUnitPixels};
+        a.target->SetLineHeight(&pixels);
+    }
+}
+
+void ApplyTextDecoration(const Declared& a) {
+    int16_t bits = 0;
+    bool read = false;
+    CSSValueID k;
+    for (short i = 0; i < a.d->GetValueCount(); ++i) {
+        if (!a.d->Get(k, i)) continue;
+        read = true;
+        if (k == kCSSValueBlink)
+            bits |= kDecorationBlink;
+        else if (k == kCSSValueUnderline)
+            bits |= kDecorationUnderline;
+        else if (k == kCSSValueLineThrough)
+            bits |= kDecorationLineThrough;
+        else if (k == kCSSValueOverline)
+            bits |= kDecorationOverline;
+    }
+    if (read) a.target->SetTextDecoration(bits);
+}
+
+// Generated content.
+void ApplyContent(const Declared& a) {
+    ContentList list;
+    for (short i = 0; i < a.d->GetValueCount(); ++i)
+        if (const CSSValue* v = a.d->GetValue(i); v && v->kind != kCSSTypeNone) list.push_back(*v);
+    a.target->SetContent(list.empty() ? nullptr : &list);
+}
+
+void ApplyQuotes(const Declared& a) {
+    QuotesList quotes;
+    CSSValueID k;
+    if (Keyword(a.d, k) && k == kCSSValueNone) {
+        quotes = {MakeCSSText(""), MakeCSSText("")};
+    } else {
+        for (short i = 0; i < a.d->GetValueCount(); ++i) {
+            const UniChar* text = nullptr;
+            if (a.d->Get(&text, i) && text) quotes.push_back(MakeCSSText(text, UnicodeText::UniCharStringLength(text)));
+        }
+    }
+    if (!quotes.empty()) a.target->SetQuotes(&quotes);
+}
+
+void ApplyTextShadow(const Declared& a) {
+    TextShadowList shadows;
+    bool cleared = false;
+    TextShadow shadow{{0, kCSSUnitPixels}, {0, kCSSUnitPixels}, {1, kCSSUnitPixels}, {kCSSValueCurrentColor, 0, 0, 0}};
+    int lengths = 0;
+    auto finish = [&] {
+        if (lengths) shadows.push_back(shadow);
+        shadow =
+            TextShadow{{0, kCSSUnitPixels}, {0, kCSSUnitPixels}, {1, kCSSUnitPixels}, {kCSSValueCurrentColor, 0, 0, 0}};
+        lengths = 0;
+    };
+    CSS2Unit value;
+    CSS2Color color;
+    CSSValueID k;
+    for (short i = 0; i < a.d->GetValueCount() && !cleared; ++i) {
+        const CSSTypeID type = a.d->GetType(i);
+        if (type == kCSSTypeComma) {
+            finish();
+        } else if (a.d->Get(value, i)) {
+            CSS2Unit* slots[] = {&shadow.x, &shadow.y, &shadow.blur};
+            if (lengths >= 3)
+                cleared = true;
+            else
+                *slots[lengths++] = value;
+        } else if (a.d->Get(color, i)) {
+            shadow.color = color;
+        } else if (Keyword(a.d, k) && k == kCSSValueNone) {
+            cleared = true;
+        }
+    }
+    if (!cleared) finish();
+    a.target->SetTextShadow(cleared || shadows.empty() ? nullptr : &shadows);
+}
+
+// How an inherit declaration copies the parent's value: as it stands, or a length in ems and
+// exes as the parent's pixels.
+template <auto Get, auto Set>
+void CopySame(const LP* from, LP* to, Computed&) {
+    (to->*Set)((from->*Get)());
+}
+template <auto Get, auto Set>
+void CopyPixels(const LP* from, LP* to, Computed& px) {
+    (to->*Set)(px((from->*Get)()));
+}
+void CopyBackgroundPosition(const LP* from, LP* to, Computed&) {
+    to->SetBackgroundPosition(from->GetBackgroundPositionX(), from->GetBackgroundPositionY());
+}
+void CopyBackgroundRepeat(const LP* from, LP* to, Computed&) {
+    to->SetBackgroundRepeat(from->GetBackgroundRepeatX(), from->GetBackgroundRepeatY());
+}
+void CopyBorderSpacing(const LP* from, LP* to, Computed& px) {
+    to->SetBorderSpacing(px(from->GetBorderSpacingH()), px(from->GetBorderSpacingV()));
+}
+void CopyMarginBottom(const LP* from, LP* to, Computed& px) {
+    to->SetMarginBottom(px(from->GetMarginBottom()), from->GetAuthorMarginBottom());
+}
+void CopyWhiteSpace(const LP* from, LP* to, Computed&) { to->SetWhiteSpace(from->GetWhiteSpace(true)); }
+
+// One property: how its declared value goes into a style and how inherit copies the parent's.
+// Properties without a row (aural and paged ones, shorthands) never reach a style; font-size
+// and line-height have no copy, as inherit unsets them.
+struct RuleRow {
+    CSSPropertyID id;
+    void (*apply)(const Declared&);
+    void (*copy)(const LP* from, LP* to, Computed& px);
+};
+
+constexpr RuleRow kRuleRows[] = {
+    {kCSSPropertyBackgroundAttachment, ApplySwitch<&LP::SetBackgroundScrolling, kCSSValueScroll>,
+     CopySame<&LP::GetBackgroundScrolling, &LP::SetBackgroundScrolling>},
+    {kCSSPropertyBackgroundColor, ApplyColor<&LP::SetBackgroundColor>,
+     CopySame<&LP::GetBackgroundColor, &LP::SetBackgroundColor>},
+    {kCSSPropertyBackgroundImage, ApplyImage<&LP::SetBackgroundImage>,
+     CopySame<&LP::GetBackgroundImage, &LP::SetBackgroundImage>},
+    {kCSSPropertyBackgroundPosition, ApplyUnitPair<&LP::SetBackgroundPosition>, CopyBackgroundPosition},
+    {kCSSPropertyBackgroundRepeat, ApplyBackgroundRepeat, CopyBackgroundRepeat},
+    {kCSSPropertyBorderBottomColor, ApplyColor<&LP::SetBorderColorBottom>,
+     CopySame<&LP::GetBorderColorBottom, &LP::SetBorderColorBottom>},
+    {kCSSPropertyBorderBottomColors, ApplyColors<&LP::SetBorderColorsBottom>,
+     CopySame<&LP::GetBorderColorsBottom, &LP::SetBorderColorsBottom>},
+    {kCSSPropertyBorderBottomStyle, ApplyKeyword<&LP::SetBorderStyleBottom>,
+     CopySame<&LP::GetBorderStyleBottom, &LP::SetBorderStyleBottom>},
+    {kCSSPropertyBorderBottomWidth, ApplyUnit<&LP::SetBorderWidthBottom>,
+     CopyPixels<&LP::GetBorderWidthBottom, &LP::SetBorderWidthBottom>},
+    {kCSSPropertyBorderCollapse, ApplySwitch<&LP::SetBorderCollapse, kCSSValueCollapse>,
+     CopySame<&LP::GetBorderCollapse, &LP::SetBorderCollapse>},
+    {kCSSPropertyBorderLeftColor, ApplyColor<&LP::SetBorderColorLeft>,
+     CopySame<&LP::GetBorderColorLeft, &LP::SetBorderColorLeft>},
+    {kCSSPropertyBorderLeftColors, ApplyColors<&LP::SetBorderColorsLeft>,
+     CopySame<&LP::GetBorderColorsLeft, &LP::SetBorderColorsLeft>},
+    {kCSSPropertyBorderLeftStyle, ApplyKeyword<&LP::SetBorderStyleLeft>,
+     CopySame<&LP::GetBorderStyleLeft, &LP::SetBorderStyleLeft>},
+    {kCSSPropertyBorderLeftWidth, ApplyUnit<&LP::SetBorderWidthLeft>,
+     CopyPixels<&LP::GetBorderWidthLeft, &LP::SetBorderWidthLeft>},
+    {kCSSPropertyBorderRightColor, ApplyColor<&LP::SetBorderColorRight>,
+     CopySame<&LP::GetBorderColorRight, &LP::SetBorderColorRight>},
+    {kCSSPropertyBorderRightColors, ApplyColors<&LP::SetBorderColorsRight>,
+     CopySame<&LP::GetBorderColorsRight, &LP::SetBorderColorsRight>},
+    {kCSSPropertyBorderRightStyle, ApplyKeyword<&LP::SetBorderStyleRight>,
+     CopySame<&LP::GetBorderStyleRight, &LP::SetBorderStyleRight>},
+    {kCSSPropertyBorderRightWidth, ApplyUnit<&LP::SetBorderWidthRight>,
+     CopyPixels<&LP::GetBorderWidthRight, &LP::SetBorderWidthRight>},
+    {kCSSPropertyBorderSpacing, ApplyUnitPair<&LP::SetBorderSpacing>, CopyBorderSpacing},
+    {kCSSPropertyBorderTopColor, ApplyColor<&LP::SetBorderColorTop>,
+     CopySame<&LP::GetBorderColorTop, &LP::SetBorderColorTop>},
+    {kCSSPropertyBorderTopColors, ApplyColors<&LP::SetBorderColorsTop>,
+     CopySame<&LP::GetBorderColorsTop, &LP::SetBorderColorsTop>},
+    {kCSSPropertyBorderTopStyle, ApplyKeyword<&LP::SetBorderStyleTop>,
+     CopySame<&LP::GetBorderStyleTop, &LP::SetBorderStyleTop>},
+    {kCSSPropertyBorderTopWidth, ApplyUnit<&LP::SetBorderWidthTop>,
+     CopyPixels<&LP::GetBorderWidthTop, &LP::SetBorderWidthTop>},
+    {kCSSPropertyBottom, ApplyUnitOr<&LP::SetBottom, kCSSValueAuto>, CopyPixels<&LP::GetBottom, &LP::SetBottom>},
+    {kCSSPropertyCaptionSide, ApplyKeyword<&LP::SetCaptionSide>, CopySame<&LP::GetCaptionSide, &LP::SetCaptionSide>},
+    {kCSSPropertyClear, ApplyKeyword<&LP::SetClear>, CopySame<&LP::GetClear, &LP::SetClear>},
+    {kCSSPropertyClip, ApplyValue<&LP::SetClip, CSS2Rect>, CopySame<&LP::GetClip, &LP::SetClip>},
+    {kCSSPropertyColor, ApplyColor<&LP::SetColor>, CopySame<&LP::GetColor, &LP::SetColor>},
+    {kCSSPropertyContent, ApplyContent, CopySame<&LP::GetContent, &LP::SetContent>},
+    {kCSSPropertyCounterIncrement, ApplyCounters<&LP::SetCounterIncrement, 1>,
+     CopySame<&LP::GetCounterIncrement, &LP::SetCounterIncrement>},
+    {kCSSPropertyCounterReset, ApplyCounters<&LP::SetCounterReset, 0>,
+     CopySame<&LP::GetCounterReset, &LP::SetCounterReset>},
+    {kCSSPropertyCursor, ApplyKeyword<&LP::SetCursor>, CopySame<&LP::GetCursor, &LP::SetCursor>},
+    {kCSSPropertyDirection, ApplySwitch<&LP::SetLTRDirection, kCSSValueLtr>,
+     CopySame<&LP::GetLTRDirection, &LP::SetLTRDirection>},
+    {kCSSPropertyDisplay, ApplyKeyword<&LP::SetDisplay>, CopySame<&LP::GetDisplay, &LP::SetDisplay>},
+    {kCSSPropertyEmptyCells, ApplySwitch<&LP::SetShowEmptyCells, kCSSValueShow>,
+     CopySame<&LP::GetShowEmptyCells, &LP::SetShowEmptyCells>},
+    {kCSSPropertyFloat, ApplyKeyword<&LP::SetFloat>, CopySame<&LP::GetFloat, &LP::SetFloat>},
+    {kCSSPropertyFontFamily, ApplyFontFamily, CopySame<&LP::GetFontFamily, &LP::SetFontFamily>},
+    {kCSSPropertyFontSize, ApplyFontSize, nullptr},
+    {kCSSPropertyFontStretch, ApplyKeyword<&LP::SetFontStretch>, CopySame<&LP::GetFontStretch, &LP::SetFontStretch>},
+    {kCSSPropertyFontStyle, ApplyKeyword<&LP::SetFontStyle>, CopySame<&LP::GetFontStyle, &LP::SetFontStyle>},
+    {kCSSPropertyFontVariant, ApplyKeyword<&LP::SetFontVariant>, CopySame<&LP::GetFontVariant, &LP::SetFontVariant>},
+    {kCSSPropertyFontWeight, ApplyKeyword<&LP::SetFontWeight>, CopySame<&LP::GetFontWeight, &LP::SetFontWeight>},
+    {kCSSPropertyHeight, ApplyUnitOr<&LP::SetHeight, kCSSValueAuto>, CopyPixels<&LP::GetHeight, &LP::SetHeight>},
+    {kCSSPropertyLeft, ApplyUnitOr<&LP::SetLeft, kCSSValueAuto>, CopyPixels<&LP::GetLeft, &LP::SetLeft>},
+    {kCSSPropertyLetterSpacing, ApplyUnitOr<&LP::SetLetterSpacing, kCSSValueNormal>,
+     CopyPixels<&LP::GetLetterSpacing, &LP::SetLetterSpacing>},
+    {kCSSPropertyLineHeight, ApplyLineHeight, nullptr},
+    {kCSSPropertyListStyleImage, ApplyImage<&LP::SetListStyleImage>,
+     CopySame<&LP::GetListStyleImage, &LP::SetListStyleImage>},
+    {kCSSPropertyListStylePosition, ApplyKeyword<&LP::SetListStylePosition>,
+     CopySame<&LP::GetListStylePosition, &LP::SetListStylePosition>},
+    {kCSSPropertyListStyleType, ApplyKeyword<&LP::SetListStyleType>,
+     CopySame<&LP::GetListStyleType, &LP::SetListStyleType>},
+    {kCSSPropertyMarginBottom, ApplyMarginBottom, CopyMarginBottom},
+    {kCSSPropertyMarginLeft, ApplyUnitOr<&LP::SetMarginLeft, kCSSValueAuto>,
+     CopyPixels<&LP::GetMarginLeft, &LP::SetMarginLeft>},
+    {kCSSPropertyMarginRight, ApplyUnitOr<&LP::SetMarginRight, kCSSValueAuto>,
+     CopyPixels<&LP::GetMarginRight, &LP::SetMarginRight>},
+    {kCSSPropertyMarginTop, ApplyUnitOr<&LP::SetMarginTop, kCSSValueAuto>,
+     CopyPixels<&LP::GetMarginTop, &LP::SetMarginTop>},
+    {kCSSPropertyMarkerOffset, ApplyUnitOr<&LP::SetMarkerOffset, kCSSValueAuto>,
+     CopySame<&LP::GetMarkerOffset, &LP::SetMarkerOffset>},
+    {kCSSPropertyMaxHeight, ApplyUnitOr<&LP::SetMaxHeight, kCSSValueNone>,
+     CopyPixels<&LP::GetMaxHeight, &LP::SetMaxHeight>},
+    {kCSSPropertyMaxWidth, ApplyUnitOr<&LP::SetMaxWidth, kCSSValueNone>,
+     CopyPixels<&LP::GetMaxWidth, &LP::SetMaxWidth>},
+    {kCSSPropertyMinHeight, ApplyUnit<&LP::SetMinHeight>, CopyPixels<&LP::GetMinHeight, &LP::SetMinHeight>},
+    {kCSSPropertyMinWidth, ApplyUnit<&LP::SetMinWidth>, CopyPixels<&LP::GetMinWidth, &LP::SetMinWidth>},
+    {kCSSPropertyOutlineColor, ApplyOutlineColor, CopySame<&LP::GetOutlineColor, &LP::SetOutlineColor>},
+    {kCSSPropertyOutlineStyle, ApplyKeyword<&LP::SetOutlineStyle>,
+     CopySame<&LP::GetOutlineStyle, &LP::SetOutlineStyle>},
+    {kCSSPropertyOutlineWidth, ApplyUnit<&LP::SetOutlineWidth>, CopyPixels<&LP::GetOutlineWidth, &LP::SetOutlineWidth>},
+    {kCSSPropertyOverflow, ApplyKeyword<&LP::SetOverflow>, CopySame<&LP::GetOverflow, &LP::SetOverflow>},
+    {kCSSPropertyPaddingBottom, ApplyUnit<&LP::SetPaddingBottom>,
+     CopyPixels<&LP::GetPaddingBottom, &LP::SetPaddingBottom>},
+    {kCSSPropertyPaddingLeft, ApplyUnit<&LP::SetPaddingLeft>, CopyPixels<&LP::GetPaddingLeft, &LP::SetPaddingLeft>},
+    {kCSSPropertyPaddingRight, ApplyUnit<&LP::SetPaddingRight>, CopyPixels<&LP::GetPaddingRight, &LP::SetPaddingRight>},
+    {kCSSPropertyPaddingTop, ApplyUnit<&LP::SetPaddingTop>, CopyPixels<&LP::GetPaddingTop, &LP::SetPaddingTop>},
+    {kCSSPropertyPosition, ApplyKeyword<&LP::SetPosition>, CopySame<&LP::GetPosition, &LP::SetPosition>},
+    {kCSSPropertyQuotes, ApplyQuotes, CopySame<&LP::GetQuotes, &LP::SetQuotes>},
+    {kCSSPropertyRight, ApplyUnitOr<&LP::SetRight, kCSSValueAuto>, CopyPixels<&LP::GetRight, &LP::SetRight>},
+    {kCSSPropertyTableLayout, ApplySwitch<&LP::SetFixedTableLayout, kCSSValueFixed>,
+     CopySame<&LP::GetFixedTableLayout, &LP::SetFixedTableLayout>},
+    {kCSSPropertyTextAlign, ApplyKeyword<&LP::SetTextAlign>, CopySame<&LP::GetTextAlign, &LP::SetTextAlign>},
+    {kCSSPropertyTextDecoration, ApplyTextDecoration, CopySame<&LP::GetTextDecoration, &LP::SetTextDecoration>},
+    {kCSSPropertyTextIndent, ApplyUnit<&LP::SetTextIndent>, CopyPixels<&LP::GetTextIndent, &LP::SetTextIndent>},
+    {kCSSPropertyTextShadow, ApplyTextShadow, CopySame<&LP::GetTextShadow, &LP::SetTextShadow>},
+    {kCSSPropertyTextTransform, ApplyKeyword<&LP::SetTextTransform>,
+     CopySame<&LP::GetTextTransform, &LP::SetTextTransform>},
+    {kCSSPropertyTop, ApplyUnitOr<&LP::SetTop, kCSSValueAuto>, CopyPixels<&LP::GetTop, &LP::SetTop>},
+    {kCSSPropertyUnicodeBidi, ApplyKeyword<&LP::SetUnicodeBidi>, CopySame<&LP::GetUnicodeBidi, &LP::SetUnicodeBidi>},
+    {kCSSPropertyVerticalAlign, ApplyValue<&LP::SetVAlign, CSS2Length>, CopySame<&LP::GetVAlign, &LP::SetVAlign>},
+    {kCSSPropertyVisibility, ApplyKeyword<&LP::SetVisibility>, CopySame<&LP::GetVisibility, &LP::SetVisibility>},
+    {kCSSPropertyWhiteSpace, ApplyKeyword<&LP::SetWhiteSpace>, CopyWhiteSpace},
+    {kCSSPropertyWidth, ApplyUnitOr<&LP::SetWidth, kCSSValueAuto>, CopyPixels<&LP::GetWidth, &LP::SetWidth>},
+    {kCSSPropertyWordSpacing, ApplyUnitOr<&LP::SetWordSpacing, kCSSValueNormal>,
+     CopyPixels<&LP::GetWordSpacing, &LP::SetWordSpacing>},
+    {kCSSPropertyZIndex, ApplyZIndex, CopySame<&LP::GetZIndex, &LP::SetZIndex>},
+};
+
+// Row numbers by property id, one past the row (0: no row).
+constexpr auto kRuleRowOf = [] {
+    std::array<uint8_t, kCSSPropertyEnd> index{};
+    for (size_t i = 0; i < std::size(kRuleRows); ++i) index[kRuleRows[i].id] = uint8_t(i + 1);
+    return index;
+}();
+
+const RuleRow* FindRuleRow(CSSPropertyID id) {
+    if (id < 0 || id >= kCSSPropertyEnd || kRuleRowOf[id] == 0) return nullptr;
+    return &kRuleRows[kRuleRowOf[id] - 1];
+}
+
 }  // namespace
 
 void StyleSheetNodeRules::ApplyRules(CSS2Declaration* d, LayoutProperties* target, LayoutProperties* parent,
                                      StyleSheetType origin) {
     if (!d || !target) return;
     const CSSPropertyID property = d->GetProperty();
+    const RuleRow* row = FindRuleRow(property);
     if (d->IsInherit()) {
         if (property == kCSSPropertyFontSize) {
             target->Unset(StyleBit::FontSize);
         } else if (property == kCSSPropertyLineHeight) {
             target->Unset(StyleBit::LineHeight);
-        } else if (parent && parent != target) {
-            CopyProperty(property, parent, target);
+        } else if (parent && parent != target && row && row->copy) {
+            Computed px(parent);
+            row->copy(parent, target, px);
         }
         return;
     }
-
+    if (!row) return;
     CascadeDocument* document = GetCascadeDocument(target->GetNode());
     const PrefsDisplay& display = document ? document->GetDisplayPrefs() : Preferences::sDisplay;
     const bool builtIn = origin == kStyleSheetUserAgent;
-    const bool colors = builtIn || display.mUsePageColors;
-    const bool fonts = builtIn || display.mUsePageFonts;
-    const bool fontSizes = builtIn || display.mUsePageFontSizes;
-
-    CSSValueID k = kCSSValueBlank;
-    CSS2Unit value;
-    const CSS2Unit* unit = nullptr;
-    CSS2Color color;
-    switch (property) {
-        // One keyword, stored as it stands.
-        case kCSSPropertyCaptionSide:
-            if (Keyword(d, k)) target->SetCaptionSide(int16_t(k));
-            break;
-        case kCSSPropertyClear:
-            if (Keyword(d, k)) target->SetClear(int16_t(k));
-            break;
-        case kCSSPropertyCursor:
-            if (Keyword(d, k)) target->SetCursor(int16_t(k));
-            break;
-        case kCSSPropertyDisplay:
-            if (Keyword(d, k)) target->SetDisplay(int16_t(k));
-            break;
-        case kCSSPropertyFloat:
-            if (Keyword(d, k)) target->SetFloat(int16_t(k));
-            break;
-        case kCSSPropertyFontStretch:
-            if (Keyword(d, k)) target->SetFontStretch(int16_t(k));
-            break;
-        case kCSSPropertyFontStyle:
-            if (Keyword(d, k)) target->SetFontStyle(int16_t(k));
-            break;
-        case kCSSPropertyFontVariant:
-            if (Keyword(d, k)) target->SetFontVariant(int16_t(k));
-            break;
-        case kCSSPropertyFontWeight:
-            if (Keyword(d, k)) target->SetFontWeight(int16_t(k));
-            break;
-        case kCSSPropertyListStylePosition:
-            if (Keyword(d, k)) target->SetListStylePosition(int16_t(k));
-            break;
-        case kCSSPropertyListStyleType:
-            if (Keyword(d, k)) target->SetListStyleType(int16_t(k));
-            break;
-        case kCSSPropertyOutlineStyle:
-            if (Keyword(d, k)) target->SetOutlineStyle(int16_t(k));
-            break;
-        case kCSSPropertyOverflow:
-            if (Keyword(d, k)) target->SetOverflow(int16_t(k));
-            break;
-        case kCSSPropertyPosition:
-            if (Keyword(d, k)) target->SetPosition(int16_t(k));
-            break;
-        case kCSSPropertyTextAlign:
-            if (Keyword(d, k)) target->SetTextAlign(int16_t(k));
-            break;
-        case kCSSPropertyTextTransform:
-            if (Keyword(d, k)) target->SetTextTransform(int16_t(k));
-            break;
-        case kCSSPropertyUnicodeBidi:
-            if (Keyword(d, k)) target->SetUnicodeBidi(int16_t(k));
-            break;
-        case kCSSPropertyVisibility:
-            if (Keyword(d, k)) target->SetVisibility(int16_t(k));
-            break;
-        case kCSSPropertyWhiteSpace:
-            if (Keyword(d, k)) target->SetWhiteSpace(int16_t(k));
-            break;
-        case kCSSPropertyBorderTopStyle:
-            if (Keyword(d, k)) target->SetBorderStyleTop(int16_t(k));
-            break;
-        case kCSSPropertyBorderRightStyle:
-            if (Keyword(d, k)) target->SetBorderStyleRight(int16_t(k));
-            break;
-        case kCSSPropertyBorderBottomStyle:
-            if (Keyword(d, k)) target->SetBorderStyleBottom(int16_t(k));
-            break;
-        case kCSSPropertyBorderLeftStyle:
-            if (Keyword(d, k)) target->SetBorderStyleLeft(int16_t(k));
-            break;
-
-        // Keywords that are switches.
-        case kCSSPropertyBackgroundAttachment:
-            if (Keyword(d, k)) target->SetBackgroundScrolling(k == kCSSValueScroll);
-            break;
-        case kCSSPropertyBorderCollapse:
-            if (Keyword(d, k)) target->SetBorderCollapse(k == kCSSValueCollapse);
-            break;
-        case kCSSPropertyDirection:
-            if (Keyword(d, k)) target->SetLTRDirection(k == kCSSValueLtr);
-            break;
-        case kCSSPropertyEmptyCells:
-            if (Keyword(d, k)) target->SetShowEmptyCells(k == kCSSValueShow);
-            break;
-        case kCSSPropertyTableLayout:
-            if (Keyword(d, k)) target->SetFixedTableLayout(k == kCSSValueFixed);
-            break;
-        case kCSSPropertyBackgroundRepeat:
-            if (Keyword(d, k))
-                target->SetBackgroundRepeat(k == kCSSValueRepeat || k == kCSSValueRepeatX,
-                                            k == kCSSValueRepeat || k == kCSSValueRepeatY);
-            break;
-
-        // Lengths with a keyword for null.
-        case kCSSPropertyTop:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetTop(unit);
-            break;
-        case kCSSPropertyRight:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetRight(unit);
-            break;
-        case kCSSPropertyBottom:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetBottom(unit);
-            break;
-        case kCSSPropertyLeft:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetLeft(unit);
-            break;
-        case kCSSPropertyWidth:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetWidth(unit);
-            break;
-        case kCSSPropertyHeight:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetHeight(unit);
-            break;
-        case kCSSPropertyMarginTop:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetMarginTop(unit);
-            break;
-        case kCSSPropertyMarginRight:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetMarginRight(unit);
-            break;
-        case kCSSPropertyMarginLeft:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetMarginLeft(unit);
-            break;
-        case kCSSPropertyMarkerOffset:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetMarkerOffset(unit);
-            break;
-        case kCSSPropertyMarginBottom:
-            if (UnitOr(d, kCSSValueAuto, value, unit)) target->SetMarginBottom(unit, !builtIn);
-            break;
-        case kCSSPropertyMaxWidth:
-            if (UnitOr(d, kCSSValueNone, value, unit)) target->SetMaxWidth(unit);
-            break;
-        case kCSSPropertyMaxHeight:
-            if (UnitOr(d, kCSSValueNone, value, unit)) target->SetMaxHeight(unit);
-            break;
-        case kCSSPropertyLetterSpacing:
-            if (UnitOr(d, kCSSValueNormal, value, unit)) target->SetLetterSpacing(unit);
-            break;
-        case kCSSPropertyWordSpacing:
-            if (UnitOr(d, kCSSValueNormal, value, unit)) target->SetWordSpacing(unit);
-            break;
-        case kCSSPropertyZIndex: {
-            long z = 0;
-            if (d->Get(z, 0)) {
-                const int32_t z32 = int32_t(z);  // already saturated to 32 bits by the reader
-                target->SetZIndex(&z32);
-            } else if (Keyword(d, k) && k == kCSSValueAuto) {
-                target->SetZIndex(nullptr);
-            }
-            break;
-        }
-
-        // Plain lengths.
-        case kCSSPropertyMinWidth:
-            if (d->Get(value, 0)) target->SetMinWidth(&value);
-            break;
-        case kCSSPropertyMinHeight:
-            if (d->Get(value, 0)) target->SetMinHeight(&value);
-            break;
-        case kCSSPropertyPaddingTop:
-            if (d->Get(value, 0)) target->SetPaddingTop(&value);
-            break;
-        case kCSSPropertyPaddingRight:
-            if (d->Get(value, 0)) target->SetPaddingRight(&value);
-            break;
-        case kCSSPropertyPaddingBottom:
-            if (d->Get(value, 0)) target->SetPaddingBottom(&value);
-            break;
-        case kCSSPropertyPaddingLeft:
-            if (d->Get(value, 0)) target->SetPaddingLeft(&value);
-            break;
-        case kCSSPropertyOutlineWidth:
-            if (d->Get(value, 0)) target->SetOutlineWidth(&value);
-            break;
-        case kCSSPropertyTextIndent:
-            if (d->Get(value, 0)) target->SetTextIndent(&value);
-            break;
-        case kCSSPropertyBorderTopWidth:
-            if (d->Get(value, 0)) target->SetBorderWidthTop(&value);
-            break;
-        case kCSSPropertyBorderRightWidth:
-            if (d->Get(value, 0)) target->SetBorderWidthRight(&value);
-            break;
-        case kCSSPropertyBorderBottomWidth:
-            if (d->Get(value, 0)) target->SetBorderWidthBottom(&value);
-            break;
-        case kCSSPropertyBorderLeftWidth:
-            if (d->Get(value, 0)) target->SetBorderWidthLeft(&value);
-            break;
-        case kCSSPropertyBackgroundPosition:
-        case kCSSPropertyBorderSpacing: {
-            CSS2Unit second;
-            if (!d->Get(value, 0)) break;
-            if (!d->Get(second, 1)) second = value;
-            if (property == kCSSPropertyBorderSpacing)
-                target->SetBorderSpacing(&value, &second);
-            else
-                target->SetBackgroundPosition(&value, &second);
-            break;
-        }
-        case kCSSPropertyVerticalAlign: {
-            CSS2Length length;
-            if (d->Get(length, 0)) target->SetVAlign(&length);
-            break;
-        }
-        case kCSSPropertyClip: {
-            CSS2Rect rect;
-            if (d->Get(rect, 0)) target->SetClip(&rect);
-            break;
-        }
-        case kCSSPropertyBackgroundImage:
-        case kCSSPropertyListStyleImage: {
-            const char* url = nullptr;
-            const bool read = d->Get(&url, 0) || (Keyword(d, k) && k == kCSSValueNone);
-            if (!read) break;
-            if (property == kCSSPropertyBackgroundImage)
-                target->SetBackgroundImage(url);
-            else
-                target->SetListStyleImage(url);
-            break;
-        }
-
-        // Colours, honoured for the page only with its colours on.
-        case kCSSPropertyColor:
-            if (colors && d->Get(color, 0)) target->SetColor(&color);
-            break;
-        case kCSSPropertyBorderTopColor:
-            if (colors && d->Get(color, 0)) target->SetBorderColorTop(&color);
-            break;
-        case kCSSPropertyBorderRightColor:
-            if (colors && d->Get(color, 0)) target->SetBorderColorRight(&color);
-            break;
-        case kCSSPropertyBorderBottomColor:
-            if (colors && d->Get(color, 0)) target->SetBorderColorBottom(&color);
-            break;
-        case kCSSPropertyBorderLeftColor:
-            if (colors && d->Get(color, 0)) target->SetBorderColorLeft(&color);
-            break;
-        case kCSSPropertyBackgroundColor:
-            if (colors && d->Get(color, 0)) target->SetBackgroundColor(&color);
-            break;
-        case kCSSPropertyBorderTopColors:
-        case kCSSPropertyBorderRightColors:
-        case kCSSPropertyBorderBottomColors:
-        case kCSSPropertyBorderLeftColors: {
-            if (!colors) break;
-            ColorList list;
-            for (short i = 0; i < d->GetValueCount(); ++i)
-                if (d->Get(color, i)) list.push_back(color);
-            if (property == kCSSPropertyBorderTopColors)
-                target->SetBorderColorsTop(&list);
-            else if (property == kCSSPropertyBorderRightColors)
-                target->SetBorderColorsRight(&list);
-            else if (property == kCSSPropertyBorderBottomColors)
-                target->SetBorderColorsBottom(&list);
-            else
-                target->SetBorderColorsLeft(&list);
-            break;
-        }
-        case kCSSPropertyOutlineColor:
-            if (!d->Get(color, 0)) break;
-            if (!colors) {
-                const RGBColor& text = Preferences::sHTMLTextCol;
-                color = CSS2Color{0, text.red, text.green, text.blue};
-            }
-            target->SetOutlineColor(&color);
-            break;
-
-        // Fonts.
-        case kCSSPropertyFontFamily: {
-            if (!fonts) break;
-            FontFamilyList family;
-            bool any = false;
-            for (short i = 0; i < d->GetValueCount(); ++i) {
-                const UniChar* name = nullptr;
-                CSSValueID generic;
-                if (d->Get(&name, i) && name) {
-                    family.names.push_back(MakeCSSText(name, UnicodeText::UniCharStringLength(name)));
-                    any = true;
-                } else if (d->Get(generic, i)) {
-                    if (family.generic == kCSSValueBlank) family.generic = generic;
-                    any = true;
-                }
-            }
-            target->SetFontFamily(any ? &family : nullptr);
-            break;
-        }
-        case kCSSPropertyFontSize: {
-            CSS2Length size;
-            if (fontSizes && d->Get(size, 0)) target->SetFontSize(&size);
-            break;
-        }
-        case kCSSPropertyLineHeight: {
-            if (fontSizes) {
-                if (d->Get(value, 0)) {
-                    target->SetLineHeight(&value);
-                    break;
-                }
-                if (!Keyword(d, k) || k != kCSSValueNormal) break;
-            }
-            if (Keyword(d, k) && k == kCSSValueNormal) {
-                const CSS2Unit normal{1.12f, kCSSUnitNormal};
-                target->SetLineHeight(&normal);
-            } else if (Node* node = parent ? parent->GetNode() : nullptr) {
-                // The page's line height while its font sizes are off: the parent's, in pixels.
-                const CSS2Unit pixels{node->GetLineHeight(), kCSSUnitPixels};
-                target->SetLineHeight(&pixels);
-            }
-            break;
-        }
-        case kCSSPropertyTextDecoration: {
-            int16_t bits = 0;
-            bool read = false;
-            for (short i = 0; i < d->GetValueCount(); ++i) {
-                if (!d->Get(k, i)) continue;
-                read = true;
-                if (k == kCSSValueBlink)
-                    bits |= kDecorationBlink;
-                else if (k == kCSSValueUnderline)
-                    bits |= kDecorationUnderline;
-                else if (k == kCSSValueLineThrough)
-                    bits |= kDecorationLineThrough;
-                else if (k == kCSSValueOverline)
-                    bits |= kDecorationOverline;
-            }
-            if (read) target->SetTextDecoration(bits);
-            break;
-        }
-
-        // Generated content.
-        case kCSSPropertyContent: {
-            ContentList list;
-            for (short i = 0; i < d->GetValueCount(); ++i)
-                if (const CSSValue* v = d->GetValue(i); v && v->kind != kCSSTypeNone) list.push_back(*v);
-            target->SetContent(list.empty() ? nullptr : &list);
-            break;
-        }
-        case kCSSPropertyCounterIncrement:
-        case kCSSPropertyCounterReset: {
-            const CounterList list = ReadCounters(d, property == kCSSPropertyCounterIncrement ? 1 : 0);
-            const CounterList* stored = list.empty() ? nullptr : &list;
-            if (property == kCSSPropertyCounterIncrement)
-                target->SetCounterIncrement(stored);
-            else
-                target->SetCounterReset(stored);
-            break;
-        }
-        case kCSSPropertyQuotes: {
-            QuotesList quotes;
-            if (Keyword(d, k) && k == kCSSValueNone) {
-                quotes = {MakeCSSText(""), MakeCSSText("")};
-            } else {
-                for (short i = 0; i < d->GetValueCount(); ++i) {
-                    const UniChar* text = nullptr;
-                    if (d->Get(&text, i) && text)
-                        quotes.push_back(MakeCSSText(text, UnicodeText::UniCharStringLength(text)));
-                }
-            }
-            if (!quotes.empty()) target->SetQuotes(&quotes);
-            break;
-        }
-        case kCSSPropertyTextShadow: {
-            TextShadowList shadows;
-            bool cleared = false;
-            TextShadow shadow{
-                {0, kCSSUnitPixels}, {0, kCSSUnitPixels}, {1, kCSSUnitPixels}, {kCSSValueCurrentColor, 0, 0, 0}};
-            int lengths = 0;
-            auto finish = [&] {
-                if (lengths) shadows.push_back(shadow);
-                shadow = TextShadow{
-                    {0, kCSSUnitPixels}, {0, kCSSUnitPixels}, {1, kCSSUnitPixels}, {kCSSValueCurrentColor, 0, 0, 0}};
-                lengths = 0;
-            };
-            for (short i = 0; i < d->GetValueCount() && !cleared; ++i) {
-                const CSSTypeID type = d->GetType(i);
-                if (type == kCSSTypeComma) {
-                    finish();
-                } else if (d->Get(value, i)) {
-                    CSS2Unit* slots[] = {&shadow.x, &shadow.y, &shadow.blur};
-                    if (lengths >= 3)
-                        cleared = true;
-                    else
-                        *slots[lengths++] = value;
-                } else if (d->Get(color, i)) {
-                    shadow.color = color;
-                } else if (Keyword(d, k) && k == kCSSValueNone) {
-                    cleared = true;
-                }
-            }
-            if (!cleared) finish();
-            target->SetTextShadow(cleared || shadows.empty() ? nullptr : &shadows);
-            break;
-        }
-        default: break;  // aural and paged properties, and shorthands, never reach a style
-    }
+    row->apply(Declared{d, target, parent, builtIn, builtIn || display.mUsePageColors, builtIn || display.mUsePageFonts,
+                        builtIn || display.mUsePageFontSizes});
 }
