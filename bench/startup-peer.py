@@ -46,6 +46,13 @@ def window_shown(window_class):
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
+def processor_seconds(pid):
+    # User and system time of all the program's threads so far (/proc's stat, in clock ticks).
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def time_to_window(argv, window_class, extra_env):
     start = time.monotonic()
     program = subprocess.Popen(argv, env=dict(env, **extra_env), stdout=subprocess.DEVNULL,
@@ -58,13 +65,14 @@ def time_to_window(argv, window_class, extra_env):
             sys.exit(f"startup-peer: no {window_class} window within a minute")
         time.sleep(0.002)
     elapsed = time.monotonic() - start
+    processor = processor_seconds(program.pid)
     program.terminate()
     try:
         program.wait(timeout=10)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
-    return elapsed
+    return elapsed, processor
 
 
 def profile_env(home_var, home):
@@ -94,8 +102,12 @@ finally:
     for home in homes:
         shutil.rmtree(home, ignore_errors=True)
 
-tolm_cold, dillo_cold = statistics.median(cold["tolm"]), statistics.median(cold["dillo"])
-tolm_warm, dillo_warm = statistics.median(warm["tolm"]), statistics.median(warm["dillo"])
-print(f"start-up to the first window (medians of {runs} starts each)")
-print(f"  cold: tolm {tolm_cold * 1000:7.1f} ms   dillo {dillo_cold * 1000:7.1f} ms   ratio {tolm_cold / dillo_cold:.2f}")
-print(f"  warm: tolm {tolm_warm * 1000:7.1f} ms   dillo {dillo_warm * 1000:7.1f} ms   ratio {tolm_warm / dillo_warm:.2f}")
+print(f"start-up to the first window (medians of {runs} starts each; processor time of all threads until then,"
+      " less moved by the machine's load, beside it)")
+for label, starts in (("cold", cold), ("warm", warm)):
+    tolm_s, dillo_s = (statistics.median(t[0] for t in starts[n]) for n in ("tolm", "dillo"))
+    tolm_cpu, dillo_cpu = (statistics.median(t[1] for t in starts[n]) for n in ("tolm", "dillo"))
+    print(f"  {label}: tolm {tolm_s * 1000:7.1f} ms   dillo {dillo_s * 1000:7.1f} ms   ratio {tolm_s / dillo_s:.2f}"
+          f"   (processor: {tolm_cpu * 1000:.0f} ms against {dillo_cpu * 1000:.0f} ms,"
+          f" {tolm_cpu / max(dillo_cpu, 0.001):.2f})")
+    print(f"  aim, a {label} start within 2x Dillo's: {'met' if tolm_s <= 2 * dillo_s else 'not met'}")
