@@ -30,7 +30,7 @@ for tool in ("Xvfb", "xdotool", "dillo", "import"):
     if not shutil.which(tool):
         sys.exit(f"table-page-peer: {tool} is missing (apt-get install xvfb xdotool dillo imagemagick)")
 if not os.access(bench, os.X_OK):
-    sys.exit(f"table-page-peer: {bench} is not built")
+    sys.exit(f"table-page-peer: no {bench}: build first (scripts/build)")
 
 source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ours_env = dict(os.environ)
