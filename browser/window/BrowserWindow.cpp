@@ -303,7 +303,7 @@ void BrowserWindow::InitStdLinksToolbar() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
     if (buttons.empty() || !document) return;
-    for (const Document::PageLink& link : document->GetStdLinks()) {
+    for (const PageLink& link : document->GetStdLinks()) {
         const SInt16 kind = StdLinkKind(link.relation);
         for (StdLinkButton* button : buttons)
             if (button->GetPaneID() == StdLinkButton::kAllLinksButton ||

@@ -120,7 +120,7 @@ void BrowserWindow::OpenBlockedPopup() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
     if (!document) return;
-    std::vector<Document::PageMenuItem> popups;
+    std::vector<PageMenuItem> popups;
     document->GetBlockedPopups(popups);
     if (popups.empty()) return;
     // The site: the page's address with its path replaced by "/".
@@ -135,14 +135,14 @@ void BrowserWindow::OpenBlockedPopup() {
     AddStatusMenuItem(menu, StatusBarString(kStatusAllowPopups), !allowed);
     AddStatusMenuItem(menu, "-", false);
     AddStatusMenuItem(menu, StatusBarString(kStatusPopupsHeading), false);
-    for (const Document::PageMenuItem& popup : popups) AddStatusMenuItem(menu, popup.label, true);
+    for (const PageMenuItem& popup : popups) AddStatusMenuItem(menu, popup.label, true);
     const SInt16 chosen = PopUpStatusMenu(menu);
     if (chosen == 1) {
         script.mOpenWindows = 1;
         script.mOpenPopups = 1;
         (void)GlobalFilterManager::AddToDefaultConfig(siteText.c_str(), script, 1);
     } else if (chosen >= 4 && size_t(chosen - 3) <= popups.size()) {
-        const Document::PageMenuItem& popup = popups[size_t(chosen - 4)];
+        const PageMenuItem& popup = popups[size_t(chosen - 4)];
         if (popup.document) popup.document->OpenBlockedPopup(popup.index);
     }
     GlobalFilterManager::FreePreferences(script);
@@ -152,11 +152,11 @@ void BrowserWindow::OpenRSSFeed() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
     if (!document) return;
-    std::vector<Document::PageMenuItem> feeds;
+    std::vector<PageMenuItem> feeds;
     document->GetRSSFeeds(feeds);
     if (feeds.empty()) return;
     LMenu menu(kStatusMenu, " ");
-    for (const Document::PageMenuItem& feed : feeds) AddStatusMenuItem(menu, feed.label, true);
+    for (const PageMenuItem& feed : feeds) AddStatusMenuItem(menu, feed.label, true);
     // The keys held as the menu opened, and those held as it closed: Shift then still asks
     // for a new window.
     const UInt16 before = DisplayEventSource::GetKeyModifiers();
@@ -166,6 +166,6 @@ void BrowserWindow::OpenRSSFeed() {
     const UInt16 held = (before & (cmdKey | optionKey)) == (cmdKey | optionKey) ? before : UInt16(before | after);
     bool newWindow = false, inBack = false, asTab = false;
     WindowTools::GetDestination(held, newWindow, inBack, asTab);
-    const Document::PageMenuItem& feed = feeds[size_t(chosen - 1)];
+    const PageMenuItem& feed = feeds[size_t(chosen - 1)];
     if (feed.document) feed.document->OpenRSSFeed(feed.index, newWindow, asTab, inBack);
 }

@@ -478,7 +478,7 @@ void Document::DeleteTree() {
     mPartialLayouts.reset();
     mCellLoads.clear();
     mObjectContentTypes.clear();
-    for (ExternalFile& file : mExternalFiles) file.node = nullptr;
+    for (PageExternalFile& file : mExternalFiles) file.node = nullptr;
     // The node lists go before the nodes: each deleted node would otherwise be looked for in
     // its lists, a walk of the list for every listed node of a big page.
     mNodeLists.clear();
@@ -536,7 +536,7 @@ void Document::ForgetNode(Node* node) {
     mFloats.ForgetNode(node);
     mCellLoads.erase(node);
     if (mPartialLayouts) std::erase(*mPartialLayouts, node);  // an emptied list lays out the whole page
-    for (ExternalFile& file : mExternalFiles) {
+    for (PageExternalFile& file : mExternalFiles) {
         if (file.node == node) file.node = nullptr;
     }
 }

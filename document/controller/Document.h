@@ -15,13 +15,16 @@
 // Its page view hears what it broadcasts (40000-40009, 40056-40058); the view, the browser
 // windows, the history and the script engine are reached through DocumentServices.h.
 
+#include "document/controller/DocumentFlags.h"
 #include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentRecords.h"
 #include "document/controller/DocumentScripting.h"
+#include "document/controller/DocumentTypes.h"
+#include "document/controller/PageMenus.h"
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/style/DisplayProperties.h"
 #include "document/style/CascadeDocument.h"
-#include "document/tree/NodeRef.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/ParserDocument.h"
@@ -62,37 +65,6 @@ class UnicodeText;
 class StringList;
 class Prefetch;
 struct DownloadAcceptQuery;
-
-// The page's UTF-16 texts are kept as std::u16string; the tree and the style engine speak
-// UniChar, the same 16-bit units.
-inline const UniChar* AsUniChar(const std::u16string& text) { return reinterpret_cast<const UniChar*>(text.c_str()); }
-inline std::u16string ToU16String(const UniChar* text) {
-    return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-}
-
-// How a page was asked for.
-enum OpenDocSource : SInt8 {
-    kOpenDocNoReferrer = 0,  // typed, dropped, or clicked outside the page
-    kOpenDocFromPage = 1,    // a link, a script, a refresh, a delayed open
-    kOpenDocFormSubmit = 2,
-    kOpenDocHistoryMove = 3,  // back or forward
-};
-
-// Ranks of the sources that set a page's content type and charset: a stored positive rank
-// refuses values of the same or a lower rank.
-enum : SInt8 {
-    kRankGenerated = 0,  // a page the program generated
-    kRankDocument = 1,   // the page itself: a meta element, the sniffer, document.open's type
-    kRankHeader = 2,     // the server's header
-    kRankScript = 3,     // a script setting document.charset
-};
-
-// Reload modes of an open.
-enum : SInt8 { kReloadNone = 0, kReloadNormal = 1, kReloadFromServer = 2, kReloadScriptOpen = 10 };
-
-// The kind of an external file: an object's content-type probe, a script, or (any other
-// value) a style sheet's media mask.
-enum : UInt16 { kExternalObjectType = 65533, kExternalScript = 65535 };
 
 class Document : public TreeDocument,
                  public ParserDocument,
@@ -702,12 +674,6 @@ public:
     // Scrolls a hit selected in a layout into view: the scrolling element around it, else the page.
     void ShowHit(TextLayoutObject& layout);
 
-    struct PageLink {
-        int16_t relation = 0;
-        std::string url;
-        std::u16string name;
-        int8_t direction = 0;
-    };
     // The site icon: the URL asked for (empty while none), the image-cache handle once the
     // icon has loaded (null before, or when it failed), and the user the cache draws it for.
     const std::string& GetFavIconURL() const { return mFavIconURL; }
@@ -716,14 +682,7 @@ public:
     const std::vector<PageLink>& GetFeeds() const { return mFeeds; }
     const std::vector<PageLink>& GetStdLinks() const { return mStdLinks; }
 
-    // Pop-up windows the pop-up blocker refused for this page (DocumentPopups.cpp), offered
-    // to the user until the page goes; one entry per URL and name.
-    struct BlockedPopup {
-        std::string url;
-        std::string name;      // UTF-8
-        std::string features;  // the window.open features text
-        std::string label;     // the URL's host, then the name in brackets
-    };
+    // Pop-ups the blocker refused for this page (DocumentPopups.cpp).
     // Records a refused request (nothing without a URL, or when it is recorded already) and
     // tells the page view (40057).
     void AddBlockedPopup(const char* url, const UniChar* name, const char* features);
@@ -734,13 +693,6 @@ public:
     // Opens pop-up n (1-based) now, past the blocker, and forgets it.
     void OpenBlockedPopup(int index);
 
-    // One item of the blocked pop-up and feed menus: the document that holds it, its 1-based
-    // number there and its label (UTF-8).
-    struct PageMenuItem {
-        Document* document = nullptr;
-        int index = 0;
-        std::string label;
-    };
     // The refused pop-ups of this document, then of its frames in order.
     void GetBlockedPopups(std::vector<PageMenuItem>& ioItems);
     // The feeds the page announces (link elements of a feed type), then its frames'.
@@ -795,60 +747,10 @@ public:
 
 private:
     // Single-bit state.
-    enum : UInt32 {
-        kAlive = 1u << 0,
-        kBeingRemoved = 1u << 1,
-        kDeletableNow = 1u << 2,
-        kDeletionRequested = 1u << 3,
-        kActsAsTopLevel = 1u << 4,
-        kDetached = 1u << 5,
-        kPrinting = 1u << 6,
-        kKioskRootPage = 1u << 7,
-        kLoading = 1u << 8,
-        kParsing = 1u << 9,
-        kLoadComplete = 1u << 10,
-        kKeepDocumentID = 1u << 11,
-        kStoppedByUser = 1u << 12,
-        kUserChosenEncoding = 1u << 13,
-        kCharsetKnown = 1u << 14,
-        kSecure = 1u << 15,
-        kURLSetForLoad = 1u << 16,
-        kFileStarted = 1u << 17,
-        kDownloadHoldsCount = 1u << 18,
-        kDataArrived = 1u << 19,
-        kRequestCancelled = 1u << 20,
-        kBuildingInternalPage = 1u << 21,
-        kStoppingForNewLoad = 1u << 22,
-        kCSSReflowPending = 1u << 23,
-        kHeadComplete = 1u << 24,
-        kUserChoseStyleSheet = 1u << 25,
-        kXHTMLDocument = 1u << 26,
-        kStrict = 1u << 27,
-        kServedAsXHTML = 1u << 28,
-        kBodySeen = 1u << 29,
-        kSuspendedByLoader = 1u << 30,
-        kHistoryMove = 1u << 31,
-    };
+    using enum DocumentFlags::Flag;
     void SetFlag(UInt32 flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
     void UpdateDoctypeLevel() { SetDoctypeLevel((mFlags & kStrict) ? mDoctypeKind : std::min<long>(mDoctypeKind, 3)); }
     bool IsTopLevel() const { return mParent == nullptr || (mFlags & kActsAsTopLevel); }
-
-    // One style sheet, script or object type being fetched for the page.
-    struct ExternalFile {
-        std::unique_ptr<ExternalFileLoader> loader;
-        LStream* data = nullptr;  // owned by the loader, which lives until the batch is applied
-        UInt16 kind = 0;
-        std::string contentType;
-        std::string url;
-        std::string referrer;
-        std::string charset;
-        Node* node = nullptr;               // the element that asked; null: none
-        CSS2Parser* ownerParser = nullptr;  // an imported sheet's importing parser
-        UInt8 disabled = 0;
-        std::u16string title;
-        bool arrived = false;
-        bool failed = false;
-    };
 
     void Initialize();
     void ResetPageColors();
@@ -875,13 +777,8 @@ private:
     static bool PluginClaimsName(CURL* url);
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();
-    void DeliverScript(ExternalFile& record);
+    void DeliverScript(PageExternalFile& record);
     // Deferred script files of the page, fetched once the parse has ended (in their order).
-    struct DeferredScript {
-        NodeRef element;
-        std::string url;
-        std::string charset;
-    };
     void LoadDeferredScripts();
     void ClearStyleSheets();
     void FollowImports(long parentIndex, const std::function<void(StyleSheet&)>& change);
@@ -916,12 +813,7 @@ private:
     std::unique_ptr<FSSpec> mWebArchive;
     SInt64 mLastModified = 0;
 
-    struct ScriptTimer {
-        uint32_t id;
-        UInt32 due;     // the tick it is due next
-        UInt32 period;  // ticks
-    };
-    std::vector<ScriptTimer> mScriptTimers;
+    std::vector<DocumentScriptTimer> mScriptTimers;
     bool mFastScriptTimer = false;
 
     PrefsDisplay mDisplay;
@@ -1019,10 +911,6 @@ private:
     std::map<DocumentNodeList, std::unordered_set<const Node*>> mNodeListMembers;
     // Image elements whose load the page counts until it ends (not owned; compared only).
     std::vector<const void*> mImageLoads;
-    struct DOMCacheEntry {
-        std::u16string name;
-        uint32_t tick;
-    };
     std::vector<DOMCacheEntry> mDOMCache;  // lookups that found nothing
     // The elements of the tree by id (node references, the first in document order), made by
     // one walk when a lookup needs it and forgotten with the lookup cache: a script asking
@@ -1037,9 +925,9 @@ private:
     std::map<Node*, std::string> mObjectContentTypes;
 
     // External files: the batch being fetched, and the URL texts of every one of the page.
-    std::vector<ExternalFile> mExternalFiles;
+    std::vector<PageExternalFile> mExternalFiles;
     long mExternalAnswers = 0;
-    std::vector<DeferredScript> mDeferredScripts;
+    std::vector<DeferredScriptFile> mDeferredScripts;
     std::vector<std::string> mExternalFileURLs;
     // The bytes of every style sheet and script of the page as they came, for saving it.
     std::unordered_map<std::string, std::string> mExternalFileBytes;

@@ -725,7 +725,7 @@ bool Document::ProcessExternalFileLoaderMessage(MessageT message, void* data) {
 void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node, CSS2Parser* ownerParser,
                                 UInt8 disabled, const UniChar* title, bool asynchronous, const char* charset) {
     if (url == nullptr || *url == 0) return;
-    ExternalFile& file = mExternalFiles.emplace_back();
+    PageExternalFile& file = mExternalFiles.emplace_back();
     file.kind = kind;
     file.url = url;
     const char* page = GetPageURL();
@@ -744,7 +744,7 @@ void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 ki
 
 bool Document::ProcessExternalFile(const ExternalFileFinished& finished) {
     if (finished.index < 0 || size_t(finished.index) >= mExternalFiles.size()) return false;
-    ExternalFile& file = mExternalFiles[size_t(finished.index)];
+    PageExternalFile& file = mExternalFiles[size_t(finished.index)];
     if (file.arrived) return false;
     file.arrived = true;
     file.failed = finished.failed;
@@ -760,11 +760,11 @@ void Document::ApplyExternalFilesIfComplete() {
     if (mExternalFiles.empty() || mExternalAnswers < long(mExternalFiles.size())) return;
 
     // The whole batch is in: apply it in request order; new requests start a new batch.
-    std::vector<ExternalFile> batch = std::move(mExternalFiles);
+    std::vector<PageExternalFile> batch = std::move(mExternalFiles);
     mExternalFiles.clear();
     mExternalAnswers = 0;
     bool sheets = false;
-    for (ExternalFile& record : batch) {
+    for (PageExternalFile& record : batch) {
         if (record.kind != kExternalObjectType && record.data != nullptr && !record.failed) {
             // Kept as they came, for a page saved with its files.
             std::string& bytes = mExternalFileBytes[record.url];
@@ -787,7 +787,7 @@ void Document::ApplyExternalFilesIfComplete() {
     // Elements styled before the sheets came are styled again before the next layout.
     if (sheets && GetBodyNode() != nullptr) ReflowCSS(false);
     // The loaders are still delivering this answer: they go on the next tick.
-    for (ExternalFile& record : batch) {
+    for (PageExternalFile& record : batch) {
         if (record.loader != nullptr) {
             record.loader->RemoveListener(this);
             mDeletedLoaders.push_back(std::move(record.loader));
@@ -798,7 +798,7 @@ void Document::ApplyExternalFilesIfComplete() {
 
 // The text of an external script goes to its element, which runs it (a failed load, or one
 // that brought nothing, only ends the wait: the page goes on without it).
-void Document::DeliverScript(ExternalFile& record) {
+void Document::DeliverScript(PageExternalFile& record) {
     if (record.node == nullptr || !record.node->IsElement() || record.node->GetTag() != kTagScript) return;
     auto* script = static_cast<NodeScript*>(record.node);
     if (record.failed || record.data == nullptr) {
@@ -818,10 +818,10 @@ void Document::DeliverScript(ExternalFile& record) {
 
 void Document::RemoveExternalFileLoader() {
     mDeferredScripts.clear();
-    std::vector<ExternalFile> batch = std::move(mExternalFiles);
+    std::vector<PageExternalFile> batch = std::move(mExternalFiles);
     mExternalFiles.clear();
     mExternalAnswers = 0;
-    for (ExternalFile& record : batch) {
+    for (PageExternalFile& record : batch) {
         if (record.loader != nullptr) record.loader->RemoveListener(this);
     }
 }

@@ -72,9 +72,9 @@ void Document::AddJavaScript(const char* url, const char* charset, Node* element
 }
 
 void Document::LoadDeferredScripts() {
-    std::vector<DeferredScript> scripts = std::move(mDeferredScripts);
+    std::vector<DeferredScriptFile> scripts = std::move(mDeferredScripts);
     mDeferredScripts.clear();
-    for (const DeferredScript& script : scripts) {
+    for (const DeferredScriptFile& script : scripts) {
         Node* element = script.element.Resolve();
         if (element == nullptr) continue;
         LoadExternalFile(script.url.c_str(), nullptr, kExternalScript, element, nullptr, 0, nullptr, true,

@@ -18,15 +18,15 @@ constexpr UInt32 kFastTimerTicks = 4;
 void Document::AddScriptTimer(uint32_t id, uint32_t milliseconds) {
     // The engine's milliseconds in ticks, in 32-bit unsigned arithmetic as the engine sends them.
     const UInt32 period = UInt32(milliseconds * 60u / 1000u);
-    mScriptTimers.push_back(ScriptTimer{id, UInt32(TickCount()) + period, period});
+    mScriptTimers.push_back(DocumentScriptTimer{id, UInt32(TickCount()) + period, period});
     if (period <= kFastTimerTicks) mFastScriptTimer = true;
     StartIdling();
 }
 
 void Document::RemoveScriptTimer(uint32_t id) {
-    std::erase_if(mScriptTimers, [id](const ScriptTimer& timer) { return timer.id == id; });
+    std::erase_if(mScriptTimers, [id](const DocumentScriptTimer& timer) { return timer.id == id; });
     mFastScriptTimer = std::any_of(mScriptTimers.begin(), mScriptTimers.end(),
-                                   [](const ScriptTimer& timer) { return timer.period <= kFastTimerTicks; });
+                                   [](const DocumentScriptTimer& timer) { return timer.period <= kFastTimerTicks; });
     if (mScriptTimers.empty()) mScriptTimers.shrink_to_fit();
 }
 
@@ -41,7 +41,7 @@ bool Document::ExecuteScriptTimer(UInt32 now) {
     // Timers wait for the page's load and for any script of the page that runs.
     if (mScriptNesting != 0 || !(mFlags & kLoadComplete)) return true;
     auto due = std::find_if(mScriptTimers.begin(), mScriptTimers.end(),
-                            [now](const ScriptTimer& timer) { return SInt32(now - timer.due) >= 0; });
+                            [now](const DocumentScriptTimer& timer) { return SInt32(now - timer.due) >= 0; });
     if (due == mScriptTimers.end()) return true;
     // The next due time counts from now: a late timer is not run twice to catch up.
     due->due = now + due->period;

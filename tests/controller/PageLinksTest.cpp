@@ -33,17 +33,17 @@ TEST(PageLinks, TheLinksBarGetsEachLinkOnceWithoutCredentialsAndFeedsOncePerAddr
     Document& document = page.GetDocument();
 
     std::vector<std::string> links;
-    for (const Document::PageLink& link : document.GetStdLinks())
+    for (const PageLink& link : document.GetStdLinks())
         links.push_back(link.url + " " + UTF16ToUTF8(link.name) + " " + std::to_string(link.direction));
     EXPECT_EQ(links, (std::vector<std::string>{"http://example.org/dir/2.html Onward -1",
                                                "http://example.org/dir/2.html Also onward -1",
                                                "http://example.org/help.html Help -1"}));
 
-    std::vector<Document::PageMenuItem> feeds;
+    std::vector<PageMenuItem> feeds;
     ASSERT_TRUE(document.HasRSSFeeds());
     document.GetRSSFeeds(feeds);
     std::vector<std::string> listed;
-    for (const Document::PageMenuItem& feed : feeds) listed.push_back(std::to_string(feed.index) + " " + feed.label);
+    for (const PageMenuItem& feed : feeds) listed.push_back(std::to_string(feed.index) + " " + feed.label);
     // A feed with neither title nor relation to name it is listed by its address.
     EXPECT_EQ(listed, (std::vector<std::string>{"1 News", "2 http://example.org/dir/atom.xml"}));
 }
