@@ -24,7 +24,6 @@
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
-#include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/StoreFiles.h"
 #include "net/url/CURL.h"

@@ -7,7 +7,6 @@
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
-#include "document/controller/Document.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LEditField.h"

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/DocumentServices.h"
 #include "document/tree/forms/FormTextEdit.h"
