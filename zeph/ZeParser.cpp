@@ -128,12 +128,6 @@ ZeFunctionInfo* ZeTree::newFunction() {
 ZeParser::ZeParser(Zeph& engine, ZeTree& tree, bool report)
     : mEngine(engine), mTree(tree), mTokenizer(engine, &tree.diagnostics, report), mHoists(&tree.hoists) {}
 
-void ZeParser::clearCache() {
-    Cache().clear();
-    sCacheBytes = 0;
-    LastLarge() = LargeTree{};
-}
-
 void ZeParser::releaseLarge(const ZeTree* tree) {
     if (tree && LastLarge().tree.get() == tree) LastLarge() = LargeTree{};
 }

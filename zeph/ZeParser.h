@@ -35,8 +35,6 @@ public:
     // appending to names. False after parse error 9 or 28.
     static bool parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names);
 
-    static void clearCache();
-
     // Eval code that is one array literal, or one parenthesized literal, of data (strings,
     // numbers, true, false, null, arrays and objects of them, without holes), read straight
     // into the values its evaluation makes, without a tree. NotData when the text is

@@ -180,12 +180,6 @@ int32_t HeadlessDisplay::PresentCount(uint32_t window) const {
     return w ? w->presents : 0;
 }
 
-OSErr HeadlessDisplay::WriteWindowPNG(uint32_t window, const std::string& path) {
-    Window* w = Find(window);
-    if (!w) return paramErr;
-    return w->port->WritePNG(path);
-}
-
 bool HeadlessDisplay::ReadScreenPixels(uint32_t window, GrafPort& out) {
     Window* w = Find(window);
     if (!w) return false;

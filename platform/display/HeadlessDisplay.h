@@ -68,8 +68,6 @@ public:
     std::vector<uint32_t> WindowOrder() const;
     // How many times the window was presented since it was created.
     int32_t PresentCount(uint32_t window) const;
-    // Writes the window's pixels to a PNG file.
-    [[nodiscard]] OSErr WriteWindowPNG(uint32_t window, const std::string& path);
 
 private:
     struct Window;

@@ -95,5 +95,3 @@ void LPeriodical::DevoteTimeToIdlers(const EventRecord& inMacEvent) { Idlers().S
 void LPeriodical::DevoteTimeToRepeaters(const EventRecord& inMacEvent) { Repeaters().Serve(inMacEvent); }
 
 SInt32 LPeriodical::CountIdlers() { return Idlers().Count(); }
-
-SInt32 LPeriodical::CountRepeaters() { return Repeaters().Count(); }

@@ -29,5 +29,4 @@ public:
     static void DevoteTimeToRepeaters(const EventRecord& inMacEvent);
 
     static SInt32 CountIdlers();
-    static SInt32 CountRepeaters();
 };

@@ -350,8 +350,6 @@ bool LThread::IsSuspended() const {
     return record->mSuspended;
 }
 
-bool LThread::IsMainThread() const { return mRecord == nullptr; }
-
 UInt32 LThread::GetStackSize() const { return mRecord != nullptr ? mRecord->mStackSize : 0; }
 
 LThread* LThread::GetCurrentThread() {

@@ -55,7 +55,6 @@ public:
 
     bool IsCurrent() const;
     bool IsSuspended() const;
-    bool IsMainThread() const;
     UInt32 GetStackSize() const;
 
     // The running thread's object: the main thread's UMainThread, or null on the main thread

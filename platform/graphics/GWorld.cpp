@@ -251,22 +251,6 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
     }
 }
 
-void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
-    if (!src || !mask || !dst) return;
-    if (IsVectorPort(*dst)) {
-        CopyToVector(*src, mask, *dst, *srcRect, maskRect, *dstRect, srcCopy, nullptr, VectorMask::kHard);
-        return;
-    }
-    const Rect visible = VisibleBounds(*dst, *dstRect, nullptr);
-    ScaledSource scaled, scaledMask;
-    if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
-        !ScaleSource(*mask, *maskRect, *dstRect, visible, scaledMask))
-        return;
-    ForEachPixel(*dst, *dstRect, nullptr, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
-        if (((m >> 16) & 0xFF) < 128) d = s;
-    });
-}
-
 void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
                   const Rect* dstRect, int16_t, RgnHandle maskRgn) {
     if (!src || !mask || !dst) return;

@@ -27,9 +27,6 @@ void SetGWorld(CGrafPtr port);
 // source by its own alpha. The source and destination may be the same port.
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
 
-// Copies where the mask (a port whose pixels are black or white) is black.
-void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect);
-
 // Copies weighted by the mask's grey: black takes the source, white keeps the destination,
 // greys mix (the mask's red channel is the weight).
 void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,

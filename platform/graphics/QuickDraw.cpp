@@ -226,8 +226,6 @@ void SetOrigin(int32_t h, int32_t v) {
     if (gPort) gPort->SetOrigin(h, v);
 }
 
-void GetPortBounds(GrafPtr port, Rect* r) { *r = port ? port->PortRect() : Rect{}; }
-
 void ClipRect(const Rect* r) {
     if (gPort) gPort->clipRgn.SetRect(*r);
 }
@@ -244,12 +242,6 @@ void LocalToGlobal(Point* p) {
     if (!gPort) return;
     p->h -= gPort->PortRect().left;
     p->v -= gPort->PortRect().top;
-}
-
-void GlobalToLocal(Point* p) {
-    if (!gPort) return;
-    p->h += gPort->PortRect().left;
-    p->v += gPort->PortRect().top;
 }
 
 StClipRgnState::StClipRgnState() : mPort(gPort) {
@@ -289,14 +281,6 @@ void GetPenState(PenState* state) {
 
 void SetPenState(const PenState* state) {
     if (gPort) gPort->pen = *state;
-}
-
-void HidePen() {
-    if (gPort) --gPort->pnVis;
-}
-
-void ShowPen() {
-    if (gPort) ++gPort->pnVis;
 }
 
 void RGBForeColor(const RGBColor* color) {

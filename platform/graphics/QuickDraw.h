@@ -37,12 +37,10 @@ extern const Pattern kDarkGrayPattern;
 
 // Coordinates and clipping.
 void SetOrigin(int32_t h, int32_t v);
-void GetPortBounds(GrafPtr port, Rect* r);
 void ClipRect(const Rect* r);
 void SetClip(RgnHandle rgn);
 void GetClip(RgnHandle rgn);
 void LocalToGlobal(Point* p);  // relative to the port's surface top-left
-void GlobalToLocal(Point* p);
 
 // Saves the current port's clip region and restores it when leaving a scope.
 class StClipRgnState {
@@ -65,8 +63,6 @@ void PenMode(int16_t mode);
 void PenPat(const Pattern* pat);
 void GetPenState(PenState* state);
 void SetPenState(const PenState* state);
-void HidePen();
-void ShowPen();
 void RGBForeColor(const RGBColor* color);
 void RGBBackColor(const RGBColor* color);
 void GetForeColor(RGBColor* color);

@@ -313,7 +313,6 @@ Region SymmetricDifference(const Region& a, const Region& b) { return Region::Co
 
 RgnHandle NewRgn() { return new Region(); }
 void DisposeRgn(RgnHandle rgn) { delete rgn; }
-void CopyRgn(RgnHandle src, RgnHandle dst) { *dst = *src; }
 void SetEmptyRgn(RgnHandle rgn) { rgn->SetEmpty(); }
 void RectRgn(RgnHandle rgn, const Rect* r) { rgn->SetRect(*r); }
 void SetRectRgn(RgnHandle rgn, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -324,9 +323,7 @@ void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { *dst = Intersect(*a, *b)
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { *dst = Difference(*a, *b); }
 void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { *dst = SymmetricDifference(*a, *b); }
 void OffsetRgn(RgnHandle rgn, int32_t dh, int32_t dv) { rgn->Offset(dh, dv); }
-void InsetRgn(RgnHandle rgn, int32_t dh, int32_t dv) { rgn->Inset(dh, dv); }
 bool PtInRgn(Point p, RgnHandle rgn) { return rgn->Contains(p); }
-bool RectInRgn(const Rect* r, RgnHandle rgn) { return rgn->Intersects(*r); }
 bool EmptyRgn(RgnHandle rgn) { return rgn->IsEmpty(); }
 bool EqualRgn(RgnHandle a, RgnHandle b) { return *a == *b; }
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds) {
@@ -374,4 +371,3 @@ void UnionRect(const Rect* a, const Rect* b, Rect* dst) {
 }
 bool PtInRect(Point p, const Rect* r) { return p.v >= r->top && p.v < r->bottom && p.h >= r->left && p.h < r->right; }
 bool EmptyRect(const Rect* r) { return IsEmptyRect(*r); }
-bool EqualRect(const Rect* a, const Rect* b) { return *a == *b; }

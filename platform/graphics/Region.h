@@ -58,7 +58,6 @@ using RgnHandle = Region*;
 
 RgnHandle NewRgn();
 void DisposeRgn(RgnHandle rgn);
-void CopyRgn(RgnHandle src, RgnHandle dst);
 void SetEmptyRgn(RgnHandle rgn);
 void RectRgn(RgnHandle rgn, const Rect* r);
 void SetRectRgn(RgnHandle rgn, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -67,9 +66,7 @@ void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst);
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst);
 void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst);
 void OffsetRgn(RgnHandle rgn, int32_t dh, int32_t dv);
-void InsetRgn(RgnHandle rgn, int32_t dh, int32_t dv);
 bool PtInRgn(Point p, RgnHandle rgn);
-bool RectInRgn(const Rect* r, RgnHandle rgn);
 bool EmptyRgn(RgnHandle rgn);
 bool EqualRgn(RgnHandle a, RgnHandle b);
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds);
@@ -82,4 +79,3 @@ bool SectRect(const Rect* a, const Rect* b, Rect* dst);  // false (and dst empty
 void UnionRect(const Rect* a, const Rect* b, Rect* dst);
 bool PtInRect(Point p, const Rect* r);
 bool EmptyRect(const Rect* r);
-bool EqualRect(const Rect* a, const Rect* b);

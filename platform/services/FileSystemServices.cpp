@@ -57,12 +57,6 @@ OSErr GetNamedAttribute(const FSSpec& inFile, const char* inName, std::string& o
     return ioErr;
 }
 
-OSErr RemoveNamedAttribute(const FSSpec& inFile, const char* inName) {
-    if (removexattr(inFile.GetPath().c_str(), inName) != 0)
-        return errno == ENODATA || errno == ENOTSUP ? OSErr(fnfErr) : OSErrFromErrno(errno);
-    return noErr;
-}
-
 OSErr MoveItem(const FSSpec& inFrom, const FSSpec& inTo) {
     if (inFrom.IsEmpty() || inTo.IsEmpty()) return paramErr;
     // renameat2 refuses to replace in one step, with no window between a check and the move.

@@ -25,7 +25,6 @@ bool IsUserOwnedAndUnshared(const FSSpec& inItem, bool inFolder);
 // file system keeps none, setting answers the error and getting answers fnfErr.
 [[nodiscard]] OSErr SetNamedAttribute(const FSSpec& inFile, const char* inName, std::string_view inValue);
 [[nodiscard]] OSErr GetNamedAttribute(const FSSpec& inFile, const char* inName, std::string& outValue);
-[[nodiscard]] OSErr RemoveNamedAttribute(const FSSpec& inFile, const char* inName);
 
 // Moves a file or folder to another place by renaming; never replaces an existing item
 // (dupFNErr). Across file systems the rename is impossible and diffVolErr is answered, so the

@@ -77,8 +77,6 @@ StMemoryLimit::~StMemoryLimit() { sLargestBlock.store(mPrevious); }
 
 Handle NewHandle(Size inByteCount) { return MakeHandle(inByteCount, false); }
 
-Handle NewHandleClear(Size inByteCount) { return MakeHandle(inByteCount, true); }
-
 Handle TempNewHandle(Size inByteCount, OSErr* outResult) {
     Handle h = MakeHandle(inByteCount, false);
     if (outResult != nullptr) *outResult = sMemError;
@@ -170,23 +168,6 @@ Size GetPtrSize(Ptr inPtr) {
     std::memcpy(&size, inPtr - kPtrHeader, sizeof(size));
     sMemError = noErr;
     return size;
-}
-
-void SetPtrSize(Ptr inPtr, Size inNewSize) {
-    if (inPtr == nullptr || inNewSize < 0) {
-        sMemError = paramErr;
-        return;
-    }
-    if (inNewSize > GetPtrSize(inPtr)) {
-        sMemError = memFullErr;
-        return;
-    }
-    std::memcpy(inPtr - kPtrHeader, &inNewSize, sizeof(inNewSize));
-    sMemError = noErr;
-}
-
-void BlockMoveData(const void* inSource, void* inDest, Size inByteCount) {
-    if (inByteCount > 0) std::memmove(inDest, inSource, size_t(inByteCount));
 }
 
 OSErr MemError() { return sMemError; }

@@ -12,7 +12,6 @@
 #include "platform/toolbox/Types.h"
 
 Handle NewHandle(Size inByteCount);
-Handle NewHandleClear(Size inByteCount);
 // Scratch memory: the same heap here, reported through outResult as the toolbox does.
 Handle TempNewHandle(Size inByteCount, OSErr* outResult);
 void DisposeHandle(Handle inHandle);
@@ -33,10 +32,6 @@ Ptr NewPtr(Size inByteCount);
 Ptr NewPtrClear(Size inByteCount);
 void DisposePtr(Ptr inPtr);
 Size GetPtrSize(Ptr inPtr);
-// Blocks cannot grow in place here: answers memFullErr for any growth, as a full heap would.
-void SetPtrSize(Ptr inPtr, Size inNewSize);
-
-void BlockMoveData(const void* inSource, void* inDest, Size inByteCount);
 
 OSErr MemError();
 

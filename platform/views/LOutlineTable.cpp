@@ -52,15 +52,6 @@ void LOutlineTable::InsertCols(TableIndexT inHowMany, TableIndexT inAfterCol, SI
     AdjustImageSize(ERedraw::Yes);
 }
 
-void LOutlineTable::RemoveCols(TableIndexT inHowMany, TableIndexT inFromCol) {
-    if (inFromCol < 1 || inFromCol > CountCols()) return;
-    const TableIndexT n = std::min<TableIndexT>(inHowMany, CountCols() - inFromCol + 1);
-    mColWidths.erase(mColWidths.begin() + (inFromCol - 1), mColWidths.begin() + (inFromCol - 1 + n));
-    if (mSingleCol > CountCols()) UnselectAllCells();
-    PlaceHostedPanes();
-    AdjustImageSize(ERedraw::Yes);
-}
-
 void LOutlineTable::SetColWidth(SInt32 inWidth, TableIndexT inFrom, TableIndexT inTo) {
     for (TableIndexT c = std::max<TableIndexT>(1, inFrom); c <= inTo && c <= CountCols(); ++c)
         mColWidths[c - 1] = std::max<SInt32>(0, inWidth);
@@ -81,11 +72,6 @@ void LOutlineTable::SetRowHeight(SInt32 inHeight, TableIndexT inFrom, TableIndex
 
 SInt32 LOutlineTable::GetRowHeight(TableIndexT inRow) const {
     return inRow >= 1 && inRow <= CountRows() ? mRows[inRow - 1]->mRowHeight : 0;
-}
-
-void LOutlineTable::GetTableSize(TableIndexT& outRows, TableIndexT& outCols) const {
-    outRows = CountRows();
-    outCols = CountCols();
 }
 
 SInt32 LOutlineTable::RowTop(TableIndexT inRow) const {

@@ -64,7 +64,6 @@ public:
 
     // --- Columns and rows ---
     void InsertCols(TableIndexT inHowMany, TableIndexT inAfterCol, SInt32 inWidth);
-    void RemoveCols(TableIndexT inHowMany, TableIndexT inFromCol);
     // Sets the widths of columns inFrom..inTo and redraws.
     void SetColWidth(SInt32 inWidth, TableIndexT inFrom, TableIndexT inTo);
     SInt32 GetColWidth(TableIndexT inCol) const;
@@ -74,7 +73,6 @@ public:
     SInt32 GetRowHeight(TableIndexT inRow) const;
     TableIndexT CountRows() const { return TableIndexT(mRows.size()); }
     TableIndexT CountCols() const { return TableIndexT(mColWidths.size()); }
-    void GetTableSize(TableIndexT& outRows, TableIndexT& outCols) const;
     // The horizontal space of one level of depth, and the space before the text of a
     // first-level row (room for the disclosure triangle).
     void SetLevelIndent(SInt32 inPixels) { mLevelIndent = inPixels; }

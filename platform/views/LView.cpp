@@ -62,10 +62,6 @@ void LView::ResizeImageTo(SInt32 inWidth, SInt32 inHeight, ERedraw inRefresh) {
     RefreshIf(inRefresh);
 }
 
-void LView::ResizeImageBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
-    ResizeImageTo(mImageSize.width + inWidthDelta, mImageSize.height + inHeightDelta, inRefresh);
-}
-
 void LView::ScrollImageTo(SInt32 inLeftLocation, SInt32 inTopLocation, ERedraw inRefresh) {
     const SInt32 dh = inLeftLocation - mScrollPosition.h, dv = inTopLocation - mScrollPosition.v;
     if (dh == 0 && dv == 0) return;

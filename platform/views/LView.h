@@ -28,7 +28,6 @@ public:
     // --- Image and scrolling ---
     void GetImageSize(SDimension32& outSize) const { outSize = mImageSize; }
     virtual void ResizeImageTo(SInt32 inWidth, SInt32 inHeight, ERedraw inRefresh);
-    void ResizeImageBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh);
     // The image point at the frame's top-left.
     void GetScrollPosition(SPoint32& outPosition) const { outPosition = mScrollPosition; }
     // Scrolls so that image point (left, top) shows at the frame's top-left. With a refresh,

@@ -373,8 +373,6 @@ void URegistrar::RegisterClass(std::string_view inClassID, CreatorFunc inCreator
     Creators()[std::string(inClassID)] = inCreator;
 }
 
-bool URegistrar::IsRegistered(std::string_view inClassID) { return Creators().find(inClassID) != Creators().end(); }
-
 void URegistrar::RegisterAttachment(std::string_view inClassID, AttachmentCreatorFunc inCreator) {
     AttachmentCreators()[std::string(inClassID)] = inCreator;
 }

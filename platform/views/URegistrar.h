@@ -59,7 +59,6 @@ public:
     using CreatorFunc = LPane* (*)(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
 
     static void RegisterClass(std::string_view inClassID, CreatorFunc inCreator);
-    static bool IsRegistered(std::string_view inClassID);
     // Attachments a description lists under "attachments" are made for the object just
     // built (their host, which owns them) by the creator registered for their class id.
     using AttachmentCreatorFunc = LAttachment* (*)(const ViewData& inData, LPane& inHost);

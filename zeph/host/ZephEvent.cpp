@@ -345,14 +345,6 @@ void ZephEvents::putTargetMethods(Zeph& engine, ZephTypeObject* object) {
     }
 }
 
-bool ZephEvents::isHandlerName(const char* name) {
-    if (!name || name[0] != 'o' || name[1] != 'n' || !name[2]) return false;
-    for (const char* c = name + 2; *c; ++c) {
-        if (*c < 'a' || *c > 'z') return false;
-    }
-    return true;
-}
-
 ZephTypeObject* ZephEvents::handlerOf(ZephTypeObject* target, const char* name) {
     if (!target || !name) return nullptr;
     auto* eventTarget = target->isEventTarget() ? static_cast<ZephEventTarget*>(target) : nullptr;

@@ -152,7 +152,6 @@ void putTargetMethods(Zeph& engine, ZephTypeObject* object);
 // script assigns are the same ordinary property, named by the lower-case handler name. Host
 // objects that define their own properties (HTML element wrappers) leave these names alone
 // and read them through here.
-bool isHandlerName(const char* name);
 // The callable handler of that name, or null (a pending error while reading counts as none).
 ZephTypeObject* handlerOf(ZephTypeObject* target, const char* name);
 void setHandler(ZephTypeObject* target, const char* name, ZephValue handler);
