@@ -429,10 +429,10 @@ void LayoutBlock::CalcAutoHeight(const Pass& pass, TextLayoutObject* text, int32
     if (text) {
         height = text->GetContentHeight(true);
     } else if (const LayoutObject* last = Of(pass.lastSolid)) {
-        const int32_t bottom =
-            pass.bottomWithLast ? BorderBottom(last)
-                                : BorderBottom(last) + std::max(0, Collapsed(last->GetMarginBottomMaxPositive(),
-                                                                             last->GetMarginBottomMaxNegative()));
+        const int32_t bottom = pass.bottomWithLast
+                                   ? BorderBottom(last)
+                                   : BorderBottom(last) + std::max(0, Collapsed(last->GetMarginBottomMaxPositive(),
+                                                                                last->GetMarginBottomMaxNegative()));
         height = bottom - contentTop;
     }
     // Children at the end that margins collapse through: when those margins stay inside
@@ -455,8 +455,7 @@ void LayoutBlock::CalcAutoHeight(const Pass& pass, TextLayoutObject* text, int32
 
 void LayoutBlock::EncloseFloats(Pass& pass, int32_t contentTop) {
     if (!pass.document || !mNode->HasFlag(Node::kFlagHasFloats) || !EnclosesFloats(mNode)) return;
-    const int32_t bottom =
-        pass.document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, pass.floating, true);
+    const int32_t bottom = pass.document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, pass.floating, true);
     if (bottom > GetContentBottom()) SetContentHeight(bottom - contentTop);
     pass.bottomWithLast = false;
 }

@@ -25,7 +25,7 @@ struct LayoutBlock::Pass {
     Node* firstChild = nullptr;  // first and last in-flow children
     Node* lastChild = nullptr;
     bool clipsOverflow = false;
-    bool positioned = false;   // absolutely or fixedly
+    bool positioned = false;  // absolutely or fixedly
     bool floating = false;
     bool inlineBlock = false;  // a block inside a line
     LayoutDocument* document = nullptr;

@@ -847,15 +847,10 @@ bool CSS2Declaration::Finished() {
         case kCSSPropertyBorderLeftWidth: ok = CheckBorderWidths(true); break;
         case kCSSPropertyBorderColor:
             ColorKeywordsToColors();
-            if (!(mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword))
-                ok = ResolveShortcut(kCSSTypeColor);
+            if (!(mValues.size() == 1 && mValues[0].kind == kCSSTypeKeyword)) ok = ResolveShortcut(kCSSTypeColor);
             break;
-        case kCSSPropertyBorderStyle:
-            ok = ResolveShortcut(kCSSTypeKeyword);
-            break;
-        case kCSSPropertyBorderWidth:
-            ok = CheckBorderWidths(false) && ResolveShortcut(kCSSTypeLength);
-            break;
+        case kCSSPropertyBorderStyle: ok = ResolveShortcut(kCSSTypeKeyword); break;
+        case kCSSPropertyBorderWidth: ok = CheckBorderWidths(false) && ResolveShortcut(kCSSTypeLength); break;
         case kCSSPropertyBorderSpacing: ok = CheckNotNegative() && CheckPair(); break;
         case kCSSPropertySize: ok = CheckPair(); break;
         case kCSSPropertyWidth:
@@ -879,12 +874,8 @@ bool CSS2Declaration::Finished() {
         case kCSSPropertyCounterReset: ok = CheckCounter(); break;
         case kCSSPropertyFont: ok = ResolveFontShortcut(); break;
         case kCSSPropertyListStyle: ok = ResolveListShortcut(); break;
-        case kCSSPropertyMargin:
-            ok = ResolveShortcut(kCSSTypeNone);
-            break;
-        case kCSSPropertyPadding:
-            ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength);
-            break;
+        case kCSSPropertyMargin: ok = ResolveShortcut(kCSSTypeNone); break;
+        case kCSSPropertyPadding: ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength); break;
         case kCSSPropertyOutline:
             ColorKeywordsToColors();
             ok = CheckBorderWidths(false) && ResolveShortcut();

@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-using CSS2ParserText::IsHex;
-using CSS2ParserText::HexValue;
 using CSS2ParserText::EqualsNoCase;
+using CSS2ParserText::HexValue;
+using CSS2ParserText::IsHex;
 using CSS2ParserText::kKindError;
 
 namespace {

@@ -525,7 +525,10 @@ bool Node::IsRootElement(bool bodyToo) {
     return false;
 }
 
-bool Node::IsPositioned() const { return mLayout && (mLayout->mPosition == NodeLayoutBox::kPositionAbsolute || mLayout->mPosition == NodeLayoutBox::kPositionFixed); }
+bool Node::IsPositioned() const {
+    return mLayout && (mLayout->mPosition == NodeLayoutBox::kPositionAbsolute ||
+                       mLayout->mPosition == NodeLayoutBox::kPositionFixed);
+}
 bool Node::IsInlineBlock() const { return mLayout && mLayout->IsBlock() && mLayout->IsInline(); }
 bool Node::IsInlineTable() const { return mLayout && mLayout->IsTable() && mLayout->IsInline(); }
 

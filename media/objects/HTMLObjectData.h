@@ -74,12 +74,12 @@ private:
     Document* mDocument;  // the page holding the element; not owned; null for a detached tree
     int16_t mMarginWidth;
     int16_t mMarginHeight;
-    std::unique_ptr<NestedDocumentView> mView;  // the nested document's view; outlives it
+    std::unique_ptr<NestedDocumentView> mView;               // the nested document's view; outlives it
     std::unique_ptr<Document, FrameDocumentDeleter> mChild;  // null until the first load
-    std::unique_ptr<DocumentMouse> mMouse;      // the nested document's mouse handling
-    std::unique_ptr<ScrollingArea> mBars;       // listened to; goes before the document
-    Rect mBox{};                                // the content box at the last drawing
-    Rect mBarsBox{};                            // what the bars were last adjusted to
+    std::unique_ptr<DocumentMouse> mMouse;                   // the nested document's mouse handling
+    std::unique_ptr<ScrollingArea> mBars;                    // listened to; goes before the document
+    Rect mBox{};                                             // the content box at the last drawing
+    Rect mBarsBox{};                                         // what the bars were last adjusted to
     SInt32 mBarsPageWidth = -1;
     SInt32 mBarsPageHeight = -1;
     int32_t mLaidOutWidth = -1;  // the width the nested page was last laid out for

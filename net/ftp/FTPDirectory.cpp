@@ -19,7 +19,6 @@ constexpr size_t kNameWidth = 40;
 constexpr size_t kSizeWidth = 10;
 constexpr SInt64 kDay = 86400;
 
-
 // A run of digits at [inStart, inEnd) as a number; -1 when it is not all digits or empty.
 SInt64 Number(std::string_view inText) {
     if (inText.empty() || inText.size() > 18) return -1;
@@ -75,7 +74,8 @@ size_t UnixDateFieldEnd(std::string_view inLine, bool& outYear, size_t& outStart
             return end;
         }
         // A time: a blank, one or two hour digits, ":" and two minute digits.
-        if (end >= 5 && inLine[end - 3] == ':' && Number(inLine.substr(end - 2, 2)) >= 0 && IsAsciiDigit(inLine[end - 4])) {
+        if (end >= 5 && inLine[end - 3] == ':' && Number(inLine.substr(end - 2, 2)) >= 0 &&
+            IsAsciiDigit(inLine[end - 4])) {
             size_t start = end - 4;
             if (start > 0 && IsAsciiDigit(inLine[start - 1])) --start;
             if (start > 0 && IsSpaceOrTab(inLine[start - 1])) {

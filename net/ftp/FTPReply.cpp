@@ -9,7 +9,6 @@
 
 namespace {
 
-
 bool StartsWithCode(std::string_view inLine) {
     return inLine.size() >= 3 && IsAsciiDigit(inLine[0]) && IsAsciiDigit(inLine[1]) && IsAsciiDigit(inLine[2]);
 }

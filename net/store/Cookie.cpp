@@ -149,7 +149,6 @@ StoreFileGuard sCookiesGuard(kStoreNameCookies);
 
 // ---- Reading Set-Cookie values (RFC 6265) ----
 
-
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);

@@ -51,12 +51,12 @@ struct DisplayEvent {
     uint32_t window = 0;  // 0: no window
     Point where{};        // window content coordinates
     uint32_t modifiers = 0;
-    uint32_t when = 0;              // ticks
-    int32_t key = 0;                // key events: a character code or one of the kKey... codes
-    int32_t button = 1;             // mouse: 1 left, 2 middle, 3 right
-    int32_t clicks = 1;             // mouse down: 2 for a double click
-    int32_t width = 0, height = 0;  // Resized; wheel deltas in width (h) and height (v)
-    std::string text{};             // TextInput, drags
+    uint32_t when = 0;                // ticks
+    int32_t key = 0;                  // key events: a character code or one of the kKey... codes
+    int32_t button = 1;               // mouse: 1 left, 2 middle, 3 right
+    int32_t clicks = 1;               // mouse down: 2 for a double click
+    int32_t width = 0, height = 0;    // Resized; wheel deltas in width (h) and height (v)
+    std::string text{};               // TextInput, drags
     std::vector<std::string> uris{};  // drags: the URIs offered
 };
 

@@ -45,7 +45,8 @@ template <std::string (*Text)(COutlineTable*, TableIndexT, TableIndexT)>
 class TextItem : public COutlineItem {
 protected:
     void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
-        ioContents.outTextString = UTF8ToUTF16(Text(dynamic_cast<COutlineTable*>(mOutlineTable), inCell.row, inCell.col));
+        ioContents.outTextString =
+            UTF8ToUTF16(Text(dynamic_cast<COutlineTable*>(mOutlineTable), inCell.row, inCell.col));
         ioContents.outShowSelection = true;
     }
 };
@@ -114,8 +115,8 @@ public:
         mEditField->AddListener(this);
         mEditField->SetValueMessage(kSearchColumnBase[inCell.col] + MessageT(inCell.row));
     }
-    void SingleClick(const STableCell& inCell, const SMouseDownEvent& inMouseDown, const SOutlineDrawContents& inContents,
-                     bool inHitText) override {
+    void SingleClick(const STableCell& inCell, const SMouseDownEvent& inMouseDown,
+                     const SOutlineDrawContents& inContents, bool inHitText) override {
         auto* table = dynamic_cast<COutlineTable*>(mOutlineTable);
         if (table && table->ManySelected()) return;
         CEditableOutlineItem::SingleClick(inCell, inMouseDown, inContents, inHitText);
@@ -185,7 +186,8 @@ LPane* MakePrefsTable(const ViewData& inData, LView* inSuperView, LCommander* in
                       std::initializer_list<SInt32> inWidths) {
     Table* table;
     if constexpr (std::is_same_v<Table, CPathsTable>)
-        table = new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, inCommander);
+        table =
+            new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, inCommander);
     else
         table = new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
                           inCommander, false);
@@ -228,8 +230,10 @@ void StoreSearchEngineCell(UInt16 inEngine, TableIndexT inColumn, const std::str
     switch (inColumn) {
         case 1:
             if (hasShortcut) {
-                if (letter) engine.name[1] = inText[0];
-                else engine.name.erase(0, 3);
+                if (letter)
+                    engine.name[1] = inText[0];
+                else
+                    engine.name.erase(0, 3);
             } else if (letter) {
                 engine.name = "[" + std::string(1, inText[0]) + "]" + engine.name.substr(0, 250);
             }
@@ -311,7 +315,9 @@ void CAuthTable::ShowInfo(LCommander* inSuper) {
         outText[0] = UInt8(length);
         std::memcpy(outText + 1, inText.data(), length);
     };
-    auto fromPString = [](const unsigned char* inText) { return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]); };
+    auto fromPString = [](const unsigned char* inText) {
+        return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]);
+    };
     for (TableIndexT row = 1; row <= CountRows(); ++row) {
         if (!RowIsSelected(row)) continue;
         std::string host, user, password, realm, scheme;

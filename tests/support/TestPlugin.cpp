@@ -56,7 +56,7 @@ void Log(const std::string& inLine) {
 struct StreamData {
     uint64_t bytes = 0;
     uint32_t checksum = 2166136261u;  // FNV-1a of the bytes counted
-    std::string head;  // the first bytes, for the colour
+    std::string head;                 // the first bytes, for the colour
 };
 
 Instance* Of(NPP inInstance) { return inInstance ? static_cast<Instance*>(inInstance->pdata) : nullptr; }

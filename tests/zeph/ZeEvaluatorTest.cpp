@@ -311,7 +311,8 @@ TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch) {
         // String labels against strings built at run time, other kinds and a wrapper object.
         {"function f(x) { switch (x) { case '': return 'empty'; case 'abc': return 'abc'; case '\\u00e9': return 'e';"
          " case 1: return 'one'; case '1': return 'text'; default: return 'none'; } }"
-         " var s = 'a'; s += 'b'; s += 'c'; print(f(''), f(s), f('\\xe9'), f(1), f('1'), f(new String('abc')), f(), f('ABC'));",
+         " var s = 'a'; s += 'b'; s += 'c'; print(f(''), f(s), f('\\xe9'), f(1), f('1'), f(new String('abc')), f(), "
+         "f('ABC'));",
          "empty abc e one text none none none"},
         {"switch (1) { case 1: print('a'); break; case 2: print('b'); }", "a"},
         {"function f() { switch (1) { case 1: return 'r'; } } print(f());", "r"},

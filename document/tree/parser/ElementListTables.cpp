@@ -7,11 +7,10 @@
 
 namespace {
 
-#define TOLM_COMMON                                                                            \
-    kAttrId, kAttrClass, kAttrStyle, kAttrTitle, kAttrLang, kAttrDir, kAttrOncontextmenu,      \
-        kAttrOnclick, kAttrOndblclick, kAttrOnkeydown, kAttrOnkeypress, kAttrOnkeyup,          \
-        kAttrOnmousedown, kAttrOnmousemove, kAttrOnmouseout, kAttrOnmouseover, kAttrOnmouseup, \
-        kAttrOnreset, kAttrOnscroll, kAttrXmlns
+#define TOLM_COMMON                                                                                         \
+    kAttrId, kAttrClass, kAttrStyle, kAttrTitle, kAttrLang, kAttrDir, kAttrOncontextmenu, kAttrOnclick,     \
+        kAttrOndblclick, kAttrOnkeydown, kAttrOnkeypress, kAttrOnkeyup, kAttrOnmousedown, kAttrOnmousemove, \
+        kAttrOnmouseout, kAttrOnmouseover, kAttrOnmouseup, kAttrOnreset, kAttrOnscroll, kAttrXmlns
 #define TOLM_CORE kAttrId, kAttrClass, kAttrStyle, kAttrTitle
 
 #define TOLM_TAG(ident, name, dom, end, versions, deprecated, categories, children, ...) \
@@ -46,7 +45,7 @@ constexpr AllowedEntry kAllowedEntries[] = {
 constexpr HTMLAttributeRule kRules[] = {
 #define TOLM_ALLOWED(...)
 #define TOLM_RULE(attribute, tag, kind, separator, ...) \
-    {kAttr##attribute, int16_t(tag), kind, separator,                                                   \
+    {kAttr##attribute, int16_t(tag), kind, separator,   \
      kind == kAttrKindEnumerated ? TOLM_CAT(kRuleValues, __LINE__) : nullptr},
 #include "document/tree/parser/HTMLAttributeRules.def"
 #undef TOLM_ALLOWED
