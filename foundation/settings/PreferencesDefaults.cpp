@@ -168,7 +168,9 @@ void Preferences::SetMonoDefaults() {
 }
 
 void Preferences::SetToolbarColor(unsigned char) {
-    // The colour picker has no stand-in yet; a preset beyond the table changes nothing.
+    // The toolbar's tint is not built: no toolbar draws it and the colour commands do not ask
+    // for the colour picker, so the argument is not used and a preset beyond the table changes
+    // nothing.
     const size_t at = size_t(sToolbarColor) * 10;
     if (at + 9 > kTintPresets.size()) return;
     UInt16 channels[3];
