@@ -18,6 +18,7 @@
 #include "document/tree/NodeRef.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -261,10 +262,9 @@ void Document::SetTitle(const UniChar* text, long length) {
         length = 0;
     else if (length < 0)
         length = UnicodeText::UniCharStringLength(text);
-    auto isBlank = [](UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
     long start = 0, end = length;
-    while (start < end && isBlank(text[start])) ++start;
-    while (end > start && isBlank(text[end - 1])) --end;
+    while (start < end && IsHTMLSpace(text[start])) ++start;
+    while (end > start && IsHTMLSpace(text[end - 1])) --end;
     mTitle.assign(reinterpret_cast<const char16_t*>(text) + start, reinterpret_cast<const char16_t*>(text) + end);
     for (char16_t& c : mTitle) {
         if (c == '\r' || c == '\n') c = ' ';

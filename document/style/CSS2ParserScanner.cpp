@@ -6,6 +6,7 @@
 #include "document/style/CSS2ParserText.h"
 #include "document/style/StyleDocument.h"
 #include "document/style/StyleURL.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 
@@ -20,7 +21,7 @@ using CSS2ParserText::Lower;
 
 bool CSS2Parser::IsWhite(long pos) const {
     const UniChar c = At(pos);
-    return pos < mLength && (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ');
+    return pos < mLength && IsHTMLSpace(c);
 }
 
 bool CSS2Parser::StartsIdentifier(long pos) const {

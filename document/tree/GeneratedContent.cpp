@@ -22,6 +22,7 @@
 #include "document/tree/TreeLayout.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Counter.h"
 #include "foundation/UnicodeText.h"
 
@@ -551,8 +552,7 @@ bool MakeFloatingFirstLetter(NodeElement* element) {
     const int32_t length = int32_t(std::min<long>(text->GetLength(), INT32_MAX));
     const int32_t end = GetTreeLayout().GetFirstLetter(text->GetText(), length);
     int32_t start = 0;
-    const auto white = [](UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (start < end && white(text->GetText()[start])) ++start;
+    while (start < end && IsHTMLSpace(text->GetText()[start])) ++start;
     if (end <= start) return false;
     return CreateFirstLetterBox(element, letterStyle, text, text->GetText() + start, end - start) != nullptr;
 }

@@ -14,6 +14,7 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
 #include "document/tree/parser/ElementList.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/MIMEType.h"
@@ -295,12 +296,11 @@ void NodeBase::GetHTMLLayoutProperties() {
 // ---- title ----
 
 std::vector<UniChar> NodeTitle::CollapseWhiteSpace(const UniChar* text, long length) {
-    auto space = [](UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
     std::vector<UniChar> out;
     long i = 0;
-    while (i < length && space(text[i])) ++i;
+    while (i < length && IsHTMLSpace(text[i])) ++i;
     for (; i < length; ++i) {
-        if (space(text[i]) && !out.empty() && space(out.back())) continue;
+        if (IsHTMLSpace(text[i]) && !out.empty() && IsHTMLSpace(out.back())) continue;
         out.push_back(text[i]);
     }
     out.push_back(0);
