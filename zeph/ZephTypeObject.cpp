@@ -406,7 +406,9 @@ bool ZephTypeObject::addProperty(ZephProperty* record) {
         mOldest = record;
     mNewest = record;
     ++mCount;
-    if (mCount <= kLinearLimit) return true;
+    // An object that had a table keeps it when few records are left: its records are found
+    // through it, new ones too.
+    if (!mBuckets && mCount <= kLinearLimit) return true;
     // A table that cannot grow (memory short) takes records up to its last free slot, then
     // the object drops its table and scans its list: slower, still correct.
     if (!mBuckets || uint32_t(mCount) * 2 > mBucketCount) {
@@ -457,7 +459,7 @@ void ZephTypeObject::unlink(ZephProperty* record) {
     record->mNewer = record->mOlder = nullptr;
     record->mLinked = false;
     mRecordStamp = ++ZephProperty::linkChanges;
-    --mCount;
+    if (--mCount == 0) dropBuckets();
 }
 
 void ZephTypeObject::deleteAllProperties() {

@@ -183,6 +183,29 @@ TEST_F(ZephObjects, LargeTablesHideOlderRecordsOfOneNameAndFindThemAgainAfterDel
     EXPECT_EQ(object->getPropertyCount(), 200 + 10 + 1);
 }
 
+TEST_F(ZephObjects, AnObjectThatHadATableFindsTheRecordsAddedAfterDeletes) {
+    // Once past eight records an object finds them through a table; emptied, or down to a few,
+    // it finds the records added next (they went unseen: read as missing, never deleted).
+    auto* emptied = new ZephTypeObject(engine, nullptr);
+    auto* thinned = new ZephTypeObject(engine, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        emptied->Put(("k" + std::to_string(i)).c_str(), Int(i));
+        thinned->Put(("k" + std::to_string(i)).c_str(), Int(i));
+    }
+    for (int i = 0; i < 20; ++i) emptied->Delete(("k" + std::to_string(i)).c_str());
+    for (int i = 1; i < 20; ++i) thinned->Delete(("k" + std::to_string(i)).c_str());
+    for (ZephTypeObject* object : {emptied, thinned}) {
+        object->Put("x", Int(1));
+        object->Put("y", Int(2));
+        EXPECT_EQ(Number(object->Get("x")), 1);
+        EXPECT_TRUE(object->HasProperty("y", true));
+        EXPECT_EQ(object->Delete("x"), ZephGlobals::globalTrue);
+        EXPECT_EQ(object->findProperty("x"), nullptr);
+    }
+    EXPECT_EQ(Names(emptied), std::vector<std::string>({"y"}));
+    EXPECT_EQ(Names(thinned), std::vector<std::string>({"k0", "y"}));
+}
+
 TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms) {
     auto* object = new ZephTypeObject(engine, nullptr);
     object->Put("7", Int(7));
