@@ -62,7 +62,7 @@ public:
             if (!object) return nullptr;
             setValue(object);
         }
-        return mValue;
+        return storedValue();
     }
     void setValue(ZephValue value) override {
         mFrame = nullptr;
@@ -88,7 +88,7 @@ class ZephCallerRecord final : public ZephProperty {
 public:
     ZephCallerRecord() : ZephProperty("caller", ZephGlobals::globalNull, prDontDelete) {}
 
-    ZephValue getValue() override { return mFrame ? mFrame->callerFunction : mValue; }
+    ZephValue getValue() override { return mFrame ? mFrame->callerFunction : storedValue(); }
     void setValue(ZephValue value) override {
         mFrame = nullptr;
         ZephProperty::setValue(value);

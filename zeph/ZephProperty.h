@@ -1,12 +1,14 @@
 #pragma once
 
-// A property record of a script object: name, value and attribute bits, in 64 bytes (an object
+// A property record of a script object: name, value and attribute bits, in 48 bytes (an object
 // of a few properties is mostly its records). Host-bound subclasses (ZephEngineProperty)
 // replace setValue/getValue to ask the browser by message; the object code treats every record
 // alike through these virtual operations.
 //
 // Names that are array indices (canonical decimal, 0 to 4294967294) are kept as numbers and
 // get their text only when someone asks for it, so arrays do not pay for a text per element.
+// A name of up to 7 bytes is kept in the record; a longer one is shared by every record of
+// that name, and goes some time after the last of them does.
 
 #include "foundation/AsciiCase.h"
 #include "zeph/ZephValue.h"
@@ -50,7 +52,7 @@ public:
     // The value, or null when the read failed (the error is then pending).
     virtual ZephValue getValue();
     // The value as stored, without asking anyone.
-    ZephValue storedValue() const { return mValue; }
+    ZephValue storedValue() const { return ZephValue(mValueType, mValueBits); }
     // Marks the value (the owning object marks its engine).
     virtual void gcMark();
 
@@ -77,9 +79,6 @@ public:
     // The table hash of an index record: multiplicative, so consecutive indices spread.
     static uint32_t indexHash(uint32_t index) { return index * 0x9E3779B1u; }
 
-protected:
-    ZephValue mValue;
-
 private:
     friend class ZephTypeObject;
 
@@ -94,31 +93,45 @@ private:
     // record showed in the profile once the files were compiled in other groups.
     bool sameName(const char* name) const;
 
-    ZephProperty* mNewer = nullptr;
-    ZephProperty* mOlder = nullptr;
-    uint32_t mKey = 0;  // an index record's index; a name's table hash once made
-    uint16_t mAttributes;
+    void storeValue(ZephValue value) {
+        mValueBits = value.mBits;
+        mValueType = int8_t(value.mType);
+    }
+
+    // The value is kept as its two parts, so that its kind shares a word with the attributes
+    // and the key instead of a word of its own.
+    uint64_t mValueBits;
+    int8_t mValueType;
     bool mIsIndex : 1 = false;
     bool mHashed : 1 = false;  // mKey holds the name's hash
     bool mLinked : 1 = false;  // belongs to an object's table
     bool mShared : 1 = false;  // has an entry in the table of shared pairs
-    // A name of up to 15 bytes in place, a longer one in a buffer of its own: half the size
-    // of a std::string, which counts in arrays of many records.
+    uint16_t mAttributes;
+    uint32_t mKey = 0;  // an index record's index; a name's table hash once made
+    ZephProperty* mNewer = nullptr;
+    ZephProperty* mOlder = nullptr;
+    // A name of up to 7 bytes in place; a longer one is a pointer to its shared entry in the
+    // table of long names (see ZephProperty.cpp), kept in bytes 1 to 6 with the name's first
+    // byte in byte 0, as in place, and 1 in byte 7, which is 0 in any text kept in place.
     class Name {
     public:
-        Name() : mHeap(nullptr) { mInline[15] = 0; }
+        Name() : mWord(0) {}
         ~Name() { release(); }
         Name(const Name&) = delete;
         Name& operator=(const Name&) = delete;
         void assign(const char* text, std::size_t length);
-        const char* c_str() const { return mInline[15] ? mHeap : mInline; }
-        bool empty() const { return *c_str() == '\0'; }
+        const char* c_str() const { return mInline[7] ? sharedText() : mInline; }
+        // The first byte, without following the pointer of a long name.
+        char first() const { return mInline[0]; }
+        bool empty() const { return mWord == 0; }
 
     private:
+        static constexpr uint64_t kShared = uint64_t(1) << 56;
+        const char* sharedText() const;
         void release();
         union {
-            char* mHeap;       // when mInline[15] is 1
-            char mInline[16];  // NUL-terminated, mInline[15] 0
+            uint64_t mWord;
+            char mInline[8];  // NUL-terminated, mInline[7] 0
         };
     };
     mutable Name mName;  // index records: made on first getName

@@ -341,7 +341,7 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const {
     // record of the same name hides an earlier one as the table (newest first along its
     // probe) would.
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (!r->mIsIndex && *r->mName.c_str() == name[0] && r->sameName(name)) return r;
+        if (!r->mIsIndex && r->mName.first() == name[0] && r->sameName(name)) return r;
     }
     return nullptr;
 }

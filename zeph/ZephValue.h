@@ -102,6 +102,8 @@ public:
     void gcMark() const;
 
 private:
+    // A property record keeps a value as its two parts.
+    friend class ZephProperty;
     constexpr ZephValue(int32_t type, uint64_t bits) : mBits(bits), mType(type) {}
 
     union {

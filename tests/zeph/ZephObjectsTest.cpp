@@ -2,6 +2,7 @@
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephList.h"
+#include "zeph/ZephMemory.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
@@ -204,6 +205,70 @@ TEST_F(ZephObjects, AnObjectThatHadATableFindsTheRecordsAddedAfterDeletes) {
     }
     EXPECT_EQ(Names(emptied), std::vector<std::string>({"y"}));
     EXPECT_EQ(Names(thinned), std::vector<std::string>({"k0", "y"}));
+}
+
+TEST_F(ZephObjects, NamesOfEveryLengthFindTheirOwnRecord) {
+    // Short names live in the record, longer ones are shared between records: names across
+    // that edge, alike in their first bytes or their last, are each found as themselves, in a
+    // small object and in a table, and keep their text after others of the name are gone.
+    const std::vector<std::string> names = {"",
+                                            "a",
+                                            "abcdefg",
+                                            "abcdefgh",
+                                            "abcdefgi",
+                                            "bbcdefgh",
+                                            "abcdefghijklmno",
+                                            "abcdefghijklmnop",
+                                            "xbcdefghijklmnop",
+                                            "abcdefghijklmnopq",
+                                            "prototype",
+                                            "prototypes",
+                                            std::string(40, 'z'),
+                                            std::string(41, 'z')};
+    auto* small = new ZephTypeObject(engine, nullptr);
+    auto* large = new ZephTypeObject(engine, nullptr);
+    for (int i = 0; i < 20; ++i) large->Put(("filler" + std::to_string(i)).c_str(), Int(-1));
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < 8) small->Put(names[i].c_str(), Int(int32_t(i)));
+        large->Put(names[i].c_str(), Int(int32_t(i)));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < 8) {
+            ASSERT_NE(small->findProperty(names[i].c_str()), nullptr) << names[i];
+            EXPECT_EQ(Number(small->Get(names[i].c_str())), double(i)) << names[i];
+            EXPECT_EQ(small->findProperty(names[i].c_str())->getName(), names[i]);
+        }
+        ASSERT_NE(large->findProperty(names[i].c_str()), nullptr) << names[i];
+        EXPECT_EQ(Number(large->Get(names[i].c_str())), double(i)) << names[i];
+        EXPECT_EQ(large->findProperty(names[i].c_str())->getName(), names[i]);
+    }
+    EXPECT_EQ(small->findProperty("abcdefghi"), nullptr);
+    EXPECT_EQ(large->findProperty("abcdefghijklmn"), nullptr);
+    EXPECT_EQ(large->findProperty("prototypez"), nullptr);
+    small->Delete("abcdefgh");
+    EXPECT_EQ(small->findProperty("abcdefgh"), nullptr);
+    EXPECT_STREQ(large->findProperty("abcdefgh")->getName(), "abcdefgh");
+    // Index records name themselves when asked, long indices too.
+    auto* index = new ZephProperty(uint32_t(4294967294u), Int(1), prNone);
+    large->addProperty(index);
+    EXPECT_STREQ(index->getName(), "4294967294");
+    EXPECT_EQ(large->findProperty("4294967294"), index);
+}
+
+TEST_F(ZephObjects, LongNamesThatComeAndGoDoNotPileUp) {
+    // Every name a script makes from data takes memory while a record has it, and gives it
+    // back some time after the last such record goes: a run making new names all the time
+    // stays within a bound.
+    auto* object = new ZephTypeObject(engine, nullptr);
+    auto round = [&](int number) {
+        for (int i = 0; i < 500; ++i) object->Put(("a long name, " + std::to_string(number * 500 + i)).c_str(), Int(i));
+        for (int i = 0; i < 500; ++i) object->Delete(("a long name, " + std::to_string(number * 500 + i)).c_str());
+    };
+    round(0);
+    const size_t afterFirst = ZephMemory::getUsed();
+    for (int number = 1; number < 200; ++number) round(number);
+    EXPECT_LT(ZephMemory::getUsed(), afterFirst + 64 * 1024);
+    EXPECT_EQ(object->getPropertyCount(), 0);
 }
 
 TEST_F(ZephObjects, ArrayIndexNamesMeetTheirTextForms) {
