@@ -577,6 +577,10 @@ void TextLayoutObject::FinishInlineNodes(Node*) {
                 mSegments[size_t(s)].layout->SetSoftLineBreak(line->End() - mSegments[size_t(s)].start);
     }
     Set(kInlineContentPending, false);
+    // What the layout found out about its nodes serves only the layout: a page of short cells
+    // kept some 450 bytes a cell of it.
+    std::vector<NodeInfo>().swap(mNodeInfo);
+    ForgetNodeInfo();
     if (!mPool->KeepsShapes())
         for (TextLayoutSegment& segment : mSegments)
             if (segment.layout) segment.layout->ReleaseShapes();

@@ -412,7 +412,8 @@ private:
     std::vector<StyleObject*> mInterned;                // open addressing, at most half full
     size_t mInternedCount = 0;
     // What this layout found out about a node (its text styles, its font's extents), in open
-    // addressing at most half full; an entry of an older generation is free.
+    // addressing at most half full; an entry of an older generation is free. Let go when the
+    // lines are finished.
     struct NodeInfo {
         const Node* node = nullptr;
         uint32_t generation = 0;

@@ -125,7 +125,9 @@ struct TextLayout::Shaped {
         std::vector<Glyph> glyphs;  // in cluster order (text runs left to right)
     };
     // The caret of each offset, in blocks that stay where they are as the text grows: a growing
-    // megabyte text copied its carets into a new array at each step.
+    // megabyte text copied its carets into a new array at each step. The first block is sized to
+    // the text and doubles up to a whole block: a page of short cells shapes thousands of texts
+    // of a few characters each.
     class Carets {
     public:
         double& operator[](size_t offset) { return mBlocks[offset >> kShift][offset & kMask]; }
@@ -133,15 +135,31 @@ struct TextLayout::Shaped {
         // New carets are left unset: Shape() writes every one from where it starts.
         void resize(size_t size) {
             const size_t blocks = (size + kMask) >> kShift;
-            while (mBlocks.size() > blocks) mBlocks.pop_back();
-            while (mBlocks.size() < blocks) mBlocks.push_back(std::make_unique_for_overwrite<double[]>(kMask + 1));
+            while (mBlocks.size() > blocks && mBlocks.size() > 1) mBlocks.pop_back();
+            GrowFirst(blocks > 1 ? kBlock : size);
+            while (mBlocks.size() < blocks) mBlocks.push_back(std::make_unique_for_overwrite<double[]>(kBlock));
             mSize = size;
         }
 
     private:
         static constexpr size_t kShift = 12;
-        static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+        static constexpr size_t kBlock = size_t(1) << kShift;
+        static constexpr size_t kMask = kBlock - 1;
+        static constexpr size_t kFirstPlaces = 16;
+        void GrowFirst(size_t places) {
+            if (places <= mFirstPlaces) return;
+            const size_t grown = std::min(std::max({places, mFirstPlaces * 2, kFirstPlaces}), kBlock);
+            auto block = std::make_unique_for_overwrite<double[]>(grown);
+            if (!mBlocks.empty()) {
+                std::copy_n(mBlocks[0].get(), std::min(mSize, mFirstPlaces), block.get());
+                mBlocks[0] = std::move(block);
+            } else {
+                mBlocks.push_back(std::move(block));
+            }
+            mFirstPlaces = grown;
+        }
         std::vector<std::unique_ptr<double[]>> mBlocks;
+        size_t mFirstPlaces = 0;  // the first block's places; later blocks hold kBlock
         size_t mSize = 0;
     };
     std::vector<GlyphRun> runs;  // in order, covering the text
