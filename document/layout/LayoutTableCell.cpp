@@ -124,14 +124,17 @@ void LayoutTableCell::Layout(bool childrenOnly) {
     // another already: each change of an inherited property makes every element read its
     // inherited properties anew, a walk up the tree for each.
     const bool imposeTextAlign = style && mTextAlign && mTextAlign != savedTextAlign;
+    // The same for the vertical alignment, which most cells already read (middle): a cell's
+    // content group is mostly shared, and a write gives the cell a copy of its own.
+    const CSS2Length imposedVAlign{mVAlign, 0, kCSSUnitNumber};
+    const bool imposeVAlign = style && mVAlign &&
+                              (!vAlignSet || savedVAlign.keyword != imposedVAlign.keyword ||
+                               savedVAlign.value != imposedVAlign.value || savedVAlign.unit != imposedVAlign.unit);
     if (!childrenOnly) {
         SetLeft(mGivenX);
         SetTop(mGivenY);
         if (imposeTextAlign) style->SetTextAlign(mTextAlign);
-        if (style && mVAlign) {
-            const CSS2Length keyword{mVAlign, 0, kCSSUnitNumber};
-            style->SetVAlign(&keyword);
-        }
+        if (imposeVAlign) style->SetVAlign(&imposedVAlign);
         int64_t w = mGivenWidth;
         const CSS2Unit* width = style ? style->GetWidth() : nullptr;
         if (w < 0) {
@@ -227,9 +230,9 @@ void LayoutTableCell::Layout(bool childrenOnly) {
             style->SetTextAlign(savedTextAlign);
         else if (imposeTextAlign)
             style->Unset(StyleBit::TextAlign);
-        if (vAlignSet)
+        if (imposeVAlign && vAlignSet)
             style->SetVAlign(&savedVAlign);
-        else
+        else if (imposeVAlign)
             style->Unset(StyleBit::VAlign);
     }
     SetFlag(kLayouted, true);

@@ -33,8 +33,19 @@ bool Same(const std::optional<CSS2Unit>& a, const std::optional<CSS2Unit>& b) { 
 
 bool Same(const std::unique_ptr<ColorList>& a, const std::unique_ptr<ColorList>& b) { return a ? b && *a == *b : !b; }
 
-std::unique_ptr<ColorList> Copy(const std::unique_ptr<ColorList>& list) {
-    return list ? std::make_unique<ColorList>(*list) : nullptr;
+bool Same(const CSS2Length& a, const CSS2Length& b) {
+    return a.keyword == b.keyword && a.value == b.value && a.unit == b.unit;
+}
+
+bool Same(const std::optional<CSS2Rect>& a, const std::optional<CSS2Rect>& b) {
+    return a ? b && Same(a->top, b->top) && Same(a->right, b->right) && Same(a->bottom, b->bottom) &&
+                   Same(a->left, b->left)
+             : !b;
+}
+
+template <typename List>
+std::unique_ptr<List> Copy(const std::unique_ptr<List>& list) {
+    return list ? std::make_unique<List>(*list) : nullptr;
 }
 
 // The parent's computed style, made when it has none yet; null without a parent. The font
@@ -107,6 +118,11 @@ FontFeatureProperties::FontFeatureProperties(Node* node) {
     align = parent->GetTextAlign();
 }
 
+bool FontFeatureProperties::SameValues(const FontFeatureProperties& o) const {
+    return Same(textIndent, o.textIndent) && Same(letterSpacing, o.letterSpacing) && Same(wordSpacing, o.wordSpacing) &&
+           stretch == o.stretch && variant == o.variant && transform == o.transform && align == o.align;
+}
+
 ListProperties::ListProperties(Node* node) {
     const LayoutProperties* parent = ParentStyle(node, true);
     if (!parent) return;
@@ -133,4 +149,28 @@ ContentProperties::ContentProperties(Node* node) {
     cursor = parent->GetCursor();
     visibility = parent->GetVisibility();
     Set(quotes, parent->GetQuotes());
+}
+
+ContentProperties::ContentProperties(const ContentProperties& other)
+    : DisplayProperties(other),
+      color(other.color),
+      vAlign(other.vAlign),
+      clip(other.clip),
+      ltr(other.ltr),
+      cursor(other.cursor),
+      overflow(other.overflow),
+      unicodeBidi(other.unicodeBidi),
+      visibility(other.visibility),
+      quotes(Copy(other.quotes)),
+      content(Copy(other.content)),
+      counterReset(Copy(other.counterReset)),
+      counterIncrement(Copy(other.counterIncrement)) {}
+
+// Generated content and counters are set on few elements: a group with any is never taken
+// for another's.
+bool ContentProperties::SameValues(const ContentProperties& o) const {
+    if (content || o.content || counterReset || o.counterReset || counterIncrement || o.counterIncrement) return false;
+    return color == o.color && Same(vAlign, o.vAlign) && Same(clip, o.clip) && ltr == o.ltr && cursor == o.cursor &&
+           overflow == o.overflow && unicodeBidi == o.unicodeBidi && visibility == o.visibility &&
+           (quotes ? o.quotes && *quotes == *o.quotes : !o.quotes);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,10 +124,17 @@ public:
     const T* operator->() const { return mGroup; }
     explicit operator bool() const { return mGroup != nullptr; }
 
-    // The group to write: made when absent, copied while another holds it too.
+    // Makes the group when absent, from the arguments (the groups that start from their parent's
+    // values take the node).
+    template <typename... Args>
+    void Make(Args&&... args) {
+        if (!mGroup) mGroup = new T(std::forward<Args>(args)...);
+    }
+    // The group to write: made when absent (by Make first where it needs arguments), copied
+    // while another holds it too.
     T* Own() {
         if (!mGroup) {
-            mGroup = new T;
+            if constexpr (std::is_default_constructible_v<T>) mGroup = new T;
         } else if (mGroup->mHolders > 1) {
             T* copy = new T(*mGroup);
             reset();
@@ -237,6 +245,7 @@ public:
     static const CSS2Unit sTextIndent;  // 0 px
 
     explicit FontFeatureProperties(Node* node);
+    bool SameValues(const FontFeatureProperties& other) const;
 
     CSS2Unit textIndent = sTextIndent;
     std::optional<CSS2Unit> letterSpacing;
@@ -277,6 +286,9 @@ public:
     static const CSS2Length sVAlign;  // keyword baseline
 
     explicit ContentProperties(Node* node);
+    ContentProperties(const ContentProperties& other);
+    // Equal values in every field, the lists included.
+    bool SameValues(const ContentProperties& other) const;
 
     std::optional<CSS2Color> color;
     CSS2Length vAlign = sVAlign;

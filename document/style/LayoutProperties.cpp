@@ -93,17 +93,19 @@ namespace {
 template <typename T>
 class RecentGroups {
 public:
-    void Share(SharedGroup<T>& group) {
-        if (!group) return;
+    // True when the style now holds another group than before.
+    bool Share(SharedGroup<T>& group) {
+        if (!group) return false;
         for (const SharedGroup<T>& held : mHeld) {
-            if (held.get() == group.get()) return;
+            if (held.get() == group.get()) return false;
             if (held && held->SameValues(*group.get())) {
                 group = held;
-                return;
+                return true;
             }
         }
         mHeld[mNext] = group;
         mNext = (mNext + 1) % kPlaces;
+        return false;
     }
 
 private:
@@ -114,13 +116,18 @@ private:
 
 }  // namespace
 
-// Border and box groups hold no answers of inherited reads, so no kept answer points into
-// the group given up.
+// Border and box groups hold no answers of inherited reads; the text feature and content
+// groups do (colour, spacing, indent, quotes), so kept answers are dropped when either is
+// given up: they may point into it.
 void LayoutProperties::ShareEqualGroups() {
     static RecentGroups<BorderProperties> borders;
     static RecentGroups<BoxProperties> boxes;
+    static RecentGroups<FontFeatureProperties> features;
+    static RecentGroups<ContentProperties> contents;
     borders.Share(mBorder);
     boxes.Share(mBox);
+    const bool featuresShared = features.Share(mFontFeature);
+    if (contents.Share(mContent) || featuresShared) Changed();
 }
 
 bool LayoutProperties::CreateBackgroundProperties() {
@@ -148,7 +155,7 @@ bool LayoutProperties::CreateFontProperties() {
     return true;
 }
 bool LayoutProperties::CreateFontFeatureProperties() {
-    if (!mFontFeature) mFontFeature = std::make_unique<FontFeatureProperties>(mNode);
+    mFontFeature.Make(mNode);
     return true;
 }
 bool LayoutProperties::CreateListProperties() {
@@ -160,7 +167,7 @@ bool LayoutProperties::CreateTableProperties() {
     return true;
 }
 bool LayoutProperties::CreateContentProperties() {
-    if (!mContent) mContent = std::make_unique<ContentProperties>(mNode);
+    mContent.Make(mNode);
     return true;
 }
 
@@ -423,7 +430,7 @@ TOLM_STYLE_INHERITED_RECORD(LetterSpacing, mFontFeature, CreateFontFeatureProper
 
 void LayoutProperties::SetTextIndent(const CSS2Unit* indent) {
     CreateFontFeatureProperties();
-    if (indent) mFontFeature->textIndent = *indent;
+    if (indent) Writable(mFontFeature)->textIndent = *indent;
     Mark(StyleBit::TextIndent);
 }
 const CSS2Unit* LayoutProperties::GetTextIndent() const {
@@ -532,7 +539,7 @@ TOLM_STYLE_VALUE(OutlineStyle, mOutline, CreateOutlineProperties, style, int16_t
 
 void LayoutProperties::SetColor(const CSS2Color* color) {
     CreateContentProperties();
-    DisplayProperties::Set(mContent->color, color);
+    DisplayProperties::Set(Writable(mContent)->color, color);
     Mark(StyleBit::Color);
 }
 
@@ -580,7 +587,7 @@ void LayoutProperties::SetDisplay(int16_t display) {
 
 void LayoutProperties::SetVAlign(const CSS2Length* align) {
     CreateContentProperties();
-    if (align) mContent->vAlign = *align;
+    if (align) Writable(mContent)->vAlign = *align;
     Mark(StyleBit::VAlign);
 }
 const CSS2Length* LayoutProperties::GetVAlign() const {

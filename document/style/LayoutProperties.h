@@ -164,10 +164,10 @@ public:
     const BoxProperties* GetBoxGroup() const { return mBox.get(); }
     const FontProperties* GetFontGroup() const { return mFont.get(); }
 
-    // Holds the border and box groups of a style styled a little earlier in place of its own
-    // where their values are equal (the cells of a table mostly are), and keeps its own for
-    // the styles after it otherwise. Called once an element's style is complete; a later
-    // change copies the shared group first, so the others keep their values.
+    // Holds the border, box, text feature and content groups of a style styled a little earlier
+    // in place of its own where their values are equal (the cells of a table mostly are), and
+    // keeps its own for the styles after it otherwise. Called once an element's style is
+    // complete; a later change copies the shared group first, so the others keep their values.
     void ShareEqualGroups();
 
     // ---- Background ----
@@ -479,10 +479,10 @@ private:
     SharedGroup<BoxProperties> mBox;
     std::unique_ptr<PositionProperties> mPosition;
     std::unique_ptr<FontProperties> mFont;
-    std::unique_ptr<FontFeatureProperties> mFontFeature;
+    SharedGroup<FontFeatureProperties> mFontFeature;
     std::unique_ptr<ListProperties> mList;
     std::unique_ptr<TableProperties> mTable;
-    std::unique_ptr<ContentProperties> mContent;
+    SharedGroup<ContentProperties> mContent;
     int16_t mDisplay = kCSSValueInline;
     bool mAuthorMarginBottom = false;
     std::bitset<size_t(StyleBit::Count)> mSet;

@@ -234,11 +234,13 @@ TEST(LayoutProperties, AddToCopiesSetPropertiesButNotTheBorderColourLists) {
     EXPECT_EQ(from->GetDisplay(), kCSSValueInline);
 }
 
-// Styles with equal border and box values hold one group of each; every writer of either
-// group gives the style it writes a copy of its own, and the others keep their values.
-TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
+// Styles with equal border, box, text feature and content values hold one group of each;
+// every writer of any group gives the style it writes a copy of its own, and the others keep
+// their values.
+TEST(LayoutProperties, EqualGroupsAreSharedUntilOneIsWritten) {
     const CSS2Unit px1{1, kCSSUnitPixels}, px9{9, kCSSUnitPixels};
     const CSS2Color grey{0, 0x8000, 0x8000, 0x8000}, red{0, 0xFFFF, 0, 0};
+    const CSS2Length middle{kCSSValueMiddle, 0, kCSSUnitNumber}, top{kCSSValueTop, 0, kCSSUnitNumber};
     const ColorList colors{grey, red};
     auto cell = [&](LayoutProperties& s) {
         for (auto set : {&LayoutProperties::SetBorderWidthTop, &LayoutProperties::SetBorderWidthRight,
@@ -248,21 +250,48 @@ TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
         s.SetBorderColorTop(&grey);
         s.SetBorderColorsLeft(&colors);
         s.SetMarginBottom(&px1, false);
+        s.SetTextAlign(kCSSValueRight);
+        s.SetVAlign(&middle);
+        s.SetColor(&grey);
         s.ShareEqualGroups();
     };
     using Style = LayoutProperties;
-    const std::vector<std::pair<const char*, std::function<void(Style&)>>> writers = {
-        {"border colour", [&](Style& s) { s.SetBorderColorRight(&red); }},
-        {"border colour list", [&](Style& s) { s.SetBorderColorsLeft(nullptr); }},
-        {"border width", [&](Style& s) { s.SetBorderWidthTop(&px9); }},
-        {"border style", [&](Style& s) { s.SetBorderStyleTop(kCSSValueSolid); }},
-        {"margin", [&](Style& s) { s.SetMarginLeft(nullptr); }},
-        {"margin-bottom", [&](Style& s) { s.SetMarginBottom(&px9, true); }},
-        {"padding", [&](Style& s) { s.SetPaddingLeft(&px9); }},
-        {"width", [&](Style& s) { s.SetWidth(&px9); }},
-        {"max-height", [&](Style& s) { s.SetMaxHeight(&px9); }},
+    struct Writer {
+        const char* name;
+        std::function<void(Style&)> write;
+        std::function<bool(const Style&)> written;  // reads the written value
     };
-    for (const auto& [name, write] : writers) {
+    const std::vector<Writer> writers = {
+        {"border colour", [&](Style& s) { s.SetBorderColorRight(&red); },
+         [](const Style& s) { return s.GetBorderColorRight() != nullptr; }},
+        {"border colour list", [&](Style& s) { s.SetBorderColorsLeft(nullptr); },
+         [](const Style& s) { return s.GetBorderColorsLeft() == nullptr; }},
+        {"border width", [&](Style& s) { s.SetBorderWidthTop(&px9); },
+         [](const Style& s) { return SameUnit(s.GetBorderWidthTop(), 9, kCSSUnitPixels); }},
+        {"border style", [&](Style& s) { s.SetBorderStyleTop(kCSSValueSolid); },
+         [](const Style& s) { return s.GetBorderStyleTop() == kCSSValueSolid; }},
+        {"margin", [&](Style& s) { s.SetMarginLeft(nullptr); },
+         [](const Style& s) { return s.GetMarginLeft() == nullptr; }},
+        {"margin-bottom", [&](Style& s) { s.SetMarginBottom(&px9, true); },
+         [](const Style& s) { return SameUnit(s.GetMarginBottom(), 9, kCSSUnitPixels); }},
+        {"padding", [&](Style& s) { s.SetPaddingLeft(&px9); },
+         [](const Style& s) { return SameUnit(s.GetPaddingLeft(), 9, kCSSUnitPixels); }},
+        {"width", [&](Style& s) { s.SetWidth(&px9); }, [](const Style& s) { return s.GetWidth() != nullptr; }},
+        {"max-height", [&](Style& s) { s.SetMaxHeight(&px9); },
+         [](const Style& s) { return s.GetMaxHeight() != nullptr; }},
+        {"text-align", [&](Style& s) { s.SetTextAlign(kCSSValueCenter); },
+         [](const Style& s) { return s.GetTextAlign() == kCSSValueCenter; }},
+        {"letter-spacing", [&](Style& s) { s.SetLetterSpacing(&px9); },
+         [](const Style& s) { return SameUnit(s.GetLetterSpacing(), 9, kCSSUnitPixels); }},
+        {"text-indent", [&](Style& s) { s.SetTextIndent(&px9); },
+         [](const Style& s) { return SameUnit(s.GetTextIndent(), 9, kCSSUnitPixels); }},
+        {"vertical-align", [&](Style& s) { s.SetVAlign(&top); },
+         [](const Style& s) { return s.GetVAlign()->keyword == kCSSValueTop; }},
+        {"colour", [&](Style& s) { s.SetColor(&red); }, [&](const Style& s) { return *s.GetColor() == red; }},
+        {"visibility", [&](Style& s) { s.SetVisibility(kCSSValueHidden); },
+         [](const Style& s) { return s.GetVisibility() == kCSSValueHidden; }},
+    };
+    for (const auto& [name, write, written] : writers) {
         SCOPED_TRACE(name);
         Style first(nullptr), second(nullptr), third(nullptr);
         for (Style* s : {&first, &second, &third}) cell(*s);
@@ -270,8 +299,10 @@ TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
         EXPECT_EQ(second.GetBorderGroup(), first.GetBorderGroup());
         EXPECT_EQ(second.GetBoxGroup(), first.GetBoxGroup());
         write(second);
-        // The neighbours read what they had; the written one reads its new value.
+        EXPECT_TRUE(written(second));
+        // The neighbours read what they had.
         for (const Style* s : {&first, &third}) {
+            EXPECT_FALSE(written(*s));
             EXPECT_TRUE(s->GetBorderGroup()->SameValues(*third.GetBorderGroup()));
             EXPECT_TRUE(SameUnit(s->GetBorderWidthTop(), 1, kCSSUnitPixels));
             EXPECT_EQ(*s->GetBorderColorTop(), grey);
@@ -281,14 +312,17 @@ TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
             EXPECT_TRUE(SameUnit(s->GetMarginBottom(), 1, kCSSUnitPixels));
             EXPECT_EQ(s->GetWidth(), nullptr);
             EXPECT_NE(s->GetMarginLeft(), nullptr);
+            EXPECT_EQ(s->GetTextAlign(), kCSSValueRight);
+            EXPECT_EQ(s->GetVAlign()->keyword, kCSSValueMiddle);
+            EXPECT_EQ(*s->GetColor(), grey);
         }
         EXPECT_EQ(first.GetBorderGroup(), third.GetBorderGroup());
         EXPECT_EQ(first.GetBoxGroup(), third.GetBoxGroup());
-        EXPECT_TRUE(second.GetBorderGroup() != first.GetBorderGroup() || second.GetBoxGroup() != first.GetBoxGroup());
         // A reset lets go of the groups without touching the others'.
         first.Reset();
         EXPECT_TRUE(SameUnit(third.GetPaddingBottom(), 1, kCSSUnitPixels));
         EXPECT_EQ(third.GetBorderStyleTop(), kCSSValueInset);
+        EXPECT_EQ(*third.GetColor(), grey);
     }
     // Values that differ anywhere keep their own group.
     Style plain(nullptr), other(nullptr);
@@ -298,6 +332,27 @@ TEST(LayoutProperties, EqualBorderAndBoxGroupsAreSharedUntilOneIsWritten) {
     other.ShareEqualGroups();
     EXPECT_NE(other.GetBorderGroup(), plain.GetBorderGroup());
     EXPECT_TRUE(SameUnit(other.GetBorderWidthRight(), 9, kCSSUnitPixels));
+}
+
+// A style that takes an equal group in place of its own gives its own up: the answers its
+// descendants kept from it (their colour) must not point into the group given up.
+TEST(LayoutProperties, AnswersKeptFromAGroupGivenUpAreReadAgain) {
+    const CSS2Color red{0, 0xFFFF, 0, 0}, blue{0, 0, 0, 0xFFFF};
+    Chain t;
+    LayoutProperties earlier(t.p);  // a style with the same values, shared first
+    earlier.SetColor(&red);
+    earlier.ShareEqualGroups();
+    LayoutProperties* own = t.p->GetLayoutProperties();
+    own->SetColor(&red);
+    EXPECT_EQ(*t.span->GetLayoutProperties()->GetColor(), red);  // kept, pointing into p's group
+    own->ShareEqualGroups();
+    // Groups made now take the memory of the one given up.
+    std::vector<std::unique_ptr<LayoutProperties>> others;
+    for (int i = 0; i < 8; ++i) {
+        others.push_back(std::make_unique<LayoutProperties>(nullptr));
+        others.back()->SetColor(&blue);
+    }
+    EXPECT_EQ(*t.span->GetLayoutProperties()->GetColor(), red);
 }
 
 // Inherited reads walk the ancestors in a loop: a tree deeper than any stack still answers.
