@@ -9,6 +9,7 @@
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "platform/views/UScreens.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephHostProperties.h"
@@ -143,6 +144,11 @@ void SetURLPart(CURL& url, int32_t message, std::string value) {
     url.SetURL(rebuilt);
 }
 
+std::string WithoutFragment(CURL& url) {
+    const std::string text = Text(url.GetURL());
+    return text.substr(0, text.find('#'));
+}
+
 // location.href = ..., a part of it, location.replace, window.navigate. The page goes on to
 // the new address once the running script has ended.
 void SetLocation(Document& document, int32_t message, const char* value) {
@@ -168,6 +174,10 @@ void SetLocation(Document& document, int32_t message, const char* value) {
         SetURLPart(target, message, value);
     }
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
+    // A page left for another drops the result of a javascript: URL running in it, which would
+    // otherwise show as a page of its own before the new one; a move within the page keeps it.
+    if (WithoutFragment(target) != WithoutFragment(document.GetDocumentURL()))
+        ScriptBridge::ScriptURLMovedPage(document);
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr &&
         (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
@@ -416,17 +426,23 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
         case kZephMsgReplaceLocation:
             SetLocation(document, int32_t(message), static_cast<ZephHostCharSet*>(data)->text);
             return true;
-        case kZephMsgReload: document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0); return true;
+        case kZephMsgReload:
+            ScriptBridge::ScriptURLMovedPage(document);
+            document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0); return true;
         case kZephMsgHistoryLength: AnswerInt(data, view != nullptr ? view->CountHistoryEntries() : 1); return true;
         case kZephMsgHistoryBack:
         case kZephMsgHistoryForward:
-            if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgHistoryBack ? -1 : 1);
+            if (view == nullptr) return true;
+            ScriptBridge::ScriptURLMovedPage(document);
+            view->ScriptHistoryStep(message == kZephMsgHistoryBack ? -1 : 1);
             return true;
         case kZephMsgHistoryGo: {
             const auto* block = static_cast<ZephHistoryGoMessage*>(data);
             // Going to an entry by its address or title is not offered: only steps move.
-            if (block->text == nullptr && view != nullptr)
+            if (block->text == nullptr && view != nullptr && block->delta != 0) {
+                ScriptBridge::ScriptURLMovedPage(document);
                 view->ScriptHistoryStep(SInt16(std::clamp(block->delta, -32767, 32767)));
+            }
             return true;
         }
         default: return false;

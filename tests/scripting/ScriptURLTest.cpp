@@ -67,9 +67,17 @@ TEST_F(ScriptURLs, AScriptThatMovesThePageDropsItsResult) {
     const long before = page.GetDocument().GetDocumentID();
     CURL target("javascript:location.href='data:text/html,<p>moved</p>'");
     page.GetDocument().Open(target, nullptr, nullptr, nullptr, kOpenDocFromPage, false, false, false);
-    HeadlessPage::PumpUntil([&] { return TreeHolds(page, "\"moved\"") && page.GetDocument().IsLoadComplete(); }, 10);
+    // The address the assignment answers is never shown as a page on the way.
+    bool resultShown = false;
+    HeadlessPage::PumpUntil(
+        [&] {
+            resultShown = resultShown || TreeHolds(page, "data:text/html");
+            return TreeHolds(page, "\"moved\"") && page.GetDocument().IsLoadComplete();
+        },
+        10);
     EXPECT_NE(page.GetDocument().GetDocumentID(), before);
     EXPECT_TRUE(TreeHolds(page, "\"moved\"")) << Tree(page);
+    EXPECT_FALSE(resultShown);
 }
 
 TEST_F(ScriptURLs, DialogsOfTheScriptAskTheUserAndTheirAnswersCount) {
