@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/graphics/CairoPort.h"
@@ -216,7 +220,7 @@ public:
         mix(face.id >> 16);
         for (int32_t i = 0; i < count; ++i) mix(chars[i]);
         hash |= 1;                                  // 0 marks a free slot
-        if (mSlots.empty()) mSlots.resize(kSlots);  // on first use: most threads never shape
+        if (!mSlots) mSlots = FreshSlots();  // on first use: most threads never shape
         size_t at = size_t(hash) & (kSlots - 1);
         for (;; at = (at + 1) & (kSlots - 1)) {
             const Slot& slot = mSlots[at];
@@ -226,7 +230,7 @@ public:
                 return std::span<const WordGlyph>(mGlyphs.data() + slot.glyphs, slot.glyphCount);
         }
         if (mCount >= kMaxWords) {
-            std::fill(mSlots.begin(), mSlots.end(), Slot{});
+            mSlots = FreshSlots();
             mWords.clear();
             mGlyphs.clear();
             mCount = 0;
@@ -258,7 +262,18 @@ private:
     static constexpr int32_t kMaxWord = 32;
     static constexpr size_t kMaxWords = size_t(1) << 15;
     static constexpr size_t kSlots = kMaxWords * 2;  // at most half full: probes stay short
-    std::vector<Slot> mSlots;
+    static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot>);
+    struct FreeSlots {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    // The table is 2 MB: zeroed pages from the system, touched only where words land, instead
+    // of writing every slot before the first word (a start's first text waited for that).
+    static std::unique_ptr<Slot[], FreeSlots> FreshSlots() {
+        auto* slots = static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)));
+        if (!slots) throw std::bad_alloc();
+        return std::unique_ptr<Slot[], FreeSlots>(slots);
+    }
+    std::unique_ptr<Slot[], FreeSlots> mSlots;
     std::vector<UniChar> mWords;
     std::vector<WordGlyph> mGlyphs;
     size_t mCount = 0;
