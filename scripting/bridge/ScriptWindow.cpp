@@ -144,11 +144,6 @@ void SetURLPart(CURL& url, int32_t message, std::string value) {
     url.SetURL(rebuilt);
 }
 
-std::string WithoutFragment(CURL& url) {
-    const std::string text = Text(url.GetURL());
-    return text.substr(0, text.find('#'));
-}
-
 // location.href = ..., a part of it, location.replace, window.navigate. The page goes on to
 // the new address once the running script has ended.
 void SetLocation(Document& document, int32_t message, const char* value) {
@@ -176,7 +171,7 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
     // A page left for another drops the result of a javascript: URL running in it, which would
     // otherwise show as a page of its own before the new one; a move within the page keeps it.
-    if (WithoutFragment(target) != WithoutFragment(document.GetDocumentURL()))
+    if (Text(target.GetURLwoFragment()) != Text(document.GetDocumentURL().GetURLwoFragment()))
         ScriptBridge::ScriptURLMovedPage(document);
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr &&
         (document.GetParentDocument() == nullptr))
@@ -428,7 +423,8 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
             return true;
         case kZephMsgReload:
             ScriptBridge::ScriptURLMovedPage(document);
-            document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0); return true;
+            document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0);
+            return true;
         case kZephMsgHistoryLength: AnswerInt(data, view != nullptr ? view->CountHistoryEntries() : 1); return true;
         case kZephMsgHistoryBack:
         case kZephMsgHistoryForward:
