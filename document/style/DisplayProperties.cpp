@@ -31,7 +31,10 @@ bool Same(const CSS2Unit& a, const CSS2Unit& b) { return a.value == b.value && a
 
 bool Same(const std::optional<CSS2Unit>& a, const std::optional<CSS2Unit>& b) { return a ? b && Same(*a, *b) : !b; }
 
-bool Same(const std::unique_ptr<ColorList>& a, const std::unique_ptr<ColorList>& b) { return a ? b && *a == *b : !b; }
+template <typename List>
+bool Same(const std::unique_ptr<List>& a, const std::unique_ptr<List>& b) {
+    return a ? b && *a == *b : !b;
+}
 
 bool Same(const CSS2Length& a, const CSS2Length& b) {
     return a.keyword == b.keyword && a.value == b.value && a.unit == b.unit;
@@ -172,5 +175,5 @@ bool ContentProperties::SameValues(const ContentProperties& o) const {
     if (content || o.content || counterReset || o.counterReset || counterIncrement || o.counterIncrement) return false;
     return color == o.color && Same(vAlign, o.vAlign) && Same(clip, o.clip) && ltr == o.ltr && cursor == o.cursor &&
            overflow == o.overflow && unicodeBidi == o.unicodeBidi && visibility == o.visibility &&
-           (quotes ? o.quotes && *quotes == *o.quotes : !o.quotes);
+           Same(quotes, o.quotes);
 }

@@ -99,8 +99,8 @@ private:
     uint32_t mHolders = 1;  // the styles (and the table of recent groups) holding it
 };
 
-// A style's hold on a group whose values depend on nothing outside it (borders, box), which
-// styles with equal values share: a table's cells mostly do. A shared group never changes;
+// A style's hold on a group of values (borders, box, text features, content) which styles with
+// equal values share: a table's cells mostly do. A shared group never changes;
 // the style's writers go through Own, which gives the style a copy of its own first.
 template <typename T>
 class SharedGroup {
