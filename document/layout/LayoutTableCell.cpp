@@ -127,9 +127,7 @@ void LayoutTableCell::Layout(bool childrenOnly) {
     // The same for the vertical alignment, which most cells already read (middle): a cell's
     // content group is mostly shared, and a write gives the cell a copy of its own.
     const CSS2Length imposedVAlign{mVAlign, 0, kCSSUnitNumber};
-    const bool imposeVAlign = style && mVAlign &&
-                              (!vAlignSet || savedVAlign.keyword != imposedVAlign.keyword ||
-                               savedVAlign.value != imposedVAlign.value || savedVAlign.unit != imposedVAlign.unit);
+    const bool imposeVAlign = style && mVAlign && (!vAlignSet || savedVAlign != imposedVAlign);
     if (!childrenOnly) {
         SetLeft(mGivenX);
         SetTop(mGivenY);

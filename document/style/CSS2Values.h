@@ -22,12 +22,14 @@ enum : int32_t {
 struct CSS2Unit {
     float value = 0;
     int32_t unit = kCSSUnitNumber;
+    friend bool operator==(const CSS2Unit&, const CSS2Unit&) = default;
 };
 
 struct CSS2Length {
     int32_t keyword = 0;  // 0 for a number
     float value = 0;
     int32_t unit = kCSSUnitNumber;
+    friend bool operator==(const CSS2Length&, const CSS2Length&) = default;
 };
 
 // keyword 0 means a plain RGB colour; components run from 0 to 65535.

@@ -20,6 +20,7 @@ struct CSS2Rect {
     CSS2Unit right;
     CSS2Unit bottom;
     CSS2Unit left;
+    friend bool operator==(const CSS2Rect&, const CSS2Rect&) = default;
 };
 
 // counter() and counters(): the strings stay owned by the value they were read from.

@@ -27,23 +27,15 @@ const CSS2Length ContentProperties::sVAlign = {kCSSValueBaseline, 0, kCSSUnitPix
 
 namespace {
 
-bool Same(const CSS2Unit& a, const CSS2Unit& b) { return a.value == b.value && a.unit == b.unit; }
-
-bool Same(const std::optional<CSS2Unit>& a, const std::optional<CSS2Unit>& b) { return a ? b && Same(*a, *b) : !b; }
+// Values and optional values by their fields; lists by their entries.
+template <typename Value>
+bool Same(const Value& a, const Value& b) {
+    return a == b;
+}
 
 template <typename List>
 bool Same(const std::unique_ptr<List>& a, const std::unique_ptr<List>& b) {
     return a ? b && *a == *b : !b;
-}
-
-bool Same(const CSS2Length& a, const CSS2Length& b) {
-    return a.keyword == b.keyword && a.value == b.value && a.unit == b.unit;
-}
-
-bool Same(const std::optional<CSS2Rect>& a, const std::optional<CSS2Rect>& b) {
-    return a ? b && Same(a->top, b->top) && Same(a->right, b->right) && Same(a->bottom, b->bottom) &&
-                   Same(a->left, b->left)
-             : !b;
 }
 
 template <typename List>
