@@ -526,11 +526,15 @@ Rect BrowserArea::GetContentRect() const { return PageViewTools::ContentRect(*mS
 void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     if (!mDocument) return;
     const Rect content = GetContentRect();
-    const SInt32 width = content.right - content.left, height = content.bottom - content.top;
     // The bars follow without drawing now: the pixels are moved first, then all is drawn once.
     SInt32 oldH = 0, oldV = 0;
     if (!PageViewTools::MovePage(*mDocument, *mScroller, content, h, v, oldH, oldV)) return;
-    const SInt32 dh = h - oldH, dv = v - oldV;
+    DrawScrolled(content, h - oldH, v - oldV);
+    mDocument->PageScrolled();
+}
+
+void BrowserArea::DrawScrolled(const Rect& content, SInt32 dh, SInt32 dv) {
+    const SInt32 width = content.right - content.left, height = content.bottom - content.top;
     LWindow* window = GetWindow();
     GrafPort* port = GetMacPort();
     if (window == nullptr || port == nullptr || !IsVisible()) return;

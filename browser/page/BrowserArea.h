@@ -283,6 +283,9 @@ private:
     // While the page is recorded (not in a print copy) its content shows a two-pixel red frame.
     bool IsRecording() const;
     void DrawRecordingBorder();
+    // After the page moved by (dh, dv): the pixels still in view move, the band that came in
+    // is drawn.
+    void DrawScrolled(const Rect& content, SInt32 dh, SInt32 dv);
 
     // The page's text field under the mouse that would take the drag's text; null when none.
     Node* DropFieldAt(DragReference inDrag) const;

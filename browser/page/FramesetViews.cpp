@@ -397,8 +397,9 @@ void FrameView::SetScrollbars() {
 void FrameView::ScrollTo(SInt32 h, SInt32 v) {
     if (mDocument == nullptr || mDocument->GetScrollingMode() == 0) return;
     SInt32 oldH = 0, oldV = 0;
-    if (PageViewTools::MovePage(*mDocument, *mScroller, GetContentRect(), h, v, oldH, oldV))
-        InvalidateView(nullptr, false);
+    if (!PageViewTools::MovePage(*mDocument, *mScroller, GetContentRect(), h, v, oldH, oldV)) return;
+    InvalidateView(nullptr, false);
+    mDocument->PageScrolled();
 }
 
 void FrameView::ProcessScrollMessage(MessageT message, ScrollMessage* data) {

@@ -119,7 +119,7 @@ public:
     long RunEventHandler(Node* target, int16_t eventID, const EventRecord* event) override {
         return CallEventHandler(target, eventID, event);
     }
-    // The window's handler of a load, unload, focus or blur of the page.
+    // The window's handler of a load, unload, focus, blur or scroll of the page.
     void CallWindowEventHandler(int16_t eventID);
     // A handler of the document object ("onreadystatechange": the tree or the data changed).
     void InvokeDocumentHandler(const char* name);
@@ -583,6 +583,8 @@ public:
     bool ProcessScrollMessage(MessageT message, void* data);
     // Every element's scroll area to where its box is now.
     void UpdateElementControls();
+    // The page view moved the page and has drawn it: the scroll event goes to the scripts.
+    void PageScrolled();
     void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const override;
     // The page view moved the page: boxes are drawn and hit-tested at their document position
     // less this one, so every offset computed before is stale.

@@ -8,14 +8,20 @@
 #include "document/layout/NodeScroller.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
+#include "document/tree/parser/ElementList.h"
 #include "platform/views/LView.h"
 
-void Document::ElementScrolled(Node*) {
+void Document::ElementScrolled(Node* node) {
     // Offsets cached below the element are stale; areas inside it moved with its content.
     ++mPositionGeneration;
     UpdateElementControls();
-    // The element's scroll event (onscroll) is dispatched from here once the script bridge
-    // dispatches events.
+    CallEventHandler(node, kAttrOnscroll);
+}
+
+void Document::PageScrolled() {
+    // The root element hears it first, then the window's own handler.
+    if (mRoot != nullptr) CallEventHandler(mRoot, kAttrOnscroll, nullptr, false);
+    CallWindowEventHandler(kAttrOnscroll);
 }
 
 LView* Document::GetScrollView() { return dynamic_cast<LView*>(mView); }

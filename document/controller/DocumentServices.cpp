@@ -31,8 +31,13 @@ void DocumentView::ScrollDocument(Document& document, SInt32 h, SInt32 v) {
     SInt32 width = 0, height = 0, viewWidth = 0, viewHeight = 0;
     document.GetDocumentSize(width, height);
     GetViewSize(viewWidth, viewHeight);
-    document.SetScrollPosition(std::clamp<SInt32>(h, 0, std::max<SInt32>(width - viewWidth, 0)),
-                               std::clamp<SInt32>(v, 0, std::max<SInt32>(height - viewHeight, 0)));
+    h = std::clamp<SInt32>(h, 0, std::max<SInt32>(width - viewWidth, 0));
+    v = std::clamp<SInt32>(v, 0, std::max<SInt32>(height - viewHeight, 0));
+    int32_t nowH = 0, nowV = 0;
+    document.GetScrollPosition(nowH, nowV);
+    if (h == nowH && v == nowV) return;
+    document.SetScrollPosition(h, v);
+    document.PageScrolled();
 }
 FrameDocumentPtr DocumentView::CreateFrameDocument(Document&, Node*, const FrameRequest&) { return nullptr; }
 

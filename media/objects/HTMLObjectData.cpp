@@ -175,6 +175,7 @@ void HTMLObjectData::ScrollNestedTo(SInt32 h, SInt32 v) {
     mChild->UpdateElementControls();
     if (mBars) mBars->SetScroller(h, v);
     if (mView) mView->Refresh();
+    mChild->PageScrolled();
 }
 
 void HTMLObjectData::ListenToMessage(MessageT message, void* data) {

@@ -17,6 +17,7 @@
 #include "document/tree/NodeIterator.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Theme.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/SaveAsChooser.h"
 
@@ -312,6 +313,46 @@ TEST_F(BrowserAreaTest, TheWheelAndClicksOverAScrollingBoxMoveTheBox) {
     RunPending();
     EXPECT_EQ(boxV(), 96 - kWheelStepPixels - 32);
     EXPECT_EQ(V(), 0);
+}
+
+// A scroll is told to the page's scripts once it is drawn: the page's to the root element and
+// then the window, a box's to the box; a move to where it already is tells nothing.
+class ScriptedBrowserAreaTest : public BrowserAreaTest {
+protected:
+    // The page's script world is made with its document, when the area opens.
+    void SetUp() override {
+        ScriptBridge::Install(true);
+        BrowserAreaTest::SetUp();
+    }
+    void TearDown() override {
+        BrowserAreaTest::TearDown();
+        ScriptBridge::Install(false);
+    }
+};
+
+TEST_F(ScriptedBrowserAreaTest, ScrollingThePageOrABoxRunsItsScrollHandlers) {
+    std::string page = LongPage();
+    page.insert(page.find("<p "),
+                "<div id=\"box\" style=\"overflow:auto;width:200px;height:150px\">"
+                "<div style=\"height:246px\"></div></div>"
+                "<script>function log(what) { document.title += ' ' + what; }"
+                "document.documentElement.onscroll = function() { log('root' + window.pageYOffset); };"
+                "window.onscroll = function() { log('window'); };"
+                "document.getElementById('box').onscroll = function() { log('box' + this.scrollTop); };"
+                "</script>");
+    Load(Write("scrolled.html", page));
+    Document& document = *mArea->GetDocument();
+    auto logged = [&] {
+        const std::u16string title = document.GetTitle();
+        return std::string(title.begin(), title.end());
+    };
+    mArea->ScrollTo(0, 100);
+    EXPECT_EQ(logged(), "Long root100 window");
+    mArea->ScrollTo(0, 100);
+    EXPECT_EQ(logged(), "Long root100 window");
+    mArea->ScrollTo(0, 0);
+    Wheel(1);  // over the box
+    EXPECT_EQ(logged(), "Long root100 window root0 window box" + std::to_string(kWheelStepPixels));
 }
 
 TEST_F(BrowserAreaTest, ShortPageHasNoBarsAndTheWheelDoesNothing) {
