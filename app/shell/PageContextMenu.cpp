@@ -199,16 +199,16 @@ std::string ImageFileName(const std::string& url) {
     return name.empty() ? std::string("image") : name;
 }
 
-void SaveImage(const Target& target) {
+void SaveImage(void* handle, const std::string& url) {
     FileChooser* chooser = GetFileChooser();
-    if (chooser == nullptr || target.imageHandle == nullptr) return;
+    if (chooser == nullptr || handle == nullptr) return;
     SaveFileRequest request;
-    request.suggestedName = ImageFileName(target.imageURL);
+    request.suggestedName = ImageFileName(url);
     SaveFileAnswer answer;
     if (!chooser->ChooseFileToSave(request, answer)) return;
     FSSpec file;
     if (MakeFileSpecInFolder(answer.folder, answer.name, file) != noErr) return;
-    (void)GlobalImageCache::Save(target.imageHandle, file);
+    (void)GlobalImageCache::Save(handle, file);
 }
 
 }  // namespace
@@ -243,6 +243,12 @@ Target Inspect(Document& document, Node* node, Point local) {
             target.imageHeight = box->GetContentHeight();
         }
     }
+    for (Node* up = element; up != nullptr && target.backgroundHandle == nullptr; up = up->GetParent()) {
+        if (!up->IsElement() || up->IsMissing()) continue;
+        target.backgroundHandle = up->GetBackgroundImage(0);
+    }
+    if (target.backgroundHandle != nullptr)
+        target.backgroundURL = Text(GlobalImageCache::GetURL(target.backgroundHandle));
     for (Node* up = element; up != nullptr && target.longDesc.empty(); up = up->GetParent()) {
         if (!up->IsElement()) continue;
         target.longDesc = URLAttribute(document, up, int16_t(kAttrLongdesc));
@@ -277,8 +283,8 @@ void RemoveDoubleSeparators(LMenu& menu) {
 std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     std::vector<std::unique_ptr<LMenu>> menus;
     try {
-        for (const SInt16 id :
-             {kMainMenu, kPageSubmenu, kFrameSubmenu, kLinkSubmenu, kImageSubmenu, kHeadingsListMenu, kLinksListMenu})
+        for (const SInt16 id : {kMainMenu, kPageSubmenu, kFrameSubmenu, kLinkSubmenu, kImageSubmenu, kHeadingsListMenu,
+                                kLinksListMenu, kBackgroundSubmenu})
             menus.push_back(std::make_unique<LMenu>(id));
     } catch (...) {
         return {};  // a menu that cannot be made: no menu
@@ -290,6 +296,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     LMenu& image = *menus[4];
     LMenu& headings = *menus[5];
     LMenu& links = *menus[6];
+    LMenu& background = *menus[7];
 
     const bool node = target.element != nullptr;
     const bool hasLink = !target.link.empty();
@@ -328,11 +335,16 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(main, kFrameMenu, node && Preferences::sCMFrame != 0 && !target.topLevel);
     keep(main, kLinkMenu, node && Preferences::sCMLink != 0 && hasLink);
     keep(main, kImageMenu, node && Preferences::sCMImage != 0 && target.image);
+    keep(main, kBackgroundMenu, node && Preferences::sCMBGImage != 0 && target.backgroundHandle != nullptr);
     keep(main, kHeadingsMenu, node && Preferences::sCMOverview != 0 && !target.headings.empty());
     keep(main, kLinksMenu, node && Preferences::sCMAllLinks != 0 && !target.links.empty());
-    const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},          {kFrameMenu, kFrameSubmenu},
-                                                   {kLinkMenu, kLinkSubmenu},          {kImageMenu, kImageSubmenu},
-                                                   {kHeadingsMenu, kHeadingsListMenu}, {kLinksMenu, kLinksListMenu}};
+    const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},
+                                                   {kFrameMenu, kFrameSubmenu},
+                                                   {kLinkMenu, kLinkSubmenu},
+                                                   {kImageMenu, kImageSubmenu},
+                                                   {kHeadingsMenu, kHeadingsListMenu},
+                                                   {kLinksMenu, kLinksListMenu},
+                                                   {kBackgroundMenu, kBackgroundSubmenu}};
     for (const auto& [command, submenu] : holders)
         if (SInt16 index = main.IndexFromCommand(command)) main.GetItem(index)->submenuID = submenu;
 
@@ -379,6 +391,13 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(image, kStartAnimation, target.animation == 2);
     keep(image, kStopAnimation, target.animation == 1);
     keep(image, kImageLongDesc, !target.longDesc.empty());
+    keep(image, kOpenImageInHelper, target.imageExternal);
+
+    // The background picture.
+    keep(background, kOpenBackground, open);
+    keep(background, kOpenBackgroundTab, tabs && open);
+    keep(background, kSaveBackground, Preferences::sCMSave != 0);
+    keep(background, kCopyBackgroundURL, clipboard);
 
     // The headings (after the page's top, its end and a separator) and the links.
     for (size_t i = 3; i < target.headings.size(); ++i) {
@@ -395,7 +414,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
         links.InsertItem(item, links.CountItems());
     }
 
-    for (LMenu* menu : {&main, &page, &frame, &image, &link}) RemoveDoubleSeparators(*menu);
+    for (LMenu* menu : {&main, &page, &frame, &image, &background, &link}) RemoveDoubleSeparators(*menu);
     for (size_t i = 1; i < menus.size(); ++i) menus[i]->SetKeepsOwnStatus(true);
     return menus;
 }
@@ -473,7 +492,14 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
 
         case kOpenImage: OpenNew(document, target.imageURL, referrer, false); break;
         case kOpenImageTab: OpenNew(document, target.imageURL, referrer, true); break;
-        case kSaveImage: SaveImage(target); break;
+        case kSaveImage: SaveImage(target.imageHandle, target.imageURL); break;
+        case kOpenImageInHelper: (void)GlobalImageCache::OpenInHelper(target.imageHandle); break;
+
+        case kOpenBackground: OpenNew(document, target.backgroundURL, referrer, false); break;
+        case kOpenBackgroundTab: OpenNew(document, target.backgroundURL, referrer, true); break;
+        case kSaveBackground: SaveImage(target.backgroundHandle, target.backgroundURL); break;
+        case kCopyBackgroundURL: CopyURL(target.backgroundURL); break;
+        case kOpenBackgroundInHelper: (void)GlobalImageCache::OpenInHelper(target.backgroundHandle); break;
         case kOpenImageURL: CopyURL(target.imageURL); break;
         case kDownloadImage: Download(target.imageURL, referrer); break;
         case kReloadImage:

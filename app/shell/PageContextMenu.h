@@ -3,7 +3,7 @@
 // The page's context menu: a Control-click (or the secondary button, or a press held for the
 // context delay) on a page shows a menu built fresh for the click from the main menu (136)
 // and its submenus: the page (152), the frame (151), the link (150), the image (149), the
-// page's headings (147) and its links (146). The settings' context-menu switches choose the
+// background image (148), the page's headings (147) and its links (146). The settings' context-menu switches choose the
 // groups offered; what lies under the click decides which items make sense. The chosen item
 // is carried out here: opening in new windows and tabs, copying addresses, bookmarking,
 // downloading, saving, reloading, finding, the home and search pages, images.
@@ -35,11 +35,13 @@ enum : CommandT {
     kCopy = 13,
     kSpeakSelection = 497,
     kOpenLinkBackground = 432,
+    kCopyBackgroundURL = 436,
     kFrameScriptRule = 433,
     kPageScriptRule = 434,
     kOpenImageURL = 437,  // copy the image's address
     kPageMenu = 439,
     kImageMenu = 440,
+    kBackgroundMenu = 441,
     kLinkMenu = 442,
     kFrameMenu = 443,
     kHeadingsMenu = 444,
@@ -71,7 +73,11 @@ enum : CommandT {
     kOpenImage = 473,
     kImageLongDesc = 474,
     kSaveImage = 475,
+    kSaveBackground = 476,
+    kOpenImageInHelper = 477,
+    kOpenBackgroundInHelper = 478,
     kLongDesc = 479,
+    kOpenBackground = 480,
     kBookmarkFrame = 481,
     kCopyFrameURL = 482,
     kFrameHomePage = 483,
@@ -88,6 +94,7 @@ enum : CommandT {
     kOpenPageTab = 503,
     kOpenLinkTab = 504,
     kOpenImageTab = 505,
+    kOpenBackgroundTab = 506,
     kAddFormSearch = 473,  // the edit-field menu's own
     kRememberText = 474,
     kRememberNamedText = 507,
@@ -98,6 +105,7 @@ enum : SInt16 {
     kMainMenu = 136,
     kLinksListMenu = 146,
     kHeadingsListMenu = 147,
+    kBackgroundSubmenu = 148,
     kImageSubmenu = 149,
     kLinkSubmenu = 150,
     kFrameSubmenu = 151,
@@ -118,6 +126,9 @@ struct Target {
     bool imageExternal = false;
     SInt32 imageWidth = 0, imageHeight = 0;  // its content box
     short animation = 0;                     // 0 still, 1 running, 2 stopped
+    // The background picture of the element or its nearest ancestor that has one.
+    void* backgroundHandle = nullptr;
+    std::string backgroundURL;
     std::string longDesc;                    // longdesc, else cite, of the nearest element that has one
     bool onSelection = false;
     bool topLevel = true;

@@ -6,6 +6,7 @@
 
 #include "foundation/CHandleStream.h"
 #include "foundation/FileTools.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/cstringtools.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "media/objects/ImageObject.h"
@@ -275,6 +276,19 @@ OSErr GlobalImageCache::Save(void* handle, FSSpec& file) {
     if (*image->GetURL() && url.GetSchemeType() == kURLFile && !CURL::URLtoMacPath(url, path))
         return CopyFile(FSSpec(path), file);
     return paramErr;
+}
+
+bool GlobalImageCache::OpenInHelper(void* handle) {
+    ImageObject* image = Find(handle);
+    if (!image || !*image->GetURL()) return false;
+    CURL url(image->GetURL());
+    std::string path;
+    if (url.GetSchemeType() != kURLFile || CURL::URLtoMacPath(url, path)) return false;
+    FSSpec file(path);
+    // A file without an extension says nothing of its type: pictures are most often JPEG.
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const bool hasExtension = name.find('.') != std::string::npos;
+    return IConfigStartHelper(file, true, hasExtension ? nullptr : "image/jpeg");
 }
 
 // ---- Built-in icon URLs ---------------------------------------------------------------------

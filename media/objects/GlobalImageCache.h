@@ -89,6 +89,9 @@ public:
     // were kept); noErr, or the error of the copy; paramErr for an unlisted handle or when
     // there is nothing to write.
     [[nodiscard]] static OSErr Save(void* handle, FSSpec& file);
+    // Opens a picture loaded from a local file in the desktop's application for its type; false
+    // for an unlisted handle, a picture from elsewhere, or when nothing opened it.
+    static bool OpenInHelper(void* handle);
 
     // Built-in icon URLs ------------------------------------------------------------------------
     // "internal-fileicon-" or "internal-foldericon-", then a file's path; at most 255 bytes.

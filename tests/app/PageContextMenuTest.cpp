@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,8 +18,10 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HeadlessPage.h"
 #include "foundation/settings/Preferences.h"
+#include "media/objects/GlobalImageCache.h"
 #include "net/url/CURL.h"
 #include "platform/display/Display.h"
+#include "platform/services/Launch.h"
 #include "platform/views/LMenu.h"
 #include "tests/support/TemporaryProfile.h"
 
@@ -55,7 +58,9 @@ protected:
             "<h1 id=h1>First</h1><p id=text>Plain words</p>"
             "<p><a id=link href=\"next.html\">Next page</a> <a href=\"other.html\"></a></p>"
             "<div style=\"height:2000px\"></div><h2 id=h2>Second</h2><div style=\"height:1000px\"></div>"
-            "<img id=pic src=\"missing.png\" width=20 height=20 longdesc=\"about.html\"></body></html>";
+            "<img id=pic src=\"missing.png\" width=20 height=20 longdesc=\"about.html\">"
+            "<div style=\"background-image: url(tile.png); height: 20px\"><b id=tiled>on a picture</b></div>"
+            "</body></html>";
         ASSERT_TRUE(mPage.LoadBytes("http://example.test/dir/page.html", "text/html", "utf-8",
                                     std::vector<char>(html.begin(), html.end()), 30, error))
             << error;
@@ -117,6 +122,8 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
         {u"link", false, 0, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[147]|[146]"},
         // A picture that did not come: load it, its long description, its submenu.
         {u"pic", false, 1, "454|453|-|472|479|-|503|466|-|[152]|[149]|[147]|[146]"},
+        // Text over an ancestor's background picture: its submenu.
+        {u"tiled", false, 1, "454|453|-|503|466|-|[152]|[148]|[147]|[146]"},
     };
     Document& document = mPage.GetDocument();
     for (const Case& c : cases) {
@@ -127,12 +134,13 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
         else
             document.RemoveSelection(true);
         const auto menus = Build(At(c.id));
-        ASSERT_EQ(menus.size(), 7u);
+        ASSERT_EQ(menus.size(), 8u);
         EXPECT_EQ(Items(*menus[0]), c.main);
     }
     document.RemoveSelection(true);
     // The picture's submenu: what makes sense for a picture that is missing.
     EXPECT_EQ(Items(Menu(Build(At(u"pic")), kImageSubmenu)), "505|437|494|-|472|474|-|449");
+    EXPECT_EQ(Items(Menu(Build(At(u"tiled")), kBackgroundSubmenu)), "480|506|476|436|-|478");
     // Without tabs nothing offers a new tab.
     Preferences::sUseTabs = 0;
     EXPECT_EQ(Items(*Build(At(u"link"))[0]), "454|453|-|456|432|458|461|-|466|-|[152]|[150]|[147]|[146]");
@@ -182,6 +190,56 @@ TEST_F(ContextMenuTest, TheLinkItemsOpenCopyDownloadAndSetTheHomePage) {
     Obey(At(u"text"), kPageSubmenu, 0, kCopyPageURL);
     EXPECT_TRUE(GetDisplay().GetClipboardText(copied));
     EXPECT_EQ(copied, "http://example.test/dir/page.html");
+}
+
+TEST_F(ContextMenuTest, TheBackgroundPictureItemsOpenAndCopyItsAddress) {
+    Preferences::sTabsInsteadWindows = 0;
+    const Target tiled = At(u"tiled");
+    const std::string url = "http://example.test/dir/tile.png";
+    EXPECT_EQ(tiled.backgroundURL, url);
+    Obey(tiled, kBackgroundSubmenu, 0, kOpenBackground);
+    Obey(tiled, kBackgroundSubmenu, 0, kOpenBackgroundTab);
+    const std::string from = " from http://example.test/dir/page.html";
+    EXPECT_EQ(mServices.opened, (std::vector<std::string>{url + " new" + from, url + " new tab-flag" + from}));
+    Obey(tiled, kBackgroundSubmenu, 0, kCopyBackgroundURL);
+    std::string copied;
+    EXPECT_TRUE(GetDisplay().GetClipboardText(copied));
+    EXPECT_EQ(copied, url);
+    // A picture from the network is no file of the desktop's to open.
+    EXPECT_FALSE(GlobalImageCache::OpenInHelper(tiled.backgroundHandle));
+    // Plain text without a picture behind it offers none.
+    EXPECT_EQ(At(u"text").backgroundHandle, nullptr);
+}
+
+// The desktop's opener, recorded instead of started.
+class RecordingLauncher final : public ProgramLauncher {
+public:
+    RecordingLauncher() { SetProgramLauncher(this); }
+    ~RecordingLauncher() override { SetProgramLauncher(nullptr); }
+    OSErr Launch(const std::vector<std::string>& inArguments) override {
+        launched.push_back(inArguments);
+        return noErr;
+    }
+    std::vector<std::vector<std::string>> launched;
+};
+
+TEST_F(ContextMenuTest, ALocalBackgroundPictureOpensInTheDesktopsApplication) {
+    const std::string picture =
+        std::filesystem::canonical(std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/alpha.png");
+    const std::string html = "<body><p id=over style=\"background: url(file://" + picture + ")\">text</p></body>";
+    HeadlessPage local(300, 200);
+    std::string error;
+    ASSERT_TRUE(local.LoadBytes("file:///tmp/page.html", "text/html", "utf-8",
+                                std::vector<char>(html.begin(), html.end()), 30, error))
+        << error;
+    Document& document = local.GetDocument();
+    const Target target =
+        Inspect(document, document.GetElementByIDOnly(reinterpret_cast<const UniChar*>(u"over")), Point{0, 0});
+    ASSERT_NE(target.backgroundHandle, nullptr);
+    RecordingLauncher launcher;
+    Obey(target, kBackgroundSubmenu, 0, kOpenBackgroundInHelper);
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", picture}));
 }
 
 }  // namespace page_context_menu_test
