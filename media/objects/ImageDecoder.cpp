@@ -1,7 +1,9 @@
 #include "media/objects/ImageDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -388,6 +390,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
                 ExpandBitmap(frame);
             } else {
                 CMYtoRGBBitmap(frame);
+                LabToRGBBitmap(frame);
             }
             if (bm.depth <= 8) CreateARGBBitmap(frame, canvasWidth, canvasHeight, (mFlags & kAlphaTable) != 0);
             if (bm.depth == 32 && codecType == kJPEGType && frame->Width() == 16) {
@@ -608,6 +611,42 @@ void ImageDecoder::CMYtoRGBBitmap(BitmapBuf* frame) {
             p[3] = clampByte(255 - 1.05 * ((255 - ye) + k));
         }
     }
+    bm.pixelFormat = kPxARGB32;
+    frame->ForgetDrawable();
+}
+
+void ImageDecoder::LabToRGBBitmap(BitmapBuf* frame) {
+    _gcbitmap& bm = frame->bitmap;
+    if ((bm.colorSpace & 0xFF) != kCSpaceLab || bm.depth != 32) return;
+    // Linear light to sRGB's curve, by table: 4,096 steps are finer than the 8-bit result.
+    constexpr int kSteps = 4096;
+    static const std::array<uint8_t, kSteps + 1> kEncode = [] {
+        std::array<uint8_t, kSteps + 1> table{};
+        for (int i = 0; i <= kSteps; ++i) {
+            const double linear = double(i) / kSteps;
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            table[size_t(i)] = uint8_t(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+        }
+        return table;
+    }();
+    auto inverse = [](float t) {
+        constexpr float kDelta = 6.0F / 29.0F;
+        return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0F / 29.0F);
+    };
+    auto encode = [](float linear) { return kEncode[size_t(std::clamp(linear, 0.0F, 1.0F) * kSteps + 0.5F)]; };
+    for (long y = 0; y < frame->Height(); ++y) {
+        uint8_t* p = bm.pixels + size_t(y) * bm.rowBytes;
+        for (long x = 0; x < frame->Width(); ++x, p += 4) {
+            const float l = p[1] * (100.0F / 255.0F), a = float(p[2]) - 128, b = float(p[3]) - 128;
+            const float fy = (l + 16) / 116;
+            const float X = 0.95047F * inverse(fy + a / 500), Y = inverse(fy), Z = 1.08883F * inverse(fy - b / 200);
+            p[0] = 255;
+            p[1] = encode(3.2404542F * X - 1.5371385F * Y - 0.4985314F * Z);
+            p[2] = encode(-0.9692660F * X + 1.8760108F * Y + 0.0415560F * Z);
+            p[3] = encode(0.0556434F * X - 0.2040259F * Y + 1.0572252F * Z);
+        }
+    }
+    bm.colorSpace = kCSpaceRGB;
     bm.pixelFormat = kPxARGB32;
     frame->ForgetDrawable();
 }

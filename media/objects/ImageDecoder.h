@@ -77,6 +77,8 @@ public:
     // Frame conversions, on the decoder's thread (public for their tests).
     static bool ExpandBitmap(BitmapBuf* frame);
     static void CMYtoRGBBitmap(BitmapBuf* frame);
+    // CIE Lab (ICC encoding, D65 white) to sRGB, so that such a picture draws at all.
+    static void LabToRGBBitmap(BitmapBuf* frame);
     // False when the frame's colour table carries alpha (alphaTable) or the form has no ARGB.
     static bool CreateARGBBitmap(BitmapBuf* frame, long width, long height, bool alphaTable = false);
     static void CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long width, long height);

@@ -329,6 +329,31 @@ TEST_F(ImageObjectTest, BitmapsGoThroughThePlatformImportAndIconsThroughTheOwnRe
     EXPECT_EQ(alpha(8, 8), 255);
 }
 
+// A CIE Lab TIFF (as ImageMagick writes it, D65 white) draws in its colours.
+TEST_F(ImageObjectTest, LabPicturesDrawInTheirColours) {
+    ScratchFiles files;
+    ASSERT_FALSE(files.path.empty());
+    const std::string lab = files.path + "/lab.tif";
+    const std::string make = "convert '" + std::filesystem::current_path().string() +
+                             "/tests/fixtures/images/quadrants.png' -colorspace Lab -depth 8 -compress none '" + lab +
+                             "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RecordingImageUser& user = NewUser();
+    void* handle = LoadURL("file://localhost" + lab, user);
+    EXPECT_EQ(user.messages.back(), "end 0");
+    auto port = DrawScaled(handle, &user, 8, 8);
+    // Eight bits of Lab are coarse (ImageMagick gives white a and b of -2): within 12 a channel.
+    auto near = [](uint32_t drawn, uint32_t want) {
+        for (int shift : {0, 8, 16, 24})
+            if (std::abs(int((drawn >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 12) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, port->GetPixel(1, 1), kRed);
+    EXPECT_PRED2(near, port->GetPixel(6, 1), kGreen);
+    EXPECT_PRED2(near, port->GetPixel(1, 6), kBlue);
+    EXPECT_PRED2(near, port->GetPixel(6, 6), kWhite);
+}
+
 TEST_F(ImageObjectTest, TiledDrawingRepeatsFromItsOriginWithinTheClip) {
     RecordingImageUser& user = NewUser();
     void* handle = Load("quadrants.png", user);
