@@ -18,9 +18,12 @@
 #include "platform/graphics/CairoPort.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Region.h"
+#include "platform/toolbox/DebugOutput.h"
 
-// Made by X11Errors.cpp, apart from this file: Xlib's names clash with the platform's.
+// Made by X11Errors.cpp and X11Bell.cpp, apart from this file: Xlib's names clash with the
+// platform's.
 void PassOverX11WakesToClosedWindows();
+void RingX11Bell();
 
 namespace {
 
@@ -488,7 +491,12 @@ std::unique_ptr<Display> MakeSDL2Display() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) PassOverX11WakesToClosedWindows();
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        PassOverX11WakesToClosedWindows();
+        // The program's beeps (a field that takes no more, a search that found nothing) ring
+        // the display's bell; elsewhere they stay with the terminal's.
+        SetBeepHandler(&RingX11Bell);
+    }
     SDL_StartTextInput();
     return std::make_unique<SDL2Display>();
 }

@@ -187,6 +187,26 @@ void MoveFileItemsToKeyring() {
     DebugMessage(text.c_str());
 }
 
+// The keyring's reason for the last refusal that was logged; empty once a call went through.
+std::string sLoggedRefusal;
+
+// A refusal of the desktop keyring is logged with the keyring's reason, once until a call
+// goes through again or the reason changes: a store that retries at each save does not fill
+// the log.
+OSStatus NoteKeyringAnswer(OSStatus err) {
+    if (err == noErr || err == errKCItemNotFound) {
+        sLoggedRefusal.clear();
+        return err;
+    }
+    std::string reason = secretservice::LastError();
+    if (reason.empty()) reason = "error " + std::to_string(err);
+    if (reason != sLoggedRefusal) {
+        DebugMessage(("The desktop keyring refused a password request: " + reason + ".\n").c_str());
+        sLoggedRefusal = std::move(reason);
+    }
+    return err;
+}
+
 }  // namespace
 
 Keychain::Backend Keychain::GetBackend() {
@@ -201,19 +221,25 @@ Keychain::Backend Keychain::GetBackend() {
         MoveFileItemsToKeyring();
     } else {
         sBackend = Backend::File;
-        DebugMessage(("No desktop keyring answers; passwords are kept in the file " + FilePath() + ".\n").c_str());
+        const std::string reason = secretservice::LastError();
+        DebugMessage(("No desktop keyring answers" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                      "; passwords are kept in the file " + FilePath() + ".\n")
+                         .c_str());
     }
     return *sBackend;
 }
 
-void Keychain::ResetBackend() { sBackend.reset(); }
+void Keychain::ResetBackend() {
+    sBackend.reset();
+    sLoggedRefusal.clear();
+}
 
 std::string Keychain::GetFilePath() { return FilePath(); }
 
 void Keychain::SetFilePath(std::string_view path) { sFilePath.assign(path); }
 
 OSStatus Keychain::FindGenericPassword(std::string_view service, std::string_view account, std::string& data) {
-    if (GetBackend() == Backend::SecretService) return secretservice::Find(service, account, data);
+    if (GetBackend() == Backend::SecretService) return NoteKeyringAnswer(secretservice::Find(service, account, data));
     std::vector<Item> items;
     if (const OSStatus err = ReadItems(items); err != noErr) return err;
     const Item* item = FindItem(items, service, account);
@@ -226,7 +252,8 @@ OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view
                                       const Attributes& attributes) {
     if (data.size() > kMaxItemBytes || service.size() > kMaxItemBytes || account.size() > kMaxItemBytes)
         return errKCDataTooLarge;
-    if (GetBackend() == Backend::SecretService) return secretservice::Store(service, account, data, attributes);
+    if (GetBackend() == Backend::SecretService)
+        return NoteKeyringAnswer(secretservice::Store(service, account, data, attributes));
     std::vector<Item> items;
     bool damaged = false;
     if (const OSStatus err = ReadItems(items, &damaged); err != noErr) return err;
@@ -240,7 +267,7 @@ OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view
 }
 
 OSStatus Keychain::DeleteGenericPassword(std::string_view service, std::string_view account) {
-    if (GetBackend() == Backend::SecretService) return secretservice::Delete(service, account);
+    if (GetBackend() == Backend::SecretService) return NoteKeyringAnswer(secretservice::Delete(service, account));
     std::vector<Item> items;
     bool damaged = false;
     if (const OSStatus err = ReadItems(items, &damaged); err != noErr) return err;

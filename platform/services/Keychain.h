@@ -12,7 +12,8 @@
 // made once per run, at the first call, and logged; when it is the Secret Service, items
 // found in the file then move into the keyring and leave the file once the keyring has them.
 // A keyring that is locked, refuses or goes away makes the call fail: nothing falls back to
-// the file, where the secret would lie in the clear.
+// the file, where the secret would lie in the clear. The failure is logged with the keyring's
+// reason, once until a call goes through again or the reason changes.
 //
 // All functions run on the main thread. Results are platform error codes: noErr, or
 // errKCItemNotFound when no item matches, or the error that stopped a change (the old

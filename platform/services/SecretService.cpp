@@ -119,8 +119,11 @@ OSStatus Find(std::string_view service, std::string_view account, std::string& d
     GError* error = nullptr;
     SecretValue* value = secret_password_lookupv_binary_sync(Schema(), attributes.Get(), nullptr, &error);
     if (error != nullptr) return Failure(error);
-    if (value == nullptr)
-        return LockedItemExists(attributes) ? OSStatus(errKCInteractionNotAllowed) : OSStatus(errKCItemNotFound);
+    if (value == nullptr) {
+        if (!LockedItemExists(attributes)) return errKCItemNotFound;
+        sLastError = "the item is in a locked keyring";
+        return errKCInteractionNotAllowed;
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     data.assign(bytes, length);

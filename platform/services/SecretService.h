@@ -29,7 +29,8 @@ OSStatus Find(std::string_view service, std::string_view account, std::string& d
 OSStatus Store(std::string_view service, std::string_view account, std::string_view data, const Attributes& attributes);
 OSStatus Delete(std::string_view service, std::string_view account);
 
-// The text of the last failure, for the one message the keychain logs.
+// The text of the last failure (the service's own, or why a lookup found only a locked
+// item), for the messages the keychain logs.
 std::string LastError();
 
 }  // namespace secretservice

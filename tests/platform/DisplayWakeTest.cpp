@@ -100,3 +100,12 @@ TEST(DisplayWake, UnderXTheWaitEndsWhenWorkComes) {
                    {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(status, 0);
 }
+
+TEST(DisplayBell, UnderXABeepRingsTheDisplaysBell) {
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const int status =
+        RunProgram({"/proc/self/exe", "--gtest_filter=DisplayBell.ABeepRingsTheDisplaysBell"},
+                   {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(status, 0);
+}

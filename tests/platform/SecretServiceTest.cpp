@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/Keychain.h"
+#include "platform/toolbox/DebugOutput.h"
 
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The keychain against a real Secret Service: gnome-keyring on a private session bus that
 // tests/support/with-private-keyring.sh starts (ctest "platform-keyring"). Outside it these
@@ -105,11 +107,20 @@ TEST_F(SecretServiceKeychain, ALockedKeyringFailsClearlyAndNothingGoesToTheFile)
             "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login 2>&1");
     ASSERT_NE(reply.find("collection/login"), std::string::npos) << reply;
 
+    static std::vector<std::string> logged;
+    logged.clear();
+    SetDebugMessageHandler([](const char* text) { logged.emplace_back(text); });
     EXPECT_EQ(Keychain::AddGenericPassword("Tolm Locked", "Tolm", "after"), errKCInteractionNotAllowed);
+    EXPECT_EQ(Keychain::AddGenericPassword("Tolm Locked", "Tolm", "again"), errKCInteractionNotAllowed);
     std::string data;
     // Not "no password saved": a caller would otherwise store an empty one over it.
     EXPECT_EQ(Keychain::FindGenericPassword("Tolm Locked", "Tolm", data), errKCInteractionNotAllowed);
+    SetDebugMessageHandler(nullptr);
     EXPECT_FALSE(std::filesystem::exists(Keychain::GetFilePath()));
+    // Each refusal is told once with the keyring's reason, not at every retry.
+    ASSERT_EQ(logged.size(), 2u) << (logged.empty() ? "" : logged[0]);
+    for (const std::string& line : logged) EXPECT_NE(line.find("The desktop keyring refused"), std::string::npos);
+    EXPECT_NE(logged[1].find("locked keyring"), std::string::npos) << logged[1];
 }
 
 TEST_F(SecretServiceKeychain, AServiceThatGoesAwayFailsClearly) {

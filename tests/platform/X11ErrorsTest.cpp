@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
+#include "platform/toolbox/DebugOutput.h"
+
 // After the test library: Xlib's macros (None, Bool) would break its headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 // DisplayWakeTest.cpp: the program's real display, as the browser opens it.
@@ -28,5 +33,30 @@ TEST(DisplayWake, AnEventSentToAClosedWindowEndsNothing) {
     XSendEvent(x, gone, False, NoEventMask, &event);
     // The server's BadWindow arrives here.
     XSync(x, False);
+    XCloseDisplay(x);
+}
+
+// The program's beep on its real display rings the X server's bell, which the keyboard
+// extension tells every client that asked.
+TEST(DisplayBell, ABeepRingsTheDisplaysBell) {
+    if (!std::getenv("TOLM_WAKE_TEST")) GTEST_SKIP() << "run by DisplayBell.UnderXABeepRingsTheDisplaysBell";
+    ASSERT_TRUE(OpenTheProgramsRealDisplay());
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int opcode = 0, xkbEvent = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(x, &opcode, &xkbEvent, &error, &major, &minor));
+    XkbSelectEvents(x, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(x, False);
+    SysBeep(1);
+    bool rang = false;
+    for (int wait = 0; wait < 1000 && !rang; ++wait) {  // ten seconds at most
+        while (!rang && XPending(x) > 0) {
+            XEvent event{};
+            XNextEvent(x, &event);
+            rang = event.type == xkbEvent && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify;
+        }
+        if (!rang) usleep(10000);
+    }
+    EXPECT_TRUE(rang) << "the beep did not ring the X bell";
     XCloseDisplay(x);
 }
