@@ -174,6 +174,7 @@ AppCommandStatus TwoBrowsersStatus(CommandT) {
 
 void ObeyToolbarColor(CPPStarterApp&, CommandT inCommand, void*) {
     Preferences::sToolbarColor = UInt8(inCommand - cmd_AppToolbarColorFirst);
+    Preferences::SetToolbarColor(true);
     SaveSettings();
     CPPStarterApp::SendMessage(cmd_RedrawWindow);
 }

@@ -953,6 +953,7 @@ void RegisterToolbarClasses() {
     URegistrar::RegisterClass("NvEB", &NavigationErrorButton::Create);
     URegistrar::RegisterClass("NvDB", &NavigationDefaultButtons::Create);
     URegistrar::RegisterClass("UsDv", &URLSearchDivider::Create);
+    URegistrar::RegisterClass("TbSt", &ToolbarStrip::Create);
     RegisterFavoritesToolbar();
     RegisterLinkButtons();
 }

@@ -9,6 +9,7 @@
 #include "browser/dialogs/ABalloon.h"
 #include "browser/toolbars/CStatusPanel.h"
 #include "browser/toolbars/TabPreview.h"
+#include "browser/toolbars/WindowToolbars.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowCommands.h"
@@ -550,7 +551,7 @@ void TabToolbar::ClickSelf(const SMouseDownEvent& inMouseDown) {
 void TabToolbar::DrawSelf() {
     Rect frame;
     if (!CalcLocalFrameRect(frame)) return;
-    EraseRect(&frame);
+    if (!FillWithToolbarTint(frame)) EraseRect(&frame);
     const Rect strip{frame.bottom - 7, frame.left, frame.bottom, frame.right};
     DrawTabPane(strip, IsActive());
     SetForeRamp(9);

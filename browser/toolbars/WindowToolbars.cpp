@@ -206,6 +206,34 @@ void URLSearchDivider::DrawSelf() {
     RGBForeColor(&black);
 }
 
+// --- The toolbar tint ---
+
+bool FillWithToolbarTint(const Rect& inRect) {
+    const RGBColor& tint = Preferences::sEasterEggColor;
+    if (tint.red == 0 && tint.green == 0 && tint.blue == 0) return false;
+    RGBColor fore;
+    GetForeColor(&fore);
+    RGBForeColor(&tint);
+    PaintRect(&inRect);
+    RGBForeColor(&fore);
+    return true;
+}
+
+ToolbarStrip::ToolbarStrip(PaneIDT inID, const Rect& inFrame, LView* inSuperView) : LView(inID, inFrame, inSuperView) {}
+
+LPane* ToolbarStrip::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    auto* strip = new ToolbarStrip(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
+    const std::vector<double> image = inData.GetNumbers("image");
+    if (image.size() == 2) strip->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
+    URegistrar::ApplyPaneData(*strip, inData);
+    return strip;
+}
+
+void ToolbarStrip::DrawSelf() {
+    Rect frame;
+    if (CalcLocalFrameRect(frame)) (void)FillWithToolbarTint(frame);
+}
+
 // --- The window's bars ---
 
 WindowToolbars::WindowToolbars(LWindow& inWindow, std::function<WindowCommandState()> inState)

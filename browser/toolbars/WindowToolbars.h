@@ -9,7 +9,8 @@
 //
 // Panes of window 1200: 200 the navigation strip (holding the navigation toolbar 201), 300
 // the location toolbar (location area 320, divider 321, search area 322), 400 favourites,
-// 500 links, 600 the tab bar, 700 the content pane, 100 the status bar.
+// 500 links, 600 the tab bar, 700 the content pane, 100 the status bar. The toolbars and the
+// tab bar show the toolbar tint behind their contents.
 
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/framework/LBroadcaster.h"
 #include "platform/toolbox/Types.h"
 #include "platform/views/LPane.h"
+#include "platform/views/LView.h"
 
 class LView;
 class LWindow;
@@ -110,6 +112,20 @@ public:
 
 protected:
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+    void DrawSelf() override;
+};
+
+// The toolbar tint (Preferences::sEasterEggColor) fills the rectangle of the current port;
+// false, with nothing drawn, while no tint is chosen (all three parts 0).
+bool FillWithToolbarTint(const Rect& inRect);
+
+// A bar of the browser window ("TbSt"): a view whose ground shows the toolbar tint.
+class ToolbarStrip : public LView {
+public:
+    ToolbarStrip(PaneIDT inID, const Rect& inFrame, LView* inSuperView);
+    static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
+
+protected:
     void DrawSelf() override;
 };
 

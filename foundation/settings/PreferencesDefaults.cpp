@@ -16,6 +16,7 @@
 #include "platform/text/TextFonts.h"
 #include "platform/toolbox/Resources.h"
 #include "platform/toolbox/Version.h"
+#include "platform/views/UColorPicker.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ constexpr SInt16 kPageDefaultsList = 130;  // home, search, help page
 constexpr SInt16 kDownloadExcludesList = 136;
 constexpr SInt16 kSearchEnginesList = 140;  // name, URL prefix, POST data prefix per engine
 constexpr SInt16 kFontFamiliesList = 143;   // standard, sans-serif, monospace, cursive, fantasy
+constexpr SInt16 kColorPickerPrompt = 1;    // of kInterfaceStrings
 
 // Toolbar tint presets, ten characters each: red, green and blue as three decimal digits
 // at positions 1, 4 and 7 of the entry. Preset 0 is no tint.
@@ -167,12 +169,18 @@ void Preferences::SetMonoDefaults() {
     // Every screen here shows colour (more than 3 bits a pixel): the page colours stay.
 }
 
-void Preferences::SetToolbarColor(unsigned char) {
-    // The toolbar's tint is not built: no toolbar draws it and the colour commands do not ask
-    // for the colour picker, so the argument is not used and a preset beyond the table changes
-    // nothing.
+void Preferences::SetToolbarColor(unsigned char askUser) {
     const size_t at = size_t(sToolbarColor) * 10;
-    if (at + 9 > kTintPresets.size()) return;
+    if (at + 9 > kTintPresets.size()) {
+        // A colour beyond the presets is the user's own: the picker starts from the tint in
+        // use, and leaving it keeps that tint.
+        if (!askUser) return;
+        RGBColor chosen = sEasterEggColor;
+        if (UColorPicker::GetColor(Point{0, 0}, ListItem(kInterfaceStrings, kColorPickerPrompt), sEasterEggColor,
+                                   chosen))
+            sEasterEggColor = chosen;
+        return;
+    }
     UInt16 channels[3];
     for (int c = 0; c < 3; ++c) {
         const std::string_view digits = kTintPresets.substr(at + size_t(3 * c), 3);

@@ -24,7 +24,9 @@
 #include "platform/views/UMenuTracking.h"
 #include "net/url/URLText.h"
 #include "platform/views/LControl.h"
+#include "platform/views/LEditField.h"
 #include "platform/views/LStdPopupMenu.h"
+#include "platform/views/UColorPicker.h"
 #include "tests/fakes/RecordingHotlistCheckService.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/ProgramInProcess.h"
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -135,18 +138,46 @@ TEST_F(AppCommandsTest, NavigationToolbarAndToolbarColours) {
     mAppObject->ProcessCommand(5000);
     EXPECT_EQ(Preferences::sToolBar, 1);
 
-    for (CommandT command = 9101; command <= 9109; ++command) {
-        SCOPED_TRACE(command);
-        mAppObject->ProcessCommand(command);
-        EXPECT_EQ(Preferences::sToolbarColor, command - 9101);
-        const AppCommandStatus status = Status(command);
+    // The presets tint at once; the colours beyond them are the user's, from the colour picker,
+    // which starts from the tint in use: OK takes the typed part, Escape keeps the tint.
+    struct Case {
+        CommandT command;
+        std::function<void(LWindow&)> user;
+        RGBColor tint;
+    };
+    const RGBColor blue{0xB332, 0xCCCC, 0xE665};
+    const RGBColor picked{200 * 257, 0xCCCC, 0xE665};
+    const Case cases[] = {
+        {9101, nullptr, RGBColor{0, 0, 0}},
+        {9102, nullptr, blue},
+        {9107,
+         [](LWindow& picker) {
+             dynamic_cast<LEditField*>(picker.FindPaneByID(UColorPicker::kRedFieldID))->SetDescriptor("200");
+             dynamic_cast<LControl*>(picker.FindPaneByID(UColorPicker::kOKButtonID))->SimulateHotSpotClick(1);
+         },
+         picked},
+        {9108, [this](LWindow& picker) { Key(&picker, 0x1B); }, picked},
+        {9109, [this](LWindow& picker) { Key(&picker, 0x1B); }, picked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::unique_ptr<DialogUser> user;
+        if (c.user) user = std::make_unique<DialogUser>(UColorPicker::kWindowID, c.user);
+        mAppObject->ProcessCommand(c.command);
+        if (user) {
+            EXPECT_TRUE(user->Answered());
+        }
+        EXPECT_EQ(Preferences::sToolbarColor, c.command - 9101);
+        EXPECT_EQ(Preferences::sEasterEggColor, c.tint);
+        const AppCommandStatus status = Status(c.command);
         EXPECT_TRUE(status.enabled);
-        EXPECT_EQ(status.usesMark, command != 9109);  // the last colour shows no mark
-        if (command != 9109) {
+        EXPECT_EQ(status.usesMark, c.command != 9109);  // the last colour shows no mark
+        if (c.command != 9109) {
             EXPECT_EQ(status.mark, kCheckMarkChar);
         }
     }
     Preferences::sToolbarColor = 0;
+    Preferences::sEasterEggColor = RGBColor{0, 0, 0};
     EXPECT_EQ(Status(9102).mark, 0);
 }
 

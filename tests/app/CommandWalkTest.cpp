@@ -53,6 +53,7 @@ constexpr PaneIDT kPalette = 810;  // the configure panel's buttons
 const std::map<CommandT, const char*> kQuietOnPurpose = {
     {5029, "Fill In Forms fills only the fields saved data names; the walk's page has none"},
     {5030, "Save Forms keeps the page's forms in the form store, which the window does not show"},
+    {9101, "Toolbar Colour > None takes away a tint, and the walk's fresh window has none"},
     {5015,
      "Read Page Aloud shows only while the speaker reads, and the walk's short page may be read (or the "
      "speaker find no sound device) before the walk looks; SpeechTest records what is spoken"},

@@ -131,6 +131,8 @@ TEST_F(PreferencesProfile, OfflineAndTintFollowTheirSwitches) {
     Preferences::sToolbarColor = 200;  // beyond the presets: nothing changes
     Preferences::SetToolbarColor(0);
     EXPECT_EQ(Preferences::sEasterEggColor, before);
+    Preferences::SetToolbarColor(1);  // asked, but no application runs the colour picker
+    EXPECT_EQ(Preferences::sEasterEggColor, before);
 
     // After loading, the preset is computed and set back to 0; starting offline wins.
     Preferences::LoadFromBytes(MakeRecord("TbCo", "\x01") + MakeRecord("OfSs", "\x01") +
