@@ -55,9 +55,23 @@ LayoutProperties::~LayoutProperties() { InheritanceChanged(); }
 
 void LayoutProperties::Changed() {
     if (mNode && mNode->GetLayoutPropertiesIfAny() == this)
-        InheritanceChanged();
+        InheritanceChangedAt(mNode);
     else if (InheritCache& cache = CacheOf(this); cache.owner == this)
         cache.kept = 0;
+}
+
+void LayoutProperties::InheritanceChangedAt(Node* node) {
+    const bool readThrough = !node || node->GetFirstChild() || node->GetNestingCorrection() ||
+                             node->GetPseudoElementProperties(kCSSPseudoBefore) ||
+                             node->GetPseudoElementProperties(kCSSPseudoAfter) ||
+                             node->GetPseudoElementProperties(kCSSPseudoFirstLine) ||
+                             node->GetPseudoElementProperties(kCSSPseudoFirstLetter);
+    if (readThrough) {
+        InheritanceChanged();
+        return;
+    }
+    const LayoutProperties* own = node->GetLayoutPropertiesIfAny();
+    if (InheritCache& cache = CacheOf(own); own && cache.owner == own) cache.kept = 0;
 }
 
 void LayoutProperties::Initialize() {

@@ -410,6 +410,11 @@ public:
     // taken out or given another parent for style purposes, a node's box made a table or not,
     // a page's doctype level or compatibility settings changed.
     static void InheritanceChanged() { ++sInheritEpoch; }
+    // The same for a change at one node (its style, its place, its box): where no other style
+    // reads through the node's (it has no children, no nesting correction and no pseudo-element
+    // styles, as an element the parser has just added), only the node's own answers go, and
+    // every other style keeps its own.
+    static void InheritanceChangedAt(Node* node);
 
 private:
     // The inherited reads kept per style: keyword and flag values first, then records.

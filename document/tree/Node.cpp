@@ -34,7 +34,7 @@ LayoutProperties* Node::GetLayoutProperties() {
     if (!mLayoutProperties) {
         mLayoutProperties = std::make_unique<LayoutProperties>(this);
         // The reads below this node went past it while it had no style.
-        LayoutProperties::InheritanceChanged();
+        LayoutProperties::InheritanceChangedAt(this);
     }
     return mLayoutProperties.get();
 }
@@ -429,7 +429,7 @@ void Node::UpdateDataURL() {}
 void Node::LinkChildAfter(Node* child, Node* after) {
     // Links one child in after the given child (at the front when null).
     child->mParent = this;
-    LayoutProperties::InheritanceChanged();
+    LayoutProperties::InheritanceChangedAt(child);
     child->mPrevSibling = after;
     child->mNextSibling = after ? after->mNextSibling : mFirstChild;
     if (child->mNextSibling) {
@@ -502,7 +502,7 @@ Node* Node::RemoveChild(Node* child) {
         mLastChild = child->mPrevSibling;
     }
     child->mParent = nullptr;
-    LayoutProperties::InheritanceChanged();
+    LayoutProperties::InheritanceChangedAt(child);
     child->mPrevSibling = nullptr;
     child->mNextSibling = nullptr;
     return child;

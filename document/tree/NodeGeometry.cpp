@@ -74,7 +74,7 @@ void Node::SetLayoutBoxKind(LayoutBoxKind kind, bool inlineFlag) {
         if (!made) return;
         mLayout.reset(made);
         // White-space reads stop honouring at a table box.
-        LayoutProperties::InheritanceChanged();
+        LayoutProperties::InheritanceChangedAt(this);
     }
     mLayout->SetInlineFlag(inlineFlag);
 }

@@ -3,6 +3,7 @@
 
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/NodeNestingCorrection.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
 #include <gtest/gtest.h>
@@ -483,4 +484,33 @@ TEST(LayoutProperties, PseudoElementReadsFollowTheirElementAndThemselves) {
     after->SetFontStyle(kCSSValueOblique);
     EXPECT_EQ(after->GetFontStyle(), kCSSValueOblique);
     EXPECT_EQ(t.span->GetLayoutProperties()->GetFontStyle(), kCSSValueItalic);  // the element's own, not the pseudo's
+}
+
+// A change at an element with nothing below it drops only its own kept answers, yet it still
+// reaches the styles that read through it without being below it.
+TEST(LayoutProperties, ChangesAtAChildlessElementReachWhatReadsThroughIt) {
+    struct Case {
+        const char* name;
+        std::function<LayoutProperties*(Chain&)> reader;  // a style whose reads pass the span's
+    };
+    const Case cases[] = {
+        {"its pseudo-element style", [](Chain& t) { return t.span->CreatePseudoElementProperties(kCSSPseudoAfter); }},
+        {"a nesting correction that continues it",
+         [](Chain& t) {
+             auto* correction = new NodeNestingCorrection(nullptr, kTagSpan, t.span);
+             t.div->AddLastChild(correction);
+             return correction->GetLayoutProperties();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain t;
+        LayoutProperties* reader = c.reader(t);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->GetFontStyle(), kCSSValueNormal);
+        t.span->GetLayoutProperties()->SetFontStyle(kCSSValueItalic);
+        EXPECT_EQ(reader->GetFontStyle(), kCSSValueItalic);
+        t.span->GetLayoutProperties()->Reset();
+        EXPECT_EQ(reader->GetFontStyle(), kCSSValueNormal);
+    }
 }
