@@ -26,12 +26,6 @@ LayoutPage::LayoutPage(int32_t viewWidth, int32_t viewHeight)
 
 LayoutPage::~LayoutPage() { delete mRoot; }
 
-void LayoutPage::SetMode(bool standards, bool xhtmlDoctype, bool servedAsXHTML) {
-    mStandards = standards;
-    mXHTMLDoctype = xhtmlDoctype;
-    mServedAsXHTML = servedAsXHTML;
-}
-
 void LayoutPage::LayoutAll() {
     if (LayoutObject* box = LayoutObject::Of(mRoot)) box->Layout(false);
     mLayoutScheduled = false;

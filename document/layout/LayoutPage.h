@@ -2,8 +2,10 @@
 
 // LayoutPage: a page laid out without the document controller, for the developer tools and
 // the benchmarks. Its tree side is a document with nothing to load, script or redraw (removed
-// nodes are deleted at once); its layout side has a view of a fixed size that never scrolls,
-// the page's float registry and the mode the parser found. The page owns its root node.
+// nodes are deleted at once); its layout side has a view of a fixed size that never scrolls and
+// the page's float registry. Its tree is built by hand, without a document type, so it is laid
+// out in quirks mode; pages that are parsed go through the page document (tolm-dump --boxes),
+// whose document type decides the mode. The page owns its root node.
 //
 // DumpBoxes prints the box tree of a laid-out page, one box a line, indented by depth:
 //
@@ -40,7 +42,6 @@ public:
     void SetRoot(Node* root) { mRoot = root; }
     Node* GetRoot() const { return mRoot; }
     void SetElementList(ElementList* vocabulary) { mElementList = vocabulary; }
-    void SetMode(bool standards, bool xhtmlDoctype, bool servedAsXHTML);
 
     // Lays out the whole page from its root.
     void LayoutAll();
@@ -75,9 +76,9 @@ public:
         height = mViewHeight;
     }
     void GetMargins(int32_t& horizontal, int32_t& vertical) const override { horizontal = vertical = -1; }
-    bool IsStandardsMode() const override { return mStandards; }
-    bool IsXHTMLDoctype() const override { return mXHTMLDoctype; }
-    bool IsServedAsXHTML() const override { return mServedAsXHTML; }
+    bool IsStandardsMode() const override { return false; }
+    bool IsXHTMLDoctype() const override { return false; }
+    bool IsServedAsXHTML() const override { return false; }
     bool GetAlignCompatibility() const override { return false; }
 
 private:
@@ -86,9 +87,6 @@ private:
     ElementList* mElementList = nullptr;  // not owned
     int32_t mViewWidth;
     int32_t mViewHeight;
-    bool mStandards = false;
-    bool mXHTMLDoctype = false;
-    bool mServedAsXHTML = false;
     bool mLayoutScheduled = false;
 };
 
