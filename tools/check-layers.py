@@ -136,8 +136,8 @@ def system_problem(header, layer):
             if allowed:
                 return None
             return f'includes <{header}> of the package {package}, which {layer.name} does not declare'
-    if layer.name == 'platform':
-        return None
+    if under(layer.folder, 'platform'):
+        return None  # the platform, or a module of it loaded while the program runs
     return f'includes the system interface <{header}>: only the platform layer calls the system'
 
 

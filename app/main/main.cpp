@@ -103,6 +103,22 @@ int Usage() {
     return 2;
 }
 
+// Offers the program's interface on the session bus at the first turn of the loop, after the
+// first window was drawn: the bus's connection (and the desktop module that makes it) is
+// nothing that window waits for.
+class BusOffer : public LPeriodical {
+public:
+    explicit BusOffer(CPPStarterApp& app) : mApp(app) {}
+
+    void SpendTime(const EventRecord&) override {
+        StopRepeating();
+        (void)mApp.OfferBusInterface();
+    }
+
+private:
+    CPPStarterApp& mApp;
+};
+
 // A URL as given (it names its scheme), or a local file's URL with the file's full path in
 // outFile; empty with a message when the file cannot be read.
 std::string PageURL(const std::string& given, std::string& outFile) {
@@ -205,7 +221,8 @@ int main(int argc, char** argv) {
         }
         app.ListenForLaterStarts(std::move(channel));
         // Other programs drive the browser over the session bus; the tool runs stay to themselves.
-        if (!toolRun) (void)app.OfferBusInterface();
+        BusOffer busOffer(app);
+        if (!toolRun) busOffer.StartRepeating();
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
             timer->StartRepeating();

@@ -90,14 +90,15 @@ int quiet_handler(TIFF*, void*, const char*, const char*, va_list) {
 
 // The library's file over the handle, saying nothing and allocating within the layer's caps.
 bool OpenLibraryFile(_TIFF_REF* ref, const char* inMode) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (LoadTIFFLibrary() == nullptr) return false;
+    TIFFOpenOptions* options = Tiff().OpenOptionsAlloc();
     if (!options) return false;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kCodecMaxPixels));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet_handler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet_handler, nullptr);
-    ref->tif = TIFFClientOpenExt("Test", inMode, ref, tlib_read, tlib_write, tlib_seek, tlib_close, tlib_size, tlib_map,
-                                 tlib_unmap, options);
-    TIFFOpenOptionsFree(options);
+    Tiff().OpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kCodecMaxPixels));
+    Tiff().OpenOptionsSetErrorHandlerExtR(options, quiet_handler, nullptr);
+    Tiff().OpenOptionsSetWarningHandlerExtR(options, quiet_handler, nullptr);
+    ref->tif = Tiff().ClientOpenExt("Test", inMode, ref, tlib_read, tlib_write, tlib_seek, tlib_close, tlib_size,
+                                    tlib_map, tlib_unmap, options);
+    Tiff().OpenOptionsFree(options);
     return ref->tif != nullptr;
 }
 
@@ -128,7 +129,7 @@ int32_t TIFF_decompress_close(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
     if (!ref) return CI_OK;
     FreeBlocks(ref);
-    if (ref->tif) TIFFClose(ref->tif);
+    if (ref->tif) Tiff().Close(ref->tif);
     CI_mfree(ref->handle, ref->file);
     DeleteCodecRef(ref);
     return CI_OK;

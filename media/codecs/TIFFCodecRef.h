@@ -14,6 +14,7 @@
 #include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
+#include "media/codecs/TIFFLibrary.h"
 
 namespace tiffcodec {
 

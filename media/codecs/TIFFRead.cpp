@@ -36,14 +36,14 @@ bool get_color_space(_TIFF_REF* ref) {
     uint16_t photometric = 0xFFFF;
     uint16_t* extraValues = nullptr;
     uint16_t indexed = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &ref->bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &ref->samples);
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &ref->bits);
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &ref->samples);
     ref->extra = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &ref->extra, &extraValues);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &ref->planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &ref->compression);
-    TIFFGetField(tif, TIFFTAG_INDEXED, &indexed);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &ref->extra, &extraValues);
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &ref->planar);
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &ref->compression);
+    Tiff().GetField(tif, TIFFTAG_INDEXED, &indexed);
+    if (!Tiff().GetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
         photometric = PHOTOMETRIC_RGB;
         if (ref->samples == 1)
             photometric = (ref->compression >= 2 && ref->compression <= 4) || ref->compression == 32771
@@ -52,7 +52,7 @@ bool get_color_space(_TIFF_REF* ref) {
     }
     if (photometric == PHOTOMETRIC_SEPARATED) {
         uint16_t inkset = INKSET_CMYK;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+        Tiff().GetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
         if (inkset != INKSET_CMYK) return false;
     }
     uint32_t bps = ref->bits;
@@ -108,7 +108,7 @@ bool get_color_space(_TIFF_REF* ref) {
             if (ref->samples != 3 || bps != 8) return false;
             if (ref->compression == COMPRESSION_JPEG) {
                 // the library gives RGB for these
-                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+                Tiff().SetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
                 ref->fileSpace = ref->defaultSpace = kCSpaceRGB;
                 ref->fileFormat = kPxRGB24;
                 ref->defaultFormat = kPxxRGB24;
@@ -160,38 +160,38 @@ int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
         ref->started = true;
     } else {
         if (ref->nextDirectory == 0) return CI_ERR_NO_MORE_IMAGES;
-        if (!TIFFSetSubDirectory(ref->tif, ref->nextDirectory)) return CI_ERR_READ;
+        if (!Tiff().SetSubDirectory(ref->tif, ref->nextDirectory)) return CI_ERR_READ;
     }
-    ref->currentDirectory = TIFFCurrentDirOffset(ref->tif);
+    ref->currentDirectory = Tiff().CurrentDirOffset(ref->tif);
     ref->nextDirectory = 0;
     {
         // the offset of the next directory in the chain
         uint64_t here = ref->currentDirectory;
-        if (TIFFReadDirectory(ref->tif)) ref->nextDirectory = TIFFCurrentDirOffset(ref->tif);
-        TIFFSetSubDirectory(ref->tif, here);
+        if (Tiff().ReadDirectory(ref->tif)) ref->nextDirectory = Tiff().CurrentDirOffset(ref->tif);
+        Tiff().SetSubDirectory(ref->tif, here);
     }
     ref->imageCount = 1;
     ref->directories[0] = ref->currentDirectory;
-    TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->width);
-    TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->height);
+    Tiff().GetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->width);
+    Tiff().GetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->height);
     ref->fullWidth = ref->width;
     ref->fullHeight = ref->height;
     uint16_t subCount = 0;
     uint64_t* subOffsets = nullptr;
-    if (TIFFGetField(ref->tif, TIFFTAG_SUBIFD, &subCount, &subOffsets) && subCount > 0 && subOffsets) {
+    if (Tiff().GetField(ref->tif, TIFFTAG_SUBIFD, &subCount, &subOffsets) && subCount > 0 && subOffsets) {
         uint32_t n = std::min<uint32_t>(subCount, 63);
         for (uint32_t i = 0; i < n; ++i) ref->directories[1 + i] = subOffsets[i];
         ref->imageCount = 1 + n;
-        if (TIFFSetSubDirectory(ref->tif, ref->directories[n])) {
-            TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->fullWidth);
-            TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->fullHeight);
+        if (Tiff().SetSubDirectory(ref->tif, ref->directories[n])) {
+            Tiff().GetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->fullWidth);
+            Tiff().GetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->fullHeight);
         } else {
             ref->fullWidth = ref->fullHeight = 0;
         }
-        TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
+        Tiff().SetSubDirectory(ref->tif, ref->currentDirectory);
     }
     uint16_t compression = 1;
-    TIFFGetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
+    Tiff().GetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
     if (!CompressionSupported(compression)) return CI_ERR_COMPRESSION;
     if (!get_color_space(ref)) return CI_ERR_CONVERSION;
     if (!CodecSizeAllowed(ref->width, ref->height)) return CI_ERR_UNSUPPORTED;
@@ -202,8 +202,8 @@ int32_t TIFF_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInf
         outInfo->pixelFormat = ref->fileFormat;
         float x = 0, y = 0;
         uint16_t unit = RESUNIT_NONE;
-        if (TIFFGetField(ref->tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(ref->tif, TIFFTAG_YRESOLUTION, &y)) {
-            TIFFGetFieldDefaulted(ref->tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (Tiff().GetField(ref->tif, TIFFTAG_XRESOLUTION, &x) && Tiff().GetField(ref->tif, TIFFTAG_YRESOLUTION, &y)) {
+            Tiff().GetFieldDefaulted(ref->tif, TIFFTAG_RESOLUTIONUNIT, &unit);
             double scale = unit == RESUNIT_INCH ? 65536.0 : unit == RESUNIT_CENTIMETER ? 2.54 * 65536.0 : -1.0;
             auto fixed = [](double v) { return v > 2e9 ? int32_t(2e9) : v < -2e9 ? int32_t(-2e9) : int32_t(v); };
             outInfo->hRes = fixed(x * scale);
@@ -221,11 +221,11 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     auto* ref = static_cast<_TIFF_REF*>(inState);
     if (!ref->tif) return CI_ERR_FAILED;
     if (inSpec->SubImage() < ref->imageCount) {
-        if (!TIFFSetSubDirectory(ref->tif, ref->directories[inSpec->SubImage()])) return CI_ERR_READ;
-        TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->width);
-        TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->height);
+        if (!Tiff().SetSubDirectory(ref->tif, ref->directories[inSpec->SubImage()])) return CI_ERR_READ;
+        Tiff().GetField(ref->tif, TIFFTAG_IMAGEWIDTH, &ref->width);
+        Tiff().GetField(ref->tif, TIFFTAG_IMAGELENGTH, &ref->height);
         uint16_t compression = 1;
-        TIFFGetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
+        Tiff().GetFieldDefaulted(ref->tif, TIFFTAG_COMPRESSION, &compression);
         if (!CompressionSupported(compression)) return CI_ERR_COMPRESSION;
         if (!get_color_space(ref)) return CI_ERR_CONVERSION;
         if (!CodecSizeAllowed(ref->width, ref->height)) return CI_ERR_UNSUPPORTED;
@@ -233,26 +233,26 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     FreeBlocks(ref);
     ref->rowsDelivered = 0;
     TIFF* tif = ref->tif;
-    ref->tiled = TIFFIsTiled(tif);
+    ref->tiled = Tiff().IsTiled(tif);
     uint32_t planes = ref->planar == PLANARCONFIG_SEPARATE ? ref->samples : 1;
     if (ref->tiled) {
         uint32_t tileLength = 0;
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &ref->tileWidth);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+        Tiff().GetField(tif, TIFFTAG_TILEWIDTH, &ref->tileWidth);
+        Tiff().GetField(tif, TIFFTAG_TILELENGTH, &tileLength);
         if (ref->tileWidth == 0 || tileLength == 0 || ref->tileWidth > kCodecMaxSide || tileLength > kCodecMaxSide)
             return CI_ERR_UNSUPPORTED;
         ref->rowsPerBlock = tileLength;
-        ref->blockSize = size_t(TIFFTileSize64(tif));
-        ref->rowStride = TIFFTileRowSize64(tif);
+        ref->blockSize = size_t(Tiff().TileSize64(tif));
+        ref->rowStride = Tiff().TileRowSize64(tif);
         ref->tileSpacing = ref->blockSize;
         uint64_t across = (ref->width + ref->tileWidth - 1) / ref->tileWidth;
         ref->blockBuffer = size_t(across * planes) * ref->blockSize;
     } else {
         uint32_t rowsPerStrip = 0;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        Tiff().GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         ref->rowsPerBlock = std::max<uint32_t>(1, std::min(rowsPerStrip, ref->height));
-        ref->blockSize = size_t(TIFFStripSize64(tif));
-        ref->rowStride = TIFFScanlineSize64(tif);
+        ref->blockSize = size_t(Tiff().StripSize64(tif));
+        ref->rowStride = Tiff().ScanlineSize64(tif);
         ref->tileSpacing = ref->blockSize;  // the planes of a planar strip lie apart like tiles
         ref->blockBuffer = size_t(planes) * ref->blockSize;
     }
@@ -260,12 +260,12 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     ref->expandYCbCr = false;
     ref->hasCoefficients = false;
     if (ref->fileSpace == kCSpaceYCbCr) {
-        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &ref->subH, &ref->subV);
+        Tiff().GetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &ref->subH, &ref->subV);
         if (ref->subH < 1 || ref->subV < 1 || ref->subH > 4 || ref->subV > 4 || ref->planar != PLANARCONFIG_CONTIG)
             return CI_ERR_CONVERSION;
         ref->expandYCbCr = ref->subH != 1 || ref->subV != 1;
         float* coefficients = nullptr;
-        if (TIFFGetField(tif, TIFFTAG_YCBCRCOEFFICIENTS, &coefficients) && coefficients) {
+        if (Tiff().GetField(tif, TIFFTAG_YCBCRCOEFFICIENTS, &coefficients) && coefficients) {
             std::copy(coefficients, coefficients + 3, ref->coefficients);
             ref->hasCoefficients = true;
         }
@@ -322,9 +322,9 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
         }
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         uint16_t indexed = 0;
-        TIFFGetField(tif, TIFFTAG_INDEXED, &indexed);
+        Tiff().GetField(tif, TIFFTAG_INDEXED, &indexed);
         if (ref->photometric == PHOTOMETRIC_PALETTE || indexed) {
-            if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+            if (!Tiff().GetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
                 CI_mfree(ref->handle, table);
                 FreeBlocks(ref);
                 return CI_ERR_FAILED;
@@ -416,16 +416,17 @@ bool FillBlock(_TIFF_REF* ref, uint32_t inRow) {
         for (uint32_t p = 0; p < planes; ++p)
             for (uint32_t t = 0; t < across; ++t) {
                 uint8_t* into = ref->block + (size_t(p) * across + t) * ref->tileSpacing;
-                ttile_t tile = TIFFComputeTile(tif, t * ref->tileWidth, first, 0, uint16_t(p));
-                if (TIFFReadEncodedTile(tif, tile, ref->expandYCbCr ? ref->units : into, tmsize_t(ref->blockSize)) < 0)
+                ttile_t tile = Tiff().ComputeTile(tif, t * ref->tileWidth, first, 0, uint16_t(p));
+                if (Tiff().ReadEncodedTile(tif, tile, ref->expandYCbCr ? ref->units : into, tmsize_t(ref->blockSize)) <
+                    0)
                     return false;
                 if (ref->expandYCbCr) upsample_YCbCr(ref, ref->units, ref->tileWidth, ref->rowsPerBlock, into);
             }
     } else {
         for (uint32_t p = 0; p < planes; ++p) {
             uint8_t* into = ref->expandYCbCr ? ref->units : ref->block + size_t(p) * ref->blockSize;
-            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, uint16_t(p)), into, tmsize_t(ref->blockSize)) <
-                0)
+            if (Tiff().ReadEncodedStrip(tif, Tiff().ComputeStrip(tif, first, uint16_t(p)), into,
+                                        tmsize_t(ref->blockSize)) < 0)
                 return false;
         }
         if (ref->expandYCbCr)
@@ -525,7 +526,7 @@ int32_t TIFF_decompress_image_bm_end(CodecState inState) {
 
 int32_t TIFF_decompress_image_end(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (ref->tif) TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
+    if (ref->tif) Tiff().SetSubDirectory(ref->tif, ref->currentDirectory);
     return CI_OK;
 }
 
@@ -534,7 +535,7 @@ int32_t TIFF_get_color_profile(CodecState inState, uint8_t** outProfile, uint32_
     if (outSecond) *outSecond = 0;
     uint32_t length = 0;
     void* data = nullptr;
-    if (!ref->tif || !TIFFGetField(ref->tif, TIFFTAG_ICCPROFILE, &length, &data) || !data || length < 4)
+    if (!ref->tif || !Tiff().GetField(ref->tif, TIFFTAG_ICCPROFILE, &length, &data) || !data || length < 4)
         return CI_ERR_NO_PROFILE;
     uint32_t size = std::min<uint32_t>(BigEndian32(static_cast<uint8_t*>(data)), length);
     auto* copy = static_cast<uint8_t*>(CI_malloc(ref->handle, size));
@@ -550,13 +551,13 @@ int32_t TIFF_get_best_bitmap_size(CodecState inState, uint32_t inWidth, uint32_t
     int32_t best = 0;
     for (uint32_t i = 1; i < ref->imageCount; ++i) {
         uint32_t w = 0, h = 0;
-        if (!TIFFSetSubDirectory(ref->tif, ref->directories[i])) break;
-        TIFFGetField(ref->tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(ref->tif, TIFFTAG_IMAGELENGTH, &h);
+        if (!Tiff().SetSubDirectory(ref->tif, ref->directories[i])) break;
+        Tiff().GetField(ref->tif, TIFFTAG_IMAGEWIDTH, &w);
+        Tiff().GetField(ref->tif, TIFFTAG_IMAGELENGTH, &h);
         if (w < inWidth || h < inHeight) break;
         best = int32_t(i);
     }
-    TIFFSetSubDirectory(ref->tif, ref->currentDirectory);
+    Tiff().SetSubDirectory(ref->tif, ref->currentDirectory);
     return best;
 }
 

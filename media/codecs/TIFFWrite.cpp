@@ -27,7 +27,7 @@ int32_t TIFF_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo) 
     ref->imageCount = std::max<uint32_t>(1, std::min<uint32_t>(inInfo->header[2], 64));
     if (ref->imageCount > 1) {
         uint64_t offsets[63] = {};
-        TIFFSetField(ref->tif, TIFFTAG_SUBIFD, uint16_t(ref->imageCount - 1), offsets);
+        Tiff().SetField(ref->tif, TIFFTAG_SUBIFD, uint16_t(ref->imageCount - 1), offsets);
     }
     ref->hRes = inInfo->hRes;
     ref->vRes = inInfo->vRes;
@@ -41,42 +41,42 @@ void SetCompression(TIFF* tif, const CODEC_BITMAP_SPEC* inSpec, uint32_t inFileF
     bool jpegFits = inFileFormat == kPxGRAY8 || inFileFormat == kPxRGB24;
     bool oneBit = PxStorageBits(inFileFormat) == 1;
     auto deflate = [&](bool inPredictor) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         int level = setting < 2 ? 1 : setting <= 0x4000 ? 3 : setting <= 0x8000 ? 6 : setting <= 0xC000 ? 7 : 9;
-        TIFFSetField(tif, TIFFTAG_ZIPQUALITY, level);
-        if (inPredictor) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        Tiff().SetField(tif, TIFFTAG_ZIPQUALITY, level);
+        if (inPredictor) Tiff().SetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     };
     auto jpeg = [&] {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-        if (quality) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(std::min<uint32_t>(100, quality * 100 / 49152)));
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        if (quality) Tiff().SetField(tif, TIFFTAG_JPEGQUALITY, int(std::min<uint32_t>(100, quality * 100 / 49152)));
     };
     auto byDefault = [&] {
         if (quality >= 1 && quality <= 49152 && jpegFits)
             jpeg();
         else if (setting == 1)
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
         else if (setting >= 2 && setting <= 0x4000)
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+            Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
         else if (setting > 0x4000 && setting <= 0x8000)
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+            Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
         else
             deflate(setting >= 0xC000);
     };
     if (code == CodecCode("none")) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     } else if (code == CodecCode("pack")) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
     } else if (code == CodecCode("lzw ")) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        if (setting >= 0xC000) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        if (setting >= 0xC000) Tiff().SetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     } else if (code == CodecCode("zip ")) {
         deflate(setting >= 0xC000);
     } else if (code == CodecCode("dct ") && jpegFits) {
         jpeg();
     } else if (code == CodecCode("fax3") && oneBit) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
     } else if (code == CodecCode("fax4") && oneBit) {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        Tiff().SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     } else {
         quality = code == CodecCode("dct ") ? 0 : quality;
         byDefault();
@@ -93,7 +93,7 @@ bool SetColorMap(TIFF* tif, const COLOR_TAB256* inTable, uint32_t inBits) {
         green[k] = inTable->entries[k].green;
         blue[k] = inTable->entries[k].blue;
     }
-    return TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
+    return Tiff().SetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
 }
 
 int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap) {
@@ -163,55 +163,55 @@ int32_t TIFF_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC
         ref->fullWidth = ref->width;
         ref->fullHeight = ref->height;
     }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, ref->width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, ref->height);
+    Tiff().SetField(tif, TIFFTAG_IMAGEWIDTH, ref->width);
+    Tiff().SetField(tif, TIFFTAG_IMAGELENGTH, ref->height);
     if (ref->hRes != 0 && ref->vRes != 0) {
         double x = ref->hRes / 65536.0, y = ref->vRes / 65536.0;
         if (inSpec->SubImage() != 0 && ref->fullWidth && ref->fullHeight) {
             x = x * ref->width / ref->fullWidth;
             y = y * ref->height / ref->fullHeight;
         }
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, x);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, y);
+        Tiff().SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        Tiff().SetField(tif, TIFFTAG_XRESOLUTION, x);
+        Tiff().SetField(tif, TIFFTAG_YRESOLUTION, y);
     }
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    Tiff().SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     SetCompression(tif, inSpec, fileFormat);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(components));
+    Tiff().SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    Tiff().SetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    Tiff().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(components));
     if (extra) {
         uint16_t kind = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+        Tiff().SetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
     }
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    Tiff().SetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     // Full-resolution chroma: without the tag readers take the default 2 x 2 subsampling.
-    if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
+    if (photometric == PHOTOMETRIC_YCBCR) Tiff().SetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
     if (colorMap) {
         if (!SetColorMap(tif, table, PxStorageBits(fileFormat))) {
             FreeBlocks(ref);
             return CI_ERR_FAILED;
         }
-        if (photometric != PHOTOMETRIC_PALETTE) TIFFSetField(tif, TIFFTAG_INDEXED, uint16_t(1));
+        if (photometric != PHOTOMETRIC_PALETTE) Tiff().SetField(tif, TIFFTAG_INDEXED, uint16_t(1));
     }
     ref->tiled =
         ref->privateTileWidth != 0 && ref->width >= ref->privateTileWidth && ref->height >= ref->privateTileWidth;
     if (ref->tiled) {
         uint32_t length = std::max<uint32_t>(16, (ref->privateTileLength + 15) / 16 * 16);
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, ref->privateTileWidth);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, length);
+        Tiff().SetField(tif, TIFFTAG_TILEWIDTH, ref->privateTileWidth);
+        Tiff().SetField(tif, TIFFTAG_TILELENGTH, length);
         ref->tileWidth = ref->privateTileWidth;
         ref->rowsPerBlock = length;
-        ref->rowStride = TIFFTileRowSize64(tif);
-        ref->blockSize = size_t(TIFFTileSize64(tif));
+        ref->rowStride = Tiff().TileRowSize64(tif);
+        ref->blockSize = size_t(Tiff().TileSize64(tif));
         ref->tileSpacing = ref->blockSize;
         ref->blockBuffer = size_t((ref->width + ref->tileWidth - 1) / ref->tileWidth) * ref->blockSize;
     } else {
-        uint32_t rows = ref->privateTileLength ? ref->privateTileLength : TIFFDefaultStripSize(tif, 0);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        uint32_t rows = ref->privateTileLength ? ref->privateTileLength : Tiff().DefaultStripSize(tif, 0);
+        Tiff().SetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
         ref->rowsPerBlock = std::max<uint32_t>(1, std::min(rows, ref->height));
-        ref->rowStride = TIFFScanlineSize64(tif);
-        ref->blockSize = size_t(TIFFStripSize64(tif));
+        ref->rowStride = Tiff().ScanlineSize64(tif);
+        ref->blockSize = size_t(Tiff().StripSize64(tif));
         ref->blockBuffer = size_t(ref->rowStride) * ref->rowsPerBlock;
     }
     if (ref->blockBuffer == 0 || ref->blockBuffer > kCodecMaxPixels * 8) {
@@ -261,14 +261,14 @@ bool EmptyBlock(_TIFF_REF* ref) {
         for (uint32_t t = 0; t < across; ++t) {
             uint8_t* tile = ref->block + size_t(t) * ref->blockSize;
             if (ref->convertLab) ConvertLabRows(ref, tile, ref->rowsPerBlock, ref->rowStride, ref->tileWidth);
-            if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, t * ref->tileWidth, first, 0, 0), tile,
-                                     tmsize_t(ref->blockSize)) < 0)
+            if (Tiff().WriteEncodedTile(tif, Tiff().ComputeTile(tif, t * ref->tileWidth, first, 0, 0), tile,
+                                        tmsize_t(ref->blockSize)) < 0)
                 return false;
         }
     } else {
         if (ref->convertLab) ConvertLabRows(ref, ref->block, rows, ref->rowStride, ref->width);
         tmsize_t size = rows == ref->rowsPerBlock ? tmsize_t(ref->blockSize) : tmsize_t(rows * ref->rowStride);
-        if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, first, 0), ref->block, size) < 0) return false;
+        if (Tiff().WriteEncodedStrip(tif, Tiff().ComputeStrip(tif, first, 0), ref->block, size) < 0) return false;
     }
     std::memset(ref->block, 0, ref->blockBuffer);
     ref->blockFirstRow = ref->rowsWritten;
@@ -307,7 +307,7 @@ int32_t TIFF_compress_image_bm_write(CodecState inState, int32_t inRows, const u
 int32_t TIFF_compress_image_bm_end(CodecState inState) {
     auto* ref = static_cast<_TIFF_REF*>(inState);
     if (!ref->block) return CI_ERR_FAILED;
-    bool written = EmptyBlock(ref) && TIFFWriteDirectory(ref->tif);
+    bool written = EmptyBlock(ref) && Tiff().WriteDirectory(ref->tif);
     FreeBlocks(ref);
     return written ? CI_OK : CI_ERR_WRITE;
 }
@@ -323,7 +323,7 @@ int32_t TIFF_set_color_profile(CodecState inState, const uint8_t* inProfile) {
     if (!ref->tif || !inProfile) return CI_ERR_FAILED;
     uint32_t size = BigEndian32(inProfile);
     if (size < 4 || size > kCodecMaxProfile) return CI_ERR_UNSUPPORTED;
-    TIFFSetField(ref->tif, TIFFTAG_ICCPROFILE, size, inProfile);
+    Tiff().SetField(ref->tif, TIFFTAG_ICCPROFILE, size, inProfile);
     return CI_OK;
 }
 

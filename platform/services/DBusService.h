@@ -48,9 +48,10 @@ public:
     // Sends one of the interface's signals to whoever listens.
     void EmitSignal(const std::string& inName, const std::vector<DBusValue>& inArguments);
 
+    // The connection, kept by the desktop module (platform/services/DesktopModule.h).
     struct State;
 
 private:
-    explicit DBusService(std::unique_ptr<State> inState);
-    std::unique_ptr<State> mState;
+    explicit DBusService(State* inState);
+    State* mState;
 };

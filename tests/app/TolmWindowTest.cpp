@@ -153,6 +153,34 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     EXPECT_NE(bytes.find("WPBr"), std::string::npos);
 }
 
+// The libraries of features a start does not use (the desktop's bus services, TIFF pictures)
+// come when the feature is first used, not with the program: its window shows without them.
+TEST(Tolm, ShowsItsWindowWithoutTheLibrariesOfFeaturesNotYetUsed) {
+    TemporaryProfile profile;
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "plain.html";
+    std::ofstream(page) << "<html><head><title>Plain</title></head><body>Text</body></html>";
+    const std::vector<std::string> env{"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                       "TOLM_PROFILE=" + profile.GetPath()};
+    pid_t program = 0;
+    ASSERT_EQ(RunProgram({Env("TOLM_BINARY_DIR", "build") + "/app/tolm", page.string()}, env, &program), 0);
+    bool shown = false;
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !shown && std::chrono::steady_clock::now() < limit;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        shown =
+            RunProgram({"sh", "-c", "[ -n \"$(xdotool search --onlyvisible --name '^Plain$' | head -1)\" ]"}, env) == 0;
+    std::ifstream in("/proc/" + std::to_string(program) + "/maps");
+    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
+    ASSERT_TRUE(shown) << "the window did not show";
+    ASSERT_NE(maps.find("/libSDL2"), std::string::npos) << "the program's libraries could not be read";
+    for (const char* library : {"/libgio-2.0.so", "/libsecret-1.so", "/libtiff.so", "/libtolm-desktop.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " was loaded before the window showed";
+}
+
 // --quit-after quits on time whatever still loads: a server that sends its header block and
 // then nothing, and one that never stops sending, keep neither the program nor its screenshot.
 TEST(Tolm, QuitsOnTimeWhilePagesStillLoad) {

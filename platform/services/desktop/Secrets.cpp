@@ -1,12 +1,10 @@
-#include "platform/services/SecretService.h"
-
-#include "platform/services/Keychain.h"
+#include "platform/services/desktop/DesktopParts.h"
 
 #include <libsecret/secret.h>
 
 #include <cstdlib>
 
-namespace secretservice {
+namespace desktopsecrets {
 
 namespace {
 
@@ -132,7 +130,7 @@ OSStatus Find(std::string_view service, std::string_view account, std::string& d
 }
 
 OSStatus Store(std::string_view service, std::string_view account, std::string_view data,
-               const Attributes& describing) {
+               const Keychain::Attributes& describing) {
     AttributeTable attributes(service, account);
     for (const auto& [name, value] : describing) attributes.Add(name, value);
     // The label is what the keyring's window lists; user names and hosts are not secret.
@@ -155,4 +153,4 @@ OSStatus Delete(std::string_view service, std::string_view account) {
 
 std::string LastError() { return sLastError; }
 
-}  // namespace secretservice
+}  // namespace desktopsecrets

@@ -1,13 +1,10 @@
-#include "platform/services/DBusService.h"
+#include "platform/services/desktop/DesktopParts.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-
-DBusService::Handler::~Handler() = default;
 
 struct DBusService::State {
     GMainContext* context = nullptr;
@@ -197,14 +194,10 @@ const GDBusInterfaceVTable kInterfaceTable = {OnMethodCall, OnGetProperty, OnSet
 
 }  // namespace
 
-DBusService::DBusService(std::unique_ptr<State> inState) : mState(std::move(inState)) {}
-
-DBusService::~DBusService() = default;
-
-std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, const std::string& inObjectPath,
-                                                const std::string& inIntrospection, Handler& inHandler,
-                                                std::string& outError) {
-    auto state = std::make_unique<State>();
+DBusService::State* StartBus(const std::string& inAddress, const std::string& inBusName,
+                             const std::string& inObjectPath, const std::string& inIntrospection,
+                             DBusService::Handler& inHandler, std::string& outError) {
+    auto state = std::make_unique<DBusService::State>();
     state->handler = &inHandler;
     state->path = inObjectPath;
     GError* error = nullptr;
@@ -215,26 +208,12 @@ std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, co
         g_clear_error(&error);
         return nullptr;
     }
-    // The bus of the environment, else the user's bus socket; never one started for the
-    // program (GLib would launch a bus of its own).
-    std::string address;
-    if (const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS"); given != nullptr && *given != 0) {
-        address = given;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0) {
-        struct stat info {};
-        const std::string socket = std::string(runtime) + "/bus";
-        if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) address = "unix:path=" + socket;
-    }
-    if (address.empty()) {
-        outError = "there is no session bus";
-        return nullptr;
-    }
     // The calls for the object are handed to the context that is the thread's default while
     // the object is registered: the program's own, turned by Dispatch.
     state->context = g_main_context_new();
     g_main_context_push_thread_default(state->context);
     state->bus =
-        g_dbus_connection_new_for_address_sync(address.c_str(),
+        g_dbus_connection_new_for_address_sync(inAddress.c_str(),
                                                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                                                nullptr, nullptr, &error);
@@ -268,20 +247,22 @@ std::unique_ptr<DBusService> DBusService::Start(const std::string& inBusName, co
         return nullptr;
     }
     state->busName = inBusName;
-    return std::unique_ptr<DBusService>(new DBusService(std::move(state)));
+    return state.release();
 }
 
-void DBusService::Dispatch() {
-    while (g_main_context_iteration(mState->context, FALSE)) {}
+void DispatchBus(DBusService::State* inBus) {
+    while (g_main_context_iteration(inBus->context, FALSE)) {}
 }
 
-void DBusService::EmitSignal(const std::string& inName, const std::vector<DBusValue>& inArguments) {
+void EndBus(DBusService::State* inBus) { delete inBus; }
+
+void EmitBusSignal(DBusService::State* inBus, const std::string& inName, const std::vector<DBusValue>& inArguments) {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_TUPLE);
     for (const DBusValue& value : inArguments) {
         GVariant* variant = VariantFromValue(value, SignatureOf(value).c_str());
         if (variant != nullptr) g_variant_builder_add_value(&arguments, variant);
     }
-    g_dbus_connection_emit_signal(mState->bus, nullptr, mState->path.c_str(), mState->node->interfaces[0]->name,
+    g_dbus_connection_emit_signal(inBus->bus, nullptr, inBus->path.c_str(), inBus->node->interfaces[0]->name,
                                   inName.c_str(), g_variant_builder_end(&arguments), nullptr);
 }

@@ -1,30 +1,17 @@
-#include "platform/services/DesktopNotifications.h"
+#include "platform/services/desktop/DesktopParts.h"
 
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kCallTimeoutMs = 1000;  // a hung service must not hold up the program for long
 
-// A session bus to talk to: its address in the environment, or the user's bus socket. GLib
-// would otherwise try to start a bus of its own, which a notification is not worth.
-bool SessionBusExists() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != 0) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == 0) return false;
-    struct stat info {};
-    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
 }  // namespace
 
-bool DesktopNotifications::Post(std::string_view inApplication, std::string_view inTitle, std::string_view inBody) {
-    if (!SessionBusExists()) return false;
+// The caller found a session bus.
+bool PostNotification(std::string_view inApplication, std::string_view inTitle, std::string_view inBody) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
