@@ -6,17 +6,21 @@
 // LoopbackTCPServer listens on a free port of 127.0.0.1 and hands the first connection to its
 // behaviour on a thread of its own. ScriptedServer is the HTTP tests' use of it: it records
 // the request (through its empty line and the body its Content-Length announces), sends the
-// reply pieces with a pause between them, and then closes or waits for the client to close.
+// reply pieces with a pause between them, and then closes, or holds the connection until the
+// client closes it, sends anything more, or the test stops the server (a client that keeps its
+// connections alive would otherwise hold it for ever).
 // RefusingPort is a port where connections are refused.
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -32,6 +36,7 @@ public:
     // A null behaviour accepts nothing (connections wait in the backlog).
     explicit LoopbackTCPServer(std::function<void(int)> inBehaviour, int inBacklog = 8)
         : mBehaviour(std::move(inBehaviour)) {
+        if (pipe2(mStopPipe, O_CLOEXEC) != 0) mStopPipe[0] = mStopPipe[1] = -1;
         mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -51,14 +56,19 @@ public:
                 }
             });
     }
-    ~LoopbackTCPServer() { Stop(); }
+    ~LoopbackTCPServer() {
+        Stop();
+        for (int end : mStopPipe)
+            if (end >= 0) close(end);
+    }
     LoopbackTCPServer(const LoopbackTCPServer&) = delete;
     LoopbackTCPServer& operator=(const LoopbackTCPServer&) = delete;
 
     UInt16 Port() const { return mPort; }
     bool Accepted() const { return mAccepted; }
-    // Stops listening and waits for the connection's behaviour to end.
+    // Stops listening, tells the behaviour to end (HoldUntilDone) and waits for it.
     void Stop() {
+        if (mStopPipe[1] >= 0 && !mStopSent.exchange(true)) (void)!write(mStopPipe[1], "x", 1);
         if (mListener >= 0) {
             shutdown(mListener, SHUT_RDWR);
             close(mListener);
@@ -67,8 +77,20 @@ public:
         if (mAcceptor.joinable()) mAcceptor.join();
     }
 
+    // For a behaviour: keeps the client's connection until the client closes it or sends
+    // anything (a server that answers once), or Stop is called (half a minute at most).
+    void HoldUntilDone(int inClient) const {
+        pollfd both[2] = {{inClient, POLLIN, 0}, {mStopPipe[0], POLLIN, 0}};
+        int ready = 0;
+        do {
+            ready = poll(both, mStopPipe[0] >= 0 ? 2 : 1, 30000);
+        } while (ready < 0 && errno == EINTR);
+    }
+
 private:
     std::function<void(int)> mBehaviour;
+    int mStopPipe[2] = {-1, -1};
+    std::atomic<bool> mStopSent{false};
     int mListener = -1;
     UInt16 mPort = 0;
     std::thread mAcceptor;
@@ -110,11 +132,7 @@ public:
                   send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
                   std::this_thread::sleep_for(std::chrono::milliseconds(15));
               }
-              if (!inCloseAfter) {
-                  pollfd wait{client, POLLIN, 0};
-                  char byte;
-                  while (poll(&wait, 1, 5000) > 0 && recv(client, &byte, 1, 0) > 0) {}
-              }
+              if (!inCloseAfter) mServer.HoldUntilDone(client);
           }) {}
     UInt16 Port() const { return mServer.Port(); }
     // What the server received; a server that no client reached answers "".

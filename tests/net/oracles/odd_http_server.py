@@ -3,7 +3,8 @@
 
 Prints its port on the first line of standard output, then serves until killed. The request
 path chooses the reply; every reply is written in pieces with pauses, so that it crosses the
-client's reads:
+client's reads, and a reply that ends at its length or its last chunk leaves the connection
+open for the client's next request:
   /http09            no status line: an HTML document, then the close (HTTP/0.9)
   /blank-then-html   carriage returns, then an HTML document without status line
   /not-html          no status line and no HTML: a line of text, then the close
@@ -80,13 +81,22 @@ def multipart():
 
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
-        conn = self.request
+        """Answers the connection's requests in turn while each reply ends at its length or its
+        last chunk, as a server keeping connections alive does."""
+        try:
+            while self.answer(self.request):
+                pass
+        except OSError:
+            pass
+
+    def answer(self, conn):
+        """Answers one request; True when the connection may carry the next."""
         request = b""
-        conn.settimeout(10)
+        conn.settimeout(30)
         while b"\r\n\r\n" not in request:
             data = conn.recv(4096)
             if not data:
-                return
+                return False
             request += data
         path = request.split(b" ")[1] if b" " in request else b"/"
         name = path.split(b"?")[0]
@@ -103,15 +113,15 @@ class Handler(socketserver.BaseRequestHandler):
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
                    b"8;name=\"a;b\";level=2\r\nchunke", b"d \r\n5\r\nbody.\r\n",
                    b"0\r\nX-Checksum: 1234\r\nX-More: yes\r\n\r\n")
-            hold(conn)
+            return True
         elif name == b"/chunked-lf":
             pieces(conn, b"HTTP/1.1 200 OK\nContent-Type: text/plain\nTransfer-Encoding: chunked\n\n",
                    b"4\nbare\n3\n LF\n0\n\n")
-            hold(conn)
+            return True
         elif name == b"/interim":
             pieces(conn, b"HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n",
                    b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nfinal")
-            hold(conn)
+            return True
         elif name == b"/cut-header":
             pieces(conn, b"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n")
         elif name == b"/endless-status":
@@ -125,7 +135,7 @@ class Handler(socketserver.BaseRequestHandler):
             for i in range(0, len(text), 5):
                 time.sleep(0.2)
                 conn.sendall(text[i:i + 5])
-            hold(conn)
+            return True
         elif name == b"/stall-after-body":
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10000\r\n\r\n",
                    b"s" * 2000)
@@ -138,26 +148,28 @@ class Handler(socketserver.BaseRequestHandler):
         elif name == b"/multipart":
             head, body = multipart()
             pieces(conn, head, body[:30], body[30:90], body[90:])
-            hold(conn)
+            return True
         elif name in (b"/deflate-zlib", b"/deflate-raw"):
             data = deflated(name == b"/deflate-raw")
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: deflate\r\n"
                    b"Content-Length: %d\r\n\r\n" % len(data), data[:100], data[100:])
-            hold(conn)
+            return True
         elif name == b"/deflate-bomb":
             compressor = zlib.compressobj(9)
             data = compressor.compress(b"\0" * (8 << 20)) + compressor.flush()
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
                    b"Content-Length: %d\r\n\r\n" % len(data), data)
-            hold(conn)
+            return True
         elif name == b"/deflate-corrupt":
             data = bytearray(deflated(False))
             data[-1] ^= 0xFF
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: deflate\r\n"
                    b"Content-Length: %d\r\n\r\n" % len(data), bytes(data))
-            hold(conn)
+            return True
         else:
             pieces(conn, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+            return True
+        return False
 
 
 class Server(socketserver.ThreadingTCPServer):
