@@ -2,10 +2,10 @@
 // next), to nginx on loopback, beside curl fetching the same 1,000 URLs one after the other in
 // one process; prints the ratios (above 1: the page's requests take longer than curl's).
 // "close" and "keepalive" turn the loop without ever waiting, with the connection setting's
-// two values; "eventloop" turns it as the program does: the application's loop waits for the
-// display's next event (an X server of the bench's own, Xvfb, with a window on it as the
-// program has) for at most the tick the program sleeps while downloads run. Needs nginx, curl
-// and Xvfb (scripts/install-deps).
+// two values; "eventloop" turns it as the program does, with the stored default (keep-alive):
+// the application's loop waits for the display's next event (an X server of the bench's own,
+// Xvfb, with a window on it as the program has) for at most the tick the program sleeps while
+// downloads run. Needs nginx, curl and Xvfb (scripts/install-deps).
 
 #include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
@@ -212,7 +212,7 @@ void Curl(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(PageRequests, close, 2, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PageRequests, keepalive, 0, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PageRequests, eventloop, 2, true)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PageRequests, eventloop, 0, true)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -285,7 +285,10 @@ void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
     mHost = inHost != nullptr ? inHost : "";
     mPort = inPort;
     mReused = false;
-    if (!mTunnel && !mFresh && !mConnectThrough && mReplyState != kAborted) {
+    // A POST never goes on a kept connection: were the server to close it as the request
+    // arrives, nothing would tell whether it had acted on the request, and it may not be sent
+    // again unasked.
+    if (!mTunnel && !mFresh && !mConnectThrough && mMethod != kHTTPPost && mReplyState != kAborted) {
         if (std::unique_ptr<LTCPEndpoint> idle = TakeIdleHTTPConnection(IdleKey())) {
             mEndpoint = std::move(idle);
             mEndpoint->SetReplyState(&mReplyState);

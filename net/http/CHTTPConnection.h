@@ -7,7 +7,8 @@
 // the request asked to keep it alive, the server did not refuse, and the reply ended cleanly
 // at its length or last chunk (persistent
 // connections): at most kMaxIdlePerServer a server and kMaxIdle in all wait, each at most
-// kIdleSeconds, and one the server closed meanwhile is replaced by a new one.
+// kIdleSeconds. A request on a kept connection that the server closed before answering goes
+// once more on a new connection; a POST always opens a new one, so it is never sent twice.
 //
 // Listeners hear, with the SProgressMessage: 601 before connecting, 602 when connected, 604
 // while sending, 605 while receiving (at most once a second, and once forced at the end),

@@ -338,7 +338,7 @@ std::vector<PanelSpec> MakeSpecs() {
             s.bindings.push_back(Bit(1, pane, &P::sOpenSSLCiphers, mask, (6 & mask) != 0));
         s.bindings.push_back(Radio(2, {10001, 10009, 10008}, &P::sNetwork.mReferrer, 0));
         s.bindings.push_back(Popup(2, 10020, &P::sHTTP11, Num(1), ControlKind::PopupTwoStep));
-        s.bindings.push_back(Popup(2, 10021, &P::sHTTPConnection, Num(2)));
+        s.bindings.push_back(Popup(2, 10021, &P::sHTTPConnection, Num(0)));
         s.bindings.push_back(Check(3, 20001, &P::sMultipleConnection, 1, {20002, 20003, 20009}));
         s.bindings.push_back(Popup(3, 20002, &P::sNumConnection, Num(8)));
         s.bindings.push_back(Popup(3, 20003, &P::sNumResConnection, Num(4)));

@@ -214,7 +214,7 @@ const DefaultCase kDefaults[] = {
     {"ProF", 'b', "0"},
     {"Prof", 'b', "1"},
     {"HTTP", 'b', "1"},
-    {"Conn", 'b', "2"},
+    {"Conn", 'b', "0"},
     {"JSTo", 'b', "1"},
     {"JSTO", 'S', "15"},
     {"JScd", 'b', "1"},

@@ -351,6 +351,7 @@ public:
     }
     UInt16 Port() const { return mPort; }
     int Connections() const { return mConnections; }
+    int Requests() const { return mRequests; }
     // The server ends every connection it holds open (as an idle time-out would).
     void CloseIdle() {
         mCloseIdle = true;
@@ -398,8 +399,8 @@ private:
     std::vector<std::thread> mClients;
 };
 
-// GETs of "/n" on new connection objects, one after the other; the bodies joined by "|".
-std::string FetchInTurn(UInt16 inPort, int inCount, const char* inConnection) {
+// Requests of "/n" on new connection objects, one after the other; the bodies joined by "|".
+std::string FetchInTurn(UInt16 inPort, int inCount, const char* inConnection, EHTTPMethod inMethod = kHTTPGet) {
     std::string bodies;
     for (int i = 0; i < inCount; ++i) {
         CHTTPConnection connection;
@@ -409,10 +410,11 @@ std::string FetchInTurn(UInt16 inPort, int inCount, const char* inConnection) {
         LHTTPMessage message;
         message.SetArbitraryField("Host", "127.0.0.1");
         if (inConnection != nullptr) message.SetArbitraryField("Connection", inConnection);
+        if (inMethod == kHTTPPost) message.SetArbitraryField("Content-Length", "0");
         LHTTPResponse response;
         const std::string path = "/" + std::to_string(i);
         const long code = RunOnThread(
-            [&] { connection.RequestResource("127.0.0.1", path.c_str(), message, response, kHTTPGet, inPort, true); });
+            [&] { connection.RequestResource("127.0.0.1", path.c_str(), message, response, inMethod, inPort, true); });
         bodies += (i > 0 ? "|" : "") + (code == 0 ? listener.body : "error " + std::to_string(code));
     }
     return bodies;
@@ -474,5 +476,22 @@ TEST(CHTTPConnection, AKeptConnectionTheServerClosedIsReplaced) {
         EXPECT_EQ(FetchInTurn(server.Port(), 3, "Keep-Alive"), "ok|ok|ok");
         EXPECT_EQ(server.Connections(), 2);
     }
+    CHTTPConnection::CloseIdleConnections();
+}
+
+// A POST goes on a connection of its own, so a server that drops it unanswered fails it once:
+// sent again on a new connection it could be acted on twice. The kept connection it left
+// alone serves the next GET.
+TEST(CHTTPConnection, APostIsNeverSentOnAKeptConnectionNorTwice) {
+    const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    CHTTPConnection::CloseIdleConnections();
+    KeepAliveServer server([&](int n) { return n == 1 ? std::string() : sized; });
+    EXPECT_EQ(FetchInTurn(server.Port(), 1, "Keep-Alive"), "ok");
+    const std::string post = FetchInTurn(server.Port(), 1, "Keep-Alive", kHTTPPost);
+    EXPECT_NE(post, "ok");  // no answer: the close ends the request (no status), or a read error
+    EXPECT_EQ(server.Requests(), 2);
+    EXPECT_EQ(server.Connections(), 2);
+    EXPECT_EQ(FetchInTurn(server.Port(), 1, "Keep-Alive"), "ok");
+    EXPECT_EQ(server.Connections(), 2);
     CHTTPConnection::CloseIdleConnections();
 }

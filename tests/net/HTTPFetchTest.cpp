@@ -83,7 +83,7 @@ TEST_F(HTTPFetchTest, PageArrivesWithItsTypeAndTheRequestIsByteExact) {
     Preferences::sLanguage = savedLanguage;
     EXPECT_EQ(server.Request(),
               "GET /dir/page.html?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n" + kAccept +
-                  "Accept-Language: fr, *;q=0.5\r\nConnection: close\r\nUser-Agent: " + Agent() + "\r\n\r\n");
+                  "Accept-Language: fr, *;q=0.5\r\nConnection: Keep-Alive\r\nUser-Agent: " + Agent() + "\r\n\r\n");
     EXPECT_EQ(listener.body, "<p>remote</p");  // the announced length ends the body
     EXPECT_TRUE(Has(listener, "75009 text/html; charset=utf-8"));
     EXPECT_EQ(listener.messages.back(), "75001 200");
