@@ -2,6 +2,7 @@
 
 #include "document/style/CascadeDocument.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeElement.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -62,10 +63,7 @@ void LayoutProperties::Changed() {
 
 void LayoutProperties::InheritanceChangedAt(Node* node) {
     const bool readThrough = !node || node->GetFirstChild() || node->GetNestingCorrection() ||
-                             node->GetPseudoElementProperties(kCSSPseudoBefore) ||
-                             node->GetPseudoElementProperties(kCSSPseudoAfter) ||
-                             node->GetPseudoElementProperties(kCSSPseudoFirstLine) ||
-                             node->GetPseudoElementProperties(kCSSPseudoFirstLetter);
+                             (node->IsElement() && static_cast<NodeElement*>(node)->HasPseudoElementProperties());
     if (readThrough) {
         InheritanceChanged();
         return;

@@ -110,6 +110,11 @@ public:
 
     LayoutProperties* GetPseudoElementProperties(short pseudo) override;
     LayoutProperties* CreatePseudoElementProperties(short pseudo) override;
+    // Whether any of the four pseudo-element styles was made: asked on every style change.
+    bool HasPseudoElementProperties() const {
+        return mPseudoElementProperties[0] || mPseudoElementProperties[1] || mPseudoElementProperties[2] ||
+               mPseudoElementProperties[3];
+    }
 
     // ---- Named counters (counter-reset and the internal list counter) ----
     // Creates the element's counter set on first use and adds or resets the counter.
