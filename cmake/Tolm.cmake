@@ -158,6 +158,18 @@ function(tolm_finish_layers)
   file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
 endfunction()
 
+# tolm_soname(OUT NAME HINTS...)
+#   The file name the loader knows the system library libNAME.so by (its SONAME), for a library
+#   the program loads while it runs instead of linking.
+function(tolm_soname OUT NAME)
+  find_library(TOLM_${NAME}_LINK_FILE ${NAME} HINTS ${ARGN} REQUIRED)
+  execute_process(COMMAND readelf -d ${TOLM_${NAME}_LINK_FILE} OUTPUT_VARIABLE dynamic)
+  if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^\n]*)\\]")
+    message(FATAL_ERROR "${TOLM_${NAME}_LINK_FILE} names no SONAME")
+  endif()
+  set(${OUT} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 # tolm_use_layer(TARGET LAYER)
 #   A program that is not a library sees what a declared layer sees.
 function(tolm_use_layer TARGET LAYER)

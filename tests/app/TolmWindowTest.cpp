@@ -153,8 +153,9 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     EXPECT_NE(bytes.find("WPBr"), std::string::npos);
 }
 
-// The libraries of features a start does not use (the desktop's bus services, TIFF pictures)
-// come when the feature is first used, not with the program: its window shows without them.
+// The libraries of features a start does not use (the desktop's bus services, TIFF pictures,
+// the public suffix list) come when the feature is first used, not with the program: its
+// window shows without them.
 TEST(Tolm, ShowsItsWindowWithoutTheLibrariesOfFeaturesNotYetUsed) {
     TemporaryProfile profile;
     Xvfb x;
@@ -177,7 +178,8 @@ TEST(Tolm, ShowsItsWindowWithoutTheLibrariesOfFeaturesNotYetUsed) {
     waitpid(program, nullptr, 0);
     ASSERT_TRUE(shown) << "the window did not show";
     ASSERT_NE(maps.find("/libSDL2"), std::string::npos) << "the program's libraries could not be read";
-    for (const char* library : {"/libgio-2.0.so", "/libsecret-1.so", "/libtiff.so", "/libtolm-desktop.so"})
+    for (const char* library :
+         {"/libgio-2.0.so", "/libsecret-1.so", "/libtiff.so", "/libpsl.so", "/libtolm-desktop.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " was loaded before the window showed";
 }
 
