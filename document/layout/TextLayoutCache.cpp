@@ -39,7 +39,8 @@ TextLayout* TextLayoutCache::CreateTextLayout() {
     Entry& entry = mEntries[size_t(i)];
     if (!entry.layout) {
         entry.layout = std::make_unique<TextLayout>();
-        mIndex[entry.layout.get()] = i;
+        entry.layout->SetPoolEntry(i);
+        ++mLayoutCount;
     }
     entry.inUse = true;
     ++mInUse;
@@ -48,9 +49,9 @@ TextLayout* TextLayoutCache::CreateTextLayout() {
 
 void TextLayoutCache::Free(TextLayout* layout) {
     if (!layout) return;
-    const auto found = mIndex.find(layout);
-    if (found == mIndex.end()) return;
-    Entry& entry = mEntries[size_t(found->second)];
+    const int32_t at = layout->GetPoolEntry();
+    if (at < 0 || size_t(at) >= mEntries.size() || mEntries[size_t(at)].layout.get() != layout) return;
+    Entry& entry = mEntries[size_t(at)];
     if (!entry.inUse) return;
     layout->TextDeleted();
     entry.inUse = false;
@@ -59,11 +60,11 @@ void TextLayoutCache::Free(TextLayout* layout) {
         const int32_t oldest = mKept.front();
         mKept.pop_front();
         Entry& dropped = mEntries[size_t(oldest)];
-        mIndex.erase(dropped.layout.get());
         dropped.layout.reset();
+        --mLayoutCount;
         mEmpty.push_back(oldest);
     }
-    mKept.push_back(found->second);
+    mKept.push_back(at);
     if (mEntries.size() > size_t(4 * kKeptFree) && size_t(mInUse) * 4 <= mEntries.size()) Shrink();
 }
 
@@ -82,11 +83,7 @@ void TextLayoutCache::Shrink() {
     const size_t withLayouts = entries.size();
     entries.resize(size);
     mEntries = std::move(entries);
-
-    std::unordered_map<const TextLayout*, int32_t> index;
-    index.reserve(withLayouts);
-    for (size_t i = 0; i < withLayouts; ++i) index[mEntries[i].layout.get()] = int32_t(i);
-    mIndex = std::move(index);
+    for (size_t i = 0; i < withLayouts; ++i) mEntries[i].layout->SetPoolEntry(int32_t(i));
 
     std::vector<int32_t> empty;
     empty.reserve(size - withLayouts);
@@ -98,7 +95,7 @@ void TextLayoutCache::Free() {
     mEntries.clear();
     mKept.clear();
     mEmpty.clear();
-    mIndex.clear();
+    mLayoutCount = 0;
     mInUse = 0;
 }
 

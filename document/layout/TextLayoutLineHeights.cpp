@@ -200,16 +200,17 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
         // The boxes of the first line and first letter, of their own fonts, stand on the first
         // line's baseline.
         int32_t pseudoAbove = 0, pseudoBelow = 0;
-        if (mFirstLineElement)
-            for (StyleObject* style : mFirstLineStyles)
+        const Pseudos& pseudos = GetPseudos();
+        if (pseudos.lineElement)
+            for (StyleObject* style : pseudos.lineStyles)
                 if (style) {
-                    PseudoExtents(style, mFirstLineElement, kCSSPseudoFirstLine, &pseudoAbove, &pseudoBelow);
+                    PseudoExtents(style, pseudos.lineElement, kCSSPseudoFirstLine, &pseudoAbove, &pseudoBelow);
                     above = std::max(above, pseudoAbove);
                     below = std::max(below, pseudoBelow);
                 }
-        Node* letterOwner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
-        if (mFirstLetterStyle && mFirstLetterLength > 0 && letterOwner) {
-            PseudoExtents(mFirstLetterStyle, letterOwner, kCSSPseudoFirstLetter, &pseudoAbove, &pseudoBelow);
+        Node* letterOwner = pseudos.letterElement ? pseudos.letterElement : GetContainerBlock();
+        if (pseudos.letterStyle && pseudos.letterLength > 0 && letterOwner) {
+            PseudoExtents(pseudos.letterStyle, letterOwner, kCSSPseudoFirstLetter, &pseudoAbove, &pseudoBelow);
             above = std::max(above, pseudoAbove);
             below = std::max(below, pseudoBelow);
         }

@@ -431,36 +431,38 @@ void TextLayoutObject::ApplyFirstLineStyles() {
     const int32_t s = FindSegment(0);
     TextLayout* layout = mSegments[size_t(s)].layout;
     if (!layout) return;
+    Pseudos& pseudos = OwnPseudos();
     if (Has(kHasFirstLine)) {
-        Node* owner = mFirstLineElement ? mFirstLineElement : GetContainerBlock();
+        Node* owner = pseudos.lineElement ? pseudos.lineElement : GetContainerBlock();
         const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(kCSSPseudoFirstLine) : nullptr;
         for (int32_t i = 0; pseudo && i < line->GetNodeCount(); ++i) {
             TextLayoutNode* run = line->GetTextLayoutNode(i);
             if (run->IsObject() || run->IsSpacer()) continue;
             // Indexed by run: objects and spacers keep an empty place, so later runs find theirs.
-            if (size_t(i) >= mFirstLineStyles.size()) mFirstLineStyles.resize(size_t(i) + 1, nullptr);
-            if (!mFirstLineStyles[size_t(i)]) {
+            if (size_t(i) >= pseudos.lineStyles.size()) pseudos.lineStyles.resize(size_t(i) + 1, nullptr);
+            if (!pseudos.lineStyles[size_t(i)]) {
                 StyleObject* style = NewStyle();
                 if (ApplyPseudoStyles(style, owner, run->node, kCSSPseudoFirstLine)) Set(kHasTextShadow, true);
                 FollowCompanion(style, run->style);
-                mFirstLineStyles[size_t(i)] = style;
+                pseudos.lineStyles[size_t(i)] = style;
             }
             const int32_t from = std::max(run->start, line->start);
-            layout->SetRunStyle(mFirstLineStyles[size_t(i)]->GetStyleObject(), from, run->End() - from);
+            layout->SetRunStyle(pseudos.lineStyles[size_t(i)]->GetStyleObject(), from, run->End() - from);
         }
     }
     if (Has(kHasFirstLetter) && !Has(kFirstLetterRemoved)) {
-        Node* owner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
+        Node* owner = pseudos.letterElement ? pseudos.letterElement : GetContainerBlock();
         const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(kCSSPseudoFirstLetter) : nullptr;
-        if (pseudo && !mFirstLetterStyle && !mRuns.empty()) {
+        if (pseudo && !pseudos.letterStyle && !mRuns.empty()) {
             StyleObject* style = NewStyle();
             if (ApplyPseudoStyles(style, owner, mRuns.front()->node, kCSSPseudoFirstLetter)) Set(kHasTextShadow, true);
             FollowCompanion(style, mRuns.front()->style);
-            mFirstLetterStyle = style;
+            pseudos.letterStyle = style;
         }
-        if (mFirstLetterStyle) {
-            mFirstLetterLength = std::min(GetFirstLetter(mText.get(), mTextLength), 15);
-            if (mFirstLetterLength > 0) layout->SetRunStyle(mFirstLetterStyle->GetStyleObject(), 0, mFirstLetterLength);
+        if (pseudos.letterStyle) {
+            pseudos.letterLength = std::min(GetFirstLetter(mText.get(), mTextLength), 15);
+            if (pseudos.letterLength > 0)
+                layout->SetRunStyle(pseudos.letterStyle->GetStyleObject(), 0, pseudos.letterLength);
         }
     }
 }

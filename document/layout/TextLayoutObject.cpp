@@ -79,6 +79,16 @@ Node* TextLayoutObject::GetContainerBlock() const {
     return mContainer;
 }
 
+const TextLayoutObject::Pseudos& TextLayoutObject::GetPseudos() const {
+    static const Pseudos kNone;
+    return mPseudos ? *mPseudos : kNone;
+}
+
+TextLayoutObject::Pseudos& TextLayoutObject::OwnPseudos() {
+    if (!mPseudos) mPseudos = std::make_unique<Pseudos>();
+    return *mPseudos;
+}
+
 void TextLayoutObject::ReadContainerProperties() {
     Node* block = GetContainerBlock();
     const LayoutProperties* style = StyleOf(block);
@@ -103,13 +113,13 @@ void TextLayoutObject::InitializeProperties() {
         if (needLine && n->GetPseudoElementProperties(kCSSPseudoFirstLine)) {
             needLine = false;
             Set(kHasFirstLine, true);
-            mFirstLineElement = n;
+            OwnPseudos().lineElement = n;
         }
         if (needLetter) {
             if (const LayoutProperties* letter = n->GetPseudoElementProperties(kCSSPseudoFirstLetter)) {
                 needLetter = false;
                 Set(kHasFirstLetter, true);
-                mFirstLetterElement = n;
+                OwnPseudos().letterElement = n;
                 const int16_t f = letter->GetFloat();
                 Set(kFirstLetterFloats, f == kCSSValueLeft || f == kCSSValueRight);
             }
@@ -123,8 +133,11 @@ void TextLayoutObject::ResetLayout() {
     mLines.clear();
     ForgetNodeInfo();
     mRuns.clear();
-    mFirstLineStyles.clear();
-    mFirstLetterStyle = nullptr;
+    if (mPseudos) {
+        mPseudos->lineStyles.clear();
+        mPseudos->letterStyle = nullptr;
+        mPseudos->letterLength = 0;
+    }
     mStyles.clear();
     std::fill(mInterned.begin(), mInterned.end(), nullptr);
     mInternedCount = 0;
@@ -133,7 +146,6 @@ void TextLayoutObject::ResetLayout() {
     mTextCapacity = 0;
     mY = 0;
     mLeft = mRight = 0;
-    mFirstLetterLength = 0;
     Set(kLastLineDirty | kOnlyWhiteSpace | kAfterWhiteSpace | kAtBlockStart, true);
     Set(kNonBlankTextSeen | kHasRelativeInline | kHasTextShadow | kInlineContentPending | kFirstLetterRemoved |
             kPendingNoWrap | kPendingNoWrapSpacer | kOnlyASpace,
@@ -420,15 +432,18 @@ StyleObject* TextLayoutObject::NewStyle() {
 
 StyleObject* TextLayoutObject::Intern(const StyleObject& style) {
     if (mInterned.size() < 2 * (mInternedCount + 1)) {
-        // Small at first, as the node table below: a table has a text layout in every cell.
-        std::vector<StyleObject*> grown(std::max<size_t>(4, mInterned.size() * 2), nullptr);
-        for (StyleObject* kept : mInterned) {
-            if (!kept) continue;
-            size_t at = HashTextStyle(*kept) & (grown.size() - 1);
-            while (grown[at]) at = (at + 1) & (grown.size() - 1);
-            grown[at] = kept;
+        // Small at first, as the node table below: a table has a text layout in every cell, and
+        // most cells' one style fits in the two places the context keeps in itself.
+        std::vector<StyleObject*> kept(mInterned.begin(), mInterned.end());
+        const size_t size = std::max<size_t>(2, mInterned.size() * 2);
+        mInterned.clear();
+        mInterned.resize(size);
+        for (StyleObject* old : kept) {
+            if (!old) continue;
+            size_t at = HashTextStyle(*old) & (size - 1);
+            while (mInterned[at]) at = (at + 1) & (size - 1);
+            mInterned[at] = old;
         }
-        mInterned = std::move(grown);
     }
     const size_t mask = mInterned.size() - 1;
     size_t at = HashTextStyle(style) & mask;
@@ -886,8 +901,9 @@ long TextLayoutObject::MeasureSpaceWidth(StyleObject* style) {
 
 // The size a run's text is drawn at: its ::first-line style's on the first line.
 int32_t TextLayoutObject::DrawnStyleSize(bool firstLine, int32_t index, const TextLayoutNode* run) const {
-    if (firstLine && size_t(index) < mFirstLineStyles.size() && mFirstLineStyles[size_t(index)])
-        return mFirstLineStyles[size_t(index)]->GetKey().GetSize();
+    if (const std::vector<StyleObject*>& styles = GetPseudos().lineStyles;
+        firstLine && size_t(index) < styles.size() && styles[size_t(index)])
+        return styles[size_t(index)]->GetKey().GetSize();
     return run->style ? run->style->GetKey().GetSize() : 0;
 }
 

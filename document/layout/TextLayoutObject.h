@@ -20,6 +20,7 @@
 
 #include "document/layout/Forward.h"
 #include "document/tree/Forward.h"
+#include "platform/toolbox/SmallVector.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
@@ -56,9 +57,10 @@ public:
     TextLayout* CreateTextLayout();
     // Gives a layout back: its text is cleared, the layout kept for reuse (the oldest kept one
     // is destroyed when kKeptFree are kept already). When no more than a quarter of the entries are in
-    // use the pool shrinks to twice their count. A layout the pool does not hold, or one already
-    // free, is left alone. Amortised constant time: a page of 200,000 table cells holds as many
-    // layouts, and each cell gives its own back on every relayout.
+    // use the pool shrinks to twice their count. A layout the pool never made, or one it keeps
+    // free already, is left alone; the layout is read, so one the pool has destroyed must not
+    // come back. Amortised constant time: a page of 200,000 table cells holds as many layouts,
+    // and each cell gives its own back on every relayout.
     void Free(TextLayout* layout);
     // Disposes of every layout and empties the pool.
     void Free();
@@ -66,7 +68,7 @@ public:
     int32_t GetInUseCount() const { return mInUse; }
     int32_t GetCapacity() const { return int32_t(mEntries.size()); }
     // Layouts that exist, in use or kept free.
-    int32_t GetLayoutCount() const { return int32_t(mIndex.size()); }
+    int32_t GetLayoutCount() const { return mLayoutCount; }
 
     // The pool of documents that keep none of their own (and of the stand-alone strings).
     static TextLayoutCache& Shared();
@@ -80,7 +82,7 @@ private:
     int32_t mInUse = 0;
     std::deque<int32_t> mKept;    // the free entries that keep their layout, the latest freed last
     std::vector<int32_t> mEmpty;  // the free entries without a layout, the next to use last
-    std::unordered_map<const TextLayout*, int32_t> mIndex;  // the entry of every layout that exists
+    int32_t mLayoutCount = 0;     // each layout that exists knows its entry (TextLayout::GetPoolEntry)
 
     void Shrink();
 };
@@ -117,11 +119,12 @@ struct TextLayoutNode {
     int32_t End() const { return start + length; }
 };
 
-// One line box.
+// One line box. Most lines hold one run and one measured width: both are kept in place.
 class TextLayoutLine {
 public:
     TextLayoutLine() = default;
-    virtual ~TextLayoutLine() = default;
+    TextLayoutLine(const TextLayoutLine&) = delete;
+    TextLayoutLine& operator=(const TextLayoutLine&) = delete;
 
     void AddNode(TextLayoutNode* run, int32_t start, int32_t length);
     TextLayoutNode* GetTextLayoutNode(int32_t index) const;
@@ -158,14 +161,14 @@ private:
         bool ink;
         int32_t width;
     };
-    std::vector<TextLayoutNode*> mRuns;  // not owned
-    std::vector<CachedWidth> mWidths;
+    SmallVector<TextLayoutNode*, 1> mRuns;  // not owned
+    SmallVector<CachedWidth, 1> mWidths;
 };
 
 class TextLayoutObject {
 public:
     explicit TextLayoutObject(Node* container);
-    virtual ~TextLayoutObject();
+    ~TextLayoutObject();
     TextLayoutObject(const TextLayoutObject&) = delete;
     TextLayoutObject& operator=(const TextLayoutObject&) = delete;
 
@@ -398,7 +401,9 @@ private:
     std::unique_ptr<UniChar[]> mText;
     int32_t mTextLength = 0;
     int32_t mTextCapacity = 0;
-    std::vector<TextLayoutSegment> mSegments;
+    // The lists below mostly hold one element (a table cell's one segment, line, run and
+    // style) and keep it in place.
+    SmallVector<TextLayoutSegment, 1> mSegments;
     int32_t mCurrentSegment = 0;
     int32_t mBreakCount = 0;
     TextLayoutCache* mPool;
@@ -408,9 +413,10 @@ private:
     int32_t mY = 0;
     int32_t mLeft = 0;
     int32_t mRight = 0;
-    std::vector<std::unique_ptr<StyleObject>> mStyles;  // every style the context made
-    std::vector<StyleObject*> mInterned;                // open addressing, at most half full
-    size_t mInternedCount = 0;
+    SmallVector<std::unique_ptr<StyleObject>, 1> mStyles;  // every style the context made
+    SmallVector<StyleObject*, 2> mInterned;                // open addressing, at most half full
+    uint32_t mInternedCount = 0;
+    uint32_t mNodeInfoCount = 0;
     // What this layout found out about a node (its text styles, its font's extents), in open
     // addressing at most half full; an entry of an older generation is free. Let go when the
     // lines are finished.
@@ -429,15 +435,20 @@ private:
     NodeInfo& InfoOf(const Node* node);
     void ForgetNodeInfo();
     std::vector<NodeInfo> mNodeInfo;
-    size_t mNodeInfoCount = 0;
     uint32_t mNodeGeneration = 1;
-    std::vector<StyleObject*> mFirstLineStyles;         // per run index of the first line
-    StyleObject* mFirstLetterStyle = nullptr;
-    Node* mFirstLineElement = nullptr;
-    Node* mFirstLetterElement = nullptr;
-    int32_t mFirstLetterLength = 0;
-    std::vector<std::unique_ptr<TextLayoutLine>> mLines;
-    std::vector<std::unique_ptr<TextLayoutNode>> mRuns;
+    // The ::first-line and ::first-letter of the block, made only for a block that has one.
+    struct Pseudos {
+        std::vector<StyleObject*> lineStyles;  // per run index of the first line
+        StyleObject* letterStyle = nullptr;
+        Node* lineElement = nullptr;
+        Node* letterElement = nullptr;
+        int32_t letterLength = 0;
+    };
+    std::unique_ptr<Pseudos> mPseudos;
+    const Pseudos& GetPseudos() const;
+    Pseudos& OwnPseudos();
+    SmallVector<std::unique_ptr<TextLayoutLine>, 1> mLines;
+    SmallVector<std::unique_ptr<TextLayoutNode>, 1> mRuns;
     int32_t mSelectionStart = -1;
     int32_t mSelectionEnd = -1;
     uint32_t mFlags = 0;

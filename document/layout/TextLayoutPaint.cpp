@@ -224,10 +224,11 @@ private:
     // The ::first-line (6) background across the first line's text, or the ::first-letter (5)
     // one across its first letters, from the line's top extra down by the text height.
     void DrawPseudoBackground(TextLayoutLine& line, long y, short pseudo) {
-        Node* owner = pseudo == 6 ? c.mFirstLineElement : c.mFirstLetterElement;
+        const TextLayoutObject::Pseudos& pseudos = c.GetPseudos();
+        Node* owner = pseudo == 6 ? pseudos.lineElement : pseudos.letterElement;
         if (!owner && c.mContainer) owner = c.mContainer->GetParent();
         if (pseudo == 6 && !c.Has(TextLayoutObject::kHasFirstLine)) return;
-        if (pseudo == 5 && (!c.Has(TextLayoutObject::kHasFirstLetter) || c.mFirstLetterLength <= 0)) return;
+        if (pseudo == 5 && (!c.Has(TextLayoutObject::kHasFirstLetter) || pseudos.letterLength <= 0)) return;
         LayoutProperties* style = owner ? owner->GetPseudoElementProperties(pseudo) : nullptr;
         if (!style || !HasInlineBackground(style)) return;
         const long lineLeft = LineLeft(line);
@@ -242,7 +243,7 @@ private:
                     break;
                 }
             }
-            const int32_t end = std::min(first + c.mFirstLetterLength, line.End());
+            const int32_t end = std::min(first + pseudos.letterLength, line.End());
             left = lineLeft + c.LeftOffset(&line, first, true);
             right = lineLeft + c.LeftOffset(&line, end, true);
         }

@@ -430,7 +430,8 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
     }
     if (length > 0) out.push_back(Run{start, length, style});
     std::sort(out.begin(), out.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
-    mRuns = std::move(out);
+    mRuns.clear();
+    for (const Run& r : out) mRuns.push_back(r);
 }
 
 void TextLayout::StylesChanged() { InvalidateShape(0); }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/toolbox/SmallVector.h"
 #include "platform/toolbox/Types.h"
 
 class TextStyle;
@@ -48,6 +49,11 @@ public:
     int32_t Length() const { return mLength; }
     const UniChar* Text() const { return mText; }
 
+    // The place a pool that lends the layout keeps it at, -1 for none: the pool finds its
+    // entry without a table of its own beside every layout it lends.
+    int32_t GetPoolEntry() const { return mPoolEntry; }
+    void SetPoolEntry(int32_t entry) { mPoolEntry = entry; }
+
     // The style of [start, start + length); a negative length means to the end. Characters
     // without a run of their own take the last run's style (or the default style).
     void SetRunStyle(const TextStyle* style, int32_t start, int32_t length);
@@ -70,7 +76,7 @@ public:
     [[nodiscard]] OSStatus BreakLine(int32_t start, double width, bool setSoftBreak, int32_t* lineBreak);
     void SetSoftLineBreak(int32_t offset);
     void ClearSoftLineBreaks(int32_t start, int32_t end);  // those in [start, end]
-    const std::vector<int32_t>& SoftLineBreaks() const { return mSoftBreaks; }
+    std::vector<int32_t> SoftLineBreaks() const { return {mSoftBreaks.begin(), mSoftBreaks.end()}; }
     // The start of the line that holds `offset`: the last soft break at or before it, or 0.
     int32_t LineStartOf(int32_t offset) const;
     // Whether a line may break before `offset`, as ICU says (line feeds included).
@@ -111,23 +117,26 @@ private:
 
     const UniChar* mText = nullptr;
     int32_t mLength = 0;
+    int32_t mPoolEntry = -1;
     struct Run {
         int32_t start;
         int32_t length;
         const TextStyle* style;
     };
-    std::vector<Run> mRuns;            // sorted, disjoint
-    std::vector<int32_t> mSoftBreaks;  // sorted
-    std::unique_ptr<Shaped> mShaped;   // null: nothing shaped yet
-    int32_t mShapedTo = 0;             // the shaping is good for the text before this offset
-    std::vector<uint8_t> mBreakKinds;  // per offset 0..length: 0 none, 1 may break, 2 must break
-    std::vector<int32_t> mHardBreaks;  // the forced breaks, sorted
-    int32_t mBreaksTo = 0;             // the break kinds are good up to this offset
+    // A page of short table cells holds a layout in every cell, most with one run and a break
+    // or two: those stay in place.
+    SmallVector<Run, 1> mRuns;            // sorted, disjoint
+    SmallVector<int32_t, 2> mSoftBreaks;  // sorted
+    std::unique_ptr<Shaped> mShaped;      // null: nothing shaped yet
+    std::vector<uint8_t> mBreakKinds;     // per offset 0..length: 0 none, 1 may break, 2 must break
+    std::vector<int32_t> mHardBreaks;     // the forced breaks, sorted
+    int32_t mShapedTo = 0;                // the shaping is good for the text before this offset
+    int32_t mBreaksTo = 0;                // the break kinds are good up to this offset
     // How far the last BreakLine got: on the line from mScanStart at most mScanWidth wide, every
     // opportunity before mScanNext fitted. A block's text grows a run at a time and asks for
     // its last line's break after each: the scan goes on from there (-1: nothing kept).
     int32_t mScanStart = -1;
-    double mScanWidth = 0;
     int32_t mScanNext = 0;
+    double mScanWidth = 0;
     void ClipScan(int32_t from);  // what BreakLine found from `from` on no longer holds
 };

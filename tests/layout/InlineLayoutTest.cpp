@@ -560,7 +560,8 @@ TEST(InlineLayout, SegmentsAndPool) {
     pool.Free(borrowed[0]);
     EXPECT_EQ(pool.GetInUseCount(), 99);
     EXPECT_EQ(pool.CreateTextLayout(), borrowed[0]);
-    for (int i = 0; i < 200; ++i) pool.Free(borrowed[size_t(i % 100)]);
+    for (int i = 0; i < 100; ++i) pool.Free(borrowed[size_t(i)]);
+    pool.Free(borrowed[99]);  // kept free already
     EXPECT_EQ(pool.GetInUseCount(), 0);
     EXPECT_EQ(pool.GetLayoutCount(), TextLayoutCache::kKeptFree);
     std::vector<TextLayout*> again;
