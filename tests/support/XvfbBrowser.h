@@ -180,14 +180,16 @@ public:
             return nullptr;
         return GrafPort::ReadPNG(shot);
     }
-    // Pictures of the window until one passes the test (a minute at most); the last picture.
+    // Pictures of the window until one passes the test (a minute at most): that picture; null
+    // when none passed, so that a caller's check of the answer fails with the test.
     std::unique_ptr<GrafPort> WaitForShot(const std::string& inWindow,
                                           const std::function<bool(const GrafPort&)>& inTest) {
         std::unique_ptr<GrafPort> shot;
-        WaitFor([&] {
+        const bool passed = WaitFor([&] {
             shot = Shot(inWindow);
             return shot && inTest(*shot);
         });
+        if (!passed) shot.reset();
         return shot;
     }
 
