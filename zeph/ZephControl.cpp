@@ -92,10 +92,6 @@ int32_t ZephControl::getActiveDocumentID(int32_t defaultID) {
     return activeDocument ? activeDocument->documentID : defaultID;
 }
 
-void ZephControl::getDOMDocument(ZephTypeObject** document, Zeph* engine) {
-    *document = engine ? engine->document : nullptr;
-}
-
 bool ZephControl::BroadcastMessage(int32_t message, void* data) {
     LBroadcaster* broadcaster = globalBroadcaster;
     if (!broadcaster) {

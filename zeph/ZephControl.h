@@ -37,7 +37,6 @@ public:
         return previous;
     }
     static int32_t getActiveDocumentID(int32_t defaultID);
-    static void getDOMDocument(ZephTypeObject** document, Zeph* engine);
 
     // Sends an application-wide message: through the global broadcaster, else the first open
     // window engine, else the first engine. False when there is none.

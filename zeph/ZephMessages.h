@@ -9,12 +9,10 @@
 // application-wide messages). Out-fields carry the preset the sender gives them; a preset
 // that is still there after the broadcast means "no answer".
 //
-// Texts and node arrays the browser returns must come from the ZephMemory allocation
-// functions; the engine owns them afterwards.
+// Texts the browser returns must come from the ZephMemory allocation functions; the engine
+// owns them afterwards.
 
 #include <cstdint>
-
-class ZephTypeObject;
 
 // Message ids the engine core sends. Objects of later layers (wrappers, the window, the
 // library) define theirs beside the code that sends them, in the same range.
@@ -119,11 +117,4 @@ struct ZephConvertTextMessage {
     const char* text;  // in, NUL-terminated
     int32_t length;    // out, preset 0
     char16_t* units;   // out, preset null; from ZephMemory::allocUnicode
-};
-
-// One record of a several-node answer (ZephMemory::allocElements).
-struct DOMElementArray {
-    int32_t nodeRef;
-    int32_t domType;
-    ZephTypeObject* wrapper;
 };

@@ -24,6 +24,7 @@
 #include "prefs/window/PreferencesWindow.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -108,6 +109,8 @@ AppCommandStatus RunScriptsStatus(CommandT) { return Marked(true, Preferences::s
 void ObeyOffline(CPPStarterApp&, CommandT, void*) {
     Preferences::GoOffline(Preferences::sOfflineMode ? 0 : 1);  // tells the windows
     SaveSettings();
+    // Downloads left waiting while offline start as the user's setting says.
+    if (Preferences::sOfflineMode == 0) GlobalDownloadManager::OnlineMode();
 }
 
 AppCommandStatus OfflineStatus(CommandT) { return Marked(true, Preferences::sOfflineMode != 0); }

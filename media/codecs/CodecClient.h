@@ -15,7 +15,6 @@ extern const CODEC_BITMAP_SPEC std_bitmap_spec;
 int32_t CI_init();
 int32_t CI_rescan();
 int32_t CI_slb_init();
-int32_t CI_reset();
 
 // Chooses a decoder: 0 a certain match, positive a possible one (smaller is better),
 // negative none; on a result that is not negative the class and type are written.

@@ -58,7 +58,6 @@ int32_t SCI_register_component(uint32_t inComponentId);
 int32_t SCI_unregister_component(uint32_t inComponentId);
 int32_t SCI_load_component(uint32_t inComponentId);
 int32_t SCI_unload_component(uint32_t inComponentId);
-int32_t SCI_kill_components();
 
 int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName,
                                const void* inTable, size_t inSize);
@@ -80,7 +79,6 @@ int32_t SCI_get_type_id(uint32_t inHandle, uint32_t inClass, uint32_t inIndex, u
 // The plug-in loader: libraries stay loaded a grace time after their last unload.
 SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection);
 int32_t SLBI_unload(void* inConnection);
-int32_t SLBI_reset();
 // Number of libraries actually opened so far (a reused library does not count).
 uint32_t SLBI_open_count();
 
@@ -94,10 +92,8 @@ bool CodecPlugInPathTrusted(const std::string& inPath, bool inFolder);
 // high half 4 Atari ST, any other non-zero high half Latin-1.
 uint32_t ustrcharsize(uint32_t inKind);
 size_t ustrconvlen(uint32_t inKind, const void* inText);
-size_t ustrconv_size(uint32_t inKind, const void* inText);
 void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText);
 size_t ustrlen(const uint16_t* inText);
-void ustrcpy(uint16_t* outText, const uint16_t* inText);
 const uint16_t* ustrrchr(const uint16_t* inText, uint16_t inUnit);
 int32_t ustricmp(const uint16_t* inA, const uint16_t* inB);
 uint16_t ustrfold(uint16_t inUnit);

@@ -159,7 +159,6 @@ public:
     static bool Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter, SInt8 inToFile,
                     bool inOpenWindow, bool inRemoveWhenDone, bool inOpen, Download* inDownload);
     static DLItem* SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile, bool inTransient);
-    static DLItem* SaveInCache(const char* inURL, const char* inReferer, bool inTransient);
     static bool Resume(const FSSpec& inPartialFile);
     static void Remove(SInt16 inRow, bool inNotify);
     static void Remove(void* inItem);

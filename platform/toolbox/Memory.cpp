@@ -178,5 +178,3 @@ Size FreeMem() {
 }
 
 Size MaxBlock() { return FreeMem(); }
-
-Size TempFreeMem() { return FreeMem(); }

@@ -39,7 +39,6 @@ OSErr MemError();
 // partitioned. Under a memory limit they answer the limit.
 Size FreeMem();
 Size MaxBlock();
-Size TempFreeMem();
 
 // Every block of the program's own allocators (handles, pointers, MemoryPtr) goes through
 // here, so that tests can make memory short.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/AppCommands.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
 #include "browser/window/WindowManager.h"
@@ -179,6 +180,46 @@ TEST_F(AppShellTest, QuitWithDownloadsRunningAsksAndStopsThem) {
     mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyReturn});
     EXPECT_TRUE(app.AttemptQuit(0));
     EXPECT_EQ(item->statusCode, kDLStatusStopped);
+    GlobalDownloadManager::RemoveAll();
+}
+
+// Going online with the offline command starts the downloads left waiting as the setting says:
+// at once (2), never (3), or when the user agrees to the question (any other).
+TEST_F(AppShellTest, GoingOnlineStartsTheWaitingDownloadsAsTheSettingSays) {
+    struct Case {
+        UInt8 setting;
+        SInt16 answerKey;  // 0: no question expected
+        bool started;
+    };
+    const Case cases[] = {{2, 0, true}, {3, 0, false}, {1, kKeyReturn, true}, {1, kKeyEscape, false}};
+    Keep(Preferences::sDownloadOnline);
+    Keep(Preferences::sOfflineMode);
+    CPPStarterApp app(*mEvents);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "setting " << int(c.setting) << ", key " << c.answerKey);
+        Preferences::sDownloadOnline = c.setting;
+        Preferences::sOfflineMode = 1;
+        DLItem* item = GlobalDownloadManager::Add(-1, "http://127.0.0.1:9/waiting.bin", nullptr, false);
+        item->marked = 1;
+        const uint32_t next = mDisplay->CreateWindow(Rect{0, 0, 10, 10}, "probe") + 1;
+        mDisplay->DestroyWindow(next - 1);
+        if (c.answerKey != 0) mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next, {}, 0, 0, c.answerKey});
+        EXPECT_TRUE(app.ObeyCommand(cmd_AppOffline, nullptr));
+        EXPECT_EQ(Preferences::sOfflineMode, 0);
+        EXPECT_EQ(item->statusCode == kDLStatusRunning, c.started);
+        // The question came exactly when one was expected: its window took the next id.
+        const uint32_t probe = mDisplay->CreateWindow(Rect{0, 0, 10, 10}, "probe");
+        mDisplay->DestroyWindow(probe);
+        EXPECT_EQ(probe == next, c.answerKey == 0);
+        GlobalDownloadManager::RemoveAll();
+    }
+    // Going offline starts nothing.
+    DLItem* item = GlobalDownloadManager::Add(-1, "http://127.0.0.1:9/waiting.bin", nullptr, false);
+    item->marked = 1;
+    Preferences::sDownloadOnline = 2;
+    EXPECT_TRUE(app.ObeyCommand(cmd_AppOffline, nullptr));
+    EXPECT_NE(Preferences::sOfflineMode, 0);
+    EXPECT_NE(item->statusCode, kDLStatusRunning);
     GlobalDownloadManager::RemoveAll();
 }
 
