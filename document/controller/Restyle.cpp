@@ -30,16 +30,11 @@ bool IsAncestorOrSelf(const Node* ancestor, Node* node) {
     return false;
 }
 
-bool SameUnit(const CSS2Unit* a, const CSS2Unit* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return a->value == b->value && a->unit == b->unit;
-}
-
 // The comparison gives class 2 also to a line height and to margins, borders and paddings
 // that trade space on a side: the text stays as it was measured, but lines and content move,
 // which only a layout places. Such a change is laid out.
 bool MovesContent(const LayoutProperties& before, const LayoutProperties& after) {
-    if (!SameUnit(before.GetLineHeight(), after.GetLineHeight())) return true;
+    if (!LayoutProperties::IsEqual(before.GetLineHeight(), after.GetLineHeight())) return true;
     using Getter = const CSS2Unit* (LayoutProperties::*)() const;
     static const Getter kSides[] = {
         &LayoutProperties::GetMarginTop,       &LayoutProperties::GetMarginBottom,
@@ -50,7 +45,7 @@ bool MovesContent(const LayoutProperties& before, const LayoutProperties& after)
         &LayoutProperties::GetBorderWidthLeft, &LayoutProperties::GetBorderWidthRight,
     };
     for (Getter get : kSides) {
-        if (!SameUnit((before.*get)(), (after.*get)())) return true;
+        if (!LayoutProperties::IsEqual((before.*get)(), (after.*get)())) return true;
     }
     using StyleGetter = int16_t (LayoutProperties::*)() const;
     static const StyleGetter kStyles[] = {&LayoutProperties::GetBorderStyleTop, &LayoutProperties::GetBorderStyleBottom,

@@ -387,6 +387,7 @@ public:
     // 3 relayout, 4 rebuild the node's boxes. A null other style gives 0.
     int DifferenceCausesReflow(const LayoutProperties* other) const;
     static bool IsEqual(const CSS2Color* a, const CSS2Color* b);
+    static bool IsEqual(const CSS2Unit* a, const CSS2Unit* b);
     static bool IsEqual(const CSS2Length* a, const CSS2Length* b);
     static bool IsEqual(const FontFamilyList* a, const FontFamilyList* b);
     static bool IsEqual(const ContentList* a, const ContentList* b);

@@ -21,11 +21,6 @@ namespace {
 
 using B = StyleBit;
 
-bool SameUnit(const CSS2Unit* a, const CSS2Unit* b) {
-    if (!a || !b) return a == b;
-    return a->value == b->value && a->unit == b->unit;
-}
-
 // While a comparison runs, the old style (no longer the node's own) and the new one both
 // inherit from the real parent's style. Off again on every way out.
 struct CheckReflowScope {
@@ -62,6 +57,11 @@ bool LayoutProperties::IsEqual(const CSS2Color* a, const CSS2Color* b) {
     if (a->keyword != b->keyword) return false;
     if (a->keyword) return true;
     return a->red == b->red && a->green == b->green && a->blue == b->blue;
+}
+
+bool LayoutProperties::IsEqual(const CSS2Unit* a, const CSS2Unit* b) {
+    if (!a || !b) return a == b;
+    return *a == *b;
 }
 
 bool LayoutProperties::IsEqual(const CSS2Length* a, const CSS2Length* b) {
@@ -111,7 +111,7 @@ struct StylePair {
 
     bool Any(B bit) const { return o.IsSet(bit) || n.IsSet(bit); }
     bool UnitDiffers(B bit, const CSS2Unit* (LayoutProperties::*get)() const) const {
-        return Any(bit) && !SameUnit((o.*get)(), (n.*get)());
+        return Any(bit) && !LayoutProperties::IsEqual((o.*get)(), (n.*get)());
     }
     bool KeyDiffers(B bit, int16_t (LayoutProperties::*get)() const) const {
         return Any(bit) && (o.*get)() != (n.*get)();
@@ -173,7 +173,8 @@ bool BoxSidesResize(const StylePair& s, bool& moved) {
         const CSS2Unit* nw = (n.*side.getWidth)();
         const CSS2Unit* op = (o.*side.getPadding)();
         const CSS2Unit* np = (n.*side.getPadding)();
-        if (SameUnit(om, nm) && SameUnit(ow, nw) && SameUnit(op, np)) continue;
+        if (LayoutProperties::IsEqual(om, nm) && LayoutProperties::IsEqual(ow, nw) && LayoutProperties::IsEqual(op, np))
+            continue;
         auto width = [&](const LayoutProperties& style, const CSS2Unit* w) {
             const int16_t kind = (style.*side.getStyle)();
             return kind == kCSSValueNone || kind == kCSSValueHidden ? &zero : w;
@@ -219,7 +220,7 @@ bool BoxSizesDiffer(const StylePair& s) {
         if (!s.Any(size.bit)) continue;
         const CSS2Unit* a = (o.*size.get)();
         const CSS2Unit* b = (n.*size.get)();
-        if (SameUnit(a, b)) continue;
+        if (LayoutProperties::IsEqual(a, b)) continue;
         // A float that grows or shrinks by less than 3 pixels keeps its place.
         if (size.bit == B::Height && a && b && a->unit == b->unit && IsFloated(o.GetNode()) && IsFloated(n.GetNode()) &&
             std::abs(a->value - b->value) < 3.0f)
@@ -582,7 +583,7 @@ bool BorderText(const LP& s, std::string& out) {
     const int16_t ks[] = {s.GetBorderStyleTop(), s.GetBorderStyleRight(), s.GetBorderStyleLeft()};
     const CSS2Unit* ws[] = {s.GetBorderWidthTop(), s.GetBorderWidthRight(), s.GetBorderWidthLeft()};
     for (int i = 0; i < 3; ++i)
-        if (!LP::IsEqual(cs[i], c) || ks[i] != k || !SameUnit(ws[i], w)) return false;
+        if (!LP::IsEqual(cs[i], c) || ks[i] != k || !LP::IsEqual(ws[i], w)) return false;
     return BorderSideText(out, c, k, w);
 }
 
