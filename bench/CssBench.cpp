@@ -2,7 +2,7 @@
 // colours and media blocks, with some bad declarations that take the recovery paths.
 
 #include "document/style/CSS2Parser.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/StyleDocument.h"
 #include "document/tree/parser/ElementList.h"
 

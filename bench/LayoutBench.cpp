@@ -9,7 +9,7 @@
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 

@@ -39,7 +39,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/StyleDump.h"
 #include "document/style/StyleSheetSet.h"
 #include "document/tree/Node.h"

@@ -9,7 +9,7 @@
 
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"

@@ -11,7 +11,7 @@
 #include "document/controller/Restyle.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeHitTest.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"

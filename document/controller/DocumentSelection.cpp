@@ -9,7 +9,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"

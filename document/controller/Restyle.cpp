@@ -3,7 +3,7 @@
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

@@ -7,7 +7,7 @@
 
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutDocument.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"

@@ -6,6 +6,8 @@
 #include "document/layout/NodePainter.h"
 #include "document/layout/NodeScroller.h"
 #include "document/layout/TextLayoutObject.h"
+#include "document/style/StyleObject.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/tree/TreeLayout.h"
 
 #include <algorithm>
@@ -65,8 +67,15 @@ public:
         if (LayoutDocument* document = LayoutDocument::Of(node)) document->GetViewSize(width, height);
     }
 
-    long MeasureStdText(const UniChar* text, long length, StyleObject* style, long* ascent, long* height) override {
-        return TextLayoutObject::MeasureStdText(text, length, style, ascent, height);
+    // A style made for each use: the style cache a style lives in is replaced when the
+    // program's style machinery starts again.
+    long MeasureStdText(const UniChar* text, long length, int16_t size, const RGBColor& color, long* ascent,
+                        long* height) override {
+        StyleObject style;
+        style.SetFont(kCSSValueSansSerif, {});
+        style.SetFontSize(size);
+        style.SetColor(color);
+        return TextLayoutObject::MeasureStdText(text, length, &style, ascent, height);
     }
 
     void DrawStdText(const Rect& clip, long x, long y, long length) override {

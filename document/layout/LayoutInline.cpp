@@ -2,7 +2,7 @@
 
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/HTMLVocabulary.h"

@@ -13,7 +13,7 @@
 
 #include "document/layout/LayoutNodes.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"

@@ -1,7 +1,7 @@
 #include "document/layout/LayoutMarker.h"
 
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 

@@ -5,7 +5,7 @@
 // several files to a unit, where two private copies of one helper would clash.
 
 #include "document/layout/LayoutObject.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "platform/toolbox/Types.h"

@@ -5,7 +5,7 @@
 #include "document/layout/LayoutTable.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSS2Properties.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

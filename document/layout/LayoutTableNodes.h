@@ -6,7 +6,7 @@
 
 #include "document/layout/LayoutNodes.h"
 #include "document/layout/LayoutTable.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/PresentationalStyle.h"

@@ -8,7 +8,7 @@
 #include "document/layout/NodePainter.h"
 #include "document/layout/PaintSettings.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/forms/NodeFieldset.h"

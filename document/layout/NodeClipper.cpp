@@ -3,7 +3,7 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/ScrollingArea.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 

@@ -8,7 +8,7 @@
 #include "document/layout/PaintKinds.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

@@ -1,6 +1,6 @@
 #include "document/layout/PaintSettings.h"
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/PresentationalStyle.h"

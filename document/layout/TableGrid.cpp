@@ -1,6 +1,6 @@
 #include "document/layout/TableGrid.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -16,7 +16,7 @@
 // likewise by rows. The top-left slot (both markers positive) is the cell's origin; an empty
 // slot has markers 0 and no cell.
 
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 
 #include <cstddef>
 #include <cstdint>

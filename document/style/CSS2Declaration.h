@@ -9,7 +9,7 @@
 // the chain, all of the ruleset's declarations. Whoever holds the head owns the chain
 // (DeleteChain frees it).
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 
 #include <vector>
 

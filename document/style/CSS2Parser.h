@@ -9,7 +9,7 @@
 // Tokens are read whole: keywords, identifiers, attribute values and list items have no
 // length limit, so a long class name or attribute value matches exactly as written.
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "document/style/CSS2Declaration.h"
 #include "document/style/CSS2ParserText.h"
 #include "document/style/CSS2Properties.h"
-#include "document/style/ColorDefinition.h"
+#include "document/values/ColorDefinition.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
 

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kKeywordText[] = {
     " ",
 #define TOLM_CSS_KEYWORD(e, text) text,
-#include "document/style/CSSKeywords.def"
+#include "document/values/CSSKeywords.def"
 #undef TOLM_CSS_KEYWORD
 };
 static_assert(std::size(kKeywordText) == kCSSValueTableEnd);
@@ -19,7 +19,7 @@ static_assert(std::size(kKeywordText) == kCSSValueTableEnd);
 constexpr const char* kPropertyName[] = {
     "",
 #define TOLM_CSS_PROPERTY(e, name, kinds, keywords, flags, parts, changeClass) name,
-#include "document/style/CSSProperties.def"
+#include "document/values/CSSProperties.def"
 #undef TOLM_CSS_PROPERTY
 };
 static_assert(std::size(kPropertyName) == kCSSPropertyEnd);
@@ -137,7 +137,7 @@ constexpr CSSPropertyRow kPropertyRows[] = {
     CSSPropertyRow{"", {}, {}, 0, 0, {}, 0},
 #define TOLM_CSS_PROPERTY(e, name, kinds, keywords, flags, parts, changeClass) \
     MakeRow(name, kinds, keywords, flags, parts, changeClass),
-#include "document/style/CSSProperties.def"
+#include "document/values/CSSProperties.def"
 #undef TOLM_CSS_PROPERTY
 };
 static_assert(std::size(kPropertyRows) == kCSSPropertyEnd);

@@ -3,7 +3,7 @@
 // CSS2Properties: the constant tables of the style engine and their lookups. Names are looked
 // up by bisection without allocation; nothing here has state.
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 
 #include <cstdint>
 #include <span>

@@ -4,7 +4,7 @@
 // (CSS2SelectorScope), each a list of compound parts (CSS2SelectorElement) from left to right.
 // Each object owns what it points to except its neighbour links.
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 
 #include <cstdint>
 #include <string>

@@ -6,13 +6,14 @@
 // TreeDocument, and so does StyleSheetSet (the driver that tools and tests share).
 //
 // A node finds its cascade document through its tree document when that object is one too,
-// else through the process default (tools and tests that build trees without a document).
+// else through the process default (tools and tests that build trees without a document):
+// GetCascadeDocument in document/tree/TreeDocument.h.
 
 #include "document/style/StyleDocument.h"
+#include "document/tree/TreeDocument.h"
 
 #include <cstdint>
 
-class Node;
 class StyleSheet;
 struct PrefsCompatibility;
 struct PrefsDisplay;
@@ -40,8 +41,3 @@ public:
     virtual float GetFontSize() = 0;
     virtual float GetFontScalingFactor() = 0;
 };
-
-CascadeDocument* GetCascadeDocument(Node* node);
-// The document of nodes that have none (not owned; null for none).
-void SetDefaultCascadeDocument(CascadeDocument* document);
-CascadeDocument* GetDefaultCascadeDocument();

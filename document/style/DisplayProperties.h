@@ -11,7 +11,7 @@
 // null), lists in vectors; the strings inside lists are copied, so a computed style never
 // points into a style sheet that may be dropped before it.
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 
 #include <cstdint>
 #include <memory>

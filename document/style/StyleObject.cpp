@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/DisplayProperties.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"

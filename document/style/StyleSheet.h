@@ -6,7 +6,7 @@
 // loaded sheets, style attributes), from a file (the user's sheets), empty for later filling,
 // or as a copy for another document.
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The body and frameset elements.
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/DisplayProperties.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"

@@ -5,7 +5,7 @@
 
 #include "document/tree/GeneratedContent.h"
 
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBullet.h"

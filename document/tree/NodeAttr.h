@@ -8,7 +8,7 @@
 //
 // White space, wherever a reader skips it, is the units 9, 10, 12, 13 and 32.
 
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/tree/Node.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "document/tree/NodeBullet.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/CascadeDocument.h"
 #include "document/tree/TreeLayout.h"
 #include "foundation/settings/Preferences.h"

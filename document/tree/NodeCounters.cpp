@@ -1,6 +1,6 @@
 // NodeElement's named counters and the formatting of counter values.
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/tree/NodeElement.h"
 #include "foundation/Counter.h"
 #include "foundation/UnicodeText.h"

@@ -6,7 +6,7 @@
 #include "document/tree/NodeElement.h"
 
 #include "document/style/CascadeDocument.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeLayoutBox.h"

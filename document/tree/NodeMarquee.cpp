@@ -1,6 +1,6 @@
 #include "document/tree/NodeMarquee.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeLayoutBox.h"

@@ -1,7 +1,7 @@
 #include "document/tree/NodeObject.h"
 
 #include "document/tree/ElementDocument.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"

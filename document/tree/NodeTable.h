@@ -5,7 +5,7 @@
 // rows and columns take from it (the cell padding, which rules are drawn, whether the borders
 // collapse and their colour) it keeps for them, set each time its style is computed.
 
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/tree/NodeElement.h"
 
 class NodeTable : public NodeElement {

@@ -2,7 +2,7 @@
 // center/div/p, headings, br, font and basefont, hr, the lists and li. Each runs the element's
 // own step first; every style sheet applied afterwards overrides what it sets.
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/DisplayProperties.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"

@@ -5,7 +5,7 @@
 // and font sizes (the settings' own when the element has no page document), and the readers
 // for the attributes several elements take alike (lengths, colours, backgrounds, alignment).
 
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/tree/Forward.h"
 #include "platform/toolbox/Types.h"
 

@@ -3,7 +3,7 @@
 // it from the nearest table when its own style is computed (the table's start tag always comes
 // first).
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"

@@ -106,3 +106,10 @@ protected:
 private:
     int16_t mQuoteLevel = 0;
 };
+
+// A node's cascade document: its tree document's, else the process default (tools and tests
+// that build trees without a document); null when there is neither.
+CascadeDocument* GetCascadeDocument(Node* node);
+// The cascade document of nodes that have none (not owned; null for none).
+void SetDefaultCascadeDocument(CascadeDocument* document);
+CascadeDocument* GetDefaultCascadeDocument();

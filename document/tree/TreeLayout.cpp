@@ -24,7 +24,7 @@ LView* TreeLayout::GetHostView(Node*) { return nullptr; }
 Point TreeLayout::GetHostOffset(Node*) { return Point{}; }
 void TreeLayout::GetViewSize(Node*, int32_t& width, int32_t& height) { width = height = 0; }
 
-long TreeLayout::MeasureStdText(const UniChar*, long, StyleObject*, long* ascent, long* height) {
+long TreeLayout::MeasureStdText(const UniChar*, long, int16_t, const RGBColor&, long* ascent, long* height) {
     if (ascent) *ascent = 0;
     if (height) *height = 0;
     return 0;

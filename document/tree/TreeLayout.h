@@ -15,7 +15,6 @@
 class LView;
 class NodeBullet;
 class NodeObject;
-class StyleObject;
 struct SMouseDownEvent;
 
 class TreeLayout {
@@ -53,9 +52,11 @@ public:
     virtual void GetViewSize(Node* node, int32_t& width, int32_t& height);
 
     // ---- Plain text ----
-    // The width of a text in a style, with its ascent and height when asked; the text stays
-    // ready for DrawStdText, which draws its first `length` characters at a baseline.
-    virtual long MeasureStdText(const UniChar* text, long length, StyleObject* style, long* ascent, long* height);
+    // The width of a text in the sans-serif face at a size in a colour (the font of control
+    // labels), with its ascent and height when asked; the text stays ready for DrawStdText,
+    // which draws its first `length` characters at a baseline.
+    virtual long MeasureStdText(const UniChar* text, long length, int16_t size, const RGBColor& color, long* ascent,
+                                long* height);
     virtual void DrawStdText(const Rect& clip, long x, long y, long length);
     // The width of a text in the standard sans-serif face at a size; -1 when the text service
     // cannot take it.

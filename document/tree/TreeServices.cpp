@@ -1,6 +1,6 @@
 #include "document/tree/TreeServices.h"
 
-#include "document/style/ColorDefinition.h"
+#include "document/values/ColorDefinition.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
 #include "document/style/StyleDocument.h"
@@ -21,6 +21,7 @@ namespace {
 TreeServices gUnbuilt;
 TreeServices* gServices = &gUnbuilt;
 LayoutBoxMaker gLayoutBoxMaker = nullptr;
+CascadeDocument* gDefaultCascadeDocument = nullptr;
 
 }  // namespace
 
@@ -40,6 +41,19 @@ void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
 }
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
 CascadeDocument* TreeDocument::GetCascadeDocument() { return nullptr; }
+
+CascadeDocument* GetCascadeDocument(Node* node) {
+    if (node) {
+        // Asked for every element styled: the document answers for itself (a cast across its
+        // bases cost a tenth of styling).
+        if (TreeDocument* tree = node->GetDocument())
+            if (CascadeDocument* document = tree->GetCascadeDocument()) return document;
+    }
+    return gDefaultCascadeDocument;
+}
+
+void SetDefaultCascadeDocument(CascadeDocument* document) { gDefaultCascadeDocument = document; }
+CascadeDocument* GetDefaultCascadeDocument() { return gDefaultCascadeDocument; }
 
 std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
     char* narrowed = UnicodeText::UnicodeToCString(text, length);

@@ -18,7 +18,7 @@
 #include "document/controller/Restyle.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodePainter.h"
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

@@ -2,7 +2,7 @@
 
 #include "tests/layout/LayoutTestSupport.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "foundation/settings/Preferences.h"
 

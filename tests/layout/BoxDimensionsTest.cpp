@@ -3,7 +3,7 @@
 
 #include "tests/layout/LayoutTestSupport.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 
 #include <gtest/gtest.h>

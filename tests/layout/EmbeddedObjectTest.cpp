@@ -7,7 +7,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintImage.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"

@@ -9,7 +9,7 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
-#include "document/style/CSS2Values.h"
+#include "document/values/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "tests/fakes/FakeLayoutDocument.h"

@@ -4,7 +4,7 @@
 #include "document/layout/NodeClipper.h"
 #include "document/layout/NodeHitTest.h"
 #include "document/layout/NodePainter.h"
-#include "document/style/CSSValue.h"
+#include "document/values/CSSValue.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/UGraphicUtils.h"

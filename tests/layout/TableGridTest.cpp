@@ -4,7 +4,7 @@
 
 #include "document/layout/TableGrid.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "document/layout/LayoutTable.h"
 #include "document/layout/NodePainter.h"
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"

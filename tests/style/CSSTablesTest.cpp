@@ -1,5 +1,5 @@
 #include "document/style/CSS2Properties.h"
-#include "document/style/ColorDefinition.h"
+#include "document/values/ColorDefinition.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/DisplayProperties.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"

@@ -1,7 +1,7 @@
 // The marquee: its attributes, the wrapping of its content, and the motion of that content
 // step by step.
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeMarquee.h"

@@ -2,7 +2,7 @@
 // values they give where the golden style dumps cannot show them (a page document's colours,
 // font sizes and margins, the settings that gate them).
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeFont.h"
 #include "document/tree/NodeFrameset.h"

@@ -4,7 +4,7 @@
 
 #include "document/tree/forms/NodeFieldset.h"
 
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"

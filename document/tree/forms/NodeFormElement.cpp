@@ -5,8 +5,7 @@
 #include "platform/views/ScrollbarControl.h"
 
 #include "document/style/LayoutProperties.h"
-#include "document/style/CSSIdentifiers.h"
-#include "document/style/StyleObject.h"
+#include "document/values/CSSIdentifiers.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
@@ -36,21 +35,6 @@ SInt16 ControlFontSize() {
     GetThemeFont(kThemeSmallSystemFont, 0, nullptr, &size, nullptr);
     return size;
 }
-
-// The control font in a colour. Made for each use: the style cache a style lives in is
-// replaced when the program's style machinery starts again.
-class ControlStyle {
-public:
-    explicit ControlStyle(const RGBColor& color) {
-        mStyle.SetFont(kCSSValueSansSerif, {});
-        mStyle.SetFontSize(ControlFontSize());
-        mStyle.SetColor(color);
-    }
-    StyleObject* Get() { return &mStyle; }
-
-private:
-    StyleObject mStyle;
-};
 
 }  // namespace
 
@@ -552,17 +536,16 @@ void NodeFormElement::GetControlLabelDimension(const UniChar* text, long& width,
     height = ControlFontSize();
     width = 0;
     if (!text || !*text) return;
-    ControlStyle style(RGBColor{0, 0, 0});
-    width = GetTreeLayout().MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr, nullptr);
+    width = GetTreeLayout().MeasureStdText(text, UnicodeText::UniCharStringLength(text), ControlFontSize(),
+                                           RGBColor{0, 0, 0}, nullptr, nullptr);
 }
 
 void NodeFormElement::DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x,
                                        const Rect& clip) {
     if (!text || !*text) return;
     const long length = UnicodeText::UniCharStringLength(text);
-    ControlStyle style(color);
     long ascent = 0, height = 0;
-    const long width = GetTreeLayout().MeasureStdText(text, length, style.Get(), &ascent, &height);
+    const long width = GetTreeLayout().MeasureStdText(text, length, ControlFontSize(), color, &ascent, &height);
     if (x < 0) x = box.left + std::max<long>(0, (box.right - box.left - width) / 2);
     GetTreeLayout().DrawStdText(clip, x, box.top + (box.bottom - box.top - height) / 2 + ascent, length);
 }

@@ -7,8 +7,8 @@
 // 5 ex (the font's x-height, known once its font is), 9 points (only the size of a system
 // font from the font shorthand, read as pixels by every consumer), 11 auto (inside rect() only).
 
-#include "document/style/CSS2Values.h"
-#include "document/style/CSSIdentifiers.h"
+#include "document/values/CSS2Values.h"
+#include "document/values/CSSIdentifiers.h"
 #include "platform/toolbox/Types.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 enum CSSPropertyID : int32_t {
     kCSSPropertyUnknown = 0,
 #define TOLM_CSS_PROPERTY(e, name, kinds, keywords, flags, parts, changeClass) kCSSProperty##e,
-#include "document/style/CSSProperties.def"
+#include "document/values/CSSProperties.def"
 #undef TOLM_CSS_PROPERTY
     kCSSPropertyEnd,  // one past the last row: the table's row count
 };
@@ -19,7 +19,7 @@ static_assert(kCSSPropertyColor == 38 && kCSSPropertyFont == 51 && kCSSPropertyZ
 enum CSSValueID : int32_t {
     kCSSValueBlank = 0,  // row 0, never matched; also "no keyword" in value records
 #define TOLM_CSS_KEYWORD(e, text) kCSSValue##e,
-#include "document/style/CSSKeywords.def"
+#include "document/values/CSSKeywords.def"
 #undef TOLM_CSS_KEYWORD
     kCSSValueTableEnd,  // 180: the keyword table's row count
 

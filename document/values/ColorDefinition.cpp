@@ -1,4 +1,4 @@
-#include "document/style/ColorDefinition.h"
+#include "document/values/ColorDefinition.h"
 
 #include "foundation/AsciiCase.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr ColorName kColors[] = {
 #define TOLM_CSS_COLOR(name, value, strict) {name, value, strict},
-#include "document/style/CSSColorNames.def"
+#include "document/values/CSSColorNames.def"
 #undef TOLM_CSS_COLOR
 };
 static_assert(std::size(kColors) == 181);
