@@ -200,7 +200,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<QuitTimer> timer;
     bool failed = false;
     Watchdog_Initialize();
-    // Backgrounds of every picture kind the codecs read.
     try {
         // Page loading outlives the application, which closes the windows (and their pages).
         PageLoadingScope loading;
