@@ -223,9 +223,7 @@ ToolbarStrip::ToolbarStrip(PaneIDT inID, const Rect& inFrame, LView* inSuperView
 
 LPane* ToolbarStrip::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     auto* strip = new ToolbarStrip(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView);
-    const std::vector<double> image = inData.GetNumbers("image");
-    if (image.size() == 2) strip->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
-    URegistrar::ApplyPaneData(*strip, inData);
+    URegistrar::ApplyViewData(*strip, inData);
     return strip;
 }
 

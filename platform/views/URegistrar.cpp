@@ -295,6 +295,15 @@ void URegistrar::WindowDataOf(const ViewData& data, Rect& outBounds, UInt32& out
     if (attrs.find("floating") != std::string::npos) outAttributes |= windAttr_Floating;
 }
 
+void URegistrar::ApplyViewData(LView& view, const ViewData& data) {
+    const std::vector<double> image = data.GetNumbers("image");
+    if (image.size() == 2)
+        view.ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
+    else if (!image.empty())
+        ThrowOSErr(paramErr);
+    ApplyPaneData(view, data);
+}
+
 Rect URegistrar::FrameOf(const ViewData& data) {
     Rect frame{};
     if (!data.GetRect("frame", frame)) ThrowOSErr(paramErr);
@@ -311,12 +320,7 @@ LPane* CreatePane(const ViewData& data, LView* super, LCommander*) {
 
 LPane* CreateView(const ViewData& data, LView* super, LCommander*) {
     auto* view = new LView(data.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(data), super);
-    const std::vector<double> image = data.GetNumbers("image");
-    if (image.size() == 2)
-        view->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
-    else if (!image.empty())
-        ThrowOSErr(paramErr);
-    URegistrar::ApplyPaneData(*view, data);
+    URegistrar::ApplyViewData(*view, data);
     return view;
 }
 

@@ -69,6 +69,9 @@ public:
     // For creators: the settings every pane takes from its description ("bindings",
     // "userCon", "visible", "enabled"), and its "frame" (paramErr when missing).
     static void ApplyPaneData(LPane& ioPane, const ViewData& inData);
+    // For view creators: the pane's settings and the view's "image" size (two numbers; paramErr
+    // for any other count).
+    static void ApplyViewData(LView& ioView, const ViewData& inData);
     static Rect FrameOf(const ViewData& inData);
     // A window's "bounds" (paramErr when missing or empty) and "attributes".
     static void WindowDataOf(const ViewData& inData, Rect& outBounds, UInt32& outAttributes);
