@@ -4,6 +4,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/NodeLink.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
@@ -251,6 +252,13 @@ void DOMAnswerer::SetAttribute(Node* element) {
         const UniChar* text = nullptr;
         attribute->GetValue(&text);
         if (text != nullptr && *text != 0) mDocument.DefineEventHandler(element, id, text, -1);
+    }
+    // A link's new media choose where its sheet applies, as the markup's would have.
+    if (id == kAttrMedia && dynamic_cast<NodeLink*>(element) != nullptr) {
+        int16_t media = kMediaAll;
+        if (!attribute->GetMediaValue(media)) media = kMediaAll;
+        mDocument.SetStyleSheetMedia(media, element);
+        mDocument.StyleSheetChanged();
     }
     element->ResetIDAttribute();
     element->ResetClassAttribute();

@@ -8,6 +8,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
+#include "platform/toolbox/PString.h"
 #include "platform/views/UScreens.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
@@ -336,9 +337,26 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
             // The print dialog asks the user before anything prints.
             document.PrintDelayed();
             return true;
-        case kZephMsgFind:
+        case kZephMsgFind: {
+            // The page is searched once with the script's words and choices; the user's own find
+            // settings come back afterwards. Opening the find dialog stays the user's command.
+            auto* block = static_cast<ZephFindMessage*>(data);
+            if (block->text == nullptr) return true;
+            Str255 keyword, keepKeyword;
+            std::memcpy(keepKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+            const UInt8 keepCase = Preferences::sSearchCase, keepForward = Preferences::sSearchForward;
+            SetPString(keyword, block->text);
+            std::memcpy(Preferences::sSearchKeyword, keyword, sizeof(Str255));
+            Preferences::sSearchCase = block->caseSensitive != 0 ? 1 : 0;
+            Preferences::sSearchForward = block->backwards != 0 ? 0 : 1;
+            block->found = document.SearchSelection() ? 1 : 0;
+            std::memcpy(Preferences::sSearchKeyword, keepKeyword, sizeof(Str255));
+            Preferences::sSearchCase = keepCase;
+            Preferences::sSearchForward = keepForward;
+            return true;
+        }
         case kZephMsgAddFavorite:
-            // Searching and bookmarking stay the user's commands.
+            // Bookmarking stays the user's command.
             return true;
         case kZephMsgFrameWindow: {
             auto* block = static_cast<ZephFrameWindowMessage*>(data);

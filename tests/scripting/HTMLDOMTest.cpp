@@ -9,6 +9,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
+#include "platform/toolbox/PString.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/host/ZephHTML.h"
 
@@ -383,6 +384,39 @@ TEST_F(HTMLDOM, AnImageLoadsOutsideThePage) {
     EXPECT_EQ(
         Eval(page, "document.body.appendChild(pic); return document.images.length + ',' + document.images[0].complete"),
         "1,true");
+}
+
+TEST_F(HTMLDOM, WindowFindSearchesThePageWithTheScriptsWordsAndKeepsTheUsersOwn) {
+    SetPString(Preferences::sSearchKeyword, "user words");
+    Preferences::sSearchCase = 0;
+    Preferences::sSearchForward = 1;
+    const HTMLCase cases[] = {
+        {"a word on the page, then one that is not", "<p>alpha beta</p>",
+         "return [window.find('beta'), window.find('gamma')].join()", "true,false"},
+        {"case when asked for", "<p>alpha</p>", "return [window.find('ALPHA', true), window.find('ALPHA')].join()",
+         "false,true"},
+        {"backwards", "<p>alpha beta</p>", "return window.find('alpha', false, true)", "true"},
+    };
+    Expect(cases);
+    EXPECT_EQ(PStringView(Preferences::sSearchKeyword), "user words");
+    EXPECT_EQ(Preferences::sSearchCase, 0);
+    EXPECT_EQ(Preferences::sSearchForward, 1);
+}
+
+TEST_F(HTMLDOM, ALinksMediaSetByAScriptChooseWhereItsSheetAndItsImportsApply) {
+    // The linked sheet sets #a's height only through the sheet it imports.
+    const std::string folder = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/paint/";
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page,
+                         "<html><head><link id=l rel=stylesheet media=print href='linked.css'></head>"
+                         "<body><div id=a>x</div></body></html>",
+                         "file://" + folder + "page.html"));
+    const std::string height = "return document.getElementById('a').offsetHeight";
+    EXPECT_NE(Eval(page, height), "30");
+    Eval(page, "document.getElementById('l').setAttribute('media', 'projection, screen')");
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) == "30"; }, 20));
+    Eval(page, "document.getElementById('l').setAttribute('media', 'print')");
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) != "30"; }, 20));
 }
 
 TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
