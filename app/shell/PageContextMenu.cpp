@@ -9,6 +9,7 @@
 
 #include "app/print/PrintCommands.h"
 #include "browser/controls/CContextualMenu.h"
+#include "browser/controls/ScrapTools.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SiteSettingsDialogs.h"
 #include "browser/page/BrowserArea.h"
@@ -36,7 +37,6 @@
 #include "media/objects/GlobalImageCache.h"
 #include "document/tree/ObjectData.h"
 #include "net/url/CURL.h"
-#include "platform/display/Display.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LCommander.h"
 #include "platform/services/FileChooser.h"
@@ -156,9 +156,7 @@ void OpenNew(Document& document, const std::string& url, const std::string& refe
 }
 
 void CopyURL(const std::string& url) {
-    if (url.empty()) return;
-    CURL address(url.c_str());
-    GetDisplay().SetClipboardText(Document::StripUserInfo(address));
+    if (!url.empty()) (void)ScrapTools::PutURL(url);
 }
 
 void SetPage(char*& setting, const std::string& url) {
