@@ -42,7 +42,7 @@ AppStoreStep Hooked(const char* inVerb, AppStore inStore, bool inLoad) {
                     run();
                 else if (inLoad)  // said once, at start-up
                     DebugMessage(
-                        ("No code for the " + std::string(NameOf(inStore)) + " yet: \"" + name + "\" does nothing.\n")
+                        ("No hook is set for the " + std::string(NameOf(inStore)) + ": \"" + name + "\" does nothing.\n")
                             .c_str());
             }};
 }

@@ -129,7 +129,7 @@ struct Target {
     // The background picture of the element or its nearest ancestor that has one.
     void* backgroundHandle = nullptr;
     std::string backgroundURL;
-    std::string longDesc;                    // longdesc, else cite, of the nearest element that has one
+    std::string longDesc;  // longdesc, else cite, of the nearest element that has one
     bool onSelection = false;
     bool topLevel = true;
     // The page's headings and links, as the two list submenus offer them.

@@ -109,7 +109,7 @@ public:
     DocumentScriptState* GetScriptState() const { return mScriptState.get(); }
     void SetScriptState(std::unique_ptr<DocumentScriptState> state) { mScriptState = std::move(state); }
     // An event of a node for the page's scripts (eventID: the ON... attribute's id; event: the
-    // platform event, null for now at the mouse; bubble: the ancestors and the document hear it
+    // platform event, null when none caused it (a focus change, the pointer leaving); bubble: the ancestors and the document hear it
     // too; related: the node the mouse came from or goes to). Answers 4 when nothing ran, 3
     // when a handler called preventDefault, 2 when handlers gave no verdict, else the verdict
     // (0: the default action is cancelled). force: dispatched even behind queued events;

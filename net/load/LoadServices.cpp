@@ -33,7 +33,7 @@ bool LoadServices::KioskContainsSite(CURL&) { return false; }
 bool LoadServices::KioskContainsForm(const UniChar*) { return false; }
 
 void LoadServices::SendMailTo(CURL&) {
-    DebugMessage("There is no mail window yet: the mailto: link was not opened.\n");
+    DebugMessage("No mail window without the application: the mailto: link was not opened.\n");
 }
 
 SInt16 LoadServices::DialogDo(SInt16 inResourceID) {
@@ -63,7 +63,7 @@ void LoadServices::StoreCookie(CURL& inURL, const char* inSetCookie) {
 void LoadServices::StartBookmarkCheck(const char*) {}
 
 void LoadServices::SetBookmarkCheckResults(const char*, SInt64, long) {
-    DebugMessage("There is no bookmark store yet: a bookmark check result was dropped.\n");
+    DebugMessage("No bookmark store without the application: a bookmark check result was dropped.\n");
 }
 
 std::unique_ptr<LStream> LoadServices::FolderPage(CURL&) { return nullptr; }

@@ -174,7 +174,7 @@ int SubmitPrintJob(const std::string& printer, const std::string& pdfPath, const
         options.collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies", count, &list);
     if (!options.media.empty()) count = cups->addOption("media", options.media.c_str(), count, &list);
     const int job = cups->printFile(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(),
-                                   options.title.empty() ? "Tolm" : options.title.c_str(), count, list);
+                                    options.title.empty() ? "Tolm" : options.title.c_str(), count, list);
     cups->freeOptions(count, list);
     if (job == 0) error = cups->lastErrorString() ? cups->lastErrorString() : "the print system refused the job";
     return job;

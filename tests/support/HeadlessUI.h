@@ -78,7 +78,7 @@ public:
     }
     // A list of texts (the search engines, their keywords), kept as a copy of its own.
     template <class List>
-        requires requires(List& list) { list.Set(&list); }
+    requires requires(List& list) { list.Set(&list); }
     List& Keep(List& setting) {
         auto saved = std::make_shared<List>();
         saved->Set(&setting);
