@@ -59,10 +59,7 @@ protected:
     // The window as the screen shows it, into the picture of that name.
     void Shoot(LWindow* inWindow, const std::string& inName) {
         inWindow->UpdatePort();
-        GrafPort* port = inWindow->GetWindowPort();
-        GrafPort screen(port->Width(), port->Height());
-        ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), screen));
-        ASSERT_EQ(screen.WritePNG(ShotPath(inName)), noErr);
+        WriteWindowShot(inWindow, ShotPath(inName));
     }
     // Pointer actions of xdotool on the preview window, run beside the event loop (a menu
     // tracks the mouse in a loop of its own), which turns until the test holds (a minute at

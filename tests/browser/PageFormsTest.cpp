@@ -68,18 +68,6 @@ protected:
         mArea->Open(CURL(url.c_str()));
         ASSERT_TRUE(WaitFor([&] { return Shown(UrlOf("page.html")); })) << url;
     }
-    void Click(Point where) {
-        DisplayEvent down;
-        down.kind = DisplayEventKind::MouseDown;
-        down.window = mWindow->GetDisplayWindow();
-        down.where = where;
-        down.button = 1;
-        DisplayEvent up = down;
-        up.kind = DisplayEventKind::MouseUp;
-        mDisplay->PostEvent(down);
-        mDisplay->PostEvent(up);
-        RunPending();
-    }
     NodeInput* Input(const char* name) {
         const std::u16string wanted = UTF8ToUTF16(name);
         Node* root = mArea->GetDocument()->GetRootNode();
@@ -179,16 +167,6 @@ protected:
     void TearDown() override {
         PageFormsTest::TearDown();
         ScriptBridge::Install(false);
-    }
-    // What the page's handlers wrote into its global `log`, emptied for the next step.
-    std::string TakeLog() {
-        Zeph* engine = mArea->GetDocument()->GetEngine();
-        if (engine == nullptr) return "(no engine)";
-        ZephValue value = engine->globalObject->Get("log");
-        ZephTypeString* text = value ? value->ToString() : nullptr;
-        std::string log = text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
-        engine->Call("log = '';", 0, 0, nullptr);
-        return log;
     }
 };
 

@@ -57,20 +57,6 @@ protected:
         event.button = 1;
         mDisplay->PostEvent(event);
     }
-    void Click(Point where) {
-        Post(DisplayEventKind::MouseDown, where);
-        Post(DisplayEventKind::MouseUp, where);
-        RunPending();
-    }
-    std::string TakeLog() {
-        Zeph* engine = mArea->GetDocument()->GetEngine();
-        if (engine == nullptr) return "(no engine)";
-        ZephValue value = engine->globalObject->Get("log");
-        ZephTypeString* text = value ? value->ToString() : nullptr;
-        std::string log = text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
-        engine->Call("log = '';", 0, 0, nullptr);
-        return log;
-    }
 };
 
 // The picture covers the page's top left, 200 by 100: a rectangle area on its left half, a

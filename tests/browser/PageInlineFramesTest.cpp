@@ -50,34 +50,11 @@ protected:
         const char* url = children.empty() ? nullptr : children[0]->GetDocumentURL().GetURL();
         return url ? url : "";
     }
-    void Click(Point where) {
-        DisplayEvent down;
-        down.kind = DisplayEventKind::MouseDown;
-        down.window = mWindow->GetDisplayWindow();
-        down.where = where;
-        down.button = 1;
-        DisplayEvent up = down;
-        up.kind = DisplayEventKind::MouseUp;
-        mDisplay->PostEvent(down);
-        mDisplay->PostEvent(up);
-        RunPending();
-    }
-    // Takes the move and nothing after it.
-    void MoveTo(Point where) {
-        DisplayEvent moved;
-        moved.kind = DisplayEventKind::MouseMoved;
-        moved.window = mWindow->GetDisplayWindow();
-        moved.where = where;
-        mDisplay->PostEvent(moved);
-        while (mDisplay->PendingEvents() > 0) mApp->ProcessNextEvent();
-    }
     std::string Evaluate(const char* script) {
         Zeph* engine = mArea->GetDocument()->GetEngine();
         if (engine == nullptr) return "(no engine)";
         engine->Call((std::string("result = String(") + script + ");").c_str(), 0, 0, nullptr);
-        ZephValue value = engine->globalObject->Get("result");
-        ZephTypeString* text = value ? value->ToString() : nullptr;
-        return text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
+        return PageGlobal("result");
     }
 };
 

@@ -79,31 +79,6 @@ protected:
         return url ? url : "";
     }
 
-    void Click(Point where, uint32_t modifiers = 0, int32_t button = 1) {
-        DisplayEvent down;
-        down.kind = DisplayEventKind::MouseDown;
-        down.window = mWindow->GetDisplayWindow();
-        down.where = where;
-        down.modifiers = modifiers;
-        down.button = button;
-        DisplayEvent up = down;
-        up.kind = DisplayEventKind::MouseUp;
-        mDisplay->PostEvent(down);
-        mDisplay->PostEvent(up);
-        RunPending();
-    }
-    // Takes the move and nothing after it (idle passes would move the clock on and carry
-    // no modifier keys).
-    void MoveTo(Point where, uint32_t modifiers = 0) {
-        DisplayEvent moved;
-        moved.kind = DisplayEventKind::MouseMoved;
-        moved.window = mWindow->GetDisplayWindow();
-        moved.where = where;
-        moved.modifiers = modifiers;
-        mDisplay->PostEvent(moved);
-        while (mDisplay->PendingEvents() > 0) mApp->ProcessNextEvent();
-    }
-
     Node* FindElement(int16_t tag) {
         Node* root = mArea->GetDocument()->GetRootNode();
         NodeIterator walk(root, nullptr);

@@ -79,10 +79,7 @@ TEST_F(TabBarShotDrawing, DrawnByTheRealDisplay) {
     window->SetStatus("http://www.example.org/news/today.html");
     window->Refresh();
     window->UpdatePort();
-    GrafPort* port = window->GetWindowPort();
-    GrafPort shot(port->Width(), port->Height());
-    ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot));
-    ASSERT_EQ(shot.WritePNG(ShotPath(kShotName)), noErr);
+    WriteWindowShot(window, ShotPath(kShotName));
     delete window;  // while its slow page's server still runs
 }
 

@@ -47,13 +47,7 @@ constexpr SInt32 kConfigureWidth = 800, kConfigureHeight = 380;
 // Writes the top-left part of a window, as the screen shows it, into a PNG file.
 void WriteWindowPart(BrowserWindow* inWindow, SInt32 inWidth, SInt32 inHeight, const std::string& inPath) {
     inWindow->UpdatePort();
-    GrafPort* port = inWindow->GetWindowPort();
-    GrafPort screen(port->Width(), port->Height());
-    ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), screen));
-    GrafPort part(inWidth, inHeight);
-    const Rect area{0, 0, SInt16(inHeight), SInt16(inWidth)};
-    CopyBits(&screen, &part, &area, &area, srcCopy, nullptr);
-    ASSERT_EQ(part.WritePNG(inPath), noErr);
+    WriteWindowShot(inWindow, inPath, inWidth, inHeight);
 }
 
 class ToolbarShotsDrawing : public RealDisplayDrawing {};

@@ -346,14 +346,7 @@ TEST_F(WindowBarsDrawing, TheWindowWithBothBars) {
         LCommander::SwitchTarget(w->GetCurrentTab());
         field->SetDescriptor("file:///bars.html");
     }
-    for (int i = 0; i < 30; ++i) mApp->ProcessNextEvent();
-    w->Refresh();
-    w->UpdatePort();
-    GrafPort* port = w->GetWindowPort();
-    GrafPort shot(port->Width(), port->Height());
-    ASSERT_TRUE(GetDisplay().ReadScreenPixels(w->GetDisplayWindow(), shot));
-    shot.Resize(shot.Width(), 150);  // the bars; the page's own drawing is tested elsewhere
-    ASSERT_EQ(shot.WritePNG(ShotPath("window-bars")), noErr);
+    Shoot(w, "window-bars", 0, 150);  // the bars; the page's own drawing is tested elsewhere
 }
 
 class WindowBarsShot : public ShotsUnderX {};

@@ -77,13 +77,10 @@ LWindow* Open(HeadlessUIApp& app, const std::string& json) {
 }
 
 // Lets the display settle, then writes what the screen shows of the window.
-void Shoot(HeadlessUIApp& app, LWindow* window, const std::string& path) {
+void ShootSettled(HeadlessUIApp& app, LWindow* window, const std::string& path) {
     for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
     window->UpdatePort();
-    GrafPort* port = window->GetWindowPort();
-    GrafPort shot(port->Width(), port->Height());
-    ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot));
-    ASSERT_EQ(shot.WritePNG(path), noErr);
+    WriteWindowShot(window, path);
 }
 
 }  // namespace
@@ -100,7 +97,7 @@ TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
         {"class": "capt", "id": 3, "frame": [20, 20, 400, 90], "text": "Delete the selected items? This cannot be undone."},
         {"class": "push", "id": 1, "frame": [320, 100, 400, 122], "title": "OK", "message": 900, "default": true},
         {"class": "push", "id": 2, "frame": [220, 100, 300, 122], "title": "Cancel", "message": 901}]})");
-    Shoot(app, dialog, out + "/ui-dialog.png");
+    ShootSettled(app, dialog, out + "/ui-dialog.png");
     delete dialog;
 
     LWindow* menuWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 340, 240], "title": "Menu", "panes": [
@@ -118,10 +115,7 @@ TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
         UMenuTracking::DrawMenu(*popup->GetMacMenu(), frame, 2);
     }
     GetDisplay().Present(menuWindow->GetDisplayWindow(), Region(frame));
-    GrafPort* port = menuWindow->GetWindowPort();
-    GrafPort shot(port->Width(), port->Height());
-    ASSERT_TRUE(GetDisplay().ReadScreenPixels(menuWindow->GetDisplayWindow(), shot));
-    ASSERT_EQ(shot.WritePNG(out + "/ui-popup-menu.png"), noErr);
+    WriteWindowShot(menuWindow, out + "/ui-popup-menu.png");
     delete menuWindow;
 
     LWindow* fieldWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 340, 100], "title": "Field", "panes": [
@@ -131,7 +125,7 @@ TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
     LCommander::SwitchTarget(field);
     field->GetTextEngine().SetSelection(7, 15);
     field->Refresh();
-    Shoot(app, fieldWindow, out + "/ui-edit-selection.png");
+    ShootSettled(app, fieldWindow, out + "/ui-edit-selection.png");
     delete fieldWindow;
 
     // A help tag under a button, its text wrapped on two lines.
@@ -145,7 +139,7 @@ TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
     tagWindow->PortToGlobalPoint(bottomRight);
     UHelpTag::Show("Loads this page again from the server; with Shift held, without the copy in the cache",
                    Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0);
-    Shoot(app, tagWindow, out + "/ui-help-tag.png");
+    ShootSettled(app, tagWindow, out + "/ui-help-tag.png");
     UHelpTag::Hide();
     delete tagWindow;
 
@@ -165,7 +159,7 @@ TEST_F(InterfaceShotsDrawing, DrawnByTheRealDisplay) {
     folderRow->Expand();
     table->Activate();
     table->SelectOnly(STableCell{3, 1});
-    Shoot(app, listWindow, out + "/ui-outline-table.png");
+    ShootSettled(app, listWindow, out + "/ui-outline-table.png");
     delete listWindow;
 }
 

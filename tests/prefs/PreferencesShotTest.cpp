@@ -39,17 +39,6 @@ protected:
         Preferences::sEditorPath = FSSpec();
         Preferences::sActivePane = 0;
     }
-    void Shoot(LWindow* inWindow, const std::string& inName) {
-        ASSERT_NE(inWindow, nullptr);
-        for (int i = 0; i < 30; ++i) mApp->ProcessNextEvent();
-        inWindow->Refresh();
-        inWindow->UpdatePort();
-        GrafPort* port = inWindow->GetWindowPort();
-        GrafPort shot(port->Width(), port->Height());
-        ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), shot));
-        ASSERT_EQ(shot.WritePNG(ShotPath(inName)), noErr);
-    }
-
     TemporaryProfile mProfile;  // the settings file written when a panel is left
 };
 

@@ -31,6 +31,9 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/XvfbShots.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
 
 class BrowserUITest : public HeadlessUITest {
 protected:
@@ -119,6 +122,47 @@ protected:
     std::string Address() const {
         const char* url = mArea->GetDocument()->GetDocumentURL().GetURL();
         return url != nullptr ? url : "";
+    }
+    using BrowserUITest::Click;
+    // A click of a mouse button at a point of the window, and all it sets off.
+    void Click(Point where, uint32_t modifiers = 0, int32_t button = 1) {
+        DisplayEvent down;
+        down.kind = DisplayEventKind::MouseDown;
+        down.window = mWindow->GetDisplayWindow();
+        down.where = where;
+        down.modifiers = modifiers;
+        down.button = button;
+        DisplayEvent up = down;
+        up.kind = DisplayEventKind::MouseUp;
+        mDisplay->PostEvent(down);
+        mDisplay->PostEvent(up);
+        RunPending();
+    }
+    // The pointer moved to a point of the window. Takes the move and nothing after it (idle
+    // passes would move the clock on and carry no modifier keys).
+    void MoveTo(Point where, uint32_t modifiers = 0) {
+        DisplayEvent moved;
+        moved.kind = DisplayEventKind::MouseMoved;
+        moved.window = mWindow->GetDisplayWindow();
+        moved.where = where;
+        moved.modifiers = modifiers;
+        mDisplay->PostEvent(moved);
+        while (mDisplay->PendingEvents() > 0) mApp->ProcessNextEvent();
+    }
+    // The page script's global of that name as text: "(no engine)" without scripts, "(none)"
+    // when it has no text.
+    std::string PageGlobal(const char* name) {
+        Zeph* engine = mArea->GetDocument()->GetEngine();
+        if (engine == nullptr) return "(no engine)";
+        ZephValue value = engine->globalObject->Get(name);
+        ZephTypeString* text = value ? value->ToString() : nullptr;
+        return text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
+    }
+    // What the page's handlers wrote into its global `log`, emptied for the next step.
+    std::string TakeLog() {
+        std::string log = PageGlobal("log");
+        if (Zeph* engine = mArea->GetDocument()->GetEngine()) engine->Call("log = '';", 0, 0, nullptr);
+        return log;
     }
     // Turns the loop until the condition holds or the time is up, then draws the window.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {

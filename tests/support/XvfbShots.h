@@ -22,6 +22,18 @@
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/Xvfb.h"
 
+// Writes what the screen shows of a window into a PNG file: the whole window, or its top-left
+// inWidth by inHeight pixels (0: the window's own width or height).
+inline void WriteWindowShot(LWindow* inWindow, const std::string& inPath, SInt32 inWidth = 0, SInt32 inHeight = 0) {
+    ASSERT_NE(inWindow, nullptr);
+    GrafPort* port = inWindow->GetWindowPort();
+    GrafPort shot(port->Width(), port->Height());
+    ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), shot));
+    if (inWidth > 0 || inHeight > 0)
+        shot.Resize(inWidth > 0 ? inWidth : shot.Width(), inHeight > 0 ? inHeight : shot.Height());
+    ASSERT_EQ(shot.WritePNG(inPath), noErr);
+}
+
 class RealDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,6 +54,15 @@ protected:
 
     // Where a picture of this name goes.
     std::string ShotPath(const std::string& name) const { return (mShots / (name + ".png")).string(); }
+    // Lets the display settle, draws the window and writes what the screen shows of it (all of
+    // it, or its top-left inWidth by inHeight pixels) into the picture of that name.
+    void Shoot(LWindow* inWindow, const std::string& inName, SInt32 inWidth = 0, SInt32 inHeight = 0) {
+        ASSERT_NE(inWindow, nullptr);
+        for (int i = 0; i < 30; ++i) mApp->ProcessNextEvent();
+        inWindow->Refresh();
+        inWindow->UpdatePort();
+        WriteWindowShot(inWindow, ShotPath(inName), inWidth, inHeight);
+    }
 
     std::filesystem::path mShots;
     std::unique_ptr<DisplayEventSource> mEvents;
