@@ -70,15 +70,7 @@ namespace {
 class PageServer {
 public:
     explicit PageServer(std::function<std::string(const std::string&)> inHandler) : mHandler(std::move(inHandler)) {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, 16);
+        mListener = ListenOnLoopback(mPort);
         mThread = std::thread([this] { Serve(); });
     }
     ~PageServer() {

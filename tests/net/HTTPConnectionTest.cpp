@@ -324,15 +324,7 @@ namespace {
 class KeepAliveServer {
 public:
     explicit KeepAliveServer(std::function<std::string(int)> inReply) : mReply(std::move(inReply)) {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, 16);
+        mListener = ListenOnLoopback(mPort);
         mAcceptor = std::thread([this] {
             for (;;) {
                 const int client = accept(mListener, nullptr, nullptr);

@@ -24,6 +24,7 @@
 
 #include "platform/toolbox/Types.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
 
 extern char** environ;
 
@@ -44,7 +45,7 @@ public:
 
     void Start() {
         if (access("/usr/sbin/nginx", X_OK) != 0 || mPid > 0) return;
-        const int listener = Listen(mPort);
+        const int listener = ListenOnLoopback(mPort, 128);
         if (listener < 0) return;
         StartOn(listener);
         close(listener);  // nginx holds it now
@@ -60,21 +61,6 @@ public:
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(mPort); }
     UInt16 Port() const { return mPort; }
 
-    // A socket listening on a port of loopback the system chose (-1 when none could be had).
-    static int Listen(UInt16& outPort) {
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 || listen(listener, 128) != 0) {
-            if (listener >= 0) close(listener);
-            return -1;
-        }
-        outPort = ntohs(address.sin_port);
-        return listener;
-    }
     static bool Accepts(UInt16 inPort) {
         const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};

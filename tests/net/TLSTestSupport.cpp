@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/LoopbackTCP.h"
+
 struct TestCertificateData {
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
@@ -101,15 +103,7 @@ std::string TestCertificate::DER() const {
 TLSTestServer::TLSTestServer(const TestCertificate& inLeaf, std::vector<const TestCertificate*> inChain,
                              std::string inReply) {
     std::signal(SIGPIPE, SIG_IGN);  // the server writes to clients that refused it
-    mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-    mPort = ntohs(address.sin_port);
-    listen(mListener, 4);
+    mListener = ListenOnLoopback(mPort, 4);
 
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(context, inLeaf.mData->cert);
@@ -156,23 +150,6 @@ std::string TLSTestServer::Request() {
     if (mThread.joinable()) mThread.join();
     return mRequest;
 }
-
-namespace {
-
-int ListenOnLoopback(UInt16& outPort) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    outPort = ntohs(address.sin_port);
-    listen(listener, 4);
-    return listener;
-}
-
-}  // namespace
 
 TunnelProxy::TunnelProxy(UInt16 inTargetPort, std::string inRefusal) {
     std::signal(SIGPIPE, SIG_IGN);

@@ -9,7 +9,8 @@
 // reply pieces with a pause between them, and then closes, or holds the connection until the
 // client closes it, sends anything more, or the test stops the server (a client that keeps its
 // connections alive would otherwise hold it for ever).
-// RefusingPort is a port where connections are refused.
+// RefusingPort is a port where connections are refused. ListenOnLoopback is the listening
+// socket every loopback server of the tests starts from.
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,21 +33,31 @@
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/Types.h"
 
+// A socket listening on a port of 127.0.0.1 that the system chose, written to outPort; -1 when
+// none could be had (a failure of the test).
+inline int ListenOnLoopback(UInt16& outPort, int inBacklog = 16) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 || listen(listener, inBacklog) != 0) {
+        ADD_FAILURE() << "no loopback port to listen on: " << std::strerror(errno);
+        if (listener >= 0) close(listener);
+        return -1;
+    }
+    outPort = ntohs(address.sin_port);
+    return listener;
+}
+
 class LoopbackTCPServer {
 public:
     // A null behaviour accepts nothing (connections wait in the backlog).
     explicit LoopbackTCPServer(std::function<void(int)> inBehaviour, int inBacklog = 8)
         : mBehaviour(std::move(inBehaviour)) {
         if (pipe2(mStopPipe, O_CLOEXEC) != 0) mStopPipe[0] = mStopPipe[1] = -1;
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, inBacklog);
+        mListener = ListenOnLoopback(mPort, inBacklog);
         if (mBehaviour)
             mAcceptor = std::thread([this] {
                 const int client = accept(mListener, nullptr, nullptr);

@@ -20,21 +20,14 @@
 #include <vector>
 
 #include "platform/toolbox/Types.h"
+#include "tests/support/LoopbackTCP.h"
 
 class PicturesPageServer {
 public:
     static constexpr int kPictures = 30;
 
     PicturesPageServer() {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, 64);
+        mListener = ListenOnLoopback(mPort, 64);
         mAcceptor = std::thread([this] {
             while (!mStop) {
                 pollfd waiting{mListener, POLLIN, 0};

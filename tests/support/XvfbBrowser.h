@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
 
@@ -292,15 +293,8 @@ inline std::string FileBytes(const std::string& inPath) {
 class LoopbackPageServer {
 public:
     explicit LoopbackPageServer(std::map<std::string, std::string> inPages) : mPages(std::move(inPages)) {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, 16);
+        mListener = ListenOnLoopback(mPort);
+        if (mListener < 0) return;
         mThread = std::thread([this] { Serve(); });
     }
     ~LoopbackPageServer() {
