@@ -380,23 +380,6 @@ Boolean ResolveAliasFile(FSSpec& ioFile) {
     return wasAlias;
 }
 
-std::string RemoveURLCredentials(std::string_view inURL) {
-    const size_t scheme = inURL.find("://");
-    if (scheme == std::string_view::npos) return std::string(inURL);
-    const size_t hostStart = scheme + 3;
-    const size_t hostEnd = std::min(inURL.find_first_of("/?#", hostStart), inURL.size());
-    const size_t at = inURL.substr(0, hostEnd).rfind('@');
-    if (at == std::string_view::npos || at < hostStart) return std::string(inURL);
-    return std::string(inURL.substr(0, hostStart)) + std::string(inURL.substr(at + 1));
-}
-
-void SetURLasComment(const FSSpec& inFile, const char* inURL) {
-    if (inURL == nullptr) return;
-    // Where the file system keeps no attributes there is nowhere to keep the origin: not an
-    // error worth a message per download.
-    (void)SetNamedAttribute(inFile, "user.xdg.origin.url", RemoveURLCredentials(inURL));
-}
-
 void RevealInFinder(const FSSpec& inFile) {
     if (OpenWithDesktop(inFile.GetParent().GetPath()) != noErr) DebugMessage("The file manager could not be started.");
 }

@@ -70,11 +70,6 @@ void NotifyFinderAboutChanges(const FSSpec& inFile);
                                      Boolean& outWasAliased);
 // Resolves in place; true when the file was an alias.
 Boolean ResolveAliasFile(FSSpec& ioFile);
-// Records where a file came from, without user name and password, as the desktop's
-// "user.xdg.origin.url" attribute. Nothing for a null URL.
-void SetURLasComment(const FSSpec& inFile, const char* inURL);
-// The URL without "user:password@" in its authority.
-std::string RemoveURLCredentials(std::string_view inURL);
 // Opens the file's folder in the desktop's file manager.
 void RevealInFinder(const FSSpec& inFile);
 

@@ -413,17 +413,25 @@ OnlineToolsHost::~OnlineToolsHost() = default;
 
 bool OnlineToolsHost::IsKioskMode() { return false; }
 
+namespace {
+
+// A URL's scheme, which these notes name in place of the URL: the rest may hold a user name
+// and password, which the URL tools above this layer know how to take out.
+std::string SchemeOf(const char* inURL) {
+    const std::string_view url(inURL != nullptr ? inURL : "");
+    return std::string(url.substr(0, std::min(url.find(':'), url.size())));
+}
+
+}  // namespace
+
 bool OnlineToolsHost::AskBeforeOpening(const char* inURL) {
-    std::string note = "No one to ask whether to open a URL of an unknown kind; refused: ";
-    note += RemoveURLCredentials(inURL != nullptr ? inURL : "");
-    DebugMessage(note.c_str());
+    DebugMessage(("No one to ask whether to open a URL of an unknown kind; a " + SchemeOf(inURL) + ": URL was refused.")
+                     .c_str());
     return false;
 }
 
 void OnlineToolsHost::ReportOpenFailure(const char* inURL) {
-    std::string note = "The desktop could not open: ";
-    note += RemoveURLCredentials(inURL != nullptr ? inURL : "");
-    DebugMessage(note.c_str());
+    DebugMessage(("The desktop could not open a " + SchemeOf(inURL) + ": URL.").c_str());
 }
 
 OnlineToolsHost& GetOnlineToolsHost() { return *sHost; }

@@ -14,6 +14,7 @@
 #include "document/tree/PictureStore.h"
 #include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
 
@@ -128,7 +129,7 @@ OSErr Document::SaveAsWebArchive(const FSSpec& inFile) {
     if (std::unique_ptr<HistoryDocument> tree = GetHistory(true)) AddFrameLines(*tree, 0, lines);
     archive.SetFrameLayout(lines);
     const OSErr err = archive.Write(inFile);
-    if (err == noErr) SetURLasComment(inFile, CURL::WithoutCredentials(mURL.GetURL() ? mURL.GetURL() : "").c_str());
+    if (err == noErr) SetURLasComment(inFile, mURL.GetURL());
     return err;
 }
 

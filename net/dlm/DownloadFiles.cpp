@@ -23,6 +23,7 @@
 #include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "net/url/MIMEType.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LFileStream.h"
 #include "platform/framework/LException.h"

@@ -79,7 +79,7 @@ Download::Download(CURL* inURL, const char* inReferer, FSSpec* inArchive, SInt8 
     mSynchronous = inSynchronous;
     mTransactionID = sTransactionID++;
 
-    if (inReferer != nullptr) mReferer = RemoveURLCredentials(inReferer);
+    if (inReferer != nullptr) mReferer = CURL::WithoutCredentials(inReferer);
 
     const char* asker = nullptr;
     BroadcastMessage(msg_DownloadAskerURL, &asker);

@@ -3,6 +3,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/StringTools.h"
 #include "net/url/CURL.h"
+#include "platform/services/FileSystemServices.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 
@@ -51,4 +52,11 @@ void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, lo
     if (!sizes.starts_with(' ')) text += ' ';
     text += sizes;
     SetPString(outText, text);
+}
+
+void SetURLasComment(const FSSpec& inFile, const char* inURL) {
+    if (inURL == nullptr) return;
+    // Where the file system keeps no attributes there is nowhere to keep the origin: not an
+    // error worth a message per download.
+    (void)SetNamedAttribute(inFile, "user.xdg.origin.url", CURL::WithoutCredentials(inURL));
 }

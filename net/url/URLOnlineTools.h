@@ -6,6 +6,7 @@
 #include "platform/toolbox/Types.h"
 
 class CURL;
+class FSSpec;
 
 // The string list of the progress and status texts of loads.
 inline constexpr SInt16 kProgressStrings = 133;
@@ -14,6 +15,10 @@ inline constexpr SInt16 kProgressStrings = 133;
 // data of a mailto: URL becomes the mail's body. With inRefuseSelf, false when this program is
 // the handler. True when handed over (or in kiosk mode, where nothing happens).
 Boolean IConfigOpenURL(CURL& inURL, Boolean inRefuseSelf);
+
+// Records where a file came from, without user name and password (CURL::WithoutCredentials),
+// as the desktop's "user.xdg.origin.url" attribute. Nothing for a null URL.
+void SetURLasComment(const FSSpec& inFile, const char* inURL);
 
 // The transfer progress text in the wording of string list 133: the URL's file name (inURL
 // may be null), bytes done and in all, and the rate (negative: stalled).

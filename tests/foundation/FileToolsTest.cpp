@@ -477,14 +477,4 @@ TEST(FileTools, PathsOriginsAndEquality) {
     const FSSpec upper("/home/me/A:B.txt");
     EXPECT_FALSE(FSSpecIsEqual(&file, &upper));  // different files here
     EXPECT_FALSE(FSSpecIsEqual(&file, nullptr));
-
-    EXPECT_EQ(RemoveURLCredentials("ftp://user:secret@host/file"), "ftp://host/file");
-    EXPECT_EQ(RemoveURLCredentials("http://host/a@b"), "http://host/a@b");
-    TemporaryProfile profile;
-    const FSSpec download = WriteFile(FSSpec(profile.GetPath()), "d.txt", "x");
-    SetURLasComment(download, "https://user:secret@example.org/d.txt");
-    std::string origin;
-    if (GetNamedAttribute(download, "user.xdg.origin.url", origin) == noErr) {
-        EXPECT_EQ(origin, "https://example.org/d.txt");
-    }
 }

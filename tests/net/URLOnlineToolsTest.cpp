@@ -1,5 +1,8 @@
 #include "net/url/CURL.h"
 #include "net/url/URLOnlineTools.h"
+#include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
+#include "platform/services/FileSystemServices.h"
 #include "platform/services/Launch.h"
 #include "platform/toolbox/PString.h"
 #include "tests/support/TemporaryProfile.h"
@@ -57,4 +60,29 @@ TEST(URLOnlineTools, OpeningAURLValue) {
     ASSERT_EQ(launcher.launched.size(), 2u);
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-email", "mailto:a@b.c?body=x%3D1"}));
     EXPECT_EQ(launcher.launched[1], (std::vector<std::string>{"xdg-open", "news:comp.lang.c"}));
+}
+
+// A saved file's origin keeps no user name or password, wherever the authority ends: a "#"
+// before the "@" is part of the password, as the parser reads it.
+TEST(URLOnlineTools, AFilesOriginIsKeptWithoutCredentials) {
+    TemporaryProfile profile;
+    const FSSpec file(profile.GetPath() + "/d.txt");
+    ASSERT_EQ(WriteFileAtomically(file, "x"), noErr);
+    const struct {
+        const char* url;
+        const char* origin;
+    } cases[] = {
+        {"https://user:secret@example.org/d.txt", "https://example.org/d.txt"},
+        {"https://user:se#cret@example.org/d.txt", "https://example.org/d.txt"},
+        {"ftp://host/a@b", "ftp://host/a@b"},
+        {"http://host/d.txt#x@y", "http://host/d.txt#x@y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        SetURLasComment(file, c.url);
+        std::string origin;
+        if (GetNamedAttribute(file, "user.xdg.origin.url", origin) != noErr)
+            GTEST_SKIP() << "the file system keeps no attributes";
+        EXPECT_EQ(origin, c.origin);
+    }
 }
