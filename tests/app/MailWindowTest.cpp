@@ -28,6 +28,7 @@
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace mail_window_test {
@@ -37,32 +38,6 @@ CEmailWindow* FindMailWindow() {
         if (auto* mail = dynamic_cast<CEmailWindow*>(window)) return mail;
     return nullptr;
 }
-
-// Runs the steps in order, one per pass once the one before said it was done; quits after the
-// last, or after 60 seconds with a failure naming the step that did not come.
-class Steps : public LPeriodical {
-public:
-    Steps(LApplication& inApp, std::vector<std::function<bool()>> inSteps) : mApp(inApp), mSteps(std::move(inSteps)) {
-        StartRepeating();
-    }
-    void SpendTime(const EventRecord&) override {
-        if (mNext < mSteps.size() && mSteps[mNext]()) ++mNext;
-        if (mNext == mSteps.size()) {
-            StopRepeating();
-            mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(90)) {
-            ADD_FAILURE() << "step " << mNext + 1 << " did not come";
-            StopRepeating();
-            mApp.DoQuit();
-        }
-    }
-
-private:
-    LApplication& mApp;
-    std::vector<std::function<bool()>> mSteps;
-    size_t mNext = 0;
-    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
-};
 
 class MailWindowInTheProgram : public HeadlessUITest {
 protected:
@@ -87,15 +62,7 @@ protected:
     void RunProgram(std::vector<std::function<bool()>> inSteps) {
         const std::string page = mProfile.GetPath() + "/page.html";
         std::ofstream(page) << "<title>Page</title><p>mail</p>";
-        PageLoadingScope loading;
-        CPPStarterApp app(*mEvents);
-        app.SetStartWindowOpener(
-            [page](CPPStarterApp&) { BrowserWindow::Open(CURL(("file://" + page).c_str()), false); });
-        {
-            Steps steps(app, std::move(inSteps));
-            app.Run();
-        }
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        RunProgramSteps(*mEvents, "file://" + page, std::move(inSteps), std::chrono::seconds(90));
     }
     static std::string Received(const std::string& inFolder) {
         std::ifstream in(inFolder + "/1.eml", std::ios::binary);

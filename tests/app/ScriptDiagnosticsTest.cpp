@@ -38,6 +38,7 @@
 #include "scripting/diagnostics/JSDebuggerError.h"
 #include "platform/views/LWindow.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/ErrorWindow.h"
@@ -101,33 +102,6 @@ CErrorWindow* OpenErrorWindow() {
     return nullptr;
 }
 
-// Runs the steps in order, one per pass once the one before said it was done; quits after the
-// last, or after 60 seconds with a failure naming the step that did not come.
-class Steps : public LPeriodical {
-public:
-    Steps(LApplication& inApp, std::vector<std::function<bool()>> inSteps) : mApp(inApp), mSteps(std::move(inSteps)) {
-        StartRepeating();
-    }
-    void SpendTime(const EventRecord&) override {
-        if (mNext < mSteps.size() && mSteps[mNext]()) ++mNext;
-        if (mNext == mSteps.size()) {
-            StopRepeating();
-            mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
-            ADD_FAILURE() << "step " << mNext + 1
-                          << " did not come; front page: " << Title(FrontTab() ? FrontTab()->GetDocument() : nullptr);
-            StopRepeating();
-            mApp.DoQuit();
-        }
-    }
-
-private:
-    LApplication& mApp;
-    std::vector<std::function<bool()>> mSteps;
-    size_t mNext = 0;
-    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
-};
-
 class ErrorWindowInTheProgram : public HeadlessUITest {
 protected:
     void SetUp() override {
@@ -148,14 +122,8 @@ protected:
     }
 
     void RunProgram(const std::string& inURL, std::vector<std::function<bool()>> inSteps) {
-        PageLoadingScope loading;
-        CPPStarterApp app(*mEvents);
-        app.SetStartWindowOpener([inURL](CPPStarterApp&) { BrowserWindow::Open(CURL(inURL.c_str()), false); });
-        {
-            Steps steps(app, std::move(inSteps));
-            app.Run();
-        }
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        RunProgramSteps(*mEvents, inURL, std::move(inSteps), std::chrono::seconds(60),
+                        [] { return "front page: " + Title(FrontTab() ? FrontTab()->GetDocument() : nullptr); });
     }
 
     TemporaryProfile mProfile;
