@@ -11,9 +11,23 @@ import sys
 import tempfile
 import time
 
+def ask(port):
+    """What answers a request on the port (tinyproxy names itself in its Server header)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as connection:
+        connection.sendall(b"GET / HTTP/1.0\r\n\r\n")
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            block = connection.recv(4096)
+            if not block:
+                break
+            answer += block
+    return answer
+
+
 def start():
     """tinyproxy takes its port from its configuration, so a free one is chosen first; another
-    program may take it meanwhile, and then the next one is tried."""
+    program may take it meanwhile, and then the next one is tried: the port counts as the proxy's
+    once tinyproxy itself answers there, not when anything accepts a connection."""
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
@@ -28,13 +42,18 @@ def start():
     proxy = subprocess.Popen(["tinyproxy", "-d", "-c", config], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     for _ in range(200):
+        if proxy.poll() is not None:
+            return None, 0
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return proxy, port
+            answer = ask(port)
+        except ConnectionRefusedError:
+            time.sleep(0.02)  # not listening yet
+            continue
         except OSError:
-            if proxy.poll() is not None:
-                return None, 0
-            time.sleep(0.02)
+            answer = b""
+        if b"tinyproxy" in answer.lower():
+            return proxy, port
+        break  # another program answers there
     proxy.kill()
     proxy.wait()
     return None, 0
