@@ -41,9 +41,9 @@ AppStoreStep Hooked(const char* inVerb, AppStore inStore, bool inLoad) {
                 if (run)
                     run();
                 else if (inLoad)  // said once, at start-up
-                    DebugMessage(
-                        ("No hook is set for the " + std::string(NameOf(inStore)) + ": \"" + name + "\" does nothing.\n")
-                            .c_str());
+                    DebugMessage(("No hook is set for the " + std::string(NameOf(inStore)) + ": \"" + name +
+                                  "\" does nothing.\n")
+                                     .c_str());
             }};
 }
 

@@ -219,7 +219,7 @@ public:
         mix(face.id & 0xFFFF);
         mix(face.id >> 16);
         for (int32_t i = 0; i < count; ++i) mix(chars[i]);
-        hash |= 1;                                  // 0 marks a free slot
+        hash |= 1;                           // 0 marks a free slot
         if (!mSlots) mSlots = FreshSlots();  // on first use: most threads never shape
         size_t at = size_t(hash) & (kSlots - 1);
         for (;; at = (at + 1) & (kSlots - 1)) {

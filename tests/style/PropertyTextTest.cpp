@@ -85,6 +85,7 @@ std::vector<std::string> Samples(const CSSPropertyRow& row) {
 TEST_F(PropertyText, EveryValueReadsBackAsTheSameValue) {
     // Properties whose values scripts do not read as text: aural and paged ones, the shorthands
     // but the border's and the sides', generated content and shadows.
+    // clang-format off
     const std::set<std::string> withoutText = {
         "azimuth", "background", "content", "counter-increment", "counter-reset", "cue", "cue-after",
         "cue-before", "elevation", "font", "font-size-adjust", "list-style", "marks", "orphans", "outline", "page",
@@ -92,6 +93,7 @@ TEST_F(PropertyText, EveryValueReadsBackAsTheSameValue) {
         "pitch", "pitch-range", "play-during", "quotes", "richness", "size", "speak", "speak-header",
         "speak-numeral", "speak-punctuation", "speech-rate", "stress", "text-shadow", "voice-family", "volume",
         "widows"};
+    // clang-format on
     for (long i = 1; i < CSS2Properties::sPropertyCount; ++i) {
         const auto id = CSSPropertyID(i);
         const CSSPropertyRow& row = CSS2Properties::sProperty[i];
