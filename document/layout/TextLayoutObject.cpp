@@ -272,14 +272,7 @@ void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, 
         case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
         case StyleBit::FontFamily: style->SetFont(props.GetFontFamily()); break;
         case StyleBit::FontVariant: style->smallCaps = props.GetFontVariant() == kCSSValueSmallCaps; break;
-        case StyleBit::TextTransform:
-            switch (props.GetTextTransform()) {
-                case kCSSValueCapitalize: style->transform = 1; break;
-                case kCSSValueUppercase: style->transform = 2; break;
-                case kCSSValueLowercase: style->transform = 3; break;
-                default: style->transform = 0; break;
-            }
-            break;
+        case StyleBit::TextTransform: style->SetTransform(props.GetTextTransform()); break;
         case StyleBit::FontStretch: style->SetStretch(props.GetFontStretch()); break;
         case StyleBit::FontStyle: style->SetStyle(props.GetFontStyle()); break;
         case StyleBit::FontWeight: style->SetWeight(props.GetFontWeight()); break;
