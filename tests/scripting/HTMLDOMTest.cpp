@@ -415,7 +415,7 @@ TEST_F(HTMLDOM, ALinksMediaSetByAScriptChooseWhereItsSheetAndItsImportsApply) {
     EXPECT_NE(Eval(page, height), "30");
     Eval(page, "document.getElementById('l').setAttribute('media', 'projection, screen')");
     EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) == "30"; }, 20));
-    Eval(page, "document.getElementById('l').setAttribute('media', 'print')");
+    Eval(page, "document.getElementById('l').media = 'print'");
     EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) != "30"; }, 20));
 }
 
