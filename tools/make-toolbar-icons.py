@@ -9,7 +9,10 @@ name the icon set (0 the built-in grey set, 3 the default blue set). The page-st
 (146, 147, 200, 207, 234) are single large icons, and 1000 is the strip of the puff of smoke
 shown where a button is dropped off its toolbar. The status bar's buttons are 14 x 12: the
 blocked pop-up sign (201), the feed sign (202), online (238), offline (239), the online
-button pressed (240) and the lock of a secure page (241).
+button pressed (240) and the lock of a secure page (241). The buttons beside the search and
+location fields are 16 x 16: the search's go button (700, pushed 702), its engine button
+(701, pushed 703: a magnifier over a small arrow that says a menu opens) and the location's
+go button (707, pushed 708).
 
 Run it from the repository root: python3 tools/make-toolbar-icons.py
 """
@@ -235,6 +238,17 @@ def status_icons():
     }
 
 
+def field_button_icons():
+    """The buttons beside the fields: glyph by number, even numbers normal, odd pushed (by
+    the pair each belongs to)."""
+    go_search = magnifier_glyph()
+    engine = [ring(9, 8, 6, 3.8), bar(12.5, 11.5, 16, 15, 3), [(15, 17), (23, 17), (19, 22)]]
+    go_location = [[(3, 10), (13, 10), (13, 5), (21, 12), (13, 19), (13, 14), (3, 14)]]
+    # (number, glyph, state): state 0 normal, 1 pushed.
+    return [(700, go_search, 0), (702, go_search, 1), (701, engine, 0), (703, engine, 1),
+            (707, go_location, 0), (708, go_location, 1)]
+
+
 def knock_out(base, marks):
     """The base glyph with the marks in white on top."""
     out = []
@@ -275,6 +289,8 @@ def main():
             if marks:
                 icon = knock_out(icon, render(marks, 14, 12, 0.5, (255, 255, 255, 255)))
             write_png(os.path.join(OUT, f"{s * 1000 + number}.png"), icon)
+        for number, glyph, state in field_button_icons():
+            write_png(os.path.join(OUT, f"{s * 1000 + number}.png"), render(glyph, 16, 16, 16 / 24, colours[state]))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "browser/controls/CCicnButton.h"
 #include "browser/controls/CContextualMenu.h"
 #include "browser/search/LocationField.h"
 #include "browser/toolbars/FavIcon.h"
@@ -34,6 +35,12 @@ constexpr PaneIDT kKioskHomeButton = 888;
 constexpr PaneIDT kCompletionList = 312;
 // The colour icon shown before the location field while the page has no site icon.
 constexpr SInt16 kDefaultSiteIcon = 709;
+// The field slots' buttons: colour icons (normal, pushed) and messages, and their room in the
+// slot: the engine button before the search field, the go button after either field.
+constexpr SInt16 kSearchGoIcon = 700, kSearchGoPushedIcon = 702, kEngineIcon = 701, kEnginePushedIcon = 703,
+                 kLocationGoIcon = 707, kLocationGoPushedIcon = 708;
+constexpr MessageT kSearchGoMessage = 40012, kEngineMessage = 40013, kLocationGoMessage = 40014;
+constexpr SInt32 kEngineButtonWidth = 18, kGoButtonWidth = 21, kGoButtonRoom = 25;
 
 SInt32 sNextSeparator = 2000;
 SInt32 sNextSpace = 4000;
@@ -392,26 +399,57 @@ LPane* NavigationSearchButton::GetField() const {
 void NavigationSearchButton::MakeField(LCommander* inCommander) {
     SDimension32 size;
     GetFrameSize(size);
-    auto* field = new SearchField(FieldID(), Rect{4, 2, 26, std::max<SInt32>(size.width - 2, 12)}, this, inCommander);
+    // The engine button acts on the press (user constant 1): its menu follows the mouse at once.
+    auto* engine = new CCicnButton(kEngineButtonID, Rect{5, 2, 25, SInt16(2 + kEngineButtonWidth)}, this,
+                                   kEngineMessage, IconInSet(kEngineIcon, Preferences::sIconSet),
+                                   IconInSet(kEnginePushedIcon, Preferences::sIconSet));
+    engine->SetUserCon(1);
+    engine->SetFrameBinding(SBooleanRect{true, true, false, false});
+    const SInt32 left = 3 + kEngineButtonWidth;
+    auto* field =
+        new SearchField(FieldID(), Rect{4, SInt16(left), 26, SInt16(std::max(size.width - kGoButtonRoom, left + 8))},
+                        this, inCommander);
     field->SetFrameBinding(SBooleanRect{true, true, true, false});
     field->FinishCreate();
+    MakeGoButton(kGoButtonID, kSearchGoMessage, kSearchGoIcon, kSearchGoPushedIcon);
+}
+
+void NavigationSearchButton::MakeGoButton(PaneIDT inID, MessageT inMessage, SInt16 inNormal, SInt16 inPushed) {
+    SDimension32 size;
+    GetFrameSize(size);
+    const SInt32 left = std::max<SInt32>(size.width - kGoButtonRoom + 1, 0);
+    auto* go = new CCicnButton(inID, Rect{5, SInt16(left), 25, SInt16(left + kGoButtonWidth)}, this, inMessage,
+                               IconInSet(inNormal, Preferences::sIconSet), IconInSet(inPushed, Preferences::sIconSet));
+    go->SetFrameBinding(SBooleanRect{false, true, true, false});
+}
+
+bool NavigationSearchButton::IsPart(const LPane& inPane) const {
+    const PaneIDT id = inPane.GetPaneID();
+    return id == FieldID() || id == GoButtonID() || id == kEngineButtonID || id == NavigationURLButton::kFavIconID;
 }
 
 void NavigationSearchButton::SetListener(LListener* inListener) {
     NavigationButton::SetListener(inListener);
-    if (auto* field = dynamic_cast<LBroadcaster*>(GetField())) field->AddListener(inListener);
+    // The buttons beside the field speak to the window as the field does.
+    for (LPane* pane : mSubPanes)
+        if (IsPart(*pane))
+            if (auto* part = dynamic_cast<LBroadcaster*>(pane)) part->AddListener(inListener);
 }
 
 void NavigationSearchButton::Click(SMouseDownEvent& inMouseDown) {
     if (!IsEnabled()) return;
     if (ClickDrags(inMouseDown)) return;
     if (IsConfiguring() || mMessage == 0) return;
-    // With the field shown the click goes to the field; in the labels-only mode the slot is
-    // a button.
+    // With the field shown the click goes to the part under the mouse (the field or a button
+    // beside it); in the labels-only mode the slot is a button.
     if (EditFieldIsVisible()) {
-        LPane* field = GetField();
-        if (field && field->IsVisible() && field->PointIsInFrame(inMouseDown.wherePort.h, inMouseDown.wherePort.v))
-            field->Click(inMouseDown);
+        for (LPane* pane : mSubPanes) {
+            if (IsPart(*pane) && pane->IsVisible() &&
+                pane->PointIsInFrame(inMouseDown.wherePort.h, inMouseDown.wherePort.v)) {
+                pane->Click(inMouseDown);
+                return;
+            }
+        }
         return;
     }
     NavigationButton::Click(inMouseDown);
@@ -439,19 +477,32 @@ void NavigationSearchButton::UpdateIconSize() {
         if (labels) height = mDesignSize.height;
     }
     ResizeFrameTo(width, height, ERedraw::Yes);
-    if (LPane* field = GetField()) {
-        if (!EditFieldIsVisible()) {
-            field->Hide();
-            return;
-        }
-        // The field sits in the icons' row: 4 pixels higher with small icons only.
-        const SInt32 top = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 0 : 4;
-        const Rect frame = field->GetFrameInSuper();
-        field->MoveBy(0, top - frame.top, ERedraw::No);
-        field->ResizeFrameTo(std::max<SInt32>(width - frame.left - 2, 8), 22, ERedraw::No);
-        field->Show();
-        Refresh();
+    LPane* field = GetField();
+    if (!field) return;
+    if (!EditFieldIsVisible()) {
+        for (LPane* pane : mSubPanes)
+            if (IsPart(*pane)) pane->Hide();
+        return;
     }
+    // The field sits in the icons' row: 4 pixels higher with small icons only; the buttons
+    // beside it one pixel lower than its top, the go button at the slot's right.
+    const SInt32 top = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 0 : 4;
+    const Rect frame = field->GetFrameInSuper();
+    field->MoveBy(0, top - frame.top, ERedraw::No);
+    field->ResizeFrameTo(std::max<SInt32>(width - kGoButtonRoom - frame.left, 8), 22, ERedraw::No);
+    field->Show();
+    for (PaneIDT id : {kEngineButtonID, GoButtonID()}) {
+        auto* button = dynamic_cast<CCicnButton*>(FindPaneByID(id));
+        if (!button || button->GetSuperView() != this) continue;
+        const Rect at = button->GetFrameInSuper();
+        const SInt32 left = id == kEngineButtonID ? at.left : std::max<SInt32>(width - kGoButtonRoom + 1, 0);
+        button->MoveBy(left - at.left, top + 1 - at.top, ERedraw::No);
+        // The icon set's own icons.
+        button->SetCicns(IconInSet(button->GetNormalIcon(), Preferences::sIconSet),
+                         IconInSet(button->GetPushedIcon(), Preferences::sIconSet));
+        button->Show();
+    }
+    Refresh();
 }
 
 LPane* NavigationURLButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
@@ -475,10 +526,11 @@ void NavigationURLButton::MakeField(LCommander* inCommander) {
     // The site icon, then the field.
     auto* icon = new FavIcon(kFavIconID, Rect{5, 2, 25, 23}, this, kDefaultSiteIcon, FieldID());
     icon->SetFrameBinding(SBooleanRect{true, true, false, false});
-    auto* field =
-        new LocationField(FieldID(), Rect{4, 24, 26, std::max<SInt32>(size.width - 2, 34)}, this, inCommander);
+    auto* field = new LocationField(
+        FieldID(), Rect{4, 24, 26, SInt16(std::max<SInt32>(size.width - kGoButtonRoom, 34))}, this, inCommander);
     field->SetFrameBinding(SBooleanRect{true, true, true, false});
     field->FinishCreate();
+    MakeGoButton(kGoButtonID, kLocationGoMessage, kLocationGoIcon, kLocationGoPushedIcon);
 }
 
 void NavigationURLButton::UpdateIconSize() {

@@ -84,11 +84,14 @@ protected:
 };
 
 // The slots of the search field (202) and the location field (203). A template holds only
-// its label; a clone in the row gets its field, shown in every mode but labels only, where
-// the slot is a plain button.
+// its label; a clone in the row gets its field and the icon buttons beside it, shown in every
+// mode but labels only, where the slot is a plain button. The search slot's buttons are the
+// engine menu (40013, on the press) before the field and go (40012) after it; the location
+// slot's go (40014) comes after its field.
 class NavigationSearchButton : public NavigationButton {
 public:
     static constexpr PaneIDT kFieldID = 202;
+    static constexpr PaneIDT kEngineButtonID = 205, kGoButtonID = 206;
 
     using NavigationButton::NavigationButton;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
@@ -108,6 +111,11 @@ protected:
     // Makes the field of a clone, its commands going to inCommander.
     virtual void MakeField(LCommander* inCommander);
     virtual PaneIDT FieldID() const { return kFieldID; }
+    virtual PaneIDT GoButtonID() const { return kGoButtonID; }
+    // The icon button at the field's right that sends inMessage.
+    void MakeGoButton(PaneIDT inID, MessageT inMessage, SInt16 inNormal, SInt16 inPushed);
+    // The field's working parts: the field, its buttons and (location) the site icon.
+    bool IsPart(const LPane& inPane) const;
 };
 
 class NavigationURLButton : public NavigationSearchButton {
@@ -115,6 +123,7 @@ public:
     static constexpr PaneIDT kFieldID = 203;
     // The site icon before the field.
     static constexpr PaneIDT kFavIconID = 204;
+    static constexpr PaneIDT kGoButtonID = 207;
 
     using NavigationSearchButton::NavigationSearchButton;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
@@ -130,6 +139,7 @@ protected:
     NavigationURLButton() = default;
     void MakeField(LCommander* inCommander) override;
     PaneIDT FieldID() const override { return kFieldID; }
+    PaneIDT GoButtonID() const override { return kGoButtonID; }
 };
 
 // Spaces: fixed (user constant 0) or flexible; each one its own kind (messages from 4000).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/search/INSearchList.h"
+#include "browser/controls/CCicnButton.h"
 #include "browser/search/SearchField.h"
 #include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
@@ -254,7 +255,8 @@ void WindowToolbars::Initialize(bool inTabsAllowed) {
     auto* listener = dynamic_cast<LListener*>(&mWindow);
     // The location toolbar's fields talk to the window.
     if (listener)
-        for (PaneIDT id : {kLocationField, kSearchField, kErrorButton})
+        for (PaneIDT id :
+             {kLocationField, kSearchField, kErrorButton, kEngineButton, kSearchGoButton, kLocationGoButton})
             if (auto* field = dynamic_cast<LBroadcaster*>(mWindow.FindPaneByID(id))) field->AddListener(listener);
     if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
         // The toolbar's contextual menu sends its commands to the window.
@@ -389,6 +391,10 @@ void WindowToolbars::AdjustIcons() {
         favorites->RefreshIcons();
     for (PaneIDT id = StdLinkButton::kFirstButton; id <= StdLinkButton::kAllLinksButton; ++id)
         if (auto* button = dynamic_cast<StdLinkButton*>(mWindow.FindPaneByID(id))) button->RefreshIcon();
+    for (PaneIDT id : {kEngineButton, kSearchGoButton, kLocationGoButton})
+        if (auto* button = dynamic_cast<CCicnButton*>(mWindow.FindPaneByID(id)))
+            button->SetCicns(IconInSet(button->GetNormalIcon(), Preferences::sIconSet),
+                             IconInSet(button->GetPushedIcon(), Preferences::sIconSet));
     AdjustErrorIcon();
     NavigationToolbar* toolbar = GetNavigationToolbar();
     if (!toolbar) return;
@@ -798,9 +804,12 @@ void WindowToolbars::ZoomWindowTo(const Rect& inPortFrame) {
 // --- The search-engine menu ---
 
 void WindowToolbars::SetSearchEngine() {
+    // The field in sight: the location toolbar's stays in the window while that bar is hidden.
     SearchField* field = nullptr;
-    for (PaneIDT id : {PaneIDT(302), PaneIDT(202)})
-        if (!field) field = dynamic_cast<SearchField*>(mWindow.FindPaneByID(id));
+    for (PaneIDT id : {kSearchField, kNavSearchField}) {
+        auto* candidate = dynamic_cast<SearchField*>(mWindow.FindPaneByID(id));
+        if (!field && candidate && candidate->IsVisible()) field = candidate;
+    }
     if (!field) return;
     std::vector<std::u16string> recent;
     const UnicodeList& keywords = Preferences::sSearchEngineKeywords;

@@ -135,6 +135,8 @@ public:
                              kFavoritesToolbar = 400, kLinksToolbar = 500, kTabBar = 600, kContentPane = 700,
                              kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322,
                              kLocationField = 301, kSearchField = 302, kNavLocationField = 203, kNavSearchField = 202;
+    // The location toolbar's buttons beside its fields: search engines, search, open.
+    static constexpr PaneIDT kEngineButton = 303, kSearchGoButton = 304, kLocationGoButton = 307;
     // The navigation toolbar's print and source buttons.
     static constexpr PaneIDT kPrintButton = 823, kSourceButton = 826;
     // The page-error buttons of the location toolbar and of the navigation toolbar.

@@ -22,8 +22,9 @@
 namespace window_faults_xvfb_test {
 
 // The browser window (800 by 622): the menu bar's titles in its top 22 pixels, the location
-// field's text box across the location toolbar, the page below the toolbars.
-constexpr int32_t kFieldLeft = 32, kFieldRight = 630, kFieldTop = 81, kFieldBottom = 96;
+// field's text box across the location toolbar (up to its go button), the page below the
+// toolbars.
+constexpr int32_t kFieldLeft = 32, kFieldRight = 596, kFieldTop = 81, kFieldBottom = 96;
 
 // The text selection's colour, and the menu bar's lit title.
 bool IsHighlight(uint32_t pixel) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/search/INSearchList.h"
 #include "browser/search/URLCompletionPane.h"
+#include "browser/toolbars/NavigationToolbar.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
@@ -24,12 +26,15 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/StringList.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
 #include "platform/text/TXNObject.h"
 #include "platform/text/UTF.h"
+#include "platform/views/UMenuTracking.h"
 #include "tests/support/BrowserUI.h"
+#include "tests/support/XvfbBrowser.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/history/GlobalHistory.h"
@@ -443,20 +448,32 @@ TEST_F(LocationKeysTest, APageAddressNeverOverwritesWhatIsBeingTyped) {
 // --- In a browser window ---
 
 // The two places of the fields: the location toolbar (301, 302) or the navigation toolbar's
-// slots (203 in 835, 202 in 836, the location toolbar off).
+// slots (203 in 835, 202 in 836, the location toolbar off); each with its buttons: the
+// location's go, the search engines' menu and the search's go.
 struct FieldPlace {
     const char* name;
     UInt8 locationBar;
     std::vector<UInt8> row;  // the stored navigation row (pane id - 692)
     PaneIDT location, search;
+    PaneIDT locationGo, engines, searchGo;
 };
 const FieldPlace kFieldPlaces[] = {
-    {"location toolbar", 1, {128, 129, 136}, BrowserWindow::kLocationField, BrowserWindow::kSearchField},
+    {"location toolbar",
+     1,
+     {128, 129, 136},
+     BrowserWindow::kLocationField,
+     BrowserWindow::kSearchField,
+     WindowToolbars::kLocationGoButton,
+     WindowToolbars::kEngineButton,
+     WindowToolbars::kSearchGoButton},
     {"navigation toolbar",
      0,
      {128, 129, 143, 144, 136},
      BrowserWindow::kNavLocationField,
-     BrowserWindow::kNavSearchField},
+     BrowserWindow::kNavSearchField,
+     NavigationURLButton::kGoButtonID,
+     NavigationSearchButton::kEngineButtonID,
+     NavigationSearchButton::kGoButtonID},
 };
 
 class LocationWindowTest : public BrowserUITest {
@@ -477,6 +494,15 @@ protected:
         return OpenBrowserWindow();
     }
     static std::string TitleOf(BrowserWindow* inWindow) { return BrowserUITest::TitleOf(inWindow->GetCurrentTab()); }
+    // A click in the middle of a button beside a field, as the user makes it; false when the
+    // button is not there to click.
+    bool ClickButton(BrowserWindow* inWindow, PaneIDT inID) {
+        LPane* button = inWindow->FindPaneByID(inID);
+        Rect frame{};
+        if (!button || !button->IsVisible() || !button->CalcPortFrameRect(frame)) return false;
+        Click(inWindow, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        return true;
+    }
 
     LocationState mState;
 };
@@ -508,10 +534,11 @@ TEST_F(LocationWindowTest, ATypedAddressLoadsInTheTabFromEitherBar) {
         EXPECT_FALSE(field->IsDirty());
         EXPECT_EQ(UTF16ToUTF8(field->GetText()), window->GetCurrentURL());
 
-        // 40014 (the field's go button) opens what the field holds.
+        // The field's go button opens what the field holds.
         field->SetDirtyFlag(true);
         field->SetText(UTF8ToUTF16("data:text/html,<title>Second</title>"));
-        window->ListenToMessage(msg_StartLocation, nullptr);
+        ASSERT_TRUE(ClickButton(window, place.locationGo));
+        RunPending();
         ASSERT_TRUE(PumpUntil([&] { return TitleOf(window) == "Second"; })) << TitleOf(window);
         delete window;
     }
@@ -536,7 +563,8 @@ TEST_F(LocationWindowTest, TheSearchFieldOpensTheEnginesRequestFromEitherBar) {
         Type(window, "tolm f\u00fcr alle");
         RunPending();
         EXPECT_EQ(UTF16ToUTF8(search->GetText()), "tolm f\u00fcr alle");
-        window->ListenToMessage(msg_StartSearch, nullptr);  // what the search button sends
+        ASSERT_TRUE(ClickButton(window, place.searchGo));
+        RunPending();
         const std::string expected = "data:text/html,Results:tolm+f%C3%BCr+alle";
         EXPECT_TRUE(PumpUntil([&] { return window->GetCurrentURL() == expected; })) << window->GetCurrentURL();
         EXPECT_EQ(window->CountTabs(), 1);
@@ -544,6 +572,57 @@ TEST_F(LocationWindowTest, TheSearchFieldOpensTheEnginesRequestFromEitherBar) {
         delete window;
     }
     Preferences::sSearchEngine = selected;
+}
+
+// The engine button before the search field opens the menu of recent searches and engines
+// on the press; its choices fill the field and choose the engine, and the go button after the
+// field sends the search to that engine (a server on loopback).
+TEST_F(LocationWindowTest, TheEngineButtonsMenuChoosesAndTheGoButtonSearches) {
+    Keep(Preferences::sInternetSearch);
+    Keep(Preferences::sSearchEngineKeywords);
+    Keep(Preferences::sSearchEngine);
+    LoopbackPageServer server({{"/alpha", "<title>Alpha</title>"}, {"/beta", "<title>Beta results</title>"}});
+    INSearchList engines;
+    engines.RemoveAll();
+    engines.Add({"Alpha", server.URL("/alpha?q="), ""});
+    engines.Add({"[b]Beta", server.URL("/beta?s="), ""});
+    for (const FieldPlace& place : kFieldPlaces) {
+        SCOPED_TRACE(place.name);
+        Preferences::sSearchEngine = 1;
+        Preferences::sSearchEngineKeywords.RemoveAll();
+        Preferences::sSearchEngineKeywords.Add("older words");
+        BrowserWindow* window = OpenWindow(place);
+        ASSERT_NE(window, nullptr);
+        window->Select();
+        auto* search = dynamic_cast<SearchField*>(window->FindPaneByID(place.search));
+        ASSERT_NE(search, nullptr);
+        // The menu: a heading, the recent search, clear, a line, then the engines. The first
+        // item that can be chosen is the recent search: it goes into the field.
+        ASSERT_TRUE(ClickButton(window, place.engines));
+        Key(window, kKeyDownArrow);
+        Key(window, kKeyReturn);
+        RunPending();
+        EXPECT_EQ(UTF16ToUTF8(search->GetText()), "older words");
+        EXPECT_TRUE(search->IsTarget());
+        EXPECT_EQ(Preferences::sSearchEngine, 1);
+        // Four steps down (past clear and the line) is the second engine, checked from now on.
+        ASSERT_TRUE(ClickButton(window, place.engines));
+        for (int step = 0; step < 4; ++step) Key(window, kKeyDownArrow);
+        Key(window, kKeyReturn);
+        RunPending();
+        EXPECT_EQ(Preferences::sSearchEngine, 2);
+        EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
+        // Go: the field's text to the chosen engine.
+        ASSERT_TRUE(ClickButton(window, place.searchGo));
+        RunPending();
+        // The server answers in real time.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (TitleOf(window) != "Beta results" && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
+        EXPECT_EQ(TitleOf(window), "Beta results");
+        EXPECT_EQ(window->GetCurrentURL(), server.URL("/beta?s=older+words"));
+        EXPECT_FALSE(server.Requested("/alpha"));
+        delete window;
+    }
 }
 
 TEST_F(LocationWindowTest, TheFieldsFillTheirAreasAsTheWindowAndTheSplitChange) {
@@ -560,8 +639,10 @@ TEST_F(LocationWindowTest, TheFieldsFillTheirAreasAsTheWindowAndTheSplitChange) 
     };
     const SInt32 locationGap = rightGap(WindowToolbars::kLocationField, WindowToolbars::kLocationArea);
     const SInt32 searchGap = rightGap(WindowToolbars::kSearchField, WindowToolbars::kSearchArea);
-    EXPECT_GE(locationGap, 0);
-    EXPECT_LE(locationGap, 2);
+    // The go button stands in the gap at the field's right.
+    const Rect go = window->FindPaneByID(WindowToolbars::kLocationGoButton)->GetFrameInSuper();
+    EXPECT_GE(locationGap, go.right - go.left);
+    EXPECT_LE(locationGap, go.right - go.left + 4);
     const Rect bounds = window->GetGlobalBounds();
     for (SInt32 width : {500, 1100}) {
         SCOPED_TRACE(width);
