@@ -227,6 +227,7 @@ Target Inspect(Document& document, Node* node, Point local) {
         target.link = link;
         if (linkTarget != nullptr) target.linkTarget = reinterpret_cast<const char16_t*>(linkTarget);
     }
+    target.applet = element->GetTag() == kTagApplet;
     if (auto* object = dynamic_cast<NodeObject*>(element);
         object != nullptr && object->GetData() != nullptr && object->GetData()->IsImageData()) {
         target.image = true;
@@ -282,7 +283,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     std::vector<std::unique_ptr<LMenu>> menus;
     try {
         for (const SInt16 id : {kMainMenu, kPageSubmenu, kFrameSubmenu, kLinkSubmenu, kImageSubmenu, kHeadingsListMenu,
-                                kLinksListMenu, kBackgroundSubmenu})
+                                kLinksListMenu, kBackgroundSubmenu, kAppletSubmenu})
             menus.push_back(std::make_unique<LMenu>(id));
     } catch (...) {
         return {};  // a menu that cannot be made: no menu
@@ -295,6 +296,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     LMenu& headings = *menus[5];
     LMenu& links = *menus[6];
     LMenu& background = *menus[7];
+    LMenu& applet = *menus[8];
 
     const bool node = target.element != nullptr;
     const bool hasLink = !target.link.empty();
@@ -334,6 +336,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(main, kLinkMenu, node && Preferences::sCMLink != 0 && hasLink);
     keep(main, kImageMenu, node && Preferences::sCMImage != 0 && target.image);
     keep(main, kBackgroundMenu, node && Preferences::sCMBGImage != 0 && target.backgroundHandle != nullptr);
+    keep(main, kAppletMenu, node && Preferences::sCMJava != 0 && target.applet);
     keep(main, kHeadingsMenu, node && Preferences::sCMOverview != 0 && !target.headings.empty());
     keep(main, kLinksMenu, node && Preferences::sCMAllLinks != 0 && !target.links.empty());
     const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},
@@ -342,7 +345,8 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
                                                    {kImageMenu, kImageSubmenu},
                                                    {kHeadingsMenu, kHeadingsListMenu},
                                                    {kLinksMenu, kLinksListMenu},
-                                                   {kBackgroundMenu, kBackgroundSubmenu}};
+                                                   {kBackgroundMenu, kBackgroundSubmenu},
+                                                   {kAppletMenu, kAppletSubmenu}};
     for (const auto& [command, submenu] : holders)
         if (SInt16 index = main.IndexFromCommand(command)) main.GetItem(index)->submenuID = submenu;
 
@@ -396,6 +400,9 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(background, kOpenBackgroundTab, tabs && open);
     keep(background, kSaveBackground, Preferences::sCMSave != 0);
     keep(background, kCopyBackgroundURL, clipboard);
+
+    // The applet: starting or restarting it needs the applet running, and the program runs none.
+    SetEnabled(applet, kStartApplet, false);
 
     // The headings (after the page's top, its end and a separator) and the links.
     for (size_t i = 3; i < target.headings.size(); ++i) {

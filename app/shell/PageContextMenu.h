@@ -3,15 +3,16 @@
 // The page's context menu: a Control-click (or the secondary button, or a press held for the
 // context delay) on a page shows a menu built fresh for the click from the main menu (136)
 // and its submenus: the page (152), the frame (151), the link (150), the image (149), the
-// background image (148), the page's headings (147) and its links (146). The settings' context-menu switches choose the
+// background image (148), the applet (153), the page's headings (147) and its links (146). The settings' context-menu switches choose the
 // groups offered; what lies under the click decides which items make sense. The chosen item
 // is carried out here: opening in new windows and tabs, copying addresses, bookmarking,
 // downloading, saving, reloading, finding, the home and search pages, images.
 //
 // The page and frame menus make a site-settings script rule for their address, the image
 // menu an image rule from the image (the site-settings dialogs); the selection is read aloud.
-// Items whose feature the program does not have (validation, the link manager, applets) are
-// not in the menus. The page and frame menus print the page or the frame as File > Print does.
+// Items whose feature the program does not have (validation, the link manager) are not in
+// the menus; the applet's submenu shows over an applet, but its start item is disabled, as the
+// program runs no applets. The page and frame menus print the page or the frame as File > Print does.
 //
 // A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
 // copy, paste, clear and select all as the field allows them, and remembering the field's text
@@ -46,6 +47,8 @@ enum : CommandT {
     kFrameMenu = 443,
     kHeadingsMenu = 444,
     kLinksMenu = 445,
+    kAppletMenu = 446,
+    kStartApplet = 438,
     kReloadImage = 448,
     kImageRule = 449,
     kStepAnimation = 450,
@@ -110,6 +113,7 @@ enum : SInt16 {
     kLinkSubmenu = 150,
     kFrameSubmenu = 151,
     kPageSubmenu = 152,
+    kAppletSubmenu = 153,
     kEditFieldMenu = 139,
 };
 
@@ -120,6 +124,7 @@ struct Target {
     std::string link;              // the link under the point; empty: none
     std::u16string linkTarget;
     bool image = false;  // an image element
+    bool applet = false;  // an applet element
     std::string imageURL;
     void* imageHandle = nullptr;  // its picture in the image cache; null: none loaded
     bool imageMissing = false;

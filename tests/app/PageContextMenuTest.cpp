@@ -22,6 +22,7 @@
 #include "net/url/CURL.h"
 #include "platform/display/Display.h"
 #include "platform/services/Launch.h"
+#include "platform/text/UTF.h"
 #include "platform/views/LMenu.h"
 #include "tests/support/TemporaryProfile.h"
 
@@ -50,7 +51,7 @@ class ContextMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDocumentServices(&mServices);
-        mSaved = {Preferences::sCMLink, Preferences::sTabsInsteadWindows, Preferences::sUseTabs};
+        mSaved = {Preferences::sCMLink, Preferences::sTabsInsteadWindows, Preferences::sUseTabs, Preferences::sCMJava};
         mHomePage = Preferences::sHomePage != nullptr ? Preferences::sHomePage : "";
         std::string error;
         const std::string html =
@@ -60,6 +61,7 @@ protected:
             "<div style=\"height:2000px\"></div><h2 id=h2>Second</h2><div style=\"height:1000px\"></div>"
             "<img id=pic src=\"missing.png\" width=20 height=20 longdesc=\"about.html\">"
             "<div style=\"background-image: url(tile.png); height: 20px\"><b id=tiled>on a picture</b></div>"
+            "<applet id=applet code=Clock.class width=20 height=20></applet>"
             "</body></html>";
         ASSERT_TRUE(mPage.LoadBytes("http://example.test/dir/page.html", "text/html", "utf-8",
                                     std::vector<char>(html.begin(), html.end()), 30, error))
@@ -70,6 +72,7 @@ protected:
         Preferences::sCMLink = mSaved[0];
         Preferences::sTabsInsteadWindows = mSaved[1];
         Preferences::sUseTabs = mSaved[2];
+        Preferences::sCMJava = mSaved[3];
         std::free(Preferences::sHomePage);
         Preferences::sHomePage = mHomePage.empty() ? nullptr : strdup(mHomePage.c_str());
     }
@@ -124,23 +127,33 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
         {u"pic", false, 1, "454|453|-|472|479|-|503|466|-|[152]|[149]|[147]|[146]"},
         // Text over an ancestor's background picture: its submenu.
         {u"tiled", false, 1, "454|453|-|503|466|-|[152]|[148]|[147]|[146]"},
+        // An applet: its submenu.
+        {u"applet", false, 1, "454|453|-|503|466|-|[152]|[153]|[147]|[146]"},
     };
     Document& document = mPage.GetDocument();
     for (const Case& c : cases) {
-        SCOPED_TRACE(Items(*Build(At(c.id))[0]));
+        SCOPED_TRACE(UTF16ToUTF8(c.id) + ": " + Items(*Build(At(c.id))[0]));
         Preferences::sCMLink = c.linkSwitch;
         if (c.select)
             document.SelectAll();
         else
             document.RemoveSelection(true);
         const auto menus = Build(At(c.id));
-        ASSERT_EQ(menus.size(), 8u);
+        ASSERT_EQ(menus.size(), 9u);
         EXPECT_EQ(Items(*menus[0]), c.main);
     }
     document.RemoveSelection(true);
     // The picture's submenu: what makes sense for a picture that is missing.
     EXPECT_EQ(Items(Menu(Build(At(u"pic")), kImageSubmenu)), "505|437|494|-|472|474|-|449");
     EXPECT_EQ(Items(Menu(Build(At(u"tiled")), kBackgroundSubmenu)), "480|506|476|436|-|478");
+    // The applet's start is there but disabled: the program runs no applets. Its switch takes
+    // the submenu away.
+    const auto appletMenus = Build(At(u"applet"));
+    const LMenu& applet = Menu(appletMenus, kAppletSubmenu);
+    ASSERT_EQ(Items(applet), "438");
+    EXPECT_FALSE(applet.GetItem(1)->enabled);
+    Preferences::sCMJava = 0;
+    EXPECT_EQ(Items(*Build(At(u"applet"))[0]), "454|453|-|503|466|-|[152]|[147]|[146]");
     // Without tabs nothing offers a new tab.
     Preferences::sUseTabs = 0;
     EXPECT_EQ(Items(*Build(At(u"link"))[0]), "454|453|-|456|432|458|461|-|466|-|[152]|[150]|[147]|[146]");
