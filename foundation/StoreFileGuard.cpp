@@ -1,6 +1,7 @@
 #include "foundation/StoreFileGuard.h"
 
 #include "platform/files/Files.h"
+#include "platform/services/Keychain.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/Resources.h"
 
@@ -16,7 +17,10 @@ enum : SInt16 {
     kLockedText = 6,
     kNoFolderText = 7,
     kFolderInTheWayText = 8,
-    kErrorNumberText = 9,  // ^0 the error number
+    kErrorNumberText = 9,      // ^0 the error number
+    kSecretsNotKeptText = 10,  // ^0 store, ^1 file, ^2 why
+    kNoKeyringText = 11,
+    kKeyringRefusedText = 12,
 };
 
 StoreReportHandler& Handler() {
@@ -53,6 +57,8 @@ std::string Why(OSErr inError) {
         case vLckdErr: return Text(kLockedText);
         case dirNFErr: return Text(kNoFolderText);
         case bdNamErr: return Text(kFolderInTheWayText);
+        case OSErr(errKCNotAvailable): return Text(kNoKeyringText);
+        case OSErr(errKCInteractionNotAllowed): return Text(kKeyringRefusedText);
         default: return Fill(Text(kErrorNumberText), {std::to_string(inError)});
     }
 }
@@ -74,6 +80,8 @@ std::string DescribeStoreReport(const StoreReport& inReport) {
         case StoreReport::Kind::kKeptDamaged: return Fill(Text(kKeptDamagedText), {store, inReport.keptPath});
         case StoreReport::Kind::kSaveFailed:
             return Fill(Text(kSaveFailedText), {store, inReport.path, Why(inReport.error)});
+        case StoreReport::Kind::kSecretsNotKept:
+            return Fill(Text(kSecretsNotKeptText), {store, inReport.path, Why(inReport.error)});
     }
     return {};
 }
@@ -148,4 +156,17 @@ bool StoreFileGuard::ShouldTryAgain(const FSSpec& inFile, OSErr inError) {
     if (ReportStoreProblem(report) != StoreReportAnswer::kTryAgain) return false;
     mReportedError = noErr;  // asked to try again: a repeat is told again
     return true;
+}
+
+void StoreFileGuard::NoteSecretsSaved(const FSSpec& inFile, OSErr inError) {
+    // The same failure again (the settings are saved after every change) is told once.
+    if (inError == mReportedSecretsError) return;
+    mReportedSecretsError = inError;
+    if (inError == noErr) return;
+    StoreReport report;
+    report.kind = StoreReport::Kind::kSecretsNotKept;
+    report.store = mStore;
+    report.path = inFile.GetPath();
+    report.error = inError;
+    (void)ReportStoreProblem(report);
 }

@@ -9,6 +9,10 @@
 // new file); a file read only in part is linked as its name plus ".damaged" and stays where it
 // is until the save replaces it. A taken second name gets ".1", ".2", …, never replaced.
 //
+// A store whose secrets go to the keychain beside its file (the settings) reports a keychain
+// that would not take them, once for the same error until it does: the file was saved, the
+// secrets are kept and tried again at the next save.
+//
 // Reports go to the handler the application installs (an alert); without one, to the debug
 // output. Their texts are the items of string list kStoreReportTexts.
 
@@ -39,6 +43,7 @@ struct StoreReport {
         kKeptUnreadable,  // the file could not be read; it was moved to keptPath
         kKeptDamaged,     // the file was read in part; it was kept as keptPath
         kSaveFailed,      // the save did not happen (error); the old file is unchanged
+        kSecretsNotKept,  // the file was saved, but the keychain did not take its secrets (error)
     };
     Kind kind = Kind::kSaveFailed;
     SInt16 store = 0;  // the store's name item
@@ -86,9 +91,14 @@ public:
     [[nodiscard]] bool ShouldTryAgain(const FSSpec& inFile, OSErr inError);
     void NoteSaved() { mReportedError = noErr; }
 
+    // After a save of the file: the keychain did not take the secrets that go with it (an
+    // error), or it did (noErr).
+    void NoteSecretsSaved(const FSSpec& inFile, OSErr inError);
+
 private:
     SInt16 mStore;
     std::string mPending;  // the path of a file that did not load cleanly, until kept
     bool mPendingUnreadable = false;
     OSErr mReportedError = noErr;
+    OSErr mReportedSecretsError = noErr;
 };

@@ -614,8 +614,12 @@ OSErr Preferences::Save() {
             const std::string bytes = SaveToBytes();
             const OSStatus keychainErr = TakeKeychainError();
             err = sSettingsGuard.Write(file, bytes, FOUR_CHAR_CODE("MCPR"));
-            // The file is right, but a secret did not reach the keychain: still reported.
-            if (err == noErr && keychainErr != noErr) err = OSErr(keychainErr);
+            // The file is right, but a secret did not reach the keychain: the user is told, and
+            // the secret, kept, goes again at the next save.
+            if (err == noErr) {
+                sSettingsGuard.NoteSecretsSaved(file, OSErr(keychainErr));
+                err = OSErr(keychainErr);
+            }
         } catch (const LException& e) {
             err = sSettingsGuard.ReportFailure(file, OSErr(e.GetErrorCode()));
         }

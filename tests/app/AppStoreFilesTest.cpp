@@ -18,6 +18,7 @@
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/StoreFiles.h"
+#include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/WindowSession.h"
 #include "net/store/Cookie.h"
@@ -25,6 +26,7 @@
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/services/Keychain.h"
 #include "platform/toolbox/Endian.h"
 #include "prefs/GlobalFilterManager.h"
 #include "tests/support/HeadlessUI.h"
@@ -279,6 +281,26 @@ TEST_F(AppStoreFilesTest, ASaveThatFailsAtQuitAsksAndCanBeTriedAgain) {
             EXPECT_TRUE(std::filesystem::is_directory(path + "/in the way"));  // nothing replaced
         }
     }
+}
+
+// A keychain that will not take a remembered password: the settings are saved at quit, and the
+// user is told in an alert that the password did not reach the keychain.
+TEST_F(AppStoreFilesTest, AKeychainThatTakesNoPasswordIsToldInAnAlert) {
+    const std::string keychain = Keychain::GetFilePath();
+    const auto shown = RunChangingEveryStore([](PaneIDT) { return kKeyReturn; },
+                                             [&] {
+                                                 std::filesystem::remove_all(keychain);
+                                                 std::filesystem::create_directories(keychain + "/in the way");
+                                                 Preferences::sInternetAuth.Add("kept.example");
+                                                 Preferences::sInternetAuth.Add("erin\nkept-secret\n");
+                                                 Preferences::sInternetAuth.Add("Realm");
+                                             });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, StoreAlerts::kStoreAlert);
+    EXPECT_NE(shown[0].second.find("could not be put in the keychain"), std::string::npos) << shown[0].second;
+    EXPECT_NE(shown[0].second.find(StoreFilePath(kSettingsItem)), std::string::npos) << shown[0].second;
+    EXPECT_NE(StoreFileBytes(StoreFilePath(kSettingsItem)).find("kept.example"), std::string::npos);
+    std::filesystem::remove_all(keychain);
 }
 
 }  // namespace

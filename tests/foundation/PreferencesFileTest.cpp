@@ -250,6 +250,43 @@ TEST_F(PreferencesProfile, SecretsGoToTheKeychainAndNeverIntoTheFile) {
     EXPECT_EQ(Preferences::sFormSpecialData.size(), 4u + 15 + 70000);  // whole, not cut at 65000
 }
 
+// A keychain that cannot take the secrets: the settings file is saved all the same, the user is
+// told once for the same error (the settings are saved after every change), and the secret,
+// kept, reaches the keychain at the first save after the way is free.
+TEST_F(PreferencesProfile, AKeychainThatTakesNoSecretIsToldOnceAndTheSecretIsKept) {
+    StoreReportRecorder told;
+    ASSERT_EQ(Preferences::Save(), noErr);
+    const std::string keychain = Keychain::GetFilePath();
+    std::filesystem::remove_all(keychain);
+    std::filesystem::create_directories(keychain + "/in the way");
+    Preferences::sInternetAuth.Add("kept.example");
+    Preferences::sInternetAuth.Add("dave\nkept-secret\n");
+    Preferences::sInternetAuth.Add("Realm");
+    EXPECT_NE(Preferences::Save(), noErr);
+    const std::string path = mProfile + "/config/tolm/settings";
+    EXPECT_NE(ReadFile(path).find("kept.example"), std::string::npos);  // the file went on
+    ASSERT_EQ(told.reports.size(), 1u);
+    EXPECT_EQ(told.reports[0].kind, StoreReport::Kind::kSecretsNotKept);
+    EXPECT_NE(told.texts[0].find("settings were saved in \u201c" + path + "\u201d"), std::string::npos)
+        << told.texts[0];
+    EXPECT_NE(told.texts[0].find("could not be put in the keychain"), std::string::npos) << told.texts[0];
+    EXPECT_NE(Preferences::Save(), noErr);
+    EXPECT_EQ(told.reports.size(), 1u) << "the same failure told twice";
+
+    std::filesystem::remove_all(keychain);
+    EXPECT_EQ(Preferences::Save(), noErr);
+    Preferences::Finalize();
+    Preferences::Load();
+    ASSERT_EQ(Preferences::sInternetAuth.Count(), 3);
+    EXPECT_STREQ(Preferences::sInternetAuth.Get(2), "dave\nkept-secret\n");
+    // Once it went through, a new failure is told again.
+    std::filesystem::remove_all(keychain);
+    std::filesystem::create_directories(keychain + "/in the way");
+    EXPECT_NE(Preferences::Save(), noErr);
+    EXPECT_EQ(told.Count(StoreReport::Kind::kSecretsNotKept), 2u);
+    EXPECT_EQ(told.Count(StoreReport::Kind::kSaveFailed), 0u);
+}
+
 TEST_F(PreferencesProfile, ScrambledSecretsOfOlderFilesMoveToTheKeychain) {
     unsigned char password[256], kiosk[256];
     ASSERT_TRUE(Crypt("old-password", password));
