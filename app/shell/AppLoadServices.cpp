@@ -114,11 +114,17 @@ SInt16 AppLoadServices::DialogDo(SInt16 inResourceID) {
 }
 
 void AppLoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {
-    // The network error reporter calls from the main thread's idle time, one report at a time.
-    if (inKind == 7)
-        Dialog::NetError(inKind, inCode, nullptr);
-    else
-        Dialog::NetError(inKind, inText, nullptr);
+    // The network error reporter calls from the main thread's idle time, one report at a time;
+    // a URL handed to another program may fail on a download's thread, which waits.
+    OnMainThread(
+        [inKind, inCode, text = std::string(inText != nullptr ? inText : "")] {
+            if (inKind == 7)
+                Dialog::NetError(inKind, inCode, nullptr);
+            else
+                Dialog::NetError(inKind, text.c_str(), nullptr);
+            return 0L;
+        },
+        0);
 }
 
 SInt16 AppLoadServices::Authenticate(const char* inURL, const char* inRealm, std::string& outUser,

@@ -14,6 +14,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
+#include "net/load/LoadServices.h"
 #include "net/store/Cookie.h"
 #include "net/store/WWWAuth.h"
 #include "net/url/CURL.h"
@@ -33,10 +34,18 @@ constexpr SInt16 kWrongPasswordAlert = 182;
 constexpr MessageT kLeaveAndQuit = 10;
 constexpr CommandT kQuit = 10, kKioskToggle = 5014, kNewWindow = 1010;
 
-// The program's answer to "is this a kiosk?".
+constexpr SInt16 kHelperFailedError = 3;  // the network error text for a URL no program took
+
+// The program's answers to the online tools: whether this is a kiosk, and the network error
+// alert for a URL the desktop could not hand to its program (a download's thread waits while
+// the main thread shows it). The URL is shown without its user name and password.
 class KioskHost : public OnlineToolsHost {
 public:
     bool IsKioskMode() override { return Kiosk::IsKioskMode(); }
+    void ReportOpenFailure(const char* inURL) override {
+        const std::string url = CURL::WithoutCredentials(inURL != nullptr ? inURL : "");
+        GetLoadServices().NetError(kHelperFailedError, url.c_str(), 0);
+    }
 };
 KioskHost sHost;
 

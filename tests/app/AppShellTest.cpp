@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
 #include "browser/window/WindowManager.h"
+#include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -30,6 +32,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/services/Watchdog.h"
 #include "platform/views/DisplayEventSource.h"
+#include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 
@@ -289,6 +292,28 @@ TEST_F(AppShellTest, TheLoadingCodeShowsItsDialogsThroughTheDialogLibrary) {
     }
     // Without the application the loading code has its own answers again.
     EXPECT_EQ(GetLoadServices().DialogDo(169), 901);
+}
+
+// A URL that no program of the desktop could be started for shows the network error alert
+// with the URL, its password left out; before, only a developer's note said so.
+TEST_F(AppShellTest, AURLNoProgramCouldTakeShowsTheNetworkErrorAlert) {
+    CPPStarterApp app(*mEvents);
+    const char* path = std::getenv("PATH");
+    const std::string keptPath = path != nullptr ? path : "";
+    const std::string empty = mProfile.GetPath() + "/no-programs";
+    std::filesystem::create_directory(empty);
+    setenv("PATH", empty.c_str(), 1);  // neither xdg-open nor xdg-email is found
+    std::string shown;
+    DialogUser user(174, [&](LWindow& dialog) {
+        shown = WindowTools::GetText(&dialog, 2);
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, dialog.GetDisplayWindow(), {}, 0, 0, kKeyReturn});
+    });
+    const bool opened = IConfigOpenURLText("ircs://nick:secret@chat.example.test/room", nullptr, false);
+    setenv("PATH", keptPath.c_str(), 1);
+    EXPECT_FALSE(opened);
+    ASSERT_TRUE(user.Answered()) << "no network error alert";
+    EXPECT_NE(shown.find("ircs://chat.example.test/room"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
 }
 
 TEST(Watchdog, ReportsOnlyATimeOutWithoutARearm) {
