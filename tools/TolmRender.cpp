@@ -1,7 +1,7 @@
 // tolm-render: a local page drawn headless to a PNG.
 //
 //   tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] [--colours]
-//               FILE|file:URL OUT.png
+//               [--script-wait S] FILE|file:URL OUT.png
 //   tolm-render [options] --batch
 //
 // The page is loaded into a page document as the browser loads it (its linked and imported
@@ -21,7 +21,8 @@
 // separated by a tab, and each is answered by one line: "done" (with " colours: 1" or
 // " colours: many" under --colours) or "failed: " and the message.
 // A page whose root element has the class "reftest-wait" (a reference test finishing itself
-// from a script) is drawn once its scripts have taken that class away, or after ten seconds.
+// from a script) is drawn once its scripts have taken that class away, or after S seconds
+// (--script-wait, 10 unless given).
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -35,6 +36,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/toolbox/Memory.h"
 #include "scripting/bridge/ScriptBridge.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] "
-        "[--colours] FILE|file:URL OUT.png\n"
+        "[--colours] [--script-wait S] FILE|file:URL OUT.png\n"
         "       tolm-render [options] --batch   (lines of FILE<tab>OUT.png on the standard input)\n");
     return 2;
 }
@@ -60,6 +62,7 @@ int Usage() {
 struct View {
     long width = 800, height = 600, scroll = 0;
     bool colours = false;
+    double scriptWait = 10;
 };
 
 // A reference test that reaches the state to be drawn through its scripts marks its root with
@@ -101,7 +104,7 @@ std::string RenderPage(const View& view, const std::string& input, const std::st
     Node* root = page.GetDocument().GetRootNode();
     if (!root) return input + " has no content";
     if (WaitsForScripts(root)) {
-        (void)HeadlessPage::PumpUntil([root] { return !WaitsForScripts(root); }, 10);
+        (void)HeadlessPage::PumpUntil([root] { return !WaitsForScripts(root); }, view.scriptWait);
         (void)page.WaitForLayout(10);
         root = page.GetDocument().GetRootNode();
         if (!root) return input + " has no content";
@@ -130,6 +133,7 @@ std::string RenderPage(const View& view, const std::string& input, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksInHeap();  // each page's surface and pixel copy
     View view;
     std::string input, output;
     bool batch = false;
@@ -159,6 +163,14 @@ int main(int argc, char** argv) {
             minimumFontSize = std::strtol(argv[++i], &end, 10);
             if (errno || !end || *end || minimumFontSize < 0 || minimumFontSize > 255) {
                 std::fprintf(stderr, "tolm-render: --minimum-font-size needs a number of points from 0 to 255\n");
+                return 2;
+            }
+        } else if (arg == "--script-wait" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            view.scriptWait = std::strtod(argv[++i], &end);
+            if (errno || !end || *end || !(view.scriptWait >= 0 && view.scriptWait <= 600)) {
+                std::fprintf(stderr, "tolm-render: --script-wait needs a number of seconds from 0 to 600\n");
                 return 2;
             }
         } else if (arg == "--fonts" && i + 1 < argc) {

@@ -97,9 +97,12 @@ class Renderer:
     def program(self):
         running = getattr(self.local, 'program', None)
         if running is None or running.poll() is not None:
+            # The suite's pages that wait for their scripts finish within milliseconds once
+            # loaded; those that never take the mark away (their scripts call what this
+            # browser lacks) were waited out for ten seconds each, spinning.
             running = subprocess.Popen([self.binary, '--fonts', self.fonts, '--minimum-font-size', '0', '--colours',
-                                        '--batch'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       stderr=subprocess.DEVNULL)
+                                        '--script-wait', '2', '--batch'], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             self.local.program = running
             with self.lock:
                 self.programs.append(running)

@@ -1,8 +1,12 @@
 #include "platform/graphics/GrafPort.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
+
+#include <png.h>
 
 #include "platform/graphics/CairoPort.h"
 
@@ -142,10 +146,53 @@ void GrafPort::EraseToTransparent() {
     cairo_destroy(cr);
 }
 
+// libpng itself rather than cairo's writer: cairo leaves zlib at its default level and libpng
+// trying every row filter, which took two thirds of drawing a small page to a file (the reference
+// tests write thousands). One fixed filter and the fastest level write a larger file, as exactly.
 OSErr GrafPort::WritePNG(const std::string& path) const {
     if (mSurface->vector) return ioErr;
     cairo_surface_flush(mSurface->surface);
-    return cairo_surface_write_to_png(mSurface->surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? noErr : ioErr;
+    const unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
+    const int stride = cairo_image_surface_get_stride(mSurface->surface);
+    bool opaque = true;
+    for (int32_t y = 0; y < mHeight && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        opaque = std::all_of(row, row + mWidth, [](uint32_t p) { return p >> 24 == 0xFF; });
+    }
+    const size_t channels = opaque ? 3 : 4;
+    std::vector<png_byte> line(size_t(mWidth) * channels);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return ioErr;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::remove(path.c_str());
+        return ioErr;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(mWidth), png_uint_32(mHeight), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < mHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        png_byte* out = line.data();
+        for (int32_t x = 0; x < mWidth; ++x) {
+            const uint32_t p = Unpremultiply(row[x]);
+            *out++ = png_byte(p >> 16);
+            *out++ = png_byte(p >> 8);
+            *out++ = png_byte(p);
+            if (!opaque) *out++ = png_byte(p >> 24);
+        }
+        png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 ? noErr : ioErr;
 }
 
 std::unique_ptr<GrafPort> GrafPort::ReadPNG(const std::string& path) {

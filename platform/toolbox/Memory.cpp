@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 
 namespace {
 
@@ -178,3 +179,8 @@ Size FreeMem() {
 }
 
 Size MaxBlock() { return FreeMem(); }
+
+void KeepLargeBlocksInHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}

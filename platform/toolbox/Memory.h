@@ -40,6 +40,12 @@ OSErr MemError();
 Size FreeMem();
 Size MaxBlock();
 
+// For a program that makes and frees blocks of a few megabytes again and again (tolm-render's
+// surface and pixel copy for each page): freed, the C library gives them back to the system,
+// and the next page faulted them in afresh, a third of drawing a small page. After this call
+// they stay in the heap and are reused.
+void KeepLargeBlocksInHeap();
+
 // Every block of the program's own allocators (handles, pointers, MemoryPtr) goes through
 // here, so that tests can make memory short.
 void* PlatformReallocBlock(void* inBlock, size_t inByteCount);

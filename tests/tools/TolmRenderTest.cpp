@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -118,6 +120,29 @@ TEST(TolmRender, RefusesWhatItCannotDraw) {
         const DumpRun minimum = Render(std::string("--minimum-font-size ") + size + " x.html " + out);
         EXPECT_EQ(minimum.status >> 8, 2) << size;
         EXPECT_NE(minimum.err.find("--minimum-font-size needs a number"), std::string::npos) << minimum.err;
+        const DumpRun wait = Render(std::string("--script-wait ") + (size[0] == '2' ? "601" : size) + " x.html " + out);
+        EXPECT_EQ(wait.status >> 8, 2) << size;
+        EXPECT_NE(wait.err.find("--script-wait needs a number"), std::string::npos) << wait.err;
+    }
+}
+
+// A page marked "reftest-wait" is drawn once its script takes the mark away, here a second and
+// a half after its load, or when the wait given runs out first.
+TEST(TolmRender, WaitsForThePagesScriptsAsLongAsItIsTold) {
+    const std::string page = ScratchFolder() + "/waits.html";
+    std::ofstream(page) << "<html class=\"reftest-wait\"><head><script>function done() {"
+                           " document.body.style.background = 'lime'; document.documentElement.className = ''; }"
+                           "</script></head><body style=\"margin: 0; background: red\""
+                           " onload=\"setTimeout('done()', 1500)\"></body></html>";
+    for (const auto& [wait, colour] :
+         {std::pair<const char*, uint32_t>{"", 0xFF00FF00}, {"--script-wait 0.1 ", 0xFFFF0000}}) {
+        SCOPED_TRACE(wait);
+        const std::string out = ScratchFolder() + "/waits.png";
+        const DumpRun run = Render(std::string(wait) + "--width 20 --height 20 " + page + " " + out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->GetPixel(10, 10), colour);
     }
 }
 
