@@ -165,12 +165,15 @@ OSErr GrafPort::WritePNG(const std::string& path) const {
     if (file == nullptr) return ioErr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    const auto fail = [&] {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
         std::remove(path.c_str());
         return ioErr;
-    }
+    };
+    if (info == nullptr) return fail();
+    // libpng's errors come back here (setjmp alone as the condition, as the language allows it).
+    if (setjmp(png_jmpbuf(png))) return fail();
     png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(mWidth), png_uint_32(mHeight), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
