@@ -10,7 +10,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 
 #include "bench/RatioReporter.h"

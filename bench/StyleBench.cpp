@@ -4,7 +4,7 @@
 // built-in sheets only. The peer is WeasyPrint's cascade (Debian package weasyprint) on the
 // same page and sheet, run by bench/style-peer.py; tree building is outside both clocks.
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
 #include "document/style/StyleSheetSet.h"
 #include "document/tree/NodeAttr.h"

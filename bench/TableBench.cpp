@@ -10,7 +10,7 @@
 #include "document/layout/LayoutPage.h"
 #include "document/layout/LayoutTable.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeInlineContainer.h"
 #include "document/tree/NodeText.h"

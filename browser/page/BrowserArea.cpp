@@ -19,7 +19,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodePainter.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "foundation/UnicodeText.h"

@@ -10,7 +10,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "document/style/StyleSheet.h"
 #include "document/layout/LayoutObject.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeFrame.h"

@@ -23,7 +23,7 @@
 #include "document/controller/PageMenus.h"
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 #include "document/style/CascadeDocument.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/TreeDocument.h"
@@ -525,7 +525,7 @@ public:
     bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) override;
     std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
-    CascadeDocument* GetCascadeDocument() override { return this; }
+    CascadeSettings* GetCascadeSettings() override { return this; }
 
     // ParserDocument
     TreeDocument* GetTreeDocument() override { return this; }

@@ -8,7 +8,7 @@
 #include "net/load/Prefetch.h"
 
 #include "document/controller/DocumentServices.h"
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeScript.h"
 #include "document/tree/parser/HTMLVocabulary.h"

@@ -10,7 +10,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
 #include "document/values/CSS2Values.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

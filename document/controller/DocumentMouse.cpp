@@ -12,7 +12,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeHitTest.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"

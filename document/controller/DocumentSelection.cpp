@@ -10,7 +10,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeIterator.h"

@@ -4,7 +4,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSS2Values.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeObject.h"

@@ -10,7 +10,7 @@
 #include "document/layout/PaintSettings.h"
 #include "document/values/CSSIdentifiers.h"
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/PresentationalStyle.h"

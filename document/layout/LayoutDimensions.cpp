@@ -8,7 +8,7 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"

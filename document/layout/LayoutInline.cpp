@@ -1,7 +1,7 @@
 #include "document/layout/LayoutInline.h"
 
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/values/CSSIdentifiers.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeText.h"

@@ -14,7 +14,7 @@
 #include "document/layout/LayoutNodes.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeText.h"

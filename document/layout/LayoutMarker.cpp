@@ -2,7 +2,7 @@
 
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 
 #include <algorithm>

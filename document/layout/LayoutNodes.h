@@ -6,7 +6,7 @@
 
 #include "document/layout/LayoutObject.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "platform/toolbox/Types.h"
 

@@ -6,6 +6,7 @@
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSS2Properties.h"
 #include "document/values/CSSIdentifiers.h"
+#include "document/style/StyleApplication.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
@@ -19,6 +20,8 @@
 LayoutPage::LayoutPage(int32_t viewWidth, int32_t viewHeight)
     : mViewWidth(std::max(0, viewWidth)), mViewHeight(std::max(0, viewHeight)) {
     LayoutObject::InstallBoxMaker();
+    // Its elements are styled without a cascade document: presentational and inline style.
+    InstallTreeStyle();
     // Text is measured through the shared cache of the text service's styles; without it every
     // run would be measured in the service's fallback font, whatever the page asks for.
     StyleObject::Initialize();

@@ -7,7 +7,7 @@
 #include "document/layout/LayoutNodes.h"
 #include "document/layout/LayoutTable.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/PresentationalStyle.h"
 

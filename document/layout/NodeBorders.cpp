@@ -9,7 +9,7 @@
 #include "document/layout/PaintSettings.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/forms/NodeFieldset.h"
 #include "platform/graphics/QuickDraw.h"

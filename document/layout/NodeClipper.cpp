@@ -4,7 +4,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "document/layout/ScrollingArea.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/parser/HTMLVocabulary.h"

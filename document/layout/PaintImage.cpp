@@ -1,7 +1,7 @@
 #include "document/layout/PaintImage.h"
 
 #include "document/layout/LayoutDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/PictureStore.h"
 #include "document/tree/TreeDocument.h"

@@ -1,7 +1,7 @@
 #include "document/layout/PaintSettings.h"
 
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/PresentationalStyle.h"
 #include "foundation/settings/Preferences.h"

@@ -5,7 +5,7 @@
 // how a text style takes a node's text properties.
 
 #include "document/layout/LayoutNodes.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "platform/toolbox/Types.h"

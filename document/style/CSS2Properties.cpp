@@ -1,5 +1,6 @@
 #include "document/style/CSS2Properties.h"
 
+#include "document/values/CSSKeywordText.h"
 #include "foundation/AsciiCase.h"
 
 #include <array>
@@ -8,13 +9,7 @@
 
 namespace {
 
-constexpr const char* kKeywordText[] = {
-    " ",
-#define TOLM_CSS_KEYWORD(e, text) text,
-#include "document/values/CSSKeywords.def"
-#undef TOLM_CSS_KEYWORD
-};
-static_assert(std::size(kKeywordText) == kCSSValueTableEnd);
+constexpr const auto& kKeywordText = kCSSKeywordText;
 
 constexpr const char* kPropertyName[] = {
     "",
@@ -205,9 +200,7 @@ CSSPseudoID CSS2Properties::GetPseudoID(const char* name) {
     return CSSPseudoID(Bisect(kPseudoText, 1, kCSSPseudoEnd - 1, name));
 }
 
-const char* CSS2Properties::GetValueName(CSSValueID value) {
-    return (value >= 1 && value < kCSSValueTableEnd) ? kKeywordText[value] : nullptr;
-}
+const char* CSS2Properties::GetValueName(CSSValueID value) { return CSSKeywordText(value); }
 
 const char* CSS2Properties::GetPropertyName(CSSPropertyID property) {
     return InRange(property) ? kPropertyName[property] : nullptr;

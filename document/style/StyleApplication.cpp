@@ -1,11 +1,12 @@
 #include "document/style/StyleApplication.h"
 
 #include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleSheet.h"
 #include "document/style/StyleSheetNodeRules.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/TreeStyle.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/Preferences.h"
 
@@ -66,3 +67,21 @@ void ApplyElementStyleSheets(Node* node, long line, long column) {
     element->SetComputedDisplay(display);
     element->SetHidden(display == kCSSValueNone);
 }
+
+namespace {
+
+// The engine's answers to the tree (TreeStyle.h).
+class StyleForTree final : public TreeStyle {
+public:
+    void ApplyStyleSheets(Node* node, long line, long column) override { ApplyElementStyleSheets(node, line, column); }
+    StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override {
+        return new StyleSheet(sheet, dynamic_cast<StyleDocument*>(document));
+    }
+    void DeleteStyleSheet(StyleSheet* sheet) override { delete sheet; }
+};
+
+StyleForTree gStyleForTree;
+
+}  // namespace
+
+void InstallTreeStyle() { SetTreeStyle(&gStyleForTree); }

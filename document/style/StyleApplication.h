@@ -11,3 +11,6 @@ class Node;
 // line, column: the source position of the element's start tag (0 when restyling), where the
 // problems of its style attribute are reported.
 void ApplyElementStyleSheets(Node* node, long line, long column);
+
+// Installs the engine's answers to the tree (TreeStyle.h); each cascade document made does.
+void InstallTreeStyle();

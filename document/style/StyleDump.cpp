@@ -2,7 +2,7 @@
 
 #include "document/style/CSS2Properties.h"
 #include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeListItem.h"
 #include "document/tree/parser/ParserTreeDump.h"

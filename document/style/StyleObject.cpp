@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"

@@ -4,7 +4,7 @@
 #include "document/style/CSS2Parser.h"
 #include "document/style/CSS2Ruleset.h"
 #include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/TreeServices.h"

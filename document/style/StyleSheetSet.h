@@ -10,7 +10,7 @@
 // (quirks mode).
 
 #include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "foundation/settings/PrefsRecords.h"
 
 #include <memory>

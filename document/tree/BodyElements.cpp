@@ -1,8 +1,8 @@
 // The body and frameset elements.
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/DisplayProperties.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBody.h"

@@ -24,7 +24,7 @@ class Download;
 struct CSS2Color;
 struct CSS2Length;
 struct CSS2Unit;
-class CascadeDocument;
+class CascadeSettings;
 class LayoutDocument;
 class LayoutProperties;
 class StyleSheet;

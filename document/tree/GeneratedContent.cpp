@@ -6,7 +6,7 @@
 #include "document/tree/GeneratedContent.h"
 
 #include "document/values/CSSValue.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeDisplay.h"

@@ -1,6 +1,6 @@
 #include "document/tree/Node.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
@@ -229,7 +229,6 @@ void Node::ApplyStyleSheets(long line, long column, bool full) {
     GetTreeServices().ApplyStyleSheets(this, line, column, full);
     RenderLayoutProperties(true);
 }
-void Node::ApplyNewStyleSheets(bool) {}
 void Node::InitStackContext(bool, bool) {}
 void Node::RemoveStackContext(bool) {}
 

@@ -155,7 +155,6 @@ public:
     virtual bool IsInlineContainer();
     virtual bool IsNestingContainer();
     virtual void ApplyStyleSheets(long line, long column, bool flag);
-    virtual void ApplyNewStyleSheets(bool flag);
     virtual void InitStackContext(bool a, bool b);
     virtual void RemoveStackContext(bool flag);
     virtual void Initialize(bool load, bool handlers);

@@ -1,6 +1,6 @@
 #include "document/tree/NodeAttr.h"
 
-#include "document/style/CascadeDocument.h"
+#include "document/tree/CascadeSettings.h"
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/PixelLimit.h"
@@ -384,7 +384,7 @@ int16_t NodeAttr::GetValueID() {
     // A tree without a page document (a tool's) reads keywords with its cascade's vocabulary.
     ElementList* list = mDocument ? mDocument->GetElementList(0) : nullptr;
     if (!list && !mDocument) {
-        if (CascadeDocument* cascade = GetCascadeDocument(mOwner)) list = cascade->GetElementList();
+        if (CascadeSettings* cascade = GetCascadeSettings(mOwner)) list = cascade->GetElementList();
     }
     if (!list) return 0;
     return list->GetAttributeValueID(mOwner->GetTag(), mTag, mValue);

@@ -1,7 +1,7 @@
 #include "document/tree/NodeBullet.h"
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/CascadeDocument.h"
+#include "document/tree/CascadeSettings.h"
 #include "document/tree/TreeLayout.h"
 #include "foundation/settings/Preferences.h"
 
@@ -14,7 +14,7 @@ int16_t FourFifths(float size) { return int16_t(std::clamp(size * 4 / 5, 0.0f, 3
 }  // namespace
 
 NodeBullet::NodeBullet(TreeDocument* document, int16_t kind) : NodeElement(document, 0), mKind(kind) {
-    CascadeDocument* cascade = GetCascadeDocument(this);
+    CascadeSettings* cascade = GetCascadeSettings(this);
     mSize = FourFifths(cascade ? cascade->GetFontSize() : float(Preferences::sFontSize));
 }
 

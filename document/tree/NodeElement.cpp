@@ -2,8 +2,8 @@
 
 #include "foundation/Counter.h"
 
-#include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/CascadeSettings.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeIterator.h"
@@ -360,7 +360,7 @@ bool MonospaceOnly(const LayoutProperties* style) {
 
 float NodeElement::ComputeFontSize(float parentSize, float& keywordScale) {
     SetFlag(kFlagFontSizeCached, true);
-    CascadeDocument* document = GetCascadeDocument(this);
+    CascadeSettings* document = GetCascadeSettings(this);
     const float base =
         std::max(document ? document->GetFontSize() : float(Preferences::sFontSize), float(Preferences::sFontMinSize));
     const LayoutProperties* style = GetLayoutProperties();

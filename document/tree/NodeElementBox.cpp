@@ -5,9 +5,9 @@
 
 #include "document/tree/NodeElement.h"
 
-#include "document/style/CascadeDocument.h"
+#include "document/tree/CascadeSettings.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/TreeDocument.h"
@@ -27,7 +27,7 @@ bool IsRowGroupBox(Node* node) {
 }
 
 bool StandardsMode(Node* node) {
-    CascadeDocument* document = GetCascadeDocument(node);
+    CascadeSettings* document = GetCascadeSettings(node);
     return document && document->IsStandardsMode();
 }
 

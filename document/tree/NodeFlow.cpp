@@ -4,7 +4,7 @@
 
 #include "document/tree/Node.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"

@@ -3,7 +3,7 @@
 
 #include "document/tree/Node.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/TreeServices.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "document/tree/NodeInlineContainer.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeDocFragment.h"
 #include "document/tree/NodeLayoutBox.h"

@@ -4,8 +4,8 @@
 
 #include "document/tree/Node.h"
 
-#include "document/style/CascadeDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/CascadeSettings.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/PixelLimit.h"
 #include "document/tree/TreeServices.h"
@@ -30,13 +30,13 @@ long Truncate(double value) {
 }
 
 float CascadeBaseFontSize(Node* node) {
-    CascadeDocument* document = GetCascadeDocument(node);
+    CascadeSettings* document = GetCascadeSettings(node);
     const float base = document ? document->GetFontSize() : float(Preferences::sFontSize);
     return std::max(base, float(Preferences::sFontMinSize));
 }
 
 float ScalingFactor(Node* node) {
-    CascadeDocument* document = GetCascadeDocument(node);
+    CascadeSettings* document = GetCascadeSettings(node);
     return document ? document->GetFontScalingFactor() : 1.0f;
 }
 

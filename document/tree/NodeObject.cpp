@@ -2,7 +2,7 @@
 
 #include "document/tree/ElementDocument.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"

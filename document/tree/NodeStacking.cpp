@@ -5,7 +5,7 @@
 
 #include "document/tree/NodeElement.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeIterator.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // own step first; every style sheet applied afterwards overrides what it sets.
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/DisplayProperties.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeA.h"

@@ -1,8 +1,8 @@
 #include "document/tree/PresentationalStyle.h"
 
-#include "document/style/CascadeDocument.h"
+#include "document/tree/CascadeSettings.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -11,12 +11,12 @@
 namespace PresentationalStyle {
 
 const PrefsDisplay& DisplayPrefs(Node* node) {
-    if (CascadeDocument* document = GetCascadeDocument(node)) return document->GetDisplayPrefs();
+    if (CascadeSettings* document = GetCascadeSettings(node)) return document->GetDisplayPrefs();
     return Preferences::sDisplay;
 }
 
 const PrefsCompatibility& CompatibilityPrefs(Node* node) {
-    if (CascadeDocument* document = GetCascadeDocument(node)) return document->GetCompatibilityPrefs();
+    if (CascadeSettings* document = GetCascadeSettings(node)) return document->GetCompatibilityPrefs();
     return Preferences::sCompatibility;
 }
 
@@ -44,7 +44,7 @@ RGBColor ActiveLinkColor(Node* node) {
 
 int16_t BaseFontSize(Node* node) {
     if (ElementDocument* document = ElementDocumentOf(node)) return document->GetBaseFontSize();
-    if (CascadeDocument* document = GetCascadeDocument(node)) return int16_t(document->GetFontSize());
+    if (CascadeSettings* document = GetCascadeSettings(node)) return int16_t(document->GetFontSize());
     return int16_t(Preferences::sFontSize);
 }
 

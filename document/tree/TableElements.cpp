@@ -4,7 +4,7 @@
 // first).
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeTable.h"

@@ -92,8 +92,9 @@ public:
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.
     virtual LayoutDocument* GetLayoutDocument();
-    // What styling asks of the page (its sheets and settings); null for a document without.
-    virtual CascadeDocument* GetCascadeDocument();
+    // What styling asks of the page (its mode and settings: CascadeSettings.h); null for a
+    // document without.
+    virtual CascadeSettings* GetCascadeSettings();
 
     // The nesting level of the quotes generated content opens and closes, in document order
     // over the whole document.
@@ -107,9 +108,9 @@ private:
     int16_t mQuoteLevel = 0;
 };
 
-// A node's cascade document: its tree document's, else the process default (tools and tests
+// A node's cascade settings: its tree document's, else the process default (tools and tests
 // that build trees without a document); null when there is neither.
-CascadeDocument* GetCascadeDocument(Node* node);
-// The cascade document of nodes that have none (not owned; null for none).
-void SetDefaultCascadeDocument(CascadeDocument* document);
-CascadeDocument* GetDefaultCascadeDocument();
+CascadeSettings* GetCascadeSettings(Node* node);
+// The cascade settings of nodes that have none (not owned; null for none).
+void SetDefaultCascadeSettings(CascadeSettings* settings);
+CascadeSettings* GetDefaultCascadeSettings();

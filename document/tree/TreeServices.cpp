@@ -1,15 +1,13 @@
 #include "document/tree/TreeServices.h"
 
 #include "document/values/ColorDefinition.h"
-#include "document/style/LayoutProperties.h"
-#include "document/style/StyleApplication.h"
-#include "document/style/StyleDocument.h"
-#include "document/style/StyleSheet.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
 #include "zeph/host/ZephDOM.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeLayout.h"
+#include "document/tree/TreeStyle.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
 
@@ -21,7 +19,7 @@ namespace {
 TreeServices gUnbuilt;
 TreeServices* gServices = &gUnbuilt;
 LayoutBoxMaker gLayoutBoxMaker = nullptr;
-CascadeDocument* gDefaultCascadeDocument = nullptr;
+CascadeSettings* gDefaultCascadeSettings = nullptr;
 
 }  // namespace
 
@@ -40,20 +38,20 @@ void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
     AddNodeToList(node, list);
 }
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
-CascadeDocument* TreeDocument::GetCascadeDocument() { return nullptr; }
+CascadeSettings* TreeDocument::GetCascadeSettings() { return nullptr; }
 
-CascadeDocument* GetCascadeDocument(Node* node) {
+CascadeSettings* GetCascadeSettings(Node* node) {
     if (node) {
         // Asked for every element styled: the document answers for itself (a cast across its
         // bases cost a tenth of styling).
         if (TreeDocument* tree = node->GetDocument())
-            if (CascadeDocument* document = tree->GetCascadeDocument()) return document;
+            if (CascadeSettings* settings = tree->GetCascadeSettings()) return settings;
     }
-    return gDefaultCascadeDocument;
+    return gDefaultCascadeSettings;
 }
 
-void SetDefaultCascadeDocument(CascadeDocument* document) { gDefaultCascadeDocument = document; }
-CascadeDocument* GetDefaultCascadeDocument() { return gDefaultCascadeDocument; }
+void SetDefaultCascadeSettings(CascadeSettings* settings) { gDefaultCascadeSettings = settings; }
+CascadeSettings* GetDefaultCascadeSettings() { return gDefaultCascadeSettings; }
 
 std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
     char* narrowed = UnicodeText::UnicodeToCString(text, length);
@@ -89,7 +87,7 @@ ZephTypeObject* TreeServices::CreateDOMContainerElement(ZephTypeObject** cache, 
     return CreateDOMElement(cache, engine, nodeReference, domType);
 }
 
-// Colours and style are the style engine's own.
+// Colours are the value vocabulary's own; style is the style engine's (TreeStyle).
 
 bool TreeServices::ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) {
     return ColorDefinition::ResolveName(text, length, rgb, strict);
@@ -100,7 +98,7 @@ bool TreeServices::ResolveColorHex(const UniChar* text, long length, RGBColor& r
 }
 
 void TreeServices::ApplyStyleSheets(Node* node, long line, long column, bool) {
-    ApplyElementStyleSheets(node, line, column);
+    GetTreeStyle().ApplyStyleSheets(node, line, column);
 }
 
 void TreeServices::CopyComputedStyle(Node* from, Node* to) {
@@ -117,10 +115,12 @@ void TreeServices::InheritStyle(Node* from, Node* to) {
 }
 
 StyleSheet* TreeServices::CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) {
-    return sheet ? new StyleSheet(sheet, dynamic_cast<StyleDocument*>(document)) : nullptr;
+    return sheet ? GetTreeStyle().CopyStyleSheet(sheet, document) : nullptr;
 }
 
-void TreeServices::DeleteStyleSheet(StyleSheet* sheet) { delete sheet; }
+void TreeServices::DeleteStyleSheet(StyleSheet* sheet) {
+    if (sheet) GetTreeStyle().DeleteStyleSheet(sheet);
+}
 
 // URLs are the URL value's own (CURL); these only adapt the calls.
 

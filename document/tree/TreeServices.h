@@ -5,8 +5,9 @@
 // style-sheet copies and URLs. The application installs the implementation that forwards to
 // the real subsystems (SetTreeServices); tests install fakes.
 //
-// The base class answers URLs with the URL value (CURL), colours and styles with the style
-// engine, script wrappers with the engine's DOM, and built-in image names by their prefix. For
+// The base class answers URLs with the URL value (CURL), colours with the value vocabulary,
+// styles with the answers the style engine installed (TreeStyle.h), script wrappers with the
+// engine's DOM, and built-in image names by their prefix. For
 // subsystems a program leaves out (a test of the tree alone) it answers where the tree can go
 // on without them (no layout box); a service that needs a value it cannot give throws
 // TreeServiceMissing, so a missing subsystem shows as a clear error, never a wrong value.

@@ -2,7 +2,7 @@
 
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "media/objects/GlobalImageCache.h"
 #include "net/url/MIMEType.h"

@@ -7,7 +7,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeScroller.h"
 #include "document/style/CSS2Properties.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
 #include "zeph/host/ZephHTMLMessages.h"
 

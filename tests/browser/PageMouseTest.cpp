@@ -12,7 +12,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/DocumentSetup.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/parser/HTMLVocabulary.h"

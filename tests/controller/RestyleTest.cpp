@@ -19,7 +19,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodePainter.h"
 #include "document/values/CSS2Values.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "foundation/settings/Preferences.h"

@@ -1,6 +1,6 @@
 #include "tests/fakes/FakeElementDocument.h"
 
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeScript.h"
 #include "foundation/UnicodeText.h"

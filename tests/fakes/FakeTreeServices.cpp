@@ -1,7 +1,7 @@
 #include "tests/fakes/FakeTreeServices.h"
 
 #include "document/tree/Node.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "tests/fakes/FakeLayoutObject.h"
 

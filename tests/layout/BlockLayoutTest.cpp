@@ -3,7 +3,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "foundation/settings/Preferences.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintImage.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeObject.h"

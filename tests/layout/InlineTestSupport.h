@@ -5,7 +5,7 @@
 // is handed to the container's text layout in document order as block layout does.
 
 #include "document/layout/TextLayoutObject.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/NodeInlineContainer.h"
 #include "document/tree/NodeText.h"

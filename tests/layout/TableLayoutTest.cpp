@@ -10,7 +10,7 @@
 #include "document/layout/NodePainter.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeBullet.h"

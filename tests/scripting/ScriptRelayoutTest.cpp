@@ -6,7 +6,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
 #include "document/layout/NodePainter.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/parser/HTMLVocabulary.h"

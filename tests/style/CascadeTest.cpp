@@ -3,7 +3,7 @@
 // lengths, and the change class of a style change.
 
 #include "document/style/CSS2Parser.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
 #include "document/style/StyleSheet.h"
 #include "document/style/StyleSheetNodeRules.h"

@@ -4,7 +4,7 @@
 // another element and read again.
 
 #include "document/style/CSS2Properties.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
 #include "document/style/StyleSheetNodeRules.h"
 #include "document/style/StyleSheetSet.h"

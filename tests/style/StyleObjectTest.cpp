@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/TextStyle.h"

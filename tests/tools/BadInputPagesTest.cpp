@@ -6,7 +6,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/CSS2Parser.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"

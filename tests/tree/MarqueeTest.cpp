@@ -2,7 +2,7 @@
 // step by step.
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeMarquee.h"
 #include "tests/tree/TreeBuilderTestSupport.h"

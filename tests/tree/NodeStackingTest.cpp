@@ -1,7 +1,7 @@
 // Stacking contexts: the z-ordered, positioned and float lists, their order, where each node
 // registers, and removal through ancestors and fallbacks.
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "tests/fakes/FakeLayoutObject.h"
 #include "tests/fakes/FakeTreeDocument.h"

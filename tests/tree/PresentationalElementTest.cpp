@@ -3,7 +3,7 @@
 // font sizes and margins, the settings that gate them).
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeFont.h"
 #include "document/tree/NodeFrameset.h"
 #include "document/tree/NodeIterator.h"

@@ -1,7 +1,7 @@
 #include "document/tree/forms/NodeButton.h"
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/PresentationalStyle.h"

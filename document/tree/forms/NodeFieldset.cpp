@@ -5,7 +5,7 @@
 #include "document/tree/forms/NodeFieldset.h"
 
 #include "document/values/CSSIdentifiers.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeRef.h"

@@ -4,7 +4,7 @@
 #include "foundation/AsciiCase.h"
 #include "platform/views/ScrollbarControl.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/values/CSSIdentifiers.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"

@@ -1,7 +1,7 @@
 #include "document/tree/forms/NodeInput.h"
 
 #include "document/tree/ElementDocument.h"
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeRef.h"

@@ -1,7 +1,7 @@
 #include "document/tree/forms/NodeSelect.h"
 #include "document/tree/NodeRef.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"

@@ -1,6 +1,6 @@
 #include "document/tree/forms/NodeTextarea.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/PresentationalStyle.h"

@@ -1,6 +1,6 @@
 #include "document/tree/parser/NestingRepair.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"

@@ -16,7 +16,7 @@
 // that decides inheritance changes (InheritanceChanged). The same class serves pseudo-element
 // styles (their node is the element) and scratch styles for script queries.
 
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 
 #include <bitset>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 
-#include "document/style/CascadeDocument.h"
+#include "document/tree/CascadeSettings.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeLayoutBox.h"
@@ -466,7 +466,7 @@ int16_t LayoutProperties::GetWhiteSpace(bool honourMarkers) const {
         if (s->mFont && s->IsSet(StyleBit::WhiteSpace) && s->mFont->whiteSpace >= 0) {
             const int16_t v = s->mFont->whiteSpace;
             if (honour || v != kCSSValueCellNoWrap) {
-                CascadeDocument* document = GetCascadeDocument(s->mNode);
+                CascadeSettings* document = GetCascadeSettings(s->mNode);
                 const bool comN = !document || document->GetCompatibilityPrefs().mComN;
                 if (honour || comN) {
                     value = v;
@@ -568,7 +568,7 @@ const CSS2Color* LayoutProperties::GetColor() const {
         // A table in a page without a recognised doctype starts again from the document's
         // text colour.
         if (node->GetTag() == kTagTable && node->IsElement()) {
-            CascadeDocument* document = GetCascadeDocument(node);
+            CascadeSettings* document = GetCascadeSettings(node);
             if (!document || document->GetDoctypeLevel() == 0) {
                 value = nullptr;
                 return true;

@@ -1,6 +1,6 @@
-#include "document/style/DisplayProperties.h"
+#include "document/tree/computed/DisplayProperties.h"
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 
 DisplayProperties::~DisplayProperties() = default;

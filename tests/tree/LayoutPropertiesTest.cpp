@@ -1,7 +1,7 @@
 // Computed style: initial values, groups made on demand, inheritance through the ancestors,
 // pseudo-element styles and the copies between styles.
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeNestingCorrection.h"
 #include "document/tree/parser/HTMLVocabulary.h"

@@ -1,11 +1,11 @@
 // The change class between two computed styles of one node, and property values as CSS text
 // for scripts.
 
-#include "document/style/LayoutProperties.h"
+#include "document/tree/computed/LayoutProperties.h"
 
-#include "document/style/CSS2Properties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeLayoutBox.h"
+#include "document/values/CSSKeywordText.h"
 #include "foundation/UnicodeText.h"
 
 #include <algorithm>
@@ -337,7 +337,7 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
 namespace {
 
 bool AppendKeyword(std::string& out, int16_t keyword) {
-    const char* name = CSS2Properties::GetValueName(CSSValueID(keyword));
+    const char* name = CSSKeywordText(keyword);
     if (!name) return false;
     out += name;
     return true;
