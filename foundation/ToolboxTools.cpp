@@ -151,17 +151,6 @@ SInt16 GetMouseAction(const Point& inWhere) {
     return ClassifyMousePress(inWhere, hold, SampleDisplayMouse);
 }
 
-bool LocalMouseStillDown(LPane* inPane, Point& outWhere) {
-    const Display& display = GetDisplay();
-    outWhere = display.MouseLocation();
-    if (inPane != nullptr) {
-        inPane->FocusDraw();
-        if (const LWindow* window = inPane->GetWindow(); window != nullptr) window->GlobalToPortPoint(outWhere);
-        inPane->PortToLocalPoint(outWhere);
-    }
-    return display.MouseButtonDown();
-}
-
 unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) { return sAntiAliasing.exchange(inOn != 0) ? 1 : 0; }
 
 bool XFrameworks::IsAntiAliasing() { return sAntiAliasing.load(); }

@@ -51,9 +51,6 @@ SInt16 ClassifyMousePress(Point inStart, UInt32 inHoldTicks, const std::function
 SInt16 GetMouseAction(const Point& inWhere);
 // One sample of the display's pointer (global coordinates) after about a tick.
 MouseSample SampleDisplayMouse();
-// Focuses the pane for drawing (when given) and answers the pointer in its local coordinates
-// (global ones without a pane) and whether the button is still down.
-bool LocalMouseStillDown(LPane* inPane, Point& outWhere);
 
 // ---- The newer frameworks' switches ----
 
