@@ -300,6 +300,8 @@ bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy) {
         entry = entry.substr(0, size_t(std::find_if(entry.begin(), entry.end(),
                                                     [](char c) { return static_cast<unsigned char>(c) < 32; }) -
                                        entry.begin()));
+        // "host:port" entries: the port is not told apart here.
+        if (entry[0] != '[' && entry.find(':') == entry.rfind(':')) entry = entry.substr(0, entry.find(':'));
         if (entry.empty()) continue;
         if (entry.find_first_of("*?[") != std::string::npos) {
             if (strwildmatch(host.c_str(), entry.c_str())) return true;

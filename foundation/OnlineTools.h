@@ -50,7 +50,8 @@ Boolean IConfigUsePassiveFTP();
 Boolean IConfigIsHTTPProxySet();
 Boolean IConfigIsFTPProxySet();
 // True with the proxy's host and port (0 when none is given) when a proxy is set and the
-// target host is not in no_proxy. The HTTPS form reads https_proxy.
+// target host is not in no_proxy. The HTTPS form reads https_proxy. A null host only asks
+// whether the proxy is set; a null target skips no_proxy.
 Boolean IConfigUseHTTPProxy(unsigned char* outHost, UInt16& outPort, const char* inTargetHost);
 Boolean IConfigUseHTTPSProxy(unsigned char* outHost, UInt16& outPort, const char* inTargetHost);
 Boolean IConfigUseFTPProxy(unsigned char* outHost, UInt16& outPort, const char* inTargetHost);
@@ -62,7 +63,7 @@ Boolean IConfigGetHost(const char* inValue, unsigned char* outHost, UInt16& ioPo
 // Whether a host bypasses proxies by a no_proxy list (entries separated by "," or blanks):
 // an entry matches the host itself or any host below it on a dot boundary ("example.com" and
 // ".example.com" both match "www.example.com" but not "badexample.com"), or as a wildcard
-// pattern; "*" matches every host. Case is ignored.
+// pattern; "*" matches every host. An entry's port ("host:8080") is ignored. Case is ignored.
 bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy);
 
 // ---- MIME mappings ----

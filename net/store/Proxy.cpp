@@ -1,6 +1,7 @@
 #include "net/store/Proxy.h"
 
 #include "foundation/AsciiCase.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/LoadServices.h"
@@ -9,7 +10,7 @@
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/NameLookup.h"
 #include "platform/net/NetErrors.h"
-#include "platform/services/InternetSettings.h"
+#include "platform/toolbox/PString.h"
 
 #include <cstring>
 
@@ -117,26 +118,31 @@ SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool /*forAu
         return kProxyDirect;
     }
 
-    const InternetProxySettings settings = GetInternetProxySettings();
-    const bool bypass = BypassesProxy(settings, urlHost);
-    const EURLType scheme = url.GetSchemeType();
-    const ProxyServer& web = scheme == kURLHTTPS && settings.https.on ? settings.https : settings.http;
-    auto take = [&](const ProxyServer& server, SInt16 kind) {
-        host = server.host;
-        port = server.port;
+    // Each question of the Internet settings checks the host against their bypass list itself.
+    const char* target = urlHost.c_str();
+    Str255 found;
+    UInt16 foundPort = 0;
+    auto take = [&](SInt16 kind) {
+        host = PStringView(found);
+        port = foundPort;
         return kind;
     };
+    const EURLType scheme = url.GetSchemeType();
+    const bool httpsProxySet = IConfigUseHTTPSProxy(nullptr, foundPort, nullptr);
     if (scheme == kURLHTTP || scheme == kURLHTTPS) {
-        if (web.on && !bypass) return take(web, kProxyHTTP);
+        // HTTPS goes through the HTTP proxy unless it has one of its own.
+        if (scheme == kURLHTTPS && httpsProxySet ? IConfigUseHTTPSProxy(found, foundPort, target)
+                                                 : IConfigUseHTTPProxy(found, foundPort, target))
+            return take(kProxyHTTP);
     } else if (scheme == kURLFTP) {
         if (Preferences::sFTPProxyIsHTTPProxy) {
-            if (settings.http.on && !bypass) return take(settings.http, kProxyHTTP);
-        } else if (settings.ftp.on && !bypass) {
-            return take(settings.ftp, Preferences::sFTPProxyTalksHTTP ? kProxyHTTP : kProxyFTP);
+            if (IConfigUseHTTPProxy(found, foundPort, target)) return take(kProxyHTTP);
+        } else if (IConfigUseFTPProxy(found, foundPort, target)) {
+            return take(Preferences::sFTPProxyTalksHTTP ? kProxyHTTP : kProxyFTP);
         }
     }
-    if (settings.ftp.on || settings.http.on || settings.https.on) return kProxyDirect;
-    if (settings.socks.on && !bypass) return take(settings.socks, kProxySOCKS);
+    if (IConfigIsFTPProxySet() || IConfigIsHTTPProxySet() || httpsProxySet) return kProxyDirect;
+    if (IConfigUseSocksFirewall(found, foundPort, target)) return take(kProxySOCKS);
     return kProxyDirect;
 }
 

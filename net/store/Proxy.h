@@ -3,7 +3,7 @@
 // Proxy selection: for any URL, whether the request goes directly, through an HTTP proxy, an
 // FTP proxy or a SOCKS firewall, and which host and port that proxy has. A proxy auto-config
 // script answers when the settings name one and it has been loaded; otherwise the system's
-// Internet settings decide (platform/services/InternetSettings.h).
+// Internet settings decide (IConfigUseHTTPProxy and the others of foundation/OnlineTools.h).
 //
 // The script runs in an evaluator the script bridge provides through a seam
 // (Proxy::sCreateEvaluator): a script engine of its own. Without one (a program built

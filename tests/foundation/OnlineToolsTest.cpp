@@ -147,6 +147,8 @@ TEST(OnlineTools, NoProxyListsMatchOnDotBoundaries) {
     EXPECT_FALSE(HostMatchesNoProxy("notexample.org", "example.org"));
     EXPECT_FALSE(HostMatchesNoProxy("example.org", "www.example.org"));
     EXPECT_TRUE(HostMatchesNoProxy("10.1.2.3", "10.1.2.*"));
+    EXPECT_TRUE(HostMatchesNoProxy("exact.example", "exact.example:8080"));
+    EXPECT_FALSE(HostMatchesNoProxy("exact.example", "[::1]:8080"));
 }
 
 TEST(OnlineTools, ProxyHostTexts) {

@@ -26,8 +26,9 @@ namespace {
 // Sets proxy variables for one test and puts the old environment back afterwards.
 class ProxyEnvironment : public ::testing::Test {
 protected:
-    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy",
-                                             "FTP_PROXY",  "all_proxy",  "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                             "ftp_proxy",  "FTP_PROXY",  "all_proxy",   "ALL_PROXY",
+                                             "no_proxy",   "NO_PROXY",   "socks_proxy", "SOCKS_PROXY"};
     void SetUp() override {
         for (const char* name : kNames) {
             if (const char* value = std::getenv(name)) mSaved[name] = value;
@@ -114,6 +115,21 @@ TEST_F(ProxyEnvironment, TheEnvironmentChoosesTheProxyAndNoProxyHostsGoDirect) {
     // While the auto-config script downloads, everything goes direct.
     Proxy::sDownloadingScript = true;
     EXPECT_EQ(Route(proxy, "https://www.example.org/"), "0");
+}
+
+// Wildcard entries and host:port entries of no_proxy, and a SOCKS firewall in socks_proxy, as
+// the Internet settings read them for every other question.
+TEST_F(ProxyEnvironment, WildcardBypassEntriesAndTheSocksVariableCount) {
+    Proxy proxy;
+    setenv("socks_proxy", "socks5://wall.example.org:1080", 1);
+    setenv("no_proxy", "10.1.2.*, *.lan, exact.example:8080", 1);
+    EXPECT_EQ(Route(proxy, "http://www.example.org/"), "2 wall.example.org:1080");
+    EXPECT_EQ(Route(proxy, "http://printer.lan/"), "0");
+    setenv("http_proxy", "cache.example.org:3128", 1);
+    EXPECT_EQ(Route(proxy, "http://10.1.2.3/"), "0");
+    EXPECT_EQ(Route(proxy, "http://10.1.3.3/"), "1 cache.example.org:3128");
+    EXPECT_EQ(Route(proxy, "http://printer.lan/"), "0");
+    EXPECT_EQ(Route(proxy, "http://exact.example/"), "0");
 }
 
 TEST_F(ProxyEnvironment, ASocksFirewallServesWhenNoOtherProxyIsSet) {
