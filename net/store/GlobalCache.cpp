@@ -648,19 +648,6 @@ bool GlobalCache::SetFileData(void* handle, LStream* stream) {
     }
 }
 
-long GlobalCache::GetFileData(void* handle, long offset, char* buffer, long length) {
-    GCacheEntry* entry = Entry(handle);
-    if (!entry || !entry->file || !buffer || length <= 0) return 0;
-    try {
-        if (offset >= 0) entry->file->SetMarker(offset, streamFrom_Start);
-        SInt64 count = length;
-        const ExceptionCode err = entry->file->GetBytes(buffer, count);
-        return err == noErr || err == eofErr ? long(count) : 0;
-    } catch (const LException&) {
-        return 0;
-    }
-}
-
 bool GlobalCache::ShouldCheckForUpdate(void* handle) {
     GCacheEntry* entry = Entry(handle);
     if (!entry) return false;

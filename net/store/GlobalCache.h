@@ -90,7 +90,6 @@ public:
     static bool SetFileData(void* entry, long offset, const char* data, long length);
     static bool AddFileData(void* entry, const char* data, long length);
     static bool SetFileData(void* entry, LStream* stream);
-    static long GetFileData(void* entry, long offset, char* buffer, long length);
     static bool ShouldCheckForUpdate(void* entry);
     static bool ShouldCheckForUpdate(const char* url, unsigned char oncePerRun);
 
