@@ -3,6 +3,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephMemory.h"
+#include "zeph/ZephTypeNumber.h"
 #include "foundation/AsciiCase.h"
 
 #include <cstring>
@@ -160,12 +161,9 @@ bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || IsAsciiDigit(c); 
 // The unit of a "\uXXXX" escape at p, or -1. Characters past Latin-1 reach the tokenizer in
 // this form (from the page and from eval alike), so one outside a literal stands for itself.
 int32_t UnicodeEscapeAt(const char* p) {
-    if (p[0] != '\\' || p[1] != 'u') return -1;
+    if (p[0] != '\\' || p[1] != 'u' || !hexEscapeOK(p + 1, 4)) return -1;
     int32_t unit = 0;
-    for (int i = 2; i < 6; ++i) {
-        if (!IsHexDigit(p[i])) return -1;
-        unit = unit * 16 + (IsAsciiDigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
-    }
+    for (int i = 2; i < 6; ++i) unit = unit * 16 + hexToInt(p[i]);
     return unit;
 }
 
@@ -532,15 +530,13 @@ const char* ZeTokenizer::getStringLiteral(const char* p, char quote) {
         }
         int32_t width = 2;
         if (n == 'u') {
-            for (int i = 2; i < 6; ++i) {
-                if (!IsHexDigit(p[i])) {
-                    parseError(5);
-                    return p;
-                }
+            if (!hexEscapeOK(p + 1, 4)) {
+                parseError(5);
+                return p;
             }
             width = 6;
         } else if (n == 'x') {
-            if (!IsHexDigit(p[2]) || !IsHexDigit(p[3])) {
+            if (!hexEscapeOK(p + 1, 2)) {
                 parseError(4);
                 return p;
             }

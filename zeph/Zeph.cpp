@@ -130,19 +130,9 @@ void Zeph::endRun(RunState& state) {
 }
 
 ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind, RunState& state) {
-    ZephContext* context;
-    if (runKind == RunKind::Debug) {
-        // Console input declares into its own activation object, not the global object.
-        auto* activation = new ZephTypeObject(this, nullptr);
-        if (activation) activation->setActivation(true);
-        context = new ZephContext(this, globalObject, activation, prDontDelete);
-        context->pushScope(globalObject);
-        context->pushScope(activation);
-    } else {
-        context = new ZephContext(this, globalObject, globalObject, prDontDelete);
-        context->pushScope(globalObject);
-        if (runKind == RunKind::Style && document) context->pushScope(document);
-    }
+    auto* context = new ZephContext(this, globalObject, globalObject, prDontDelete);
+    context->pushScope(globalObject);
+    if (runKind == RunKind::Style && document) context->pushScope(document);
     ZephContexts::pushContext(context);
     state.context = context;
 
@@ -166,10 +156,6 @@ void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, co
 
 void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID) {
     runEntry("callStyle", text, lineOffsetArg, startColumn, callID, RunKind::Style);
-}
-
-void Zeph::callDebug(const char* text, const char* callID) {
-    runEntry("callDebug", text, -1, 0, callID, RunKind::Debug);
 }
 
 void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID,

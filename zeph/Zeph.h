@@ -71,7 +71,6 @@ public:
     // Entry points. Each is refused with warning 3 while this engine already runs.
     void Call(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
     void callStyle(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
-    void callDebug(const char* text, const char* callID);
     // The result's characters belong to a string of this engine, valid until the next
     // collection; answers their count (0 and no text for undefined, no value or an error).
     int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset, int32_t startColumn,
@@ -258,7 +257,7 @@ public:
     uint32_t timeoutSeconds = 15;  // this engine's run-time limit
 
 private:
-    enum class RunKind { Call, Style, Debug, URL };
+    enum class RunKind { Call, Style, URL };
     // A run of an entry point, from beginRun to endRun. It ends when it goes out of scope, also
     // when the cooperative thread it runs on is deleted while suspended inside it: the collector,
     // which waits for every run to end, is not kept off by a run that can never end.
@@ -283,7 +282,7 @@ private:
     bool beginRun(const char* name, const char* text, const char* callID, RunState& state);
     void endRun(RunState& state);
     ZephTypeCompletion* runText(const char* text, int32_t startColumn, RunKind kind, RunState& state);
-    // Call, callStyle and callDebug: a run of text that reports its uncaught exception.
+    // Call and callStyle: a run of text that reports its uncaught exception.
     void runEntry(const char* name, const char* text, int32_t lineOffset, int32_t startColumn, const char* callID,
                   RunKind kind);
 };

@@ -113,19 +113,6 @@ bool ZephControl::enableConsoleOutput(bool on) {
     return BroadcastMessage(kZephMsgConsoleSwitch, &block);
 }
 
-int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units) {
-    *units = nullptr;
-    if (!text || !*text) return 0;
-    ZephConvertTextMessage block{-1, text, 0, nullptr};
-    BroadcastMessage(kZephMsgConvertText, &block);
-    if (!block.units || block.length < 1) {
-        ZephMemory::freeUnicode(block.units);
-        return 0;
-    }
-    *units = block.units;
-    return block.length;
-}
-
 int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t** units) {
     *units = nullptr;
     ZephResourceStringMessage block{-1, listID, index, 0, nullptr};

@@ -46,8 +46,7 @@ public:
     // natives. The flag asked for a Java security manager; the bridge's class allow-list
     // stands in for one.
     static void JavaVMStart(struct JNIEnv_* environment, bool install);
-    // Both answer the count of characters written to *text (allocUnicode; the caller owns it).
-    static int32_t systemScriptToUnicode(const char* text, char16_t** units);
+    // Answers the count of characters written to *text (allocUnicode; the caller owns it).
     static int32_t getResourceString(uint16_t listID, uint16_t index, char16_t** units);
 
     // The collector.

@@ -287,7 +287,7 @@ bool ZephErrors::callOnError(Zeph* engine, ZephValue value) {
 
 void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError) {
     Zeph* active = ZephControl::activeDocument;
-    if (active && active->exception) checkException(completion);
+    if (isException()) checkException(completion);
     if (completion && completion->getKind() == cpThrow && active) {
         ZephValue value = completion->getValue();
         if (!(useOnError && callOnError(active, value))) {

@@ -27,7 +27,6 @@ enum ZephMessageID : int32_t {
     kZephMsgConsoleSwitch = 80102,        // ZephConsoleSwitchMessage
     kZephMsgJavaWindow = 80103,           // ZephJavaWindowMessage
     kZephMsgResourceString = 80130,       // ZephResourceStringMessage
-    kZephMsgConvertText = 80131,          // ZephConvertTextMessage
     kZephMsgCrossDocumentAccess = 80446,  // ZephAccessMessage
     kZephMsgMarkWrappers = 80600,         // ZephDocumentMessage
     kZephMsgEngineDeleted = 80602,        // ZephDocumentMessage
@@ -109,12 +108,4 @@ struct ZephResourceStringMessage {
     uint16_t index;  // 1-based
     int32_t length;  // out, preset 0
     char16_t* text;  // out, preset null; from ZephMemory::allocUnicode
-};
-
-// 80131: an 8-bit text of the system encoding converted to UTF-16.
-struct ZephConvertTextMessage {
-    int32_t documentID;
-    const char* text;  // in, NUL-terminated
-    int32_t length;    // out, preset 0
-    char16_t* units;   // out, preset null; from ZephMemory::allocUnicode
 };
