@@ -1,6 +1,7 @@
 #include "browser/page/BrowserArea.h"
 
 #include "browser/diagnostics/JSDebuggerWindow.h"
+#include "browser/dialogs/Dialog.h"
 #include "browser/page/FramesetViews.h"
 #include "browser/window/WindowTools.h"
 #include "browser/page/PageViewTools.h"
@@ -22,6 +23,7 @@
 #include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "foundation/StringTools.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
@@ -34,6 +36,7 @@
 #include "scripting/diagnostics/JSDebuggerError.h"
 #include "foundation/OnlineTools.h"
 #include "userdata/history/GlobalHistory.h"
+#include "zeph/Zeph.h"
 
 namespace {
 
@@ -860,7 +863,16 @@ void BrowserArea::ScriptHistoryStep(SInt16 step) {
 }
 
 void BrowserArea::ScriptCloseWindow() {
-    if ((mOpener == nullptr && mOpenerDocument == 0) || mClosing != 0) return;
+    if (mClosing != 0) return;
+    // A window a script opened, or one still on its first page, closes at once; any other the
+    // page may close only when the user agrees.
+    Zeph* engine = mDocument ? mDocument->GetEngine() : nullptr;
+    if (engine != nullptr && !engine->mayCloseItself()) {
+        Str255 name;
+        const LWindow* window = GetWindow();
+        PStrCopy(name, window ? window->GetDescriptor().c_str() : "");
+        if (Dialog::ScriptCloseWindow(name, this) == msg_Cancel || mClosing != 0) return;
+    }
     // Closed on the next pass, outside the page's running script.
     mClosing = 1;
     StartIdling();

@@ -39,6 +39,49 @@ TEST_F(AppWiringPagesTest, AnImageOpenedByItselfIsShownInTheTab) {
     EXPECT_GT(red, 0) << "the picture is not drawn in the tab";
 }
 
+// window.close of a page the user opened: on its first page the window goes at once; further
+// on the user is asked (dialog 203), and Cancel keeps the window.
+TEST_F(AppWiringPagesTest, APageClosesItsWindowOnItsFirstPageOrWhenTheUserAgrees) {
+    PageServer server([](const std::string& request) {
+        const std::string path = request.size() > 4 ? request.substr(4, request.find(' ', 4) - 4) : "/";
+        std::string script = "setTimeout('window.close()', 500)";
+        if (path == "/first") script = "var first = 1";
+        if (path == "/second") script = "setInterval('window.close()', 300)";
+        return PageServer::Answer(200, "<html><head><title>" + path.substr(1) + "</title></head><body>page<script>" +
+                                           script + "</script></body></html>");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    auto gone = [](bool& seen, const char* title) {
+        if (Loaded(FrontPage(), title)) seen = true;
+        return seen && BrowserWindow::GetTopBrowser() == nullptr;
+    };
+
+    bool seenOnly = false;
+    const std::vector<PaneIDT> none = RunProgram(
+        base + "/only", [](LWindow&) {}, [&] { return gone(seenOnly, "only"); });
+    EXPECT_TRUE(seenOnly);
+    EXPECT_TRUE(none.empty()) << "a window on its first page closed without asking";
+
+    bool seenSecond = false, openedSecond = false;
+    int answers = 0;
+    const std::vector<PaneIDT> asked = RunProgram(
+        base + "/first",
+        [&](LWindow& w) {
+            // Cancel first: the window stays, so the page asks again; then OK.
+            ClickPane(w, ++answers == 1 ? 20 : 1);
+        },
+        [&] {
+            if (!openedSecond && Loaded(FrontPage(), "first")) {
+                openedSecond = true;  // the user goes on to a second page
+                BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/second").c_str()));
+            }
+            const bool closed = gone(seenSecond, "second");
+            return answers == 2 && closed;
+        });
+    EXPECT_EQ(asked, (std::vector<PaneIDT>{203, 203}));
+    EXPECT_TRUE(seenSecond);
+}
+
 // The first text input of a page, or null.
 NodeFormElement* FirstTextInput(Node* inNode) {
     for (Node* node = inNode; node != nullptr; node = node->GetNextSibling()) {
