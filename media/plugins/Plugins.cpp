@@ -357,8 +357,6 @@ const char* Plugins::GetMIMEType(SInt32 inID) {
     return inID >= 0 && inID < kBuiltInCount ? kBuiltInTypes[inID].type : nullptr;
 }
 
-SInt32 Plugins::GetPluginIDForMIME(SInt32 inID) { return inID > 0xFFFF ? inID >> 16 : -1; }
-
 SInt32 Plugins::CountPlugins() {
     return SInt32(std::count_if(sPluginList.begin(), sPluginList.end(),
                                 [](const auto& plugin) { return plugin->CountEnabled() > 0; }));

@@ -66,7 +66,6 @@ public:
     static const char* GetMIMEDescription(SInt32 inID);
     static const char* GetMIMEExtensions(SInt32 inID);
     static const char* GetMIMEType(SInt32 inID);
-    static SInt32 GetPluginIDForMIME(SInt32 inID);
     static SInt32 CountPlugins();
     static SInt32 GetPluginID(SInt32 inPosition);
     static SInt32 GetPluginID(const char* inName);

@@ -116,8 +116,6 @@ TEST_F(PluginRegistry, ScriptListsNumberBuiltInAndPluginTypes) {
     EXPECT_EQ(Plugins::GetMIMEDescription(0), nullptr);
     EXPECT_STREQ(Plugins::GetMIMEExtensions(0), "htm,html,shtml");
     EXPECT_EQ(Plugins::GetMIMEType(0x10002), nullptr);
-    EXPECT_EQ(Plugins::GetPluginIDForMIME(6), -1);
-    EXPECT_EQ(Plugins::GetPluginIDForMIME(0x10001), 1);
     EXPECT_EQ(Plugins::GetPluginID("movies"), 1);
     EXPECT_EQ(Plugins::CountPluginMIMETypes(1), 1);
     EXPECT_EQ(Plugins::GetPluginMIMEType(1, 0), 0x10001);
