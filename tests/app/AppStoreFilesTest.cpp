@@ -287,6 +287,11 @@ TEST_F(AppStoreFilesTest, ASaveThatFailsAtQuitAsksAndCanBeTriedAgain) {
 // user is told in an alert that the password did not reach the keychain.
 TEST_F(AppStoreFilesTest, AKeychainThatTakesNoPasswordIsToldInAnAlert) {
     const std::string keychain = Keychain::GetFilePath();
+    // The credentials list is the process's: a password left in it would be saved, and read
+    // back on top of itself, by every later test that loads its settings again.
+    struct Forget {
+        ~Forget() { Preferences::sInternetAuth.RemoveAll(); }
+    } forget;
     const auto shown = RunChangingEveryStore([](PaneIDT) { return kKeyReturn; },
                                              [&] {
                                                  std::filesystem::remove_all(keychain);
