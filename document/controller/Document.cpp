@@ -516,6 +516,7 @@ void Document::DropPendingResults() {
     mPendingFinishDownload = -1;
     mPendingLinkHeaders.clear();
     mPendingDefaultStyle.reset();
+    mPendingRefresh.reset();
     mFlags &= ~(kDataArrived | kRequestCancelled);
 }
 

@@ -845,6 +845,7 @@ private:
     long mPendingFinishDownload = -1;
     std::vector<std::string> mPendingLinkHeaders;     // Link headers of the page about to start
     std::optional<std::string> mPendingDefaultStyle;  // its Default-Style header
+    std::optional<std::string> mPendingRefresh;       // its Refresh header
 
     // The page
     std::unique_ptr<ElementList> mElementList;

@@ -133,7 +133,17 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             BroadcastText(msg_DocumentStatusText, status.c_str());
             return true;
         }
-        case msg_DownloadRefresh: SetHTTPRefresh(static_cast<const char*>(data)); return true;
+        case msg_DownloadRefresh:
+            // The header is read against the page that sent it: one about to start waits for its
+            // URL to become the document's (read against the page shown until now, a relative URL
+            // would carry the new site's token to the old site).
+            if (data == nullptr) return true;
+            if (mPendingURL != nullptr) {
+                mPendingRefresh = static_cast<const char*>(data);
+            } else {
+                SetHTTPRefresh(static_cast<const char*>(data));
+            }
+            return true;
         case msg_DownloadOffline: {
             // Only the page itself asks: a frame's refusal would ask again for each frame.
             if (!IsTopLevel() || data == nullptr) return true;
@@ -432,9 +442,11 @@ void Document::SpendTime(const EventRecord& event) {
         const UInt32 arrived = mFlags & (kDataArrived | kRequestCancelled);
         std::vector<std::string> links = std::move(mPendingLinkHeaders);
         auto defaultStyle = std::move(mPendingDefaultStyle);
+        auto refresh = std::move(mPendingRefresh);
         StartFile(url.get());
         for (const std::string& value : links) SetLinkHeader(value.c_str(), nullptr);
         if (defaultStyle) ApplyDefaultStyleHeader(defaultStyle->c_str());
+        if (refresh) SetHTTPRefresh(refresh->c_str());
         // What arrived while the old page went follows what came before; an end that came
         // meanwhile stays (dropping it left the page loading for good).
         if (!mPendingContentType) mPendingContentType = std::move(type);

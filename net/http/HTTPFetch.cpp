@@ -121,8 +121,10 @@ private:
                 if (!handOver) mDownload.BroadcastMessage(msg_DownloadFileName, const_cast<char*>(fileName.c_str()));
             }
         }
-        if (const auto refresh = reply.GetArbitraryField("Refresh"); refresh && !handOver)
-            mDownload.BroadcastMessage(msg_DownloadRefresh, const_cast<char*>(refresh->c_str()));
+        // Told with the body's start, once the URL it belongs to is known: a redirect's own
+        // Refresh is none of the target's.
+        const auto refresh = reply.GetArbitraryField("Refresh");
+        mDownload.SetRefreshHeader(refresh && !handOver ? refresh->c_str() : nullptr);
         if (mEntry != nullptr && code != 304) KeepFields(reply, modified);
         StoreCookies(reply);
         if (code == 304 || handOver) return;

@@ -279,6 +279,7 @@ void Download::BeginSendData(char* inSample) {
     BroadcastMessage(msg_DownloadBeginData, &mURL);
     if (mLastModified != 0) BroadcastMessage(msg_DownloadLastModified, &mLastModified);
     if (!mLinkHeader.empty()) BroadcastMessage(msg_DownloadLink, const_cast<char*>(mLinkHeader.c_str()));
+    if (!mRefreshHeader.empty()) BroadcastMessage(msg_DownloadRefresh, const_cast<char*>(mRefreshHeader.c_str()));
     BroadcastMessage(msg_DownloadMIMEType, const_cast<char*>(GetContentType()));
     if (!mAttachmentName.empty()) BroadcastMessage(msg_DownloadFileName, const_cast<char*>(mAttachmentName.c_str()));
     if (const char* type = GetContentType()) {

@@ -98,6 +98,9 @@ public:
     void SetAttachmentName(const char* inName) { mAttachmentName = inName != nullptr ? inName : ""; }
     void SetETag(const char* inTag) { mETag = inTag != nullptr ? inTag : ""; }
     void SetLinkHeader(const char* inLink) { mLinkHeader = inLink != nullptr ? inLink : ""; }
+    // The reply's Refresh header, told to the listeners after the final URL (msg_DownloadBeginData)
+    // so that it is read against the page that sent it.
+    void SetRefreshHeader(const char* inRefresh) { mRefreshHeader = inRefresh != nullptr ? inRefresh : ""; }
     const std::string& GetAuthUser() const { return mAuthUser; }
     const std::string& GetAuthPassword() const { return mAuthPassword; }
     bool GetAuthSave() const { return mAuthSave; }
@@ -164,6 +167,7 @@ private:
     std::string mETag;
     std::string mAttachmentName;
     std::string mLinkHeader;
+    std::string mRefreshHeader;
     std::string mAskerURL;
     std::string mAuthUser;
     std::string mAuthPassword;

@@ -140,6 +140,29 @@ TEST_F(DocumentTest, RefreshValuesAndHeadersScheduleTheRightTimer) {
     }
 }
 
+// A script of one site sends the page to another, whose Refresh header names a relative URL with
+// a token: it is read against the new page, never the one shown until then (the token would go
+// to the first site).
+TEST_F(DocumentTest, ARefreshHeaderIsReadAgainstThePageThatSentIt) {
+    Document page(&mView, nullptr);
+    CURL shown("http://hostile.test/evil.html");
+    page.ListenToMessage(msg_DownloadBeginData, &shown);
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    Tick(page);
+    ASSERT_STREQ(page.GetURL(), "http://hostile.test/evil.html");
+
+    page.ListenToMessage(msg_DownloadQueued, nullptr);
+    CURL next("http://victim.test/secret");
+    page.ListenToMessage(msg_DownloadBeginData, &next);
+    page.ListenToMessage(msg_DownloadRefresh, const_cast<char*>("5; url=/next?token=T"));
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    Tick(page);
+    ASSERT_STREQ(page.GetURL(), "http://victim.test/secret");
+    ASSERT_NE(page.GetRefreshTimer(), nullptr);
+    EXPECT_STREQ(page.GetRefreshTimer()->GetURLText(), "http://victim.test/next?token=T");
+    page.Stop(false);
+}
+
 TEST_F(DocumentTest, LayoutsRunByTheirDueTimeUnderAVirtualClock) {
     VirtualClock clock(10000);
     StPlatformClock installed(clock);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -110,6 +111,24 @@ TEST_F(HTTPFetchTest, RedirectIsFollowedAsAFreshGet) {
     EXPECT_TRUE(second.starts_with("GET /new HTTP/1.1\r\n")) << second;
     EXPECT_NE(second.find("Pragma: no-cache\r\nCache-Control: no-cache\r\n"), std::string::npos) << second;
     EXPECT_EQ(listener.messages.back(), "75001 200");
+}
+
+// A Refresh header is told after the URL of the page that sent it (75005), so the page reads it
+// against that URL; a redirect's own Refresh is not told at all.
+TEST_F(HTTPFetchTest, ARefreshHeaderFollowsTheURLOfThePageThatSentIt) {
+    ScriptedServer target({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nRefresh: 5; url=/next?token=T\r\n\r\nhere"},
+                          true);
+    ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + Base(target) +
+                           "/secret\r\nRefresh: 0; url=/from-redirect\r\nContent-Length: 0\r\n\r\n"},
+                          false);
+    RecordingListener listener;
+    Fetch(Base(origin) + "/old", listener);
+    EXPECT_EQ(listener.body, "here");
+    const auto at = [&](const char* message) {
+        return std::find(listener.messages.begin(), listener.messages.end(), message) - listener.messages.begin();
+    };
+    ASSERT_EQ(std::count(listener.messages.begin(), listener.messages.end(), "75020"), 1) << listener.Trace();
+    EXPECT_GT(at("75020"), at("75005")) << listener.Trace();
 }
 
 TEST_F(HTTPFetchTest, RedirectToALocalFileIsRefused) {
