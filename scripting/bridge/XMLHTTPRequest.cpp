@@ -389,14 +389,32 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
         Set(kAnnouncePending, true);
         StartIdling();
     }
+    // After a refused redirect the request ends as a network error and nothing of any reply
+    // reaches the page: not the redirect's status, nor the target's headers, length, dates,
+    // type or body. Only the steps to the end and the download's own questions are answered.
+    if (Has(kRefusedRedirect)) {
+        switch (message) {
+            case msg_DownloadBeginData:
+            case msg_DownloadEndData:
+            case msg_DownloadAskerURL:
+            case msg_DownloadSessionID:
+            case msg_DownloadAskingDocument: break;
+            default: return;
+        }
+    }
     switch (message) {
         case msg_DownloadStart: Set(kNetworkError | kBeginPending | kEndPending | kEventPending, false); break;
         case msg_DownloadURLChanged:
-            // A redirect the page may not follow: its reply is none of the page's business.
+            // A redirect to where the page may not reach: what was kept of the reply so far (the
+            // redirect's own status) goes too.
             if (data != nullptr) {
                 const char* text = static_cast<CURL*>(data)->GetURL();
                 if (text == nullptr || !MayReach(text)) {
                     Set(kRefusedRedirect | kNetworkError, true);
+                    Set(kXML | kRawHeaders, false);
+                    mStatus = 0;
+                    mStatusText.clear();
+                    mCharset.clear();
                     mBody.clear();
                     mHeaders.clear();
                 }
@@ -404,7 +422,7 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
             break;
         case msg_DownloadData: {
             const auto* block = static_cast<const DownloadBuffer*>(data);
-            if (block == nullptr || block->data == nullptr || block->length <= 0 || Has(kRefusedRedirect)) break;
+            if (block == nullptr || block->data == nullptr || block->length <= 0) break;
             if (mCharset.empty()) mCharset = SniffCharset(block->data, block->length);
             if (block->offset >= 0 && size_t(block->offset) <= mBody.size()) mBody.resize(size_t(block->offset));
             mBody.append(block->data, size_t(block->length));
@@ -426,17 +444,16 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
             }
             break;
         case msg_DownloadMIMEType:
-            if (Has(kRefusedRedirect)) break;
             if (!Has(kTypeOverridden)) mMIMEType = data != nullptr ? static_cast<const char*>(data) : "";
             Set(kXML, !mMIMEType.empty() && MIMEType::IsXML(mMIMEType.c_str()));
             if (!Has(kRawHeaders) && data != nullptr)
                 mHeaders += std::string("Content-Type: ") + static_cast<const char*>(data) + "\r\n";
             break;
         case msg_DownloadCharset:
-            if (data != nullptr && !Has(kRefusedRedirect)) mCharset = static_cast<const char*>(data);
+            if (data != nullptr) mCharset = static_cast<const char*>(data);
             break;
         case msg_DownloadHeaders:
-            if (data != nullptr && !Has(kRefusedRedirect)) {
+            if (data != nullptr) {
                 mHeaders = static_cast<const char*>(data);
                 Set(kRawHeaders, true);
             }
@@ -459,10 +476,10 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
                 mHeaders += std::string("ETag: ") + static_cast<const char*>(data) + "\r\n";
             break;
         case msg_DownloadStatusCode:
-            if (data != nullptr && !Has(kRefusedRedirect)) mStatus = UInt16(*static_cast<long*>(data));
+            if (data != nullptr) mStatus = UInt16(*static_cast<long*>(data));
             break;
         case msg_DownloadReason:
-            if (data != nullptr && !Has(kRefusedRedirect)) mStatusText = static_cast<const char*>(data);
+            if (data != nullptr) mStatusText = static_cast<const char*>(data);
             break;
         case msg_DownloadAskerURL:
             if (data != nullptr) *static_cast<const char**>(data) = mAskerURL.empty() ? nullptr : mAskerURL.c_str();

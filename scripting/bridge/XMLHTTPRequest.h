@@ -12,7 +12,9 @@
 // inside the download manager's waiting mode and calls no handler.
 //
 // A request goes only where the page may reach: the same origin (scheme, host and port) as
-// the page while the same-origin setting is on, for the first URL and for every redirect.
+// the page while the same-origin setting is on. open refuses another origin's URL; a redirect
+// to one ends the request as a network error (status 0, no headers, no text, onerror), and
+// nothing of the redirect's or the target's reply reaches the page.
 //
 // The document keeps its requests in its script state; a request is live for scripts only
 // while it is listed there. Dispose takes a request off the script's hands: it ignores every
@@ -93,7 +95,7 @@ private:
         kEndPending = 512,
         kEventPending = 1024,
         kAnnouncePending = 2048,  // the state-2 onreadystatechange waits for the idle pass
-        kRefusedRedirect = 4096,  // a redirect left the page's origin: the reply is not the page's
+        kRefusedRedirect = 4096,  // a redirect left the page's origin: every later reply message is ignored
     };
     static constexpr UInt16 kPendingFlags = kBeginPending | kEndPending | kEventPending | kAnnouncePending;
 

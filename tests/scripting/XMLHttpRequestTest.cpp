@@ -220,6 +220,37 @@ TEST_F(XMLHttpRequestTest, RequestsGoOnlyWhereThePagesOriginAllows) {
               "threw RuntimeError 0|threw RuntimeError 0|GET /echo?same|from data|200 GET /echo?moved");
 }
 
+// A redirect to another origin ("localhost" is not the page's 127.0.0.1) ends the request as a
+// network error: neither the redirect's status nor anything of the target's reply (its cookie,
+// ETag, Refresh token, date, length, text) is left for the page, whichever way it asks.
+TEST_F(XMLHttpRequestTest, ARedirectToAnotherOriginEndsAsANetworkErrorShowingNothing) {
+    const std::string target = "http://localhost:" + std::to_string(mServer.Port()) + "/secret";
+    for (const bool async : {true, false}) {
+        SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+        HeadlessPage page(400, 300);
+        const std::string log = Run(page,
+                                    std::string(kTrace) +
+                                        "var x = trace(new XMLHttpRequest());\n"
+                                        "x.open('GET', base + '/redirect?to=' + encodeURIComponent('" +
+                                        target + "'), " + (async ? "true" : "false") +
+                                        ");\n"
+                                        "x.send(null);\n",
+                                    async ? "/error|load/.test(log[log.length - 1])" : "");
+        if (async) {
+            EXPECT_EQ(log.substr(log.rfind('|') + 1), "error 4") << log;
+            EXPECT_EQ(log.find("load"), std::string::npos) << log;
+        }
+        EXPECT_EQ(Eval(page, "x.readyState"), "4");
+        const std::string seen = Eval(page,
+                                      "x.status + '|' + x.statusText + '|' + x.getAllResponseHeaders() + '|' + "
+                                      "x.getResponseHeader('ETag') + '|' + x.getResponseHeader('Refresh') + '|' + "
+                                      "x.responseText + '|' + x.responseXML");
+        EXPECT_EQ(seen, "0||||||null");
+        for (const char* secret : {"SECRET", "etag", "302", "Last-Modified", "Content-Length"})
+            EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in " << seen;
+    }
+}
+
 TEST_F(XMLHttpRequestTest, BadCallsThrowTheirCodes) {
     HeadlessPage page(400, 300);
     Run(page,

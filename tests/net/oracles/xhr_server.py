@@ -7,7 +7,8 @@ its port, then serves until terminated:
   /declared        an XML declaration naming ISO-8859-1 and no charset in the header
   /data.xml        a small XML document as text/xml
   /broken.xml      text/xml that does not parse
-  /redirect        302 to /echo?moved
+  /redirect        302 to /echo?moved (to /redirect?to=URL: to URL)
+  /secret          "SECRET-TEXT" with a cookie, an ETag, a Refresh and a Last-Modified header
   /missing         404 with the reason "Not Here"
   /slow            waits 30 seconds before answering
   /files/NAME      the file NAME of the folder given as the first argument
@@ -20,6 +21,7 @@ import http.server
 import os
 import sys
 import time
+import urllib.parse
 
 FOLDER = sys.argv[1] if len(sys.argv) > 1 else "."
 
@@ -61,7 +63,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/broken.xml":
             self.reply(200, b"<list><item></list", "text/xml")
         elif path == "/redirect":
-            self.reply(302, b"", "text/plain", extra=[("Location", "/echo?moved")])
+            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+            self.reply(302, b"", "text/plain", extra=[("Location", query.get("to", ["/echo?moved"])[0])])
+        elif path == "/secret":
+            self.reply(200, b"SECRET-TEXT", "text/html",
+                       extra=[("Set-Cookie", "secret=SECRET-COOKIE; Path=/"), ("ETag", '"etag-secret"'),
+                              ("Refresh", "5; url=/next?token=SECRET-TOKEN"),
+                              ("Last-Modified", "Wed, 01 Jan 2020 00:00:00 GMT")])
         elif path == "/missing":
             self.reply(404, b"no", "text/plain", reason="Not Here")
         elif path == "/slow":
