@@ -178,7 +178,8 @@ void Document::AddStdLink(int16_t relation, const char* url, const UniChar* name
 
 void Document::SetCookie(const char* cookie) {
     if (cookie == nullptr || *cookie == 0 || GetURL() == nullptr) return;
-    Cookie::Add(&mURL, cookie, &mCookie);
+    // The page's own cookies (document.cookie, a meta element): the store keeps HttpOnly ones from them.
+    Cookie::Add(&mURL, cookie, &mCookie, Cookie::Source::kPage);
 }
 
 void Document::SetLinkHeader(const UniChar* content, Node* element) {

@@ -260,7 +260,7 @@ LBroadcaster& Cookie::Notify() {
 
 // ---- Receiving ----
 
-void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) {
+void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings, Source source) {
     if (!url || !setCookie) return;
     // The name-value pair comes first: without "=" or with an empty name the whole value is
     // ignored. Attributes follow, each "name=value" or a bare name, trimmed of blanks; an
@@ -346,6 +346,14 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
         path = slash == 0 ? "/" : urlPath.substr(0, slash);
     }
 
+    if (source == Source::kPage) {
+        // An HttpOnly cookie is the server's alone: a page can neither make one nor, by writing
+        // the same name, domain and path, overwrite or expire the server's.
+        if (httpOnly) return;
+        if (const CookieEntry* old = Find(name.c_str(), domain.c_str(), path.c_str(), nullptr);
+            old != nullptr && (old->flags & CookieEntry::kHttpOnly))
+            return;
+    }
     const bool suspicious = IsSuspicious(fromAttribute ? domain : host, host, fromAttribute);
     Add(name.c_str(), value.c_str(), path.c_str(), domain.c_str(), expiry, secure, suspicious, settings, httpOnly);
 }

@@ -83,8 +83,11 @@ public:
     static std::function<void()> sCloseSiteSettingsHook;
 
     // ---- Receiving and sending ----
+    // Who gives a cookie: the server's reply, or the page itself (document.cookie, a meta
+    // element's Set-Cookie), which may neither make an HttpOnly cookie nor replace or delete one.
+    enum class Source : UInt8 { kServer, kPage };
     // One Set-Cookie value received for a URL, with the site's settings (null: the global ones).
-    static void Add(CURL* url, const char* setCookie, const PrefsCookie* settings);
+    static void Add(CURL* url, const char* setCookie, const PrefsCookie* settings, Source source = Source::kServer);
     // A cookie date (Expires) read as RFC 6265 reads it; 0 when it is no date.
     static SInt64 ParseCookieDate(std::string_view text);
     // The decision and the new entry; name, path and domain must not be null. value may be

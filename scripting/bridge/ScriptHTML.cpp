@@ -224,19 +224,9 @@ void HTMLAnswerer::DocumentMember(MessageT message) {
         }
         case kZephMsgSetCookie: {
             const std::string cookie = UTF8Of(Text(mBlock.text, mBlock.textLength));
-            // A script may not make an HttpOnly cookie: such a cookie is the server's alone.
-            for (size_t at = cookie.find(';'); at != std::string::npos; at = cookie.find(';', at + 1)) {
-                size_t start = at + 1;
-                while (start < cookie.size() && (cookie[start] == ' ' || cookie[start] == '\t')) ++start;
-                size_t end = start;
-                while (end < cookie.size() && cookie[end] != ';' && cookie[end] != '=') ++end;
-                std::string attribute = cookie.substr(start, end - start);
-                while (!attribute.empty() && (attribute.back() == ' ' || attribute.back() == '\t'))
-                    attribute.pop_back();
-                std::transform(attribute.begin(), attribute.end(), attribute.begin(),
-                               [](unsigned char c) { return char(std::tolower(c)); });
-                if (attribute == "httponly") return;
-            }
+            // Stored as the page's own cookie: the store refuses one marked HttpOnly and any that
+            // would replace or delete an HttpOnly cookie of the server (and reading above leaves
+            // them out), so a script neither reads nor changes what the server kept from it.
             mDocument.SetCookie(cookie.c_str());
             return;
         }

@@ -326,6 +326,35 @@ TEST_F(CookieStore, SecureAndHttpOnlyCookiesStayWhereTheyBelong) {
     EXPECT_EQ(Header("https://www.example.com/", true), "plain=1");
 }
 
+// The page's own cookie text (document.cookie, a meta element) can neither read, replace,
+// expire nor make an HttpOnly cookie; its other cookies are stored as the server's are.
+TEST_F(CookieStore, APageCannotReplaceDeleteOrMakeAnHttpOnlyCookie) {
+    struct Case {
+        const char* page;    // what the page writes
+        const char* header;  // the request's Cookie header afterwards
+    };
+    const Case cases[] = {
+        {"sid=ATTACKER; path=/", "sid=SERVERSECRET"},
+        {"sid=; expires=Thu, 01-Jan-1970 00:00:00 GMT; path=/", "sid=SERVERSECRET"},
+        {"sid=gone; max-age=0", "sid=SERVERSECRET"},
+        {"SID=other; path=/", "sid=SERVERSECRET; SID=other"},  // names are case-sensitive
+        {"own=1; HttpOnly", "sid=SERVERSECRET"},
+        {"own=1", "sid=SERVERSECRET; own=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        Cookie::RemoveAll();
+        Set("http://127.0.0.1/setho", "sid=SERVERSECRET; Path=/; HttpOnly");
+        CURL page("http://127.0.0.1/setho");
+        Cookie::Add(&page, c.page, nullptr, Cookie::Source::kPage);
+        EXPECT_EQ(Header("http://127.0.0.1/"), c.header);
+        EXPECT_EQ(Header("http://127.0.0.1/", true).find("SERVERSECRET"), std::string::npos);
+    }
+    // The server itself still replaces its own.
+    Set("http://127.0.0.1/", "sid=NEW; Path=/; HttpOnly");
+    EXPECT_EQ(Header("http://127.0.0.1/"), "sid=NEW; own=1");
+}
+
 TEST_F(CookieStore, TheSameCookieAgainKeepsItsPlaceAndDate) {
     Set("http://www.example.com/", "a=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     Set("http://www.example.com/", "b=1");
