@@ -58,6 +58,9 @@ public:
                             bool force) override {
         return BrowserWindow::Open(requester, url, target, features, force);
     }
+    bool MayOpenPopupForPage(Document* requester, const char* url) override {
+        return BrowserWindow::MayOpenPopup(requester, url, false);
+    }
 };
 
 BrowserWindowServices sServices;

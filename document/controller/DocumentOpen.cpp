@@ -142,6 +142,8 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     // open): what it runs is not the user's action.
     if (entry != nullptr && IsScriptURL(entry->GetURL()) && GetDocumentScripting().RunsScriptForNobody(*this))
         entry->SetReferer(kNobodysScriptReferrer, -1);
+    // Whatever else it opens is marked too: a new window it asks for is a pop-up.
+    if (entry != nullptr && GetDocumentScripting().RunsScriptForNobody(*this)) entry->mForNobody = true;
 
     // A script of this document is running: the open waits for it, and a newer one replaces it.
     if (mScriptNesting != 0) {
@@ -162,6 +164,14 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     // or a new window or tab.
     const bool fromPage = source == kOpenDocFromPage || source == kOpenDocFormSubmit;
     auto mayRetarget = [&]() { return !(fromPage && IsFileURL(url) && !IsFileURL(mURL)); };
+    // A new window or tab that a script acting for nobody asks for is a pop-up, however it asks
+    // (a form it submits, a link it clicks): refused, it waits in the page's blocked list.
+    auto mayOpenWindow = [&](const UniChar* name) {
+        if (!entry->mForNobody) return true;
+        if (services.MayOpenPopupForPage(this, url.GetURL())) return true;
+        if (!GetOnlineToolsHost().IsKioskMode()) AddBlockedPopup(url.GetURL(), name, "");
+        return false;
+    };
 
     const UniChar* target = url.GetTarget();
     if (target != nullptr && *target != 0) {
@@ -188,7 +198,7 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
             }
         } else if (EqualsExactly(target, u"_blank") || EqualsExactly(target, u"_new")) {
             url.SetTarget(nullptr);
-            if (!mayRetarget()) return;
+            if (!mayRetarget() || !mayOpenWindow(nullptr)) return;
             services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), true, chooseTab, background);
             return;
         } else {
@@ -203,7 +213,7 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
                 }
             } else {
                 // No frame has that name: a new window or tab takes it.
-                if (!mayRetarget()) return;
+                if (!mayRetarget() || !mayOpenWindow(target)) return;
                 services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), newWindow, chooseTab,
                                            background);
                 return;
@@ -212,7 +222,7 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     }
 
     if (newWindow) {
-        if (!mayRetarget()) return;
+        if (!mayRetarget() || !mayOpenWindow(nullptr)) return;
         services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), true, chooseTab, background);
         return;
     }

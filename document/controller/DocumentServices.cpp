@@ -72,6 +72,10 @@ bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool
 
 Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*, const char*, bool) { return nullptr; }
 
+bool DocumentServices::MayOpenPopupForPage(Document* requester, const char*) {
+    return requester == nullptr || requester->GetScriptPrefs().mOpenPopups != 0;
+}
+
 bool DocumentServices::AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
                                             bool liveStream, void* download) {
     return GlobalDownloadManager::Add(url, referrer, static_cast<LListener*>(nullptr), SInt8(liveStream ? 1 : 0), 1,

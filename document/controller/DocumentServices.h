@@ -167,6 +167,10 @@ public:
     // the script engine of the page that receives the URL; null when nothing was opened.
     virtual Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
                                     bool force);
+    // The pop-up rule for a new window or tab a page's script asks for without the user's action
+    // (a form it submits, a link it clicks, to _blank or an unknown name): the requester's and
+    // the URL's site settings must both allow pop-ups.
+    virtual bool MayOpenPopupForPage(Document* requester, const char* url);
 
     // Hands a response over to the download manager (the running download when given);
     // false when nothing took it. By default the program's download manager takes it.

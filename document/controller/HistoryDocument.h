@@ -49,6 +49,10 @@ public:
     // Set by construction: the entry comes from a page history. A cleared mark makes the page
     // view open the entry as a new address.
     UInt8 mRestorable = 1;
+    // A script acting for nobody (a timer, onload, a script as the page is parsed) asked for
+    // this open; kept while the open waits for the running script, never in a history. A new
+    // window it asks for obeys the pop-up rule.
+    bool mForNobody = false;
 
     // Both take ownership; null does nothing.
     void AddChild(std::unique_ptr<HistoryDocument> child);

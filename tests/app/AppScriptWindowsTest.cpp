@@ -247,6 +247,36 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
     EXPECT_TRUE(closed) << "window.close of the window the script opened closed it";
 }
 
+// With pop-ups refused, a new window a script asks for without the user is refused however it
+// asks: a form it submits to _blank or to a name no frame has, a submit button it clicks.
+TEST_F(AppScriptWindows, FormsAScriptSubmitsToNewWindowsAreBlockedPopups) {
+    Preferences::sScript.mOpenPopups = 0;  // windows without a user action are refused
+    Page("target.html", "<title>Target</title><p>opened</p>");
+    const std::string url = Page("forms.html",
+                                 "<title>Forms</title>"
+                                 "<form target=_blank action=target.html><input type=hidden name=via value=blank>"
+                                 "</form>"
+                                 "<form target=nosuchname action=target.html><input type=hidden name=via value=named>"
+                                 "</form>"
+                                 "<form target=_blank action=target.html><input type=hidden name=via value=button>"
+                                 "<input type=submit id=go></form>"
+                                 "<script>setTimeout(function () { document.forms[0].submit(); }, 0);"
+                                 "setTimeout(function () { document.forms[1].submit(); }, 0);"
+                                 "setTimeout(function () { document.getElementById('go').click(); }, 0);"
+                                 "</script>");
+    int blocked = 0;
+    size_t pages = 0;
+    RunProgram(url, [&] {
+        Document* page = LoadedPage("Forms");
+        if (!page) return false;
+        blocked = page->CountBlockedPopup();
+        pages = AllShownPages().size();
+        return (blocked == 3 && !page->HasScriptTimer()) || pages > 1;
+    });
+    EXPECT_EQ(pages, 1u) << "a script's form opened a window";
+    EXPECT_EQ(blocked, 3);
+}
+
 TEST_F(AppScriptWindows, ClickingAButtonLinkOpensItsWindow) {
     Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
     Page("other.html", "<title>Other</title><p>opened</p>");
