@@ -344,16 +344,6 @@ private:
     bool mHeaderSeen = false;
 };
 
-// Script header lines that could change how the request or the connection is understood.
-bool IsReservedHeader(const std::string& inName) {
-    static const char* const kReserved[] = {
-        "Host",          "Range",          "If-Range",       "Connection",      "Keep-Alive",
-        "If-None-Match", "Accept-Charset", "Content-Length", "Accept-Encoding", "If-Modified-Since"};
-    for (const char* name : kReserved)
-        if (stricmp(inName.c_str(), name) == 0) return true;
-    return inName.size() >= 6 && strnicmp(inName.c_str(), "Proxy", 5) == 0;
-}
-
 // The header lines a script added to its request: each merged into a field of the same name
 // (which moves to the end), or set.
 void SetUserHeader(const std::string& inLines, LHTTPMessage& ioMessage) {
@@ -377,7 +367,7 @@ void SetUserHeader(const std::string& inLines, LHTTPMessage& ioMessage) {
         while (at < inLines.size() && !lineEnd(at)) ++at;
         std::string value = inLines.substr(valueStart, at - valueStart);
         while (lineEnd(at)) ++at;
-        if (name.empty() || IsReservedHeader(name)) continue;
+        if (name.empty() || IsForbiddenRequestHeader(name)) continue;
         if (stricmp(name.c_str(), "Content-Type") == 0) {
             ioMessage.SetContentType(value.c_str());
             continue;
@@ -993,4 +983,21 @@ void CheckHTTP(Download& ioDownload) {
     }
     ioDownload.SetStatusCode(status);
     services.SetBookmarkCheckResults(checked.c_str(), modified, SInt16(status));
+}
+
+bool IsForbiddenRequestHeader(std::string_view inName) {
+    // The usual forbidden names, and the fields the cache and range logic sets itself.
+    static constexpr std::string_view kForbidden[] = {
+        "Accept-Charset", "Accept-Encoding", "Access-Control-Request-Headers", "Access-Control-Request-Method",
+        "Connection", "Content-Length", "Cookie", "Cookie2", "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin",
+        "Referer", "Set-Cookie", "TE", "Trailer", "Transfer-Encoding", "Upgrade", "Via", "Range", "If-Range",
+        "If-None-Match", "If-Modified-Since"};
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && strnicmp(a.data(), b.data(), a.size()) == 0;
+    };
+    for (std::string_view name : kForbidden)
+        if (same(inName, name)) return true;
+    // Proxy-Authorization, Proxy-Connection and the like; Sec- names are the browser's own.
+    return (inName.size() >= 6 && same(inName.substr(0, 5), "Proxy")) ||
+           (inName.size() >= 4 && same(inName.substr(0, 4), "Sec-"));
 }

@@ -9,6 +9,7 @@
 #include "foundation/UnicodeText.h"
 #include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/http/HTTPFetch.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
@@ -43,17 +44,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-// Header names a script may not set: they would change how the request or the connection is
-// understood.
+// Header lines a script may not set: a name or value that would end the line early, or a
+// name the request's sender keeps to itself (the same list the HTTP request applies to every
+// page's or plug-in's header lines).
 bool IsRefusedHeader(const std::string& name, const std::string& value) {
-    if (name.empty() || name.find_first_of("\r\n :") != std::string::npos) return true;
-    if (value.find_first_of("\r\n") != std::string::npos) return true;
-    static const char* const kReserved[] = {"Host",       "Range",         "If-Range",       "Connection",
-                                            "Keep-Alive", "If-None-Match", "Accept-Charset", "Accept-Encoding"};
-    for (const char* reserved : kReserved) {
-        if (EqualsIgnoringCase(name, reserved)) return true;
-    }
-    return name.size() >= 6 && EqualsIgnoringCase(std::string_view(name).substr(0, 5), "Proxy");
+    if (name.empty()) return true;
+    for (const unsigned char c : name)
+        if (c <= ' ' || c >= 0x7F || c == ':') return true;
+    for (const char c : value)
+        if (c == '\r' || c == '\n' || c == '\0') return true;
+    return IsForbiddenRequestHeader(name);
 }
 
 // An HTTP date of platform seconds (since 1904).
@@ -268,6 +268,8 @@ void XMLHTTPRequest::Abort() {
 
 bool XMLHTTPRequest::SetRequestHeader(const std::u16string& name, const std::u16string& value) {
     if (mReadyState != 1) return false;
+    // The conversion ends at a NUL: a name or value holding one would be checked cut short.
+    if (name.find(u'\0') != std::u16string::npos || value.find(u'\0') != std::u16string::npos) return true;
     const std::string name8 = ToUTF8(name), value8 = ToUTF8(value);
     if (IsRefusedHeader(name8, value8)) return true;
     mRequestHeaders.emplace_back(name8, value8);

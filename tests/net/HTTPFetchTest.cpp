@@ -233,6 +233,56 @@ TEST_F(HTTPStoresTest, EveryHeaderFieldIsInItsPlace) {
             Agent() + "\r\n\r\n");
 }
 
+// Header lines of a page or a plug-in (its post buffer's head) never set a field that would
+// split the request on a kept connection or speak for the user or the program: each forbidden
+// name, in any case, is dropped, and the body goes as sent.
+TEST_F(HTTPStoresTest, ForbiddenHeaderNamesFromPagesAndPlugInsAreDropped) {
+    const char* const kForbidden[] = {"Transfer-Encoding",
+                                      "TE",
+                                      "Expect",
+                                      "Upgrade",
+                                      "Cookie",
+                                      "Cookie2",
+                                      "Referer",
+                                      "Origin",
+                                      "Host",
+                                      "Connection",
+                                      "Keep-Alive",
+                                      "Content-Length",
+                                      "Trailer",
+                                      "Via",
+                                      "Date",
+                                      "DNT",
+                                      "Set-Cookie",
+                                      "Accept-Charset",
+                                      "Accept-Encoding",
+                                      "Access-Control-Request-Method",
+                                      "Access-Control-Request-Headers",
+                                      "Proxy-Authorization",
+                                      "Proxy-Connection",
+                                      "Sec-Fetch-Site",
+                                      "Range",
+                                      "If-None-Match"};
+    for (const char* name : kForbidden) {
+        for (const bool lower : {false, true}) {
+            std::string written = name;
+            if (lower) std::transform(written.begin(), written.end(), written.begin(), ::tolower);
+            SCOPED_TRACE(written);
+            ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+            CURL url((Base(server) + "/post").c_str());
+            url.SetPost("body", 4);
+            url.SetRequestHeaders(written + ": INJECTED\r\nX-Allowed: yes\r\n");
+            RecordingListener listener;
+            ASSERT_TRUE(GlobalDownloadManager::Add(url, nullptr, &listener, nullptr, 0, false));
+            ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
+            const std::string request = server.Request();
+            EXPECT_EQ(request.find("INJECTED"), std::string::npos) << request;
+            EXPECT_NE(request.find("X-Allowed: yes\r\n"), std::string::npos) << request;
+            EXPECT_NE(request.find("Content-Length: 4\r\n"), std::string::npos) << request;
+        }
+    }
+}
+
 TEST_F(HTTPStoresTest, ReferrerPolicyAndConnectionSettingAreObeyed) {
     const UInt8 savedPolicy = Preferences::sNetwork.mReferrer;
     const UInt8 savedConnection = Preferences::sHTTPConnection;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -134,6 +135,32 @@ TEST_F(XMLHttpRequestTest, APOSTSendsItsBodyAndTheHeadersTheScriptMaySet) {
         EXPECT_EQ(echo.find(refused), std::string::npos) << refused << " in " << echo;
     // The body went as UTF-8; the echo answers in UTF-8 too.
     EXPECT_EQ(Eval(page, "x.responseText.substring(x.responseText.length - 11) == 'caf\\u00e9 & more'"), "true");
+}
+
+// setRequestHeader drops every name the page may not set (any case): a request split on a kept
+// connection, a forged cookie, referrer, origin or host would follow from them.
+TEST_F(XMLHttpRequestTest, ForbiddenRequestHeaderNamesAreDropped) {
+    const char* const kForbidden[] = {
+        "Transfer-Encoding", "TE",         "Expect",         "Upgrade",         "Cookie",       "Cookie2",
+        "Referer",           "Origin",     "Host",           "Connection",      "Keep-Alive",   "Content-Length",
+        "Trailer",           "Via",        "Date",           "DNT",             "Set-Cookie",   "Accept-Charset",
+        "Accept-Encoding",   "Proxy-Auth", "Sec-Fetch-Mode", "Proxy-Authorization", "If-None-Match", "Range"};
+    std::string script = "var x = new XMLHttpRequest();\nx.open('POST', base + '/echo?headers', false);\n";
+    for (const char* name : kForbidden) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        script += std::string("x.setRequestHeader('") + name + "', 'INJECTED');\n";
+        script += "x.setRequestHeader('" + lower + "', 'INJECTED');\n";
+    }
+    script += "x.setRequestHeader('X-Nul\\u0000Name', 'INJECTED');\nx.setRequestHeader('X-Allowed', 'yes');\n"
+              "x.send('body');\n";
+    HeadlessPage page(400, 300);
+    Run(page, script);
+    const std::string echo = Eval(page, "x.responseText");
+    EXPECT_EQ(echo.substr(0, echo.find('\n')), "POST /echo?headers");
+    EXPECT_EQ(echo.find("INJECTED"), std::string::npos) << echo;
+    EXPECT_NE(echo.find("X-Allowed: yes"), std::string::npos) << echo;
+    EXPECT_TRUE(echo.ends_with("\nbody")) << echo;
 }
 
 TEST_F(XMLHttpRequestTest, TheTextIsDecodedInTheRepliesCharset) {
