@@ -30,6 +30,10 @@ namespace {
 constexpr UInt32 kSiteTag = FOUR_CHAR_CODE("Site");
 constexpr UInt32 kFormTag = FOUR_CHAR_CODE("Form");
 constexpr size_t kMaxEntry = 255;
+// The longest URL the site check matches. It matches the whole URL, never a cut one (a URL cut
+// short can hide where it really goes: "http://allowed:<many characters>@evil/"); a longer one
+// is refused rather than matched in part.
+constexpr size_t kMaxCheckedURL = 8192;
 
 std::unique_ptr<std::ofstream> sLog;
 
@@ -66,9 +70,10 @@ void Kiosk::RemoveAll() {
 
 bool Kiosk::ContainsSite(std::string_view inURL) {
     if (!sKioskMode || inURL.empty()) return true;
-    const std::string url(inURL.substr(0, kMaxEntry));
+    const std::string url(inURL);
     sLastActivity = GetDateTime64();
-    const bool named = EntryMatches(mSite, url);
+    const bool tooLong = url.size() > kMaxCheckedURL;
+    const bool named = !tooLong && EntryMatches(mSite, url);
     bool allowed = Preferences::sKioskSite ? named : true;
     if (IsLocalScheme(url) && !named) allowed = false;
     if (sLog && (allowed || PStringView(Preferences::sKioskLogFormat).find("\\flag") != std::string_view::npos)) {

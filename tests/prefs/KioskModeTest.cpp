@@ -70,6 +70,11 @@ TEST_F(KioskChecks, OnlyTheListedSitesAndNeverLocalFiles) {
         {"file:///etc/passwd", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Kiosk::ContainsSite(c.url), c.allowed) << c.url;
+    // The whole URL is matched: its first 255 characters may name an allowed host in front of
+    // a user name that runs past them. One too long to match at all is refused.
+    EXPECT_FALSE(Kiosk::ContainsSite("http://library.example:" + std::string(250, 'A') + "@evil.example/steal"));
+    EXPECT_TRUE(Kiosk::ContainsSite("http://library.example/" + std::string(1000, 'p')));
+    EXPECT_FALSE(Kiosk::ContainsSite("http://library.example/" + std::string(100000, 'p')));
     // Without the site list every site is allowed, but still no local file.
     Preferences::sKioskSite = 0;
     EXPECT_TRUE(Kiosk::ContainsSite("http://other.example/"));
