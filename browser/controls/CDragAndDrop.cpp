@@ -182,10 +182,30 @@ std::string DragDropTools::GetDragURLTitle(DragReference inDrag, ItemReference i
     }
     if (text.size() >= 2 && text.front() == '<' && text.back() == '>') text = text.substr(1, text.size() - 2);
     if (!inAsURL) return text;
+    // An address is read without the blanks around it, as a URL parser reads it (completed
+    // with them, " javascript:x" became a host name and hid its scheme).
+    const size_t first = text.find_first_not_of(" \t\f\v");
+    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\f\v") - first + 1);
     if (CURL::IsComplete(text.c_str()) || text.size() < 3 || text.size() > 254) return text;
     std::u16string typed = UTF8ToUTF16(text);
     CURL::AutoComplete(typed);
     return UTF16ToUTF8(typed);
+}
+
+bool DragDropTools::IsScriptURL(const std::string& inURL) {
+    // The scheme as a URL parser reads it: leading blanks and controls skipped, tabs and line
+    // breaks inside it dropped, any case.
+    std::string scheme;
+    size_t at = 0;
+    while (at < inURL.size() && static_cast<unsigned char>(inURL[at]) <= ' ') ++at;
+    for (; at < inURL.size() && inURL[at] != ':' && scheme.size() <= 16; ++at) {
+        const char c = inURL[at];
+        if (c == '\t' || c == '\r' || c == '\n') continue;
+        scheme.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    }
+    if (scheme == "javascript" || scheme == "livescript" || scheme == "vbscript") return true;
+    CURL url(inURL.c_str());
+    return url.GetSchemeType() == kURLJavaScript;
 }
 
 std::string DragDropTools::GetDragString(DragReference inDrag, ItemReference inItem, bool inMultiLine, bool inAsURL) {

@@ -62,4 +62,8 @@ public:
                                        bool inMultiLine, bool inAsURL);
     // The same without the title, cut at 255 bytes.
     static std::string GetDragString(DragReference inDrag, ItemReference inItem, bool inMultiLine, bool inAsURL);
+    // Whether a dropped URL is a script (javascript:, however written): dropped on a page or a
+    // tab it would run in the page shown there, which its sender need not be able to script, so
+    // such a drop opens nothing.
+    static bool IsScriptURL(const std::string& inURL);
 };

@@ -1,7 +1,8 @@
 // What is dropped on a page from another pane or program. Text over one of the page's text
 // fields goes into that field where the mouse is (the field's caret follows the drag);
 // elsewhere the URL of each item (a file, a URL, or text read as a typed address) opens, the
-// first in the area itself.
+// first in the area itself. A script URL (javascript:) opens nothing: it would run in the page
+// shown, whoever dragged it.
 
 #include "browser/page/BrowserArea.h"
 
@@ -98,7 +99,7 @@ void BrowserArea::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefe
     if (!mDragAccepted) return;
     std::string title;
     const std::string url = DragDropTools::GetDragURLTitle(inDrag, inItem, title, false, true);
-    if (url.empty()) return;
+    if (url.empty() || DragDropTools::IsScriptURL(url)) return;
     CURL target(url.c_str());
     if (mFirstDropItem) {
         Open(target);

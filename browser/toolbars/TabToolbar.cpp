@@ -344,7 +344,7 @@ void TabButton::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefere
     if (!mArea) return;
     std::string title;
     const std::string url = DragDropTools::GetDragURLTitle(inDrag, inItem, title, false, true);
-    if (!url.empty()) mArea->Open(CURL(url.c_str()));
+    if (!url.empty() && !DragDropTools::IsScriptURL(url)) mArea->Open(CURL(url.c_str()));
 }
 
 // --- The bar ---
@@ -569,7 +569,7 @@ bool TabToolbar::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) {
 void TabToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemReference inItem, Rect&) {
     std::string title;
     const std::string url = DragDropTools::GetDragURLTitle(inDrag, inItem, title, false, true);
-    if (url.empty()) return;
+    if (url.empty() || DragDropTools::IsScriptURL(url)) return;
     auto* window = dynamic_cast<BrowserWindow*>(GetWindow());
     BrowserWindow::Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows == 0, false, window,
                         nullptr);

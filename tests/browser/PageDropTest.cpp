@@ -131,6 +131,36 @@ TEST_F(PageDropTest, TheFirstURLDroppedOpensHereAndTheOthersInNewWindows) {
     EXPECT_TRUE(WaitUntil([&] { return Address() == UrlOf("one.html"); })) << Address();
 }
 
+// A javascript: URL another program drops, however it is written, would run in the page shown:
+// it opens nothing, here or in a new window.
+TEST_F(PageDropTest, AScriptURLDroppedFromAnotherProgramOpensNothing) {
+    const Point inside{100 + 150, 100 + 200};
+    const struct {
+        std::vector<std::string> uris;
+        std::string text;
+    } cases[] = {
+        {{"javascript:alert(document.cookie)"}, ""},
+        {{"JavaScript:alert(1)", "javascript:alert(2)"}, ""},
+        {{}, "javascript:alert(3)"},
+        {{}, "  javascript:alert(4)"},
+        {{}, "JAVASCRIPT:alert(5)"},
+        {{}, "<javascript:alert(6)>"},
+        {{}, "[InternetShortcut]\r\nURL=javascript:alert(7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uris.empty() ? c.text : c.uris[0]);
+        DisplayEvent event;
+        event.uris = c.uris;
+        event.text = c.text;
+        event.kind = DisplayEventKind::DragOver;
+        LDragTask::HandleDisplayDrag(event, inside);
+        event.kind = DisplayEventKind::DragDropped;
+        LDragTask::HandleDisplayDrag(event, inside);
+        EXPECT_EQ(mArea->CountDelayedOpens(), 0u);
+        EXPECT_TRUE(mServices.opened.empty());
+    }
+}
+
 TEST_F(PageDropTest, ADragThatBeganInThePageIsNotOpenedThere) {
     EventRecord down{};
     down.where = Point{100 + 50, 100 + 50};
