@@ -69,6 +69,31 @@ std::string HrefOf(std::string_view inTag) {
     return std::string(inTag.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
 }
 
+// A link's address as the page's URL parser will read it (blanks and controls around it cut,
+// tabs and line breaks inside dropped), kept only when it names no scheme (a relative link) or
+// one of the schemes a result page may lead to. Empty when the link is dropped.
+std::string SafeLinkAddress(std::string_view inHref) {
+    std::string href;
+    for (const char c : inHref)
+        if (c != '\t' && c != '\r' && c != '\n') href += c;
+    size_t start = 0, end = href.size();
+    while (start < end && static_cast<unsigned char>(href[start]) <= ' ') ++start;
+    while (end > start && static_cast<unsigned char>(href[end - 1]) <= ' ') --end;
+    href = href.substr(start, end - start);
+    const size_t colon = href.find(':');
+    const size_t stop = href.find_first_of("/?#");
+    if (colon == std::string::npos || (stop != std::string::npos && stop < colon)) return href;  // relative
+    std::string scheme;
+    for (const char c : href.substr(0, colon)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return "";  // no URL a parser would follow safely
+        scheme += char(std::tolower(u));
+    }
+    for (const char* allowed : {"http", "https", "ftp", "file"})
+        if (scheme == allowed) return href;
+    return "";
+}
+
 }  // namespace
 
 bool FindTargets::GetCtDatabase(const FSSpec& inVolume, FSSpec& outIndex) {
@@ -144,11 +169,9 @@ std::string FindTargets::SafeArchiveEntry(std::string_view inEntry) {
         out += closing ? "</" : "<";
         out += name;
         if (!closing && name == "a") {
-            const std::string href = HrefOf(inEntry.substr(i + 1, close - i - 1));
-            std::string scheme;
-            for (char h : href.substr(0, href.find(':'))) scheme += char(std::tolower(static_cast<unsigned char>(h)));
-            if (!href.empty() && scheme != "javascript" && scheme != "data" && scheme != "vbscript")
-                out += " href=\"" + Find::EscapeHTML(href) + "\"";
+            // Parsed first: a scheme checked as written passes " javascript:" with a blank.
+            const std::string href = SafeLinkAddress(HrefOf(inEntry.substr(i + 1, close - i - 1)));
+            if (!href.empty()) out += " href=\"" + Find::EscapeHTML(href) + "\"";
         }
         out += '>';
         i = close;

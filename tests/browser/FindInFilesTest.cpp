@@ -271,6 +271,30 @@ TEST_F(FindInFilesTest, AnArchiveDiscIndexGivesItsMatchingEntriesWithLinksOnTheD
     EXPECT_TRUE(ResultsShown());
 }
 
+// The result page is a local file: a link in it that runs a script would run as that file. The
+// address is read as the URL parser reads it before its scheme is looked at.
+TEST_F(FindInFilesTest, ArchiveLinksThatRunScriptsAreDroppedHoweverWritten) {
+    const struct {
+        const char* entry;
+        const char* shown;
+    } cases[] = {
+        {"<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
+        {"<a href=\" javascript:alert(1)\">x</a>", "<a>x</a>"},
+        {"<a href=\"\tjava\nscript:alert(1)\">x</a>", "<a>x</a>"},
+        {"<a href=\"JavaScript:alert(1)\">x</a>", "<a>x</a>"},
+        {"<a href=\"\x01vbscript:x\">x</a>", "<a>x</a>"},
+        {"<a href=\"data:text/html;base64,PHNjcmlwdD4=\">x</a>", "<a>x</a>"},
+        {"<a href=\"java script:x\">x</a>", "<a>x</a>"},
+        {"<a href=\"file:///d/a.htm\">x</a>", "<a href=\"file:///d/a.htm\">x</a>"},
+        {"<a href=\" http://example.test/a?b=c:d \">x</a>", "<a href=\"http://example.test/a?b=c:d\">x</a>"},
+        {"<a href=\"a/b.htm#p:2\">x</a>", "<a href=\"a/b.htm#p:2\">x</a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(FindTargets::SafeArchiveEntry(c.entry), c.shown);
+    }
+}
+
 TEST_F(FindInFilesTest, ArchiveEntriesArePartedByTheirMarkers) {
     const std::string text = "head<hr>one <A HREF=\"x.htm\">x</A><p>two<P>abcdef<p>";
     std::vector<std::string> entries;
