@@ -772,7 +772,10 @@ bool DocumentMouse::DoClick(Node* node, const SMouseDownEvent& event) {
     if (target != nullptr && *target != 0) url.SetTarget(target);
     GetDocumentServices().AddToGlobalHistory(Document::StripUserInfo(url).c_str());
     const std::string referrer = mDocument.GetPageURL() ? mDocument.GetPageURL() : "";
-    mDocument.Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, mDocument.GetWebArchive(),
+    // The user's own click: what only the user may open (the mail window of a mailto: link) opens.
+    auto entry = std::make_unique<HistoryDocument>();
+    entry->mUserClick = true;
+    mDocument.Open(url, referrer.empty() ? nullptr : referrer.c_str(), std::move(entry), mDocument.GetWebArchive(),
                    kOpenDocFromPage, newWindow, chooseTab, background);
     return true;
 }

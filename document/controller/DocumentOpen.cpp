@@ -16,6 +16,7 @@
 #include "document/tree/parser/Parser.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/cstringtools.h"
+#include "foundation/settings/Preferences.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/LoadServices.h"
 #include "net/load/NetworkError.h"
@@ -158,6 +159,20 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     if (GetOnlineToolsHost().IsKioskMode() && !services.KioskContainsSite(url)) {
         services.ShowAlert(179);
         return;
+    }
+
+    // A mailto: URL opens the mail window only for the user's own click or typing; one a frame,
+    // a refresh or a script asks for opens nothing. A form's mail is sent only when the user was
+    // asked (the form-mail warning) or sent it himself. Mail goes to no page, so no target.
+    if (url.GetSchemeType() == kURLMailto) {
+        const char* enctype = url.GetFormEnctype();
+        if (enctype != nullptr && *enctype != 0) {
+            if (entry->mForNobody && Preferences::sSecureFormMail == 0) return;
+        } else if (source != kOpenDocNoReferrer && !entry->mUserClick) {
+            return;
+        }
+        url.SetTarget(nullptr);
+        newWindow = false;
     }
 
     // A page may send its own frame to a local file, but never its top window, another frame

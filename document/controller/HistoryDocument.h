@@ -53,6 +53,8 @@ public:
     // this open; kept while the open waits for the running script, never in a history. A new
     // window it asks for obeys the pop-up rule.
     bool mForNobody = false;
+    // The user clicked the link that asked for this open (not kept in a history either).
+    bool mUserClick = false;
 
     // Both take ownership; null does nothing.
     void AddChild(std::unique_ptr<HistoryDocument> child);

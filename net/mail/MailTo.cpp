@@ -106,6 +106,13 @@ void StartMailMessage(LMailMessage& ioMessage, const std::string& inUserAddress)
 }
 
 bool FetchMAILTO(Download& ioDownload) {
+    // Only a form a page submits is sent: a mailto: URL that came any other way (a picture, a
+    // style sheet, a plug-in stream or a redirect to it) would send mail in the user's name.
+    const char* enctype = ioDownload.GetURL().GetFormEnctype();
+    if (!ioDownload.IsPage() || enctype == nullptr || *enctype == 0) {
+        ioDownload.SetStatusCode(0);
+        return ioDownload.GetFromInternal(nullptr);
+    }
     const std::string address = UserMailAddress();
     const std::string server = UserMailServer();
     if (address.empty() || server.empty()) {

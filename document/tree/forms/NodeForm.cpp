@@ -7,6 +7,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
 #include "net/http/ProtocolFile.h"
 #include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
@@ -18,6 +19,8 @@ namespace {
 
 // "This form cannot be sent here."
 constexpr SInt16 kKioskFormAlert = 178;
+constexpr SInt16 kFormMailAlert = 169;  // the form is sent by e-mail: send it anyway?
+constexpr SInt16 kOKAnswer = 900;
 
 // The content types, by the method's code.
 const char* ContentType(char method) {
@@ -109,6 +112,9 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
     url.SetURL(action.c_str(), long(action.size()));
     if (const UniChar* target = GetTarget()) url.SetTarget(target);
     const bool mailto = IsMailto(action);
+    // Mail goes out in the user's name: the user is asked first unless the warning is off.
+    if (mailto && Preferences::sSecureFormMail != 0 && GetLoadServices().DialogDo(kFormMailAlert) != kOKAnswer)
+        return false;
     if (mailto) post = true;
 
     char method = NodeFormElement::kMethodURLEncoded;
