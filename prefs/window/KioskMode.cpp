@@ -16,6 +16,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/LoadServices.h"
 #include "net/store/Cookie.h"
+#include "net/store/GlobalCache.h"
 #include "net/store/WWWAuth.h"
 #include "net/url/CURL.h"
 #include "platform/framework/CommandStatusFilter.h"
@@ -236,13 +237,29 @@ void KioskMode::GoKioskMode() {
 
 void KioskMode::GoHome() {
     if (!HasHomePage()) return;
-    if (Preferences::sKioskRmHistoryCookies) {
+    const bool wipe = Preferences::sKioskRmHistoryCookies != 0;
+    if (wipe) {
+        // The next visitor finds nothing of the last one: cookies (a visitor's persistent ones
+        // end with the session in a kiosk), history, credentials, search keywords, the form
+        // values typed for completion, the pages kept in the web cache, and every tab but the
+        // first in every browser window, whose back and forward lists start afresh.
         Cookie::RemoveEndOfSessionCookies();
         GlobalHistory::RemoveAll();
         WWWAuthList::DeleteCache();
         Preferences::sSearchEngineKeywords.RemoveAll();
+        Preferences::sFormStrings.RemoveAll();
+        GlobalCache::ClearAll();
+        for (LWindow* window : std::vector<LWindow*>(LWindow::GetWindowList())) {
+            auto* browser = dynamic_cast<BrowserWindow*>(window);
+            if (browser == nullptr || browser->CountTabs() == 0) continue;
+            SInt32 first = 1;
+            browser->ObeyCommand(cmd_KeepOnlyTab, &first);
+            if (BrowserArea* tab = browser->GetTab(1)) tab->ClearHistory();
+        }
     }
-    if (!Kiosk::sStillOnHome) {
+    // A wiped kiosk shows its home page afresh even to a visitor who never left it: what was
+    // typed into its fields goes too.
+    if (!Kiosk::sStillOnHome || wipe) {
         if (sIdler && Preferences::sKioskRoot) sIdler->StartIdling();
         Kiosk::sSessionStart = GetDateTime64();
         // In the front kiosk window.

@@ -25,7 +25,10 @@
 #include "document/controller/DocumentSetup.h"
 #include "foundation/DateTools.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
+#include "net/store/Cookie.h"
+#include "net/store/GlobalCache.h"
 #include "net/url/CURL.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LEditField.h"
@@ -277,6 +280,57 @@ TEST_F(KioskModeTest, AnAllowedSiteLoadsAnotherIsRefusedAndIdleTimeReturnsHome) 
     EXPECT_TRUE(Shows(window, "/shelf.html")) << PageOf(window);
     mClock.AdvanceTicks(61 * 60);
     EXPECT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); }));
+}
+
+// Going home between visitors with the wipe setting on leaves the next visitor nothing of the
+// last one: one tab, whose back list holds nothing, no cookie the visitor's sites set, no page
+// in the web cache, no typed form value, no history.
+TEST_F(KioskModeTest, TheResetBetweenVisitorsLeavesNothingOfTheLastOne) {
+    const std::filesystem::path folder = std::filesystem::path(getenv("TOLM_PROFILE"));
+    std::ofstream(folder / "home.html") << "<html><body>Home</body></html>";
+    std::ofstream(folder / "shelf.html") << "<html><body>Shelf</body></html>";
+    const std::string home = "file://" + (folder / "home.html").string();
+    const std::string shelf = "file://" + (folder / "shelf.html").string();
+    Kiosk::mSite.Add(("file://*" + folder.string() + "/*").c_str());
+    Preferences::sKioskSite = 1;
+    Preferences::sKioskHome = 1;
+    Preferences::sKioskRmHistoryCookies = 1;
+    Preferences::sUseTabs = 1;
+    Preferences::sKioskHomeURL = strdup(home.c_str());
+    ASSERT_TRUE(KioskMode::EnterKiosk("pw", false));
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); }));
+
+    // A visitor: a page after the home page, a second tab, a site's cookie (kept past the
+    // session by its date), a page in the cache, a typed form value.
+    (void)BrowserWindow::Open(CURL(shelf.c_str()), false);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Shows(window, "/shelf.html") && window->GetCurrentTab()->GetDocument()->IsLoadComplete();
+    }));
+    ASSERT_GE(window->GetCurrentTab()->CountHistoryEntries(), 2);
+    ASSERT_NE(window->CreateTab(-1, true), nullptr);
+    ASSERT_EQ(window->CountTabs(), 2);
+    CURL site("http://library.example/");
+    Cookie::Add(&site, "visitor=1; Expires=Wed, 01 Jan 2031 00:00:00 GMT", nullptr);
+    ASSERT_EQ(Cookie::Count(), 1u);
+    Preferences::sFormStrings.Add("my card number");
+    GlobalCache::Open();
+    unsigned char needsData = 0;
+    void* entry = GlobalCache::OpenFile("http://library.example/loans", nullptr, 1, needsData, 1, 1);
+    ASSERT_NE(entry, nullptr) << "the web cache took no page";
+    (void)GlobalCache::SetFileData(entry, 0, "loans", 5);
+    GlobalCache::CloseFile(entry, 0);
+    ASSERT_TRUE(GlobalCache::Contains("http://library.example/loans", nullptr));
+
+    KioskMode::GoHome();
+    ASSERT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); })) << PageOf(window);
+    EXPECT_EQ(window->CountTabs(), 1);
+    EXPECT_LE(window->GetCurrentTab()->CountHistoryEntries(), 1) << "the visitor's pages are in the back list";
+    EXPECT_EQ(Cookie::Count(), 0u);
+    EXPECT_EQ(Preferences::sFormStrings.Count(), 0);
+    EXPECT_FALSE(GlobalCache::Contains("http://library.example/loans", nullptr));
+    GlobalCache::Close(0);
 }
 
 // The kiosk's navigation bar keeps only buttons that stay inside the kiosk (the settings' row
