@@ -28,12 +28,14 @@
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UEventLoop.h"
 
 namespace {
 
 constexpr char kBusName[] = "org.tolm.Browser";
 constexpr char kBusPath[] = "/org/tolm/Browser";
 constexpr CommandT kToolbarsChanged = 40001;
+constexpr SInt32 kCloseAll = -1;  // a pending close of every browser window (ids are positive)
 
 constexpr char kBusInterface[] = R"(<node>
   <interface name="org.tolm.Browser">
@@ -191,8 +193,26 @@ bool CPPStarterApp::BusInterface::Start(std::string& outError) {
     return true;
 }
 
+void CPPStarterApp::BusInterface::CloseWindowNow(SInt32 inID) {
+    if (inID == kCloseAll) {
+        while (BrowserWindow* window = BrowserWindow::GetTopBrowser()) window->DoClose();
+        return;
+    }
+    // The window named when the close was asked for, if it is still there.
+    for (BrowserWindow* window : BrowserWindowsFrontToBack())
+        if (WindowID(window) == inID) {
+            window->DoClose();
+            return;
+        }
+}
+
 void CPPStarterApp::BusInterface::SpendTime(const EventRecord&) {
     mService->Dispatch();
+    if (!mPendingCloses.empty() && !UEventLoop::InModalLoop()) {
+        std::vector<SInt32> closes;
+        closes.swap(mPendingCloses);
+        for (SInt32 id : closes) CloseWindowNow(id);
+    }
     // Windows that went, pages that finished showing, fetches that ended.
     std::map<SInt32, Shown> seen;
     for (BrowserWindow* window : BrowserWindowsFrontToBack()) {
@@ -299,12 +319,20 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
                     window = candidate;
                     break;
                 }
-        if (window != nullptr) window->DoClose();
+        if (window != nullptr) {
+            if (UEventLoop::InModalLoop())
+                mPendingCloses.push_back(WindowID(window));
+            else
+                window->DoClose();
+        }
         outResults = {true};
         return true;
     }
     if (inMethod == "CloseAllWindows") {
-        while (BrowserWindow* window = BrowserWindow::GetTopBrowser()) window->DoClose();
+        if (UEventLoop::InModalLoop())
+            mPendingCloses.push_back(kCloseAll);
+        else
+            CloseWindowNow(kCloseAll);
         outResults = {true};
         return true;
     }

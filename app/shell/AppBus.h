@@ -40,6 +40,11 @@ private:
         bool succeeded = false;  // for one done at once
     };
 
+    // Closes asked for while a modal dialog was open: a page's alert holds its script on the
+    // stack, and the page may not go under it. Done once no dialog is open.
+    void CloseWindowNow(SInt32 inID);
+    std::vector<SInt32> mPendingCloses;  // window ids; kCloseAll for every browser window
+
     CPPStarterApp& mApp;
     std::unique_ptr<DBusService> mService;
     std::map<SInt32, Shown> mKnownWindows;

@@ -72,7 +72,13 @@ void UEventLoop::PushBack(const EventRecord& inEvent) {
     if (LApplication* app = LApplication::GetApplication()) app->PushBackEvent(inEvent);
 }
 
+int UEventLoop::sModalDepth = 0;
+
 void UEventLoop::ModalPass(LWindow* inModal) {
+    struct InPass {
+        InPass() { ++sModalDepth; }
+        ~InPass() { --sModalDepth; }
+    } inPass;
     LApplication* app = LApplication::GetApplication();
     EventRecord e;
     const bool got = NextEvent(e, 1);

@@ -34,4 +34,10 @@ public:
     // One pass of a modal loop in front of inModal: the event goes to its window (keys to
     // the target), clicks into other windows only beep; then the periodicals get time.
     static void ModalPass(LWindow* inModal);
+    // True while a modal loop's pass runs (its periodicals included): what would delete a
+    // window or a page under the dialog's caller waits until it ends.
+    static bool InModalLoop() { return sModalDepth > 0; }
+
+private:
+    static int sModalDepth;
 };

@@ -19,6 +19,8 @@
 #include "browser/window/WindowManager.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/views/LWindow.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 
@@ -119,6 +121,66 @@ TEST_F(AppBusTest, OtherProgramsOpenURLsListAndCloseWindowsOverTheBus) {
     EXPECT_EQ(Call("CloseWindow", "-- 99999 'Over the'"), "(true,)\n");
     EXPECT_EQ(BrowserWindow::GetTopBrowser(), nullptr);
     EXPECT_EQ(Call("ListWindows"), "(@ai [],)\n");
+}
+
+// Another program's CloseWindow that arrives while the page shows a script's alert waits until
+// the alert ends: the page's script is on the stack under the dialog, and its window (with the
+// page) may not be deleted there. Closed after the dialog, the window goes.
+TEST_F(AppBusTest, ACloseWhileAPageShowsAnAlertWaitsForTheAlertToEnd) {
+    const std::string page = mProfile.GetPath() + "/alert.html";
+    std::ofstream(page) << "<title>Alerting</title><script>setTimeout(function () { alert('hold');"
+                           " document.title = 'After the alert'; }, 0);</script>";
+    bool ok = false;
+    Call("OpenURL", "'file://" + page + "' 0", &ok);
+    ASSERT_TRUE(ok);
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    ASSERT_NE(window, nullptr);
+    const std::string id = std::to_string(window->GetUniqueWindowID());
+
+    // The user of the alert: once it shows, another program asks to close the window; when
+    // that call has been answered the alert is ended.
+    class AlertUser : public LPeriodical {
+    public:
+        AlertUser(AppBusTest& inTest, const std::string& inID, const std::string& inOutput)
+            : mTest(inTest), mID(inID), mOutput(inOutput) {
+            StartRepeating();
+        }
+        ~AlertUser() override {
+            if (mCaller.joinable()) mCaller.join();
+        }
+        void SpendTime(const EventRecord&) override {
+            LWindow* front = LWindow::GetFrontWindow();
+            if (front == nullptr || front->GetPaneID() != 197 || mEnded) return;
+            if (!mCaller.joinable()) {
+                const std::string command =
+                    "timeout 60 gdbus call --session --dest org.tolm.Browser --object-path /org/tolm/Browser "
+                    "--method org.tolm.Browser.CloseWindow -- " +
+                    mID + " '' >" + mOutput + " 2>&1";
+                mCaller = std::thread([this, command] {
+                    mStatus = std::system(command.c_str());
+                    mAnswered = true;
+                });
+                return;
+            }
+            if (!mAnswered) return;
+            mWindowUnderAlert = BrowserWindow::GetTopBrowser() != nullptr;
+            mEnded = true;
+            mTest.Key(front, 0x1B);
+        }
+        AppBusTest& mTest;
+        std::string mID;
+        std::string mOutput;
+        std::thread mCaller;
+        std::atomic<bool> mAnswered{false};
+        int mStatus = -1;
+        bool mEnded = false;
+        bool mWindowUnderAlert = false;
+    } user(*this, id, mProfile.GetPath() + "/close.out");
+
+    ASSERT_TRUE(PumpUntil([&] { return user.mEnded && BrowserWindow::GetTopBrowser() == nullptr; }))
+        << "alert ended: " << user.mEnded;
+    EXPECT_EQ(user.mStatus, 0) << "the close call failed";
+    EXPECT_TRUE(user.mWindowUnderAlert) << "the window was closed under the page's alert";
 }
 
 TEST_F(AppBusTest, FetchToFileCopiesALocalFileAndRefusesAPathThatIsNotFull) {
