@@ -3,11 +3,23 @@
 #include <time.h>
 
 #include <limits>
+#include <thread>
 
 namespace {
 
 SystemClock sSystemClock;
 std::atomic<PlatformClock*> sClock{&sSystemClock};
+// Reads under way: a clock swapped out may go (a test's, at its end) only once no thread is
+// still inside it, and threads read the clock at any time (the codec loader's timer).
+std::atomic<int> sReaders{0};
+
+template <class Read>
+auto ReadClock(Read inRead) {
+    sReaders.fetch_add(1);  // before the clock is taken, so that a swap sees the reader
+    const auto value = inRead(*sClock.load());
+    sReaders.fetch_sub(1);
+    return value;
+}
 
 // Offset of local time from UTC at a moment, daylight saving included.
 SInt64 LocalOffsetAt(SInt64 inUnixTime) {
@@ -46,7 +58,11 @@ void VirtualClock::AdvanceTicks(UInt64 inTicks) {
 
 PlatformClock& GetPlatformClock() { return *sClock.load(); }
 
-void SetPlatformClock(PlatformClock* inClock) { sClock.store(inClock != nullptr ? inClock : &sSystemClock); }
+void SetPlatformClock(PlatformClock* inClock) {
+    sClock.store(inClock != nullptr ? inClock : &sSystemClock);
+    // A reader that took the old clock before the store is still counted: wait for it to leave.
+    while (sReaders.load() != 0) std::this_thread::yield();
+}
 
 StPlatformClock::StPlatformClock(PlatformClock& inClock) : mPrevious(&GetPlatformClock()) {
     SetPlatformClock(&inClock);
@@ -54,9 +70,11 @@ StPlatformClock::StPlatformClock(PlatformClock& inClock) : mPrevious(&GetPlatfor
 
 StPlatformClock::~StPlatformClock() { SetPlatformClock(mPrevious); }
 
-UInt32 TickCount() { return UInt32(GetPlatformClock().GetTicks()); }
+UInt32 TickCount() { return UInt32(TickCount64()); }
 
-UInt64 TickCount64() { return GetPlatformClock().GetTicks(); }
+UInt64 TickCount64() {
+    return ReadClock([](const PlatformClock& inClock) { return inClock.GetTicks(); });
+}
 
 SInt64 UnixTimeToPlatformSeconds(SInt64 inUnixTime) {
     return inUnixTime + LocalOffsetAt(inUnixTime) + kSeconds1904To1970;
@@ -71,7 +89,9 @@ SInt64 PlatformSecondsToUnixTime(SInt64 inSeconds) {
     return guess;
 }
 
-SInt64 GetDateTime64() { return UnixTimeToPlatformSeconds(GetPlatformClock().GetUnixTime()); }
+SInt64 GetDateTime64() {
+    return UnixTimeToPlatformSeconds(ReadClock([](const PlatformClock& inClock) { return inClock.GetUnixTime(); }));
+}
 
 UInt32 ClampPlatformSeconds(SInt64 inSeconds) {
     if (inSeconds < 0) return 0;

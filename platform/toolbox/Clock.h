@@ -46,7 +46,9 @@ private:
 };
 
 // The clock in use; the system clock unless one was installed. The caller keeps an
-// installed clock alive until it is replaced (nullptr puts the system clock back).
+// installed clock alive until it is replaced (nullptr puts the system clock back); the
+// replacing returns once no other thread's TickCount, TickCount64 or GetDateTime64 is still
+// reading the old one. GetPlatformClock itself is for the thread that installs clocks.
 PlatformClock& GetPlatformClock();
 void SetPlatformClock(PlatformClock* inClock);
 

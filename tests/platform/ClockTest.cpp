@@ -3,8 +3,11 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/toolbox/Clock.h"
 #include "tests/support/TimeZone.h"
@@ -21,6 +24,50 @@ TEST(Clock, TickCountFollowsAnInstalledClock) {
     const UInt64 before = TickCount64();
     EXPECT_GE(TickCount64(), before);
     EXPECT_NE(TickCount64(), 625u);
+}
+
+// Threads of the program read the clock at any time (the codec loader's timer every quarter
+// second); a clock swapped out while one of them reads it must not go before that read has
+// ended, or the read runs into a clock that is gone (a test's, at its end).
+TEST(Clock, ASwappedOutClockIsLetGoOnlyOnceItsReadersHaveLeftIt) {
+    class HeldClock final : public PlatformClock {
+    public:
+        UInt64 GetTicks() const override {
+            std::unique_lock<std::mutex> lock(mutex);
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return release; });
+            inside = false;
+            return 7;
+        }
+        SInt64 GetUnixTime() const override { return 0; }
+        mutable std::mutex mutex;
+        mutable std::condition_variable changed;
+        mutable bool inside = false;
+        bool release = false;
+    };
+    HeldClock held;
+    SetPlatformClock(&held);
+    std::thread reader([] { EXPECT_EQ(TickCount(), 7u); });
+    {
+        std::unique_lock<std::mutex> lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.inside; });
+    }
+    // The reader is let go as the swap begins; the swap must not end before it has left.
+    std::thread releaser([&] {
+        std::lock_guard<std::mutex> lock(held.mutex);
+        held.release = true;
+        held.changed.notify_all();
+    });
+    SetPlatformClock(nullptr);
+    bool stillInside = false;
+    {
+        std::lock_guard<std::mutex> lock(held.mutex);
+        stillInside = held.inside;
+    }
+    releaser.join();
+    reader.join();
+    EXPECT_FALSE(stillInside);
 }
 
 TEST(Clock, VirtualWallClockMovesBySecondsOfTicks) {
