@@ -8,7 +8,8 @@
 // and its scroll bars); without one the start page of the settings (a blank page by default).
 // --quit-after ends the loop after TICKS ticks (1/60 s): what still loads then is stopped and
 // drawn as far as it came; with --screenshot the window as the display shows it is written to
-// FILE (PNG) just before. Both serve tests and CI.
+// FILE (PNG) just before. Both serve tests and CI. The quit time holds whatever is under way
+// then: an open dialog is answered with its cancel button and a running script is stopped.
 //
 // One program runs per profile: a later start hands its file or URL to the running one (over
 // a socket in $XDG_RUNTIME_DIR, see platform/services/InstanceChannel.h) and ends.
@@ -63,7 +64,10 @@ public:
         }
         StopRepeating();
         if (!mScreenshot.empty()) TakeScreenshot();
+        // The quit time holds: a question the quit would ask, or a kiosk that refuses it,
+        // keeps no run past it.
         mApp.DoQuit();
+        if (mApp.GetState() != programState_Quitting) mApp.QuitWithoutAsking();
     }
 
     bool failed = false;
@@ -224,6 +228,9 @@ int main(int argc, char** argv) {
         if (!toolRun) busOffer.StartRepeating();
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
+            // From the quit time on, dialogs end and scripts stop, so the timer gets its turn
+            // also when a modal dialog or a script that never returns holds the loop.
+            app.SetEndTick(TickCount() + UInt32(quitAfter) + 1);
             timer->StartRepeating();
         }
         app.Run();

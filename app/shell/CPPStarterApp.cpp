@@ -192,8 +192,11 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     ScriptBridge::Install(true);
     if (auto* display = dynamic_cast<DisplayEventSource*>(&inEvents)) {
         DisplayEventSource::SetInterruptTest(&IsScriptStopGesture);
-        ScriptBridge::SetStopCheck([display] {
-            return display->TakeInterrupt(LThread::InMainThread() || LThread::GetCurrentThread() == nullptr);
+        // A run that ends stops its scripts as the user's stop gesture does: a script that
+        // never returns must not keep the program past its quit time.
+        ScriptBridge::SetStopCheck([display, this] {
+            return display->TakeInterrupt(LThread::InMainThread() || LThread::GetCurrentThread() == nullptr) ||
+                   IsEnding();
         });
     }
     InstallPageScriptDialogs(true);

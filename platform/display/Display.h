@@ -173,6 +173,10 @@ public:
     // a screenshot. False when the backend cannot read it.
     virtual bool ReadScreenPixels(uint32_t window, GrafPort& out) = 0;
 
+    // Ticks after which a modal dialog nobody answers is answered with its default button;
+    // negative (the default, and always where a person sits at the display): never.
+    virtual int32_t DialogAnswerTicks() const { return -1; }
+
 protected:
     int32_t mAttentionRequests = 0;
     bool mCursorShown = true;

@@ -1,6 +1,9 @@
 #include "platform/display/HeadlessDisplay.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/graphics/CairoPort.h"
 #include "platform/graphics/GrafPort.h"
@@ -16,7 +19,16 @@ struct HeadlessDisplay::Window {
 
 HeadlessDisplay::HeadlessDisplay() : HeadlessDisplay({ScreenInfo{Rect{0, 0, 768, 1024}, Rect{22, 0, 768, 1024}}}) {}
 
-HeadlessDisplay::HeadlessDisplay(std::vector<ScreenInfo> screens) : mScreens(std::move(screens)) {}
+HeadlessDisplay::HeadlessDisplay(std::vector<ScreenInfo> screens) : mScreens(std::move(screens)) {
+    if (const char* ticks = std::getenv("TOLM_ANSWER_DIALOGS"); ticks && *ticks) {
+        char* end = nullptr;
+        const long value = std::strtol(ticks, &end, 10);
+        if (*end == 0 && value >= 0 && value <= INT32_MAX)
+            mAnswerTicks = int32_t(value);
+        else
+            std::fprintf(stderr, "tolm: TOLM_ANSWER_DIALOGS=%s is no number of ticks; dialogs wait\n", ticks);
+    }
+}
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 

@@ -2,6 +2,8 @@
 
 // The headless display: windows are offscreen ports, time is a virtual clock that moves
 // only when told (or when the event loop waits), and events are scripted by the caller.
+// Nobody sits at it: TOLM_ANSWER_DIALOGS=TICKS has a modal dialog answered with its default
+// button once it has been up that long (unset: dialogs wait for scripted events).
 
 #include <deque>
 #include <map>
@@ -39,6 +41,8 @@ public:
     bool MouseButtonDown() const override { return mButtonDown; }
     void SetCursorShape(int16_t cursorID) override { mCursor = cursorID; }
     bool ReadScreenPixels(uint32_t window, GrafPort& out) override;
+    int32_t DialogAnswerTicks() const override { return mAnswerTicks; }
+    void SetDialogAnswerTicks(int32_t ticks) { mAnswerTicks = ticks; }
 
     // Scripting.
     void PostEvent(DisplayEvent event);
@@ -84,4 +88,5 @@ private:
     Point mMouse{};
     bool mButtonDown = false;
     int16_t mCursor = 0;
+    int32_t mAnswerTicks = -1;
 };

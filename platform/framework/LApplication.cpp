@@ -7,6 +7,7 @@
 #include "platform/framework/LAttachment.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/DebugOutput.h"
 
 LApplication* LApplication::sApplication = nullptr;
@@ -90,6 +91,16 @@ bool LApplication::AttemptQuit(SInt32) { return true; }
 
 void LApplication::DoQuit(SInt32 inSaveOption) {
     if (AttemptQuit(inSaveOption)) mState = programState_Quitting;
+}
+
+void LApplication::QuitWithoutAsking() {
+    mEnding = true;
+    mState = programState_Quitting;
+}
+
+bool LApplication::IsEnding() const {
+    const UInt32 end = mEndTick;
+    return mEnding || (end != 0 && TickCount() >= end);
 }
 
 void LApplication::Initialize() {}

@@ -9,6 +9,7 @@
 // those the menu bar knows as command keys, which become that command. Other
 // events go to DispatchOtherEvent, which the window layer overrides.
 
+#include <atomic>
 #include <deque>
 
 #include "platform/framework/LCommander.h"
@@ -36,6 +37,14 @@ public:
     // The loop ends after the current pass. AttemptQuit may refuse.
     virtual bool AttemptQuit(SInt32 inSaveOption);
     virtual void DoQuit(SInt32 inSaveOption = 0);
+    // A run that must end (tool runs with a quit time): the loop ends after the current pass
+    // without asking, and from now on nothing may hold it: modal loops end with their cancel
+    // answer and running scripts are stopped (IsEnding).
+    void QuitWithoutAsking();
+    // The tick at which the run is to end (0: none). From then on IsEnding holds, also while
+    // the loop itself cannot run (a script that never returns, a modal loop).
+    void SetEndTick(UInt32 inTick) { mEndTick = inTick; }
+    bool IsEnding() const;
 
     void SetSleepTime(UInt32 inTicks) { mSleepTime = inTicks; }
     UInt32 GetSleepTime() const { return mSleepTime; }
@@ -72,4 +81,7 @@ private:
     EventSource* mEventSource;  // not owned: the backend outlives the loop
     std::deque<EventRecord> mPushedBack;
     UInt32 mSleepTime = 6;
+    // Read by scripts' stop checks on other threads too.
+    std::atomic<UInt32> mEndTick{0};
+    std::atomic<bool> mEnding{false};
 };

@@ -1,6 +1,9 @@
 #include "platform/views/LDialogBox.h"
 
+#include "platform/display/Display.h"
+#include "platform/framework/LApplication.h"
 #include "platform/framework/LException.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/views/LControl.h"
 #include "platform/views/UEventLoop.h"
 #include "platform/views/URegistrar.h"
@@ -81,11 +84,35 @@ void StDialogHandler::Start() {
     if (!mDialog->IsVisible()) mDialog->Show();
     mDialog->Select();
     LCommander::SwitchTarget(mDialog);
+    mShownAt = TickCount();
+}
+
+bool StDialogHandler::Press(PaneIDT inButtonID) {
+    if (inButtonID == PaneIDT_Undefined) return false;
+    auto* button = dynamic_cast<LControl*>(mDialog->FindPaneByID(inButtonID));
+    if (!button || !button->IsEnabled()) return false;
+    button->SimulateHotSpotClick(1);
+    return true;
 }
 
 MessageT StDialogHandler::DoDialog() {
     mMessage = msg_Nothing;
+    auto* box = dynamic_cast<LDialogBox*>(mDialog);
+    const PaneIDT defaultID = box ? box->GetDefaultButtonID() : PaneIDT_Undefined;
+    const PaneIDT cancelID = box ? box->GetCancelButtonID() : PaneIDT_Undefined;
+    // A run that ends (a quit time passed, a forced quit) is held by no question: the dialog
+    // gets the answer that changes least.
+    if (const LApplication* app = LApplication::GetApplication(); app && app->IsEnding()) {
+        if (!Press(cancelID)) (void)Press(defaultID);
+        if (mMessage == msg_Nothing) mMessage = msg_Cancel;
+        return mMessage;
+    }
     UEventLoop::ModalPass(mDialog);
+    const int32_t answerAfter = GetDisplay().DialogAnswerTicks();
+    if (mMessage == msg_Nothing && answerAfter >= 0 && TickCount() - mShownAt >= UInt32(answerAfter)) {
+        if (!Press(defaultID)) (void)Press(cancelID);
+        if (mMessage == msg_Nothing) mMessage = defaultID != PaneIDT_Undefined ? msg_OK : msg_Cancel;
+    }
     return mMessage;
 }
 

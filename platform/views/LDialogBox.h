@@ -4,7 +4,10 @@
 // cancel button (Escape and Command-period press it), named in its description by pane id
 // ("default", "cancel"). StDialogHandler runs one modally: it hears every control of the
 // dialog, and each DoDialog pass of its loop answers the message that came (msg_Nothing when
-// none did) while the other windows refuse clicks and the periodicals keep running.
+// none did) while the other windows refuse clicks and the periodicals keep running. Nothing
+// holds it for ever: once the application is ending, a pass answers as the cancel button
+// would; on a display nobody sits at (Display::DialogAnswerTicks), the default button is
+// pressed once the dialog has been up that long.
 
 #include "platform/framework/LListener.h"
 #include "platform/views/LControl.h"
@@ -53,7 +56,10 @@ public:
 
 private:
     void Start();
+    // Presses the button as a click would; false when it is not there to press.
+    bool Press(PaneIDT inButtonID);
 
     LWindow* mDialog;
     MessageT mMessage = msg_Nothing;
+    UInt32 mShownAt = 0;  // tick
 };

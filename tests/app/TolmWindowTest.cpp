@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -167,8 +169,7 @@ TEST(Tolm, ShowsItsWindowWithoutTheLibrariesOfFeaturesNotYetUsed) {
     pid_t program = 0;
     ASSERT_EQ(RunProgram({Env("TOLM_BINARY_DIR", "build") + "/app/tolm", page.string()}, env, &program), 0);
     bool shown = false;
-    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !shown && std::chrono::steady_clock::now() < limit;
+    for (const auto limit = TestDeadlineFromNow(); !shown && std::chrono::steady_clock::now() < limit;
          std::this_thread::sleep_for(std::chrono::milliseconds(100)))
         shown =
             RunProgram({"sh", "-c", "[ -n \"$(xdotool search --onlyvisible --name '^Plain$' | head -1)\" ]"}, env) == 0;
@@ -214,8 +215,7 @@ TEST(Tolm, QuitsOnTimeWhilePagesStillLoad) {
              if (!readRequest(client)) return;
              std::string body = head;
              const std::string line = "<p>more and more</p>\n";
-             for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-                  std::chrono::steady_clock::now() < limit; body = line)
+             for (const auto limit = TestDeadlineFromNow(); std::chrono::steady_clock::now() < limit; body = line)
                  if (send(client, body.data(), body.size(), MSG_NOSIGNAL) < 0) return;
          }},
     };
@@ -238,6 +238,76 @@ TEST(Tolm, QuitsOnTimeWhilePagesStillLoad) {
         EXPECT_TRUE(std::filesystem::exists(shot));
         std::filesystem::remove(shot);
     }
+}
+
+// Runs the program to its end: its exit code, or -2 (with a failure) when it had to be killed
+// at the tests' deadline.
+int RunToItsEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    pid_t program = 0;
+    if (RunProgram(argv, env, &program) != 0 || program <= 0) return -1;
+    int status = 0;
+    for (const auto limit = TestDeadlineFromNow(); waitpid(program, &status, WNOHANG) == 0;) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "the program did not end by itself";
+            kill(program, SIGKILL);
+            waitpid(program, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Nothing holds a run past its quit time: a modal alert, the network error alert and a script
+// that never returns (with the slow-script question after it) all end with the run.
+TEST(Tolm, QuitsOnTimeWhileADialogOrAScriptHoldsIt) {
+    struct Case {
+        const char* name;
+        std::string page;  // the page's HTML, or a URL
+    };
+    const Case cases[] = {
+        {"an alert on load", "<p>x<script>alert('hi')</script>"},
+        {"alerts that come back at once", "<script>for (;;) alert('again')</script>"},
+        {"a script that never returns", "<p>start</p><script>while (true) {}</script><p>end</p>"},
+        {"a server that refuses", "http://127.0.0.1:1/"},
+    };
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryProfile profile;
+        std::string page = c.page;
+        if (page.rfind("http:", 0) != 0) {
+            page = Temp("held.html");
+            std::ofstream(page) << c.page;
+        }
+        const std::string shot = Temp("held-shot.png");
+        EXPECT_EQ(RunToItsEnd({tolm, "--screenshot", shot, "--quit-after", "120", page},
+                              {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
+                  0);
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        std::filesystem::remove(shot);
+        if (page != c.page) std::filesystem::remove(page);
+    }
+}
+
+// TOLM_ANSWER_DIALOGS has the headless display answer a dialog with its default button: the
+// page's question is answered OK and the page goes on, long before the quit time.
+TEST(Tolm, HeadlessRunsAnswerDialogsWithTheirDefaultButtonWhenAsked) {
+    TemporaryProfile profile;
+    const std::string page = Temp("confirm.html");
+    std::ofstream(page) << "<body style=\"margin:0\"><script>"
+                           "document.body.style.background = confirm('Go on?') ? '#00ff00' : '#ff0000';"
+                           "</script></body>";
+    const std::string shot = Temp("confirm-shot.png");
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    ASSERT_EQ(RunToItsEnd({tolm, "--screenshot", shot, "--quit-after", "600", page},
+                          {"TOLM_DISPLAY=headless", "TOLM_ANSWER_DIALOGS=30", "TOLM_PROFILE=" + profile.GetPath()}),
+              0);
+    std::filesystem::remove(page);
+    auto image = GrafPort::ReadPNG(shot);
+    std::filesystem::remove(shot);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixel(TabLeft() + 20, TabTop() + 20) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {
@@ -301,7 +371,7 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
     const std::string window = "w=$(xdotool search --name '^Long$' | head -1); [ -n \"$w\" ] && ";
     auto waitFor = [&](const GrafPort& expected) {
         long differ = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (differ != 0 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"},
@@ -342,7 +412,7 @@ TEST(Tolm, ClickOnALinkFollowsItInARealWindow) {
     ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
     // Waits (at most 60 seconds) for a window with the title; answers whether one came.
     auto waitForWindow = [&](const std::string& title) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < limit) {
             if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^" + title + "$' | head -1)\" ]"}, env) == 0)
                 return true;
