@@ -12,14 +12,12 @@
 using namespace PluginProtocol;
 
 int PluginHandler::sAnswerLimitMs = 10000;
+int PluginHandler::sDescribeLimitMs = 5000;
 std::vector<PluginHandler*> PluginHandler::sModules;
 int32_t PluginHandler::sPluginsCount = 0;
 
 namespace {
 
-// Describing a plug-in runs none of its page code: a short limit keeps a broken one from
-// holding up the start.
-constexpr int kDescribeLimitMs = 5000;
 // Most calls are answered within this time (a stream's write of megabytes in well under one):
 // the other threads wait meanwhile, as letting them run would cost two turns of the baton.
 constexpr int kQuickAnswerMs = 2;
@@ -53,7 +51,7 @@ bool PluginHandler::Describe(const FSSpec& inFile, std::string& outName, std::st
     MessageChannel& channel = host->Channel();
     std::string answer;
     if (channel.Send(Writer(kDescribe).Frame()) != MessageChannel::Status::kOK ||
-        channel.Receive(answer, kDescribeLimitMs) != MessageChannel::Status::kOK) {
+        channel.Receive(answer, sDescribeLimitMs) != MessageChannel::Status::kOK) {
         host->Kill();
         return false;
     }

@@ -82,6 +82,10 @@ public:
 
     // How long a call waits for the plug-in (milliseconds).
     static int sAnswerLimitMs;
+    // How long the description of a plug-in found at start may take (milliseconds): it runs
+    // none of the plug-in's page code, so a short limit keeps a broken one from holding up
+    // the start.
+    static int sDescribeLimitMs;
     static std::vector<PluginHandler*> sModules;
     // Open users over all modules.
     static int32_t sPluginsCount;

@@ -23,6 +23,7 @@
 #include "platform/views/LWindow.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
             status = std::system(command.c_str());
             done = true;
         });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto end = TestDeadlineFromNow();
         while (!done && std::chrono::steady_clock::now() < end) mBrowser->ProcessNextEvent();
         caller.join();
         if (outSucceeded != nullptr) *outSucceeded = status == 0;
@@ -68,7 +69,7 @@ protected:
             outSucceeded);
     }
     bool PumpUntil(const std::function<bool()>& inDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = TestDeadlineFromNow();
         while (!inDone() && std::chrono::steady_clock::now() < end) mBrowser->ProcessNextEvent();
         return inDone();
     }

@@ -27,6 +27,7 @@
 #include "platform/display/Display.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ public:
         if (mDone() && ++mDonePasses > 10) {
             StopRepeating();
             mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
+        } else if (std::chrono::steady_clock::now() - mStart > TestDeadline()) {
             ADD_FAILURE() << "the pages did not come as expected; front page: " << PageTitle(FrontDocument());
             StopRepeating();
             mApp.DoQuit();

@@ -35,6 +35,7 @@
 #include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ TEST_F(AppShellTest, TheLoadingCodeShowsItsDialogsThroughTheDialogLibrary) {
         (new DialogAskingThread(answer))->Resume();
         EventRecord event{};
         const auto start = std::chrono::steady_clock::now();
-        while (answer == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        while (answer == 0 && std::chrono::steady_clock::now() - start < TestDeadline()) {
             LPeriodical::DevoteTimeToRepeaters(event);
             LThread::Yield();
         }

@@ -63,6 +63,7 @@
 #include "userdata/listwindows/FilesWindow.h"
 #include "userdata/listwindows/FilterWindow.h"
 #include "userdata/listwindows/ListWindows.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ public:
         if (mDone() && ++mDonePasses > 20) {
             StopRepeating();
             mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
+        } else if (std::chrono::steady_clock::now() - mStart > TestDeadline()) {
             ADD_FAILURE() << "the page did not come as expected; front page: " << Title(FrontPage());
             StopRepeating();
             mApp.DoQuit();

@@ -24,6 +24,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/ProgramInProcess.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(ArrivingPageTest, EachPieceShowsBeforeTheLastIsSent) {
         char request[4096];
         (void)!recv(inClient, request, sizeof request, 0);
         for (int i = 0; i < int(pieces.size()); ++i) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            const auto limit = TestDeadlineFromNow();
             while (allowed <= i && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             send(inClient, pieces[size_t(i)].data(), pieces[size_t(i)].size(), MSG_NOSIGNAL);

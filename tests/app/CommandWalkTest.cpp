@@ -44,6 +44,7 @@
 #include "tests/support/ProgramInProcess.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
+#include "tests/support/Deadline.h"
 
 namespace command_walk_test {
 
@@ -132,7 +133,7 @@ protected:
     // Events and idle time until the pages settle (loads, layouts, scripts, the events they
     // post) or, on a machine too loaded for that, a minute has passed.
     void Settle() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         for (int i = 0; std::chrono::steady_clock::now() < limit; ++i) {
             for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
             EventRecord idle{};

@@ -21,6 +21,7 @@
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(DownloadedArchiveTest, ASiteSavedAsAWebArchiveOpensAsItsStartPage) {
     WindowManager::Clear();
     CPPStarterApp browser(*mEvents);
     const auto turnUntil = [&](const std::function<bool()>& inDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = TestDeadlineFromNow();
         while (!inDone() && std::chrono::steady_clock::now() < end) browser.ProcessNextEvent();
         return inDone();
     };

@@ -33,6 +33,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace mail_window_test {
 
@@ -67,7 +68,7 @@ protected:
     void RunProgram(std::vector<std::function<bool()>> inSteps) {
         const std::string page = mProfile.GetPath() + "/page.html";
         std::ofstream(page) << "<title>Page</title><p>mail</p>";
-        RunProgramSteps(*mEvents, "file://" + page, std::move(inSteps), std::chrono::seconds(90));
+        RunProgramSteps(*mEvents, "file://" + page, std::move(inSteps), TestDeadline());
     }
     static std::string Received(const std::string& inFolder) {
         std::ifstream in(inFolder + "/1.eml", std::ios::binary);

@@ -29,6 +29,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbBrowser.h"
+#include "tests/support/Deadline.h"
 
 namespace page_events_test {
 
@@ -214,7 +215,7 @@ TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
         EXPECT_EQ(requestLine, "") << "the refused form was sent";
     }
     EXPECT_EQ(shown.Do(shown.PointAt(200, 70 + 130) + " sleep 0.2 click 1"), 0) << "xdotool could not click";
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = TestDeadlineFromNow();
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(lock);

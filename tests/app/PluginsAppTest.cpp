@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "bench/PluginFolder.h"
 #include "browser/page/BrowserArea.h"
@@ -19,6 +22,7 @@
 #include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/XvfbBrowser.h"
 
@@ -31,6 +35,11 @@ protected:
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
         ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST"))
             << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
+        // The host's start and its answers are given the tests' time: a loaded machine
+        // starts a program many times slower than the program's own limits allow for.
+        mLimits = {PluginHandler::sAnswerLimitMs, PluginHandler::sDescribeLimitMs};
+        PluginHandler::sAnswerLimitMs = PluginHandler::sDescribeLimitMs =
+            int(std::chrono::milliseconds(TestDeadline()).count());
         InstallTestPlugin(mProfile.GetPath(), library);
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
@@ -40,6 +49,7 @@ protected:
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
         Plugins::RemoveAll();
         unsetenv("TOLM_TEST_PLUGIN_LOG");
+        std::tie(PluginHandler::sAnswerLimitMs, PluginHandler::sDescribeLimitMs) = mLimits;
         ProgramInProcessTest::TearDown();
     }
     std::string Log() const {
@@ -71,6 +81,7 @@ protected:
 
     std::string mLog;
     BrowserArea* mTab = nullptr;
+    std::pair<int, int> mLimits;
 };
 
 TEST_F(PluginsAppTest, ThePlugInsPageAndScriptsListIt) {

@@ -25,6 +25,7 @@
 #include "platform/views/UMenuTracking.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/Deadline.h"
 
 namespace print_preview_shot {
 
@@ -69,7 +70,7 @@ protected:
         const std::string script =
             "w=$(xdotool search --sync --name '^Print Preview$' | head -n 1) && xdotool " + inActions;
         if (RunProgram({"sh", "-c", script}, {}, &xdotool) != 0) return false;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (!inDone() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
         int status = 0;
         waitpid(xdotool, &status, 0);

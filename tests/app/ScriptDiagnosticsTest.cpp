@@ -42,6 +42,7 @@
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/ErrorWindow.h"
+#include "tests/support/Deadline.h"
 
 namespace error_window_test {
 
@@ -122,7 +123,7 @@ protected:
     }
 
     void RunProgram(const std::string& inURL, std::vector<std::function<bool()>> inSteps) {
-        RunProgramSteps(*mEvents, inURL, std::move(inSteps), std::chrono::seconds(60),
+        RunProgramSteps(*mEvents, inURL, std::move(inSteps), TestDeadline(),
                         [] { return "front page: " + Title(FrontTab() ? FrontTab()->GetDocument() : nullptr); });
     }
 

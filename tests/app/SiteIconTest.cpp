@@ -41,6 +41,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(SiteIconTest, TheIconsDownloadEndsWithItsPage) {
     LoopbackTCPServer silent([&](int inClient) {
         asked = true;
         char block[4096];
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto limit = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < limit) {
             pollfd in{inClient, POLLIN, 0};
             if (poll(&in, 1, 100) <= 0) continue;

@@ -17,6 +17,7 @@
 #include "platform/services/SpeechOutput.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct RecordingTo {
 
 // The reading's end, a minute at most; the reader goes on the idle pass after it.
 bool ReadingEnded() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = TestDeadlineFromNow();
     while (Speak::IsReading() && std::chrono::steady_clock::now() < end)
         HeadlessPage::PumpUntil([] { return !Speak::IsReading(); }, 0.05);
     return !Speak::IsReading();

@@ -23,6 +23,7 @@
 #include "net/url/CURL.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         Document& document = *mArea->GetDocument();
         const long before = document.GetDocumentID();
         start();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         do {
             mApp->ProcessNextEvent();
         } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() || document.IsLoading() ||

@@ -20,6 +20,7 @@
 #include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/SaveAsChooser.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
         mArea->AddListener(&started);
         mArea->Open(CURL(url.c_str()));
         Document& document = *mArea->GetDocument();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         auto hasStarted = [&] {
             return std::find(started.heard.begin(), started.heard.end(), msg_AreaAddressChanged) != started.heard.end();
         };

@@ -38,6 +38,7 @@
 #include "userdata/bookmarks/HotlistSaver.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/history/GlobalHistory.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -616,7 +617,7 @@ TEST_F(LocationWindowTest, TheEngineButtonsMenuChoosesAndTheGoButtonSearches) {
         ASSERT_TRUE(ClickButton(window, place.searchGo));
         RunPending();
         // The server answers in real time.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (TitleOf(window) != "Beta results" && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
         EXPECT_EQ(TitleOf(window), "Beta results");
         EXPECT_EQ(window->GetCurrentURL(), server.URL("/beta?s=older+words"));

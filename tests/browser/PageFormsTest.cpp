@@ -38,6 +38,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
         Document& document = *mArea->GetDocument();
         return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
     }
-    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(60)); }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, TestDeadline()); }
     void LoadPage(const std::string& html) {
         const std::string url = Write("page.html", html);
         mArea->Open(CURL(url.c_str()));

@@ -24,6 +24,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
         Document& document = *mArea->GetDocument();
         return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
     }
-    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(60)); }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, TestDeadline()); }
     void Post(DisplayEventKind kind, Point where) {
         DisplayEvent event;
         event.kind = kind;

@@ -20,6 +20,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         PageAreaTest::TearDown();
     }
 
-    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(60)); }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, TestDeadline()); }
     // The page and the iframe's page have loaded.
     bool Loaded(const std::string& url) {
         Document& page = *mArea->GetDocument();

@@ -23,6 +23,7 @@
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/KioskHost.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     bool WaitFor(const std::string& url) {
         Document& document = *mArea->GetDocument();
         return WaitUntil([&] { return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending(); },
-                         std::chrono::seconds(60));
+                         TestDeadline());
     }
     void LoadPage(const std::string& name, const std::string& html) {
         const std::string url = Write(name, html);

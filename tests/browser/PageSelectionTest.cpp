@@ -29,6 +29,7 @@
 #include "tests/support/BrowserUI.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
         const std::string url = "file://" + path.string();
         mArea->Open(CURL(url.c_str()));
         Document& document = *mArea->GetDocument();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         auto shown = [&] {
             const char* current = document.GetDocumentURL().GetURL();
             return current != nullptr && std::string(current).find("page.html") != std::string::npos &&

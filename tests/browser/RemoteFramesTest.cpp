@@ -21,6 +21,7 @@
 #include "scripting/bridge/ScriptBridge.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/BrowserUI.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
                 quiet = busy ? 0 : quiet + 1;
                 return quiet >= 50;
             },
-            std::chrono::seconds(60));
+            TestDeadline());
     }
 
     // The frame document reached from the top page through the frames of the given indexes.

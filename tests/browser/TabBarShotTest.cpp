@@ -22,6 +22,7 @@
 #include "platform/views/DisplayEventSource.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST_F(TabBarShotDrawing, DrawnByTheRealDisplay) {
     bar->UpdateButtonSizes();
     // Until the three pages are in (by the clock: a loaded machine takes its time).
     bool ready = false;
-    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !ready && std::chrono::steady_clock::now() < limit;) {
+    for (const auto limit = TestDeadlineFromNow(); !ready && std::chrono::steady_clock::now() < limit;) {
         mApp->ProcessNextEvent();
         ready = bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page";
         for (int t = 1; t <= 3; ++t) {

@@ -25,6 +25,7 @@
 #include "platform/services/FileChooser.h"
 #include "tests/support/BrowserUI.h"
 #include "tests/support/XvfbBrowser.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class WebArchiveSaveTest : public BrowserUITest {
 protected:
     // Turns the loop until the condition holds, a minute at most.
     bool WaitFor(const std::function<bool()>& inDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = TestDeadlineFromNow();
         while (!inDone() && std::chrono::steady_clock::now() < end) mApp->ProcessNextEvent();
         return inDone();
     }

@@ -22,6 +22,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
 #include "tests/support/BrowserUI.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
 
     // Runs the loop until the tab shows the page of that title, loaded and laid out.
     void WaitFor(const std::string& title) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         auto done = [&] {
             return UTF16ToUTF8(Page().GetTitle()) == title && Page().IsLoadComplete() && !Page().IsLayoutPending() &&
                    !Area().IsBusy();

@@ -14,6 +14,7 @@
 #include "net/url/CURL.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace file_watch_test {
 
@@ -44,9 +45,11 @@ TEST(FileWatch, SavingAWatchedPageOrItsStyleSheetReloadsIt) {
     ASSERT_EQ(title(), u"First");
 
     std::ofstream(page) << "<title>Second</title><link rel=stylesheet href=look.css><p>second";  // written in place
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return title() == u"Second" && document.IsLoadComplete(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return title() == u"Second" && document.IsLoadComplete(); },
+                                        TestDeadline().count()));
     SaveByRename(page, "<title>Third</title><link rel=stylesheet href=look.css><p>third");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return title() == u"Third" && document.IsLoadComplete(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return title() == u"Third" && document.IsLoadComplete(); },
+                                        TestDeadline().count()));
 
     // The style sheet is watched too: the page reloads and takes the new sheet.
     auto height = [&] {
@@ -56,7 +59,8 @@ TEST(FileWatch, SavingAWatchedPageOrItsStyleSheetReloadsIt) {
     };
     ASSERT_LT(height(), 500);
     SaveByRename(sheet, "p { margin-top: 600px }");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return height() > 600 && document.IsLoadComplete(); }, 60));
+    ASSERT_TRUE(
+        HeadlessPage::PumpUntil([&] { return height() > 600 && document.IsLoadComplete(); }, TestDeadline().count()));
     EXPECT_EQ(title(), u"Third");
 
     // Off: a change is taken as seen, and is not shown later either.

@@ -26,6 +26,7 @@
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ TEST_F(FormsTest, ASubmittedPostReachesTheServer) {
     Type(Input("p"), "pw");
     Form("f")->Submit(nullptr, -1, -1);
     Document& document = mPage.GetDocument();
-    HeadlessPage::PumpUntil([&] { return !document.IsLoading() && document.IsLoadComplete(); }, 10);
+    HeadlessPage::PumpUntil([&] { return !document.IsLoading() && document.IsLoadComplete(); }, TestDeadline().count());
     const std::string request = server.Request();
     EXPECT_EQ(request.rfind("POST /post HTTP/1.", 0), 0u) << request;
     EXPECT_NE(request.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;

@@ -13,6 +13,7 @@
 #include "net/load/GlobalDownloadManager.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/PicturesPageServer.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(KeptConnectionsPage, ThirtyPicturesReuseTheConnectionsTheSettingKeeps) {
             std::string failure;
             const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
             ASSERT_TRUE(page.Load(address.c_str(), 60, failure)) << failure;
-            ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return server.Requests() >= kPictures + 1; }, 60))
+            ASSERT_TRUE(
+                HeadlessPage::PumpUntil([&] { return server.Requests() >= kPictures + 1; }, TestDeadline().count()))
                 << server.Requests() << " requests";
         }
         EXPECT_EQ(server.Requests(), kPictures + 1);

@@ -27,6 +27,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "tests/platform/PinnedFonts.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -267,10 +268,10 @@ TEST_F(RestyleTest, BlinkingTextBlinksWhileThePageHasAny) {
          "<p id=b>Blinking text</p><p id=s>Steady text</p>");
     ASSERT_NE(Doc().GetBlinkTimer(), nullptr);
     const Rect blinking = BoxOf(ById("b")), steady = BoxOf(ById("s"));
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Doc().IsBlinkHidden(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Doc().IsBlinkHidden(); }, TestDeadline().count()));
     EXPECT_EQ(CountPixels(blinking, false), 0);
     EXPECT_GT(CountPixels(steady, false), 20);
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !Doc().IsBlinkHidden(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !Doc().IsBlinkHidden(); }, TestDeadline().count()));
     EXPECT_GT(CountPixels(blinking, false), 20);
 
     // Where the site settings keep text from blinking, the hidden phase hides nothing.

@@ -15,6 +15,7 @@
 #include "media/objects/ImageObject.h"
 #include "document/tree/ObjectData.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
     // has finished loading and the layout that follows has run.
     void Load(const std::string& markup, const std::string& url = FixtureURL("embedded.html")) {
         ASSERT_TRUE(mPage.Load(markup, url.c_str()));
-        ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
+        ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, TestDeadline().count()));
     }
 
     bool Settled() {
@@ -277,7 +278,7 @@ TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
     size.height = 30;
     page.ListenToMessage(msg_ImageSize, &size);
     EXPECT_TRUE(page.IsLayoutPending());
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, TestDeadline().count()));
     EXPECT_EQ(ContentSize(image), "40x30");
 
     // A user the page does not list as an image element is no node of its: nothing changes.
@@ -315,7 +316,7 @@ TEST_F(EmbeddedObjectTest, ImagesWidenTheirCellsAndInlineBlocksWhenTheirSizeIsKn
         size.height = 30;
         page.ListenToMessage(msg_ImageSize, &size);
     }
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, TestDeadline().count()));
     EXPECT_EQ(ContentSize(Element("cell")).substr(0, 3), "40x");
     EXPECT_EQ(LayoutObject::Of(Element("heading"))->GetLeft(), 40);
     EXPECT_EQ(ContentSize(Element("box")).substr(0, 3), "40x");

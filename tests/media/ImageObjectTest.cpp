@@ -35,6 +35,7 @@
 #include "tests/fakes/FakeLoadServices.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ protected:
     // Turns the loop until inDone, for at most a minute (a loopback server pauses between
     // the pieces it sends).
     static bool PumpUntil(const std::function<bool()>& inDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < end) {
             if (inDone()) return true;
             Turn();

@@ -14,6 +14,7 @@
 #include "media/plugins/PluginHandler.h"
 #include "media/plugins/PluginObject.h"
 #include "media/plugins/Plugins.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace {
@@ -135,10 +136,16 @@ protected:
             std::filesystem::copy_file(codec, mFolder / "codec.so");
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
-        mLimit = PluginHandler::sAnswerLimitMs;
+        // The host's start and its answers are given the tests' time: a loaded machine starts
+        // a program many times slower than the program's own limits allow for.
+        mDescribeLimit = PluginHandler::sDescribeLimitMs;
+        mProgramLimit = PluginHandler::sAnswerLimitMs;
+        mLimit = PluginHandler::sAnswerLimitMs = PluginHandler::sDescribeLimitMs =
+            int(std::chrono::milliseconds(TestDeadline()).count());
     }
     void TearDown() override {
-        PluginHandler::sAnswerLimitMs = mLimit;
+        PluginHandler::sAnswerLimitMs = mProgramLimit;
+        PluginHandler::sDescribeLimitMs = mDescribeLimit;
         unsetenv("TOLM_TEST_PLUGIN_LOG");
         Plugins::RemoveAll();
         Preferences::sPlugins.RemoveAll();
@@ -153,7 +160,9 @@ protected:
     TemporaryProfile mProfile;
     std::filesystem::path mFolder;
     std::string mLog;
-    int mLimit = 0;
+    int mLimit = 0;  // the tests' answer limit
+    int mProgramLimit = 0;
+    int mDescribeLimit = 0;
 };
 
 TEST_F(TestPluginInProfile, ScanFindsItInTheProfileFolder) {

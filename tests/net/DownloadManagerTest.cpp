@@ -23,6 +23,7 @@
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/NginxServer.h"
 #include "tests/net/StoreTestSupport.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ protected:
         SetLoadServices(&mServices);
     }
     // Turns the event loop until the condition holds, for a minute at most.
-    static bool PumpFor(const std::function<bool()>& inDone, int inSeconds = 60) {
+    static bool PumpFor(const std::function<bool()>& inDone, int inSeconds = int(TestDeadline().count())) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
         while (!inDone()) {
             if (std::chrono::steady_clock::now() > limit) return false;
@@ -181,7 +182,7 @@ TEST_F(DownloadManagerTest, AStoppedDownloadGoesOnWhereItsPartialFileEnds) {
         EXPECT_LT(kept, SInt64(sServer->File().size()));
 
         GlobalDownloadManager::Start(GlobalDownloadManager::GetIndex(item), false);
-        ASSERT_TRUE(PumpFor([&] { return Done(item); }, 120));
+        ASSERT_TRUE(PumpFor([&] { return Done(item); }));
         EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
         EXPECT_TRUE(DLReadFile(InFolder("file.bin")) == sServer->File()) << "the file differs from the server's";
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"file.bin"});
@@ -199,7 +200,7 @@ TEST_F(DownloadManagerTest, APartialFileOpenedLaterGoesOnWithoutTheList) {
     ASSERT_TRUE(GlobalDownloadManager::Resume(FSSpec(InFolder("file.bin.part"))));
     ASSERT_EQ(GlobalDownloadManager::Count(), 1);
     item = GlobalDownloadManager::GetItem(1);
-    ASSERT_TRUE(PumpFor([&] { return Done(item); }, 120));
+    ASSERT_TRUE(PumpFor([&] { return Done(item); }));
     EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
     EXPECT_TRUE(DLReadFile(InFolder("file.bin")) == sServer->File());
     EXPECT_NE(AccessLog().find("/slow/file.bin 206"), std::string::npos) << AccessLog();

@@ -30,6 +30,7 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -404,7 +405,7 @@ protected:
         Preferences::sDownloadPostProcess = mSavedPostProcess;
         FTPFetchTest::TearDown();
     }
-    static bool PumpFor(const std::function<bool()>& inDone, int inSeconds) {
+    static bool PumpFor(const std::function<bool()>& inDone, int inSeconds = int(TestDeadline().count())) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
         while (!inDone()) {
             if (std::chrono::steady_clock::now() > limit) return false;
@@ -439,13 +440,13 @@ TEST_F(FTPDownloadTest, AStoppedDownloadGoesOnFromWhereItsPartialFileEndsByResta
     auto server = Start({"--slow"});
     DLItem* item = AddFile(Base(*server) + "/file.bin");
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(PumpFor([&] { return item->transmitted > 200 * 1024 || Done(item); }, 60));
+    ASSERT_TRUE(PumpFor([&] { return item->transmitted > 200 * 1024 || Done(item); }));
     ASSERT_FALSE(Done(item)) << "the transfer ended before it could be stopped";
     GlobalDownloadManager::Stop(static_cast<void*>(item));
     const SInt64 kept = ::GetFileSize(FSSpec(mFolder + "/file.bin.part"));
     EXPECT_GT(kept, 0);
     GlobalDownloadManager::Start(GlobalDownloadManager::GetIndex(item), false);
-    ASSERT_TRUE(PumpFor([&] { return Done(item); }, 120));
+    ASSERT_TRUE(PumpFor([&] { return Done(item); }));
     EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
     EXPECT_TRUE(ReadFile(mFolder + "/file.bin") == bytes) << "the file differs from the server's";
     const std::string commands = Commands();
@@ -461,7 +462,7 @@ TEST_F(FTPDownloadTest, NamesWithParentFoldersStayInTheDownloadFolder) {
         SCOPED_TRACE(path);
         DLItem* item = AddFile(Base(server) + path);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(PumpFor([&] { return Done(item); }, 60));
+        ASSERT_TRUE(PumpFor([&] { return Done(item); }));
     }
     for (const std::string& name : ProfileFiles()) {
         if (std::find(before.begin(), before.end(), name) != before.end()) continue;

@@ -26,6 +26,7 @@
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -416,7 +417,7 @@ protected:
     void FetchSlowly(const std::string& inURL, RecordingListener& ioListener) {
         ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), nullptr, &ioListener, nullptr, 0, false));
         const auto start = std::chrono::steady_clock::now();
-        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) Turn();
+        while (!ioListener.gone && std::chrono::steady_clock::now() - start < TestDeadline()) Turn();
         ASSERT_TRUE(ioListener.gone);
     }
 

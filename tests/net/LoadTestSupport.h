@@ -21,6 +21,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "tests/fakes/FakeLoadServices.h"
+#include "tests/support/Deadline.h"
 
 // Messages as short texts: "75004 5@0" for a block of 5 bytes at offset 0, "75023 200" for a
 // status, "75009 text/html" for a type; the others by number alone. The body is collected.
@@ -132,7 +133,7 @@ protected:
     // Turns the loop until inDone; gives up only after both the turns and a minute have passed,
     // since on a loaded machine the threads may get few of the turns.
     static bool PumpUntil(const std::function<bool()>& inDone, int inMaxTurns = 20000) {
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto patience = TestDeadlineFromNow();
         for (int i = 0; i < inMaxTurns || std::chrono::steady_clock::now() < patience; ++i) {
             if (inDone()) return true;
             Turn();

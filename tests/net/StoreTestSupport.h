@@ -6,6 +6,7 @@
 #include "platform/net/LDynamicBuffer.h"
 #include "platform/net/LInternetMessage.h"
 #include "platform/services/Keychain.h"
+#include "tests/support/Deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,10 +73,12 @@ public:
             _exit(127);
         }
         close(out[1]);
+        // The port line, or the end of the output when the program fails to start.
         std::string line;
         char c;
         pollfd wait{out[0], POLLIN, 0};
-        while (poll(&wait, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        const int limitMs = int(std::chrono::milliseconds(TestDeadline()).count());
+        while (poll(&wait, 1, limitMs) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
         close(out[0]);
         mPort = UInt16(std::atoi(line.c_str()));
     }

@@ -17,6 +17,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephTypeObject.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(CarriedCalls, FromAnotherThreadTheMainThreadMakesTheCallWhileTheCallerWai
         done);
     EXPECT_FALSE(done) << "the caller waits for the main thread";
     EXPECT_EQ(PageGlobal(document, "carried"), "(none)");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 10));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, TestDeadline().count()));
     EXPECT_EQ(PageGlobal(document, "carried"), "over");
     EXPECT_TRUE(performedOnMain);
 }
@@ -103,7 +104,7 @@ TEST_F(CarriedCalls, APageThatGoesFirstLetsItsWaitingCallerGoOnWithoutTheCall) {
                 done);
     EXPECT_FALSE(done);
     frame.reset();  // the frame's page goes while its call waits
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 10)) << "the caller is let go";
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, TestDeadline().count())) << "the caller is let go";
     EXPECT_FALSE(made) << "the call was not made";
 }
 
@@ -160,7 +161,7 @@ TEST_F(CarriedCalls, TimersAndWindowHandlersAreCarriedAsWell) {
         done);
     EXPECT_FALSE(done) << "the caller waits for the main thread";
     EXPECT_EQ(PageGlobal(document, "fired"), "(none)");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 10));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, TestDeadline().count()));
     engine->Call("var handler = typeof onfocus;", 0, 0, nullptr);
     EXPECT_EQ(PageGlobal(document, "handler"), "function");
     EXPECT_EQ(PageGlobal(document, "fired"), "yes");
@@ -181,7 +182,7 @@ TEST_F(CarriedCalls, EventsAreCarriedAsTheirOwnKindAndGiveBackTheHandlersVerdict
     EXPECT_FALSE(done) << "the dispatch waits for the main thread";
     ASSERT_NE(StateOf(document).blockedCall, nullptr);
     EXPECT_EQ(StateOf(document).blockedCall->GetKind(), CallInMainThread::kBubbleEvent);
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, TestDeadline().count()));
     EXPECT_EQ(verdict, 0) << "the handler's false comes back to the caller";
     EXPECT_EQ(PageGlobal(document, "clicked"), "click");
 }
@@ -207,7 +208,7 @@ TEST_F(CarriedCalls, TheDocumentsReadyStateHandlerRunsWhenTheDataEndsAndIsCarrie
     ASSERT_NE(StateOf(document).blockedCall, nullptr);
     EXPECT_EQ(StateOf(document).blockedCall->GetKind(), CallInMainThread::kInvokeDocumentHandler);
     EXPECT_EQ(PageGlobal(document, "heard"), "1");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, TestDeadline().count()));
     EXPECT_EQ(PageGlobal(document, "states"), "readystatechange;readystatechange;");
     EXPECT_EQ(PageGlobal(document, "heard"), "2");
 }

@@ -11,6 +11,7 @@
 #include "foundation/UnicodeText.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/ZephControl.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,7 @@ TEST_F(DOMCore, ChangesAfterTheLoadAreLaidOutOnTheHeartbeat) {
     HeadlessPage page(400, 300);
     ASSERT_TRUE(LoadHTML(page, "<html><body><p id=p>before</p></body></html>"));
     Document& document = page.GetDocument();
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.CountLayouts() > 0; }, 10));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.CountLayouts() > 0; }, TestDeadline().count()));
     HeadlessPage::PumpUntil([] { return false; }, 0.2);
     const long layouts = page.CountLayouts();
     EXPECT_EQ(RunLater(document,
@@ -365,7 +366,7 @@ TEST_F(DOMCore, ChangesAfterTheLoadAreLaidOutOnTheHeartbeat) {
               "9");
     EXPECT_EQ(page.CountLayouts(), layouts) << "laid out during the script";
     EXPECT_EQ(TreeFault(document.GetRootNode()), "");
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.CountLayouts() > layouts; }, 10));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.CountLayouts() > layouts; }, TestDeadline().count()));
     HeadlessPage::PumpUntil([] { return false; }, 0.2);
     EXPECT_EQ(page.CountLayouts(), layouts + 1) << "one layout for the whole script";
     for (const char16_t* id : {u"c00", u"c12", u"c22"}) {

@@ -11,6 +11,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephTypeObject.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(DocumentWrite, DeferredScriptFilesRunAfterTheParseInTheirOrder) {
                          "<script defer src=d2.js></script><script defer>order.push('inline')</script>"
                          "<p id=end>end</p></body>",
                          "file://" + folder + "/page.html"));
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.GetDocument().IsLoadComplete(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.GetDocument().IsLoadComplete(); }, TestDeadline().count()));
     page.GetDocument().GetEngine()->Call("var seen = order.join(' ');", 0, 0, nullptr);
     EXPECT_EQ(PageGlobal(page.GetDocument(), "seen"), "now inline d1:true d2 load");
 }
@@ -121,8 +122,8 @@ TEST_F(DocumentWrite, WritesAfterTheLoadReplaceThePage) {
     Document& document = page.GetDocument();
     const long oldID = document.GetDocumentID();
     document.GetEngine()->Call("document.write('<p>new</p>'); document.write('<p>page</p>');", 0, 0, nullptr);
-    ASSERT_TRUE(
-        HeadlessPage::PumpUntil([&] { return document.GetDocumentID() != oldID && document.IsLoadComplete(); }, 30));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return document.GetDocumentID() != oldID && document.IsLoadComplete(); },
+                                        TestDeadline().count()));
     EXPECT_EQ(Texts(page), "new|page");
     EXPECT_EQ(document.GetEngine()->getDocumentID(), document.GetDocumentID());
     EXPECT_EQ(document.GetEngine()->globalObject->findProperty("oldGlobal"), nullptr);

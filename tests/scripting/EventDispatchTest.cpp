@@ -11,6 +11,7 @@
 #include "scripting/bridge/ScriptEvents.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/Zeph.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,7 @@ TEST_F(EventDispatch, WindowLoadAndImageEvents) {
                              "<p id=out></p></body></html>";
     ASSERT_TRUE(LoadHTML(page, html));
     Document& document = page.GetDocument();
-    HeadlessPage::PumpUntil([&] { return ReadLog(document).find("load") != std::string::npos; }, 5);
+    HeadlessPage::PumpUntil([&] { return ReadLog(document).find("load") != std::string::npos; },
+                            TestDeadline().count());
     EXPECT_EQ(ReadLog(document), "img error i load true");
 }

@@ -12,6 +12,7 @@
 #include "platform/toolbox/PString.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/host/ZephHTML.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,8 @@ TEST_F(HTMLDOM, AnImageLoadsOutsideThePage) {
     // No address yet: nothing to wait for.
     EXPECT_EQ(Eval(page, "window.pic = new Image(); window.bad = new Image(); return pic.complete"), "true");
     EXPECT_EQ(Eval(page, "pic.src = 'dom-table.png'; bad.src = 'no-such-picture.png'; return pic.complete"), "false");
-    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, "return pic.complete") == "true"; }, 20));
+    EXPECT_TRUE(
+        HeadlessPage::PumpUntil([&] { return Eval(page, "return pic.complete") == "true"; }, TestDeadline().count()));
     EXPECT_EQ(Eval(page, "return [pic.width > 0, pic.src.indexOf('dom-table.png') > 0, bad.complete].join()"),
               "true,true,false");
     // Put into the page it shows as any picture.
@@ -414,9 +416,9 @@ TEST_F(HTMLDOM, ALinksMediaSetByAScriptChooseWhereItsSheetAndItsImportsApply) {
     const std::string height = "return document.getElementById('a').offsetHeight";
     EXPECT_NE(Eval(page, height), "30");
     Eval(page, "document.getElementById('l').setAttribute('media', 'projection, screen')");
-    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) == "30"; }, 20));
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) == "30"; }, TestDeadline().count()));
     Eval(page, "document.getElementById('l').media = 'print'");
-    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) != "30"; }, 20));
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, height) != "30"; }, TestDeadline().count()));
 }
 
 TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {

@@ -15,6 +15,7 @@
 #include "tests/platform/PinnedFonts.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/Zeph.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ TEST_F(ScriptRelayout, ADrawBeforeTheNextLayoutMeetsNoDeletedNode) {
         ASSERT_NE(engine, nullptr);
         engine->Call(c.script, 0, 0, nullptr);
         DrawPage(document);  // the layout the change asked for has not run yet
-        ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, 60)) << c.body;
+        ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, TestDeadline().count()))
+            << c.body;
         const std::string boxes = Boxes(document);
         if (*c.gone) {
             EXPECT_EQ(boxes.find(c.gone), std::string::npos) << c.body << "\n" << boxes;
@@ -99,7 +101,7 @@ TEST_F(ScriptRelayout, AScriptStyledTableCellLeavesItsNeighboursAsTheyWere) {
     document.GetEngine()->Call(
         "var b = document.getElementsByTagName('td')[1]; b.style.paddingLeft = '9px'; b.style.borderTopWidth = '5px'",
         0, 0, nullptr);
-    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, 60));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !document.IsLayoutPending(); }, TestDeadline().count()));
     std::vector<std::pair<float, float>> cells;  // {padding-left, border-top-width} in pixels
     NodeIterator walk(document.GetRootNode(), nullptr);
     for (Node* n = document.GetRootNode(); n; n = walk.GetNext()) {

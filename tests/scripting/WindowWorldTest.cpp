@@ -14,6 +14,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ bool LoadFrame(Document& frame, const std::string& url, const std::string& html)
     long end = 0, status = 200;
     frame.ListenToMessage(msg_DownloadEndData, &end);
     frame.ListenToMessage(msg_DownloadGone, &status);
-    return HeadlessPage::PumpUntil([&] { return frame.IsLoadComplete() && frame.GetRootNode() != nullptr; }, 30);
+    return HeadlessPage::PumpUntil([&] { return frame.IsLoadComplete() && frame.GetRootNode() != nullptr; },
+                                   TestDeadline().count());
 }
 
 }  // namespace
@@ -242,7 +244,7 @@ TEST_F(WindowWorld, WindowStopEndsThePagesLoads) {
     ASSERT_GT(document.GetLoadCount(), 0);
     document.GetEngine()->Call("window.stop()", 0, 0, nullptr);
     EXPECT_FALSE(document.IsStoppedByUser()) << "not while the script runs";
-    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return document.GetLoadCount() == 0; }, 60));
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return document.GetLoadCount() == 0; }, TestDeadline().count()));
     EXPECT_TRUE(document.IsStoppedByUser());
 }
 

@@ -10,6 +10,7 @@
 #include "tests/net/StoreTestSupport.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/Zeph.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ protected:
                                  script + "\n</script></body></html>";
         if (!LoadHTML(page, html, mBase + "/page.html")) return "not loaded";
         if (!waitFor.empty()) {
-            const bool done = HeadlessPage::PumpUntil([&] { return Eval(page, waitFor) == "true"; }, 30);
+            const bool done =
+                HeadlessPage::PumpUntil([&] { return Eval(page, waitFor) == "true"; }, TestDeadline().count());
             EXPECT_TRUE(done) << "waiting for " << waitFor << "; log: " << Eval(page, "log.join('|')");
         }
         return Eval(page, "log.join('|')");

@@ -34,6 +34,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "tests/support/Deadline.h"
 
 class BrowserUITest : public HeadlessUITest {
 protected:
@@ -165,7 +166,7 @@ protected:
         return log;
     }
     // Turns the loop until the condition holds or the time is up, then draws the window.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = TestDeadline()) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < end) mApp->ProcessNextEvent();
         mWindow->UpdatePort();

@@ -32,6 +32,7 @@
 #include "platform/framework/LException.h"
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/Types.h"
+#include "tests/support/Deadline.h"
 
 // A socket listening on a port of 127.0.0.1 that the system chose, written to outPort; -1 when
 // none could be had (a failure of the test).
@@ -220,7 +221,7 @@ inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWh
             called = true;
             inWhileWaiting();
         }
-        if (!reported && std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+        if (!reported && std::chrono::steady_clock::now() - start > TestDeadline()) {
             reported = true;
             ADD_FAILURE() << "the thread did not end";
         }

@@ -21,6 +21,7 @@
 
 #include "platform/toolbox/Types.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/Deadline.h"
 
 class PicturesPageServer {
 public:
@@ -54,7 +55,7 @@ private:
     void Serve(int inClient) {
         std::string pending;
         char buffer[4096];
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (!mStop && std::chrono::steady_clock::now() < limit) {
             const size_t end = pending.find("\r\n\r\n");
             if (end == std::string::npos) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/support/Xvfb.h"
+#include "tests/support/Deadline.h"
 
 class PrivateCups {
 public:
@@ -59,7 +60,7 @@ public:
         }
         setenv("CUPS_SERVER", Socket().c_str(), 1);
         // The server takes a moment to listen; lpadmin answers once it does.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < limit) {
             if (RunProgram({"sh", "-c", "lpadmin -p " + mQueue + " -E -v capture:" + Out() + " >/dev/null 2>&1"}, {}) ==
                 0) {
@@ -87,7 +88,7 @@ public:
     // Waits (up to 60 s) for the job's arguments; empty when they never came.
     std::string WaitForJob(int inJob) const {
         const std::string args = Out() + "/job-" + std::to_string(inJob) + ".args";
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < limit) {
             if (std::filesystem::exists(args)) {
                 std::ifstream in(args);

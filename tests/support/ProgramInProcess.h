@@ -28,6 +28,7 @@
 #include "platform/views/LWindow.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/Deadline.h"
 
 class ProgramInProcessTest : public HeadlessUITest {
 protected:
@@ -50,7 +51,7 @@ protected:
     // Events and idle time until the condition holds; a minute at most (the pages' loads and
     // threads run in real time, the display's clock is virtual).
     bool WaitFor(const std::function<bool()>& inDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = TestDeadlineFromNow();
         while (!inDone() && std::chrono::steady_clock::now() < limit) {
             for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
             EventRecord idle{};
@@ -86,8 +87,7 @@ protected:
 // program quits after the last, or after inLimit with a failure naming the step that did not
 // come and what inWhere tells of the program then. The windows go at the end.
 inline void RunProgramSteps(DisplayEventSource& inEvents, const std::string& inURL,
-                            std::vector<std::function<bool()>> inSteps,
-                            std::chrono::seconds inLimit = std::chrono::seconds(60),
+                            std::vector<std::function<bool()>> inSteps, std::chrono::seconds inLimit = TestDeadline(),
                             std::function<std::string()> inWhere = {}) {
     class Steps : public LPeriodical {
     public:

@@ -36,6 +36,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/Deadline.h"
 
 class XvfbBrowser {
 public:
@@ -113,9 +114,9 @@ public:
         return "";
     }
 
-    // Waits until the test holds (a minute at most); answers whether it did.
-    static bool WaitFor(const std::function<bool()>& inTest, int inSeconds = 60) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
+    // Waits until the test holds (the tests' deadline at most); answers whether it did.
+    static bool WaitFor(const std::function<bool()>& inTest) {
+        const auto limit = TestDeadlineFromNow();
         while (std::chrono::steady_clock::now() < limit) {
             if (inTest()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));

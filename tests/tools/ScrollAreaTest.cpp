@@ -16,6 +16,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "tests/support/DumpRun.h"
+#include "tests/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(ScrollArea, ScriptScrollingStaysInRange) {
     EXPECT_GT(page.GetDocument().GetPositionGeneration(), generation);
     // A new layout keeps that area and its position; the scroller keeps its bars.
     page.GetDocument().Reflow(false, false);
-    HeadlessPage::PumpUntil([&] { return !page.GetDocument().IsLayoutPending(); }, 30);
+    HeadlessPage::PumpUntil([&] { return !page.GetDocument().IsLayoutPending(); }, TestDeadline().count());
     ASSERT_NE(hidden->GetScrollArea(), nullptr);
     EXPECT_EQ(page.Box("hidden")->GetHorizontalScrollOffset(), 500);
     EXPECT_TRUE(scroller->GetScrollArea()->AreBarsVisible());
