@@ -97,21 +97,17 @@ bool StDialogHandler::Press(PaneIDT inButtonID) {
 
 MessageT StDialogHandler::DoDialog() {
     mMessage = msg_Nothing;
-    auto* box = dynamic_cast<LDialogBox*>(mDialog);
-    const PaneIDT defaultID = box ? box->GetDefaultButtonID() : PaneIDT_Undefined;
-    const PaneIDT cancelID = box ? box->GetCancelButtonID() : PaneIDT_Undefined;
     // A run that ends (a quit time passed, a forced quit) is held by no question: the dialog
-    // gets the answer that changes least.
-    if (const LApplication* app = LApplication::GetApplication(); app && app->IsEnding()) {
-        if (!Press(cancelID)) (void)Press(defaultID);
-        if (mMessage == msg_Nothing) mMessage = msg_Cancel;
-        return mMessage;
-    }
+    // ends as cancelled, the answer that changes least and the one every modal loop ends on.
+    if (const LApplication* app = LApplication::GetApplication(); app && app->IsEnding()) return msg_Cancel;
     UEventLoop::ModalPass(mDialog);
     const int32_t answerAfter = GetDisplay().DialogAnswerTicks();
     if (mMessage == msg_Nothing && answerAfter >= 0 && TickCount() - mShownAt >= UInt32(answerAfter)) {
+        auto* box = dynamic_cast<LDialogBox*>(mDialog);
+        const PaneIDT defaultID = box ? box->GetDefaultButtonID() : PaneIDT_Undefined;
+        const PaneIDT cancelID = box ? box->GetCancelButtonID() : PaneIDT_Undefined;
         if (!Press(defaultID)) (void)Press(cancelID);
-        if (mMessage == msg_Nothing) mMessage = defaultID != PaneIDT_Undefined ? msg_OK : msg_Cancel;
+        if (mMessage == msg_Nothing) mMessage = msg_Cancel;  // no button to press
     }
     return mMessage;
 }

@@ -5,9 +5,9 @@
 // ("default", "cancel"). StDialogHandler runs one modally: it hears every control of the
 // dialog, and each DoDialog pass of its loop answers the message that came (msg_Nothing when
 // none did) while the other windows refuse clicks and the periodicals keep running. Nothing
-// holds it for ever: once the application is ending, a pass answers as the cancel button
-// would; on a display nobody sits at (Display::DialogAnswerTicks), the default button is
-// pressed once the dialog has been up that long.
+// holds it for ever: once the application is ending, a pass answers msg_Cancel; on a display
+// nobody sits at (Display::DialogAnswerTicks), the default button is pressed once the dialog
+// has been up that long.
 
 #include "platform/framework/LListener.h"
 #include "platform/views/LControl.h"

@@ -74,6 +74,35 @@ TEST_F(ControlsTest, DialogEndsByClicksAndByKeys) {
     }
 }
 
+// Where nobody sits at the display, a dialog set to be answered gets its default button once it
+// has been up that long, and an application that ends leaves no dialog open: it ends cancelled.
+TEST_F(ControlsTest, ADialogNobodyAnswersEndsByItsDefaultButtonOrWithTheRun) {
+    const std::string buttons = R"(, "default": 1, "cancel": 2)";
+    {
+        mDisplay->SetDialogAnswerTicks(30);
+        StDialogHandler handler(MakeWindow(kDialogPanes, "dlgb", buttons));
+        const UInt32 shown = TickCount();
+        EXPECT_EQ(RunDialog(handler), msg_OK);
+        EXPECT_GE(TickCount() - shown, 30u);
+        mDisplay->SetDialogAnswerTicks(-1);
+    }
+    {
+        StDialogHandler handler(MakeWindow(kDialogPanes, "dlgb", buttons));
+        EXPECT_EQ(RunDialog(handler), msg_Nothing);  // waits for its user
+        mApp->SetEndTick(TickCount() + 20);
+        const UInt32 from = TickCount();
+        EXPECT_EQ(RunDialog(handler), msg_Cancel);
+        EXPECT_GE(TickCount() - from, 20u);
+        mApp->SetEndTick(0);
+    }
+    {
+        StDialogHandler handler(MakeWindow(kDialogPanes, "dlgb", buttons));
+        mApp->QuitWithoutAsking();
+        EXPECT_EQ(handler.DoDialog(), msg_Cancel);
+        EXPECT_EQ(mApp->GetState(), programState_Quitting);
+    }
+}
+
 TEST_F(ControlsTest, PressingAndReleasingOutsideAButtonSendsNothing) {
     StDialogHandler handler(MakeWindow(kDialogPanes, "dlgb", R"(, "default": 1, "cancel": 2)"));
     LWindow* w = handler.GetDialog();
