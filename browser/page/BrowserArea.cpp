@@ -322,7 +322,11 @@ void BrowserArea::SpendTime(const EventRecord&) {
         if (!mDocument) continue;  // the area lost its page: the request is dropped
         Document* target = mDocument.get();
         if (request->requestingDocument > 0) {
-            if (Document* asking = mDocument->GetDocumentWithID(request->requestingDocument)) target = asking;
+            // The open is that page's (its origin decides what it may do): a page gone since
+            // it asked asks for nothing.
+            Document* asking = mDocument->GetDocumentWithID(request->requestingDocument);
+            if (asking == nullptr) continue;
+            target = asking;
         }
         OpenDocSource source = kOpenDocNoReferrer;
         if (request->referer && !request->referer->empty())

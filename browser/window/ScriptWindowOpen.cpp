@@ -10,6 +10,7 @@
 #include "browser/window/WindowOpening.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/views/UScreens.h"
@@ -181,7 +182,13 @@ Zeph* BrowserWindow::OpenInScriptTab(BrowserWindow* inWindow, BrowserArea* inTab
         BrowserArea* requester = AreaOf(inDocument);
         Document* top = requester ? requester->GetDocument() : nullptr;
         const FSSpec* archive = top ? top->GetWebArchive() : nullptr;
-        tab->Open(ioURL, inDocument ? inDocument->GetPageURL() : nullptr, archive);
+        // The opener's open: a javascript: URL runs only where the opener may script.
+        std::unique_ptr<HistoryDocument> entry;
+        if (inDocument) {
+            entry = std::make_unique<HistoryDocument>();
+            entry->SetInitiator(inDocument->GetOrigin());
+        }
+        tab->Open(ioURL, inDocument ? inDocument->GetPageURL() : nullptr, archive, std::move(entry));
     }
     return EngineOf(tab);
 }

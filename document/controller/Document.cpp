@@ -19,6 +19,7 @@
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/AsciiCase.h"
+#include "zeph/Zeph.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -49,6 +50,14 @@ Document::Document(DocumentView* view, Document* parent, bool printing, bool iso
     if (mView != nullptr) AddListener(mView);
     DocumentServices& services = GetDocumentServices();
     Zeph* opener = IsTopLevel() && mView != nullptr ? mView->GetOpener() : nullptr;
+    // Made by its parent page, or by the page whose script opened its window: what it shows
+    // before a page of its own (about:blank) is theirs, as they are now.
+    if (mParent != nullptr) {
+        mCreatorOrigin = mParent->mOrigin;
+    } else if (Document* from = opener != nullptr ? FindDocumentWithID(opener->getDocumentID()) : nullptr) {
+        mCreatorOrigin = from->mOrigin;
+    }
+    mOrigin = mCreatorOrigin;
     const long limit = Preferences::sJScriptUseTimeout != 0 ? long(Preferences::sJScriptTimeout) : 65536;
     Zeph* parentEngine = isolated ? nullptr : ParentEngine();
     Zeph* topEngine = isolated ? nullptr : TopEngine();
@@ -408,9 +417,6 @@ void Document::RemoveDocument() {
     // parts are taken down, is the current request's and stays.
     DropPendingResults();
     GetDocumentScripting().PageRemoved(*this);
-    mSecurityDomain.clear();
-    mSecurityDomainKnown = false;
-    mSecurityDomainSet = false;
     mParser.reset();
     RemoveExternalFileLoader();
     if (mView != nullptr) mView->RemoveErrorDocument(IsTopLevel() ? 0 : mDocumentID);

@@ -32,6 +32,7 @@
 #include "net/load/ExternalFileLoader.h"
 #include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
+#include "net/url/SecurityOrigin.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -204,8 +205,9 @@ public:
               bool chooseTab = false, bool background = false, SInt8 reloadMode = kReloadNone);
     void Open(CURL& url, const char* referrer, std::unique_ptr<HistoryDocument> entry, const FSSpec* archive,
               OpenDocSource source, bool newWindow = false, bool chooseTab = false, bool background = false);
-    // A link or script followed from this page.
-    void Open(CURL& url, UInt8 restorable, bool scriptOpen);
+    // A link or script followed from this page; initiator: the origin of the page whose
+    // script asked (another page's writing this one's location), else this page's.
+    void Open(CURL& url, UInt8 restorable, bool scriptOpen, const SecurityOrigin* initiator = nullptr);
     void Reload(bool fromServer);
     void StartFile(CURL* url);
     void Stop(bool byUser);
@@ -703,20 +705,29 @@ public:
     // Opens feed n (1-based) of this document, in a new window when asked.
     void OpenRSSFeed(int index, bool newWindow, bool chooseTab, bool background);
     // Whether a script of this document may reach a document of another page (always, with
-    // the same-domain setting off): same scheme, host and port of their origins, or, when both
-    // set document.domain, the same scheme and domain (false when either is missing).
+    // the same-domain setting off): the two origins agree (SecurityOrigin::MayScript). The one
+    // place every script access between pages asks.
     static bool CheckSameOrigin(Document* requester, Document* target);
+    // Whether a script of this origin may reach the target page (the origin of a page that
+    // started an open, kept with the open).
+    static bool CheckSameOrigin(const SecurityOrigin& requester, Document* target);
     // Whether the requester's scripts may send a request to the URL and read its reply: the
-    // same scheme, host and port as the page's origin (always while the same-origin setting
-    // is off). document.domain does not widen it.
+    // same scheme, host and port as the page's origin, for a local file the same file (always
+    // while the same-origin setting is off). document.domain does not widen it.
     static bool CheckSameOriginURL(Document* requester, CURL& url);
-    // The security domain: the origin's host, with ":port" when its URL names one. A
-    // javascript:, data: or about: page takes the origin of the page that opened it by script,
-    // else of its parent.
-    const std::string& GetSecurityDomain();
+    // The page's origin: set when its page starts, from the address it came from after
+    // redirects, from the archive file for a web archive's page; about:blank and a frame
+    // without a page take the origin of the page that made them or sent them there, a
+    // javascript: URL's result keeps the page's own. Never worked out again later.
+    const SecurityOrigin& GetOrigin() const { return mOrigin; }
+    // A document a page's script made (an XML reply, a parsed text) is that page's: it takes
+    // the page's origin, once, when made.
+    void TakeOriginOf(const Document& maker) { mCreatorOrigin = mOrigin = maker.mOrigin; }
+    // The security domain: the origin's host, with ":port" when its URL names one.
+    const std::string& GetSecurityDomain() const { return mOrigin.GetDomain(); }
     // document.domain: accepted (true) when the text is the host or an ending of it at a label
     // boundary, and not a public suffix; the port is then dropped. Refused: unchanged.
-    bool SetSecurityDomain(const char* domain);
+    bool SetSecurityDomain(const char* domain) { return mOrigin.SetDomain(domain); }
 
     // ExternalFileDocument
     bool IsReloading() override { return mReloadMode != 0; }
@@ -983,10 +994,12 @@ private:
     int mLastClickCount = 0;
     SInt32 mSearchPosition = 0;
 
-    // The security domain of the page, computed at first use; set by document.domain.
-    std::string mSecurityDomain;
-    bool mSecurityDomainKnown = false;
-    bool mSecurityDomainSet = false;
+    // The page's origin (with its document.domain), and the origin of the page that made this
+    // document (its parent, or the page that opened its window), which about:blank takes.
+    SecurityOrigin mOrigin;
+    SecurityOrigin mCreatorOrigin;
+    bool mKeepOriginForNextPage = false;  // the next page is what a script of this one wrote
+    bool mPageFromArchive = false;        // the page loading is read from mWebArchive
 
     static long sNextDocumentID;
     static std::vector<Document*> sLiveDocuments;  // every document alive, for FindDocumentWithID

@@ -60,6 +60,7 @@ bool Document::IsRecordedDownloadMessage(MessageT message) {
 bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     switch (message) {
         case msg_DownloadStart:
+            mPageFromArchive = false;
             mLastModified = 0;
             mRefreshTimer.reset();
             StartDownload();
@@ -70,6 +71,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             return true;
         case msg_DownloadFromArchive:
             if (data != nullptr) SetWebArchive(static_cast<FSSpec*>(data), true);
+            mPageFromArchive = data != nullptr;
             return true;
         case msg_DownloadURLChanged:
             if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
@@ -842,6 +844,8 @@ void Document::RemoveExternalFileLoader() {
 
 void Document::LoadWrittenPage(const char* type, const std::u16string& text) {
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    // What a script wrote is that script's page: it keeps the origin.
+    mKeepOriginForNextPage = true;
     // The page arrives as a download of the same URL would: UTF-8 bytes of the written text.
     CURL address(mURL);
     char* bytes = UnicodeText::UnicodeToUTF8(reinterpret_cast<const UniChar*>(text.c_str()), long(text.size()));

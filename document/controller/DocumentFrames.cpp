@@ -226,7 +226,10 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     const bool fresh = !reused || ((mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) &&
                                    mReloadMode == kReloadNone);
     if (!reused) entry = std::make_unique<HistoryDocument>();
-    if (fresh) PointFrameEntryAt(*entry, url, GetPageURL(), mWebArchive.get());
+    if (fresh) {
+        PointFrameEntryAt(*entry, url, GetPageURL(), mWebArchive.get());
+        entry->SetInitiator(mOrigin);
+    }
     if (IsPrinting()) return;
     const OpenDocSource source = reused ? mOpenSource : kOpenDocFromPage;
     const std::string referrer = entry->GetReferer() != nullptr ? entry->GetReferer() : "";
@@ -282,5 +285,6 @@ void Document::OpenFrameSource(Node* node) {
     if (!CheckFrameRecursion(child->mFrameDepth - mFrameDepth)) url = "about:recursion";
     auto entry = std::make_unique<HistoryDocument>();
     PointFrameEntryAt(*entry, url, GetPageURL(), mWebArchive.get());
+    entry->SetInitiator(mOrigin);
     child->Open(std::move(entry), kOpenDocFromPage, false, false, false, kReloadNone);
 }

@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,15 @@ bool IsScriptURL(CURL& url) { return url.GetSchemeType() == kURLJavaScript; }
 constexpr char kNobodysScriptReferrer[] = "\x01";
 
 bool IsFileURL(CURL& url) { return url.GetSchemeType() == kURLFile; }
+
+// about:blank (with a query or fragment or none) and a page without an address: they show
+// nothing of their own and take the origin of the page that made them or sent them there.
+// data: and the browser's other about: pages have origins of their own.
+bool TakesCreatorOrigin(CURL& url) {
+    const char* text = url.GetURL();
+    if (text == nullptr || *text == 0) return true;
+    return strnicmp(text, "about:blank", 11) == 0 && (text[11] == 0 || text[11] == '?' || text[11] == '#');
+}
 
 bool EqualsExactly(const UniChar* a, std::u16string_view b) {
     return a != nullptr && std::u16string_view(reinterpret_cast<const char16_t*>(a)) == b;
@@ -66,15 +76,20 @@ void Document::Open(CURL& url, const char* referrer, std::unique_ptr<HistoryDocu
     entry->GetURL() = url;
     entry->SetReferer(referrer, referrer != nullptr ? -1 : 0);
     entry->SetWebArchive(archive);
+    // A link, a form, a plug-in, a refresh or a script of this page asks: the open is this
+    // page's, wherever its target sends it.
+    if ((source == kOpenDocFromPage || source == kOpenDocFormSubmit) && !entry->GetInitiator())
+        entry->SetInitiator(mOrigin);
     Open(std::move(entry), source, newWindow, chooseTab, background, kReloadNone);
 }
 
-void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen) {
+void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen, const SecurityOrigin* initiator) {
     auto entry = std::make_unique<HistoryDocument>();
     entry->GetURL() = url;
     const char* own = GetPageURL();
     entry->SetReferer(own, own != nullptr ? -1 : 0);
     entry->mRestorable = restorable;
+    entry->SetInitiator(initiator != nullptr ? *initiator : mOrigin);
     Open(std::move(entry), kOpenDocFromPage, false, false, false, scriptOpen ? kReloadScriptOpen : kReloadNormal);
 }
 
@@ -244,6 +259,9 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
 
     const bool script = IsScriptURL(url);
     if (script && IsTrivialScriptURL(url.GetURL())) return;
+    // A javascript: URL runs in this page: only a page that may script this one may send it
+    // (a link, form or script of another site aiming at this frame or window by its name).
+    if (script && entry->GetInitiator() && !CheckSameOrigin(*entry->GetInitiator(), this)) return;
 
     bool historyMove = source == kOpenDocHistoryMove && reloadMode == kReloadNone;
     if (source == kOpenDocNoReferrer) entry->SetReferer(nullptr, 0);
@@ -316,6 +334,20 @@ void Document::StartFile(CURL* url) {
     if (carryNetworkError) sNetworkError->SetAside(mDocumentID);
     RemoveDocument();
     mFlags |= kLoading;
+    // The origin is settled here, from the address the page came from (after redirects), and
+    // kept for the page's life. A javascript: URL's result and a page a script wrote stay in
+    // the origin of the page they replace.
+    if (std::exchange(mKeepOriginForNextPage, false) || IsScriptURL(*url)) {
+    } else if (mPageFromArchive && mWebArchive != nullptr) {
+        // The address inside an archive is for display: the page is the archive file's.
+        mOrigin = SecurityOrigin::ForFile(mWebArchive->GetPath());
+    } else if (TakesCreatorOrigin(*url)) {
+        const bool initiated = mHistoryEntry != nullptr && mHistoryEntry->GetInitiator().has_value() &&
+                               CURL::IsEqual(mHistoryEntry->GetURL(), *url, 1);
+        mOrigin = initiated ? *mHistoryEntry->GetInitiator() : mCreatorOrigin;
+    } else {
+        mOrigin = SecurityOrigin::ForURL(*url);
+    }
     SetNewURL(*url);
     mLoadingURL = *url;
     if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);

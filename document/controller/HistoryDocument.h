@@ -7,6 +7,7 @@
 
 #include "document/controller/HistoryForm.h"
 #include "net/url/CURL.h"
+#include "net/url/SecurityOrigin.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Types.h"
 
@@ -42,6 +43,12 @@ public:
     void SetWebArchive(const FSSpec* archive);
     const FSSpec* GetWebArchive() const { return mWebArchive ? &*mWebArchive : nullptr; }
 
+    // The origin of the page that asked for this open (a link, a form, a script), copied when
+    // it asked: a javascript: URL runs only in a page of that origin, and about:blank takes it.
+    // None: the user's own open (typed, bookmarked, from the history).
+    void SetInitiator(const SecurityOrigin& origin) { mInitiator = origin; }
+    const std::optional<SecurityOrigin>& GetInitiator() const { return mInitiator; }
+
     // The page's last-modified date, in platform seconds.
     SInt64 mDate = 0;
     SInt32 mScrollX = -1;
@@ -73,6 +80,7 @@ private:
     std::optional<std::string> mReferer;
     std::u16string mTitle;
     std::optional<FSSpec> mWebArchive;
+    std::optional<SecurityOrigin> mInitiator;  // not kept in a back/forward list: one open's
     std::vector<std::unique_ptr<HistoryDocument>> mChildren;
     std::vector<std::unique_ptr<HistoryForm>> mForms;
 };

@@ -183,6 +183,7 @@ bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data
             vocabulary->SetTagType(kElementTypeXML, 1);
             auto* made = new Document(nullptr, std::move(vocabulary));
             made->SetNewURL(document.GetDocumentURL());
+            made->TakeOriginOf(document);
             state.madeDocuments.push_back(made);
             block.value = int32_t(made->GetDocumentID());
             return true;

@@ -373,6 +373,7 @@ Document* XMLHTTPRequest::ParseXMLDocument(Document& page, const std::u16string&
     if (root == nullptr) return nullptr;
     auto* made = new Document(root, std::move(vocabulary));
     made->SetNewURL(page.GetDocumentURL());
+    made->TakeOriginOf(page);
     return made;
 }
 

@@ -392,6 +392,7 @@ TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
 }
 
 TEST_F(PageWindowOpenTest, NamedTargetsReuseTheirTabOnlyForThePageItsOriginMayReach) {
+    ServeOverHTTP();  // the pages of one site, which local files are not
     Document* page = Opener();
     BrowserWindow* w = BrowserWindow::GetTopBrowser();
     const std::string c = TitledPage("c", "Page C");
@@ -409,8 +410,8 @@ TEST_F(PageWindowOpenTest, NamedTargetsReuseTheirTabOnlyForThePageItsOriginMayRe
     EXPECT_EQ(BrowserWindow::GetTopBrowser(), side);
     ASSERT_TRUE(PumpUntil([&] { return Title(side, 1) == "Page C"; }));
     // A tab of that name showing another site's page is not the page's to load into.
-    CURL elsewhere("http://example.org/");
-    side->GetCurrentTab()->GetDocument()->SetNewURL(elsewhere);
+    side->GetCurrentTab()->Open(CURL("data:text/html,<title>Elsewhere</title>"));
+    ASSERT_TRUE(PumpUntil([&] { return Title(side, 1) == "Elsewhere"; }));
     ZephControl::uaCallFlags = 1;
     WindowOpen(page, "b.html", u"side", "");
     EXPECT_EQ(Windows(), 3u);

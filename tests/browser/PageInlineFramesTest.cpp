@@ -62,6 +62,7 @@ protected:
 // The iframe's box at the page's top left, 200 by 100, without border; the inner page green.
 // The mouse over its link shows the link in the status line.
 TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksOpenInIt) {
+    ServeOverHTTP();  // the page and its iframe's: one origin, which local files are not
     Write("inner.html",
           "<html><head><title>Inner</title></head><body style='margin:0; background: #00ff00'>"
           "<a href='next.html' style='display:block; height:40px'>Next</a></body></html>");
@@ -250,6 +251,7 @@ TEST_F(PageInlineFramesTest, ATallNestedPageScrollsWithItsOwnBarWheelAndKeys) {
 // which lies at the iframe's place in the page (here 40 pixels down and 100 across), and a
 // click in it moves its caret there.
 TEST_F(PageInlineFramesTest, ATextFieldInAnIframeTakesTheKeysAndShowsThemInItsBox) {
+    ServeOverHTTP();  // the page and its iframe's: one origin, which local files are not
     Write("field.html",
           "<html><body style='margin:0'><form style='margin:0'>"
           "<input name=q style='display:block; width:150px; font: 16px monospace'></form></body></html>");

@@ -94,6 +94,7 @@ TEST_F(PageScripts, FocusSelectAndBlurMoveTheKeyboardAndTheSelection) {
 }
 
 TEST_F(PageScripts, AFrameElementGivesTheWindowAndTheDocumentItShows) {
+    ServeOverHTTP();  // the frameset and its first frame: one origin, which local files are not
     Write("inner.html", "<html><body><p id=p>inside</p><script>var secret = 'kept';</script></body></html>");
     const std::string body = "<html><body><p id=r>remote</p></body></html>";
     ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +

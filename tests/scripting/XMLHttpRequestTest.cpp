@@ -294,12 +294,12 @@ TEST_F(XMLHttpRequestTest, BadCallsThrowTheirCodes) {
         "note(rethrown(function () { x.open.call({}, 'GET', base); }));\n");
     EXPECT_EQ(Eval(page, "log.join('|')"), "threw 11|threw 9|threw 9|threw 12|ok 0|null []|threw 11|ok");
 
-    // A local page asks for a local file that is not there.
+    // A local page asks for its own file, which is not there (a local page reaches no other file).
     HeadlessPage local(400, 300);
     ASSERT_TRUE(LoadHTML(local,
-                         "<script>var x = new XMLHttpRequest(), result; x.open('GET', 'file:///nonexistent/tolm-file');"
+                         "<script>var x = new XMLHttpRequest(), result; x.open('GET', 'file:///nonexistent/tolm-page.html');"
                          " try { x.send(); result = 'sent'; } catch (e) { result = e.code; }</script>",
-                         "file:///tmp/tolm-page.html"));
+                         "file:///nonexistent/tolm-page.html"));
     EXPECT_EQ(Eval(local, "result"), "8");
 }
 

@@ -30,6 +30,7 @@
 #include "platform/views/DisplayEventSource.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/XvfbShots.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
@@ -51,6 +52,7 @@ protected:
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
         mLoading.reset();
         WindowManager::Clear();
+        mServer.reset();
         std::filesystem::remove_all(mDir);
         HeadlessUITest::TearDown();
     }
@@ -62,12 +64,20 @@ protected:
         if (window) window->UpdatePort();
         return window;
     }
+    // The test's folder from here on is served over HTTP on loopback: its pages share one
+    // origin (local files are each an origin of their own).
+    void ServeOverHTTP() { mServer = std::make_unique<FolderServer>(mDir.string()); }
+    // The address of a file of the test's folder.
+    std::string AddressOf(const std::string& name) const {
+        if (mServer) return "http://127.0.0.1:" + std::to_string(mServer->Port()) + "/" + name;
+        return "file://" + (mDir / name).string();
+    }
     // A page file in the test's folder with this title (as heading and text too); its URL.
     std::string TitledPage(const std::string& name, const std::string& title) {
         const std::filesystem::path path = mDir / (name + ".html");
         std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title
                             << "</p></body></html>";
-        return "file://" + path.string();
+        return AddressOf(name + ".html");
     }
     // Turns the loop until the condition holds (the page views load on their idle ticks).
     bool PumpUntil(const std::function<bool()>& done, int passes = 2000) {
@@ -80,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<PageLoadingScope> mLoading;
+    std::unique_ptr<FolderServer> mServer;
     std::filesystem::path mDir;
 };
 
@@ -112,11 +123,11 @@ protected:
     std::string Write(const std::string& name, const std::string& text) {
         const std::filesystem::path path = mDir / name;
         std::ofstream(path) << text;
-        return "file://" + path.string();
+        return this->AddressOf(name);
     }
     // A page file's URL as the document names it.
     std::string UrlOf(const std::string& name) const {
-        CURL url(("file://" + (mDir / name).string()).c_str());
+        CURL url(this->AddressOf(name).c_str());
         return url.GetURL();
     }
     // The address of the page shown; empty without one.

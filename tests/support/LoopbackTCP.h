@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -177,6 +178,66 @@ private:
 
     std::string mRequest;
     LoopbackTCPServer mServer;  // last: its thread ends before mRequest goes
+};
+
+// A web server on loopback for the files of one folder, one answer per connection: a page
+// that must share its origin with its frames and windows (local files are each their own).
+class FolderServer {
+public:
+    explicit FolderServer(std::string inFolder) : mFolder(std::move(inFolder)) {
+        mListener = ListenOnLoopback(mPort);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~FolderServer() {
+        mStop = true;
+        mThread.join();
+        if (mListener >= 0) close(mListener);
+    }
+    FolderServer(const FolderServer&) = delete;
+    FolderServer& operator=(const FolderServer&) = delete;
+    UInt16 Port() const { return mPort; }
+
+private:
+    void Serve() {
+        while (!mStop) {
+            pollfd wait{mListener, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            const int client = accept(mListener, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char block[4096];
+            pollfd in{client, POLLIN, 0};
+            while (request.find("\r\n\r\n") == std::string::npos && poll(&in, 1, 3000) > 0) {
+                const ssize_t count = recv(client, block, sizeof block, 0);
+                if (count <= 0) break;
+                request.append(block, size_t(count));
+            }
+            // "GET /name?query HTTP/1.1": the file of that name in the folder.
+            const size_t start = request.find(' ') + 1, end = request.find_first_of(" ?#", start);
+            std::string name = start > 0 && end != std::string::npos ? request.substr(start, end - start) : "/";
+            std::string body;
+            bool found = name.find("..") == std::string::npos;
+            if (found) {
+                FILE* file = std::fopen((mFolder + name).c_str(), "rb");
+                found = file != nullptr;
+                for (size_t n; file && (n = std::fread(block, 1, sizeof block, file)) > 0;) body.append(block, n);
+                if (file) std::fclose(file);
+            }
+            const std::string answer = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                                       "\r\nContent-Type: text/html\r\nContent-Length: " +
+                                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            shutdown(client, SHUT_WR);
+            while (poll(&in, 1, 200) > 0 && recv(client, block, sizeof block, 0) > 0) {}
+            close(client);
+        }
+    }
+
+    std::string mFolder;
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
 };
 
 // Runs inBody on a cooperative thread while the main thread turns; inWhileWaiting is called
