@@ -38,6 +38,7 @@
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephSourceText.h"
 #include "zeph/ZephStringFunction.h"
+#include "zeph/host/ZephCrossOrigin.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostWorld.h"
 
@@ -281,12 +282,16 @@ void ScriptCloseDocument(Document& document) {
     document.LoadWrittenPage(type.c_str(), text);
 }
 
-// The gate before the document's own groups: may the document whose script runs reach this one.
+// The gate before every group of a document: may the document whose script runs reach this
+// one. No script running (the browser's own call) and the engines of no page (the inspector's,
+// the proxy configuration's) pass; a script of a window whose page has gone reaches nothing.
 bool CheckDomain(Document& document) {
     if (Preferences::sJScriptSameDomain == 0) return true;
-    const int32_t active = ZephControl::getActiveDocumentID(-1);
-    if (active == -1 || active == document.GetDocumentID()) return true;
-    Document* caller = Document::FindDocumentWithID(active);
+    const Zeph* engine = ZephControl::activeDocument;
+    if (engine == nullptr || engine->kind != zkWindow) return true;
+    const int32_t active = engine->getDocumentID();
+    if (active == document.GetDocumentID()) return true;
+    Document* caller = active != -1 ? Document::FindDocumentWithID(active) : nullptr;
     return caller != nullptr && Document::CheckSameOrigin(caller, &document);
 }
 
@@ -498,12 +503,16 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
         case kZephMsgEngineDeleted: return true;
         default: break;
     }
-    if (ScriptWindow::ProcessUngated(document, message, data)) return true;
+    // One gate for every group: a script of another origin is answered only what the
+    // cross-origin table gives it (and the question whether it may reach a page), checked as
+    // each message comes, so a function taken while the page was of its origin asks again.
+    if (!CheckDomain(document) && !ZephCrossOrigin::isOpenMessage(int32_t(message)) &&
+        message != kZephMsgCrossDocumentAccess)
+        return false;
+    if (ScriptWindow::ProcessMessage(document, message, data)) return true;
     if (ScriptJava::ProcessMessage(document, message, data)) return true;
-    if (!CheckDomain(document)) return false;
     if (ScriptHTTP::ProcessMessage(document, message, data)) return true;
     if (ScriptDOM::ProcessMessage(document, message, data)) return true;
-    if (ScriptWindow::ProcessGated(document, message, data)) return true;
     if (ScriptHTML::ProcessMessage(document, message, data)) return true;
     return ProcessDocumentGroup(document, message, data);
 }

@@ -152,10 +152,12 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     std::string base = Text(document.GetDocumentURL().GetURL());
     const int32_t active = ZephControl::getActiveDocumentID(-1);
     const bool whole = message == kZephMsgSetLocation || message == kZephMsgReplaceLocation;
-    if (whole && active != -1 && active != document.GetDocumentID()) {
-        // A relative address is meant from the calling script's page.
-        if (Document* caller = Document::FindDocumentWithID(active)) base = Text(caller->GetDocumentURL().GetURL());
-    }
+    // The page whose script writes: the open is its own (a javascript: URL runs here only when
+    // that page may script this one; about:blank takes its origin).
+    Document* caller = active != -1 && active != document.GetDocumentID() ? Document::FindDocumentWithID(active) : nullptr;
+    if (caller == nullptr && active != -1 && active != document.GetDocumentID()) return;
+    // A relative address is meant from the calling script's page.
+    if (whole && caller != nullptr) base = Text(caller->GetDocumentURL().GetURL());
     CURL target;
     if (whole) {
         if (value[0] == '#') {
@@ -177,7 +179,7 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr &&
         (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
-    document.Open(target, 1, true);
+    document.Open(target, 1, true, caller != nullptr ? &caller->GetOrigin() : nullptr);
 }
 
 }  // namespace
@@ -194,6 +196,9 @@ std::string ScriptWindow::UserAgentOf(Document& document) {
 }
 
 namespace {
+
+// Location, history and timers.
+bool ProcessLocation(Document& document, MessageT message, void* data);
 
 // The running plug-in an embed or object element of the page shows, or null.
 PluginObject* PluginOf(Document& document, int32_t nodeRef) {
@@ -237,7 +242,7 @@ void CallPlugin(Document& document, MessageT message, ZephPluginCallMessage& blo
 
 }  // namespace
 
-bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* data) {
+bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* data) {
     DocumentView* view = document.GetBrowser();
     switch (message) {
         case kZephMsgPluginHasMethod:
@@ -389,18 +394,13 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
         case 80452:
         case 80454:
         case 80456: return true;
-        case kZephMsgCrossDocumentAccess: {
-            auto* block = static_cast<ZephAccessMessage*>(data);
-            Document* caller = Document::FindDocumentWithID(block->callerDocumentID);
-            Document* target = Document::FindDocumentWithID(block->targetDocumentID);
-            block->allowed = Preferences::sJScriptSameDomain == 0 || Document::CheckSameOrigin(caller, target) ? 1 : 0;
-            return true;
-        }
-        default: return false;
+        default: return ProcessLocation(document, message, data);
     }
 }
 
-bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data) {
+namespace {
+
+bool ProcessLocation(Document& document, MessageT message, void* data) {
     DocumentView* view = document.GetBrowser();
     switch (message) {
         case kZephMsgAddTimer: {
@@ -462,6 +462,8 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
         default: return false;
     }
 }
+
+}  // namespace
 
 // navigator.plugins and navigator.mimeTypes: the plug-in registry's lists.
 bool ScriptWindow::ProcessPlugins(MessageT message, void* data) {

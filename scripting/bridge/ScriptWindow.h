@@ -2,8 +2,10 @@
 
 // The answers of the window world's messages: the window (name, status, opening and closing,
 // position, size, scrolling, its frames), the navigator's identity, the screen, the location
-// and history of a document, the cross-document check and the script timers. The bridge
-// routes each message here (scripting/bridge/ScriptBridge.cpp).
+// and history of a document and the script timers. The bridge routes each message here
+// (scripting/bridge/ScriptBridge.cpp) once its one gate has let it through: a script of the
+// document's own origin, or one of another origin for the few messages of the cross-origin
+// table (zeph/host/ZephCrossOrigin.def).
 
 #include "platform/toolbox/Types.h"
 
@@ -16,11 +18,9 @@ class Zeph;
 
 namespace ScriptWindow {
 
-// The groups that answer for any document, without the same-origin gate: the window, the
-// navigator and the frames. True when answered.
-bool ProcessUngated(Document& document, MessageT message, void* data);
-// The groups behind the gate: location, history and timers.
-bool ProcessGated(Document& document, MessageT message, void* data);
+// The window, the navigator, the frames, the location, the history and the timers. True when
+// answered.
+bool ProcessMessage(Document& document, MessageT message, void* data);
 // The program's answers: the screen's values and the plug-in lists (asked by the shared engine).
 bool ProcessGlobal(MessageT message, void* data);
 // The plug-in and MIME-type lists of navigator.

@@ -139,7 +139,8 @@ TEST_F(WindowWorld, FramesAreFoundByNameAndIndexAndReachedOnlyFromTheirOrigin) {
         EXPECT_EQ(Evaluate(engine, "typeof right"), "undefined");
         // What any page may do with a window of another site.
         EXPECT_EQ(Evaluate(engine, "left.parent === window && left.top === window && left.closed === false"), "true");
-        EXPECT_EQ(Evaluate(inner, "parent.frames[0] === window"), c.sameOrigin ? "true" : "refused: RuntimeError");
+        // Frames are found by index and name from any site.
+        EXPECT_EQ(Evaluate(inner, "parent.frames[0] === window && parent.left === window"), "true");
         // What only the same site may do: read its variables, its location, its document;
         // write its variables; the frame reaching up to its page is the same question.
         const std::string refused = "refused: RuntimeError";

@@ -13,6 +13,7 @@
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
+#include "zeph/host/ZephCrossOrigin.h"
 
 namespace {
 
@@ -46,21 +47,21 @@ void AddToString(Zeph* engine, ZephTypeObject* object) {
 
 ZephLocation::ZephLocation(Zeph* engine) : ZephTypeObject(engine, nullptr) {
     setClass(kLocationClass);
-    const int32_t readChecked = prDontEnum | prReadCheck;
-    const int32_t bothChecked = readChecked | prWriteCheck;
+    // Another origin's script may write the whole address and nothing else (the table of
+    // ZephCrossOrigin.def); the records check the rest.
+    using ZephCrossOrigin::Object;
     const struct {
         const char* name;
         int32_t get;
         int32_t set;
-        int32_t attributes;
     } kParts[] = {
-        {"hash", 80029, 80037, readChecked},     {"host", 80030, 80038, bothChecked},
-        {"hostname", 80031, 80039, bothChecked}, {"href", 80028, 80036, readChecked},
-        {"pathname", 80032, 80040, bothChecked}, {"port", 80033, 80041, bothChecked},
-        {"protocol", 80034, 80042, bothChecked}, {"search", 80035, 80043, readChecked},
+        {"hash", 80029, 80037},     {"host", 80030, 80038}, {"hostname", 80031, 80039}, {"href", 80028, 80036},
+        {"pathname", 80032, 80040}, {"port", 80033, 80041}, {"protocol", 80034, 80042}, {"search", 80035, 80043},
     };
     for (const auto& part : kParts)
-        Link(this, new ZephHostCharProperty(engine, part.name, part.attributes, part.get, part.set));
+        Link(this, new ZephHostCharProperty(engine, part.name,
+                                            prDontEnum | ZephCrossOrigin::checkBits(Object::Location, part.name),
+                                            part.get, part.set));
     const struct {
         const char* name;
         int32_t id;
@@ -72,7 +73,9 @@ ZephLocation::ZephLocation(Zeph* engine) : ZephTypeObject(engine, nullptr) {
     };
     for (const auto& function : kFunctions) {
         auto* value = new ZephLocationFunction(engine, function.name, function.id, function.arity);
-        if (value) Link(this, new ZephSecureProperty(engine, function.name, value, bothChecked));
+        if (value)
+            Link(this, new ZephSecureProperty(engine, function.name, value,
+                                              prDontEnum | ZephCrossOrigin::checkBits(Object::Location, function.name)));
     }
 }
 
@@ -204,6 +207,7 @@ ZephLocationFunction::ZephLocationFunction(Zeph* engine, const char* name, int32
 
 ZephValue ZephLocationFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
     if (ZephErrors::isStackTooLow()) return nullptr;
+    if (!ZephCrossOrigin::mayCall(this, ZephCrossOrigin::Object::Location)) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
         case kToString: {
@@ -243,6 +247,7 @@ ZephHistoryFunction::ZephHistoryFunction(Zeph* engine, const char* name, int32_t
 
 ZephValue ZephHistoryFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
     if (ZephErrors::isStackTooLow()) return nullptr;
+    if (!ZephCrossOrigin::mayCall(this, ZephCrossOrigin::Object::History)) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
         case kBack:

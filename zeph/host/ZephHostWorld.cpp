@@ -17,6 +17,7 @@
 #include "zeph/host/ZephEvent.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
+#include "zeph/host/ZephCrossOrigin.h"
 #include "zeph/host/ZephWindow.h"
 #include "zeph/host/ZephXMLHttpRequest.h"
 
@@ -192,6 +193,8 @@ ZephDocumentFunction::ZephDocumentFunction(Zeph* engine, const char* name, int32
 
 ZephValue ZephDocumentFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
     if (ZephErrors::isStackTooLow()) return nullptr;
+    // The document's own origin only: asked when called, whatever page showed when taken.
+    if (!ZephCrossOrigin::mayCall(this, ZephCrossOrigin::Object::Document)) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
         case kWrite:

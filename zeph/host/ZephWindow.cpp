@@ -12,6 +12,7 @@
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
+#include "zeph/host/ZephCrossOrigin.h"
 
 #include <cstring>
 
@@ -166,18 +167,6 @@ ZephValue Find(Zeph* engine, ZephList* arguments) {
     return block.found ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
 }
 
-// The names any page may use on a window of another origin: to find its way between windows,
-// to close, focus and blur them, and to send one elsewhere by writing its location.
-bool IsOpenToAll(const char* name, bool write) {
-    if (write) return std::strcmp(name, "location") == 0;
-    static const char* const kNames[] = {"window", "self",   "frames",   "parent", "top",   "_content", "opener",
-                                         "closed", "length", "location", "close",  "focus", "blur"};
-    for (const char* open : kNames) {
-        if (std::strcmp(name, open) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ZephWindow::ZephWindow(Zeph* engine, ZephTypeObject* prototype) : ZephEventTarget(engine, prototype) {
@@ -185,13 +174,24 @@ ZephWindow::ZephWindow(Zeph* engine, ZephTypeObject* prototype) : ZephEventTarge
 }
 
 bool ZephWindow::mayAccess(const char* name, bool write) {
-    Zeph* caller = ZephControl::activeDocument;
-    if (!caller || caller == getEngine() || !name || IsOpenToAll(name, write)) return true;
-    ZephSecurity::checkAccess(caller, getEngine());
-    return !ZephErrors::isError();
+    if (!name) return true;
+    using namespace ZephCrossOrigin;
+    return mayUse(getEngine(), Object::Window, name, write ? Use::Write : Use::Read);
 }
 
 ZephValue ZephWindow::Get(const char* name) {
+    Zeph* caller = ZephControl::activeDocument;
+    if (name && caller && caller != getEngine() &&
+        !ZephCrossOrigin::isOpen(ZephCrossOrigin::Object::Window, name, ZephCrossOrigin::Use::Read)) {
+        // Another origin finds the window's frames by name or index, and nothing else of it
+        // (not a property of the page that happens to have that name).
+        if (ZephTypeObject* frame = ZephWindowPrototype::findFrameWindow(getEngine(), name)) {
+            ZephSecurity::checkAccess(caller, getEngine());
+            if (!ZephErrors::isError()) return ZephTypeObject::Get(name);
+            ZephErrors::resetError();
+            return frame;
+        }
+    }
     if (!mayAccess(name, false)) return nullptr;
     return ZephTypeObject::Get(name);
 }
@@ -243,6 +243,8 @@ ZephWindowFunction::ZephWindowFunction(Zeph* engine, const char* name, int32_t f
 
 ZephValue ZephWindowFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
     if (ZephErrors::isStackTooLow()) return nullptr;
+    // The window may show another site's page since the function was taken: asked now.
+    if (!ZephCrossOrigin::mayCall(this, ZephCrossOrigin::Object::Window)) return nullptr;
     Zeph* engine = getEngine();
     switch (mFunctionId) {
         case kAlert: return Alert(engine, arguments);
@@ -290,6 +292,7 @@ ZephExternalFunction::ZephExternalFunction(Zeph* engine, const char* name, int32
 
 ZephValue ZephExternalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) {
     if (ZephErrors::isStackTooLow()) return nullptr;
+    if (!ZephCrossOrigin::mayCall(this, ZephCrossOrigin::Object::Window)) return nullptr;
     Zeph* engine = getEngine();
     if (mFunctionId != kAddFavorite) {
         ZephErrors::messageRuntimeWarning(7, "Unknown External function");
