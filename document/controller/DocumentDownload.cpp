@@ -632,8 +632,9 @@ void Document::OnLoad() {
         mView->FinishLoading();
         if (Preferences::sSaveAllWindows && sSaveWindowSession) sSaveWindowSession();
     }
-    // The page's onload (the body's or the frameset's, on the window).
-    CallWindowEventHandler(kAttrOnload);
+    // The page's onload (the body's or the frameset's, on the window), once: a frame a
+    // script put in the complete page completes it again, but the page loaded only once.
+    if (firstCompletion) CallWindowEventHandler(kAttrOnload);
     if (firstCompletion && Preferences::sFormSpecialAutoFill && sFillInForms) sFillInForms(*this);
 }
 

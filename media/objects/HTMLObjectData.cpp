@@ -65,6 +65,9 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
     if (made) {
         mView = std::make_unique<NestedDocumentView>(*mDocument, *mElement);
         mChild.reset(new Document(mView.get(), mDocument, false, false));
+        // Its name is the one targets, window.open and frames[i].name know it by. (A
+        // javascript: URL sent to it by name runs only for a page of its origin.)
+        if (const UniChar* name = mElement->GetNameAttribute(); name != nullptr && *name != 0) mChild->SetName(name);
         mChild->SetMargins(mMarginWidth, mMarginHeight);
         // The scrolling attribute: no, yes or (anything else) automatic.
         if (NodeAttr* scrolling = mElement->GetAttribute(int16_t(kAttrScrolling))) {

@@ -454,6 +454,20 @@ bool Download::GetAboutPage(const char* inWhat) {
     LoadServices& services = GetLoadServices();
     for (const AboutRow& row : kRows) {
         if (_strnicmp(inWhat, row.prefix, long(std::strlen(row.prefix))) != 0) continue;
+        // The browser's own pages (the cache's list, the plug-ins) are the user's, as local
+        // files are: a remote page may neither frame nor open them. The empty page and the
+        // ones the browser itself puts in a page's frames are everybody's.
+        const bool everybodys = std::strcmp(row.prefix, "blank") == 0 || std::strcmp(row.prefix, "recursion") == 0 ||
+                                std::strcmp(row.prefix, "filtered") == 0;
+        if (!everybodys && ((!mReferer.empty() && CURL::IsRemote(mReferer.c_str())) ||
+                            (!mAskerURL.empty() && CURL::IsRemote(mAskerURL.c_str())))) {
+            // The page a refused local file shows.
+            mStatusCode = 404;
+            SetContentType(mt_texthtml);
+            const std::string_view refused = PageText(kTextFileError);
+            SendData(refused.data(), long(refused.size()));
+            return true;
+        }
         std::unique_ptr<LStream> page;
         if (std::strcmp(row.prefix, "cache") == 0) {
             page = services.WebCachePage(inWhat);

@@ -590,7 +590,8 @@ bool CURL::TakesOpenerOrigin(const char* urlText) {
     for (const char* prefix : {"data:", "javascript:", "zeph:"}) {
         if (StartsWithIC(urlText, prefix)) return true;
     }
-    // about:blank, with or without a query or fragment; the browser's other about: pages are its own.
+    // about:blank, with or without a query or fragment; the browser's other about: pages are
+    // the browser's own (each page of them a unique origin, which no remote page may load).
     return StartsWithIC(urlText, "about:blank") && (urlText[11] == 0 || urlText[11] == '?' || urlText[11] == '#');
 }
 

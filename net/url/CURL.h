@@ -96,8 +96,9 @@ public:
     static bool IsRemote(const unsigned char* pascalText);
     bool IsRemote();
     // Whether a page at this address holds what the page that opened it put there (about:blank,
-    // data:, javascript:, or no address at all): such a page has no origin of its own and
-    // stands for its opener's, remote or local.
+    // data:, javascript:, or no address at all): as a referrer, and as the asker of its loads
+    // (remote or local), such a page stands for its opener. Whose scripts may reach it is its
+    // document's origin value, not this (SecurityOrigin).
     static bool TakesOpenerOrigin(const char* urlText);
     // Whether the program loads this URL itself (by scheme and the protocol settings).
     bool Supported();

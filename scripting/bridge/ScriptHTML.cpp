@@ -215,6 +215,11 @@ void HTMLAnswerer::DocumentMember(MessageT message) {
             // secure ones only on a secure page: the store's rules for the address).
             CURL url = mDocument.GetDocumentURL();
             if (url.GetURL() == nullptr) return;
+            // Only a page of the site has its cookies: not a web archive's page naming it.
+            if (!mDocument.GetOrigin().IsNetwork()) {
+                ScriptDOM::AnswerText(mBlock, u"");
+                return;
+            }
             std::vector<char> buffer(16384);
             if (Cookie::Get(&url, buffer.data(), long(buffer.size()), 1))
                 ScriptDOM::AnswerText(mBlock, FromUTF8(buffer.data()));
@@ -223,6 +228,7 @@ void HTMLAnswerer::DocumentMember(MessageT message) {
             return;
         }
         case kZephMsgSetCookie: {
+            if (!mDocument.GetOrigin().IsNetwork()) return;  // as above: not the site's page
             const std::string cookie = UTF8Of(Text(mBlock.text, mBlock.textLength));
             // Stored as the page's own cookie: the store refuses one marked HttpOnly and any that
             // would replace or delete an HttpOnly cookie of the server (and reading above leaves

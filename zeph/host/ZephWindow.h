@@ -6,9 +6,11 @@
 // for the document of the engine that made the function object, whatever this is.
 //
 // Another window's script reaches this one only where the two documents share their origin:
-// every read and write of the window's properties from a script of another engine passes the
-// cross-document access check, except the few a window offers any page (its relatives, closed,
-// close, focus, blur, and writing its location).
+// every read and write of the window's properties, and every call of its methods, from a
+// script of another engine passes the cross-document access check when it happens, except
+// the few the cross-origin table offers any page (ZephCrossOrigin.def: its relatives, closed,
+// length, its frames by name or index, close, focus, blur, and writing its location, which
+// sends the window to the new address).
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephTypeObject.h"
@@ -26,8 +28,8 @@ public:
     void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
     bool HasProperty(const char* name, bool ownOnly) override;
 
-    // True when the running script may reach this window for the name (raises runtime error
-    // 25 when not).
+    // True when the running script may reach this window for the name, by the cross-origin
+    // table or the same origin (raises runtime error 25 when not).
     bool mayAccess(const char* name, bool write);
 };
 
