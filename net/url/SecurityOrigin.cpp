@@ -50,7 +50,8 @@ SecurityOrigin SecurityOrigin::ForURL(CURL& url) {
         FSSpec file;
         if (url.GetFSSpec(file, 0) && !file.IsEmpty()) return ForFile(file.GetPath());
         // A file that is not there (yet) is still the one its path names.
-        const std::string_view path = Text(url.GetPath());
+        std::string_view path = Text(url.GetPath());
+        path = path.substr(0, path.find_first_of("?#"));
         return path.empty() ? SecurityOrigin() : ForFile(std::string(path));
     }
     // Only the schemes whose pages come from a host have an origin others can share.

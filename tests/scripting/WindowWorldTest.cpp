@@ -151,7 +151,27 @@ TEST_F(WindowWorld, FramesAreFoundByNameAndIndexAndReachedOnlyFromTheirOrigin) {
         EXPECT_EQ(WindowGlobal(inner, "secret"), c.sameOrigin ? "changed" : "inside");
         EXPECT_EQ(Evaluate(inner, "parent.own"), c.sameOrigin ? "top" : refused);
         EXPECT_EQ(Evaluate(engine, "typeof left.alert"), c.sameOrigin ? "function" : refused);
+        // Another site may send the frame to a new address, and change no part of its own.
+        EXPECT_EQ(Evaluate(engine, "(left.location.hash = 'x', 'written')"), c.sameOrigin ? "written" : refused);
     }
+}
+
+// A function of a frame's window taken while the frame showed a page of the caller's site asks
+// again when called: the frame shows another site's page by then.
+TEST_F(WindowWorld, AWindowFunctionTakenBeforeAsksWhenCalled) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<p>top</p>", "http://a.test/top.html"));
+    Document frame(&page, &page.GetDocument());
+    frame.SetName(AsUniChar(std::u16string(u"left")));
+    ASSERT_TRUE(LoadFrame(frame, "http://a.test/own.html", "<p>own</p>"));
+    Zeph* engine = page.GetDocument().GetEngine();
+    EXPECT_EQ(Evaluate(engine, "(taken = left.find, typeof taken)"), "function");
+    ASSERT_TRUE(LoadFrame(frame, "http://b.test/other.html", "<p>SECRET</p>"));
+    ASSERT_TRUE(HeadlessPage::PumpUntil(
+        [&] { return std::string(frame.GetDocumentURL().GetURL()) == "http://b.test/other.html" && frame.IsLoadComplete(); },
+        30));
+    EXPECT_EQ(Evaluate(engine, "taken('SECRET')"), "refused: RuntimeError");
+    EXPECT_EQ(Evaluate(engine, "(left.focus(), 'focused')"), "focused");  // what any site may call
 }
 
 TEST_F(WindowWorld, WithTheSameDomainRuleOffEveryFrameIsReached) {
