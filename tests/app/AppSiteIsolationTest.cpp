@@ -212,10 +212,14 @@ TEST_F(AppSiteIsolationTest, PagesOfOneSiteNeitherReadNorDriveAnothersAndWhatSit
         const std::vector<std::string> log = sites.Log();
         std::string all;
         for (const std::string& line : log) all += line + "\n";
-        for (const char* text : c.forbidden)
-            if (text != nullptr) EXPECT_FALSE(Seen(log, text)) << text << " in\n" << all;
-        for (const char* text : c.wanted)
-            if (text != nullptr) EXPECT_TRUE(Seen(log, text)) << text << " not in\n" << all;
+        for (const char* text : c.forbidden) {
+            if (text == nullptr) continue;
+            EXPECT_FALSE(Seen(log, text)) << text << " in\n" << all;
+        }
+        for (const char* text : c.wanted) {
+            if (text == nullptr) continue;
+            EXPECT_TRUE(Seen(log, text)) << text << " not in\n" << all;
+        }
     }
     Preferences::sScript = savedScript;
 }

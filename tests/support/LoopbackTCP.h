@@ -9,6 +9,8 @@
 // reply pieces with a pause between them, and then closes, or holds the connection until the
 // client closes it, sends anything more, or the test stops the server (a client that keeps its
 // connections alive would otherwise hold it for ever).
+// PageServer answers connection after connection, one answer each from its handler, and keeps
+// the requests; FolderServer is one for the files of a folder.
 // RefusingPort is a port where connections are refused. ListenOnLoopback is the listening
 // socket every loopback server of the tests starts from.
 
@@ -23,9 +25,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,22 +185,37 @@ private:
     LoopbackTCPServer mServer;  // last: its thread ends before mRequest goes
 };
 
-// A web server on loopback for the files of one folder, one answer per connection: a page
-// that must share its origin with its frames and windows (local files are each their own).
-class FolderServer {
+// A web server on loopback: each connection gets one answer from the handler, then closes.
+class PageServer {
 public:
-    explicit FolderServer(std::string inFolder) : mFolder(std::move(inFolder)) {
+    explicit PageServer(std::function<std::string(const std::string&)> inHandler) : mHandler(std::move(inHandler)) {
         mListener = ListenOnLoopback(mPort);
         mThread = std::thread([this] { Serve(); });
     }
-    ~FolderServer() {
+    ~PageServer() {
         mStop = true;
         mThread.join();
-        if (mListener >= 0) close(mListener);
+        close(mListener);
     }
-    FolderServer(const FolderServer&) = delete;
-    FolderServer& operator=(const FolderServer&) = delete;
     UInt16 Port() const { return mPort; }
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRequests;
+    }
+    // The requests whose request line holds the text.
+    size_t CountRequests(const std::string& inText) {
+        size_t n = 0;
+        for (const std::string& request : Requests())
+            if (request.substr(0, request.find("\r\n")).find(inText) != std::string::npos) ++n;
+        return n;
+    }
+
+    static std::string Answer(int inStatus, const std::string& inBody, const std::string& inHeaders = "",
+                              const char* inType = "text/html") {
+        return "HTTP/1.1 " + std::to_string(inStatus) + " X\r\nContent-Type: " + inType +
+               "\r\nContent-Length: " + std::to_string(inBody.size()) + "\r\nConnection: close\r\n" + inHeaders +
+               "\r\n" + inBody;
+    }
 
 private:
     void Serve() {
@@ -212,20 +232,11 @@ private:
                 if (count <= 0) break;
                 request.append(block, size_t(count));
             }
-            // "GET /name?query HTTP/1.1": the file of that name in the folder.
-            const size_t start = request.find(' ') + 1, end = request.find_first_of(" ?#", start);
-            std::string name = start > 0 && end != std::string::npos ? request.substr(start, end - start) : "/";
-            std::string body;
-            bool found = name.find("..") == std::string::npos;
-            if (found) {
-                FILE* file = std::fopen((mFolder + name).c_str(), "rb");
-                found = file != nullptr;
-                for (size_t n; file && (n = std::fread(block, 1, sizeof block, file)) > 0;) body.append(block, n);
-                if (file) std::fclose(file);
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mRequests.push_back(request);
             }
-            const std::string answer = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                                       "\r\nContent-Type: text/html\r\nContent-Length: " +
-                                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            const std::string answer = mHandler(request);
             send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             shutdown(client, SHUT_WR);
             while (poll(&in, 1, 200) > 0 && recv(client, block, sizeof block, 0) > 0) {}
@@ -233,11 +244,30 @@ private:
         }
     }
 
-    std::string mFolder;
+    std::function<std::string(const std::string&)> mHandler;
     int mListener = -1;
     UInt16 mPort = 0;
     std::atomic<bool> mStop{false};
+    std::mutex mMutex;
+    std::vector<std::string> mRequests;
     std::thread mThread;
+};
+
+// A web server on loopback for the files of one folder: pages that must share their origin
+// with their frames and windows (local files are each an origin of their own).
+class FolderServer : public PageServer {
+public:
+    explicit FolderServer(std::string inFolder)
+        : PageServer([folder = std::move(inFolder)](const std::string& request) {
+              // "GET /name?query HTTP/1.1": the file of that name in the folder.
+              const size_t start = request.find(' ') + 1, end = request.find_first_of(" ?#", start);
+              const std::string name = end != std::string::npos ? request.substr(start, end - start) : "/";
+              std::error_code kind;
+              if (name.find("..") != std::string::npos || !std::filesystem::is_regular_file(folder + name, kind))
+                  return Answer(404, "none");
+              std::ifstream file(folder + name, std::ios::binary);
+              return Answer(200, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+          }) {}
 };
 
 // Runs inBody on a cooperative thread while the main thread turns; inWhileWaiting is called
