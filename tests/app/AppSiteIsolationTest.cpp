@@ -9,6 +9,7 @@
 
 #include "tests/app/AppWiring.h"
 
+#include "foundation/StoreFiles.h"
 #include "net/load/Download.h"
 #include "net/store/WebArchive.h"
 
@@ -54,14 +55,14 @@ const IsolationCase kCases[] = {
     // A named iframe is found by its name.
     {"S14 named iframe", Site::Hostile, "/t3.html", {}, {"/log?name=w", "blank.html%3FviaName"}},
     {"onload runs once", Site::Hostile, "/onload.html", {"/log?onload=2", nullptr}, {"/log?onload=1", nullptr}},
-    // Mended on the branch that mends the network's side; its rows are enabled when it lands.
-    {"DISABLED_S7 refresh of the page before", Site::Hostile, "/evil5.html",
+    // The network's side: a page's refresh, a refused redirect, HttpOnly cookies, pop-ups.
+    {"S7 refresh of the page before", Site::Hostile, "/evil5.html",
      {"hostile GET /next?token=REFRESHTOKEN99", nullptr}, {}, "GET /next?token=", false, true},
-    {"DISABLED_S8 refused redirect", Site::Hostile, "/evil6.html", {"etag-victim-7777", "REFRESHTOKEN99"}, {},
+    {"S8 refused redirect", Site::Hostile, "/evil6.html", {"etag-victim-7777", "REFRESHTOKEN99"}, {},
      "GET /log?done=", false, true},
-    {"DISABLED_S9 HttpOnly cookie", Site::Victim, "/setho", {"COOKIE-HEADER sid=ATTACKER", nullptr},
+    {"S9 HttpOnly cookie", Site::Victim, "/setho", {"COOKIE-HEADER sid=ATTACKER", nullptr},
      {"COOKIE-HEADER", nullptr}},
-    {"DISABLED_S12 form submitted by script with pop-ups refused", Site::Hostile, "/t5.html",
+    {"S12 form submitted by script with pop-ups refused", Site::Hostile, "/t5.html",
      {"GET /blank.html?via=form", nullptr}, {}, "GET /log?done=", true},
 };
 
@@ -177,7 +178,13 @@ TEST_F(AppSiteIsolationTest, PagesOfOneSiteNeitherReadNorDriveAnothersAndWhatSit
         SCOPED_TRACE(c.name);
         Cookie::RemoveAll();  // the victim's cookie comes from this row's visit only
         Preferences::sScript = savedScript;
-        if (c.popupsRefused) Preferences::sScript.mOpenPopups = 0;
+        if (c.popupsRefused) {
+            // The program reads its settings as it starts: one record as the settings file
+            // keeps it, 'JScO' (windows a page opens without the user), two bytes of length, 0.
+            FSSpec file;
+            ASSERT_EQ(GetPrefsFile(&file, kSettingsItem, true), noErr);
+            std::ofstream(file.GetPath(), std::ios::binary) << std::string("JScO\0\1\0", 7);
+        }
         TwoSites sites(c.refreshes);
         std::string url;
         switch (c.site) {
