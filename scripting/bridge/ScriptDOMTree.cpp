@@ -138,7 +138,22 @@ void DOMAnswerer::ChildChange(MessageT message) {
         mBlock.code = kDOMHierarchyRequestErr;
         return;
     }
+    // The document keeps its root element: taken out, the document, its layout and its view
+    // would go on holding a tree that no longer hangs from it.
+    if (child == mDocument.GetRootNode()) {
+        mBlock.code = kDOMHierarchyRequestErr;
+        return;
+    }
+    // A node may not go into itself: neither below itself in the tree nor below a correction
+    // that continues it (or one of its ancestors) around a block, whose style would then be
+    // inherited from itself.
     for (Node* n = parent; n != nullptr; n = n->GetParent()) {
+        if (n == child) {
+            mBlock.code = kDOMHierarchyRequestErr;
+            return;
+        }
+    }
+    for (Node* n = parent; n != nullptr; n = n->GetRealParent()) {
         if (n == child) {
             mBlock.code = kDOMHierarchyRequestErr;
             return;
