@@ -256,14 +256,17 @@ int32_t XMLHTTPRequest::Send(const std::u16string* body) {
 }
 
 void XMLHTTPRequest::Abort() {
+    // Only a request that was sent announces its end, and only once: a handler that aborts its
+    // own request then finds it at state 0 and calls nothing, where two calls for every abort
+    // would recurse without end.
+    const bool wasSent = mReadyState >= 2;
     if (mReadyState == 2 || mReadyState == 3) GlobalDownloadManager::Stop(this);
     FreeResponseDocument();
     Set(kXML | kTypeOverridden | kPendingFlags | kChangePending, false);
     Set(kAsynchronous, true);
     mReadyState = 0;
     mMIMEType.clear();
-    InvokeNow("onreadystatechange");
-    InvokeNow("onreadystatechange");
+    if (wasSent) InvokeNow("onreadystatechange");
 }
 
 bool XMLHTTPRequest::SetRequestHeader(const std::u16string& name, const std::u16string& value) {

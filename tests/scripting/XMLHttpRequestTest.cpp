@@ -206,12 +206,35 @@ TEST_F(XMLHttpRequestTest, AbortStopsTheLoadAndTheRequestCanOpenAgain) {
                                           "x.abort();\n"
                                           "note('aborted ' + x.readyState);\n");
     HeadlessPage::PumpUntil([] { return false; }, 1);
-    EXPECT_EQ(Eval(page, "log.join('|')"), "state 1|state 0|state 0|aborted 0");
+    EXPECT_EQ(Eval(page, "log.join('|')"), "state 1|state 0|aborted 0");
     EXPECT_EQ(Eval(page,
                    "(function () { x.open('GET', base + '/echo?again', false); x.send();"
                    " return x.readyState + ' ' + x.status; })()"),
               "4 200");
     (void)log;
+}
+
+// Abort announces the end of a sent request once; a request never sent (never opened, or
+// opened only) calls nothing, and a handler that aborts its own request ends there.
+TEST_F(XMLHttpRequestTest, AbortCallsTheHandlerOnceAndOnlyForASentRequest) {
+    HeadlessPage page(400, 300);
+    const std::string log = Run(page,
+                                "var calls = 0;\n"
+                                "var fresh = new XMLHttpRequest();\n"
+                                "fresh.onreadystatechange = function () { calls++; };\n"
+                                "fresh.abort();\n"
+                                "note('fresh ' + calls);\n"
+                                "var opened = new XMLHttpRequest();\n"
+                                "opened.open('GET', base + '/slow');\n"
+                                "opened.onreadystatechange = function () { note('opened ' + opened.readyState); };\n"
+                                "opened.abort();\n"
+                                "var self = new XMLHttpRequest(), depth = 0;\n"
+                                "self.open('GET', base + '/slow');\n"
+                                "self.send();\n"
+                                "self.onreadystatechange = function () { depth++; self.abort(); };\n"
+                                "self.abort();\n"
+                                "note('self ' + depth + ' ' + self.readyState);\n");
+    EXPECT_EQ(log, "fresh 0|self 1 0");
 }
 
 TEST_F(XMLHttpRequestTest, AServerThatDoesNotAnswerEndsInAnError) {
