@@ -35,6 +35,11 @@ void HTMLAnswerer::OptionsChanged(Node* select) {
     }
 }
 
+// How many options a script may make a list grow to: each one is an element with its own
+// layout, and a length of two billion would take the machine's memory one option at a time.
+// A list already longer (from its markup) still shrinks and keeps its own.
+constexpr size_t kMaxOptions = 10000;
+
 Node* HTMLAnswerer::MakeOption(NodeSelect* select, Node* before) {
     Node* option = NewElement(kTagOption);
     if (option == nullptr) return nullptr;
@@ -94,6 +99,10 @@ void HTMLAnswerer::Options(MessageT message) {
         }
         case kZephMsgOptionsLength: {
             const size_t wanted = size_t(std::max(0, mBlock.offset));
+            if (wanted > kMaxOptions && wanted > options.size()) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
             for (size_t i = wanted; i < options.size(); ++i) ScriptDOM::RemoveNode(mDocument, options[i]);
             for (size_t i = options.size(); i < wanted; ++i) {
                 ZephDOMMessage empty;
@@ -109,6 +118,10 @@ void HTMLAnswerer::Options(MessageT message) {
             // options[i] = option: the option at i is replaced, options up to i made first.
             if (mBlock.offset < 0) return;
             const size_t index = size_t(mBlock.offset);
+            if (index >= kMaxOptions && index > options.size()) {
+                mBlock.code = kDOMIndexSizeErr;
+                return;
+            }
             for (size_t i = options.size(); i < index; ++i) {
                 ZephDOMMessage empty;
                 HTMLAnswerer(mDocument, empty).MakeOption(select, nullptr);

@@ -250,6 +250,13 @@ TEST_F(HTMLDOM, EditingTheOptionsOfASelect) {
         {"a string by index is refused", "try { s.options[0] = 'x' } catch (e) { return e.name }", "RuntimeError"},
         {"add with a string is refused", "try { s.add('x') } catch (e) { return e.code }", "11"},
         {"add before a string is refused", "try { s.add(new Option('c'), 'x') } catch (e) { return e.code }", "8"},
+        // Growth past ten thousand options is refused whole, and the list stays as it was.
+        {"a length past the limit is refused",
+         "try { s.options.length = 2147483647 } catch (e) { return e.code + ' ' + s.options.length }", "1 2"},
+        {"an index past the limit is refused",
+         "try { s.options[2147483646] = new Option('x') } catch (e) { return e.code + ' ' + s.options.length }",
+         "1 2"},
+        {"up to the limit grows", "s.options.length = 10000; return s.options.length", "10000"},
         {"add before another select's option is refused",
          "var t = document.createElement('select'); t.add(new Option('o'));"
          " try { s.add(new Option('c'), t.options[0]) } catch (e) { return e.code }",
