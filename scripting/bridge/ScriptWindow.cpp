@@ -2,6 +2,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/cstringtools.h"
 #include "foundation/ToolboxTools.h"
@@ -174,11 +175,19 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
     // A page left for another drops the result of a javascript: URL running in it, which would
     // otherwise show as a page of its own before the new one; a move within the page keeps it.
-    if (Text(target.GetURLwoFragment()) != Text(document.GetDocumentURL().GetURLwoFragment()))
-        ScriptBridge::ScriptURLMovedPage(document);
+    const bool samePage = Text(target.GetURLwoFragment()) == Text(document.GetDocumentURL().GetURLwoFragment());
+    if (!samePage) ScriptBridge::ScriptURLMovedPage(document);
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr &&
         (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
+    // A move to a fragment of the same page (location.hash, or an address that differs only
+    // there) is an ordinary open, which only scrolls: a script-driven open would load the page
+    // again, and a page whose script sets the hash as it loads would reload for ever.
+    if (samePage && (message == 80037 || !target.GetFragment().empty() ||
+                     !document.GetDocumentURL().GetFragment().empty())) {
+        document.Open(target, nullptr, nullptr, nullptr, kOpenDocFromPage);
+        return;
+    }
     document.Open(target, 1, true, caller != nullptr ? &caller->GetOrigin() : nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/toolbox/Clock.h"
 #include "scripting/bridge/ScriptWindow.h"
 #include "tests/scripting/ScriptSupport.h"
+#include "tests/support/DumpRun.h"
 #include "tests/support/LoopbackTCP.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,27 @@ TEST_F(WindowWorld, WindowStopEndsThePagesLoads) {
     EXPECT_FALSE(document.IsStoppedByUser()) << "not while the script runs";
     EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return document.GetLoadCount() == 0; }, TestDeadline().count()));
     EXPECT_TRUE(document.IsStoppedByUser());
+}
+
+// A script that sets location.hash as its page loads moves the page to the fragment and
+// loads nothing: a load would run the script again, which would set the hash again, for ever.
+TEST_F(WindowWorld, SettingTheHashMovesToTheFragmentWithoutALoad) {
+    const std::string path = ScratchFolder() + "/hash.html";
+    std::ofstream(path) << "<script>window.name += 'x'; document.write('<p>runs ' + window.name.length);"
+                           " location.hash = 'h' + window.name.length;</script><p>end";
+    HeadlessPage page(400, 300);
+    std::string failure;
+    ASSERT_TRUE(page.Load(("file://" + path).c_str(), 30, failure)) << failure;
+    Document& document = page.GetDocument();
+    EXPECT_TRUE(HeadlessPage::PumpUntil(
+        [&] { return !document.IsBusy() && document.GetDocumentURL().GetFragment() == "h1"; }, 30));
+    EXPECT_EQ(WindowGlobal(document.GetEngine(), "window.name"), "x");
+    EXPECT_EQ(Evaluate(document.GetEngine(), "location.hash"), "#h1");
+    // The same through a whole address that differs only in its fragment.
+    EXPECT_EQ(Evaluate(document.GetEngine(), "(location.href = location.href.replace(/#.*/, '#two'), 1)"), "1");
+    EXPECT_TRUE(HeadlessPage::PumpUntil(
+        [&] { return !document.IsBusy() && document.GetDocumentURL().GetFragment() == "two"; }, 30));
+    EXPECT_EQ(WindowGlobal(document.GetEngine(), "window.name"), "x");
 }
 
 TEST_F(WindowWorld, ARebuiltWorldStandsOnItsNewObjectPrototype) {
