@@ -184,6 +184,12 @@ public:
     // once the limit has passed; true when the run must stop. Every loop turn asks, so the
     // count stays inline.
     bool checkTimeout() { return isTimeout() && askToStop(); }
+    // The same, reading the clock at once: for built-ins that count their own steps in
+    // thousands, where the statement count would read it only every few million.
+    bool checkTimeoutNow() {
+        statementCount = 0;
+        return (isPastDeadline() || isStopAsked()) && askToStop();
+    }
 
 private:
     bool isPastDeadline() const;

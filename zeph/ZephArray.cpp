@@ -360,7 +360,7 @@ public:
     bool stop() {
         if (++mSteps % 4096 != 0) return false;
         ZephControl::safePoint();
-        return mEngine->checkTimeout() || ZephErrors::isError();
+        return mEngine->checkTimeoutNow() || ZephErrors::isError();
     }
 
 private:

@@ -53,7 +53,7 @@ ZephTypeString* NewString(Zeph* engine, const std::u16string& text) {
 // The engine a long match polls: the one running now.
 Zeph* RunningEngine(Zeph* fallback) { return ZephControl::activeDocument ? ZephControl::activeDocument : fallback; }
 
-bool PollEngine(void* context) { return static_cast<Zeph*>(context)->checkTimeout(); }
+bool PollEngine(void* context) { return static_cast<Zeph*>(context)->checkTimeoutNow(); }
 
 // A static match property: its value is made from the constructor's last match when read.
 class ZephRegExpStaticProperty final : public ZephProperty {

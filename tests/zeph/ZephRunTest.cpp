@@ -312,6 +312,31 @@ TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit) {
     EXPECT_EQ(longLimit.GetEngine()->timeoutSeconds, 20u);
 }
 
+// A long built-in reads the clock itself every few thousand of its steps: past the limit, it
+// stops within the reverse of a long array, whose few statements alone would not read it.
+TEST_F(ZephRun, LongBuiltInsStopAtTheTimeLimit) {
+    VirtualClock clock;
+    StPlatformClock installed(clock);
+    FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 10);
+    document.slowScriptStop = true;
+    Define(document.GetEngine(), "pastLimit", [&](ZephList*) -> ZephValue {
+        clock.AdvanceTicks(60 * 11);
+        return ZephGlobals::globalUndefined;
+    });
+    for (const char* builtIn : {"a.reverse()", "a.join()", "/(x+x+)+y/.test(s)"}) {
+        SCOPED_TRACE(builtIn);
+        document.slowScriptQuestions = 0;
+        document.reports.clear();
+        const std::string script = std::string("var a = []; a.length = 400000; a[0] = 1; var s = '") +
+                                   std::string(26, 'x') + "'; pastLimit(); " + builtIn + "; done = 1";
+        document.GetEngine()->Call(script.c_str(), 0, 0, nullptr);
+        EXPECT_EQ(document.slowScriptQuestions, 1);
+        ASSERT_EQ(document.reports.size(), 1u);
+        EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 19));
+        EXPECT_EQ(document.GetEngine()->globalObject->findProperty("done"), nullptr);
+    }
+}
+
 TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing) {
     VirtualClock clock;
     StPlatformClock installed(clock);
