@@ -104,7 +104,15 @@ std::string RenderPage(const View& view, const std::string& input, const std::st
     Node* root = page.GetDocument().GetRootNode();
     if (!root) return input + " has no content";
     if (WaitsForScripts(root)) {
-        (void)HeadlessPage::PumpUntil([root] { return !WaitsForScripts(root); }, view.scriptWait);
+        // A script may replace the document (document.open, a navigation) while we wait, which
+        // frees the old root: each check looks the root up afresh, and waits on until the new
+        // document has loaded.
+        (void)HeadlessPage::PumpUntil(
+            [&page] {
+                Node* current = page.GetDocument().GetRootNode();
+                return current != nullptr && page.GetDocument().IsLoadComplete() && !WaitsForScripts(current);
+            },
+            view.scriptWait);
         (void)page.WaitForLayout(10);
         root = page.GetDocument().GetRootNode();
         if (!root) return input + " has no content";

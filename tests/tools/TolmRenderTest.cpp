@@ -146,6 +146,22 @@ TEST(TolmRender, WaitsForThePagesScriptsAsLongAsItIsTold) {
     }
 }
 
+// A waiting page whose timer writes a new document in place of the old one: the wait ends on
+// the new document (which has no mark) and draws it, never reading the old one's freed root.
+TEST(TolmRender, AWaitingPageReplacedByItsScriptDrawsTheNewDocument) {
+    const std::string page = ScratchFolder() + "/replaced.html";
+    std::ofstream(page) << "<html class=reftest-wait><body style='margin:0;background:red'><p>old<script>"
+                           "onload=function(){setTimeout(function(){document.open();document.write("
+                           "'<body style=\\'margin:0;background:lime\\'><p>new');document.close()},10)}"
+                           "</script></body></html>";
+    const std::string out = ScratchFolder() + "/replaced.png";
+    const DumpRun run = Render("--width 20 --height 20 " + page + " " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->GetPixel(10, 10), 0xFF00FF00u);
+}
+
 // A file: URL names the same page as its path.
 TEST(TolmRender, TakesAFileURL) {
     const std::string out = ScratchFolder() + "/url.png";
