@@ -46,7 +46,11 @@ NetworkError* Document::sNetworkError = nullptr;
 Document::Document(DocumentView* view, Document* parent, bool printing, bool isolated) : mView(view), mParent(parent) {
     Initialize();
     SetFlag(kPrinting, printing);
-    if (mParent != nullptr) mParent->mChildren.push_back(this);
+    if (mParent != nullptr) {
+        mParent->mChildren.push_back(this);
+        // One level below its page; a frameset's frame is given its depth in cells when built.
+        mFrameDepth = mParent->mFrameDepth + 1;
+    }
     if (mView != nullptr) AddListener(mView);
     DocumentServices& services = GetDocumentServices();
     Zeph* opener = IsTopLevel() && mView != nullptr ? mView->GetOpener() : nullptr;

@@ -328,8 +328,13 @@ public:
     void OpenFrameSource(Node* frame);
     // Whether a frame of this page may load, nested depth framesets deep in it: not when the
     // page and an ancestor page have the same URL (a page that frames itself shows itself
-    // once more, and no further), nor beyond 9 nested frameset cells from the top.
+    // once more, and no further), nor beyond 9 nested frameset cells or iframes from the top.
     bool CheckFrameRecursion(long depth) const;
+    // Whether the top page may make one more frame document: it holds at most 200 in its
+    // frames and iframes, however deep; a frame beyond them stays empty.
+    bool HasRoomForFrames() const;
+    static constexpr long kMaxFrameDepth = 9;
+    static constexpr long kMaxFrameDocuments = 200;
     // A frame's document started loading, or finished (or stopped): every frameset around the
     // frame counts its cells still loading, and one whose last cell finished is loaded.
     void FrameStartedLoading(Node* frame);

@@ -21,8 +21,15 @@
 
 namespace {
 
-// Deeper than this many nested frameset cells, from the top page down, nothing more loads.
-constexpr long kMaxFrameDepth = 9;
+// Frames deeper than Document::kMaxFrameDepth nested frameset cells or iframes load nothing,
+// nor do they once the top page holds Document::kMaxFrameDocuments documents in its frames and
+// iframes, however deep: pages that each frame a few pages of the next level would ask for
+// millions.
+long CountDocumentsBelow(const Document& document) {
+    long count = 0;
+    for (const Document* child : document.GetChildDocuments()) count += 1 + CountDocumentsBelow(*child);
+    return count;
+}
 
 NodeAttr* AttributeOf(Node* element, int16_t id) { return element->GetAttribute(id); }
 
@@ -107,6 +114,12 @@ Node* Document::GetFrameNode(short n) const {
 Document* Document::GetFrame(short n) const {
     Node* frame = GetFrameNode(n);
     return frame != nullptr ? static_cast<Document*>(static_cast<NodeFrame*>(frame)->GetChildDocument()) : nullptr;
+}
+
+bool Document::HasRoomForFrames() const {
+    const Document* top = this;
+    while (top->mParent != nullptr) top = top->mParent;
+    return CountDocumentsBelow(*top) < kMaxFrameDocuments;
 }
 
 bool Document::CheckFrameRecursion(long depth) const {
@@ -194,7 +207,7 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
 
     auto* child = static_cast<Document*>(frame->GetChildDocument());
     if (child == nullptr) {
-        if (mView == nullptr) return;
+        if (mView == nullptr || !HasRoomForFrames()) return;
         frame->SetChildDocument(mView->CreateFrameDocument(*this, frame, request));
         child = static_cast<Document*>(frame->GetChildDocument());
         if (child == nullptr) return;

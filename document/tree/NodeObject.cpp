@@ -447,7 +447,13 @@ Node* NodeObject::CloneSelf(TreeDocument* document, NodeForm* form) {
     copy->GetHTMLLayoutProperties();
     copy->MakeData(mKind);
     copy->mData->GetDataFrom(mData.get());
-    copy->Load();
+    // A copy of a picture loads at once (from the cache, as the page's own); a copy of a frame
+    // or plug-in would make and load a whole document or instance for a node that may never
+    // be shown, so it loads when laid out in a page, as the parser's own do.
+    if (mKind == kKindImage)
+        copy->Load();
+    else
+        copy->SetState(kStateLoadRequested, true);
     return copy;
 }
 

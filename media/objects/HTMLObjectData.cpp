@@ -61,6 +61,11 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
         SetLoaded(mChild != nullptr);
         return mChild != nullptr;
     }
+    // A page that holds its limit of frame documents makes no more: the iframe stays empty.
+    if (!mChild && !mDocument->HasRoomForFrames()) {
+        SetFailed();
+        return false;
+    }
     const bool made = !mChild;
     if (made) {
         mView = std::make_unique<NestedDocumentView>(*mDocument, *mElement);

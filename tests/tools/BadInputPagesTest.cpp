@@ -13,10 +13,13 @@
 #include "document/tree/PixelLimit.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/TreeBuilder.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/DumpRun.h"
+#include "zeph/Zeph.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -110,6 +113,69 @@ TEST(BadInputPages, ImportsStopAtTheirLimit) {
     HeadlessPage page(800, 600);
     LoadPage(page, WriteScratch("chain.html", "<style>@import \"chain0.css\";</style><p>x"));
     EXPECT_EQ(page.GetDocument().CountPageStyleSheets(), long(Document::kMaxImportedSheets) + 1);
+}
+
+long CountDocuments(const Document& document) {
+    long count = 1;
+    for (const Document* child : document.GetChildDocuments()) count += CountDocuments(*child);
+    return count;
+}
+
+// How deep the frames that show a page go (a frame refused for its depth shows the
+// recursion page).
+long FrameDepth(Document& document) {
+    long depth = 0;
+    for (Document* child : document.GetChildDocuments()) {
+        const char* url = child->GetDocumentURL().GetURL();
+        if (url == nullptr || std::string(url) != "about:recursion") depth = std::max(depth, 1 + FrameDepth(*child));
+    }
+    return depth;
+}
+
+// Pages that each show four iframes of the next page, nine levels deep, would ask for 4^9
+// documents: the page holds no more than its limit of frame documents, and loads.
+TEST(BadInputPages, IframesThatFanOutStopAtTheFrameLimit) {
+    HeadlessPage page(800, 600);
+    LoadPage(page, BadInputFixture("frame-fanout/p0.html"), 120);
+    EXPECT_EQ(CountDocuments(page.GetDocument()) - 1, Document::kMaxFrameDocuments);
+    EXPECT_LE(FrameDepth(page.GetDocument()), Document::kMaxFrameDepth);
+}
+
+// Iframes nested within each other, each a page of its own, stop at the depth limit.
+TEST(BadInputPages, NestedIframesStopAtTheDepthLimit) {
+    for (int i = 0; i < 20; ++i)
+        WriteScratch("nest" + std::to_string(i) + ".html",
+                     "<p>" + std::to_string(i) + "<iframe src=nest" + std::to_string(i + 1) + ".html></iframe>");
+    HeadlessPage page(800, 600);
+    LoadPage(page, WriteScratch("nest.html", "<iframe src=nest0.html></iframe>"), 120);
+    EXPECT_EQ(FrameDepth(page.GetDocument()), Document::kMaxFrameDepth);
+}
+
+// Copies of an iframe load nothing while they stand outside the page; a copy put into the
+// page loads its document there.
+TEST(BadInputPages, ACopiedIframeLoadsOnlyInThePage) {
+    struct ScriptsOn {
+        ScriptsOn() { ScriptBridge::Install(true); }
+        ~ScriptsOn() { ScriptBridge::Install(false); }
+    } scripts;
+    WriteScratch("inner.html", "<p>inner");
+    HeadlessPage page(800, 600);
+    LoadPage(page, WriteScratch("clones.html",
+                                "<iframe id=f src=inner.html></iframe><script>var f = document.getElementById('f');"
+                                " for (var i = 0; i < 400; i++) f.cloneNode(true);"
+                                " var kept = f.cloneNode(true);</script>"));
+    Document& document = page.GetDocument();
+    EXPECT_EQ(document.GetChildDocuments().size(), 1u);
+    ASSERT_NE(document.GetEngine(), nullptr);
+    document.GetEngine()->Call("document.body.appendChild(kept)", 0, 0, nullptr);
+    EXPECT_TRUE(HeadlessPage::PumpUntil(
+        [&] {
+            if (document.GetChildDocuments().size() != 2) return false;
+            for (const Document* child : document.GetChildDocuments())
+                if (!child->IsLoadComplete() || child->GetRootNode() == nullptr) return false;
+            return true;
+        },
+        60));
 }
 
 TEST(BadInputPages, DeepNestsAreCutAtTheTreeDepthLimitAndSaySo) {
