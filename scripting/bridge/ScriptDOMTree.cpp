@@ -146,14 +146,20 @@ void DOMAnswerer::ChildChange(MessageT message) {
     }
     // A node may not go into itself: neither below itself in the tree nor below a correction
     // that continues it (or one of its ancestors) around a block, whose style would then be
-    // inherited from itself.
-    for (Node* n = parent; n != nullptr; n = n->GetParent()) {
+    // inherited from itself. A node without children or corrections (a new one) is nobody's
+    // ancestor: the walks up, as long as the tree is deep, are left out for it.
+    if (child == parent) {
+        mBlock.code = kDOMHierarchyRequestErr;
+        return;
+    }
+    const bool mayBeAncestor = child->GetFirstChild() != nullptr || child->GetNestingCorrection() != nullptr;
+    for (Node* n = mayBeAncestor ? parent : nullptr; n != nullptr; n = n->GetParent()) {
         if (n == child) {
             mBlock.code = kDOMHierarchyRequestErr;
             return;
         }
     }
-    for (Node* n = parent; n != nullptr; n = n->GetRealParent()) {
+    for (Node* n = mayBeAncestor ? parent : nullptr; n != nullptr; n = n->GetRealParent()) {
         if (n == child) {
             mBlock.code = kDOMHierarchyRequestErr;
             return;

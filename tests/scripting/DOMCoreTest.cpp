@@ -179,6 +179,7 @@ TEST_F(DOMCore, BadCallsThrowTheirExceptions) {
         {"an ancestor into its descendant", body,
          "document.getElementById('b').appendChild(document.getElementById('d'))", "threw 3"},
         {"a node into itself", body, "var p = document.getElementById('p'); p.appendChild(p)", "threw 3"},
+        {"a new node into itself", body, "var e = document.createElement('i'); e.appendChild(e)", "threw 3"},
         {"the root element into a detached node", body,
          "document.createElement('div').appendChild(document.documentElement)", "threw 3"},
         {"the root element before a node", body,
