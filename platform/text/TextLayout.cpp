@@ -319,10 +319,25 @@ hb_buffer_t* ShapingBuffer() {
 // The end of the word that starts at w, before end: a space or a control character stands
 // alone, other characters run up to the next one. Shape() and MakeGlyphs() both cut a run's
 // words here, so the glyphs MakeGlyphs places are those Shape() measured.
+// The longest piece of a word shaped at once: a word of megabytes without a space would
+// otherwise go to the shaper whole, which holds several times its size in glyph data.
+// Glyphs never join across this many characters in real text.
+constexpr int32_t kMaxShapedWord = 4096;
+
 int32_t WordEnd(const UniChar* text, int32_t w, int32_t end) {
     int32_t e = w + 1;
     if (text[w] != ' ' && text[w] >= 0x20)
-        while (e < end && text[e] != ' ' && text[e] >= 0x20) ++e;
+        while (e < end && text[e] != ' ' && text[e] >= 0x20 && e - w < kMaxShapedWord) ++e;
+    if (e - w == kMaxShapedWord && e < end) {
+        // A long word is cut before a character that starts a cluster: not inside a surrogate
+        // pair, nor before a combining mark.
+        int32_t cut = e;
+        while (cut > w + kMaxShapedWord / 2 &&
+               (IsLowSurrogate(text[cut]) || (text[cut] >= 0x300 && text[cut] < 0x370) ||
+                (text[cut] >= 0x200C && text[cut] <= 0x200D)))
+            --cut;
+        e = cut;
+    }
     return e;
 }
 

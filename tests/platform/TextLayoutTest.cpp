@@ -87,6 +87,23 @@ TEST(TextLayout, MeasuresTheSameOnEveryMachine) {
     EXPECT_NEAR(t.lowerRightY, 2.83, 0.01);    // descent
 }
 
+// A word of thousands of characters is shaped in pieces, each cut before a character that
+// starts a cluster: it measures what its clusters measure, a mark or a surrogate pair at the
+// cut included.
+TEST(TextLayout, AVeryLongWordMeasuresAsItsClusters) {
+    const std::u16string accented = u"e\u0301", face = u"\U0001F600";
+    std::u16string marks = u"a", pairs = u"a";
+    for (int i = 0; i < 3000; ++i) {
+        marks += accented;
+        pairs += face;
+    }
+    const double a = OneStyle(u"a").layout.MeasureWidth(0, -1);
+    EXPECT_NEAR(OneStyle(marks).layout.MeasureWidth(0, -1), a + 3000 * OneStyle(accented).layout.MeasureWidth(0, -1),
+                1e-6);
+    EXPECT_NEAR(OneStyle(pairs).layout.MeasureWidth(0, -1), a + 3000 * OneStyle(face).layout.MeasureWidth(0, -1),
+                1e-6);
+}
+
 TEST(TextLayout, StyleAttributesChangeTheAdvances) {
     OneStyle plain(U("abcde"));
     const double w = plain.layout.MeasureWidth(0, -1);
