@@ -1,9 +1,11 @@
 #include "scripting/bridge/ScriptHTML.h"
 
+#include "document/controller/DocumentScripting.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/forms/NodeForm.h"
+#include "document/tree/forms/NodeInput.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/ObjectData.h"
 #include "net/store/Cookie.h"
@@ -611,8 +613,14 @@ bool HTMLAnswerer::Answer(MessageT message) {
             return true;
         case kZephMsgClick:
             // A control is clicked as the user would (a checkbox toggles, a button submits).
-            if (Node* node = Self(); IsControl(node) && !node->HasFlag(Node::kFlagDisabled))
+            if (Node* node = Self(); IsControl(node) && !node->HasFlag(Node::kFlagDisabled)) {
+                // The file chooser opens only for the user's own click (or a script it runs):
+                // a page's load or timer could otherwise put the dialog up whenever it liked.
+                auto* input = dynamic_cast<NodeInput*>(node);
+                if (input != nullptr && input->IsFileType() && GetDocumentScripting().RunsScriptForNobody(mDocument))
+                    return true;
                 static_cast<NodeFormElement*>(node)->ClickInside(0, 0);
+            }
             return true;
         default: return false;
     }

@@ -9,6 +9,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
+#include "platform/services/FileChooser.h"
 #include "platform/toolbox/PString.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/host/ZephHTML.h"
@@ -216,6 +217,29 @@ TEST_F(HTMLDOM, FormControls) {
          "a"},
     };
     Expect(cases);
+}
+
+// A file input's chooser opens for the user's own click (here a javascript: URL the user
+// runs), never for the page's script as it loads: that one could put the dialog up unasked.
+TEST_F(HTMLDOM, OnlyTheUsersClickOpensTheFileChooser) {
+    struct CountingChooser final : FileChooser {
+        CountingChooser() { SetFileChooser(this); }
+        ~CountingChooser() override { SetFileChooser(nullptr); }
+        bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>&) override {
+            ++asked;
+            return false;
+        }
+        bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer&) override { return false; }
+        bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+        int asked = 0;
+    } chooser;
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<input type=file id=f><script>document.getElementById('f').click();"
+                               " setTimeout(\"document.getElementById('f').click()\", 0)</script>"));
+    HeadlessPage::PumpUntil([&] { return page.GetDocument().CountScriptTimers() == 0; }, 30);
+    EXPECT_EQ(chooser.asked, 0);
+    EXPECT_EQ(Eval(page, "document.getElementById('f').click(); return 1"), "1");
+    EXPECT_EQ(chooser.asked, 1);
 }
 
 TEST_F(HTMLDOM, EditingTheOptionsOfASelect) {

@@ -58,6 +58,7 @@ public:
     long GetMaxLength() const { return mMaxLength; }
     // The file the user chose in a file input's dialog; null when none.
     const FSSpec* GetChosenFile() const { return mChosenFile ? &*mChosenFile : nullptr; }
+    bool IsFileType() const { return mControlType == kTypeFile; }
 
 protected:
     bool HandleSpecialKey(const EventRecord& event) override;
