@@ -61,7 +61,13 @@ void LBroadcaster::BroadcastMessage(MessageT inMessage, void* ioParam) {
         BroadcastFrame frame;
         ~FrameScope() {
             if (frame.mBroadcasterDied) return;  // a listener deleted the broadcaster: nothing of it may be touched
-            broadcaster.mFrames = frame.mOuter;
+            // The frame is taken out wherever it stands: broadcasts on cooperative threads need
+            // not end in the order they began (one suspended inside a listener while another
+            // starts and the first resumes and ends first), and a frame left in the chain would
+            // point into a stack that is gone.
+            BroadcastFrame** link = &broadcaster.mFrames;
+            while (*link != nullptr && *link != &frame) link = &(*link)->mOuter;
+            if (*link == &frame) *link = frame.mOuter;
             if (broadcaster.mFrames == nullptr) broadcaster.Compact();
         }
     } scope{*this, {mFrames, false}};

@@ -34,11 +34,18 @@ public:
     void StartBroadcasting() { mIsBroadcasting = true; }
     void StopBroadcasting() { mIsBroadcasting = false; }
     bool IsBroadcasting() const { return mIsBroadcasting; }
+    // How many broadcasts are under way (nested, or on cooperative threads at once).
+    int CountBroadcastsUnderWay() const {
+        int count = 0;
+        for (const BroadcastFrame* frame = mFrames; frame != nullptr; frame = frame->mOuter) ++count;
+        return count;
+    }
 
 private:
     friend class LListener;
 
-    // One per broadcast in progress (they nest), so a destroyed broadcaster stops them all.
+    // One per broadcast in progress (they nest, and broadcasts on cooperative threads may end
+    // in any order), so a destroyed broadcaster stops them all.
     struct BroadcastFrame {
         BroadcastFrame* mOuter;
         bool mBroadcasterDied;

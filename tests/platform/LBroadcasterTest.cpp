@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
+#include "platform/framework/LThread.h"
 
 namespace {
 
@@ -149,4 +151,54 @@ TEST(LBroadcaster, AListenerThatThrowsLeavesTheBroadcasterUsable) {
     };
     broadcaster->BroadcastMessage(3);
     EXPECT_EQ(log, (std::vector<std::string>{"b:3", "b:-1", "c:-1"}));
+}
+
+namespace {
+
+class BroadcastingThread final : public LThread {
+public:
+    BroadcastingThread(LBroadcaster& inBroadcaster, bool& outDone)
+        : LThread(0), mBroadcaster(inBroadcaster), mDone(outDone) {}
+
+protected:
+    void* Run() override {
+        mBroadcaster.BroadcastMessage(1);
+        mDone = true;
+        return nullptr;
+    }
+
+private:
+    LBroadcaster& mBroadcaster;
+    bool& mDone;
+};
+
+}  // namespace
+
+// A broadcast on a cooperative thread waits inside its listener while the main thread starts
+// another, and ends first: each broadcast leaves the chain of those under way as it ends, so
+// none is left pointing into the stack of a thread that is gone.
+TEST(LBroadcaster, BroadcastsOnThreadsMayEndInAnyOrder) {
+    std::vector<std::string> log;
+    LoggingListener listener("l", log);
+    auto broadcaster = std::make_unique<LBroadcaster>();
+    broadcaster->AddListener(&listener);
+    bool threadWaiting = false, threadMayGo = false, threadDone = false;
+    listener.mOnMessage = [&](MessageT message) {
+        if (message == 1) {
+            threadWaiting = true;
+            while (!threadMayGo) LThread::Yield();
+        } else if (message == 2) {
+            EXPECT_EQ(broadcaster->CountBroadcastsUnderWay(), 2);
+            threadMayGo = true;
+            while (!threadDone) LThread::Yield();
+            EXPECT_EQ(broadcaster->CountBroadcastsUnderWay(), 1);
+        }
+    };
+    (new BroadcastingThread(*broadcaster, threadDone))->Resume();
+    while (!threadWaiting) LThread::Yield();
+    broadcaster->BroadcastMessage(2);
+    while (LThread::CountThreads() > 0) LThread::Yield();
+    EXPECT_EQ(broadcaster->CountBroadcastsUnderWay(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"l:1", "l:2"}));
+    broadcaster.reset();
 }
