@@ -408,8 +408,12 @@ void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {
 
 bool ScriptEvents::CallDelayedWindowEvents(Document& document) {
     bool delivered = false;
-    while (document.IsAlive() && document.GetScriptState() != nullptr && !StateOf(document).windowQueue.empty() &&
-           !ScriptsBusy(document)) {
+    // Only the events waiting when the pass begins: a handler that reloads the page queues its
+    // new load event, and draining that too would reload for ever inside one pass, with the
+    // program's loop (and everything it serves) never coming round again.
+    size_t waiting = document.GetScriptState() != nullptr ? StateOf(document).windowQueue.size() : 0;
+    while (waiting-- > 0 && document.IsAlive() && document.GetScriptState() != nullptr &&
+           !StateOf(document).windowQueue.empty() && !ScriptsBusy(document)) {
         ScriptState& state = StateOf(document);
         const int16_t eventID = state.windowQueue.front();
         state.windowQueue.erase(state.windowQueue.begin());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +309,25 @@ TEST(Tolm, HeadlessRunsAnswerDialogsWithTheirDefaultButtonWhenAsked) {
     std::filesystem::remove(shot);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetPixel(TabLeft() + 20, TabTop() + 20) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Generated pages that once kept the program from quitting or crashed it at quit: one whose
+// load handler reloads a frame (its load events were drained in one pass for ever, so the
+// program's loop never came round to the quit), one whose synchronous request's thread
+// broadcast out of order with the main thread (the engine's broadcaster then pointed into a
+// stack that was gone when it died at quit). Each quits on time, with a clean exit.
+TEST(Tolm, HostileGeneratedPagesQuitOnTimeAndCleanly) {
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    const std::string fixtures = Env("TOLM_SOURCE_DIR", ".") + std::string("/tests/fixtures/bad-input/");
+    for (const char* page : {"fuzz-7021/page.html", "fuzz-7274/page.html"}) {
+        SCOPED_TRACE(page);
+        TemporaryProfile profile;
+        const std::string shot = Temp("hostile-shot.png");
+        EXPECT_EQ(RunToItsEnd({tolm, "--screenshot", shot, "--quit-after", "300", fixtures + page},
+                              {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
+                  0);
+        std::filesystem::remove(shot);
+    }
 }
 
 TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {
