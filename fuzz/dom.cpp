@@ -20,6 +20,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptBridge.h"
 
 namespace {
@@ -173,5 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             NodePainter::Draw(root, update);
         }
     }
+    // The page's finished main-thread requests (an alert from the parser's thread) go with it,
+    // as when the program stops its scripts.
+    CallInMainThread::DeleteFinished();
     return 0;
 }
