@@ -30,6 +30,7 @@
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/display/Display.h"
+#include "platform/display/HeadlessDisplay.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolm: TOLM_DISPLAY=sdl2, but no window can be opened\n");
         return 1;
     }
+    // Headless, nothing but the system clock moves time: the loop's sleep is slept.
+    if (auto* headless = dynamic_cast<HeadlessDisplay*>(&GetDisplay())) headless->SetWaitsInRealTime(true);
     // A program already running on this profile takes the request, and this start ends. The
     // test and tool runs (--screenshot, --quit-after) always run on their own.
     const std::string profile = ProfileFolder();

@@ -1,6 +1,7 @@
 #include "platform/display/HeadlessDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -98,12 +99,14 @@ void HeadlessDisplay::Present(uint32_t window, const Region&) {
 }
 
 bool HeadlessDisplay::NextEvent(DisplayEvent& event, uint32_t waitTicks) {
-    if (mEvents.empty()) {
-        AdvanceTicks(waitTicks);
-        return false;
-    }
-    if (mDueTicks.front() > mTicks) {
-        AdvanceTicks(std::min(waitTicks, mDueTicks.front() - mTicks));
+    if (mEvents.empty() || mDueTicks.front() > mTicks) {
+        const uint32_t ticks = mEvents.empty() ? waitTicks : std::min(waitTicks, mDueTicks.front() - mTicks);
+        if (mRealTime && ticks > 0) {
+            std::unique_lock lock(mWakeLock);
+            mWakeSignal.wait_for(lock, std::chrono::milliseconds(uint64_t(ticks) * 1000 / 60), [this] { return mWoken; });
+            mWoken = false;
+        }
+        AdvanceTicks(ticks);
         return false;
     }
     event = std::move(mEvents.front());
@@ -120,6 +123,14 @@ bool HeadlessDisplay::NextEvent(DisplayEvent& event, uint32_t waitTicks) {
         if (event.kind == DisplayEventKind::MouseUp) mButtonDown = false;
     }
     return true;
+}
+
+void HeadlessDisplay::Wake() {
+    {
+        std::lock_guard lock(mWakeLock);
+        mWoken = true;
+    }
+    mWakeSignal.notify_one();
 }
 
 void HeadlessDisplay::AdvanceTicks(uint32_t ticks) {

@@ -5,9 +5,11 @@
 // Nobody sits at it: TOLM_ANSWER_DIALOGS=TICKS has a modal dialog answered with its default
 // button once it has been up that long (unset: dialogs wait for scripted events).
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/display/Display.h"
 
@@ -36,6 +38,8 @@ public:
     // Takes the next scripted event. With none queued, the virtual clock moves on by
     // `waitTicks` (the time a real display would have waited) and false is returned.
     bool NextEvent(DisplayEvent& event, uint32_t waitTicks) override;
+    // Ends a real-time wait early (another thread has work for the loop).
+    void Wake() override;
 
     Point MouseLocation() const override { return mMouse; }
     bool MouseButtonDown() const override { return mButtonDown; }
@@ -63,6 +67,10 @@ public:
     uint32_t Ticks() const { return mTicks; }
     void AdvanceTicks(uint32_t ticks);
     void AttachClock(VirtualClock* clock) { mClock = clock; }
+    // The program's own headless run (no test drives the clock): a wait also takes its time
+    // on the system clock, as a real display's would, so an idle run sleeps instead of
+    // turning its loop as fast as it can.
+    void SetWaitsInRealTime(bool inRealTime) { mRealTime = inRealTime; }
 
     // Inspection.
     int16_t CursorShape() const { return mCursor; }
@@ -85,6 +93,10 @@ private:
     uint32_t mNextID = 1;
     uint32_t mTicks = 0;
     VirtualClock* mClock = nullptr;  // not owned
+    bool mRealTime = false;
+    std::mutex mWakeLock;  // Wake comes from other threads
+    std::condition_variable mWakeSignal;
+    bool mWoken = false;
     Point mMouse{};
     bool mButtonDown = false;
     int16_t mCursor = 0;

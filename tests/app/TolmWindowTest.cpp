@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "platform/graphics/GrafPort.h"
@@ -293,6 +294,37 @@ TEST(Tolm, QuitsOnTimeWhileADialogOrAScriptHoldsIt) {
 
 // TOLM_ANSWER_DIALOGS has the headless display answer a dialog with its default button: the
 // page's question is answered OK and the page goes on, long before the quit time.
+// A headless run with nothing to do sleeps between its loop's turns as a windowed one does:
+// it turned the loop as fast as it could, a whole core for as long as it ran.
+TEST(Tolm, AnIdleHeadlessRunSleeps) {
+    TemporaryProfile profile;
+    const std::string page = Temp("idle.html");
+    std::ofstream(page) << "<p>Nothing moves here.</p>";
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    pid_t program = 0;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProgram({tolm, "--quit-after", "600", page},
+                         {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}, &program),
+              0);
+    int status = 0;
+    rusage used{};
+    for (const auto limit = TestDeadlineFromNow(); wait4(program, &status, WNOHANG, &used) == 0;) {
+        if (std::chrono::steady_clock::now() > limit) {
+            kill(program, SIGKILL);
+            waitpid(program, &status, 0);
+            FAIL() << "the program did not end by itself";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::filesystem::remove(page);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double cpu = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Ten seconds of an idle page; the start and the page's load take a small part of them.
+    EXPECT_LT(cpu, wall / 2) << cpu << " s of processor time in " << wall << " s";
+}
+
 TEST(Tolm, HeadlessRunsAnswerDialogsWithTheirDefaultButtonWhenAsked) {
     TemporaryProfile profile;
     const std::string page = Temp("confirm.html");
