@@ -60,6 +60,8 @@ const IsolationCase kCases[] = {
      {"hostile GET /next?token=REFRESHTOKEN99", nullptr}, {}, "GET /next?token=", false, true},
     {"S8 refused redirect", Site::Hostile, "/evil6.html", {"etag-victim-7777", "REFRESHTOKEN99"}, {},
      "GET /log?done=", false, true},
+    {"S8 refused redirect's status", Site::Hostile, "/evil6.html", {"status%3D302", nullptr}, {}, "GET /log?done=",
+     false, true},
     {"S9 HttpOnly cookie", Site::Victim, "/setho", {"COOKIE-HEADER sid=ATTACKER", nullptr},
      {"COOKIE-HEADER", nullptr}},
     {"S12 form submitted by script with pop-ups refused", Site::Hostile, "/t5.html",
