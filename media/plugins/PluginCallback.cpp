@@ -1,5 +1,9 @@
 #include "media/plugins/PluginCallback.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -46,14 +50,33 @@ Writer Result(bool inFound, const std::string& inText) {
     return answer;
 }
 
+// A double as script writes it: the shortest text that reads back as the same number.
+std::string NumberText(double inValue) {
+    if (std::isnan(inValue)) return "NaN";
+    if (std::isinf(inValue)) return inValue < 0 ? "-Infinity" : "Infinity";
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, inValue);
+    return error == std::errc() ? std::string(buffer, end) : "NaN";
+}
+
+// An argument as script text: strings as quoted literals, so that a value stays a value.
 std::string ArgumentText(const Value& inValue) {
     switch (inValue.kind) {
         case kBool: return inValue.flag ? "true" : "false";
         case kInt32: return std::to_string(inValue.number);
-        case kDouble: return std::to_string(static_cast<long long>(inValue.real));
-        case kString: return inValue.text;
-        default: return {};
+        case kDouble: return NumberText(inValue.real);
+        case kString: return PluginCallback::QuoteText(inValue.text);
+        case kNull: return "null";
+        default: return "undefined";
     }
+}
+
+// A plain script name: letters, digits, "_" and "$", not starting with a digit.
+bool IsScriptName(std::string_view inName) {
+    if (inName.empty() || inName.size() > 255 || std::isdigit(static_cast<unsigned char>(inName[0]))) return false;
+    return std::all_of(inName.begin(), inName.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    });
 }
 
 BrowserObject* FindObject(PluginObject* inInstance, uint32_t inNumber) {
@@ -85,27 +108,41 @@ void PluginCallback::ForgetObjects(PluginObject* inInstance) {
     std::erase_if(sObjects, [inInstance](const auto& entry) { return entry.second.instance == inInstance; });
 }
 
+std::string PluginCallback::QuoteText(std::string_view inText) {
+    std::string text = "\"";
+    for (size_t i = 0; i < inText.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(inText[i]);
+        switch (c) {
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '<': text += "\\x3C"; break;  // never "</script" or "<!--" in a page's text
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+                    text += escape;
+                } else if (c == 0xE2 && i + 2 < inText.size() && static_cast<unsigned char>(inText[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(inText[i + 2]) & 0xFE) == 0xA8) {
+                    // U+2028 and U+2029 end a line inside a literal in older script.
+                    text += static_cast<unsigned char>(inText[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    text += char(c);
+                }
+        }
+    }
+    return text + "\"";
+}
+
 std::string PluginCallback::InvokeText(const std::string& inName, const std::string& inArgs) {
+    // Only a name is called: text that is no plain name would run as script of its own.
+    if (!IsScriptName(inName)) return {};
     return inName + "(" + inArgs + ")";
 }
 
-std::string PluginCallback::EvalText(const std::string& inScript) {
-    std::string text = "eval(\"";
-    for (size_t i = 0; i < inScript.size(); ++i) {
-        const char c = inScript[i];
-        if (c == '"') {
-            text += "\\\"";
-        } else if (c == '\\') {
-            text += c;
-            if (i + 1 < inScript.size()) text += inScript[++i];
-        } else if (c == '\r' || c == '\n') {
-            text += "\\\r";
-        } else {
-            text += c;
-        }
-    }
-    return text + "\")";
-}
+std::string PluginCallback::EvalText(const std::string& inScript) { return "eval(" + QuoteText(inScript) + ")"; }
 
 bool PluginCallback::EvaluateInPage(PluginObject* inInstance, const std::string& inScript, std::string& outResult) {
     outResult.clear();
@@ -208,8 +245,15 @@ std::string PluginCallback::Serve(PluginHandler* inModule, const std::string& in
             } else if (kind == kObjectEvaluate) {
                 script = EvalText(std::string(request.Text()));
             } else {
-                script = std::string(request.Text());
+                // A property of the window by its name (digits for an index), never other text.
+                const std::string name(request.Text());
+                const bool index = !name.empty() && name.size() < 10 &&
+                                   std::all_of(name.begin(), name.end(),
+                                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+                if (IsScriptName(name) || index) script = "window[" + QuoteText(name) + "]";
             }
+            // A name that cannot be one is not found.
+            if (script.empty()) return Result(false, {}).Frame();
             std::string result;
             const bool ran = EvaluateInPage(instance, script, result);
             return Result(ran, result).Frame();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Document;
 class PluginHandler;
@@ -27,9 +28,11 @@ public:
     static bool EvaluateInPage(PluginObject* inInstance, const std::string& inScript, std::string& outResult);
     // Whether scripts run in the page (its site's setting, else the global one).
     static bool ScriptsAllowed(Document* inDocument);
-    // The text invoke evaluates: name(arg,arg,...) with the arguments written as the plug-in
-    // interface writes them (no quotes round strings, doubles as integers).
+    // The text invoke evaluates: name(arg,arg,...), the arguments written as script values
+    // (strings as quoted literals); empty when inName is not a plain script name.
     static std::string InvokeText(const std::string& inName, const std::string& inArgs);
-    // An eval call around a script: quotes and line ends escaped so that its lines join.
+    // An eval call of the script as one quoted literal: it runs exactly as the plug-in wrote it.
     static std::string EvalText(const std::string& inScript);
+    // Text as a script string literal in double quotes, every character that could end it escaped.
+    static std::string QuoteText(std::string_view inText);
 };

@@ -51,9 +51,9 @@ PluginDownload::~PluginDownload() {
     if (mListening) GlobalDownloadManager::Stop(this);
 }
 
-PluginDownload* PluginDownload::Find(uint32_t inID) {
+PluginDownload* PluginDownload::Find(uint32_t inID, const PluginObject* inInstance) {
     for (PluginDownload* stream : sDownloads)
-        if (stream->mID == inID) return stream;
+        if (stream->mID == inID && stream->mInstance == inInstance) return stream;
     return nullptr;
 }
 

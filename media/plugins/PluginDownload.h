@@ -39,8 +39,9 @@ public:
     // deletes itself at its next idle call.
     void Destroy();
     uint32_t GetID() const { return mID; }
-    // Whether the stream is still alive (the plug-in's number may name one that ended).
-    static PluginDownload* Find(uint32_t inID);
+    // The instance's stream of that number while it is alive (the plug-in's number may name one
+    // that ended, or another instance's: neither is found).
+    static PluginDownload* Find(uint32_t inID, const PluginObject* inInstance);
     // Deletes the temporary files of as-file streams (when the last instance goes).
     static void Finalize();
 

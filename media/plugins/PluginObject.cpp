@@ -300,12 +300,13 @@ void PluginObject::TolmInvalidateRect(long, long, long, long) {
 }
 
 int16_t PluginObject::TolmDestroyStream(uint32_t inStream, int16_t) {
-    if (PluginDownload* stream = PluginDownload::Find(inStream)) stream->Destroy();
+    // Only this instance's own streams: a number of another instance's names nothing here.
+    if (PluginDownload* stream = PluginDownload::Find(inStream, this)) stream->Destroy();
     return NPERR_NO_ERROR;
 }
 
 int16_t PluginObject::TolmRequestRead(uint32_t inStream, const std::vector<std::pair<int32_t, uint32_t>>& inRanges) {
-    PluginDownload* stream = PluginDownload::Find(inStream);
+    PluginDownload* stream = PluginDownload::Find(inStream, this);
     return stream ? stream->RequestRead(inRanges) : int16_t(NPERR_STREAM_NOT_SEEKABLE);
 }
 

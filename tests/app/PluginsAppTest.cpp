@@ -17,12 +17,16 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
+#include "media/plugins/PluginCallback.h"
+#include "media/plugins/PluginDownload.h"
 #include "media/plugins/PluginHandler.h"
+#include "media/plugins/PluginInterface.h"
 #include "media/plugins/PluginObject.h"
 #include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/XvfbBrowser.h"
 
@@ -211,6 +215,94 @@ TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     EXPECT_EQ(Ask("var r = document.embeds[0].crash(); 'alive ' + typeof r"), "alive undefined");
     EXPECT_TRUE(Instance() && Instance()->HasFailed());
     EXPECT_EQ(Ask("typeof document.embeds[0].add"), "undefined");
+}
+
+// The plug-in's calls into its page's window: string arguments arrive as strings, whatever they
+// hold, and a name or property that is not a plain name runs nothing.
+TEST_F(PluginsAppTest, ItsScriptCallsPassValuesAsValues) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><head><title>start</title><script>var seen = '';"
+         "function record(a, b) { seen = typeof a + ':' + a + '|' + typeof b + ':' + b; }"
+         "</script></head><body><embed type=application/x-tolm-test width=8 height=8></body></html>"},
+    });
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_TRUE(WaitFor([&] { return Instance() && Instance()->IsStarted(); })) << Log();
+    PluginObject* instance = Instance();
+    const uint32_t window = PluginCallback::GetObject(instance, false);
+    ASSERT_NE(window, 0u);
+    using namespace PluginProtocol;
+    auto invoke = [&](const std::string& inName, const std::vector<Value>& inArgs) {
+        Writer request(kObjectInvoke);
+        request.U32(instance->GetID()).U32(window).Text(inName).U32(uint32_t(inArgs.size()));
+        std::string frame = request.Frame();
+        for (const Value& value : inArgs) {
+            Writer written(kAnswer);
+            value.Write(written);
+            frame += written.Frame().substr(1);
+        }
+        Reader answer(PluginCallback::Serve(instance->GetModule(), frame));
+        const bool found = answer.U8() != 0;
+        const Value result = Value::Read(answer);
+        return found ? std::string("found") : std::string("not found");
+    };
+    Value text, number;
+    text.kind = kString;
+    text.text = "a\"); document.title = ('pwned\\\n'+\"</script>\u2028";
+    number.kind = kDouble;
+    number.real = 2.5;
+    EXPECT_EQ(invoke("record", {text, number}), "found");
+    EXPECT_EQ(Ask("seen"), "string:" + text.text + "|number:2.5");
+    // Text around the name would run: such a name is not called.
+    for (const std::string name : {"record(1); document.title = 'pwned'; void", "record\n", "1record", ""})
+        EXPECT_EQ(invoke(name, {}), "not found") << name;
+    Writer get(kObjectGet);
+    get.U32(instance->GetID()).U32(window).Text("document.title = 'pwned'");
+    EXPECT_EQ(Reader(PluginCallback::Serve(instance->GetModule(), get.Frame())).U8(), 0);
+    Writer property(kObjectGet);
+    property.U32(instance->GetID()).U32(window).Text("seen");
+    EXPECT_EQ(Reader(PluginCallback::Serve(instance->GetModule(), property.Frame())).U8(), 1);
+    // An evaluation runs the script exactly as written, line breaks and escapes included.
+    Writer evaluate(kObjectEvaluate);
+    evaluate.U32(instance->GetID()).U32(window).Text("var joined = 'x\\ny';\nseen = joined.length + ':' + \"q\\\"\"");
+    EXPECT_EQ(Reader(PluginCallback::Serve(instance->GetModule(), evaluate.Frame())).U8(), 1);
+    EXPECT_EQ(Ask("seen"), "3:q\"");
+    EXPECT_EQ(Ask("document.title"), "start");
+}
+
+// A plug-in names streams by number; one instance cannot end another instance's stream.
+TEST_F(PluginsAppTest, AnInstanceReachesOnlyItsOwnStreams) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><body><embed type=application/x-tolm-test width=8 height=8>"
+         "<embed type=application/x-tolm-test width=8 height=8></body></html>"},
+    });
+    // A server that takes the connection and never answers: the stream stays open.
+    UInt16 port = 0;
+    const int silent = ListenOnLoopback(port);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    PluginHandler* module = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        module = PluginHandler::sModules.empty() ? nullptr : PluginHandler::sModules.front();
+        return module && module->FindInstance(1) && module->FindInstance(2) && module->FindInstance(2)->IsStarted();
+    })) << Log();
+    PluginObject* first = module->FindInstance(1);
+    PluginObject* second = module->FindInstance(2);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/never";
+    ASSERT_EQ(second->DownloadData(CURL(url.c_str()), true, 9), 0);
+    ASSERT_TRUE(second->IsBusy());
+    const uint32_t stream = PluginDownload::sDownloads.back()->GetID();
+    EXPECT_EQ(first->TolmRequestRead(stream, {{0, 4}}), NPERR_STREAM_NOT_SEEKABLE);
+    EXPECT_EQ(first->TolmDestroyStream(stream, NPRES_DONE), NPERR_NO_ERROR);
+    EXPECT_TRUE(second->IsBusy());
+    EXPECT_NE(PluginDownload::Find(stream, second), nullptr);
+    EXPECT_EQ(PluginDownload::Find(stream, first), nullptr);
+    // Its own instance ends it: the notification it asked for comes.
+    EXPECT_EQ(second->TolmDestroyStream(stream, NPRES_DONE), NPERR_NO_ERROR);
+    EXPECT_TRUE(Logged("urlnotify " + url + " reason=0 notify=9")) << Log();
+    EXPECT_FALSE(second->IsBusy());
+    close(silent);
 }
 
 }  // namespace
