@@ -79,6 +79,19 @@ void AddCredential(const Credential& credential) {
     std::string login = credential.user + '\n' + credential.password;
     if (credential.remember) login += '\n';
     StringList& list = Preferences::sInternetAuth;
+    // A credential read again (the same file loaded over itself) replaces its entry: one host,
+    // user and realm is one entry.
+    const UInt16 entries = list.Count() / 3;
+    for (UInt16 i = 1; i <= entries; ++i) {
+        Credential known;
+        if (!GetCredential(i, known)) continue;
+        std::string knownHost = known.host;
+        if (known.port) knownHost += ':' + std::to_string(known.port);
+        if (knownHost == host && known.user == credential.user && known.realm == credential.realm) {
+            list.Set(UInt16(3 * i - 1), login.c_str());
+            return;
+        }
+    }
     list.Add(host.c_str());
     list.Add(login.c_str());
     list.Add(credential.realm.c_str());

@@ -530,3 +530,17 @@ TEST_F(PreferencesProfile, AFileThatDidNotLoadCleanlyIsKeptBesideTheNewOne) {
     ASSERT_EQ(recorder.reports.size(), 3u);
     EXPECT_EQ(recorder.reports[2].kind, StoreReport::Kind::kKeptUnreadable);
 }
+
+// A file loaded over the settings it came from (the program reads its file again) keeps each
+// stored password once: before, every load appended the file's credentials to the list.
+TEST_F(PreferencesProfile, StoredPasswordsReadAgainAreKeptOnce) {
+    FillEveryListWithOneEntry();
+    Preferences::sInternetAuth.Add("www.example.org:8080");
+    Preferences::sInternetAuth.Add("bob\nother-secret\n");
+    Preferences::sInternetAuth.Add("Staff only");
+    const std::string saved = Preferences::SaveToBytes();
+    for (int load = 0; load < 2; ++load) Preferences::LoadFromBytes(saved);
+    ASSERT_EQ(Preferences::sInternetAuth.Count(), 6);
+    EXPECT_STREQ(Preferences::sInternetAuth.Get(2), "alice\nhunter2-secret\n");
+    EXPECT_STREQ(Preferences::sInternetAuth.Get(5), "bob\nother-secret\n");
+}
