@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
@@ -532,35 +534,117 @@ bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
     return true;
 }
 
+namespace {
+
+// The parameters of a Content-Disposition value (after its type): names in lower case, values
+// with their quotes and backslash escapes taken off.
+std::vector<std::pair<std::string, std::string>> DispositionParameters(std::string_view inValue) {
+    std::vector<std::pair<std::string, std::string>> parameters;
+    size_t at = inValue.find(';');
+    while (at != std::string_view::npos && at < inValue.size()) {
+        ++at;
+        while (at < inValue.size() && (inValue[at] == ' ' || inValue[at] == '\t')) ++at;
+        const size_t equals = inValue.find_first_of("=;", at);
+        if (equals == std::string_view::npos || inValue[equals] == ';') {
+            at = equals;
+            continue;
+        }
+        std::string name(inValue.substr(at, equals - at));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        at = equals + 1;
+        while (at < inValue.size() && (inValue[at] == ' ' || inValue[at] == '\t')) ++at;
+        std::string value;
+        if (at < inValue.size() && (inValue[at] == '"' || inValue[at] == '\'')) {
+            // A quoted string (single quotes too, as some servers send them).
+            const char quote = inValue[at++];
+            while (at < inValue.size() && inValue[at] != quote) {
+                if (quote == '"' && inValue[at] == '\\' && at + 1 < inValue.size()) ++at;
+                value += inValue[at++];
+            }
+            at = inValue.find(';', at);
+        } else {
+            const size_t end = inValue.find(';', at);
+            value = std::string(inValue.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+            at = end;
+        }
+        parameters.emplace_back(std::move(name), std::move(value));
+    }
+    return parameters;
+}
+
+int HexDigit(char inC) {
+    if (inC >= '0' && inC <= '9') return inC - '0';
+    if (inC >= 'a' && inC <= 'f') return inC - 'a' + 10;
+    if (inC >= 'A' && inC <= 'F') return inC - 'A' + 10;
+    return -1;
+}
+
+// An extended value (charset'language'%-encoded text) as UTF-8; nothing for a charset other
+// than UTF-8 and ISO-8859-1 or a broken escape.
+std::optional<std::string> DecodeExtendedValue(std::string_view inValue) {
+    const size_t first = inValue.find('\''), second = first == std::string_view::npos ? first : inValue.find('\'', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    std::string charset(inValue.substr(0, first));
+    for (char& c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool latin1 = charset == "iso-8859-1";
+    if (charset != "utf-8" && !latin1) return std::nullopt;
+    std::string bytes;
+    for (size_t i = second + 1; i < inValue.size(); ++i) {
+        if (inValue[i] != '%') {
+            bytes += inValue[i];
+            continue;
+        }
+        if (i + 2 >= inValue.size() || HexDigit(inValue[i + 1]) < 0 || HexDigit(inValue[i + 2]) < 0) return std::nullopt;
+        bytes += char(HexDigit(inValue[i + 1]) * 16 + HexDigit(inValue[i + 2]));
+        i += 2;
+    }
+    if (!latin1) return bytes;
+    std::string text;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += char(0xC0 | byte >> 6);
+            text += char(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* outName) {
     outName[0] = 0;
-    const char* found = inDisposition != nullptr ? stristr(inDisposition, "filename=") : nullptr;
-    if (found == nullptr) return false;
-    const char* value = found + 9;
-    const char* end = nullptr;
-    if (*value == '"' || *value == '\'') {
-        const char quote = *value++;
-        end = std::strchr(value, quote);
-    } else {
-        end = std::strchr(value, ';');
+    if (inDisposition == nullptr) return false;
+    // The UTF-8 (extended) name where there is one, else the plain one.
+    std::optional<std::string> chosen, plain;
+    for (const auto& [name, value] : DispositionParameters(inDisposition)) {
+        if (name == "filename*" && !chosen) chosen = DecodeExtendedValue(value);
+        if (name == "filename" && !plain) plain = value;
     }
-    if (end == nullptr) end = value + std::strlen(value);
+    if (!chosen) chosen = plain;
+    if (!chosen) return false;
     std::string name;
-    for (const char* p = value; p < end; ++p) {
-        const char c = *p;
+    for (size_t i = 0; i < chosen->size(); ++i) {
+        const char c = (*chosen)[i];
         if (c == ' ' || !IsSpace(c)) {
             name += c;
-        } else if (p + 1 < end && IsSpace(p[1])) {
+        } else if (i + 1 < chosen->size() && IsSpace((*chosen)[i + 1])) {
             continue;
         } else {
             name += '_';
         }
     }
-    PStrCopy(outName, name.c_str(), 255);
-    ValidatefileName(outName, 31);
-    // The name comes from the server: "..", a leading "-" or "." and the like are not kept.
+    // Folders in the name become part of it: "a/b" is "a-b", never a file in a folder "a".
+    for (char& c : name)
+        if (c == '/') c = '-';
+    // The name comes from the server: "..", a leading "-" or "." and the like are not kept; a
+    // long name is kept to the file system's limit, its extension with it.
     std::string safe;
-    if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(outName + 1), outName[0]), safe)) safe.clear();
+    if (!SanitizeFileName(name, safe)) safe.clear();
     PStrCopy(outName, safe.c_str(), 255);
     return outName[0] != 0;
 }

@@ -300,13 +300,30 @@ TEST_F(LocalFetchTest, DevicesAndPipesAreNotRead) {
     }
 }
 
-// A file name a server suggests never names a parent folder, an option or a hidden file.
+// A file name a server suggests never names a parent folder, an option or a hidden file; the
+// UTF-8 name goes before the plain one, and a long name is kept to the file system's limit.
 TEST(ContentDisposition, SuggestedNamesAreMadeSafe) {
     struct Case {
         const char* disposition;
-        const char* name;  // "" when no name is given
+        std::string name;  // "" when no name is given
     };
+    const std::string longStem(240, 'n'), longerStem(300, 'x');
+    const std::string longName = "attachment; filename=\"" + longStem + ".pdf\"";
+    const std::string longerName = "attachment; filename*=UTF-8''" + longerStem + ".pdf";
     const Case cases[] = {
+        {"attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf", "\u20AC rates.pdf"},
+        {"attachment; filename=\"fallback.pdf\"; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf", "r\u00E9sum\u00E9.pdf"},
+        {"attachment; filename*=utf-8'en'both.txt; filename=plain.txt", "both.txt"},
+        {"attachment; filename*=iso-8859-1'en'%A3%20rates.txt", "\u00A3 rates.txt"},
+        {"attachment; filename*=koi8-r''%C1%C2.txt; filename=plain.txt", "plain.txt"},
+        {"attachment; filename*=UTF-8''broken%2.txt", ""},
+        {"attachment; filename*=UTF-8''..%2F..%2Fetc%2Fpasswd", "etc-passwd"},
+        {"attachment; filename*=UTF-8''a%00b.txt", "a_b.txt"},
+        {"attachment; xfilename=evil.sh; filename=good.txt", "good.txt"},
+        {"attachment; filename=\"a\\\"b;c.txt\"", "a\"b;c.txt"},
+        {"attachment;filename = spaced.txt ", "spaced.txt"},
+        {longName.c_str(), longStem + ".pdf"},
+        {longerName.c_str(), std::string(251, 'x') + ".pdf"},
         {"attachment; filename=\"report.pdf\"", "report.pdf"},
         {"attachment; filename=\"..\"", ""},
         {"attachment; filename=\"../../etc/passwd\"", "etc-passwd"},
@@ -317,7 +334,7 @@ TEST(ContentDisposition, SuggestedNamesAreMadeSafe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disposition);
         unsigned char name[256];
-        EXPECT_EQ(Download::CreateLegalFilename(c.disposition, name), *c.name != '\0');
+        EXPECT_EQ(Download::CreateLegalFilename(c.disposition, name), !c.name.empty());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.name);
     }
 }
