@@ -278,7 +278,7 @@ void GlobalFilterManager::FreePreferences(PrefsEmbed& record) { FreeEmbedRules(r
 void GlobalFilterManager::FreePreferences(PrefsNetwork& record) { FreePrefsNetwork(record); }
 
 bool GlobalFilterManager::ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name,
-                                     SInt16 width, SInt16 height, PrefsEmbed& embed) {
+                                     int32_t width, int32_t height, PrefsEmbed& embed) {
     if (kind < PrefsEmbed::kImage || kind > PrefsEmbed::kJava) return Blocked(objectURL);
     const bool java = kind == PrefsEmbed::kJava;
     const UInt8 sizeSwitch[4] = {embed.mSizeRulesImages, embed.mSizeRulesFrames, embed.mSizeRulesPlugins,

@@ -114,8 +114,8 @@ public:
     static void FreePreferences(PrefsNetwork& record);
     static void FreePreferences(PrefsCookie&) {}
     static void FreePreferences(PrefsCompatibility&) {}
-    static bool ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name, SInt16 width,
-                           SInt16 height, PrefsEmbed& embed);
+    static bool ShowObject(SInt16 kind, const char* pageURL, const char* objectURL, const char* name, int32_t width,
+                           int32_t height, PrefsEmbed& embed);
     // The matched reference of the first configuration (from *position on) whose panel matches;
     // null when none. The position moves past the matching configuration.
     static URLRef* MatchURL(const char* url, UInt16 panel, Configuration** position = nullptr);

@@ -45,7 +45,8 @@ void ObjectData::Draw(long x, long y, long width, long height, short pictureID, 
     DisposeRgn(clip);
     RGBColor black{0, 0, 0};
     const auto size = [](long value) { return SInt16(std::clamp(value, 0L, 32767L)); };
-    GetObjectDataFactory().DrawReplacement(box, pictureID, size(width), size(height), altText, size(textSize), &black);
+    const auto side = [](long value) { return int32_t(std::clamp<long>(value, 0, INT32_MAX)); };
+    GetObjectDataFactory().DrawReplacement(box, pictureID, side(width), side(height), altText, size(textSize), &black);
 }
 
 namespace {
@@ -63,7 +64,7 @@ std::unique_ptr<ObjectData> ObjectDataFactory::Make(Kind, NodeElement* element, 
     return std::make_unique<ObjectData>(element);
 }
 
-void ObjectDataFactory::DrawReplacement(const Rect&, SInt16, SInt16, SInt16, const UniChar*, SInt16, RGBColor*) {}
+void ObjectDataFactory::DrawReplacement(const Rect&, SInt16, int32_t, int32_t, const UniChar*, SInt16, RGBColor*) {}
 
 ObjectDataFactory& GetObjectDataFactory() { return *gFactory; }
 

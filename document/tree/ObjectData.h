@@ -131,8 +131,8 @@ public:
     virtual std::unique_ptr<ObjectData> Make(Kind kind, NodeElement* element, int16_t marginWidth,
                                              int16_t marginHeight);
     // The missing-object replacement (picture, alternative text, sunken frame) in the box of the
-    // current port; width, height and textSize are kept to 0...32,767.
-    virtual void DrawReplacement(const Rect& box, SInt16 pictureID, SInt16 width, SInt16 height, const UniChar* altText,
+    // current port; width and height are the element's, textSize is kept to 0...32,767.
+    virtual void DrawReplacement(const Rect& box, SInt16 pictureID, int32_t width, int32_t height, const UniChar* altText,
                                  SInt16 textSize, RGBColor* textColour);
 };
 

@@ -9,11 +9,11 @@ constinit PictureStore* gStore = &gNoPictures;
 
 PictureStore::~PictureStore() = default;
 
-void* PictureStore::Add(const char*, const char*, FSSpec*, SInt16, SInt16, PrefsEmbed&, void*, LListener*, bool) {
+void* PictureStore::Add(const char*, const char*, FSSpec*, int32_t, int32_t, PrefsEmbed&, void*, LListener*, bool) {
     return nullptr;
 }
 
-void* PictureStore::Change(const char*, const char*, FSSpec*, SInt16, SInt16, PrefsEmbed&, void*, void*, LListener*) {
+void* PictureStore::Change(const char*, const char*, FSSpec*, int32_t, int32_t, PrefsEmbed&, void*, void*, LListener*) {
     return nullptr;
 }
 

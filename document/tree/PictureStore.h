@@ -52,11 +52,11 @@ public:
 
     // The picture for the URL with the user added (made and loading when new); null without
     // a URL or without a store. referer: the page's URL; archive: the saved page it came from.
-    virtual void* Add(const char* url, const char* referer, FSSpec* archive, SInt16 width, SInt16 height,
+    virtual void* Add(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
                       PrefsEmbed& embedSettings, void* user, LListener* listener, bool noFilter);
     // Keeps the handle when it already shows the URL; otherwise moves the user from the old
     // picture to a fresh Add.
-    virtual void* Change(const char* url, const char* referer, FSSpec* archive, SInt16 width, SInt16 height,
+    virtual void* Change(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
                          PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener);
     virtual void Remove(void* handle, void* user, LListener* listener);
     // Stops the picture's download when no user is left.

@@ -86,8 +86,8 @@ void GlobalImageCache::Finalize() {
     TidyUp();
 }
 
-bool GlobalImageCache::ShowObject(const char* pageURL, const char* objectURL, const char* name, SInt16 width,
-                                  SInt16 height, PrefsEmbed& embed) {
+bool GlobalImageCache::ShowObject(const char* pageURL, const char* objectURL, const char* name, int32_t width,
+                                  int32_t height, PrefsEmbed& embed) {
     if (sFilter) return sFilter(PrefsEmbed::kImage, pageURL, objectURL, name, width, height, embed);
     return embed.mShowImages != 0;
 }
@@ -133,8 +133,8 @@ void GlobalImageCache::TidyUp() {
 
 // ---- Users ----------------------------------------------------------------------------------
 
-void* GlobalImageCache::Add(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                            SInt16 height, PrefsEmbed& embedSettings, void* user, LListener* listener,
+void* GlobalImageCache::Add(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width,
+                            int32_t height, PrefsEmbed& embedSettings, void* user, LListener* listener,
                             SInt8 reloadLevel, bool noFilter, Download* download) {
     TidyUp();
     if (!url) return nullptr;
@@ -160,8 +160,8 @@ void* GlobalImageCache::Add(const char* url, const char* referer, const char* li
     return image;
 }
 
-void* GlobalImageCache::Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                               SInt16 height, PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
+void* GlobalImageCache::Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width,
+                               int32_t height, PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
                                SInt8 reloadLevel, bool noFilter) {
     ImageObject* image = Find(handle);
     if (reloadLevel == 0 && !noFilter && image && url && std::strcmp(image->GetURL(), url) == 0) return image;

@@ -25,7 +25,7 @@ struct PrefsEmbed;
 // Whether the site settings show an object (kind, page URL, object URL, name, width,
 // height, the page's embedding settings); installed by the program, which owns the filter.
 using ImageFilterProc = bool (*)(SInt16 kind, const char* pageURL, const char* objectURL, const char* name,
-                                 SInt16 width, SInt16 height, PrefsEmbed& embed);
+                                 int32_t width, int32_t height, PrefsEmbed& embed);
 
 class GlobalImageCache {
 public:
@@ -42,19 +42,19 @@ public:
     // The filter that decides whether a user sees an image. Without one, the page's
     // embedding settings alone decide (their show-images switch).
     static void SetFilter(ImageFilterProc filter) { sFilter = filter; }
-    static bool ShowObject(const char* pageURL, const char* objectURL, const char* name, SInt16 width, SInt16 height,
+    static bool ShowObject(const char* pageURL, const char* objectURL, const char* name, int32_t width, int32_t height,
                            PrefsEmbed& embed);
 
     // Users -------------------------------------------------------------------------------------
     // The image for the URL with the user added (made and loading when new); null without a
     // URL or while another Add runs (an image's notifications may lead a user to call it).
-    static void* Add(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                     SInt16 height, PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel,
+    static void* Add(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width,
+                     int32_t height, PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel,
                      bool noFilter, Download* download);
     // Keeps the handle when it already shows the URL and reloadLevel and noFilter are both 0;
     // otherwise moves the user from the old image to a fresh Add.
-    static void* Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                        SInt16 height, PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
+    static void* Change(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width,
+                        int32_t height, PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
                         SInt8 reloadLevel, bool noFilter);
     static void Remove(void* handle, void* user, LListener* listener, bool keepListener);
     // Forgets a listener in every image; images then unused that may not be cached go.

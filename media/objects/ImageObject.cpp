@@ -42,8 +42,8 @@ long CommonInterval(long a, long b) {
 
 }  // namespace
 
-ImageObject::ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width,
-                         SInt16 height, PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel,
+ImageObject::ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width,
+                         int32_t height, PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel,
                          bool noFilter, ImageObject* inPrevious, ImageObject* inNext, Download* download) {
     previous = inPrevious;
     next = inNext;
@@ -131,7 +131,7 @@ void ImageObject::SendEnd(ImageNode* node, bool gone) {
     node->BroadcastMessage(msg_ImageLoadStatus, &status);
 }
 
-void ImageObject::Add(const char* referer, const char* linkURL, FSSpec* archive, SInt16 width, SInt16 height,
+void ImageObject::Add(const char* referer, const char* linkURL, FSSpec* archive, int32_t width, int32_t height,
                       PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel, bool noFilter,
                       Download* download) {
     std::free(mReferer);

@@ -65,13 +65,13 @@ public:
     };
     enum EState : SInt16 { kNew = 0, kLoading = 1, kDone = 2, kFailed = 3, kStopped = 4 };
 
-    ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, SInt16 width, SInt16 height,
+    ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width, int32_t height,
                 PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel, bool noFilter,
                 ImageObject* previous, ImageObject* next, Download* download);
     ~ImageObject() override;
 
     // Adds a user, or refreshes one that is already listed.
-    void Add(const char* referer, const char* linkURL, FSSpec* archive, SInt16 width, SInt16 height,
+    void Add(const char* referer, const char* linkURL, FSSpec* archive, int32_t width, int32_t height,
              PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel, bool noFilter,
              Download* download);
     // Removes the user's record; unless keepListener, the listener is detached from it first.
@@ -119,7 +119,7 @@ public:
               long offsetX, long offsetY, bool printing);
     void DrawIcon(void* user, Rect& box);
     void DrawBar(void* user, Rect& box, long column, long columnWidth);
-    static void DrawMissingObjectReplacement(Rect box, SInt16 pictureID, SInt16 width, SInt16 height,
+    static void DrawMissingObjectReplacement(Rect box, SInt16 pictureID, int32_t width, int32_t height,
                                              const UniChar* altText, SInt16 textSize, RGBColor* textColor);
     // Whether a UTF-16 URL names a built-in image of the table (not a file or folder icon).
     static bool IsInternalImageURL(const UniChar* url);

@@ -14,6 +14,8 @@
 namespace {
 
 SInt16 Clamp16(long value) { return SInt16(std::clamp(value, 0L, 32767L)); }
+// A side of the element as the image cache takes it: 32 bits, never negative.
+int32_t Side(long value) { return int32_t(std::clamp<long>(value, 0, INT32_MAX)); }
 
 // The listener the images tell: the page document.
 LListener* ImageListener(Document* document) { return document ? document->GetImageListener() : nullptr; }
@@ -42,28 +44,28 @@ bool ImageObjectData::AcceptData(const char* mimeType, const char* url) {
     return mimeType && MIMEType::IsImage(mimeType);
 }
 
-void ImageObjectData::SizeForCache(SInt16& width, SInt16& height) {
+void ImageObjectData::SizeForCache(int32_t& width, int32_t& height) {
     width = height = 0;
     if (LayoutObject* box = mElement ? LayoutObject::Of(mElement) : nullptr) {
         if (box->GetContentWidth() != 0) {
-            width = Clamp16(box->GetContentWidth());
-            height = Clamp16(box->GetContentHeight());
+            width = Side(box->GetContentWidth());
+            height = Side(box->GetContentHeight());
             return;
         }
         if (box->GetContentHeight() != 0) {
-            height = Clamp16(box->GetContentHeight());
+            height = Side(box->GetContentHeight());
             return;
         }
     }
     const LayoutProperties* style = mElement ? mElement->GetLayoutPropertiesIfAny() : nullptr;
     if (!style) return;
-    if (const CSS2Unit* w = style->GetWidth()) width = Clamp16(mElement->GetPixels(*w, 0));
-    if (const CSS2Unit* h = style->GetHeight()) height = Clamp16(mElement->GetPixels(*h, 0));
+    if (const CSS2Unit* w = style->GetWidth()) width = Side(mElement->GetPixels(*w, 0));
+    if (const CSS2Unit* h = style->GetHeight()) height = Side(mElement->GetPixels(*h, 0));
 }
 
 bool ImageObjectData::Load(const char* url, bool noFilter, Download* download, const char*) {
     if (!url || !*url || !mDocument) return noFilter;
-    SInt16 width = 0, height = 0;
+    int32_t width = 0, height = 0;
     SizeForCache(width, height);
     const char* linkURL = mElement->GetLinkURL(nullptr, nullptr, nullptr);
     const char* referer = mDocument->GetPageURL();
@@ -102,10 +104,10 @@ void ImageObjectData::LoadAgain(SInt8 reloadLevel) {
     const char* url = GlobalImageCache::GetURL(mHandle);
     if (!url) return;
     const std::string own(url);  // the old image may go while the handle moves
-    SInt16 width = 0, height = 0;
+    int32_t width = 0, height = 0;
     if (LayoutObject* box = LayoutObject::Of(mElement)) {
-        width = Clamp16(box->GetContentWidth());
-        height = Clamp16(box->GetContentHeight());
+        width = Side(box->GetContentWidth());
+        height = Side(box->GetContentHeight());
     }
     SetDataID(GlobalImageCache::Change(own.c_str(), mDocument->GetPageURL(), nullptr, mDocument->GetWebArchive(), width,
                                        height, mDocument->GetEmbedPrefs(), mHandle, mElement, ImageListener(mDocument),

@@ -38,7 +38,7 @@ private:
     // Re-points the handle at its own URL with the reload level, past the filter.
     void LoadAgain(SInt8 reloadLevel);
     // The element's box size for the cache: the laid-out content size, else the style's.
-    void SizeForCache(SInt16& width, SInt16& height);
+    void SizeForCache(int32_t& width, int32_t& height);
 
     Document* mDocument;      // the page holding the element; not owned; null for a detached tree
     void* mHandle = nullptr;  // image-cache handle; null until loaded

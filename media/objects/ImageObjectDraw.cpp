@@ -542,7 +542,7 @@ void ImageObject::Draw(void* user, Rect& clip, long left, long top, long width, 
     TileBits(tile, port, &area, int32_t(left + offsetX), int32_t(top + offsetY), repeatX, repeatY);
 }
 
-void ImageObject::DrawMissingObjectReplacement(Rect box, SInt16 pictureID, SInt16 /*width*/, SInt16 /*height*/,
+void ImageObject::DrawMissingObjectReplacement(Rect box, SInt16 pictureID, int32_t /*width*/, int32_t /*height*/,
                                                const UniChar* altText, SInt16 textSize, RGBColor* textColor) {
     const IconSuiteRef picture = GetPicture(pictureID);
     if (!picture || !GetPort()) return;

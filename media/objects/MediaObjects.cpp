@@ -37,7 +37,7 @@ public:
         return ObjectDataFactory::Make(kind, element, marginWidth, marginHeight);
     }
 
-    void DrawReplacement(const Rect& box, SInt16 pictureID, SInt16 width, SInt16 height, const UniChar* altText,
+    void DrawReplacement(const Rect& box, SInt16 pictureID, int32_t width, int32_t height, const UniChar* altText,
                          SInt16 textSize, RGBColor* textColour) override {
         ImageObject::DrawMissingObjectReplacement(box, pictureID, width, height, altText, textSize, textColour);
     }
@@ -45,13 +45,13 @@ public:
 
 class ImageCachePictures final : public PictureStore {
 public:
-    void* Add(const char* url, const char* referer, FSSpec* archive, SInt16 width, SInt16 height,
+    void* Add(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
               PrefsEmbed& embedSettings, void* user, LListener* listener, bool noFilter) override {
         return GlobalImageCache::Add(url, referer, nullptr, archive, width, height, embedSettings, user, listener, 0,
                                      noFilter, nullptr);
     }
 
-    void* Change(const char* url, const char* referer, FSSpec* archive, SInt16 width, SInt16 height,
+    void* Change(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
                  PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener) override {
         return GlobalImageCache::Change(url, referer, nullptr, archive, width, height, embedSettings, handle, user,
                                         listener, 0, false);

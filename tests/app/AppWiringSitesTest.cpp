@@ -5,6 +5,8 @@
 
 #include "tests/app/AppWiring.h"
 
+#include "media/objects/GlobalImageCache.h"
+
 namespace {
 
 // A suite of its own: gtest takes one fixture class per suite, and this file's is its own.
@@ -277,4 +279,50 @@ TEST_F(AppWiringSitesTest, ACookieDeletedInTheCookieWindowIsNotSentWithTheNextRe
     Cookie::RemoveAll();
 }
 
+// A picture's size a page asks for (attributes or style) reaches the program's object filter
+// whole, past 32,767 pixels: a wider picture is never taken for one of 32,767.
+std::vector<std::string> sFilterSizes;
+
+TEST_F(AppWiringSitesTest, TheObjectFilterSeesThePicturesWholeSize) {
+    PageServer server([](const std::string& inRequest) {
+        if (inRequest.starts_with("GET /page"))
+            return PageServer::Answer(200,
+                                      "<html><head><title>Sizes</title></head><body>"
+                                      "<img src=\"/edge.png\" width=\"32767\" height=\"60\">"
+                                      "<img src=\"/wide.png\" width=\"40000\" height=\"60\">"
+                                      "<img src=\"/styled.png\" style=\"width: 70000px; height: 100000px\">"
+                                      "</body></html>");
+        return PageServer::Answer(404, "none");
+    });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    sFilterSizes.clear();
+    bool opened = false;
+    RunProgram(
+        "about:blank", [](LWindow&) {},
+        [&] {
+            if (!opened) {
+                if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
+                opened = true;
+                // The program's own filter, watched: what the page's pictures ask it.
+                GlobalImageCache::SetFilter([](SInt16 inKind, const char* inPage, const char* inObject,
+                                               const char* inName, int32_t inWidth, int32_t inHeight,
+                                               PrefsEmbed& ioEmbed) {
+                    const std::string object = inObject ? inObject : "";
+                    sFilterSizes.push_back(object.substr(object.rfind('/') + 1) + " " + std::to_string(inWidth) +
+                                           "x" + std::to_string(inHeight));
+                    return GlobalFilterManager::ShowObject(inKind, inPage, inObject, inName, inWidth, inHeight,
+                                                           ioEmbed);
+                });
+                BrowserWindow::Open(CURL((site + "/page").c_str()), false);
+                return false;
+            }
+            return Loaded(FrontPage(), "Sizes") && server.CountRequests("/styled.png") > 0 &&
+                   server.CountRequests("/wide.png") > 0 && server.CountRequests("/edge.png") > 0;
+        },
+        [] {});
+    std::sort(sFilterSizes.begin(), sFilterSizes.end());
+    sFilterSizes.erase(std::unique(sFilterSizes.begin(), sFilterSizes.end()), sFilterSizes.end());
+    EXPECT_EQ(sFilterSizes, (std::vector<std::string>{"edge.png 32767x60", "styled.png 70000x100000",
+                                                      "wide.png 40000x60"}));
+}
 }  // namespace

@@ -389,7 +389,7 @@ TEST_F(ImageObjectTest, TiledDrawingRepeatsFromItsOriginWithinTheClip) {
 }
 
 TEST_F(ImageObjectTest, FilteredUsersGetTheEndAtOnceAndTheFilterPicture) {
-    GlobalImageCache::SetFilter([](SInt16, const char*, const char* objectURL, const char*, SInt16, SInt16,
+    GlobalImageCache::SetFilter([](SInt16, const char*, const char* objectURL, const char*, int32_t, int32_t,
                                    PrefsEmbed&) { return std::string(objectURL).find("alpha") == std::string::npos; });
     RecordingImageUser& user = NewUser();
     void* handle = GlobalImageCache::Add(ImageURL("alpha.png").c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &user,
