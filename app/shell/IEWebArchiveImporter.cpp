@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/shell/AppCommands.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/AsciiCase.h"
-#include "net/store/GlobalCache.h"
+#include "app/shell/CPPStarterApp.h"
+#include "foundation/FileTools.h"
 #include "net/url/CURL.h"
-#include "net/url/MIMEType.h"
+#include "platform/files/Files.h"
+#include "platform/files/ProfileFolders.h"
 #include "platform/framework/LCommander.h"
 #include "platform/views/LControl.h"
 #include "platform/views/URegistrar.h"
@@ -50,7 +54,7 @@ bool IEWebArchiveImporter::Import(const FSSpec& inFile) {
     return true;
 }
 
-IEWebArchiveImporter::IEWebArchiveImporter(const FSSpec& inFile) {
+IEWebArchiveImporter::IEWebArchiveImporter(const FSSpec& inFile) : mSource(inFile) {
     mFile.open(inFile.GetPath(), std::ios::binary);
     if (!mFile) return;  // nothing is imported; the window stays until it is cancelled
     mFile.seekg(0, std::ios::end);
@@ -60,7 +64,7 @@ IEWebArchiveImporter::IEWebArchiveImporter(const FSSpec& inFile) {
 }
 
 IEWebArchiveImporter::~IEWebArchiveImporter() {
-    // Cancelled: what was copied stays in the cache, a resource cut short does not count.
+    // Cancelled: nothing is written or opened.
     CloseEntry(false);
 }
 
@@ -133,7 +137,7 @@ bool IEWebArchiveImporter::Scan(UInt8 inByte) {
                 mState = GetState(inByte);
                 return false;
             }
-            if (!StartData()) {  // the cache takes nothing: the page is not opened
+            if (!StartData()) {  // nothing can be kept: the page is not opened
                 Finish(false);
                 return true;
             }
@@ -178,57 +182,48 @@ void IEWebArchiveImporter::URLComplete() {
 bool IEWebArchiveImporter::StartData() {
     BroadcastMessage(msg_ImportingURL, const_cast<char*>(mURL.c_str()));
     CloseEntry(false);
-    unsigned char needsData = 0;
-    mEntry = GlobalCache::OpenFile(mURL.c_str(), nullptr, 1, needsData, 0, 1);
-    mFirstWrite = true;
+    mInResource = true;
+    mResource.clear();
     mData.clear();
-    if (mEntry != nullptr)  // what a server said of an earlier copy does not hold for this one
-        for (auto set : {&GlobalCache::SetContentEncoding, &GlobalCache::SetEtag, &GlobalCache::SetLocation,
-                         &GlobalCache::SetRefresh})
-            set(mEntry, nullptr);
-    return mEntry != nullptr;
+    return true;
 }
 
 void IEWebArchiveImporter::FlushData(size_t inKeep) {
-    if (mEntry == nullptr || mData.size() <= inKeep) return;
+    if (!mInResource || mData.size() <= inKeep) return;
     const size_t count = mData.size() - inKeep;
-    // The first bytes replace what the entry held before.
-    if (mFirstWrite) {
-        (void)GlobalCache::SetFileData(mEntry, 0, mData.data(), long(count));
-        SetTypeOfEntry(count);
-    } else {
-        (void)GlobalCache::AddFileData(mEntry, mData.data(), long(count));
-    }
-    mFirstWrite = false;
+    mResource.append(mData, 0, count);
     mData.erase(0, count);
 }
 
-void IEWebArchiveImporter::SetTypeOfEntry(size_t inCount) {
-    // The archive names no types: the URL's name tells, else the first bytes, as for a local file.
+void IEWebArchiveImporter::CloseEntry(bool inComplete) {
+    if (!mInResource) return;
+    mInResource = false;
+    // The archive keeps no types: a load from it takes the type from the name or the bytes.
     CURL url(mURL.c_str());
-    const char* type = MIMEType::GetType(url);
-    if (type == nullptr || std::strcmp(type, mt_textplain) == 0) {
-        const char* sniffed = MIMEType::GetType(mData.data(), long(std::min<size_t>(inCount, 1023)));
-        if (sniffed != nullptr) type = sniffed;
-    }
-    if (type != nullptr) GlobalCache::SetContentType(mEntry, type);
+    if (inComplete && mArchive.Add(url, std::move(mResource), 0)) ++mResources;
+    mResource.clear();
+    mData.clear();
 }
 
-void IEWebArchiveImporter::CloseEntry(bool inComplete) {
-    if (mEntry == nullptr) return;
-    if (inComplete) {
-        if (mFirstWrite) {
-            (void)GlobalCache::SetFileData(mEntry, 0, "", 0);
-            GlobalCache::SetContentType(mEntry, nullptr);
-        }
-        GlobalCache::SetStatus(mEntry, kCacheEntryComplete);
-        GlobalCache::SetResponseCode(mEntry, 200);
-    } else {
-        GlobalCache::SetStatus(mEntry, kCacheEntryFailed);
+bool IEWebArchiveImporter::WriteArchive() {
+    FSSpec support;
+    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) != noErr) return false;
+    const FSSpec folder = support.MakeChild("tolm/Imported Pages");
+    if (CreateFolderPath(folder) != noErr) return false;
+    std::error_code error;
+    // A name of the archive's own, never one an earlier import wrote.
+    std::string stem = mSource.GetName();
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name = stem + (number > 1 ? " " + std::to_string(number) : "") + ".zip";
+        FSSpec file;
+        if (MakeFileSpecInFolder(folder, name, file) != noErr) return false;
+        if (std::filesystem::exists(file.GetPath(), error)) continue;
+        if (mArchive.Write(file) != noErr) return false;
+        mArchiveFile = file;
+        return true;
     }
-    GlobalCache::CloseFile(mEntry, true);
-    mEntry = nullptr;
-    mData.clear();
+    return false;
 }
 
 void IEWebArchiveImporter::Finish(bool inOpenPage) {
@@ -236,9 +231,10 @@ void IEWebArchiveImporter::Finish(bool inOpenPage) {
     StopIdling();
     // A resource the end of the file cut off before its marker is not kept as whole.
     CloseEntry(false);
-    if (inOpenPage && !mPageURL.empty())
-        if (LCommander* top = LCommander::GetTopCommander())
-            top->ProcessCommand(cmd_AppOpenTextHere, const_cast<char*>(mPageURL.c_str()));
+    // The page opens from the archive written, as the archive's own page: never through the
+    // cache, which serves the live site.
+    if (inOpenPage && !mPageURL.empty() && mResources > 0 && WriteArchive() && CPPStarterApp::self != nullptr)
+        (void)CPPStarterApp::self->OpenDocument(mArchiveFile);
     BroadcastMessage(msg_Cancel);  // the window closes, and this importer with it
 }
 

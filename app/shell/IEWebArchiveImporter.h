@@ -1,9 +1,11 @@
 #pragma once
 
 // Another browser's web archive files (".WAF", one binary file for a whole page): their
-// resources are copied into the disk cache under their URLs, one resource per idle turn, and
-// then the page's URL opens, which the cache serves. A small window (view 168, class "IEIm")
-// shows the URL being copied and cancels the import; the window owns its importer.
+// resources are copied, one resource per idle turn, into one of the program's own web archives
+// (kept in the profile's "tolm/Imported Pages" data folder), which then opens as any web archive does. They
+// never enter the shared disk cache: there they would be served as the live site's own copy of
+// its pages to every later visit. A small window (view 168, class "IEIm") shows the URL being
+// copied and cancels the import; the window owns its importer.
 //
 // The file is scanned byte by byte for its records, whatever lies between them:
 //   "url " 0 0 <16-bit big-endian length> <URL bytes>
@@ -13,6 +15,8 @@
 
 #include <fstream>
 #include <string>
+
+#include "net/store/WebArchive.h"
 
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LBroadcaster.h"
@@ -42,19 +46,24 @@ public:
     static SInt16 GetState(UInt8 inByte);
 
     const std::string& GetPageURL() const { return mPageURL; }
+    // The web archive the import wrote (empty until it has).
+    const FSSpec& GetArchive() const { return mArchiveFile; }
 
 private:
     // Feeds one byte to the record scanner; true when a data record ended with it.
     bool Scan(UInt8 inByte);
     void URLComplete();
     bool StartData();
-    // Writes the data held so far to the cache entry, all but the bytes that may yet turn out
-    // to be the start of the end marker.
+    // Moves the data held so far to the resource, all but the bytes that may yet turn out to
+    // be the start of the end marker.
     void FlushData(size_t inKeep);
-    void SetTypeOfEntry(size_t inCount);
+    // Keeps the resource in the archive (when whole) or drops it.
     void CloseEntry(bool inComplete);
+    // Writes the archive into the profile; false when it could not be.
+    bool WriteArchive();
     void Finish(bool inOpenPage);
 
+    FSSpec mSource;
     std::ifstream mFile;
     SInt64 mLeft = 0;     // bytes of the file not yet read
     std::string mBuffer;  // the block being scanned
@@ -63,9 +72,12 @@ private:
     size_t mURLLength = 0;     // of the URL record being read (at most 255)
     std::string mURL;          // the current URL; empty when none is taken
     std::string mPageURL;      // the first URL taken
-    std::string mData;         // data bytes not yet written to the entry
-    void* mEntry = nullptr;    // the cache entry being written
-    bool mFirstWrite = false;  // the entry's old content is still to be replaced
+    std::string mData;      // data bytes not yet moved to the resource
+    std::string mResource;  // the bytes of the resource being read
+    bool mInResource = false;
+    WebArchive::Writer mArchive;
+    size_t mResources = 0;  // kept in mArchive
+    FSSpec mArchiveFile;
     bool mFinished = false;
 };
 

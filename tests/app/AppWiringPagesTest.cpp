@@ -297,16 +297,6 @@ std::string DataRecord(const std::string& inBytes) {
     return std::string("data\0\0\0\0", 8) + inBytes + std::string("post\0\0\0\x04", 8);
 }
 
-// The bytes the disk cache keeps for a URL.
-std::string CachedBytes(const char* inURL) {
-    FSSpec file;
-    if (!GlobalCache::GetFSSpec(inURL, nullptr, file)) return "(not in the cache)";
-    std::ifstream in(file.GetPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Its resources go into the disk cache under their URLs, whatever lies between the records and
-// wherever the file's blocks end, and its page opens from there.
 TEST_F(AppWiringPagesTest, AnotherBrowsersArchiveIsCopiedIntoTheCacheAndItsPageOpens) {
     const std::string page = "<title>Kept</title><p>kept <img src=picture.png width=8 height=8>";
     // Bytes that look like the end marker's start, and a last byte that begins it.
@@ -349,19 +339,27 @@ TEST_F(AppWiringPagesTest, AnotherBrowsersArchiveIsCopiedIntoTheCacheAndItsPageO
             return true;
         },
         [&] {
-            EXPECT_EQ(CachedBytes("http://127.0.0.1:9/kept.html"), page);
-            EXPECT_EQ(CachedBytes("http://127.0.0.1:9/picture.png"), picture);
-            EXPECT_TRUE(CachedBytes("http://127.0.0.1:9/large.txt") == large) << "the large resource differs";
-            EXPECT_EQ(GlobalCache::Find("about:blank", nullptr), nullptr);
-            void* cut = GlobalCache::Find("http://127.0.0.1:9/cut.txt", nullptr);
-            EXPECT_TRUE(cut == nullptr || GlobalCache::GetStatus(cut) != kCacheEntryComplete)
-                << "a cut-off resource kept as whole";
+            for (const char* url : {"http://127.0.0.1:9/kept.html", "http://127.0.0.1:9/picture.png",
+                                    "http://127.0.0.1:9/large.txt", "http://127.0.0.1:9/cut.txt", "about:blank"})
+                EXPECT_EQ(GlobalCache::Find(url, nullptr), nullptr) << url << " entered the disk cache";
         });
     Preferences::sOfflineMode = offline;
     EXPECT_TRUE(sawWindow) << "no import window";
     ASSERT_TRUE(shown) << "the page did not open from the cache";
     EXPECT_TRUE(dialogs.empty()) << "a question came: " << dialogs.front();
     EXPECT_EQ(url, "http://127.0.0.1:9/kept.html");
+    // The archive it became keeps every whole resource, and nothing of the one cut off.
+    const FSSpec kept(mProfile.GetPath() + "/data/tolm/Imported Pages/page.zip");
+    ASSERT_TRUE(WebArchive::IsWebArchive(kept)) << kept.GetPath();
+    auto read = [&](const char* inURL) {
+        CURL address(inURL);
+        return WebArchive::Read(kept, address).value_or("(none)");
+    };
+    EXPECT_EQ(read("http://127.0.0.1:9/kept.html"), page);
+    EXPECT_EQ(read("http://127.0.0.1:9/picture.png"), picture);
+    EXPECT_TRUE(read("http://127.0.0.1:9/large.txt") == large) << "the large resource differs";
+    EXPECT_EQ(read("http://127.0.0.1:9/cut.txt"), "(none)");
+    EXPECT_EQ(WebArchive::StartURL(kept).value_or(""), "http://127.0.0.1:9/kept.html");
 }
 
 }  // namespace
