@@ -9,19 +9,42 @@
 #include "net/load/LoadServices.h"
 #include "net/load/NetworkError.h"
 #include "net/load/RequestHelper.h"
+#include "net/store/GlobalCache.h"
+#include "platform/files/FSSpec.h"
+#include "platform/net/NameLookup.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "net/url/URLServices.h"
 
 #include <chrono>
+#include <string_view>
 
 namespace {
 
 const DocumentSetup::PluginTypes* sPluginTypes = nullptr;
 
-// The URL code's questions that the document tree (and the plug-ins, when there are) answer.
+// The URL code's questions that the disk cache, the name lookup, the document tree (and the
+// plug-ins, when there are) answer.
 class DocumentURLServices final : public URLServices {
 public:
+    // Only a whole response counts: a failed or cut-off entry is no copy of the page.
+    bool CacheContains(const char* url, const char* post) override {
+        void* entry = url != nullptr ? GlobalCache::Find(url, post) : nullptr;
+        return entry != nullptr && GlobalCache::GetStatus(entry) == kCacheEntryComplete;
+    }
+    // The file of a whole response whose body the cache keeps as the page is: a body kept
+    // compressed as it was sent is no file of the page to read, show or copy.
+    bool CacheFile(const char* url, const char* post, std::string& path) override {
+        if (!CacheContains(url, post)) return false;
+        void* entry = GlobalCache::Find(url, post);
+        const char* encoding = GlobalCache::GetContentEncoding(entry);
+        if (encoding != nullptr && *encoding != 0 && std::string_view(encoding) != "identity") return false;
+        FSSpec file;
+        if (!GlobalCache::GetFSSpec(url, post, file)) return false;
+        path = file.GetPath();
+        return true;
+    }
+    bool ResolveHostName(std::string& name) override { return LookupHostName(name.c_str()); }
     bool IsMarkupTagName(const char* name) override { return name != nullptr && ElementList::FindTag(name, 0) != 0; }
     bool PluginHandlesType(const char* type) override {
         return sPluginTypes != nullptr && type != nullptr && sPluginTypes->handlesType(type);

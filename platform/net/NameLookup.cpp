@@ -25,6 +25,21 @@ bool LookupIPv4Address(const char* inHost, UInt32& outAddress) {
     return true;
 }
 
+bool LookupHostName(const char* inHost) {
+    if (!inHost || !*inHost) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int result = 0;
+    {
+        StUnlockBaton unlocked;
+        result = getaddrinfo(inHost, nullptr, &hints, &found);
+    }
+    if (found) freeaddrinfo(found);
+    return result == 0 && found;
+}
+
 bool GetLocalIPv4Address(UInt32& outAddress) {
     // Connecting a datagram socket only chooses the route and the local address.
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
