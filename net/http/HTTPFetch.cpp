@@ -635,11 +635,6 @@ SInt16 ErrorKind(long inCode) {
     return inCode == kAssertErr ? 0 : 7;
 }
 
-bool IsCertificateFailure(long inCode) {
-    return inCode == kCertUntrustedErr || inCode == kCertSelfSignedErr || inCode == kCertInvalidErr ||
-           inCode == kCertBadSignatureErr || inCode == kCertExpiredErr || inCode == -15;
-}
-
 // Whether a cached answer may be kept, by the answer's "Pragma" or "Cache-Control", or else
 // its "Expires".
 bool MayKeep(LInternetMessage& inReply) {
@@ -834,10 +829,9 @@ bool FetchHTTP(Download& ioDownload) {
             ioDownload.SetStatusCode(404);
             if (ioDownload.IsAborted()) return true;
             error.kind = ErrorKind(code);
-            // A refused server got no byte of the request: the alert and the error page say why.
-            if (IsCertificateFailure(code)) ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.SetStatusCode(0);
-            // The page tells of the failure, and so does the network error alert.
+            // The page tells of the failure, and so does the network error alert, once (for a
+            // refused certificate too: the server got no byte of the request).
             ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.GetInternalNetError(error, false);
             return true;

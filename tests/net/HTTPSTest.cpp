@@ -117,8 +117,10 @@ TEST_F(HTTPSTest, BadCertificatesAreRefusedBeforeTheServerGetsAByte) {
         TLSTestServer server(leaf, {}, kReply);
         RecordingListener listener;
         Fetch("https://localhost:" + std::to_string(server.Port()) + "/", listener);
-        // The alert learns the error; the page shows the reason and the code.
-        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(c.error))) << listener.Trace();
+        // The alert learns the error, once; the page shows the reason and the code.
+        EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), "75019 " + std::to_string(c.error)),
+                  1)
+            << listener.Trace();
         EXPECT_NE(listener.body.find(c.reason), std::string::npos) << listener.body;
         EXPECT_NE(listener.body.find(std::to_string(c.error)), std::string::npos) << listener.body;
         EXPECT_EQ(listener.body.find("secret"), std::string::npos);
