@@ -11,6 +11,7 @@
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "prefs/GlobalFilterManager.h"
+#include "scripting/diagnostics/Console.h"
 #include "browser/mail/CEmailWindow.h"
 #include "document/controller/InternalHTML.h"
 #include "platform/framework/LStream.h"
@@ -111,6 +112,17 @@ void AppLoadServices::SpendTime(const EventRecord&) {
 
 SInt16 AppLoadServices::DialogDo(SInt16 inResourceID) {
     return SInt16(OnMainThread([inResourceID] { return long(Dialog::Do(inResourceID)); }, msg_Cancel));
+}
+
+void AppLoadServices::ConsolePrint(const char* inText) {
+    if (inText == nullptr) return;
+    // The console's window is the main thread's: a download's thread waits for its turn.
+    (void)OnMainThread(
+        [line = std::string(inText) + "\n"] {
+            Console::Print(line);
+            return 0L;
+        },
+        0);
 }
 
 void AppLoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {

@@ -25,6 +25,8 @@ public:
     void SendMailTo(CURL& inURL) override;
     SInt16 DialogDo(SInt16 inResourceID) override;
     void NetError(SInt16 inKind, const char* inText, long inCode) override;
+    // Into the script console (its window, or its waiting text), a line each.
+    void ConsolePrint(const char* inText) override;
     SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,
                         bool& outSave) override;
     void StoreCookie(CURL& inURL, const char* inSetCookie) override;

@@ -17,6 +17,7 @@
 #include "media/plugins/PluginHandler.h"
 #include "media/plugins/PluginInterface.h"
 #include "media/plugins/PluginObject.h"
+#include "net/load/LoadServices.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 
@@ -32,10 +33,10 @@ struct BrowserObject {
 std::map<uint32_t, BrowserObject> sObjects;
 uint32_t sNextObject = 1;
 
-// Writes a message to the script console's place (the program's error output) after a beep.
+// Writes a message to the script console after a beep.
 void Refuse(const char* inWhat) {
     SysBeep(1);
-    std::fprintf(stderr, "%s\r", inWhat);
+    GetLoadServices().ConsolePrint(inWhat);
 }
 
 Writer Result(bool inFound, const std::string& inText) {
@@ -161,7 +162,7 @@ std::string PluginCallback::Serve(PluginHandler* inModule, const std::string& in
     Reader request(inRequest);
     const uint8_t kind = request.Kind();
     if (kind == kException) {
-        std::fprintf(stderr, "Plugin Exception: %s\r", std::string(request.Text()).c_str());
+        GetLoadServices().ConsolePrint(("Plugin Exception: " + std::string(request.Text())).c_str());
         return Writer(kAnswer).Frame();
     }
     PluginObject* instance = inModule->FindInstance(request.U32());

@@ -25,6 +25,7 @@
 #include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
+#include "scripting/diagnostics/Console.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/ProgramInProcess.h"
@@ -268,6 +269,18 @@ TEST_F(PluginsAppTest, ItsScriptCallsPassValuesAsValues) {
     EXPECT_EQ(Reader(PluginCallback::Serve(instance->GetModule(), evaluate.Frame())).U8(), 1);
     EXPECT_EQ(Ask("seen"), "3:q\"");
     EXPECT_EQ(Ask("document.title"), "start");
+
+    // The plug-in's exceptions and its refused calls are told in the script console.
+    Writer exception(kException);
+    exception.Text("boom");
+    PluginCallback::Serve(instance->GetModule(), exception.Frame());
+    const uint32_t element = PluginCallback::GetObject(instance, true);
+    Writer onElement(kObjectGet);
+    onElement.U32(instance->GetID()).U32(element).Text("id");
+    EXPECT_EQ(Reader(PluginCallback::Serve(instance->GetModule(), onElement.Frame())).U8(), 0);
+    const std::string console = Console::GetWaitingText();
+    EXPECT_NE(console.find("Plugin Exception: boom\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("Plugin::GetProperty(node,...)\n"), std::string::npos) << console;
 }
 
 // A plug-in names streams by number; one instance cannot end another instance's stream.
