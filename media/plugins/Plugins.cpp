@@ -403,3 +403,5 @@ SInt32 Plugins::GetPluginMIMEType(SInt32 inPlugin, SInt32 inPosition) {
         if (plugin->enabled[t] && n-- == 0) return SInt32(inPlugin << 16 | SInt32(t + 1));
     return -1;
 }
+
+SInt32 Plugins::GetPluginIDForMIME(SInt32 inID) { return inID > 0xFFFF ? inID >> 16 : -1; }

@@ -74,6 +74,8 @@ public:
     static std::string GetPluginFileName(SInt32 inPlugin);
     static SInt32 CountPluginMIMETypes(SInt32 inPlugin);
     static SInt32 GetPluginMIMEType(SInt32 inPlugin, SInt32 inPosition);
+    // The plug-in number of a plug-in type's id (the id's high half); -1 for a built-in type.
+    static SInt32 GetPluginIDForMIME(SInt32 inID);
 
     // The folders searched, in order.
     static std::vector<FSSpec> GetPluginFolders();

@@ -497,6 +497,11 @@ bool ScriptWindow::ProcessPlugins(MessageT message, void* data) {
             lookUp([](SInt32 n) { return Plugins::GetPluginID(n); },
                    [](const char* name) { return Plugins::GetPluginID(name); });
             return true;
+        case kZephMsgMimeTypePlugin: {
+            auto* block = static_cast<ZephHostIDInt32*>(data);
+            if (block->value) *block->value = Plugins::GetPluginIDForMIME(block->objectID);
+            return true;
+        }
         case kZephMsgPluginMimeType: {
             auto* block = static_cast<ZephPluginMimeTypeMessage*>(data);
             if (block->id) *block->id = Plugins::GetPluginMIMEType(block->pluginID, block->index);

@@ -100,6 +100,11 @@ TEST_F(PluginsAppTest, ThePlugInsPageAndScriptsListIt) {
               "1 Tolm Test Plug-in libtest_plugin.so");
     EXPECT_EQ(Ask("navigator.mimeTypes['application/x-tolm-test'].suffixes + ' ' + navigator.plugins[0][0].type"),
               "tolmtest,ttst application/x-tolm-test");
+    // A type names the plug-in that handles it; a built-in type has none.
+    EXPECT_EQ(Ask("navigator.mimeTypes['application/x-tolm-test'].enabledPlugin.name + ' ' + "
+                  "navigator.mimeTypes['application/x-tolm-test'].enabledPlugin.filename + ' ' + "
+                  "(navigator.mimeTypes[0].enabledPlugin === null)"),
+              "Tolm Test Plug-in libtest_plugin.so true");
 }
 
 TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {

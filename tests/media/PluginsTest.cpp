@@ -121,6 +121,10 @@ TEST_F(PluginRegistry, ScriptListsNumberBuiltInAndPluginTypes) {
     EXPECT_EQ(Plugins::CountPluginMIMETypes(1), 1);
     EXPECT_EQ(Plugins::GetPluginMIMEType(1, 0), 0x10001);
     EXPECT_EQ(Plugins::GetPluginMIMEType(1, 1), -1);
+    // A type's plug-in: built-in types (up to 6) have none.
+    EXPECT_EQ(Plugins::GetPluginIDForMIME(0x10001), 1);
+    EXPECT_EQ(Plugins::GetPluginIDForMIME(6), -1);
+    EXPECT_EQ(Plugins::GetPluginIDForMIME(0), -1);
 }
 
 // The test plug-in installed in a fresh profile's plug-in folder, its calls logged to a file.

@@ -199,8 +199,23 @@ ZephMimeType::ZephMimeType(Zeph* engine, int32_t mimeTypeID) : ZephTypeObject(en
     Link(this, new ZephROIDCharProperty(engine, "description", kAttributes, 80062, mimeTypeID));
     Link(this, new ZephROIDCharProperty(engine, "suffixes", kAttributes, 80063, mimeTypeID));
     Link(this, new ZephROIDCharProperty(engine, "type", kAttributes, 80064, mimeTypeID));
+    Link(this, new ZephROPluginProperty(engine, "enabledPlugin", kAttributes, mimeTypeID));
     AddToString(engine, this);
 }
+
+ZephROPluginProperty::ZephROPluginProperty(Zeph* engine, const char* name, int32_t attributes, int32_t mimeTypeID)
+    : ZephEngineProperty(engine, name, nullptr, attributes), mMimeTypeID(mimeTypeID) {}
+
+ZephValue ZephROPluginProperty::getValue() {
+    int32_t pluginID = -1;
+    ZephHostIDInt32 block{-1, mMimeTypeID, nullptr, &pluginID};
+    if (Zeph* engine = getEngine()) engine->BroadcastMessage(kZephMsgMimeTypePlugin, &block);
+    if (pluginID == -1) return ZephGlobals::globalNull;
+    auto* plugin = new ZephPlugin(getEngine(), pluginID);
+    return plugin ? ZephValue(plugin) : ZephGlobals::globalNull;
+}
+
+void ZephROPluginProperty::setValue(ZephValue) { ZephErrors::throwRuntimeError(23); }
 
 ZephLocationFunction::ZephLocationFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
     : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId) {}

@@ -59,6 +59,17 @@ public:
     ZephMimeType(Zeph* engine, int32_t mimeTypeID);
 };
 
+// A MIME type's enabledPlugin: the plug-in that handles the type, or null (a built-in type).
+class ZephROPluginProperty final : public ZephEngineProperty {
+public:
+    ZephROPluginProperty(Zeph* engine, const char* name, int32_t attributes, int32_t mimeTypeID);
+    ZephValue getValue() override;
+    void setValue(ZephValue value) override;
+
+private:
+    int32_t mMimeTypeID;
+};
+
 class ZephLocationFunction final : public ZephFunction {
 public:
     enum : int32_t { kToString = 0, kReload = 1, kReplace = 2 };

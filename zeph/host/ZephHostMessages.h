@@ -37,6 +37,7 @@ enum ZephHostMessageID : int32_t {
     kZephMsgMimeTypeCount = 80059,    // ZephHostInt32
     kZephMsgMimeTypeByIndex = 80060,  // ZephIDLookupMessage
     kZephMsgMimeTypeByName = 80061,   // ZephIDLookupMessage
+    kZephMsgMimeTypePlugin = 80065,   // ZephHostIDInt32: the MIME type id; out the plug-in id, -1 before
     kZephMsgPluginCount = 80066,      // ZephHostInt32
     kZephMsgPluginByIndex = 80067,    // ZephIDLookupMessage
     kZephMsgPluginByName = 80068,     // ZephIDLookupMessage
