@@ -20,8 +20,8 @@
 #include "foundation/FileTools.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
+#include "net/dlm/DLItem.h"
 #include "net/load/GlobalDownloadManager.h"
-#include "net/store/GlobalCache.h"
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/FSSpec.h"
@@ -230,13 +230,20 @@ void CPPStarterApp::BusInterface::SpendTime(const EventRecord&) {
     for (const auto& [id, shown] : mKnownWindows)
         if (seen.count(id) == 0) mService->EmitSignal("WindowClosed", {id});
     mKnownWindows = std::move(seen);
+    // A fetch ends when its item leaves the list (done, it removes itself) or stops there
+    // (failed, refused or cancelled): then its item goes too, as a failed fetch is none of the
+    // user's downloads.
     for (auto fetch = mFetches.begin(); fetch != mFetches.end();) {
-        if (fetch->item != nullptr && GlobalDownloadManager::GetIndex(fetch->item) != 0) {
+        DLItem* item = fetch->item;
+        const bool listed = item != nullptr && GlobalDownloadManager::GetIndex(item) != 0;
+        if (listed && item->statusCode != kDLStatusStopped && item->statusCode != kDLStatusDone) {
             ++fetch;
             continue;
         }
         const FSSpec file(fetch->path);
-        const bool done = fetch->succeeded || (fetch->item != nullptr && FSpExists(file) && !IsPartialDownload(file));
+        const bool done = fetch->succeeded || (item != nullptr && (!listed || item->statusCode == kDLStatusDone) &&
+                                                FSpExists(file) && !IsPartialDownload(file));
+        if (listed) GlobalDownloadManager::Remove(static_cast<void*>(item));
         mService->EmitSignal("FetchEnded", {fetch->id, fetch->url, done});
         fetch = mFetches.erase(fetch);
     }
@@ -347,9 +354,9 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
         CURL url(text->c_str());
         Fetch fetch{++mLastFetch, url.GetURL() != nullptr ? url.GetURL() : "", *path, nullptr, false};
         FSSpec local;
-        // A local file, or a page the disk cache holds, is copied at once; anything else is
-        // downloaded into the file by the download manager.
-        if (url.GetSchemeType() == kURLFile || GlobalCache::Contains(fetch.url.c_str(), nullptr)) {
+        // A local file, or a page the disk cache holds as it is, is copied at once; anything
+        // else is downloaded into the file by the download manager.
+        if (url.GetSchemeType() == kURLFile || url.GetFSSpec(local, 0)) {
             fetch.succeeded = url.GetFSSpec(local, 0) && CopyFile(local, FSSpec(*path)) == noErr;
         } else {
             fetch.item = GlobalDownloadManager::SaveInFile(fetch.url.c_str(), nullptr, FSSpec(*path), true);

@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <map>
+#include <utility>
+#include <csignal>
+#include <sys/types.h>
 
 #include "app/shell/CPPStarterApp.h"
 #include "browser/window/BrowserWindow.h"
@@ -21,7 +25,9 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LWindow.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/XvfbBrowser.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Deadline.h"
 
@@ -195,6 +201,42 @@ TEST_F(AppBusTest, FetchToFileCopiesALocalFileAndRefusesAPathThatIsNotFull) {
     ASSERT_TRUE(ok) << answer;
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "fetched bytes");
+}
+
+// Every fetch ends with its FetchEnded signal: a served page done, a missing page not done; a
+// failed fetch leaves nothing in the user's download list.
+TEST_F(AppBusTest, EveryFetchEndsWithItsSignal) {
+    LoopbackPageServer server(std::map<std::string, std::string>{{"/page.html", "served bytes"}});
+    // The signals as another program sees them.
+    const std::string signals = mProfile.GetPath() + "/signals.out", pidFile = mProfile.GetPath() + "/monitor.pid";
+    ASSERT_EQ(std::system(("timeout 120 gdbus monitor --session --dest org.tolm.Browser --object-path "
+                           "/org/tolm/Browser >'" + signals + "' 2>&1 & echo $! >'" + pidFile + "'")
+                              .c_str()),
+              0);
+    auto text = [&] {
+        std::ifstream in(signals);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(PumpUntil([&] { return text().find("Monitoring") != std::string::npos; })) << text();
+    const SInt16 listed = GlobalDownloadManager::Count();
+    const std::string folder = mProfile.GetPath();
+    const std::string served = server.URL("/page.html"), missing = server.URL("/missing.html");
+    bool ok = false;
+    for (const auto& [url, file] : {std::pair{served, "/served.txt"}, {missing, "/missing.txt"}}) {
+        const std::string answer = Call("FetchToFile", "'" + url + "' '" + folder + file + "'", &ok);
+        EXPECT_TRUE(ok) << answer;
+    }
+    auto ended = [&](const std::string& inURL, const char* inDone) {
+        return text().find("FetchEnded (") != std::string::npos &&
+               text().find("'" + inURL + "', " + inDone + ")") != std::string::npos;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return ended(served, "true") && ended(missing, "false"); })) << text();
+    std::ifstream in(folder + "/served.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "served bytes");
+    EXPECT_EQ(GlobalDownloadManager::Count(), listed);
+    std::ifstream pid(pidFile);
+    long monitor = 0;
+    if (pid >> monitor && monitor > 0) kill(pid_t(monitor), SIGTERM);
 }
 
 }  // namespace
