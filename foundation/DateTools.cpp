@@ -176,6 +176,14 @@ SInt32 GMTOffset() {
     return SInt32(UnixTimeToPlatformSeconds(now) - now - kSeconds1904To1970);
 }
 
+void MacDate2GMTDate(SInt64 inDate, unsigned char* outText) {
+    const DateFields f = SecondsToDateFields(PlatformSecondsToUnixTime(inDate));
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d-%s-%04lld %02d:%02d:%02d GMT", kRFC822Days[f.dayOfWeek], f.day,
+                  kRFC822Months[f.month - 1], static_cast<long long>(f.year), f.hour, f.minute, f.second);
+    SetPString(outText, text);
+}
+
 SInt64 GMTDate2MacDate(const char* inText) {
     if (inText == nullptr || *inText == 0) return 0;
     const char* p = std::strchr(inText, ',');

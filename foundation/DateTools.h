@@ -19,6 +19,9 @@ extern const char kRFC822Months[12][33];  // "Jan" first
 // The local offset from GMT now, in seconds (positive east of Greenwich).
 SInt32 GMTOffset();
 
+// A date as GMT text for HTTP and cookies: "Sun, 06-Nov-1994 08:49:37 GMT" (length-prefixed).
+void MacDate2GMTDate(SInt64 inDate, unsigned char* outText);
+
 // An HTTP or cookie date (RFC 1123 or RFC 850 form, day name and comma required) as a date;
 // 0 when it cannot be read. The zone text is ignored: these dates are GMT by definition.
 SInt64 GMTDate2MacDate(const char* inText);

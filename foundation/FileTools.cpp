@@ -69,6 +69,10 @@ std::string ShortenKeepingExtension(std::string_view inName, size_t inMaximum) {
     return std::string(stem.substr(0, FitUTF8(stem, inMaximum - extension.size()))) + std::string(extension);
 }
 
+bool IsPartialDownloadType(OSType inType) {
+    return inType == FOUR_CHAR_CODE("abrt") || (inType >= FOUR_CHAR_CODE("bzy0") && inType <= FOUR_CHAR_CODE("bzy5"));
+}
+
 // The codes of an application bundle, from Contents/PkgInfo ("APPLTOLM").
 bool ReadPkgInfo(const FSSpec& inItem, OSType& outType, OSType& outCreator) {
     if (!FSpIsFolder(inItem)) return false;
@@ -274,6 +278,37 @@ void GetFileName(const unsigned char* inURL, unsigned char* outName, Boolean inD
     SetPString(outName, safe);
 }
 
+Boolean GetUniqueFileName(FSSpec& ioFile, Boolean inOverwritePartial) {
+    return GetUniqueFileName(ioFile, [inOverwritePartial](const FSSpec& inCandidate) {
+        if (!FSpExists(inCandidate) && !IsAliasFile(inCandidate)) return true;
+        FInfo info;
+        return inOverwritePartial && FSpGetFInfo(&inCandidate, &info) == noErr && IsPartialDownloadType(info.fdType);
+    });
+}
+
+Boolean GetUniqueFileName(FSSpec& ioFile, const std::function<bool(const FSSpec&)>& inFree) {
+    const std::string name = ioFile.GetName();
+    std::string stem = name;
+    std::string extension;
+    // An extension is recognised only near the end, so "archive.2024.tar" keeps its middle dot.
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name.size() - dot <= 5) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    FSSpec candidate = ioFile;
+    for (int n = 0; n <= 999; ++n) {
+        if (n > 0) {
+            const std::string suffix = "." + std::to_string(n) + extension;
+            candidate.SetName(stem.substr(0, FitUTF8(stem, kMaxNameBytes - suffix.size())) + suffix);
+        }
+        if (inFree(candidate)) {
+            ioFile = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 void GetPath(const FSSpec* inFile, unsigned char* outPath, Boolean inOldStyle) {
     char path[256];
     GetPath(inFile, path, sizeof path, inOldStyle);
@@ -288,6 +323,8 @@ void GetPath(const FSSpec* inFile, char* outPath, long inSize, Boolean /*inOldSt
     std::memcpy(outPath, path.data(), length);
     outPath[length] = 0;
 }
+
+Boolean FSSpecIsEqual(const FSSpec* inA, const FSSpec* inB) { return inA != nullptr && inB != nullptr && *inA == *inB; }
 
 // ---- File information ----
 
@@ -322,6 +359,14 @@ OSErr SetFileType(const FSSpec& inFile, OSType inType) {
     return err;
 }
 
+OSErr SetFileCreator(const FSSpec& inFile, OSType inCreator) {
+    FInfo info;
+    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr)
+        return err;
+    info.fdCreator = inCreator;
+    return FSpSetFInfo(&inFile, &info);
+}
+
 SInt64 GetFileSize(const FSSpec& inFile) {
     SInt64 size = 0;
     return FSpGetFileSize(inFile, &size) == noErr ? size : 0;
@@ -350,7 +395,64 @@ void RevealInFinder(const FSSpec& inFile) {
     if (OpenWithDesktop(inFile.GetParent().GetPath()) != noErr) DebugMessage("The file manager could not be started.");
 }
 
+Boolean GetMacOSHelpFile(FSSpec&) {
+    return false;
+}
+
 // ---- Copying and moving ----
+
+Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTruncated) {
+    if (inSource == nullptr || inDestination == nullptr) return false;
+    if (outTruncated != nullptr) *outTruncated = false;
+    // An empty source empties the destination too.
+    inDestination->SetLength(0);
+    inDestination->SetMarker(0, streamFrom_Start);
+    if (inSource->GetLength() == 0) return true;
+    const SInt64 marker = inSource->GetMarker();
+    inSource->SetMarker(0, streamFrom_Start);
+    char block[kStreamBlock];
+    for (;;) {
+        SInt64 count = kStreamBlock;
+        (void)inSource->GetBytes(block, count);  // the count says how far it got
+        if (count > 0) {
+            SInt64 written = count;
+            (void)inDestination->PutBytes(block, written);
+            if (written < count) {
+                if (outTruncated != nullptr) *outTruncated = true;
+                break;
+            }
+        }
+        if (count < kStreamBlock) break;
+    }
+    inSource->SetMarker(marker, streamFrom_Start);
+    return true;
+}
+
+Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Boolean* outTruncated) {
+    if (outTruncated != nullptr) *outTruncated = false;
+    if (inSource == nullptr || inDestination == nullptr || inSource->GetLength() == 0) return true;
+    const SInt64 sourceMarker = inSource->GetMarker();
+    const SInt64 destinationMarker = inDestination->GetMarker();
+    inSource->SetMarker(0, streamFrom_Start);
+    inDestination->SetMarker(0, streamFrom_End);
+    SInt64 left = inCount < 0 ? inSource->GetLength() : SInt64(inCount);
+    char block[kStreamBlock];
+    while (left > 0) {
+        SInt64 count = std::min(left, kStreamBlock);
+        (void)inSource->GetBytes(block, count);
+        if (count <= 0) break;
+        SInt64 written = count;
+        (void)inDestination->PutBytes(block, written);
+        if (written < count) {
+            if (outTruncated != nullptr) *outTruncated = true;
+            break;
+        }
+        left -= count;
+    }
+    inSource->SetMarker(sourceMarker, streamFrom_Start);
+    inDestination->SetMarker(destinationMarker, streamFrom_Start);
+    return true;
+}
 
 OSErr CopyFile(LStream* inSource, const FSSpec& inDestination) {
     if (inSource == nullptr) return 1;

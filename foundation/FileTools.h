@@ -11,6 +11,7 @@
 // MakeFileSpecInFolder before they name a file: no "/", NUL or control characters, not "." or
 // "..", no leading "-" or ".", at most 255 bytes of UTF-8, and the file stays in its folder.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,19 @@ bool SanitizeFileName(std::string_view inName, std::string& outName);
 // permErr when an alias of that name is in the way (it could point out of the folder);
 // otherwise noErr whether or not the file exists.
 [[nodiscard]] OSErr MakeFileSpecInFolder(const FSSpec& inFolder, std::string_view inName, FSSpec& outFile);
+// Makes the name unique in its folder: page.html, then page.1.html ... page.999.html. With
+// inOverwritePartial a partial download (type 'abrt' or 'bzy0' to 'bzy5') counts as free.
+// False when all are taken.
+Boolean GetUniqueFileName(FSSpec& ioFile, Boolean inOverwritePartial);
+// The same search with the caller's test of a free name (the download manager's also looks
+// at the partial file beside each name).
+Boolean GetUniqueFileName(FSSpec& ioFile, const std::function<bool(const FSSpec&)>& inFree);
 // The path in colon form: the POSIX path with "/" and ":" exchanged (":home:me:file").
 // There are no volumes here, so the old-style form is the same.
 void GetPath(const FSSpec* inFile, unsigned char* outPath, Boolean inOldStyle);
 void GetPath(const FSSpec* inFile, char* outPath, long inSize, Boolean inOldStyle);
+// Both given and the same path. Names are compared exactly: file systems here tell case apart.
+Boolean FSSpecIsEqual(const FSSpec* inA, const FSSpec* inB);
 
 // ---- File information ----
 
@@ -53,6 +63,7 @@ void GetPath(const FSSpec* inFile, char* outPath, long inSize, Boolean inOldStyl
 OSType GetFileType(const FSSpec& inFile);
 OSType GetFileCreator(const FSSpec& inFile);
 [[nodiscard]] OSErr SetFileType(const FSSpec& inFile, OSType inType);
+[[nodiscard]] OSErr SetFileCreator(const FSSpec& inFile, OSType inCreator);
 [[nodiscard]] OSErr SetFileTypeCreator(const FSSpec& inFile, OSType inType, OSType inCreator);
 // The data's length; 0 on error.
 SInt64 GetFileSize(const FSSpec& inFile);
@@ -66,9 +77,18 @@ void NotifyFinderAboutChanges(const FSSpec& inFile);
 Boolean ResolveAliasFile(FSSpec& ioFile);
 // Opens the file's folder in the desktop's file manager.
 void RevealInFinder(const FSSpec& inFile);
+// There is no system help file of that kind here: always false.
+Boolean GetMacOSHelpFile(FSSpec& outFile);
 
 // ---- Copying and moving ----
 
+// Replaces the destination's content with the whole source, in blocks of 4096 bytes; the
+// source's marker is kept. outTruncated (may be null) is set when the destination took less.
+// False for a missing stream.
+Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTruncated);
+// Appends at most inCount bytes (negative: all) of the source from its start to the end of the
+// destination; both markers are kept.
+Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Boolean* outTruncated);
 // Writes a whole stream (its marker is kept) into a file, replacing the file's content in one
 // step (a new file gets 'TOLM' 'TEXT'), then gives it the codes of its name. 0 on success, 1
 // on any failure, which leaves the file as it was.

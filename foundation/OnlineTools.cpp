@@ -318,6 +318,22 @@ bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy) {
 
 // ---- MIME mappings ----
 
+long IConfigCountMappings() {
+    const size_t count = GetMappings().entries.size();
+    return count == 0 ? long(icConfigNotFoundErr) : long(count);
+}
+
+Boolean IConfigGetMapping(long inIndex, unsigned char* outExtension, unsigned char* outMIMEType,
+                          unsigned char* outApplication) {
+    const auto& entries = GetMappings().entries;
+    if (inIndex < 1 || size_t(inIndex) > entries.size()) return false;
+    const ICMapEntry& entry = entries[size_t(inIndex - 1)];
+    if (outExtension != nullptr) SetPString(outExtension, entry.extension);
+    if (outMIMEType != nullptr) SetPString(outMIMEType, entry.MIMEType);
+    if (outApplication != nullptr) SetPString(outApplication, entry.entryName);
+    return true;
+}
+
 OSErr IConfigMapContentType(const char* inMIMEType, ICMapEntry& outEntry, const char* inExtension) {
     if (inMIMEType == nullptr) return -1;
     const std::string type = Lower(inMIMEType);
@@ -350,6 +366,18 @@ bool IConfigMapFileName(std::string_view inFileName, ICMapEntry& outEntry) {
         }
     }
     return false;
+}
+
+Boolean IConfigGetMimeType(const char* inURL, unsigned char* outMIMEType) {
+    outMIMEType[0] = 0;
+    if (inURL == nullptr) return false;
+    std::string_view name(inURL);
+    name = name.substr(0, name.find_first_of("?#"));
+    if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos) name = name.substr(slash + 1);
+    ICMapEntry entry;
+    if (!IConfigMapFileName(name, entry)) return false;
+    SetPString(outMIMEType, entry.MIMEType);
+    return true;
 }
 
 Boolean IConfigSetFileType(FSSpec& ioFile, const char* inMIMEType) {

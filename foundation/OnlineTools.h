@@ -68,12 +68,19 @@ bool HostMatchesNoProxy(std::string_view inHost, std::string_view inNoProxy);
 
 // ---- MIME mappings ----
 
+// The number of mappings; icConfigNotFoundErr when there are none at all.
+long IConfigCountMappings();
+// The inIndex-th (from 1) mapping's extension (with its dot), MIME type and opener's name.
+Boolean IConfigGetMapping(long inIndex, unsigned char* outExtension, unsigned char* outMIMEType,
+                          unsigned char* outApplication);
 // The mapping of a MIME type (the first one whose type begins the given one), preferring the
 // one of inExtension (with its dot) when given. -1 for no type or no mapping; fnfErr for
 // application/octet-stream, which is never mapped.
 [[nodiscard]] OSErr IConfigMapContentType(const char* inMIMEType, ICMapEntry& outEntry, const char* inExtension);
 // The mapping of a file name by its extension (any case); false when there is none.
 bool IConfigMapFileName(std::string_view inFileName, ICMapEntry& outEntry);
+// The MIME type of the file named at the end of a URL or path; false when none is known.
+Boolean IConfigGetMimeType(const char* inURL, unsigned char* outMIMEType);
 // Gives a downloaded file type and creator codes by its MIME type or name; false when the
 // codes could not be written.
 Boolean IConfigSetFileType(FSSpec& ioFile, const char* inMIMEType);

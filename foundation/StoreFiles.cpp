@@ -90,3 +90,23 @@ OSErr GetCacheFolder(FSSpec* outFolder) {
     if (err == dupFNErr) return FSpIsFolder(*outFolder) ? noErr : dupFNErr;
     return err;
 }
+
+OSErr GetFSSpecInTolmFolder(ConstStr255Param inName, FSSpec& outFile) {
+    const std::string name(PStringView(inName));
+    if (!IsPlainName(name)) return bdNamErr;
+    FSSpec support;
+    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) == noErr) {
+        const FSSpec folder = support.MakeChild("Tolm");
+        const OSErr err = FSpDirCreate(&folder, smSystemScript, nullptr);
+        if ((err == noErr || err == dupFNErr) && FSpExists(folder.MakeChild(name))) {
+            outFile = folder.MakeChild(name);
+            return noErr;
+        }
+    }
+    FSSpec application;
+    if (GetApplicationFolder(&application) == noErr) {
+        outFile = application.MakeChild(name);
+        return noErr;
+    }
+    return FSMakeFSSpec(FSSpec("."), name, &outFile);
+}

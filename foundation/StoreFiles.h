@@ -51,3 +51,9 @@ inline constexpr OSType kStoreFileType = FOUR_CHAR_CODE("MCPR");
 // The default cache folder (item 6) in the store folder of the user's cache folder, made as
 // needed; an existing folder is success.
 [[nodiscard]] OSErr GetCacheFolder(FSSpec* outFolder);
+
+// The file inName in the program's folder "Tolm" in the application support folder (the
+// folder is made when missing); when the file is not there, the file of that name beside
+// the program (whether or not it exists). Answers noErr, or an error only when neither
+// place can be named.
+[[nodiscard]] OSErr GetFSSpecInTolmFolder(ConstStr255Param inName, FSSpec& outFile);

@@ -1,6 +1,7 @@
 #include "foundation/StringTools.h"
 #include "foundation/AsciiCase.h"
 
+#include "foundation/UnicodeText.h"
 #include "platform/text/UTF.h"
 
 #include <cctype>
@@ -32,6 +33,37 @@ void AppendBytes(unsigned char* text, const unsigned char* bytes, long n) {
     const long count = CutLength(bytes, n, room);
     std::memmove(text + 1 + text[0], bytes, static_cast<size_t>(count));
     text[0] = static_cast<unsigned char>(text[0] + count);
+}
+
+// Reads one character of UTF-8 and advances; a byte that does not start a well-formed
+// sequence (over-long forms included) stands for itself.
+unsigned long NextCharacter(const unsigned char*& p, const unsigned char* end) {
+    const UTF8Char ch = ReadUTF8Char(p, size_t(end - p));
+    if (ch.kind != UTF8Char::kValid) {
+        return *p++;
+    }
+    p += ch.length;
+    return ch.codePoint;
+}
+
+unsigned long FoldCharacter(unsigned long c) { return c <= 0xFFFF ? UnicodeText::ToUpper(static_cast<UniChar>(c)) : c; }
+
+short ComparePStrings(const unsigned char* a, const unsigned char* b, bool ignoreCase) {
+    const unsigned char* pa = a + 1;
+    const unsigned char* pb = b + 1;
+    const unsigned char* endA = pa + a[0];
+    const unsigned char* endB = pb + b[0];
+    while (pa < endA && pb < endB) {
+        unsigned long ca = NextCharacter(pa, endA);
+        unsigned long cb = NextCharacter(pb, endB);
+        if (ignoreCase) {
+            ca = FoldCharacter(ca);
+            cb = FoldCharacter(cb);
+        }
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (pa < endA) return 1;
+    return pb < endB ? -1 : 0;
 }
 
 long NumberText(long number, char* out, size_t size) {
@@ -106,6 +138,28 @@ void PStrAppendNum(unsigned char* text, long number) {
     AppendBytes(text, reinterpret_cast<const unsigned char*>(digits), NumberText(number, digits, sizeof digits));
 }
 
+short PStrCompare(const unsigned char* a, const unsigned char* b) { return ComparePStrings(a, b, false); }
+
+short PStrCompareIC(const unsigned char* a, const unsigned char* b) { return ComparePStrings(a, b, true); }
+
+Boolean PStrStartsWithIC(const unsigned char* text, const unsigned char* prefix) {
+    const unsigned char* pt = text + 1;
+    const unsigned char* pp = prefix + 1;
+    const unsigned char* endT = pt + text[0];
+    const unsigned char* endP = pp + prefix[0];
+    while (pp < endP) {
+        if (pt >= endT) return false;
+        if (FoldCharacter(NextCharacter(pt, endT)) != FoldCharacter(NextCharacter(pp, endP))) return false;
+    }
+    return true;
+}
+
+short PStrFirstPos(const unsigned char* text, char character) {
+    for (short i = 1; i <= text[0]; ++i)
+        if (text[i] == static_cast<unsigned char>(character)) return i;
+    return 0;
+}
+
 void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, const unsigned char* first,
                  const unsigned char* second) {
     Str255 result;
@@ -141,15 +195,36 @@ void PStrReplace(const unsigned char* source, unsigned char* destination, char m
     PStrReplace(source, destination, marker, a, b);
 }
 
+void PStrAddSpaceIfStartWithMinus(unsigned char* text) {
+    if (text[0] == 0 || text[1] != '-') return;
+    const long kept = CutLength(text + 1, text[0], kMaxPString - 1);
+    std::memmove(text + 2, text + 1, static_cast<size_t>(kept));
+    text[1] = ' ';
+    text[0] = static_cast<unsigned char>(kept + 1);
+}
+
 char* PStr2CStr(unsigned char* text) {
     if (text[0] == kMaxPString) text[0] = static_cast<unsigned char>(CutLength(text + 1, kMaxPString, kMaxPString - 1));
     text[text[0] + 1] = 0;
     return reinterpret_cast<char*>(text + 1);
 }
 
+long CopyP2CStr(const unsigned char* text, char* out) {
+    const long length = text[0];
+    std::memmove(out, text + 1, static_cast<size_t>(length));
+    out[length] = 0;
+    return length;
+}
+
 char* NewString(const unsigned char* text) {
     if (!text || text[0] == 0) return nullptr;
     return NewString(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void Hex8(unsigned long value, unsigned char* out) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out[0] = 8;
+    for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<unsigned char>(kDigits[(value >> (28 - 4 * i)) & 0xF]);
 }
 
 long Dec(const unsigned char* text, signed char mode) {
@@ -269,6 +344,10 @@ const char* FindIn(const char* text, long n, const char* needle, long needleLeng
 int Same(char c) { return static_cast<unsigned char>(c); }
 
 }  // namespace
+
+const char* strnstr(const char* text, long n, const char* needle) {
+    return FindIn(text, n, needle, needle ? static_cast<long>(std::strlen(needle)) : 0, Same, Same);
+}
 
 const char* strnistr(const char* text, long n, const char* needle) {
     return FindIn(text, n, needle, needle ? static_cast<long>(std::strlen(needle)) : 0, Upper, Upper);
@@ -413,6 +492,73 @@ char* Base64Encode(const char* data, long& count) {
     count = static_cast<long>(length);
     if (out[length - 1] != '\n') out[length++] = '\n';  // the closing line feed of a short last line is not counted
     out[length] = 0;
+    return out;
+}
+
+namespace {
+
+bool IsWellFormedBase64(const char* text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    int count = 0;  // characters in the current group, padding included
+    int padding = 0;
+    for (const char* p = text; *p; ++p) {
+        if (isBlank(*p)) continue;
+        if (*p == '=') {
+            if (count < 2) return false;
+            ++padding;
+        } else if (GetBase64Value(*p) < 0 || padding > 0) {
+            return false;
+        }
+        if (++count < 4) continue;
+        if (padding > 0) {
+            // Padding ends the data; only white space may follow.
+            for (const char* q = p + 1; *q; ++q)
+                if (!isBlank(*q)) return false;
+            return true;
+        }
+        count = 0;
+    }
+    // Unpadded ends are common in the wild: two or three characters still make whole bytes.
+    return padding == 0 && count != 1;
+}
+
+}  // namespace
+
+char* Base64Decode(const char* text, long& count, bool strict) {
+    count = 0;
+    if (!text || text[0] == 0) return nullptr;
+    if (strict && !IsWellFormedBase64(text)) return nullptr;
+    const size_t length = std::strlen(text);
+    char* out = static_cast<char*>(std::malloc((length + 3) / 4 * 3 + 1));
+    if (!out) return nullptr;
+    long written = 0;
+    const char* p = text;
+    for (;;) {
+        if (*p == 0) break;
+        unsigned long group = 0;
+        int present = 0;  // values read from the text, "=" included
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            while (*p && GetBase64Value(*p) < 0) ++p;
+            short value = 0;
+            if (*p) {
+                value = GetBase64Value(*p);
+                if (*p == '=' && k > 0) ++padding;
+                ++present;
+                ++p;
+            }
+            group = (group << 6) | static_cast<unsigned long>(value);
+        }
+        // A group cut short by the end of the text keeps only the bytes its values carry:
+        // two values make one byte, three make two.
+        const int kept = present == 4 ? 3 - padding : (present > 1 ? present - 1 - padding : 0);
+        const unsigned char bytes[3] = {static_cast<unsigned char>(group >> 16), static_cast<unsigned char>(group >> 8),
+                                        static_cast<unsigned char>(group)};
+        for (int k = 0; k < kept; ++k) out[written++] = static_cast<char>(bytes[k]);
+        if (padding > 0 || present < 4) break;
+    }
+    out[written] = 0;
+    count = written;
     return out;
 }
 

@@ -29,16 +29,28 @@ void PStrAppend(unsigned char* text, const char* addition);
 // At most n characters (negative: all); null or n = 0 appends nothing.
 void PStrAppend(unsigned char* text, const char* addition, long n);
 void PStrAppendNum(unsigned char* text, long number);
+// -1, 0 or 1; case-sensitive. The IC form ignores case.
+short PStrCompare(const unsigned char* a, const unsigned char* b);
+short PStrCompareIC(const unsigned char* a, const unsigned char* b);
+Boolean PStrStartsWithIC(const unsigned char* text, const unsigned char* prefix);
+// 1-based position of the first occurrence, 0 when absent.
+short PStrFirstPos(const unsigned char* text, char character);
 // Copies source to destination, the first marker replaced by `first` and every later one by
 // `second` (message templates). Source and destination may be the same buffer.
 void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, const unsigned char* first,
                  const unsigned char* second);
 void PStrReplace(const unsigned char* source, unsigned char* destination, char marker, long first, long second);
+// A negative number in a right-aligned column reads better with a space before the minus.
+void PStrAddSpaceIfStartWithMinus(unsigned char* text);
 // Converts in place: at most 254 characters, a zero byte after the last. The length byte stays
 // valid, so the buffer is both forms afterwards; returns the first character.
 char* PStr2CStr(unsigned char* text);
+// Copies the characters into a zero-terminated buffer of 256 bytes; returns the length.
+long CopyP2CStr(const unsigned char* text, char* out);
 // Heap copy of the characters; null for an empty string.
 char* NewString(const unsigned char* text);
+// Eight upper-case hexadecimal digits of the low 32 bits.
+void Hex8(unsigned long value, unsigned char* out);
 // Hexadecimal value of the characters (see the zero-terminated form); empty gives 0.
 long Dec(const unsigned char* text, signed char mode);
 
@@ -71,8 +83,8 @@ int _strnicmp(const char* a, const char* b, long n);
 // Leading characters on which the two agree, at most `maximum` when that is not 0.
 long strmatch(const char* a, const char* b, long maximum);
 Boolean IsSpace(char character);
-// First occurrence of the needle within the first n bytes, ignoring case; the search ends at a
-// zero byte.
+// First occurrence of the needle within the first n bytes; the search ends at a zero byte.
+const char* strnstr(const char* text, long n, const char* needle);
 const char* strnistr(const char* text, long n, const char* needle);
 // Only the text is upper-cased: the caller passes the needle in upper case.
 const char* strnistr(const char* text, long n, const char* upperNeedle, long needleLength);
@@ -95,6 +107,12 @@ short GetBase64Value(char character);
 // count: in, the input bytes (any bytes); out, the characters written before the closing line
 // feed. Lines of 64 characters; the text always ends with a line feed. Null for no input.
 char* Base64Encode(const char* data, long& count);
+// count: out, the bytes decoded (followed by a zero byte). Characters outside the alphabet
+// are skipped; decoding stops after a group with "=". Null for null or empty text.
+// strict (for data: addresses) takes only well-formed text: white space between characters,
+// padding only to end a group of at least two and followed by white space alone, no lone
+// character at the end; anything else is null.
+char* Base64Decode(const char* text, long& count, bool strict = false);
 
 // ---- The stored-password scramble of older files ----
 //

@@ -13,6 +13,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/views/DisplayEventSource.h"
 #include "platform/views/LPane.h"
 #include "platform/views/LWindow.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -90,6 +91,8 @@ void PlaySound(const unsigned char*) { SysBeep(1); }
 
 void PlaySound(const char*) { SysBeep(1); }
 
+void SetupSoundMenu(void*) {}
+
 UInt16 GetCharCode(const EventRecord& inEvent) { return UInt16(inEvent.message & charCodeMask); }
 
 UInt16 EventToCharCode(const EventRecord& inEvent) { return UInt16(inEvent.message & charCodeMask); }
@@ -150,6 +153,29 @@ SInt16 GetMouseAction(const Point& inWhere) {
     const UInt32 hold = UInt32(std::max<SInt32>(Preferences::sContextDelay * 6, 6));
     return ClassifyMousePress(inWhere, hold, SampleDisplayMouse);
 }
+
+bool LocalMouseStillDown(LPane* inPane, Point& outWhere) {
+    const Display& display = GetDisplay();
+    outWhere = display.MouseLocation();
+    if (inPane != nullptr) {
+        inPane->FocusDraw();
+        if (const LWindow* window = inPane->GetWindow(); window != nullptr) window->GlobalToPortPoint(outWhere);
+        inPane->PortToLocalPoint(outWhere);
+    }
+    return display.MouseButtonDown();
+}
+
+bool MouseStillDown(UInt32 inTicks) {
+    const UInt64 end = TickCount64() + inTicks;
+    for (UInt32 samples = 0; samples < inTicks && TickCount64() < end; ++samples) {
+        if (!SampleDisplayMouse().buttonDown)
+            return false;
+    }
+    return GetDisplay().MouseButtonDown();
+}
+
+// The display event source keeps the modifiers of the event being handled.
+UInt16 GetKeyModifiers() { return UInt16(DisplayEventSource::GetKeyModifiers() & 0xFFFF); }
 
 unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) { return sAntiAliasing.exchange(inOn != 0) ? 1 : 0; }
 

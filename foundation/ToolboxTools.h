@@ -26,6 +26,7 @@ const char* LanguageCodeForRegion(SInt16 inRegion);
 // The program has no sound resources of its own: the named sound is the system beep.
 void PlaySound(const unsigned char* inName);
 void PlaySound(const char* inName);
+void SetupSoundMenu(void* inMenu);
 
 // ---- Keys and the mouse ----
 
@@ -51,6 +52,13 @@ SInt16 ClassifyMousePress(Point inStart, UInt32 inHoldTicks, const std::function
 SInt16 GetMouseAction(const Point& inWhere);
 // One sample of the display's pointer (global coordinates) after about a tick.
 MouseSample SampleDisplayMouse();
+// Focuses the pane for drawing (when given) and answers the pointer in its local coordinates
+// (global ones without a pane) and whether the button is still down.
+bool LocalMouseStillDown(LPane* inPane, Point& outWhere);
+// Waits up to inTicks for the button to be released; true when it is still down.
+bool MouseStillDown(UInt32 inTicks);
+// The modifier keys of the event being handled (low 16 bits).
+UInt16 GetKeyModifiers();
 
 // ---- The newer frameworks' switches ----
 

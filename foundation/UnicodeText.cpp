@@ -181,6 +181,17 @@ Boolean UnicodeText::ContainsWord(const UniChar* text, const UniChar* word, UniC
     return false;
 }
 
+Boolean UnicodeText::BeginsWith(const UniChar* text, const UniChar* prefix, Boolean ignoreCase) {
+    if (!text || !prefix) return !text && !prefix;
+    long length = UniCharStringLength(prefix);
+    if (length < 1) length = 1;  // an empty prefix matches only an empty text
+    for (long i = 0; i < length; ++i) {
+        if (Fold(text[i], ignoreCase) != Fold(prefix[i], ignoreCase)) return false;
+        if (text[i] == 0) return true;
+    }
+    return true;
+}
+
 Boolean UnicodeText::EndsWith(const UniChar* text, const UniChar* suffix, Boolean ignoreCase) {
     if (!suffix) return !text;
     const long textLength = UniCharStringLength(text);

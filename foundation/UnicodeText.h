@@ -181,6 +181,7 @@ public:
     // Is the word one of the items of the text, divided by the separator (0: white space)?
     static Boolean ContainsWord(const UniChar* text, const UniChar* word, UniChar separator,
                                 Boolean ignoreCase = false);
+    static Boolean BeginsWith(const UniChar* text, const UniChar* prefix, Boolean ignoreCase = false);
     static Boolean EndsWith(const UniChar* text, const UniChar* suffix, Boolean ignoreCase = false);
 
     // ---- Comparing (-1, 0, 1; null sorts before any string, two nulls are equal) ----
@@ -241,6 +242,7 @@ public:
 
     // The system script: its name and the encoding code handed to the decoder.
     static const char* GetSystemScript();
+    static long GetSystemScriptCode();
 
     // ---- Single units ----
 

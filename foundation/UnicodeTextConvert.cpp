@@ -199,6 +199,10 @@ char* UnicodeText::UnicodeToCString(const UniChar* text, long n) {
 
 const char* UnicodeText::GetSystemScript() { return "UTF-8"; }
 
+long UnicodeText::GetSystemScriptCode() {
+    return kUnicodeEncoding;
+}
+
 long UnicodeText::UnicodeToSystem(const UniChar* text, long n, char* buffer, long size, Boolean* replaced) {
     return EncodeUTF8(text, n, buffer, size, replaced);
 }

@@ -8,3 +8,5 @@
 // As _stricmp and _strnicmp.
 int stricmp(const char* a, const char* b);
 int strnicmp(const char* a, const char* b, long n);
+// First occurrence of the character among the first n bytes; zero bytes do not stop it.
+const char* strnchr(const char* text, long n, char character);

@@ -177,6 +177,10 @@ void ZephArray::addArrayElement(ZephValue value) {
     lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
 }
 
+void ZephArray::incArrayLength() {
+    if (mLengthRecord) setLength(getLength() + 1);
+}
+
 void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) {
     if (!name || !value) return;
     uint32_t index;

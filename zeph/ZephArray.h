@@ -48,6 +48,8 @@ public:
     }
     // Adds value at index length and grows the length by one.
     void addArrayElement(ZephValue value);
+    // Grows the length by one, leaving a hole.
+    void incArrayLength();
     uint32_t getLength();
     // One past the last element kept in the dense vector (0 when it keeps none).
     uint32_t getDenseSize() const { return mDenseElements ? mDenseSize : 0; }

@@ -111,6 +111,23 @@ void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to) {
 
 ZephTypeObject* ZephContext::getInnermostScope() const { return mScopeChain ? mScopeChain->object : nullptr; }
 
+ZephTypeReference* ZephContext::resolveIdentifier(const char* name) {
+    if (!name) {
+        ZephErrors::throwRuntimeError(14);
+        return nullptr;
+    }
+    ZephTypeObject* base = nullptr;
+    for (ScopeNode* node = mScopeChain; node; node = node->next) {
+        // Host objects answer for themselves: asked through the virtual HasProperty.
+        if (node->object->HasProperty(name, false)) {
+            base = node->object;
+            break;
+        }
+        if (ZephErrors::isError()) return nullptr;
+    }
+    return new ZephTypeReference(mEngine, base, name);
+}
+
 void ZephContext::gcMark() {
     mEngine->gcReached = 1;
     if (mThisObject) mThisObject->gcMark();

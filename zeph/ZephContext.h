@@ -48,6 +48,10 @@ public:
     // Puts to in the place of from in the scope chain.
     void replaceScope(ZephTypeObject* from, ZephTypeObject* to);
 
+    // A new reference whose base is the innermost scope object that has the name (asked
+    // through its own HasProperty), or null. A null name is runtime error 14.
+    ZephTypeReference* resolveIdentifier(const char* name);
+
     void gcMark();
 
     Zeph* getEngine() const { return mEngine; }

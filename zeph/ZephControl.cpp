@@ -92,6 +92,10 @@ int32_t ZephControl::getActiveDocumentID(int32_t defaultID) {
     return activeDocument ? activeDocument->documentID : defaultID;
 }
 
+void ZephControl::getDOMDocument(ZephTypeObject** document, Zeph* engine) {
+    *document = engine ? engine->document : nullptr;
+}
+
 bool ZephControl::BroadcastMessage(int32_t message, void* data) {
     LBroadcaster* broadcaster = globalBroadcaster;
     if (!broadcaster) {
@@ -111,6 +115,19 @@ bool ZephControl::BroadcastMessage(int32_t message, void* data) {
 bool ZephControl::enableConsoleOutput(bool on) {
     ZephConsoleSwitchMessage block{-1, uint8_t(on ? 1 : 0)};
     return BroadcastMessage(kZephMsgConsoleSwitch, &block);
+}
+
+int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units) {
+    *units = nullptr;
+    if (!text || !*text) return 0;
+    ZephConvertTextMessage block{-1, text, 0, nullptr};
+    BroadcastMessage(kZephMsgConvertText, &block);
+    if (!block.units || block.length < 1) {
+        ZephMemory::freeUnicode(block.units);
+        return 0;
+    }
+    *units = block.units;
+    return block.length;
 }
 
 int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t** units) {

@@ -37,6 +37,7 @@ public:
         return previous;
     }
     static int32_t getActiveDocumentID(int32_t defaultID);
+    static void getDOMDocument(ZephTypeObject** document, Zeph* engine);
 
     // Sends an application-wide message: through the global broadcaster, else the first open
     // window engine, else the first engine. False when there is none.
@@ -46,7 +47,8 @@ public:
     // natives. The flag asked for a Java security manager; the bridge's class allow-list
     // stands in for one.
     static void JavaVMStart(struct JNIEnv_* environment, bool install);
-    // Answers the count of characters written to *text (allocUnicode; the caller owns it).
+    // Both answer the count of characters written to *text (allocUnicode; the caller owns it).
+    static int32_t systemScriptToUnicode(const char* text, char16_t** units);
     static int32_t getResourceString(uint16_t listID, uint16_t index, char16_t** units);
 
     // The collector.

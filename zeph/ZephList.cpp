@@ -37,6 +37,12 @@ void ZephList::reserve(int32_t count) {
     mCapacity = count;
 }
 
+void ZephList::removeFirst() {
+    if (mCount == 0) return;
+    std::copy(mValues + 1, mValues + mCount, mValues);
+    --mCount;
+}
+
 void ZephList::gcMark() {
     if (mEngine) mEngine->gcReached = 1;
     for (int32_t i = 0; i < mCount; ++i) mValues[i].gcMark();

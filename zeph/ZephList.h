@@ -38,6 +38,7 @@ public:
         }
         addOther(value);
     }
+    void removeFirst();
     // Room for count values, so a list whose size is known grows once.
     void reserve(int32_t count);
     // Undefined for an index outside 0 to count - 1.

@@ -313,8 +313,14 @@ char16_t* ZephMemory::allocUnicode(int32_t count) {
     return static_cast<char16_t*>(allocCounted(std::size_t(count) * sizeof(char16_t)));
 }
 
+DOMElementArray* ZephMemory::allocElements(int32_t count) {
+    if (count < 1) return nullptr;
+    return static_cast<DOMElementArray*>(allocCounted(std::size_t(count) * sizeof(DOMElementArray)));
+}
+
 void ZephMemory::freeChar(char* buffer) { freeCounted(buffer); }
 void ZephMemory::freeUnicode(char16_t* buffer) { freeCounted(buffer); }
+void ZephMemory::freeElements(DOMElementArray* buffer) { freeCounted(buffer); }
 
 void ZephMemory::trim() {
     std::size_t empty = 0;

@@ -17,13 +17,17 @@
 #include <cstddef>
 #include <cstdint>
 
+struct DOMElementArray;
+
 class ZephMemory {
 public:
     // Null without error for a count below 1; null and runtime error 1 when memory is short.
     static char* allocChar(int32_t count);
     static char16_t* allocUnicode(int32_t count);
+    static DOMElementArray* allocElements(int32_t count);
     static void freeChar(char* buffer);
     static void freeUnicode(char16_t* buffer);
+    static void freeElements(DOMElementArray* buffer);
 
     // Blocks of records and tables (their class operator new/delete); null when exhausted.
     // The size given to free is the size allocated.

@@ -9,10 +9,12 @@
 // application-wide messages). Out-fields carry the preset the sender gives them; a preset
 // that is still there after the broadcast means "no answer".
 //
-// Texts the browser returns must come from the ZephMemory allocation functions; the engine
-// owns them afterwards.
+// Texts and node arrays the browser returns must come from the ZephMemory allocation
+// functions; the engine owns them afterwards.
 
 #include <cstdint>
+
+class ZephTypeObject;
 
 // Message ids the engine core sends. Objects of later layers (wrappers, the window, the
 // library) define theirs beside the code that sends them, in the same range.
@@ -27,6 +29,7 @@ enum ZephMessageID : int32_t {
     kZephMsgConsoleSwitch = 80102,        // ZephConsoleSwitchMessage
     kZephMsgJavaWindow = 80103,           // ZephJavaWindowMessage
     kZephMsgResourceString = 80130,       // ZephResourceStringMessage
+    kZephMsgConvertText = 80131,          // ZephConvertTextMessage
     kZephMsgCrossDocumentAccess = 80446,  // ZephAccessMessage
     kZephMsgMarkWrappers = 80600,         // ZephDocumentMessage
     kZephMsgEngineDeleted = 80602,        // ZephDocumentMessage
@@ -108,4 +111,19 @@ struct ZephResourceStringMessage {
     uint16_t index;  // 1-based
     int32_t length;  // out, preset 0
     char16_t* text;  // out, preset null; from ZephMemory::allocUnicode
+};
+
+// 80131: an 8-bit text of the system encoding converted to UTF-16.
+struct ZephConvertTextMessage {
+    int32_t documentID;
+    const char* text;  // in, NUL-terminated
+    int32_t length;    // out, preset 0
+    char16_t* units;   // out, preset null; from ZephMemory::allocUnicode
+};
+
+// One record of a several-node answer (ZephMemory::allocElements).
+struct DOMElementArray {
+    int32_t nodeRef;
+    int32_t domType;
+    ZephTypeObject* wrapper;
 };

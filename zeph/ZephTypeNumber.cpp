@@ -15,6 +15,12 @@
 
 bool ZephTypeNumber::isFinite(double value) { return std::isfinite(value); }
 
+double ZephTypeNumber::toIntValue(double value) {
+    if (std::isnan(value)) return 0.0;
+    if (value == 0.0 || std::isinf(value)) return value;
+    return std::trunc(value);
+}
+
 std::string ZephTypeNumber::toText(double value) {
     if (std::isnan(value)) return "NaN";
     if (value == 0.0) return "0";

@@ -13,6 +13,8 @@ public:
     ZephTypeNumber() = delete;
 
     static bool isFinite(double value);
+    // NaN gives 0; zeros and infinities stay; everything else is truncated towards zero.
+    static double toIntValue(double value);
 
     // The text of a number: "NaN", "0", "Infinity", "-Infinity", else the layout of "%.15g"
     // with the shortest digits that read back as the same number.

@@ -73,6 +73,11 @@ SInt16 ABalloon::ComputeStringIndex(const LPane& inPane) const { return mIndexes
 
 std::string ABalloon::ComputeString(const LPane& inPane) const { return mTexts[StateOf(inPane)]; }
 
+Point ABalloon::ComputeTip(const Rect& inRect) {
+    return Point{SInt32(inRect.top + (inRect.bottom - inRect.top) / 2),
+                 SInt32(inRect.left + (inRect.right - inRect.left) / 2)};
+}
+
 void ABalloon::DoBalloon() {
     LPane* pane = GetOwnerPane();
     Rect frame;

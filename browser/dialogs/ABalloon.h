@@ -46,6 +46,7 @@ public:
 
     SInt16 ComputeStringIndex(const LPane& inPane) const;
     std::string ComputeString(const LPane& inPane) const;
+    static Point ComputeTip(const Rect& inRect);
     // Shows the tag of the owner pane, when its listeners let it.
     virtual void DoBalloon();
     virtual void ShowBalloon(SInt16 inIndex, const Rect& inGlobal);

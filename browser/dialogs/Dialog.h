@@ -69,6 +69,10 @@ public:
     // Preferences::sCookieDomAccept (0 none, 1 always accept, 2 always refuse the site).
     static MessageT CookieAccept(const char* inName, const char* inValue, const char* inDomain, const char* inPath,
                                  SInt64 inExpires, bool inWarning, LCommander* inSuper);
+    // Whether the program looks for updates (900 or 3 store the choice; 3 also checks now).
+    static MessageT CheckUpdate(LCommander* inSuper);
+    // A newer version exists: whether to download updates is stored on 900.
+    static MessageT UpdateAvailable(LCommander* inSuper);
 
     // --- Find, form search, font size and about ---
 

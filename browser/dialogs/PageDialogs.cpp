@@ -410,3 +410,30 @@ MessageT Dialog::CookieAccept(const char* inName, const char* inValue, const cha
     }
     return message;
 }
+
+MessageT Dialog::CheckUpdate(LCommander* inSuper) {
+    RunningDialog dialog(193, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetValue(dialog.Window(), 4, Preferences::sLastUpdateCheck != 0 ? 1 : 0);
+    dialog.Start(inSuper);
+    const MessageT message = dialog.Run(true);
+    if (message != msg_Cancel) {
+        Preferences::sLastUpdateCheck = UInt32(WindowTools::GetValue(dialog.Window(), 4) != 0 ? 1 : 0);
+        (void)Preferences::Save();
+    }
+    return message;
+}
+
+MessageT Dialog::UpdateAvailable(LCommander* inSuper) {
+    Notify::AttentionWhenSuspended();  // judged before the dialog itself is the active window
+    RunningDialog dialog(195, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetRadioGroup(dialog.Window(), 3, 2, Preferences::sUpdateDownload != 0 ? 0 : 1);
+    dialog.Start(inSuper);
+    const MessageT message = dialog.Run();
+    if (message == msg_OK) {
+        Preferences::sUpdateDownload = WindowTools::GetRadioGroup(dialog.Window(), 3, 2) == 0 ? 1 : 0;
+        (void)Preferences::Save();
+    }
+    return message;
+}

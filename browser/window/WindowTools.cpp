@@ -185,6 +185,11 @@ void WindowTools::GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outI
 
 LWindow* WindowTools::GetTop() { return LWindow::GetFrontWindow(); }
 
+bool WindowTools::IsTop(PaneIDT inID) {
+    LWindow* front = LWindow::GetFrontWindow();
+    return front && FindWindowByID(inID) == front;
+}
+
 bool WindowTools::TopWindowIsModal() {
     LWindow* front = LWindow::GetFrontWindow();
     return front && (front->GetAttributes() & windAttr_Modal) != 0;

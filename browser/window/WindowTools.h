@@ -63,6 +63,8 @@ public:
     // --- The window list ---
     // The front window, or null.
     static LWindow* GetTop();
+    // Whether the frontmost window with that id is the front window.
+    static bool IsTop(PaneIDT inID);
     static bool TopWindowIsModal();
     // The window with that id brought to the front, or a new one when none is open.
     static LWindow* OpenOnce(SInt16 inResID, LCommander* inSuper);

@@ -204,6 +204,12 @@ bool Find::FindPrev(const UniChar* text, long length, long start, long& position
     return found;
 }
 
+bool Find::ContainsKeywords(const unsigned char* text) {
+    if (text == nullptr) return false;
+    long position = 0, length = 0;
+    return FindNext(reinterpret_cast<const char*>(text + 1), text[0], 0, position, length);
+}
+
 bool Find::KeyMatch(std::string_view text, const unsigned char* inKeywords, const unsigned char* inAND,
                     const unsigned char* inNOT, bool inExactCase) {
     if (!AllOf(text, Words(inAND), inExactCase)) return false;

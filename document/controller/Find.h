@@ -49,6 +49,8 @@ public:
     // The latest occurrence that lies wholly in text[start, length), for searching backward.
     static bool FindPrev(const UniChar* text, long length, long start, long& position, long& hitLength);
 
+    // Whether any keyword of the settings occurs in the length-prefixed string.
+    static bool ContainsKeywords(const unsigned char* text);
     // The boolean match of a text: every keyword of inAND occurs, none of inNOT, and, unless
     // inKeywords holds none, at least one of inKeywords. Without inExactCase, ASCII letters
     // match in either case. The strings are length-prefixed.

@@ -69,6 +69,16 @@ void LayoutObject::CalcBorderPadding(int32_t cbWidth) {
     SetPaddingBottom(std::max(0, GetPixels(style->GetPaddingBottom(), cbWidth)));
 }
 
+void LayoutObject::CalcHMargin(int32_t cbWidth) {
+    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+    if (!style) return;
+    const CSS2Unit* left = style->GetMarginLeft();
+    const CSS2Unit* right = style->GetMarginRight();
+    if (!left && !right) return;
+    SetMarginLeft(left ? GetPixels(left, cbWidth) : 0);
+    SetMarginRight(right ? GetPixels(right, cbWidth) : 0);
+}
+
 void LayoutObject::CalcRelativePosition(int32_t cbWidth, int32_t cbHeight) {
     const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
     if (mPosition != kPositionRelative || !style) {

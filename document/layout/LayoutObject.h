@@ -82,6 +82,7 @@ public:
     virtual bool IsTableRowGroup() const { return false; }
     virtual bool IsTableCaption() const { return false; }
     virtual bool IsTableColumn() const { return false; }
+    virtual bool IsRunIn() const { return false; }
     virtual bool IsCompact() const { return false; }
     virtual bool IsHelperNode() const { return false; }
 
@@ -214,6 +215,8 @@ public:
     int32_t GetMBP(bool noMargins) const;
     // The four borders and paddings; paddings of all four sides against cbWidth.
     void CalcBorderPadding(int32_t cbWidth);
+    // The horizontal margins that are not auto (both stay when both are auto).
+    void CalcHMargin(int32_t cbWidth);
     // The relative offsets of a relatively positioned box; the caller passes cbHeight 0 when
     // the containing block's height is not fixed.
     void CalcRelativePosition(int32_t cbWidth, int32_t cbHeight);
@@ -248,6 +251,10 @@ public:
 
     // ---- Baselines and lines (blocks answer from their inline content) ----
     virtual int32_t GetBottomToBaseline(bool first);
+    virtual int32_t GetFirstLineHeight() { return 0; }
+    virtual int32_t GetLastLineHeight() { return 0; }
+    virtual void SetFirstLineHeight(int32_t) {}
+    virtual void SetLastLineHeight(int32_t) {}
 
 protected:
     // One step of the offset walk, uncached: the start value plus the reference box's offset.

@@ -9,4 +9,5 @@ class LayoutRunIn : public LayoutBlock {
 public:
     explicit LayoutRunIn(Node* node) : LayoutBlock(node) {}
     int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kRunIn); }
+    bool IsRunIn() const override { return true; }
 };

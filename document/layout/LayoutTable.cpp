@@ -804,3 +804,25 @@ void LayoutTable::RaiseAutoRowsToReplacedContent(std::vector<TableRow>& rows) co
         }
     }
 }
+
+void LayoutTable::LayoutCell(Node* cell, bool childrenOnly) {
+    if (mGrid.Empty() || !cell) return;
+    LayoutTableCell* box = CellBox(cell);
+    if (!box) return;
+    bool found = false;
+    for (int32_t r = 0; r < mGrid.RowCount() && !found; ++r)
+        for (int32_t c = 0; c < mGrid.ColumnCount() && !found; ++c) {
+            TableSlot& slot = mGrid.Slot(c, r);
+            if (slot.cell == cell && slot.IsOrigin()) {
+                box->SetFlag(kLayouted, false);
+                box->Layout(childrenOnly);
+                slot.cellHeight = box->GetTotalHeight();
+                found = true;
+            }
+        }
+    if (!found) return;
+    const int32_t y = GetTop() + GetMarginTop() + ((mTableFlags & kCaptionOnTop) ? mCaptionHeight : 0) + mHalfTop +
+                      mSpacingV + GetPaddingTop() + GetBorderTop();
+    CalcCellHeights();
+    AlignCells(y);
+}

@@ -44,6 +44,9 @@ public:
     int32_t GetMinContentWidth(bool noFloats, bool overflowToo) override;
     long GetTopToBaseline(bool first) override;
 
+    // Lays one cell out again and redoes the row heights and placement.
+    void LayoutCell(Node* cell, bool childrenOnly);
+
     // ---- What painting and hit testing read ----
     uint8_t GetTableFlags() const { return mTableFlags; }
     bool IsCollapsing() const { return (mTableFlags & kCollapse) != 0; }

@@ -44,6 +44,7 @@ public:
 
     virtual bool IsHTMLData() { return false; }
     virtual bool IsPluginData() { return false; }
+    virtual bool IsJavaData() { return false; }
     virtual bool IsImageData() { return false; }
     // The image-cache handle of image data (null for other kinds and before loading).
     virtual void* GetDataID() { return nullptr; }

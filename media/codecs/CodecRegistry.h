@@ -92,8 +92,10 @@ bool CodecPlugInPathTrusted(const std::string& inPath, bool inFolder);
 // high half 4 Atari ST, any other non-zero high half Latin-1.
 uint32_t ustrcharsize(uint32_t inKind);
 size_t ustrconvlen(uint32_t inKind, const void* inText);
+size_t ustrconv_size(uint32_t inKind, const void* inText);
 void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText);
 size_t ustrlen(const uint16_t* inText);
+void ustrcpy(uint16_t* outText, const uint16_t* inText);
 const uint16_t* ustrrchr(const uint16_t* inText, uint16_t inUnit);
 int32_t ustricmp(const uint16_t* inA, const uint16_t* inB);
 uint16_t ustrfold(uint16_t inUnit);

@@ -61,6 +61,8 @@ size_t ustrconvlen(uint32_t inKind, const void* inText) {
     return n;
 }
 
+size_t ustrconv_size(uint32_t inKind, const void* inText) { return ustrconvlen(inKind, inText) + ustrcharsize(inKind); }
+
 void ustrconv(uint32_t inKind, uint16_t* outText, const void* inText) {
     const uint8_t* p = static_cast<const uint8_t*>(inText);
     if (ustrcharsize(inKind) == 2) {
@@ -88,6 +90,8 @@ size_t ustrlen(const uint16_t* inText) {
     while (inText[n]) ++n;
     return n;
 }
+
+void ustrcpy(uint16_t* outText, const uint16_t* inText) { std::memcpy(outText, inText, (ustrlen(inText) + 1) * 2); }
 
 const uint16_t* ustrrchr(const uint16_t* inText, uint16_t inUnit) {
     const uint16_t* found = nullptr;

@@ -290,3 +290,21 @@ bool GlobalImageCache::OpenInHelper(void* handle) {
     const bool hasExtension = name.find('.') != std::string::npos;
     return IConfigStartHelper(file, true, hasExtension ? nullptr : "image/jpeg");
 }
+
+// ---- Built-in icon URLs ---------------------------------------------------------------------
+
+void GlobalImageCache::CreateURLForFileIcon(const FSSpec& file, bool isFolder, Str255 url) {
+    // The two numbers that named a volume and a folder mean nothing here: they are zero, and
+    // the item's path follows them.
+    std::string text =
+        std::string("internal-") + (isFolder ? "foldericon-" : "fileicon-") + "0000000000000000" + file.GetPath();
+    if (text.size() > 255) text.resize(255);
+    url[0] = UInt8(text.size());
+    std::memcpy(url + 1, text.data(), text.size());
+}
+
+void GlobalImageCache::CreateURLForParentFolderIcon(Str255 url) {
+    static const char kURL[] = "internal-icon-parentfolder";
+    url[0] = UInt8(sizeof kURL - 1);
+    std::memcpy(url + 1, kURL, sizeof kURL - 1);
+}

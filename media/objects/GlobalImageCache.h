@@ -93,6 +93,11 @@ public:
     // for an unlisted handle, a picture from elsewhere, or when nothing opened it.
     static bool OpenInHelper(void* handle);
 
+    // Built-in icon URLs ------------------------------------------------------------------------
+    // "internal-fileicon-" or "internal-foldericon-", then a file's path; at most 255 bytes.
+    static void CreateURLForFileIcon(const FSSpec& file, bool isFolder, Str255 url);
+    static void CreateURLForParentFolderIcon(Str255 url);
+
     // The image of a handle, or null when it is not listed.
     static ImageObject* Find(void* handle);
     // The image for url that may serve a page at referer (see ImageObject::AskedRemotely).

@@ -42,7 +42,6 @@ namespace {
 constexpr SInt16 kRecordETag = 256, kRecordURL = 257, kRecordModified = 263;
 constexpr OSType kTypeAborted = FOUR_CHAR_CODE("abrt");
 constexpr OSType kTypeBusy0 = FOUR_CHAR_CODE("bzy0");
-constexpr int kMaxNameTries = 99;
 
 bool IsPartialType(OSType inType) {
     return inType == kTypeAborted || (inType >= kTypeBusy0 && inType <= kTypeBusy0 + 5);
@@ -64,14 +63,6 @@ std::string CleanName(std::string_view inName) {
         stem[3] <= '9')
         device = true;
     return device ? "_" + clean : clean;
-}
-
-// name.ext → name.N.ext (the extension a dot and at most 9 characters).
-std::string NumberedName(const std::string& inName, int inNumber) {
-    const size_t dot = inName.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && inName.size() - dot <= 10;
-    const std::string number = "." + std::to_string(inNumber);
-    return hasExtension ? inName.substr(0, dot) + number + inName.substr(dot) : inName + number;
 }
 
 // Another running item writes this partial file now.
@@ -104,24 +95,22 @@ std::string ReadDLRecord(const FSSpec& inFile, SInt16 inID) {
     return value;
 }
 
-// The file of a chosen name: the name, else name.1.ext … name.99.ext. A complete file is
+// The file of a chosen name: the name, else name.1.ext … name.999.ext. A complete file is
 // skipped; this download's partial file (not written by another item) is taken to go on.
 bool ChooseFree(const DLItem* inItem, const FSSpec& inFolder, const std::string& inName, bool inKeepExisting,
                 FSSpec& outFile) {
-    for (int n = 0; n <= kMaxNameTries; ++n) {
-        FSSpec file;
-        if (MakeFileSpecInFolder(inFolder, n == 0 ? inName : NumberedName(inName, n), file) != noErr) return false;
-        const FSSpec partial = GlobalDownloadManager::PartialFileOf(file);
-        if (FSpExists(file)) continue;
-        if (FSpExists(partial)) {
-            if (!inKeepExisting || !IsPartialType(GetFileType(partial)) || InUseByAnother(inItem, partial)) continue;
-            const std::string url = ReadDLRecord(partial, kRecordURL);
-            if (!url.empty() && url != GlobalDownloadManager::GetCurrURL(const_cast<DLItem*>(inItem))) continue;
-        }
-        outFile = file;
-        return true;
-    }
-    return false;
+    FSSpec file;
+    if (MakeFileSpecInFolder(inFolder, inName, file) != noErr) return false;
+    const bool found = GetUniqueFileName(file, [&](const FSSpec& inCandidate) {
+        if (FSpExists(inCandidate)) return false;
+        const FSSpec partial = GlobalDownloadManager::PartialFileOf(inCandidate);
+        if (!FSpExists(partial)) return true;
+        if (!inKeepExisting || !IsPartialType(GetFileType(partial)) || InUseByAnother(inItem, partial)) return false;
+        const std::string url = ReadDLRecord(partial, kRecordURL);
+        return url.empty() || url == GlobalDownloadManager::GetCurrURL(const_cast<DLItem*>(inItem));
+    });
+    if (found) outFile = file;
+    return found;
 }
 
 // The name for the current file when the URL gives none.
@@ -186,12 +175,10 @@ bool CreateInDownloadFolder(DLItem* inItem, FSSpec& outFile, bool inForArchive, 
             if (MakeFileSpecInFolder(folder, clean, sub) != noErr) return false;
             if (FSpExists(sub) && !FSpIsFolder(sub)) {
                 // A file is in the way: the folder takes the next free name.
-                bool found = false;
-                for (int n = 1; n <= kMaxNameTries && !found; ++n)
-                    if (MakeFileSpecInFolder(folder, NumberedName(clean, n), sub) == noErr &&
-                        (!FSpExists(sub) || FSpIsFolder(sub)))
-                        found = true;
-                if (!found) return false;
+                if (!GetUniqueFileName(sub, [](const FSSpec& inCandidate) {
+                        return !FSpExists(inCandidate) || FSpIsFolder(inCandidate);
+                    }))
+                    return false;
             }
             if (!FSpExists(sub) && CreateFolderPath(sub) != noErr) return false;
             folder = sub;

@@ -255,6 +255,22 @@ DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inRefer
     return item;
 }
 
+DLItem* GlobalDownloadManager::SaveInCache(const char* inURL, const char* inReferer, bool inTransient) {
+    if (inURL == nullptr || *inURL == 0) return nullptr;
+    DLItem* item = Add(-1, inURL, inReferer, !inTransient);
+    item->depth = 0;
+    item->maxFiles = 1;
+    if (inTransient) {
+        item->removeWhenDone = 1;
+        item->postProcess = 0;
+    }
+    item->source = 0;
+    item->destination = kDLDestCache;
+    item->marked = 1;
+    Start(GetIndex(item), true);
+    return item;
+}
+
 bool GlobalDownloadManager::Resume(const FSSpec& inPartialFile) {
     const SInt16 ref = OpenResource(&inPartialFile, fsRdPerm);
     char* text = ReadResource(ref, 257);
@@ -423,6 +439,10 @@ bool GlobalDownloadManager::IsBusy() {
     for (DLItem* item : Items())
         if (item->statusCode == kDLStatusRunning) return true;
     return false;
+}
+
+bool GlobalDownloadManager::IsBusyOrWaiting() {
+    return (sStarter != nullptr && sStarter->IsBusy()) || IsBusy();
 }
 
 // Rows ------------------------------------------------------------------------------------------

@@ -236,6 +236,10 @@ void ProtocolFile::Write(long inDownload, long inError) {
     LogAppend(LogHead(inDownload) + "Exception/Error " + std::to_string(inError));
 }
 
+void ProtocolFile::WriteHead(long inDownload) {
+    if (IsLogging()) LogAppend(LogHead(inDownload));
+}
+
 void ProtocolFile::Write(std::string_view inText, bool inLineEnd) {
     if (IsLogging()) LogAppend(std::string(inText) + (inLineEnd ? kLineEnd : ""));
 }

@@ -42,6 +42,7 @@ public:
     static void Write(long inDownload, long inError);
 
     // The building blocks: each goes to the end of the file.
+    static void WriteHead(long inDownload);
     static void Write(std::string_view inText, bool inLineEnd);
     // A header block or body: control bytes other than CR, LF and tab become ".", and CR LF
     // follows.

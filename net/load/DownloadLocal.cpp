@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -91,47 +92,6 @@ std::string PercentDecode(std::string_view inText) {
         }
     }
     return out;
-}
-
-// Strict Base64: white space is allowed between groups, padding only at the end; any other
-// character, or a group that cannot be complete, fails.
-bool DecodeBase64Strictly(std::string_view inText, std::string& outBytes) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    UInt32 group = 0;
-    int count = 0;  // characters in the current group, padding included
-    int padding = 0;
-    for (size_t i = 0; i < inText.size(); ++i) {
-        const char c = inText[i];
-        if (isBlank(c)) continue;
-        if (c == '=') {
-            if (count < 2) return false;
-            ++padding;
-        } else if (GetBase64Value(c) < 0 || padding > 0) {
-            return false;
-        }
-        group = (group << 6) | UInt32(c == '=' ? 0 : GetBase64Value(c));
-        if (++count < 4) continue;
-        outBytes += char(group >> 16);
-        if (padding < 2) outBytes += char(group >> 8);
-        if (padding < 1) outBytes += char(group);
-        if (padding > 0) {
-            // Padding ends the data; only white space may follow.
-            for (size_t j = i + 1; j < inText.size(); ++j)
-                if (!isBlank(inText[j])) return false;
-            return true;
-        }
-        group = 0;
-        count = 0;
-    }
-    if (padding > 0) return false;  // a padded group that never completed
-    // Unpadded ends are common in the wild: two or three characters still make whole bytes.
-    if (count == 1) return false;
-    if (count > 1) {
-        group <<= 6 * (4 - count);
-        outBytes += char(group >> 16);
-        if (count == 3) outBytes += char(group >> 8);
-    }
-    return true;
 }
 
 std::unique_ptr<LStream> StreamOfText(std::string_view inText) {
@@ -348,9 +308,16 @@ bool Download::GetFromDATA() {
     std::string bytes;
     if (base64) {
         const std::string decoded = data.find('%') != std::string_view::npos ? PercentDecode(data) : std::string(data);
-        if (!DecodeBase64Strictly(decoded, bytes)) {
-            mStatusCode = 0;
-            return GetFromInternal("The data: URL holds malformed Base64 data.");
+        if (!decoded.empty()) {
+            long count = 0;
+            // A zero byte (from %00) is no Base64 character: the text would end there.
+            char* block = decoded.find('\0') == std::string::npos ? Base64Decode(decoded.c_str(), count, true) : nullptr;
+            if (block == nullptr) {
+                mStatusCode = 0;
+                return GetFromInternal("The data: URL holds malformed Base64 data.");
+            }
+            bytes.assign(block, size_t(count));
+            std::free(block);
         }
     } else {
         bytes = binary ? std::string(data) : PercentDecode(data);

@@ -159,6 +159,7 @@ public:
     static bool Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter, SInt8 inToFile,
                     bool inOpenWindow, bool inRemoveWhenDone, bool inOpen, Download* inDownload);
     static DLItem* SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile, bool inTransient);
+    static DLItem* SaveInCache(const char* inURL, const char* inReferer, bool inTransient);
     static bool Resume(const FSSpec& inPartialFile);
     static void Remove(SInt16 inRow, bool inNotify);
     static void Remove(void* inItem);
@@ -172,6 +173,7 @@ public:
     static void OnlineMode();
     static bool Pending();
     static bool IsBusy();
+    static bool IsBusyOrWaiting();
     static SInt16 Count();
     static DLItem* GetItem(SInt16 inRow);
     static SInt16 GetIndex(const DLItem* inItem);

@@ -627,6 +627,75 @@ const CookieEntry* Cookie::GetEntry(UInt16 row) {
     return row >= 1 && row <= sCookies.size() ? sCookies[row - 1].get() : nullptr;
 }
 
+const char* Cookie::GetCookieName(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->name.c_str() : nullptr;
+}
+
+const char* Cookie::GetCookieValue(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie && cookie->hasValue ? cookie->value.c_str() : nullptr;
+}
+
+const char* Cookie::GetCookieDomain(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->domain.c_str() : nullptr;
+}
+
+const char* Cookie::GetCookiePath(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->path.c_str() : nullptr;
+}
+
+SInt64 Cookie::GetCookieExpiry(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->expiry : 0;
+}
+
+SInt64 Cookie::GetCookieAcceptDate(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->accepted : 0;
+}
+
+UInt8 Cookie::GetCookieSecure(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->secure : 0;
+}
+
+UInt8 Cookie::GetCookieUsage(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->usage : 0;
+}
+
+UInt8 Cookie::GetCookieFlags(UInt16 row) {
+    const CookieEntry* cookie = GetEntry(row);
+    return cookie ? cookie->flags : 0;
+}
+
+namespace {
+void CopyPascal(const std::string& text, unsigned char* out) {
+    if (!out) return;
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, text.data(), n);
+}
+}  // namespace
+
+bool Cookie::Get(UInt16 row, unsigned char* name, unsigned char* value, unsigned char* path, unsigned char* domain,
+                 SInt64* expiry, UInt8* secure, UInt8* usage, UInt8* flags) {
+    const CookieEntry* cookie = GetEntry(row);
+    if (!cookie) return false;
+    CopyPascal(cookie->name, name);
+    CopyPascal(cookie->value, value);
+    CopyPascal(cookie->path, path);
+    CopyPascal(cookie->domain, domain);
+    if (expiry) *expiry = cookie->expiry;
+    if (secure) *secure = cookie->secure;
+    if (usage) *usage = cookie->usage;
+    if (flags) *flags = cookie->flags;
+    return true;
+}
+
 void Cookie::Set(UInt16 row, UInt8 usage) {
     if (row >= 1 && row <= sCookies.size()) sCookies[row - 1]->usage = usage;
 }

@@ -117,6 +117,17 @@ public:
     // ---- The cookie window, by 1-based row ----
     static UInt16 Count();
     static const CookieEntry* GetEntry(UInt16 row);
+    static const char* GetCookieName(UInt16 row);
+    static const char* GetCookieValue(UInt16 row);
+    static const char* GetCookieDomain(UInt16 row);
+    static const char* GetCookiePath(UInt16 row);
+    static SInt64 GetCookieExpiry(UInt16 row);
+    static SInt64 GetCookieAcceptDate(UInt16 row);
+    static UInt8 GetCookieSecure(UInt16 row);
+    static UInt8 GetCookieUsage(UInt16 row);
+    static UInt8 GetCookieFlags(UInt16 row);
+    static bool Get(UInt16 row, unsigned char* name, unsigned char* value, unsigned char* path, unsigned char* domain,
+                    SInt64* expiry, UInt8* secure, UInt8* usage, UInt8* flags);
     static void Set(UInt16 row, UInt8 usage);
     static void SetExpireFlag(UInt16 row, UInt8 on);
     static void Remove(UInt16 row, UInt8 notify);

@@ -648,6 +648,19 @@ bool GlobalCache::SetFileData(void* handle, LStream* stream) {
     }
 }
 
+long GlobalCache::GetFileData(void* handle, long offset, char* buffer, long length) {
+    GCacheEntry* entry = Entry(handle);
+    if (!entry || !entry->file || !buffer || length <= 0) return 0;
+    try {
+        if (offset >= 0) entry->file->SetMarker(offset, streamFrom_Start);
+        SInt64 count = length;
+        const ExceptionCode err = entry->file->GetBytes(buffer, count);
+        return err == noErr || err == eofErr ? long(count) : 0;
+    } catch (const LException&) {
+        return 0;
+    }
+}
+
 bool GlobalCache::ShouldCheckForUpdate(void* handle) {
     GCacheEntry* entry = Entry(handle);
     if (!entry) return false;
@@ -688,6 +701,11 @@ const char* GlobalCache::GetURL(void* h) { return Entry(h) ? Entry(h)->url.c_str
 const char* GlobalCache::GetContentType(void* h) { return Entry(h) ? Get(Entry(h)->contentType) : nullptr; }
 const char* GlobalCache::GetEtag(void* h) { return Entry(h) ? Get(Entry(h)->etag) : nullptr; }
 const char* GlobalCache::GetContentEncoding(void* h) { return Entry(h) ? Get(Entry(h)->contentEncoding) : nullptr; }
+const char* GlobalCache::GetLocation(void* h) { return Entry(h) ? Get(Entry(h)->location) : nullptr; }
+const char* GlobalCache::GetRefresh(void* h) { return Entry(h) ? Get(Entry(h)->refresh) : nullptr; }
+const char* GlobalCache::GetContentDisposition(void* h) {
+    return Entry(h) ? Get(Entry(h)->contentDisposition) : nullptr;
+}
 SInt64 GlobalCache::GetLastVisitedDate(void* h) { return Entry(h) ? Entry(h)->lastVisited : 0; }
 SInt64 GlobalCache::GetLastModifiedDate(void* h) { return Entry(h) ? Entry(h)->lastModified : 0; }
 SInt64 GlobalCache::GetFileSize(void* h) { return Entry(h) ? Entry(h)->size : 0; }

@@ -90,6 +90,7 @@ public:
     static bool SetFileData(void* entry, long offset, const char* data, long length);
     static bool AddFileData(void* entry, const char* data, long length);
     static bool SetFileData(void* entry, LStream* stream);
+    static long GetFileData(void* entry, long offset, char* buffer, long length);
     static bool ShouldCheckForUpdate(void* entry);
     static bool ShouldCheckForUpdate(const char* url, unsigned char oncePerRun);
 
@@ -98,6 +99,9 @@ public:
     static const char* GetContentType(void* entry);
     static const char* GetEtag(void* entry);
     static const char* GetContentEncoding(void* entry);
+    static const char* GetLocation(void* entry);
+    static const char* GetRefresh(void* entry);
+    static const char* GetContentDisposition(void* entry);
     static SInt64 GetLastVisitedDate(void* entry);
     static SInt64 GetLastModifiedDate(void* entry);
     static SInt64 GetFileSize(void* entry);

@@ -146,6 +146,18 @@ SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool /*forAu
     return kProxyDirect;
 }
 
+bool Proxy::ShouldUseProxy(CURL& url) {
+    std::string host;
+    UInt16 port = 0;
+    return FindProxy(url, host, port, false) != kProxyDirect;
+}
+
+bool Proxy::ShouldUseFTPProxy(CURL& url) {
+    std::string host;
+    UInt16 port = 0;
+    return FindProxy(url, host, port, false) == kProxyFTP;
+}
+
 std::string Proxy::GetIPString(UInt32 address) {
     if (address == 0) return {};
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +

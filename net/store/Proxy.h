@@ -67,6 +67,8 @@ public:
 
     // kProxyDirect to kProxyFTP; with a proxy, its host and port (0 when none was given).
     SInt16 FindProxy(CURL& url, std::string& host, UInt16& port, bool forAuthentication);
+    bool ShouldUseProxy(CURL& url);
+    bool ShouldUseFTPProxy(CURL& url);
 
     // Host and port after a PROXY or SOCKS keyword.
     static void GetProxyData(std::string_view text, std::string& host, UInt16& port);

@@ -107,6 +107,12 @@ long SessionProtocol::CheckSessionID(const void* inTopDocument) {
     return 0;
 }
 
+long SessionProtocol::GetSessionIndex(const void* inDocument) {
+    for (size_t i = 0; i < sRecordedSessions.size(); ++i)
+        if (inDocument != nullptr && sRecordedSessions[i]->document == inDocument) return long(i + 1);
+    return 0;
+}
+
 long SessionProtocol::CountSessions() { return long(sRecordedSessions.size()); }
 
 OSErr SessionProtocol::Start(long inSession, const char* inURL) {

@@ -28,6 +28,8 @@ public:
     static OSErr Close(const void* inDocument);
     // The session number of a recorded top-level document; 0 when it is not recorded.
     static long CheckSessionID(const void* inTopDocument);
+    // The 1-based place of the document's session among the recordings; 0 when none.
+    static long GetSessionIndex(const void* inDocument);
     static long CountSessions();
 
     // The first request of a session names the page that must come first in its archive; a

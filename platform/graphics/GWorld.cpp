@@ -73,9 +73,10 @@ uint32_t Mix(uint32_t s, uint32_t d, uint32_t weight /* 0..255 of s */) {
 }
 
 // Walks every destination pixel that the copy may change and hands the scaled source pixel
-// to `combine`.
+// (and the mask pixel, when there is a mask) to `combine`.
 template <class F>
-void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const ScaledSource& scaled, F&& combine) {
+void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const ScaledSource& scaled,
+                  const ScaledSource* mask, F&& combine) {
     const Rect& pr = dst.PortRect();
     Region area = Intersect(Intersect(Region(dstRect), dst.clipRgn), Region(pr));
     if (maskRgn) {
@@ -88,35 +89,45 @@ void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const S
     const int32_t stride = PortStride(dst) / 4;
     const auto* sp = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(scaled.surface));
     const int32_t sstride = cairo_image_surface_get_stride(scaled.surface) / 4;
+    const uint32_t* mp =
+        mask ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask->surface)) : nullptr;
+    const int32_t mstride = mask ? cairo_image_surface_get_stride(mask->surface) / 4 : 0;
     for (const Rect& r : area.Rects()) {
         for (int32_t v = r.top; v < r.bottom; ++v) {
             uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride);
             const uint32_t* srow = sp + size_t(v - scaled.visible.top) * size_t(sstride);
+            const uint32_t* mrow = mp ? mp + size_t(v - scaled.visible.top) * size_t(mstride) : nullptr;
             for (int32_t h = r.left; h < r.right; ++h) {
                 const int32_t sx = h - scaled.visible.left;
-                combine(row[h - pr.left], srow[sx]);
+                combine(row[h - pr.left], srow[sx], mrow ? mrow[sx] : 0xFF000000u);
             }
         }
     }
     PortPixelsChanged(dst);
 }
 
+enum class VectorMask { kNone, kHard, kDeep };
+
 // A copy onto a vector port (a printed page): the source rectangle at its own resolution,
-// with what the mode leaves out made transparent, drawn scaled into the destination
-// rectangle through the clip and the mask region. XOR has nothing to invert on
+// with what the mode or the mask leaves out made transparent, drawn scaled into the
+// destination rectangle through the clip and the mask region. XOR has nothing to invert on
 // a page and draws nothing.
-void CopyToVector(GrafPort& src, GrafPort& dst, const Rect& srcRect, const Rect& dstRect, int16_t mode,
-                  RgnHandle maskRgn) {
+void CopyToVector(GrafPort& src, GrafPort* mask, GrafPort& dst, const Rect& srcRect, const Rect* maskRect,
+                  const Rect& dstRect, int16_t mode, RgnHandle maskRgn, VectorMask maskKind) {
     const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
     const int64_t dw = int64_t(dstRect.right) - dstRect.left, dh = int64_t(dstRect.bottom) - dstRect.top;
     if (mode == srcXor || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || int64_t(sw) * sh > kMaxWorldPixels) return;
     const Rect visible = VisibleBounds(dst, dstRect, maskRgn);
     if (visible.right <= visible.left) return;
     const Rect whole{0, 0, sh, sw};
-    ScaledSource own;
+    ScaledSource own, ownMask;
     if (!ScaleSource(src, srcRect, whole, whole, own)) return;
+    if (mask && maskRect && !ScaleSource(*mask, *maskRect, whole, whole, ownMask)) return;
     auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(own.surface));
     const int32_t stride = cairo_image_surface_get_stride(own.surface) / 4;
+    const uint32_t* mp =
+        mask && maskRect ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ownMask.surface)) : nullptr;
+    const int32_t mstride = mp ? cairo_image_surface_get_stride(ownMask.surface) / 4 : 0;
     const uint32_t back = 0xFF000000u | (uint32_t(dst.rgbBkColor.red >> 8) << 16) |
                           (uint32_t(dst.rgbBkColor.green >> 8) << 8) | uint32_t(dst.rgbBkColor.blue >> 8);
     for (int32_t v = 0; v < sh; ++v) {
@@ -125,6 +136,16 @@ void CopyToVector(GrafPort& src, GrafPort& dst, const Rect& srcRect, const Rect&
             if ((mode == srcOr || mode == srcBic) && (p & 0xFFFFFF) == 0xFFFFFF) p = 0;
             if (mode == transparent && (p | 0xFF000000u) == back) p = 0;
             if (mode == srcBic && p) p = back;
+            if (!mp) continue;
+            const uint32_t dark = 255 - ((mp[v * mstride + h] >> 16) & 0xFF);
+            if (maskKind == VectorMask::kHard) {
+                if (dark < 128) p = 0;
+            } else {
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= ((((p >> shift) & 0xFF) * dark + 127) / 255) << shift;
+                p = out;
+            }
         }
     }
     cairo_surface_mark_dirty(own.surface);
@@ -179,7 +200,7 @@ void SetGWorld(CGrafPtr port) { SetPort(port); }
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
     if (!src || !dst) return;
     if (IsVectorPort(*dst)) {
-        CopyToVector(*src, *dst, *srcRect, *dstRect, mode, maskRgn);
+        CopyToVector(*src, nullptr, *dst, *srcRect, nullptr, *dstRect, mode, maskRgn, VectorMask::kNone);
         return;
     }
     const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
@@ -188,31 +209,32 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
     const uint32_t back = PixelOf(dst->rgbBkColor);
     switch (mode) {
         case srcOr:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [](uint32_t& d, uint32_t s) {
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
                 if (!IsWhite(s)) d = s;
             });
             break;
         case srcXor:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [](uint32_t& d, uint32_t s) {
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
                 // Each source bit that is black (0) flips the destination's bit.
                 d = (d & 0xFF000000u) | ((d ^ ~s) & 0xFFFFFF);
             });
             break;
         case srcBic:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [back](uint32_t& d, uint32_t s) {
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [back](uint32_t& d, uint32_t s, uint32_t) {
                 if (!IsWhite(s)) d = back;
             });
             break;
         case transparent:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [back](uint32_t& d, uint32_t s) {
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [back](uint32_t& d, uint32_t s, uint32_t) {
                 if ((s | 0xFF000000u) != back) d = s;
             });
             break;
         case blend:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [](uint32_t& d, uint32_t s) { d = Mix(s, d, 128); });
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr,
+                         [](uint32_t& d, uint32_t s, uint32_t) { d = Mix(s, d, 128); });
             break;
         case srcAlphaOver:
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [](uint32_t& d, uint32_t s) {
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
                 // Premultiplied over: d = s + d * (1 - as).
                 const uint32_t ia = 255 - (s >> 24);
                 uint32_t out = 0;
@@ -224,9 +246,25 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
             });
             break;
         default:  // srcCopy, ditherCopy and the rest copy
-            ForEachPixel(*dst, *dstRect, maskRgn, scaled, [](uint32_t& d, uint32_t s) { d = s; });
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) { d = s; });
             break;
     }
+}
+
+void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
+                  const Rect* dstRect, int16_t, RgnHandle maskRgn) {
+    if (!src || !mask || !dst) return;
+    if (IsVectorPort(*dst)) {
+        CopyToVector(*src, mask, *dst, *srcRect, maskRect, *dstRect, srcCopy, maskRgn, VectorMask::kDeep);
+        return;
+    }
+    const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
+    ScaledSource scaled, scaledMask;
+    if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
+        !ScaleSource(*mask, *maskRect, *dstRect, visible, scaledMask))
+        return;
+    ForEachPixel(*dst, *dstRect, maskRgn, scaled, &scaledMask,
+                 [](uint32_t& d, uint32_t s, uint32_t m) { d = Mix(s, d, 255 - ((m >> 16) & 0xFF)); });
 }
 
 void TileBits(GrafPtr src, GrafPtr dst, const Rect* dstRect, int32_t originH, int32_t originV, bool repeatH,

@@ -27,6 +27,11 @@ void SetGWorld(CGrafPtr port);
 // source by its own alpha. The source and destination may be the same port.
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
 
+// Copies weighted by the mask's grey: black takes the source, white keeps the destination,
+// greys mix (the mask's red channel is the weight).
+void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
+                  const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
+
 // Fills dstRect (dst local coordinates) with the whole of src laid from the origin (originH,
 // originV), repeated horizontally and/or vertically as asked; without a repeat on an axis only
 // the band of one copy on that axis is painted. One pattern fill, whatever the tile count:

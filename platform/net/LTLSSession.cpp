@@ -29,6 +29,7 @@ struct StoreState {
     std::vector<std::string> userRoots;
     std::vector<UInt8> userFlags;  // a root beyond the flags set so far is trusted
     X509_STORE* store = nullptr;   // built on first use after every change
+    int systemCount = -1;
 };
 
 // Changed on the main thread and read when a session starts; the lock only guards against a
@@ -84,6 +85,7 @@ X509_STORE* CurrentStore() {
             const std::string& text = sState.userRoots[i];
             ForEachCertificate(text.data(), text.size(), [&](X509* cert) { X509_STORE_add_cert(store, cert); });
         }
+        int systemCount = 0;
         if (!sState.systemFile.empty()) {
             if (FILE* file = std::fopen(sState.systemFile.c_str(), "rb")) {
                 std::string bundle;
@@ -91,12 +93,13 @@ X509_STORE* CurrentStore() {
                 size_t got;
                 while ((got = std::fread(block, 1, sizeof block, file)) > 0) bundle.append(block, got);
                 std::fclose(file);
-                ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
+                systemCount = ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
                     if (!sState.distrusted.contains(Fingerprint(cert))) X509_STORE_add_cert(store, cert);
                 });
             }
         }
         ERR_clear_error();  // a root already added by the user is reported as a duplicate
+        sState.systemCount = systemCount;
         sState.store = store;
     }
     X509_STORE_up_ref(sState.store);
@@ -361,6 +364,14 @@ std::string LTLSSession::GetCipher() const {
     return name != nullptr ? name : "";
 }
 
+std::string LTLSSession::GetCertificateName() const {
+    X509* cert = SSL_get0_peer_certificate(mImpl->ssl);
+    if (cert == nullptr) return "n/a";
+    char line[1024];
+    X509_NAME_oneline(X509_get_subject_name(cert), line, sizeof line);
+    return line;
+}
+
 int LTLSSession::GetCertificateChainLength() const {
     STACK_OF(X509)* chain = SSL_get_peer_cert_chain(mImpl->ssl);
     return chain != nullptr ? sk_X509_num(chain) : 0;
@@ -399,7 +410,14 @@ CertificateTexts LTLSSession::GetCertificateTexts(const std::string& inPEM) {
 void LTLSSession::SetSystemRootsFile(const std::string& inPath) {
     std::lock_guard<std::mutex> hold(sLock);
     sState.systemFile = inPath;
+    sState.systemCount = -1;
     Invalidate();
+}
+
+int LTLSSession::CountRootCerts() {
+    X509_STORE_free(CurrentStore());
+    std::lock_guard<std::mutex> hold(sLock);
+    return std::max(sState.systemCount, 0);
 }
 
 std::vector<std::string> LTLSSession::GetSystemRootCerts() {

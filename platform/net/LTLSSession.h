@@ -69,6 +69,8 @@ public:
     // Whether the server's certificate names the host (a DNS name or an IP address).
     bool CertificateNamesHost(const char* inHost) const;
     std::string GetCipher() const;
+    // The server certificate's subject in the one-line form, "n/a" without one.
+    std::string GetCertificateName() const;
     int GetCertificateChainLength() const;
     // The texts of certificate inIndex of the chain the server sent (0: the server's own); the
     // index just past the chain is the root in this session's store that issued the chain's
@@ -80,6 +82,7 @@ public:
     // The trust store -------------------------------------------------------------------------
     // The system bundle (by default the ca-certificates one); an empty path trusts no system root.
     static void SetSystemRootsFile(const std::string& inPath);
+    static int CountRootCerts();
     // The system's roots in PEM text, in the bundle's order (the distrusted ones too).
     static std::vector<std::string> GetSystemRootCerts();
     // The SHA-256 fingerprint of a certificate in PEM text, as upper-case hex without colons;

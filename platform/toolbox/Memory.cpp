@@ -184,3 +184,5 @@ void KeepLargeBlocksInHeap() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
+
+Size TempFreeMem() { return FreeMem(); }

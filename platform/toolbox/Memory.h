@@ -39,6 +39,7 @@ OSErr MemError();
 // partitioned. Under a memory limit they answer the limit.
 Size FreeMem();
 Size MaxBlock();
+Size TempFreeMem();
 
 // For a program that makes and frees blocks of a few megabytes again and again (tolm-render's
 // surface and pixel copy for each page): freed, the C library gives them back to the system,

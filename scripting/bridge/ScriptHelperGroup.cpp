@@ -47,6 +47,11 @@ bool ProcessZephMessageHelper(MessageT message, void* data) {
                 AnswerText(text, block->length, block->text);
             return true;
         }
+        case kZephMsgConvertText: {
+            auto* block = static_cast<ZephConvertTextMessage*>(data);
+            if (block->text != nullptr) AnswerText(block->text, block->length, block->units);
+            return true;
+        }
         default: return false;
     }
 }

@@ -140,6 +140,7 @@ TEST_F(HelpTagsTest, TheTextFollowsThePanesStateAndAnEmptyTextShowsNothing) {
     mInner->AddAttachment(empty, mInnerTag);
     empty->DoBalloon();
     EXPECT_FALSE(UHelpTag::IsShowing());
+    EXPECT_EQ(ABalloon::ComputeTip(Rect{10, 20, 31, 61}), (Point{20, 40}));
 }
 
 TEST_F(HelpTagsTest, APaneCoveredByAnotherShowsNoTag) {

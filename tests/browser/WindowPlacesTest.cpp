@@ -282,6 +282,7 @@ TEST_F(WindowPlacementUI, ArrangingMovesOnlyBrowserWindowsTheBackmostFirst) {
     EXPECT_EQ(back->GetGlobalBounds(), (Rect{25, 3, 765, 512}));
     EXPECT_EQ(front->GetGlobalBounds(), (Rect{25, 512, 765, 1021}));
     EXPECT_EQ(other->GetGlobalBounds(), otherBefore);
+    EXPECT_TRUE(WindowTools::IsTop(1200));
     EXPECT_EQ(WindowTools::GetTop(), front);
     EXPECT_FALSE(WindowTools::TopWindowIsModal());
 }

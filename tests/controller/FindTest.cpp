@@ -100,6 +100,13 @@ TEST_F(FindTest, TheEarliestOccurrenceOfAnyKeywordWins) {
     EXPECT_FALSE(Find::FindNext("Tea, tea and TEA", 16, 6, at, length));
     Set("", false);
     EXPECT_FALSE(Find::FindNext(t, long(text.size()), 0, at, length));
+
+    Str255 cell = {0};
+    SetP(cell, "www.Example.org");
+    Set("nothing example", false);
+    EXPECT_TRUE(Find::ContainsKeywords(cell));
+    Set("nothing example", true);
+    EXPECT_FALSE(Find::ContainsKeywords(cell));
 }
 
 TEST_F(FindTest, KeyMatchNeedsEveryANDWordNoNOTWordAndOneKeyword) {

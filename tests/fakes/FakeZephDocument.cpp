@@ -99,6 +99,11 @@ void FakeZephGlobalListener::ListenToMessage(MessageT message, void* data) {
                 AnswerText(FakeZephUTF16(text), block->length, block->text);
             break;
         }
+        case kZephMsgConvertText: {
+            auto* block = static_cast<ZephConvertTextMessage*>(data);
+            AnswerText(FakeZephUTF16(block->text), block->length, block->units);
+            break;
+        }
         case kZephMsgConsoleSwitch: consoleOn = static_cast<ZephConsoleSwitchMessage*>(data)->on != 0; break;
         default: break;
     }

@@ -198,6 +198,36 @@ TEST(FileTools, ExtensionsAndLegalNames) {
     EXPECT_EQ(P(name), "x." + std::string(29, 'n'));
 }
 
+TEST(FileTools, UniqueNamesCountUpAndMayReusePartialDownloads) {
+    TemporaryProfile profile;
+    const FSSpec folder(profile.GetPath());
+    FSSpec file = folder.MakeChild("page.html");
+    ASSERT_TRUE(GetUniqueFileName(file, false));
+    EXPECT_EQ(file.GetName(), "page.html");  // free names stay
+
+    WriteFile(folder, "page.html", "one");
+    ASSERT_TRUE(GetUniqueFileName(file, false));
+    EXPECT_EQ(file.GetName(), "page.1.html");
+    WriteFile(folder, "page.1.html", "two");
+    file = folder.MakeChild("page.html");
+    ASSERT_TRUE(GetUniqueFileName(file, false));
+    EXPECT_EQ(file.GetName(), "page.2.html");
+
+    // The extension is recognised only within the last five characters.
+    WriteFile(folder, "notes.markdown", "x");
+    file = folder.MakeChild("notes.markdown");
+    ASSERT_TRUE(GetUniqueFileName(file, false));
+    EXPECT_EQ(file.GetName(), "notes.markdown.1");
+
+    // A partial download of the same name may be overwritten when asked.
+    const FSSpec partial = folder.MakeChild("page.html");
+    if (SetFileType(partial, FOUR_CHAR_CODE("bzy3")) == noErr && GetFileType(partial) == FOUR_CHAR_CODE("bzy3")) {
+        file = partial;
+        ASSERT_TRUE(GetUniqueFileName(file, true));
+        EXPECT_EQ(file.GetName(), "page.html");
+    }
+}
+
 TEST(FileTools, CopyLeavesExactlyTheSourceAndMoveNeverReplaces) {
     TemporaryProfile profile;
     const FSSpec folder(profile.GetPath());
@@ -223,6 +253,32 @@ TEST(FileTools, CopyLeavesExactlyTheSourceAndMoveNeverReplaces) {
     EXPECT_EQ(MoveFile(source, moved), dupFNErr);
     EXPECT_EQ(ReadFile(source), big);
     EXPECT_EQ(MoveFile(folder.MakeChild("missing"), sub.MakeChild("x")), fnfErr);
+}
+
+TEST(FileTools, StreamCopiesKeepTheSourceMarker) {
+    LHandleStream source;
+    const std::string text(10000, 'q');  // more than two blocks of 4096
+    source.WriteData(text.data(), SInt64(text.size()));
+    source.SetMarker(77, streamFrom_Start);
+    LHandleStream destination;
+    destination.WriteData("old content that is longer", 26);
+    Boolean truncated = true;
+    ASSERT_TRUE(CopyStreams(&source, &destination, &truncated));
+    EXPECT_FALSE(truncated);
+    EXPECT_EQ(source.GetMarker(), 77);
+    EXPECT_EQ(destination.GetLength(), SInt64(text.size()));
+
+    LHandleStream appended;
+    appended.WriteData("head:", 5);
+    appended.SetMarker(2, streamFrom_Start);
+    ASSERT_TRUE(AppendStream(&source, &appended, 5000, &truncated));
+    EXPECT_EQ(appended.GetLength(), 5005);
+    EXPECT_EQ(appended.GetMarker(), 2);
+    EXPECT_FALSE(CopyStreams(nullptr, &destination, nullptr));
+
+    LHandleStream empty;
+    ASSERT_TRUE(CopyStreams(&empty, &destination, &truncated));
+    EXPECT_EQ(destination.GetLength(), 0);  // replaced by nothing, not left as it was
 }
 
 TEST(FileTools, CopiesReplaceALargerFileWholeAndOnlyOnceTheyAreComplete) {
@@ -409,7 +465,7 @@ TEST(FileTools, ChoosersAnswerThroughTheInstalledInterface) {
     EXPECT_FALSE(PutFile(prompt, utf16, &chosen, false));
 }
 
-TEST(FileTools, ColonPaths) {
+TEST(FileTools, PathsOriginsAndEquality) {
     const FSSpec file("/home/me/a:b.txt");
     Str255 path;
     GetPath(&file, path, false);
@@ -417,4 +473,8 @@ TEST(FileTools, ColonPaths) {
     char small[8];
     GetPath(&file, small, sizeof small, false);
     EXPECT_STREQ(small, ":home:m");
+    EXPECT_TRUE(FSSpecIsEqual(&file, &file));
+    const FSSpec upper("/home/me/A:B.txt");
+    EXPECT_FALSE(FSSpecIsEqual(&file, &upper));  // different files here
+    EXPECT_FALSE(FSSpecIsEqual(&file, nullptr));
 }

@@ -107,11 +107,23 @@ TEST(StoreFiles, StoreFolderBesideTheProgramWinsOverThePreferencesFolder) {
     EXPECT_EQ(file.GetPath(), program.GetPath() + "/tolm/downloads");
 }
 
-TEST(StoreFiles, CacheFolder) {
+TEST(StoreFiles, CacheFolderAndProgramFolderFiles) {
     TemporaryProfile profile;
     FSSpec cache;
     ASSERT_EQ(GetCacheFolder(&cache), noErr);
     EXPECT_EQ(cache.GetPath(), profile.GetPath() + "/cache/tolm/cache");
     EXPECT_TRUE(FSpIsFolder(cache));
     ASSERT_EQ(GetCacheFolder(&cache), noErr);  // an existing folder is success
+
+    const FSSpec program(profile.GetPath() + "/program");
+    StApplicationFolder beside(program);
+    Str255 name;
+    SetPString(name, "pages");
+    FSSpec file;
+    ASSERT_EQ(GetFSSpecInTolmFolder(name, file), noErr);
+    EXPECT_EQ(file.GetPath(), program.GetPath() + "/pages");  // not in the Tolm folder: beside the program
+    const FSSpec inFolder(profile.GetPath() + "/data/Tolm/pages");
+    ASSERT_EQ(FSpCreate(&inFolder, kTolmCreator, 0, 0), noErr);
+    ASSERT_EQ(GetFSSpecInTolmFolder(name, file), noErr);
+    EXPECT_EQ(file, inFolder);
 }

@@ -72,6 +72,9 @@ TEST(StringTools, LengthPrefixedWritersCutOnlyOnUTF8CharacterBoundaries) {
     PStr2CStr(full);
     EXPECT_EQ(full.bytes[0], 253);
     EXPECT_EQ(full.bytes[254], 0);
+    PBuffer minus("-" + std::string(252, '1') + "\xC3\xA9");
+    PStrAddSpaceIfStartWithMinus(minus);
+    EXPECT_EQ(minus.str(), " -" + std::string(252, '1'));
 }
 
 TEST(StringTools, SubstringsPositionsAndReplacement) {
@@ -84,6 +87,8 @@ TEST(StringTools, SubstringsPositionsAndReplacement) {
     EXPECT_EQ(out.str(), "");
     PStrCopy(out, PBuffer("abcdef"), 0, 0);
     EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(PStrFirstPos(PBuffer("abcabc"), 'c'), 3);
+    EXPECT_EQ(PStrFirstPos(PBuffer("abc"), 'z'), 0);
 
     PBuffer message;
     PStrReplace(PBuffer("^ of ^, then ^"), message, '^', 3, 10);
@@ -91,6 +96,13 @@ TEST(StringTools, SubstringsPositionsAndReplacement) {
     PBuffer source("x^y");
     PStrReplace(source, source, '^', PBuffer("first"), PBuffer("second"));
     EXPECT_EQ(source.str(), "xfirsty");
+
+    PBuffer minus("-5");
+    PStrAddSpaceIfStartWithMinus(minus);
+    EXPECT_EQ(minus.str(), " -5");
+    PBuffer digit("5");
+    PStrAddSpaceIfStartWithMinus(digit);
+    EXPECT_EQ(digit.str(), "5");
 }
 
 TEST(StringTools, PStr2CStrLeavesBothFormsValid) {
@@ -99,6 +111,39 @@ TEST(StringTools, PStr2CStrLeavesBothFormsValid) {
     EXPECT_EQ(text.bytes[0], 254);
     EXPECT_EQ(text.bytes[255], 0);
     EXPECT_EQ(std::strlen(c), 254u);
+    char buffer[256];
+    EXPECT_EQ(CopyP2CStr(PBuffer("hello"), buffer), 5);
+    EXPECT_STREQ(buffer, "hello");
+}
+
+TEST(StringTools, LengthPrefixedComparesAndPrefixesByCharacter) {
+    struct Case {
+        const char* a;
+        const char* b;
+        short sensitive;
+        short insensitive;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 0, 0},
+        {"abc", "ABC", 1, 0},
+        {"ab", "abc", -1, -1},
+        {"b", "a", 1, 1},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 1, 0},  // été and ÉTÉ
+        {"e", "\xC3\xA9", -1, -1},                         // diacriticals count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(PStrCompare(PBuffer(c.a), PBuffer(c.b)), c.sensitive);
+        EXPECT_EQ(PStrCompareIC(PBuffer(c.a), PBuffer(c.b)), c.insensitive);
+    }
+    EXPECT_TRUE(PStrStartsWithIC(PBuffer("Content-Type"), PBuffer("CONTENT")));
+    EXPECT_FALSE(PStrStartsWithIC(PBuffer("Con"), PBuffer("CONTENT")));
+    EXPECT_TRUE(PStrStartsWithIC(PBuffer("\xC3\xA9l\xC3\xA8ve"), PBuffer("\xC3\x89L")));
+    // An over-long form is its bytes, not the character it spells.
+    EXPECT_FALSE(PStrStartsWithIC(PBuffer("\xE0\x80\xAF"
+                                          "etc"),
+                                  PBuffer("/")));
+    EXPECT_NE(PStrCompareIC(PBuffer("\xC0\xAF"), PBuffer("/")), 0);
 }
 
 TEST(StringTools, HeapStringsAppendAndCountedBuffers) {
@@ -164,9 +209,14 @@ TEST(StringTools, SearchesWithinCountsAndCase) {
     EXPECT_EQ(strnistr(header, 23, "tExT"), header + 14);
     EXPECT_EQ(stristr(header, "HTML"), header + 19);
     EXPECT_EQ(stristr(nullptr, "a"), nullptr);
-    EXPECT_EQ(strnistr(header, 11, "type"), nullptr);  // would end past the first 11 bytes
-    EXPECT_EQ(strnistr(header, 23, ""), nullptr);
-    EXPECT_EQ(strnistr("ab\0cd", 5, "cd"), nullptr);  // a zero byte ends the search
+    EXPECT_EQ(strnstr(header, 23, "Type"), header + 8);
+    EXPECT_EQ(strnstr(header, 11, "Type"), nullptr);  // would end past the first 11 bytes
+    EXPECT_EQ(strnstr(header, 23, ""), nullptr);
+    EXPECT_EQ(strnstr("ab\0cd", 5, "cd"), nullptr);  // a zero byte ends the search
+    const char* data = "ab\0cd";
+    EXPECT_EQ(strnchr(data, 5, 'd'), data + 4);
+    EXPECT_EQ(strnchr(data, 4, 'd'), nullptr);
+    EXPECT_EQ(strnchr(data, 0, 'a'), nullptr);
     EXPECT_TRUE(IsSpace('\v'));
     EXPECT_FALSE(IsSpace(static_cast<char>(0xA0)));
 }
@@ -229,6 +279,11 @@ TEST(StringTools, HexadecimalDigitsAndNumbers) {
     EXPECT_EQ(Dec("FFFFFFFF", 0, -1), 0xFFFFFFFFL);  // eight digits are a value, not the error
     EXPECT_EQ(Dec(PBuffer(""), -1), 0);
     EXPECT_EQ(Dec(PBuffer("2a"), -1), 42);
+    PBuffer hex;
+    Hex8(255, hex);
+    EXPECT_EQ(hex.str(), "000000FF");
+    Hex8(0xDEADBEEF, hex);
+    EXPECT_EQ(hex.str(), "DEADBEEF");
 }
 
 TEST(StringTools, Base64OfShortTexts) {
@@ -246,9 +301,50 @@ TEST(StringTools, Base64OfShortTexts) {
     count = 1;
     EXPECT_EQ(Owned(Base64Encode("\0", count)), "AA==\n");  // the count decides, not the first byte
 
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"YQ==", "a"}, {"YW Jj", "abc"},  {"YWJj\nYWJj\n", "abcabc"},
+        {"YQ", "a"},                       // unpadded: only the bytes the values carry
+        {"YWI", "ab"}, {"YQ==YWJj", "a"},  // decoding stops after a padded group
+        {"!!", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char* decoded = Base64Decode(c.text, count);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(std::string(decoded, static_cast<size_t>(count)), c.expected);
+        EXPECT_EQ(decoded[count], 0);
+        std::free(decoded);
+    }
+    count = 5;
+    EXPECT_EQ(Base64Decode("", count), nullptr);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(GetBase64Value('/'), 63);
     EXPECT_EQ(GetBase64Value('='), 0);
     EXPECT_EQ(GetBase64Value('-'), -1);
+
+    // The strict reader takes well-formed text only (null: refused).
+    const struct {
+        const char* text;
+        const char* expected;
+    } strict[] = {
+        {"YWJj", "abc"}, {"YW Jj\n", "abc"}, {"YQ==", "a"}, {"YQ== \n", "a"}, {"YWI", "ab"},
+        {"Y!Jj", nullptr},  {"YQ==YWJj", nullptr}, {"Y===", nullptr}, {"YWJjY", nullptr}, {"Y=Jj", nullptr},
+    };
+    for (const auto& c : strict) {
+        SCOPED_TRACE(c.text);
+        char* decoded = Base64Decode(c.text, count, true);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(decoded, nullptr);
+        } else {
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_EQ(std::string(decoded, static_cast<size_t>(count)), c.expected);
+        }
+        std::free(decoded);
+    }
 }
 
 // coreutils base64 is the reference: our lines are 64 characters, so it runs with -w 64.
@@ -278,6 +374,11 @@ TEST(StringTools, Base64OfBinaryDataMatchesCoreutils) {
             char* encoded = Base64Encode(data.data(), count);
             ASSERT_NE(encoded, nullptr);
             EXPECT_EQ(std::string(encoded), expected);
+            long decodedCount = 0;
+            char* decoded = Base64Decode(encoded, decodedCount);
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_EQ(std::string(decoded, static_cast<size_t>(decodedCount)), data);
+            std::free(decoded);
             std::free(encoded);
         }
     }
@@ -294,8 +395,9 @@ TEST(StringTools, ScrambledPasswordsReadBack) {
         ASSERT_TRUE(Crypt(secret.c_str(), out));
         EXPECT_EQ(out.bytes[0], 4 * ((secret.size() + 1 + 2) / 3));
         for (int i = 1; i <= out.bytes[0]; ++i) EXPECT_TRUE(out.bytes[i] >= 0x21 && out.bytes[i] < 0x7F);
-        std::string stored(reinterpret_cast<const char*>(out.bytes + 1), out.bytes[0]);
-        EXPECT_EQ(std::string(DeCrypt(stored.data())), secret);
+        char stored[256];
+        CopyP2CStr(out, stored);
+        EXPECT_EQ(std::string(DeCrypt(stored)), secret);
         DeCrypt(out);
         EXPECT_EQ(out.str(), secret);
     }

@@ -94,3 +94,10 @@ TEST(ToolboxTools, FrameworkSwitches) {
     XFrameworks::SetPresentationHandler(nullptr);
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
 }
+
+TEST(ToolboxTools, LocalMouseWithoutAPaneIsTheDisplaysPointer) {
+    Point where{-5, -5};
+    const bool down = LocalMouseStillDown(nullptr, where);
+    EXPECT_EQ(where, GetDisplay().MouseLocation());
+    EXPECT_EQ(down, GetDisplay().MouseButtonDown());
+}

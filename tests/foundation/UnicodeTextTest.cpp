@@ -230,6 +230,12 @@ TEST(UnicodeText, SearchesByUnitWithOptionalCaseFolding) {
     EXPECT_EQ(UnicodeText::UniCharStrChr(text, 'W'), static_cast<const UniChar*>(text) + 6);
     EXPECT_EQ(UnicodeText::UniCharStrChr(text, 0), nullptr);
 
+    EXPECT_FALSE(UnicodeText::BeginsWith(U16(u"abc"), U16(u"")));
+    EXPECT_TRUE(UnicodeText::BeginsWith(U16(u""), U16(u"")));
+    EXPECT_TRUE(UnicodeText::BeginsWith(U16(u"abc"), U16(u"AB"), true));
+    EXPECT_FALSE(UnicodeText::BeginsWith(U16(u"ab"), U16(u"abc")));
+    EXPECT_TRUE(UnicodeText::BeginsWith(nullptr, nullptr));
+    EXPECT_FALSE(UnicodeText::BeginsWith(U16(u"a"), nullptr));
     EXPECT_TRUE(UnicodeText::EndsWith(U16(u"abc"), U16(u"")));
     EXPECT_TRUE(UnicodeText::EndsWith(U16(u"abc"), U16(u"BC"), true));
     EXPECT_FALSE(UnicodeText::EndsWith(U16(u"abc"), U16(u"BC")));

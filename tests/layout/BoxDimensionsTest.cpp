@@ -54,6 +54,24 @@ TEST(BoxDimensions, BordersCountOnlyWhenDrawnAndPaddingsReferToTheWidth) {
     EXPECT_EQ(box->GetMBP(true), 0 + 0 + 0 + 0) << "percentages count 0 in GetMBP";
 }
 
+TEST(BoxDimensions, HorizontalMarginsSetOnlyThoseThatAreNotAuto) {
+    LayoutTree tree;
+    Node* node = tree.Add(tree.Root());
+    LayoutObject* box = LayoutTree::Box(node);
+    box->SetMarginLeft(7);
+    box->SetMarginRight(8);
+    LayoutProperties* style = node->GetLayoutProperties();
+    style->SetMarginLeft(nullptr);
+    style->SetMarginRight(nullptr);
+    box->CalcHMargin(500);
+    EXPECT_EQ(box->GetMarginLeft(), 7) << "both auto: the old margins stay";
+    const CSS2Unit ten = Px(10);
+    style->SetMarginRight(&ten);
+    box->CalcHMargin(500);
+    EXPECT_EQ(box->GetMarginLeft(), 0);
+    EXPECT_EQ(box->GetMarginRight(), 10);
+}
+
 TEST(BoxDimensions, CentredChildBlocksTakeAutoMarginsUnlessTheySetTheirOwn) {
     LayoutTree tree;
     Node* center = tree.Add(tree.Root());

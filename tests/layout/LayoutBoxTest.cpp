@@ -50,6 +50,7 @@ TEST(LayoutObject, EachKindMakesItsClassWithItsLayoutID) {
         EXPECT_EQ(box->IsTableRow(), c.row);
         EXPECT_EQ(box->IsTableRowGroup(), c.id == 5);
         EXPECT_EQ(box->IsTableCaption(), c.id == 13);
+        EXPECT_EQ(box->IsRunIn(), c.id == 2);
         EXPECT_EQ(box->IsCompact(), c.id == 4);
     }
 }

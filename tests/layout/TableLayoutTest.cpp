@@ -258,6 +258,49 @@ TEST(TableLayout, AutoRowsOfAFixedHeightTableKeepTheirReplacedContent) {
 
 // A cell laid out again alone, after its content grew, gives its rows the heights and its
 // cells the places a layout of the whole page gives (the table's own height is left as it was).
+TEST(TableLayout, ACellLaidOutAgainAloneMovesTheRowsBelowIt) {
+    auto markup = [](int height) {
+        return "<body style='margin:0'><table cellspacing=2 style='border:1px solid'><tr><td><div style='height:" +
+               std::to_string(height) +
+               "px'></div><td style='vertical-align:bottom'>b<td>c<tr><td>d<td colspan=2>e</table>";
+    };
+    // The dump from the first row on: the table's own line is left out, and so are the marks
+    // the cell's new layout leaves on its ancestors for the page's next pass.
+    auto rows = [](const std::string& boxes) {
+        std::string text = boxes.substr(boxes.find("row-group"));
+        for (size_t at; (at = text.find(" unlaid")) != std::string::npos;) text.erase(at, 7);
+        return text;
+    };
+    std::string want;
+    {
+        LoadedPage grown(markup(30));
+        want = rows(grown.Boxes());
+    }
+    LoadedPage page(markup(10));
+    Node* div = page.Root();
+    while (div && div->GetTag() != kTagDiv) {
+        if (div->GetFirstChild()) {
+            div = div->GetFirstChild();
+        } else {
+            while (div && !div->GetNextSibling()) div = div->GetParent();
+            if (div) div = div->GetNextSibling();
+        }
+    }
+    ASSERT_NE(div, nullptr);
+    Node* cell = div->GetParent();
+    Node* table = cell;
+    while (table && table->GetTag() != kTagTable) table = table->GetParent();
+    ASSERT_NE(table, nullptr);
+    const std::string before = rows(page.Boxes());
+    const CSS2Unit thirty{30, kCSSUnitPixels};
+    div->GetLayoutProperties()->SetHeight(&thirty);
+    LayoutObject::Of(cell)->SetLayoutedChilds(false, true);
+    static_cast<LayoutTable*>(LayoutObject::Of(table))->LayoutCell(cell, false);
+    const std::string after = rows(page.Boxes());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, want);
+}
+
 // A closed page gives its text layouts back to the shared pool, which keeps only a few free
 // ones and shrinks its entries: visiting one big page after another does not pile them up.
 TEST(TableLayout, AClosedBigPageLeavesTheTextLayoutPoolSmall) {

@@ -631,6 +631,11 @@ TEST(ImageObject, KnowsTheBuiltInImageNames) {
         std::u16string text(c.url, c.url + std::strlen(c.url));
         EXPECT_EQ(ImageObject::IsInternalImageURL(reinterpret_cast<const UniChar*>(text.c_str())), c.builtIn);
     }
+    Str255 url;
+    GlobalImageCache::CreateURLForParentFolderIcon(url);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(url + 1), url[0]), "internal-icon-parentfolder");
+    GlobalImageCache::CreateURLForFileIcon(FSSpec("/tmp/a"), false, url);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(url + 1), url[0]), "internal-fileicon-0000000000000000/tmp/a");
 }
 
 TEST(ImageObject, ReplacementFitsItsBox) {

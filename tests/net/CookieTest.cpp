@@ -277,11 +277,11 @@ TEST_F(CookieStore, StoresWithTheDomainAndPathTheURLGives) {
     Set("http://www.example.com/a/b", "id=7; path=/; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     Set("http://www.example.com/a/b", "id=8");
     ASSERT_EQ(Cookie::Count(), 2);
-    EXPECT_STREQ(Cookie::GetEntry(1)->domain.c_str(), "www.example.com");
-    EXPECT_STREQ(Cookie::GetEntry(1)->path.c_str(), "/");
-    EXPECT_NE(Cookie::GetEntry(1)->expiry, 0);
-    EXPECT_STREQ(Cookie::GetEntry(2)->path.c_str(), "/a");
-    EXPECT_EQ(Cookie::GetEntry(2)->expiry, 0);
+    EXPECT_STREQ(Cookie::GetCookieDomain(1), "www.example.com");
+    EXPECT_STREQ(Cookie::GetCookiePath(1), "/");
+    EXPECT_NE(Cookie::GetCookieExpiry(1), 0);
+    EXPECT_STREQ(Cookie::GetCookiePath(2), "/a");
+    EXPECT_EQ(Cookie::GetCookieExpiry(2), 0);
     // Longest path first.
     EXPECT_EQ(Header("http://www.example.com/a/b"), "id=8; id=7");
 }
@@ -294,8 +294,8 @@ TEST_F(CookieStore, DatesAfter2040ExpireRightAndTheFileClampsThemNotWraps) {
     Set("http://www.example.com/", "live=1; expires=Thu, 01-Jan-2060 00:00:00 GMT");
     Set("http://www.example.com/", "far=1; expires=Fri, 31-Dec-9999 23:59:59 GMT");
     ASSERT_EQ(Cookie::Count(), 2);
-    EXPECT_EQ(Cookie::GetEntry(1)->expiry, UnixTimeToPlatformSeconds(2840140800));
-    EXPECT_EQ(Cookie::GetEntry(1)->accepted, UnixTimeToPlatformSeconds(y2050));
+    EXPECT_EQ(Cookie::GetCookieExpiry(1), UnixTimeToPlatformSeconds(2840140800));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(1), UnixTimeToPlatformSeconds(y2050));
     EXPECT_EQ(Header("http://www.example.com/"), "live=1; far=1");
     clock.SetUnixTime(2840140800 + 1);
     EXPECT_EQ(Header("http://www.example.com/"), "far=1");
@@ -312,10 +312,10 @@ TEST_F(CookieStore, DatesAfter2040ExpireRightAndTheFileClampsThemNotWraps) {
     Cookie::RemoveAll();
     ASSERT_TRUE(Cookie::LoadFromBytes(bytes));
     ASSERT_EQ(Cookie::Count(), 2);
-    EXPECT_EQ(Cookie::GetEntry(1)->expiry, UnixTimeToPlatformSeconds(2051222400));
-    EXPECT_EQ(Cookie::GetEntry(1)->accepted, UnixTimeToPlatformSeconds(1900000000));
-    EXPECT_EQ(Cookie::GetEntry(2)->expiry, SInt64(0xFFFFFFFF));
-    EXPECT_EQ(Cookie::GetEntry(2)->accepted, SInt64(0xFFFFFFFF));
+    EXPECT_EQ(Cookie::GetCookieExpiry(1), UnixTimeToPlatformSeconds(2051222400));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(1), UnixTimeToPlatformSeconds(1900000000));
+    EXPECT_EQ(Cookie::GetCookieExpiry(2), SInt64(0xFFFFFFFF));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(2), SInt64(0xFFFFFFFF));
 }
 
 TEST_F(CookieStore, SecureAndHttpOnlyCookiesStayWhereTheyBelong) {
@@ -358,13 +358,13 @@ TEST_F(CookieStore, APageCannotReplaceDeleteOrMakeAnHttpOnlyCookie) {
 TEST_F(CookieStore, TheSameCookieAgainKeepsItsPlaceAndDate) {
     Set("http://www.example.com/", "a=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     Set("http://www.example.com/", "b=1");
-    const SInt64 accepted = Cookie::GetEntry(1)->accepted;
+    const SInt64 accepted = Cookie::GetCookieAcceptDate(1);
     Set("http://www.example.com/", "a=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
-    EXPECT_STREQ(Cookie::GetEntry(1)->name.c_str(), "a");
-    EXPECT_EQ(Cookie::GetEntry(1)->accepted, accepted);
+    EXPECT_STREQ(Cookie::GetCookieName(1), "a");
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(1), accepted);
     Set("http://www.example.com/", "a=2; expires=Thu, 01-Jan-2037 00:00:00 GMT");
-    EXPECT_STREQ(Cookie::GetEntry(2)->name.c_str(), "a");
-    EXPECT_STREQ(Cookie::GetEntry(2)->value.c_str(), "2");
+    EXPECT_STREQ(Cookie::GetCookieName(2), "a");
+    EXPECT_STREQ(Cookie::GetCookieValue(2), "2");
 }
 
 TEST_F(CookieStore, SmallBuffersAreFilledAsFarAsWholePartsGo) {
@@ -391,7 +391,7 @@ TEST_F(CookieStore, SettingsDecide) {
     quietly.mAcceptMode = 3;
     Set("http://www.example.com/", "kept=1", &quietly);
     ASSERT_EQ(Cookie::Count(), 2);
-    EXPECT_EQ(Cookie::GetEntry(2)->usage, 0);
+    EXPECT_EQ(Cookie::GetCookieUsage(2), 0);
     EXPECT_EQ(Header("http://www.example.com/"), "session=1");
 
     // Asking with nobody to ask refuses; an answer that is not Cancel keeps the cookie.
@@ -413,13 +413,13 @@ TEST_F(CookieStore, SettingsDecide) {
     PrefsCookie session;
     session.mAcceptMode = 5;
     Set("http://www.example.com/", "p=1; expires=Thu, 01-Jan-2037 00:00:00 GMT", &session);
-    EXPECT_EQ(Cookie::GetEntry(4)->flags & CookieEntry::kEndsWithSession, CookieEntry::kEndsWithSession);
+    EXPECT_EQ(Cookie::GetCookieFlags(4) & CookieEntry::kEndsWithSession, CookieEntry::kEndsWithSession);
 }
 
 TEST_F(CookieStore, TheLeastRecentlyUsedGoesPastThreeHundred) {
     for (int i = 0; i < 301; ++i) Set("http://www.example.com/", ("c" + std::to_string(i) + "=1").c_str());
     EXPECT_EQ(Cookie::Count(), 300);
-    EXPECT_STREQ(Cookie::GetEntry(1)->name.c_str(), "c1");
+    EXPECT_STREQ(Cookie::GetCookieName(1), "c1");
 }
 
 TEST_F(CookieStore, TheFileKeepsPersistentCookiesAndRoundTripsByteForByte) {
@@ -439,10 +439,10 @@ TEST_F(CookieStore, TheFileKeepsPersistentCookiesAndRoundTripsByteForByte) {
     Cookie::RemoveAll();
     Cookie::Load();
     ASSERT_EQ(Cookie::Count(), 2);
-    EXPECT_STREQ(Cookie::GetEntry(2)->name.c_str(), "b");
-    EXPECT_STREQ(Cookie::GetEntry(2)->domain.c_str(), ".example.com");
-    EXPECT_EQ(Cookie::GetEntry(1)->secure, 1);
-    EXPECT_EQ(Cookie::GetEntry(1)->flags, CookieEntry::kHttpOnly);
+    EXPECT_STREQ(Cookie::GetCookieName(2), "b");
+    EXPECT_STREQ(Cookie::GetCookieDomain(2), ".example.com");
+    EXPECT_EQ(Cookie::GetCookieSecure(1), 1);
+    EXPECT_EQ(Cookie::GetCookieFlags(1), CookieEntry::kHttpOnly);
     const std::string again = Cookie::SaveToBytes();
     Cookie::RemoveAll();
     Cookie::LoadFromBytes(again);
@@ -461,19 +461,19 @@ TEST_F(CookieStore, SessionCookiesGoAtTheEndOfTheSession) {
     Set("http://www.example.com/", "b=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     Cookie::RemoveEndOfSessionCookies();
     ASSERT_EQ(Cookie::Count(), 1);
-    EXPECT_STREQ(Cookie::GetEntry(1)->name.c_str(), "b");
+    EXPECT_STREQ(Cookie::GetCookieName(1), "b");
 }
 
 TEST_F(CookieStore, RowsSortAndMove) {
     StoreProfile profile;
     for (const char* header : {"c=1", "a=1", "b=1"}) Set("http://www.example.com/", header);
     Cookie::Sort(1);
-    EXPECT_STREQ(Cookie::GetEntry(1)->name.c_str(), "a");
-    EXPECT_STREQ(Cookie::GetEntry(3)->name.c_str(), "c");
+    EXPECT_STREQ(Cookie::GetCookieName(1), "a");
+    EXPECT_STREQ(Cookie::GetCookieName(3), "c");
     Cookie::InitMove();
     Cookie::Push(1);
     Cookie::DoMove(3);
-    EXPECT_STREQ(Cookie::GetEntry(1)->name.c_str(), "b");
-    EXPECT_STREQ(Cookie::GetEntry(2)->name.c_str(), "c");
-    EXPECT_STREQ(Cookie::GetEntry(3)->name.c_str(), "a");
+    EXPECT_STREQ(Cookie::GetCookieName(1), "b");
+    EXPECT_STREQ(Cookie::GetCookieName(2), "c");
+    EXPECT_STREQ(Cookie::GetCookieName(3), "a");
 }

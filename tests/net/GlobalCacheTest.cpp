@@ -51,12 +51,10 @@ protected:
         GlobalCache::SetResponseCode(entry, 200);
         GlobalCache::CloseFile(entry, true);
     }
-    // What the entry's data file holds.
     static std::string Read(void* entry) {
-        FSSpec file;
-        std::string bytes;
-        if (!GlobalCache::GetFSSpec(entry, file) || ReadWholeFile(file, bytes) != noErr) return "(unreadable)";
-        return bytes;
+        char buffer[8192];
+        const long count = GlobalCache::GetFileData(entry, 0, buffer, sizeof buffer);
+        return std::string(buffer, size_t(count));
     }
     static void Restart() {
         GlobalCache::Close(true);

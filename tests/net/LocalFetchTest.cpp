@@ -173,6 +173,9 @@ TEST_F(LocalFetchTest, DataURLsDecodeStrictly) {
         {"data:text/plain;base64,SGV!bG8=", nullptr, ""},
         {"data:text/plain;base64,SGVsbG8=QQ==", nullptr, ""},  // data after the padding
         {"data:text/plain;base64,S", nullptr, ""},
+        {"data:text/plain;base64,SGVs%00bG8=", nullptr, ""},  // a zero byte is no Base64
+        {"data:text/plain;base64,SGVs bG8=", "text/plain", "Hello"},  // white space between groups
+        {"data:text/plain;base64,", "text/plain", ""},
         {"data:no-comma", nullptr, ""},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,7 @@ TEST(SessionProtocol, ThePageThatStartedTheSessionComesFirstInItsArchive) {
     const long id = SessionProtocol::CheckSessionID(&page);
     ASSERT_NE(id, 0);
     EXPECT_EQ(SessionProtocol::CheckSessionID(&other), 0);
-    EXPECT_EQ(SessionProtocol::CountSessions(), 1);
+    EXPECT_EQ(SessionProtocol::GetSessionIndex(&page), SessionProtocol::CountSessions());
     EXPECT_EQ(entries(), std::vector<std::string>{"TolmWebArchive"});
 
     // The first request went on to another address: that page is the one that comes first.

@@ -274,10 +274,11 @@ TEST(GWorld, CopiesIntoBoxesLargerThanAnySurface) {
 }
 
 TEST(GWorld, CopyModesCombinePixelsAsDocumented) {
-    GWorldPtr src = nullptr, dst = nullptr;
+    GWorldPtr src = nullptr, dst = nullptr, mask = nullptr;
     const Rect b = R(0, 0, 2, 1);
     ASSERT_EQ(NewGWorld(&src, 32, &b), noErr);
     ASSERT_EQ(NewGWorld(&dst, 32, &b), noErr);
+    ASSERT_EQ(NewGWorld(&mask, 32, &b), noErr);
     StPortSaver saver;
     SetPort(src);
     const Rect left = R(0, 0, 1, 1);
@@ -294,8 +295,18 @@ TEST(GWorld, CopyModesCombinePixelsAsDocumented) {
     CopyBits(src, dst, &b, &b, srcOr, nullptr);
     EXPECT_EQ(dst->GetPixel(0, 0), kBlack);
     EXPECT_EQ(dst->GetPixel(1, 0), 0xFFFF0000u);
+    // A grey mask mixes half and half.
+    SetPort(mask);
+    const RGBColor grey{0x8080, 0x8080, 0x8080};
+    RGBForeColor(&grey);
+    PaintRect(&all);
+    SetPort(dst);
+    PaintRect(&all);  // red again
+    CopyDeepMask(src, mask, dst, &b, &b, &b, srcCopy, nullptr);
+    EXPECT_NEAR(double((dst->GetPixel(0, 0) >> 16) & 0xFF), 128, 2);
     DisposeGWorld(src);
     DisposeGWorld(dst);
+    DisposeGWorld(mask);
 }
 
 TEST(Picture, ReplaysRecordedDrawingMovedAndScaled) {

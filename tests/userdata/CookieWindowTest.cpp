@@ -109,7 +109,7 @@ TEST_F(CookieWindowTest, TheRowCheckBoxStopsSendingACookieAndKeepsIt) {
     mTable->LocalToPortPoint(where);
     Click(window, where.h, where.v);
     RunPending();
-    EXPECT_EQ(Cookie::GetEntry(2)->usage, 0);
+    EXPECT_EQ(Cookie::GetCookieUsage(2), 0);
     EXPECT_EQ(Cookie::Count(), 3);
     EXPECT_FALSE(mTable->RowIsSelected(2));  // the box is not the row
     CURL shop("http://beta.example/shop/");
@@ -118,7 +118,7 @@ TEST_F(CookieWindowTest, TheRowCheckBoxStopsSendingACookieAndKeepsIt) {
     EXPECT_EQ(std::string(header).find("cart="), std::string::npos) << header;
     Click(window, where.h, where.v);
     RunPending();
-    EXPECT_EQ(Cookie::GetEntry(2)->usage, 1);
+    EXPECT_EQ(Cookie::GetCookieUsage(2), 1);
 }
 
 TEST_F(CookieWindowTest, FindAgainGoesOnWithTheCookieAfterARemovedHit) {
@@ -172,7 +172,7 @@ TEST_F(CookieWindowTest, TheInformationSheetShowsTheCookieAndOnlyOKKeepsItsSessi
     WindowTools::SetValue(sheet, 8, 1);
     Key(sheet, 0x1B);
     RunPending();
-    EXPECT_EQ(Cookie::GetEntry(2)->flags & 1, 0);
+    EXPECT_EQ(Cookie::GetCookieFlags(2) & 1, 0);
     // OK by the command on the selected row: it now ends with the session, and its row says so.
     mTable->ProcessCommand(cmd_CookieInfo, nullptr);
     RunPending();
@@ -181,7 +181,7 @@ TEST_F(CookieWindowTest, TheInformationSheetShowsTheCookieAndOnlyOKKeepsItsSessi
     WindowTools::SetValue(sheet, 8, 1);
     Key(sheet, 0x0D);
     RunPending();
-    EXPECT_EQ(Cookie::GetEntry(2)->flags & 1, 1);
+    EXPECT_EQ(Cookie::GetCookieFlags(2) & 1, 1);
     EXPECT_EQ(Column(5)[1].rfind("At the end of the session (", 0), 0u) << Column(5)[1];
     // A session cookie's sheet says so in place of a date.
     Click(window, RowPoint(1).h, RowPoint(1).v, 0, 2);

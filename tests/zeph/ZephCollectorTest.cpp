@@ -463,6 +463,7 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString) {
 
     EXPECT_EQ(ZephMemory::allocUnicode(0), nullptr);
     EXPECT_EQ(ZephMemory::allocChar(-1), nullptr);
+    EXPECT_EQ(ZephMemory::allocElements(0), nullptr);
     ZephMemory::freeUnicode(nullptr);
     EXPECT_TRUE(global.reports.empty());
     EXPECT_TRUE(document.reports.empty());

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The application-wide messages: console switch, resource texts, and where
+// The application-wide messages: console switch, text conversion, resource texts, and where
 // ZephControl::BroadcastMessage sends when the application listener is missing.
 
 TEST_F(ZephTest, ApplicationMessagesReachTheApplicationListener) {
@@ -14,6 +14,13 @@ TEST_F(ZephTest, ApplicationMessagesReachTheApplicationListener) {
     EXPECT_EQ(global.consoleOn, false);
 
     char16_t* units = nullptr;
+    const int32_t length = ZephControl::systemScriptToUnicode("caf\xC3\xA9", &units);
+    ASSERT_EQ(length, 4);
+    EXPECT_EQ(std::u16string(units, 4), u"caf\u00E9");
+    ZephMemory::freeUnicode(units);
+    EXPECT_EQ(ZephControl::systemScriptToUnicode("", &units), 0);
+    EXPECT_EQ(units, nullptr);
+
     EXPECT_EQ(ZephControl::getResourceString(10010, 1, &units), int32_t(ResourceText(10010, 1).size()));
     EXPECT_EQ(FakeZephUTF8(std::u16string(units, ResourceText(10010, 1).size())), ResourceText(10010, 1));
     ZephMemory::freeUnicode(units);

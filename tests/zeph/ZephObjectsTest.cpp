@@ -368,15 +368,16 @@ TEST_F(ZephObjects, ListsAndNameListsKeepTheirOrder) {
     EXPECT_EQ(list.getCount(), 2);
     EXPECT_EQ(list.getValue(-1), ZephGlobals::globalUndefined);
     EXPECT_EQ(list.getValue(2), ZephGlobals::globalUndefined);
-    EXPECT_EQ(Number(list.getValue(1)), 2);
+    list.removeFirst();
+    EXPECT_EQ(Number(list.getValue(0)), 2);
 
     // A reference is resolved on the way in; one that cannot be read adds nothing.
     auto* holder = new ZephTypeObject(engine, nullptr);
     holder->Put("v", Int(4));
     list.addValue(new ZephTypeReference(engine, holder, "v"));
-    EXPECT_EQ(Number(list.getValue(2)), 4);
+    EXPECT_EQ(Number(list.getValue(1)), 4);
     list.addValue(new ZephTypeReference(engine, nullptr, "missing"));
-    EXPECT_EQ(list.getCount(), 3);
+    EXPECT_EQ(list.getCount(), 2);
     EXPECT_TRUE(ZephErrors::isException());
     ZephErrors::resetError();
 

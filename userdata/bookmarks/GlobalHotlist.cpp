@@ -106,6 +106,10 @@ bool GlobalHotlist::IsTabGroup(HotlistEntry* folder, SInt32 index) { return IsTa
 SInt32 GlobalHotlist::GetLastResult(HotlistEntry* folder, SInt32 index) {
     return GetLastResult(GetItem(folder, index));
 }
+UInt8 GlobalHotlist::GetCheckStatus(HotlistEntry* folder, SInt32 index) {
+    const HotlistEntry* item = GetItem(folder, index);
+    return item ? item->checking : 0;
+}
 
 HotlistEntry* GlobalHotlist::GetParentAndIndex(const HotlistEntry* item, SInt32& index) {
     index = 0;
@@ -139,6 +143,7 @@ UInt32 GlobalHotlist::GetFlags(const HotlistEntry* item) { return item ? item->f
 bool GlobalHotlist::GetFramePage(const HotlistEntry* item) { return item && item->framePage; }
 SInt32 GlobalHotlist::GetFolderIndex(const HotlistEntry* item) { return item ? item->folderNumber : 0; }
 SInt32 GlobalHotlist::GetMenuID(const HotlistEntry* item) { return item ? item->command : 0; }
+SInt16 GlobalHotlist::GetMenuHandle(const HotlistEntry* item) { return item ? item->submenuID : 0; }
 
 void GlobalHotlist::Get(const HotlistEntry* item, unsigned char* url, unsigned char* title, unsigned char* comment,
                         SInt64* lastModified, SInt64* lastUpdate, UInt16* flags) {

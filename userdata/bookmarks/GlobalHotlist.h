@@ -126,6 +126,7 @@ public:
     static bool HasChilds(HotlistEntry* folder, SInt32 index);
     static bool IsOpen(HotlistEntry* folder, SInt32 index);
     static bool IsTabGroup(HotlistEntry* folder, SInt32 index);
+    static UInt8 GetCheckStatus(HotlistEntry* folder, SInt32 index);
     static SInt32 GetLastResult(HotlistEntry* folder, SInt32 index);
     // The parent (null for the root) and the 1-based position.
     static HotlistEntry* GetParentAndIndex(const HotlistEntry* item, SInt32& index);
@@ -146,6 +147,7 @@ public:
     static bool GetFramePage(const HotlistEntry* item);
     static SInt32 GetFolderIndex(const HotlistEntry* item);
     static SInt32 GetMenuID(const HotlistEntry* item);
+    static SInt16 GetMenuHandle(const HotlistEntry* item);
     // Length-prefixed copies (at most 255 bytes) and the numbers; flags as their low half.
     static void Get(const HotlistEntry* item, unsigned char* url, unsigned char* title, unsigned char* comment,
                     SInt64* lastModified, SInt64* lastUpdate, UInt16* flags);

@@ -211,6 +211,11 @@ bool ElementList::IsBlockContentAllowed(int16_t tag) {
     return !row || (row->children & kCategoryBlock);
 }
 
+bool ElementList::IsInlineElement(int16_t tag) {
+    const HTMLElementRow* row = StaticTag(tag);
+    return !row || (row->categories & kCategoryInline);
+}
+
 bool ElementList::IsBlockElement(int16_t tag) {
     const HTMLElementRow* row = StaticTag(tag);
     return !row || (row->categories & kCategoryBlock);

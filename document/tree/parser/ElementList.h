@@ -110,6 +110,7 @@ public:
     static bool IsHeadTag(const char* name);
     static bool IsInlineContentAllowed(int16_t tag);
     static bool IsBlockContentAllowed(int16_t tag);
+    static bool IsInlineElement(int16_t tag);
     static bool IsBlockElement(int16_t tag);
     static bool IsTableCellElement(int16_t tag);
     static const char* AttributeName(int16_t attribute);
