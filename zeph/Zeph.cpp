@@ -130,9 +130,19 @@ void Zeph::endRun(RunState& state) {
 }
 
 ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind, RunState& state) {
-    auto* context = new ZephContext(this, globalObject, globalObject, prDontDelete);
-    context->pushScope(globalObject);
-    if (runKind == RunKind::Style && document) context->pushScope(document);
+    ZephContext* context;
+    if (runKind == RunKind::Debug) {
+        // Console input declares into its own activation object, not the global object.
+        auto* activation = new ZephTypeObject(this, nullptr);
+        if (activation) activation->setActivation(true);
+        context = new ZephContext(this, globalObject, activation, prDontDelete);
+        context->pushScope(globalObject);
+        context->pushScope(activation);
+    } else {
+        context = new ZephContext(this, globalObject, globalObject, prDontDelete);
+        context->pushScope(globalObject);
+        if (runKind == RunKind::Style && document) context->pushScope(document);
+    }
     ZephContexts::pushContext(context);
     state.context = context;
 
@@ -156,6 +166,31 @@ void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, co
 
 void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID) {
     runEntry("callStyle", text, lineOffsetArg, startColumn, callID, RunKind::Style);
+}
+
+int32_t Zeph::callDebug(const char* text, const char* callID, const char16_t** answer) {
+    if (answer) *answer = nullptr;
+    RunState state;
+    if (!beginRun("callDebug", text, callID, state)) return 0;
+    lineOffset = -1;
+    ZephTypeCompletion* completion = runText(text, 0, RunKind::Debug, state);
+    // The console shows the value of what was typed, as text.
+    ZephTypeString* string = nullptr;
+    if (answer && completion && !exception && !errorFlag && completion->getKind() != cpThrow) {
+        ZephValue value = completion->getValue();
+        if (value && value->getType() != zeUndefined) {
+            string = value->ToString();
+            if (errorFlag) string = nullptr;
+        }
+    }
+    ZephErrors::displayException(completion, true, true);
+    endRun(state);
+    if (string) ZephControl::gcLock(string);
+    ZephControl::collectAfterRun();
+    if (!string) return 0;
+    ZephControl::gcUnlock(string);
+    *answer = string->getUnicode();
+    return string->getLength();
 }
 
 void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID,

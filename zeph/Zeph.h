@@ -71,6 +71,10 @@ public:
     // Entry points. Each is refused with warning 3 while this engine already runs.
     void Call(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
     void callStyle(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
+    // Console input: a fresh activation object is the innermost scope and the variable object,
+    // so what it declares stays out of the global object. With answer, the value's text is
+    // given as resolveJavaScriptURL gives it (its count is answered).
+    int32_t callDebug(const char* text, const char* callID, const char16_t** answer = nullptr);
     // The result's characters belong to a string of this engine, valid until the next
     // collection; answers their count (0 and no text for undefined, no value or an error).
     int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset, int32_t startColumn,
@@ -263,7 +267,7 @@ public:
     uint32_t timeoutSeconds = 15;  // this engine's run-time limit
 
 private:
-    enum class RunKind { Call, Style, URL };
+    enum class RunKind { Call, Style, Debug, URL };
     // A run of an entry point, from beginRun to endRun. It ends when it goes out of scope, also
     // when the cooperative thread it runs on is deleted while suspended inside it: the collector,
     // which waits for every run to end, is not kept off by a run that can never end.

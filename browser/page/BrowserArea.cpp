@@ -284,7 +284,7 @@ std::u16string BrowserArea::RunScript(const std::string& inText, const UniChar* 
     Document* document = mDocument.get();
     if (inTarget && *inTarget)
         if (Document* frame = FrameNamed(*mDocument, reinterpret_cast<const char16_t*>(inTarget))) document = frame;
-    GetDocumentScripting().ResolveJavaScriptURL(*document, inText.c_str(), result);
+    document->ScriptDebugCall(inText.c_str(), result);
     // The engine gives no text for undefined (nor for an empty string).
     outAnswered = !result.empty();
     return result;

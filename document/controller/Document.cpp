@@ -175,6 +175,10 @@ bool Document::ResolveScriptURL(void* handle, bool zephScheme, const char* scrip
     return !result.empty();
 }
 
+void Document::ScriptDebugCall(const char* text, std::u16string& answer) {
+    GetDocumentScripting().ScriptDebugCall(*this, text, answer);
+}
+
 Document* Document::GetDocumentWithID(long id) {
     if (id == mDocumentID) return this;
     for (Document* child : mChildren) {

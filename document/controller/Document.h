@@ -105,6 +105,8 @@ public:
     // have gone meanwhile); false when there is nothing to show, else the page's text.
     static bool ResolveScriptURL(void* document, bool zephScheme, const char* script, bool fromPageView,
                                  std::u16string& result);
+    // Runs text typed in the script console (UTF-8) in the page; answer gets the value's text.
+    void ScriptDebugCall(const char* text, std::u16string& answer);
     Zeph* GetEngine() const { return mEngine; }
     // What the script half keeps for this document; null until it set some.
     DocumentScriptState* GetScriptState() const { return mScriptState.get(); }

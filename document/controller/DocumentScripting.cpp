@@ -42,6 +42,7 @@ std::string DocumentScripting::UnicodeToZeph(Document& document, const UniChar* 
 
 void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result, bool) { result.clear(); }
 bool DocumentScripting::RunsScriptForNobody(Document&) { return false; }
+void DocumentScripting::ScriptDebugCall(Document&, const char*, std::u16string& result) { result.clear(); }
 bool DocumentScripting::ResolveZephURL(const char*, std::u16string& result) {
     result.clear();
     return false;

@@ -70,6 +70,9 @@ public:
     // Whether a script runs now that does not act for the user (a page's onload, a timer, an
     // inline script): a javascript: URL it opens is marked so.
     virtual bool RunsScriptForNobody(Document& document);
+    // Runs text typed in the script console (UTF-8) in its own scope: what it declares does not
+    // become the page's globals. result gets the value's text (empty for undefined or an error).
+    virtual void ScriptDebugCall(Document& document, const char* script, std::u16string& result);
     // Evaluates a zeph: URL's text (%-decoded) in the inspector's engine; false when it gives
     // no page.
     virtual bool ResolveZephURL(const char* text, std::u16string& result);

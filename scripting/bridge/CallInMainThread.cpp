@@ -108,6 +108,13 @@ void CallInMainThread::CallStyle(Zeph* engine, const char* text, int32_t line, c
     });
 }
 
+void CallInMainThread::CallDebug(Zeph* engine, const char* text) {
+    Carry(kCallDebug, [engine, script = std::string(text)] {
+        engine->callDebug(script.c_str(), nullptr);
+        return 0;
+    });
+}
+
 void CallInMainThread::DefineWindowHandler(Zeph* engine, const char* name, const char* text) {
     Carry(kDefineWindowHandler, [engine, handler = std::string(name), script = std::string(text)] {
         engine->defineWindowHandler(handler.c_str(), script.c_str(), -1, 0);

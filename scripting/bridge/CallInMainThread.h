@@ -34,6 +34,7 @@ public:
         kCallStyle = 4,
         kCall = 5,
         kDefineWindowHandler = 6,
+        kCallDebug = 7,
         kInvokeDocumentHandler = 8,
         kCallTimeout = 9,
         kResolveJavaScriptURL = 11,
@@ -49,6 +50,7 @@ public:
 
     void Call(Zeph* engine, const char* text, int32_t line, const char* callID);
     void CallStyle(Zeph* engine, const char* text, int32_t line, const char* callID);
+    void CallDebug(Zeph* engine, const char* text);
     // A handler of the window's event from a script for the window (for/event).
     void DefineWindowHandler(Zeph* engine, const char* name, const char* text);
     // A due timer of the page.

@@ -653,6 +653,24 @@ void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, 
     if (StateOf(document).closePending) ScriptCloseDocument(document);
 }
 
+void ScriptBridge::ScriptDebugCall(Document& document, const char* script, std::u16string& result) {
+    result.clear();
+    Zeph* engine = document.GetEngine();
+    if (engine == nullptr || script == nullptr || document.GetScriptPrefs().mRunScripts == 0) return;
+    const std::u16string decoded = FromUTF8(script);
+    const std::string text = UnicodeToZeph(reinterpret_cast<const UniChar*>(decoded.c_str()), long(decoded.size()));
+    if (text.empty()) return;
+    StScriptRun run(document);
+    if (CallInMainThread::NeedsMainThread(document)) {
+        // Carried to the main thread, the run gives no answer back.
+        (new CallInMainThread(&document))->CallDebug(engine, text.c_str());
+        return;
+    }
+    const char16_t* units = nullptr;
+    const int32_t length = engine->callDebug(text.c_str(), nullptr, &units);
+    if (units != nullptr && length > 0 && document.IsAlive()) result.assign(units, size_t(length));
+}
+
 bool ScriptBridge::ResolveZephURL(const char* text, std::u16string& result) {
     return ZephInspector::resolveZephURL(text, result);
 }

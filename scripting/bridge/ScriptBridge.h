@@ -57,6 +57,7 @@ public:
     void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result,
                               bool fromPageView = false) override;
     bool RunsScriptForNobody(Document& document) override;
+    void ScriptDebugCall(Document& document, const char* script, std::u16string& result) override;
     bool ResolveZephURL(const char* text, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;

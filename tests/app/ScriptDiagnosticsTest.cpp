@@ -273,6 +273,43 @@ TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAns
     EXPECT_NE(lines[lines.size() - 2].find("Script error"), std::string::npos) << lines[lines.size() - 2];
 }
 
+// What the user declares in the console stays in the console's own scope: the page's scripts
+// never see it as one of their globals, while the console still reads the page's.
+TEST_F(ErrorWindowInTheProgram, WhatTheConsoleDeclaresStaysOutOfThePagesGlobals) {
+    const std::string page = Page("scoped.html", "<title>Scoped</title><script>var pageVar = 'from the page'</script>");
+    std::vector<std::string> lines;
+    std::u16string seenByPage;
+    RunProgram(page,
+               {
+                   [&] {
+                       BrowserArea* tab = FrontTab();
+                       Document* document = tab ? tab->GetDocument() : nullptr;
+                       return document && Title(document) == "Scoped" && document->IsLoadComplete();
+                   },
+                   [&] {
+                       LCommander::GetTopCommander()->ProcessCommand(cmd_AppScriptConsole, nullptr);
+                       ConsoleWindow* console = FindConsole();
+                       EXPECT_NE(console, nullptr);
+                       if (!console) return true;
+                       console->Evaluate("var typed = 7; function twice(n) { return 2 * n } twice(typed) * 3");
+                       console->Evaluate("typeof typed + ' ' + typeof twice + ' ' + pageVar");
+                       // The page's own script, run as a javascript: address in the page.
+                       GetDocumentScripting().ResolveJavaScriptURL(
+                           *FrontTab()->GetDocument(), "typeof typed + ' ' + typeof twice + ' ' + typeof window.typed",
+                           seenByPage);
+                       lines = console->GetTextView()->GetLines();
+                       return true;
+                   },
+               });
+    const auto first = std::find(lines.begin(), lines.end(),
+                                 "> var typed = 7; function twice(n) { return 2 * n } twice(typed) * 3");
+    ASSERT_NE(first, lines.end());
+    ASSERT_LT(first + 3, lines.end());
+    EXPECT_EQ(*(first + 1), "42");
+    EXPECT_EQ(*(first + 3), "undefined undefined from the page");
+    EXPECT_EQ(UTF16ToUTF8(seenByPage), "undefined undefined undefined");
+}
+
 TEST_F(ErrorWindowInTheProgram, TheInspectorPageListsTheOpenEngines) {
     const std::string page = Page("listed.html", "<title>Listed</title><p>listed</p>");
     std::string shown;

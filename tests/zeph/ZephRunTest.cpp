@@ -28,6 +28,17 @@ private:
     std::function<ZephValue(ZephList*)> mBody;
 };
 
+// A host object that answers HasProperty itself, as wrappers of document nodes do.
+class CountingHost final : public ZephTypeObject {
+public:
+    explicit CountingHost(Zeph* engine) : ZephTypeObject(engine, nullptr) {}
+    bool HasProperty(const char* name, bool) override {
+        asked.push_back(name);
+        return std::string(name) == "title";
+    }
+    std::vector<std::string> asked;
+};
+
 std::string Utf8(const FakeZephReport& report) { return FakeZephUTF8(report.text); }
 
 }  // namespace
@@ -50,20 +61,47 @@ protected:
     }
 };
 
-TEST_F(ZephRun, ReferencesReadTheirBaseAndWriteAnUnresolvedNameAsAGlobal) {
+TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     StActiveEngine active(engine);
-    auto* holder = new ZephTypeObject(engine, nullptr);
-    holder->Put("x", Int(engine, 3));
-    auto* found = new ZephTypeReference(engine, holder, "x");
-    EXPECT_EQ(found->GetValue()->toNumValue(), 3);
-    found->PutValue(Int(engine, 4));
-    EXPECT_EQ(holder->Get("x")->toNumValue(), 4);
+    auto* outer = new ZephTypeObject(engine, nullptr);
+    auto* inner = new ZephTypeObject(engine, nullptr);
+    auto* host = new CountingHost(engine);
+    auto* inherited = new ZephTypeObject(engine, nullptr);
+    inner->setPrototype(inherited);
+    outer->Put("x", Int(engine, 1));
+    outer->Put("y", Int(engine, 2));
+    inner->Put("x", Int(engine, 3));
+    inherited->Put("z", Int(engine, 4));
+
+    ZephContext context(engine, nullptr, nullptr, prDontDelete);
+    EXPECT_EQ(context.getThisObject(), engine->globalObject);
+    context.pushScope(engine->globalObject);
+    context.pushScope(outer);
+    context.pushScope(host);
+    context.pushScope(inner);
+
+    const struct {
+        const char* name;
+        ZephTypeObject* base;
+    } cases[] = {
+        {"x", inner},                        // innermost wins
+        {"y", outer},         {"z", inner},  // found through inner's prototype
+        {"title", host},                     // the host object answered for itself
+        {"nothing", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZephTypeReference* reference = context.resolveIdentifier(c.name);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->getBase(), c.base);
+    }
+    EXPECT_EQ(host->asked, (std::vector<std::string>{"y", "title", "nothing"}));
 
     // Reading an unresolved name is a ReferenceError naming it; writing creates a global.
     engine->prototypes[kProtoReferenceError] = new ZephTypeObject(engine, nullptr);
-    auto* missing = new ZephTypeReference(engine, nullptr, "nothing");
+    ZephTypeReference* missing = context.resolveIdentifier("nothing");
     EXPECT_EQ(missing->GetValue(), nullptr);
     ASSERT_TRUE(ZephErrors::isException());
     auto* error = engine->exception.asObject();
@@ -73,9 +111,11 @@ TEST_F(ZephRun, ReferencesReadTheirBaseAndWriteAnUnresolvedNameAsAGlobal) {
     missing->PutValue(Int(engine, 9));
     EXPECT_EQ(engine->globalObject->Get("nothing")->toNumValue(), 9);
 
-    EXPECT_EQ((new ZephTypeReference(engine, nullptr, nullptr))->GetValue(), nullptr);
-    EXPECT_TRUE(ZephErrors::isException());  // runtime error 15
+    EXPECT_EQ(context.resolveIdentifier(nullptr), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());  // runtime error 14
     ZephErrors::resetError();
+    context.popScope();
+    EXPECT_EQ(context.getInnermostScope(), host);
 }
 
 TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals) {
@@ -99,6 +139,15 @@ TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals) {
         EXPECT_EQ(global->Delete("fromEval"), ZephGlobals::globalTrue);
     }
     EXPECT_TRUE(document.reports.empty());
+}
+
+TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject) {
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    engine->callDebug("var local; local = 5", nullptr);
+    EXPECT_EQ(engine->globalObject->findProperty("local"), nullptr);
+    engine->Call("var kept", 0, 0, nullptr);
+    EXPECT_NE(engine->globalObject->findProperty("kept"), nullptr);
 }
 
 TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument) {
@@ -196,15 +245,16 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine) {
         const char16_t* text = nullptr;
         EXPECT_EQ(engine->resolveJavaScriptURL("1", &text, 0, 0, 0), 0);
         engine->callStyle("nested = 1", 0, 0, nullptr);
+        engine->callDebug("nested = 1", nullptr);
         return ZephGlobals::globalUndefined;
     });
     engine->Call("callback(); after = 1", 0, 0, nullptr);
     EXPECT_EQ(nestedRuns, 1);
     EXPECT_EQ(engine->globalObject->findProperty("nested"), nullptr);
     EXPECT_NE(engine->globalObject->findProperty("after"), nullptr);  // the outer run went on
-    ASSERT_EQ(global.reports.size(), 3u);
-    const char* const names[] = {"Call", "resolveJavaScriptURL", "callStyle"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(global.reports.size(), 4u);
+    const char* const names[] = {"Call", "resolveJavaScriptURL", "callStyle", "callDebug"};
+    for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(global.reports[i].kind, 1);
         EXPECT_EQ(Utf8(global.reports[i]), std::string("\"") + names[i] + "\": " + ResourceText(10011, 3));
@@ -223,7 +273,7 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine) {
     engine->Call("callback()", 0, 0, nullptr);
     EXPECT_NE(other.GetEngine()->globalObject->findProperty("inner"), nullptr);
     engine->Call(nullptr, 0, 0, nullptr);  // nothing to run: nothing happens
-    EXPECT_EQ(global.reports.size(), 3u);
+    EXPECT_EQ(global.reports.size(), 4u);
 }
 
 TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour) {
