@@ -135,7 +135,7 @@ void Restyle::CollectOne(Node* node) {
         before = std::make_unique<LayoutProperties>(node);
         style->AddTo(before.get());
     }
-    node->ApplyStyleSheets(0, 0, false);
+    node->ApplyNewStyleSheets(true);
     ++sCounts.restyled;
     const LayoutProperties* after = node->GetLayoutPropertiesIfAny();
     int changeClass = 4;

@@ -229,6 +229,7 @@ void Node::ApplyStyleSheets(long line, long column, bool full) {
     GetTreeServices().ApplyStyleSheets(this, line, column, full);
     RenderLayoutProperties(true);
 }
+void Node::ApplyNewStyleSheets(bool) {}
 void Node::InitStackContext(bool, bool) {}
 void Node::RemoveStackContext(bool) {}
 
@@ -553,6 +554,11 @@ void Node::NodeMayHaveChanged() {
 void Node::NodesMayHaveChanged() {
     NodeIterator walk(this, nullptr);
     for (Node* n = this; n; n = walk.GetNext()) n->mFlags &= ~kFlagIntrinsicWidthsValid;
+}
+
+void Node::InitializeEventHandlers() {
+    NodeIterator walk(this, nullptr);
+    for (Node* n = this; n; n = walk.GetNext()) n->InitializeEventHandler();
 }
 
 void Node::ResetInlineContainer() {

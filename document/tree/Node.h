@@ -155,6 +155,8 @@ public:
     virtual bool IsInlineContainer();
     virtual bool IsNestingContainer();
     virtual void ApplyStyleSheets(long line, long column, bool flag);
+    // Styles again a node already in the tree (recompute: run the cascade first).
+    virtual void ApplyNewStyleSheets(bool recompute);
     virtual void InitStackContext(bool a, bool b);
     virtual void RemoveStackContext(bool flag);
     virtual void Initialize(bool load, bool handlers);
@@ -304,6 +306,7 @@ public:
     void SetHasPositionedElements(bool has, bool fixed);
     void NodeMayHaveChanged();
     void NodesMayHaveChanged();
+    void InitializeEventHandlers();
     void ResetInlineContainer();
 
     // ---- Flow walkers, node text and white-space trimming ----

@@ -106,6 +106,7 @@ public:
     // The box of the computed display, corrected for floats, positioned boxes, table parts
     // outside tables and quirks (NodeElementBox.cpp); only when layout makes boxes.
     void RenderLayoutProperties(bool firstTime) override;
+    void ApplyNewStyleSheets(bool recompute) override;
     void FinishRenderLayoutProperties() override;
 
     LayoutProperties* GetPseudoElementProperties(short pseudo) override;

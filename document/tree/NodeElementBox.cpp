@@ -11,6 +11,7 @@
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
 
 namespace {
 
@@ -122,6 +123,13 @@ int16_t NodeElement::CorrectedDisplay(int16_t display, int16_t position, int16_t
     if (mTag == kTagTable && display != kCSSValueTable && display != kCSSValueInlineTable && !StandardsMode(this))
         display = kCSSValueTable;
     return display;
+}
+
+void NodeElement::ApplyNewStyleSheets(bool recompute) {
+    RemoveStackContext(false);
+    if (recompute) GetTreeServices().ApplyStyleSheets(this, 0, 0, false);
+    RenderLayoutProperties(false);
+    InitStackContext(false, false);
 }
 
 void NodeElement::RenderLayoutProperties(bool firstTime) {
