@@ -443,22 +443,21 @@ const char* ZeTokenizer::getNumericLiteral(const char* p) {
         }
         return p;
     }
-    if (p[0] == '0' && p[1] != '.') {
+    e.tokenCode = nrDecimal;
+    // Only a 0 followed by digits is octal: 0, 0.5, 0e1 and 0E+0 are decimal literals.
+    if (p[0] == '0' && IsAsciiDigit(p[1])) {
         e.tokenCode = nrOctal;
-        if (!take(*p)) return p;
         bool decimal = false;
         while (IsAsciiDigit(*p)) {
             if (*p == '8' || *p == '9') decimal = true;
             if (!take(*p)) return p;
         }
-        if (decimal) {
-            e.tokenCode = nrDecimal;
-            warning(6, e.tokenText);
-        }
-        return p;
+        if (!decimal) return p;
+        // 08 and 019 are decimal and may go on with a fraction or an exponent.
+        e.tokenCode = nrDecimal;
+        warning(6, e.tokenText);
     }
-    e.tokenCode = nrDecimal;
-    if (*p == '.' && !append(length, '0')) return p;
+    if (*p == '.' && length == 0 && !append(length, '0')) return p;
     while (IsAsciiDigit(*p)) {
         if (!take(*p)) return p;
     }
