@@ -52,10 +52,18 @@ struct SavedPositions {
 
 // A failed check or an exception nothing caught inside a body or eval code becomes a
 // SyntaxError thrown by the call; a fatal error stays.
-ZephTypeCompletion* SyntaxErrorRecord(Zeph& e) {
+// failure, when given, is the parse error whose text becomes the error's message.
+ZephTypeCompletion* SyntaxErrorRecord(Zeph& e, const ZeDiagnostic* failure = nullptr) {
     if (e.fatalFlag) return nullptr;
     ZephErrors::resetError();
-    ZephNativeError* error = ZephNativeError::createException(&e, e.prototypes[kProtoSyntaxError], nullptr, nullptr);
+    ZephValue message = nullptr;
+    if (failure) {
+        char16_t* text = nullptr;
+        const int32_t length = ZephErrors::constructMessage(kZephParseErrorList, failure->code,
+                                                            failure->hasName ? failure->name.c_str() : nullptr, &text);
+        message = ZephGlobals::getString(&e, text, length);
+    }
+    ZephNativeError* error = ZephNativeError::createException(&e, e.prototypes[kProtoSyntaxError], message, nullptr);
     if (!error) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
@@ -87,10 +95,16 @@ ZeEvaluator::ZeEvaluator(Zeph& engine, const ZeTreeRef& tree, int32_t lineBase)
     : mEngine(engine), mTree(tree), mLineBase(lineBase) {}
 
 ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startColumn, bool execute) {
+    return parseProgram(e, text, startColumn, execute, !execute, nullptr);
+}
+
+ZephTypeCompletion* ZeEvaluator::parseProgram(Zeph& e, const char* text, int32_t startColumn, bool execute,
+                                              bool report, ZeTreeRef* read) {
     ZephErrors::resetError();
     // Program text run inside a call (eval code) finds the call's locals by name.
     if (!ZephNativeFunction::spillCurrentCall()) return nullptr;
-    ZeTreeRef tree = ZeParser::getTree(e, text, startColumn, ZeParser::Mode::Program, !execute);
+    ZeTreeRef tree = ZeParser::getTree(e, text, startColumn, ZeParser::Mode::Program, report);
+    if (read) *read = tree;
     if (IsError(e) || tree->failed) return nullptr;
     ZeEvaluator evaluator(e, tree, 0);
     if (!execute) {
@@ -554,10 +568,29 @@ ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code) {
         ZephMemory::freeChar(text);
         return record;
     }
-    ZephTypeCompletion* record = Parse(e, text, 0, false);
+    // Eval code is read quietly: its syntax error is only the SyntaxError the call throws,
+    // which the script may catch; its warnings are still reported.
+    ZeTreeRef tree;
+    ZephTypeCompletion* record = parseProgram(e, text, 0, false, false, &tree);
+    const ZeDiagnostic* failure = nullptr;
+    if (tree) {
+        const bool failed = IsError(e) && !e.fatalFlag;
+        for (const ZeDiagnostic& d : tree->diagnostics) {
+            if (!d.warning) {
+                if (!failure) failure = &d;
+                continue;
+            }
+            e.prevTokenStartLine = d.startLine;
+            e.prevTokenStartColumn = d.startColumn;
+            e.currentLine = d.endLine;
+            e.currentColumn = d.endColumn;
+            ZephErrors::messageRuntimeWarning(d.code, d.hasName ? d.name.c_str() : nullptr);
+        }
+        if (failed) e.errorFlag = 1;
+    }
     if (IsError(e)) {
         saved.restore(e);
-        record = SyntaxErrorRecord(e);
+        record = SyntaxErrorRecord(e, failure);
     } else {
         record = Parse(e, text, 0, true);
         saved.restore(e);

@@ -50,6 +50,10 @@ public:
     bool evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& completion, bool program);
 
 private:
+    // One pass over program text; report: whether its parse errors and warnings are reported
+    // as they are found. *read, when given, receives the tree.
+    static ZephTypeCompletion* parseProgram(Zeph& engine, const char* text, int32_t startColumn, bool execute,
+                                            bool report, ZeTreeRef* read);
     using Labels = std::vector<const std::string*>;
     struct Ref;
     // A call with at most this many arguments keeps them on the stack.

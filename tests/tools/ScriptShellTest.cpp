@@ -1,7 +1,7 @@
 // Golden-output scripts through the built tolm-js: every tests/fixtures/js/NAME.js runs on its
 // own (in the time zone NAME.tz names, when that file exists); its standard output must equal
 // NAME.expected, and its standard error NAME.stderr when that file exists (the run must then
-// fail with status 1; otherwise succeed with 0).
+// fail with status 1 unless every line of it is a warning; otherwise succeed with 0).
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,15 @@ TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         const fs::path expectedErr = folder / (name + ".stderr");
-        const bool shouldFail = fs::exists(expectedErr);
+        const bool reports = fs::exists(expectedErr);
+        const std::string expectedText = reports ? ReadFile(expectedErr) : std::string();
+        bool shouldFail = false;
+        std::istringstream lines(expectedText);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(": warning ") == std::string::npos) shouldFail = true;
         EXPECT_EQ(WEXITSTATUS(status), shouldFail ? 1 : 0);
         EXPECT_EQ(ReadFile(out), ReadFile(folder / (name + ".expected")));
-        EXPECT_EQ(ReadFile(err), shouldFail ? ReadFile(expectedErr) : std::string());
+        EXPECT_EQ(ReadFile(err), expectedText);
     }
     EXPECT_GE(scripts, 5);
     fs::remove_all(scratch);

@@ -404,7 +404,8 @@ TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext) {
         {"print(eval('1 + 2'), eval(5), eval());", "3 5 undefined"},
         {"function f() { var loc = 'l'; return eval('loc'); } print(f());", "l"},
         {"var o = {n: 1}; with (o) { eval('n = 2'); } print(o.n);", "2"},
-        {"try { eval('1 +'); } catch (e) { print(e.name); }", "SyntaxError|E15@-1"},  // no position
+        // A caught syntax error is not reported; its text is the error's message.
+        {"try { eval('1 +'); } catch (e) { print(e.name, e.message); }", "SyntaxError Unexpected token"},
         {"try { eval('return 1'); } catch (e) { print(e.name); }", "SyntaxError"},
         {"try { eval('throw 3'); } catch (e) { print(e); }", "3"},
     };
@@ -720,7 +721,7 @@ TEST_F(ZeEvaluatorTest, EvalOfDataGivesWhatTheLiteralGives) {
          "[1:0=number:2;] number:1 [1:0=number:2;] [1:0=number:8;] [1:0=number:1;]"},
         {"var o = {x: 1}; print(eval('[o.x, {x: o}]')[1].x === o);", "true"},
         {"try { eval('[1,'); } catch (e) { print(e.name); } try { eval('[1] 2'); } catch (e) { print(e.name); }",
-         "SyntaxError|SyntaxError|E15@-1|E13@-1"},
+         "SyntaxError|SyntaxError"},
     };
     for (const ScriptCase& c : kCases) {
         SCOPED_TRACE(c.source);
