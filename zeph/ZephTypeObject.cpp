@@ -236,6 +236,11 @@ void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, 
         if (!checkCanPut) record->setAttributes(attributes);
         return;
     }
+    // A script assigning a name of the shared holder (NaN = 1) changes the value, not what
+    // the name is: it stays DontEnum and DontDelete.
+    if (checkCanPut && mPrototype && isSharedHolder(mPrototype)) {
+        if (const ZephProperty* held = mPrototype->findProperty(name)) attributes |= held->getAttributes();
+    }
     ZephProperty* record = new ZephProperty(name, value, attributes);
     if (record) addProperty(record);
 }
@@ -271,11 +276,25 @@ ZephValue ZephTypeObject::Delete(const char* name) {
     uint32_t index;
     if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) return deleteDense(index);
     ZephProperty* record = findProperty(name);
-    if (!record) return ZephGlobals::globalTrue;
+    if (!record) {
+        // The global object's NaN, Infinity and undefined and Math's constants live on shared
+        // holders behind them; to a script they are its own, and they cannot be deleted.
+        if (mPrototype && isSharedHolder(mPrototype)) {
+            const ZephProperty* held = mPrototype->findProperty(name);
+            if (held && (held->getAttributes() & prDontDelete)) return ZephGlobals::globalFalse;
+        }
+        return ZephGlobals::globalTrue;
+    }
     if (record->getAttributes() & prDontDelete) return ZephGlobals::globalFalse;
     unlink(record);
     delete record;
     return ZephGlobals::globalTrue;
+}
+
+bool ZephTypeObject::isSharedHolder(const ZephTypeObject* prototype) const {
+    if (mClassID == zcMath) return prototype == ZephGlobals::globalProtoMath;
+    const Zeph* engine = getEngine();
+    return engine && engine->globalObject == this && prototype == engine->getGlobalPredefObject();
 }
 
 void ZephTypeObject::setClass(int32_t classID) { mClassID = (classID < 0 || classID > zcLast) ? zcEmpty : classID; }

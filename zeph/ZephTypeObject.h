@@ -59,6 +59,9 @@ public:
     bool CanPut(const char* name);
     // The shared true or false value; only own records are deleted.
     ZephValue Delete(const char* name);
+    // Whether prototype is the shared holder of this object's predefined names (the global
+    // object's or Math's), whose records count as this object's own for Delete.
+    bool isSharedHolder(const ZephTypeObject* prototype) const;
 
     void setClass(int32_t classID);
     int32_t getClass() const { return mClassID; }
