@@ -167,9 +167,10 @@ int32_t UnicodeEscapeAt(const char* p) {
     return unit;
 }
 
-// White space beyond ASCII: the no-break space, the space separators and the byte order mark.
+// White space beyond ASCII: the no-break space, the space separators (the Mongolian vowel
+// separator among them, as Unicode classed it when the language was written) and the byte order mark.
 bool IsWideSpace(int32_t unit) {
-    return unit == 0xA0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F ||
+    return unit == 0xA0 || unit == 0x1680 || unit == 0x180E || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F ||
            unit == 0x3000 || unit == 0xFEFF;
 }
 

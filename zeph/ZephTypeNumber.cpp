@@ -146,6 +146,7 @@ bool ZephTypeNumber::isSpaceUnit(char16_t unit) {
         case 0x20:
         case 0xA0:
         case 0x1680:
+        case 0x180E:
         case 0x2028:
         case 0x2029:
         case 0x202F:
