@@ -218,8 +218,17 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
 }
 
 bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names) {
+    // Read quietly: a fault is the SyntaxError the constructor throws, which the script may
+    // catch; warnings are still reported.
     ZeTree scratch;
-    ZeParser parser(engine, scratch, true);
+    const bool ok = readParameterText(engine, text, names, scratch);
+    for (const ZeDiagnostic& d : scratch.diagnostics)
+        if (d.warning) ZephErrors::messageRuntimeWarning(d.code, d.hasName ? d.name.c_str() : nullptr);
+    return ok;
+}
+
+bool ZeParser::readParameterText(Zeph& engine, const char* text, std::vector<std::string>& names, ZeTree& scratch) {
+    ZeParser parser(engine, scratch, false);
     const char* p = parser.next(text, false);
     for (;;) {
         if (engine.tokenKind != tkIdentifier) {

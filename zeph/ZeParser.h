@@ -32,7 +32,7 @@ public:
     static void replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase);
 
     // Parses parameter text given to the Function constructor (names separated by commas),
-    // appending to names. False after parse error 9 or 28.
+    // appending to names. False after parse error 9 or 28, which is not reported.
     static bool parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names);
 
     // Eval code that is one array literal, or one parenthesized literal, of data (strings,
@@ -47,6 +47,7 @@ public:
 
 private:
     ZeParser(Zeph& engine, ZeTree& tree, bool report);
+    static bool readParameterText(Zeph& engine, const char* text, std::vector<std::string>& names, ZeTree& scratch);
 
     using Labels = std::vector<std::string>;
 

@@ -11,6 +11,7 @@
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
+#include <string_view>
 #include <typeinfo>
 
 class ZephArgumentsRecord;
@@ -166,9 +167,16 @@ void ZephNativeFunction::replaceFunctionBody(const char* text, bool wrap) {
     mInfo = nullptr;
     if (!text)
         mBody = "{}";
-    else if (wrap)
-        mBody = std::string("{") + text + "}";
-    else
+    else if (wrap) {
+        // A last line that may end in a one-line comment gets a line end, so that the comment
+        // does not take the closing brace: Function("a", "return a // why").
+        const std::string_view body(text);
+        const size_t lineStart = body.find_last_of("\n\r");
+        const std::string_view last = lineStart == std::string_view::npos ? body : body.substr(lineStart + 1);
+        const bool comment = last.find("//") != std::string_view::npos || last.find("<!--") != std::string_view::npos ||
+                             last.find("-->") != std::string_view::npos;
+        mBody = std::string("{") + text + (comment ? "\n}" : "}");
+    } else
         mBody = text;
 }
 

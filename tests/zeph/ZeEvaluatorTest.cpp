@@ -384,7 +384,7 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis) {
         {"print(new Function('a, b', 'return a')); print(Function().length);", "function anonymous(a,b) {return a}|0"},
         {"var x = 'global'; function f() { var x = 'local'; return new Function('return x')(); } print(f());",
          "global"},
-        {"try { new Function('a b', 'return 1'); } catch (e) { print(e.name); }", "SyntaxError|E28@1"},
+        {"try { new Function('a b', 'return 1'); } catch (e) { print(e.name); }", "SyntaxError"},
         // Methods called on a string value: the built-in ones read the string, a script's gets
         // the wrapper as this, and an overridden toString still decides what the string is.
         {"var s = 'hello'; String.prototype.t = function () { return typeof this + this.length; };"
