@@ -4,6 +4,7 @@
 #include "zeph/ZeTree.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
@@ -85,6 +86,8 @@ ZephValue ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
             if (!self || ZephErrors::isError()) return nullptr;
             ZephList rest(engine);
             for (int32_t i = 1; arguments && i < arguments->getCount(); ++i) rest.addValue(arguments->getValue(i));
+            if (ZephValue indirect = ZephGlobalFunction::callEvalIndirectly(thisObject, &rest)) return indirect;
+            if (ZephErrors::isError()) return nullptr;
             ZephValue result = thisObject->Call(&rest, self, nullptr);
             return ZephErrors::isError() ? nullptr : result;
         }
@@ -116,6 +119,8 @@ ZephValue ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
                     }
                 }
             }
+            if (ZephValue indirect = ZephGlobalFunction::callEvalIndirectly(thisObject, &list)) return indirect;
+            if (ZephErrors::isError()) return nullptr;
             ZephValue result = thisObject->Call(&list, self, nullptr);
             return ZephErrors::isError() ? nullptr : result;
         }

@@ -498,7 +498,16 @@ ZephValue ZephCryptoFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTyp
     }
 }
 
-ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope) {
+ZephValue ZephGlobalFunction::callEvalIndirectly(ZephTypeObject* function, ZephList* arguments) {
+    auto* global = dynamic_cast<ZephGlobalFunction*>(function);
+    if (!global || global->mFunctionId != kEval) return nullptr;
+    if (ZephErrors::isStackTooLow()) return nullptr;
+    ZephValue result = hostFnEval(global->getEngine(), arguments, nullptr, true);
+    if (ZephErrors::isError()) return nullptr;
+    return result ? result : ZephGlobals::globalUndefined;
+}
+
+ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope, bool global) {
     if (!arguments || arguments->getCount() < 1) return ZephGlobals::globalUndefined;
     ZephValue code = arguments->getValue(0);
     if (code->getType() != zeString) return code;
@@ -506,8 +515,8 @@ ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, Zeph
     if (!context) return ZephGlobals::globalUndefined;
     // The calling function's locals, by name, before the variable object may change below.
     if (!ZephNativeFunction::spillCurrentCall()) return nullptr;
-    // Eval called on another window's function runs in that window's global scope.
-    const bool foreign = context->getEngine() != engine;
+    // Eval called on another window's function, or indirectly, runs in that window's global scope.
+    const bool foreign = global || context->getEngine() != engine;
     ZephTypeObject* previousVariables = nullptr;
     if (foreign) {
         previousVariables = context->setVariableObject(engine->globalObject);

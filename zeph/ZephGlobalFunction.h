@@ -51,7 +51,10 @@ public:
 
     // Runs the first argument as eval code in the current context, with scope (when given)
     // in front of the scope chain.
-    static ZephValue hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope);
+    static ZephValue hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope, bool global = false);
+    // eval called through call or apply: the code runs in the function's window's global scope,
+    // so its declarations make globals (how libraries run a fetched script as the page's own).
+    static ZephValue callEvalIndirectly(ZephTypeObject* function, ZephList* arguments);
 
     // The global functions and Math on the holder.
     static ZephWorldFamily family();

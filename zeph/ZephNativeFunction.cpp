@@ -48,6 +48,9 @@ ZephCallFrame* sFrames = nullptr;
 // Counts the script functions made: a call that sees it change may have had its activation
 // captured, and makes its arguments object before it ends.
 uint64_t sFunctionsMade = 0;
+// A function's own "arguments" and "caller" are hidden from for-in: libraries copy a function's
+// members by enumerating it, and must not find the running call's bookkeeping among them.
+constexpr int32_t kOwnCallAttributes = prDontDelete | prDontEnum;
 
 }  // namespace
 
@@ -55,7 +58,7 @@ uint64_t sFunctionsMade = 0;
 // when first read. A store ends the binding.
 class ZephArgumentsRecord final : public ZephProperty {
 public:
-    explicit ZephArgumentsRecord(ZephValue value) : ZephProperty("arguments", value, prDontDelete) {}
+    explicit ZephArgumentsRecord(ZephValue value) : ZephProperty("arguments", value, kOwnCallAttributes) {}
 
     ZephValue getValue() override {
         if (mFrame) {
@@ -87,7 +90,7 @@ private:
 // ends the binding.
 class ZephCallerRecord final : public ZephProperty {
 public:
-    ZephCallerRecord() : ZephProperty("caller", ZephGlobals::globalNull, prDontDelete) {}
+    ZephCallerRecord() : ZephProperty("caller", ZephGlobals::globalNull, kOwnCallAttributes) {}
 
     ZephValue getValue() override { return mFrame ? mFrame->callerFunction : storedValue(); }
     void setValue(ZephValue value) override {
@@ -100,11 +103,11 @@ public:
         return frame ? frame->callerFunction : stored;
     }
     // Binds a frame, or puts back a value and binding saved before; the record is the
-    // function's own, DontDelete, as at its making.
+    // function's own, DontDelete and DontEnum, as at its making.
     void bind(ZephValue value, ZephCallFrame* frame) {
         if (!(storedValue() == value)) ZephProperty::setValue(value);
         mFrame = frame;
-        if (getAttributes() != prDontDelete) setAttributes(prDontDelete);
+        if (getAttributes() != kOwnCallAttributes) setAttributes(kOwnCallAttributes);
     }
 
 private:
@@ -453,7 +456,7 @@ ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count
         setOwn(ownArguments, "arguments", restored ? restored : ZephGlobals::globalNull);
     } else {
         ownArguments->bind(savedArguments, savedFrame);
-        ownArguments->setAttributes(prDontDelete);
+        ownArguments->setAttributes(kOwnCallAttributes);
     }
     if (hasWatches()) {
         ZephValue restored = ZephCallerRecord::valueOf(savedCaller, savedCallerFrame);
@@ -479,9 +482,9 @@ void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValu
     // still sees the store.
     if (record && !hasWatches()) {
         record->setValue(value);
-        record->setAttributes(prDontDelete);
+        record->setAttributes(kOwnCallAttributes);
     } else {
-        Put(name, value, prDontDelete, false);
+        Put(name, value, kOwnCallAttributes, false);
     }
 }
 

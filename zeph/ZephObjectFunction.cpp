@@ -184,7 +184,8 @@ ZephValue ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 }
 
 ZephObjObject::ZephObjObject(Zeph* engine) : ZephFunction(engine, "Object", nullptr, 1) {
-    setClass(zcObject);
+    // A constructor is a function to class tests (library type checks read the class string).
+    setClass(zcFunction);
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoObject], prReadOnly | prDontEnum | prDontDelete, false);
 }
 

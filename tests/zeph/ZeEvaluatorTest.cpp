@@ -360,6 +360,17 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis) {
         {"function s() { s.caller = 5; return s.caller; } function u() { return s(); } print(u(), s.caller);",
          "5 null"},
         {"function f() { return arguments.callee === f && arguments instanceof Array; } print(f());", "true"},
+        // A function's own call bookkeeping stays out of for-in, also while a call runs and after.
+        {"function f(a) { var k = []; for (var p in f) k.push(p); return k.join(); } f.m = 1;"
+         "var k = []; for (var p in f) k.push(p); print(f(1), k.join(), f.propertyIsEnumerable('caller'));",
+         "m m false"},
+        // eval through call or apply declares in the global scope; a direct eval in the function's.
+        {"function f() { eval.call(null, 'var made = 1'); eval.apply(this, ['var two = 2']); eval('var local = 3');"
+         " return typeof local; } print(f(), typeof made, typeof two, typeof local, eval.call(null, '6 * 7'));",
+         "number number number undefined 42"},
+        // Constructors answer the function class, the Object constructor too.
+        {"var t = Object.prototype.toString; print(t.call(Object), t.call(Array), t.call(function () {}));",
+         "[object Function] [object Function] [object Function]"},
         // Arguments past the parameters, and more arguments than a call keeps on its stack.
         {"function f(a) { return g(); } function g() { return f.arguments.length + ':' + f.arguments[1]; }"
          "print(f(1, 'x'), f());",
