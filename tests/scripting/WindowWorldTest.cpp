@@ -246,10 +246,15 @@ TEST_F(WindowTimers, TimersRunWhenDueAnIntervalSurvivesAThrowAndATimerClearsItse
         reported = reported || report.find("second run fails") != std::string::npos;
     EXPECT_TRUE(reported) << "the interval's error reaches the page's error list";
 
-    // Ids are program-wide and never reused; arguments other than two make no timer.
-    EXPECT_EQ(Evaluate(engine, "setTimeout('x') === undefined"), "true");
+    // Ids are program-wide and never reused; no arguments make no timer, and a missing delay is 0.
+    EXPECT_EQ(Evaluate(engine, "setTimeout() === undefined"), "true");
     EXPECT_EQ(Evaluate(engine, "setTimeout('1', 0) > firstID"), "true");
     EXPECT_TRUE(document.HasFastScriptTimer()) << "0 ms is due at once";
+    engine->Call("var deferred = ''; var late = setTimeout(function () { deferred += 'ran'; });", 0, 0, nullptr);
+    EXPECT_EQ(Evaluate(engine, "late > firstID"), "true") << "a timer without a delay has an id";
+    EXPECT_EQ(WindowGlobal(engine, "deferred"), "") << "not inside the script that made it";
+    Advance(document, 1);
+    EXPECT_EQ(WindowGlobal(engine, "deferred"), "ran");
 }
 
 // window.stop() stops the page's loads once the script is over, as the Stop button does.

@@ -89,9 +89,14 @@ ZephValue Prompt(Zeph* engine, ZephList* arguments) {
 }
 
 ZephValue SetTimer(Zeph* engine, ZephList* arguments, bool repeat) {
-    if (ZephList::countOf(arguments) < 2) return ZephGlobals::globalUndefined;
-    const uint32_t milliseconds = arguments->getValue(1)->ToUint32();
-    if (ZephErrors::isError()) return nullptr;
+    // A missing delay is 0: libraries defer work with setTimeout(fn), and a call that made no timer
+    // left that work undone for good.
+    if (ZephList::countOf(arguments) < 1) return ZephGlobals::globalUndefined;
+    uint32_t milliseconds = 0;
+    if (ZephList::countOf(arguments) > 1) {
+        milliseconds = arguments->getValue(1)->ToUint32();
+        if (ZephErrors::isError()) return nullptr;
+    }
     ZephValue code = arguments->getValue(0);
     uint32_t id = 0;
     if (ZephTypeObject* function = code.asObject()) {
