@@ -726,8 +726,9 @@ Node* Document::GetElementByIDOnly(const UniChar* id) {
     if (!(mFlags & kParsing)) {
         if (!mIDIndexMade) {
             mIDIndexMade = true;
+            // The walk starts below the root: the root element's own id counts too.
             NodeIterator walk(mRoot, nullptr);
-            for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+            for (Node* n = mRoot; n; n = walk.GetNext()) {
                 if (!n->IsElement() || n->IsHelperNode()) continue;
                 if (const UniChar* own = n->GetIDAttribute())
                     mIDIndex.try_emplace(std::u16string(reinterpret_cast<const char16_t*>(own)),
@@ -747,7 +748,7 @@ Node* Document::GetElementByIDOnly(const UniChar* id) {
         }
     }
     NodeIterator walk(mRoot, nullptr);
-    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+    for (Node* n = mRoot; n; n = walk.GetNext()) {
         if (!n->IsElement() || n->IsHelperNode()) continue;
         const UniChar* own = n->GetIDAttribute();
         if (own && std::u16string_view(reinterpret_cast<const char16_t*>(own)) == wanted) return n;

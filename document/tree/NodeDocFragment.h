@@ -8,6 +8,9 @@
 class NodeDocFragment : public Node {
 public:
     explicit NodeDocFragment(TreeDocument* document);
+    // The script kind of a document fragment (78): scripts see node type 11, not an element.
+    static constexpr DOMType kScriptDOMType = 78;
+    ZephTypeObject* GetScriptReference() override;
 
 protected:
     Node* CloneSelf(TreeDocument* document, NodeForm* form) override;

@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeDocFragment.h"
 #include "document/tree/NodeRef.h"
 #include "foundation/UnicodeText.h"
 #include "scripting/bridge/ScriptDOMParts.h"
@@ -100,7 +101,8 @@ void AnswerNode(ZephDOMMessage& block, Node* node) {
         return;
     }
     block.resultRef = node->GetNodeReference();
-    block.resultType = node->GetDOMType();
+    block.resultType =
+        node->GetNodeType() == kNodeTypeFragment ? NodeDocFragment::kScriptDOMType : node->GetDOMType();
     block.resultWrapper = node->GetScriptReference();
 }
 

@@ -8,6 +8,8 @@
 #include "document/tree/NodeRef.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
+#include "net/url/CURL.h"
+#include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptDOMParts.h"
 
@@ -115,7 +117,16 @@ bool DOMAnswerer::Answer(MessageT message) {
         case kZephMsgGetAttribute:
             if (NodeAttr* attribute = AttributeNamed(Self(), mBlock.text, mBlock.textLength)) {
                 const UniChar* value = attribute->GetSourceValue();
-                AnswerText(mBlock, value != nullptr ? value : reinterpret_cast<const UniChar*>(u""));
+                if (value == nullptr) value = reinterpret_cast<const UniChar*>(u"");
+                // An address member (a link's href, an image's src) reads back absolute.
+                if (mBlock.value == 1) {
+                    CURL resolved(mDocument.GetBaseURL(), value, mDocument.GetCharset());
+                    if (const char* url = resolved.GetURL(); url != nullptr && *url != 0) {
+                        AnswerText(mBlock, UTF8ToUTF16(url));
+                        return true;
+                    }
+                }
+                AnswerText(mBlock, value);
             }
             return true;
         case kZephMsgSetAttribute:
@@ -224,6 +235,8 @@ bool DOMAnswerer::Answer(MessageT message) {
             const int16_t id =
                 vocabulary->AddAttribute(reinterpret_cast<const UniChar*>(mBlock.text), mBlock.textLength);
             auto* attribute = new NodeAttr(&mDocument, id);
+            // A new attribute's value is the empty text, not none.
+            attribute->SetSourceValue("");
             mDocument.AddRemovedNode(attribute, true, nullptr, nullptr);
             AnswerNode(mBlock, attribute);
             return true;

@@ -64,6 +64,7 @@ void HTMLAnswerer::Options(MessageT message) {
     if (self == nullptr || !self->IsElement()) return;
     // An option outside any select still has its text and states.
     NodeSelect* select = SelectOf(self);
+    if (select != nullptr) select->ReadState();
     const bool ownState = message == kZephMsgOptionText || message == kZephMsgSetOptionText ||
                           message == kZephMsgSelected || message == kZephMsgSetSelected ||
                           message == kZephMsgDefaultSelected || message == kZephMsgSetDefaultSelected;
@@ -198,6 +199,8 @@ void HTMLAnswerer::Value(MessageT message) {
     Node* node = Self();
     if (node == nullptr || !node->IsElement()) return;
     auto* control = IsControl(node) ? static_cast<NodeFormElement*>(node) : nullptr;
+    // A control not laid out yet (made by script) answers from its attributes.
+    if (control != nullptr) control->ReadState();
     switch (message) {
         case kZephMsgValue: {
             if (IsTag(node, kTagOption)) {

@@ -45,6 +45,8 @@ void HTMLAnswerer::Table(MessageT message) {
             return;
         case kZephMsgRowIndex:
         case kZephMsgSectionRowIndex:
+            // A row in no table (or section) has no index.
+            mBlock.value = -1;
             if (Node* scope = above(self, message == kZephMsgSectionRowIndex)) mBlock.value = count(scope, self, false);
             return;
         case kZephMsgCaption: ScriptDOM::AnswerNode(mBlock, first(kTagCaption)); return;

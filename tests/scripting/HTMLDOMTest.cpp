@@ -143,7 +143,7 @@ TEST_F(HTMLDOM, TheDocumentsMembersAndCollections) {
          "var f = document.forms; var n = f.length; document.body.appendChild(document.createElement('form'));"
          " return [n, f.length, document.forms === f, document.images.length, document.links.length,"
          " document.anchors.length, document.links[0].href, document.plugins === document.embeds].join()",
-         "1,2,true,1,1,1,x,true"},
+         "1,2,true,1,1,1,http://example.test/x,true"},
         {"named and indexed entries", "<form name=a id=f1></form><form name=b></form><img name=a>",
          "return [document.forms.b === document.forms[1], document.forms['f1'] === document.forms[0],"
          " document.forms.item(1) === document.forms[1], document.forms.namedItem('b') === document.forms[1],"
@@ -492,4 +492,62 @@ TEST_F(HTMLDOM, DOMParserAndXMLSerializer) {
                   " s.serializeToString('x'), XMLSerializer.prototype.serializeToString.call({}, d),"
                   " DOMParser().parseFromString('no markup'), XMLSerializer() instanceof XMLSerializer].join('|')"),
               "r|1|<r><i a=\"1\">t</i></r>|<p id=\"p\" class=\"c\">x<b>y</b></p>||||true");
+}
+
+// What script libraries of the old web lean on: each row one fault they stopped at.
+TEST_F(HTMLDOM, WhatScriptLibrariesRelyOn) {
+    const HTMLCase cases[] = {
+        {"an index of a node list is in it", "<p>1</p><p>2</p>",
+         "var l = document.getElementsByTagName('p'); return [0 in l, 1 in l, 2 in l, '1' in l].join()",
+         "true,true,false,true"},
+        {"a link's href is absolute", "<a id=a href='x/y.html?q#f'>a</a>",
+         "return document.getElementById('a').href", "http://example.test/x/y.html?q#f"},
+        {"a fragment's children have the fragment as parent", "",
+         "var f = document.createDocumentFragment(); var p = f.appendChild(document.createElement('p'));"
+         " return [f.nodeType, p.parentNode.nodeType, p.parentNode === f].join()",
+         "11,11,true"},
+        {"a tab index set by script reads back", "<a id=a href=x>x</a><input id=b tabindex=2>",
+         "var a = document.getElementById('a'), b = document.getElementById('b'); a.tabIndex = 3;"
+         " b.setAttribute('tabindex', '4'); return [a.tabIndex, typeof a.tabIndex, b.tabIndex].join()",
+         "3,number,4"},
+        {"controls made by markup take their attributes", "<div id=d></div>",
+         "var d = document.getElementById('d');"
+         " d.innerHTML = '<input id=c type=checkbox checked><input id=t value=v>"
+         "<select id=s><option>a<option selected>b</select>';"
+         " return [document.getElementById('c').checked, document.getElementById('t').value,"
+         " document.getElementById('s').selectedIndex].join()",
+         "true,v,1"},
+        {"controls made by createElement take their attributes", "<div id=d></div>",
+         "var i = document.createElement('input'); i.setAttribute('type', 'checkbox'); i.setAttribute('value', 'w');"
+         " i.setAttribute('checked', 'checked'); var s = document.createElement('select');"
+         " var o = s.appendChild(document.createElement('option')); s.appendChild(document.createElement('option'))"
+         ".setAttribute('selected', 'selected'); return [i.value, i.checked, o.selected, s.selectedIndex].join()",
+         "w,true,false,1"},
+    };
+    Expect(cases);
+
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<html id=root><body><p id=p>x</p></body></html>"));
+    EXPECT_EQ(Eval(page, "return document.getElementById('root') === document.documentElement"), "true")
+        << "the root element's id is found";
+    EXPECT_EQ(Eval(page, "document.documentElement.id = 'top'; return document.getElementById('top') != null"),
+              "true");
+}
+
+// The failures a DOM conformance run found, one row each.
+TEST_F(HTMLDOM, WhatTheDOMSuitesFoundMissing) {
+    const HTMLCase cases[] = {
+        {"a new attribute's value is empty", "", "var a = document.createAttribute('x'); return '[' + a.value + ']'",
+         "[]"},
+        {"character data counts past the end clamp", "<p id=p>abcdef</p>",
+         "var t = document.getElementById('p').firstChild; var s = t.substringData(2, 100); t.deleteData(4, 100);"
+         " var d = t.data; t.replaceData(1, 100, 'Z'); return [s, d, t.data].join()",
+         "cdef,abcd,aZ"},
+        {"a row in no table has no index", "", "return document.createElement('tr').rowIndex", "-1"},
+        {"cite of quotations and changes, as written", "<q id=q cite='c.html'>x</q><ins id=i cite='d.html'"
+         " datetime=2001>y</ins>",
+         "var i = document.getElementById('i'); return [document.getElementById('q').cite, i.cite, i.dateTime].join()",
+         "c.html,d.html,2001"},
+    };
+    Expect(cases);
 }

@@ -429,6 +429,18 @@ public:
         return fallback ? ZephTypeObject::Get(name) : ZephValue(ZephGlobals::globalNull);
     }
 
+    // `i in list` is true for each index the list has now (scripts test the end of a list so).
+    bool HasProperty(const char* name, bool ownOnly) override {
+        if (ZephTypeObject::HasProperty(name, ownOnly)) return true;
+        if (!name || !IsAsciiDigit(*name)) return false;
+        ZephValue found = item(name, false);
+        if (ZephErrors::isError()) {
+            ZephErrors::resetError();
+            return false;
+        }
+        return found && found->getType() == zeObject;
+    }
+
 protected:
     void gcMarkReferences() override {
         ZephTypeObject::gcMarkReferences();

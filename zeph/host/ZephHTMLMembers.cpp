@@ -13,6 +13,7 @@ namespace ZephHTMLParts {
 
 enum class M : uint8_t {
     Attr,        // attribute text
+    AttrURL,     // address attribute, read back absolute
     AttrFlag,    // attribute presence
     AttrNumber,  // attribute integer
     Text,        // get / set ids, text (missing: empty)
@@ -78,7 +79,7 @@ constexpr Member kForm[] = {
     {"reset", M::Method, kFnReset, 0},
     {"item", M::Method, kFnItem, 2},
     {"namedItem", M::Method, kFnNamedItem, 1},
-    {"action", M::Attr, 0, 0, u"action"},
+    {"action", M::AttrURL, 0, 0, u"action"},
     {"encoding", M::Attr, 0, 0, u"enctype"},
     {"enctype", M::Attr, 0, 0, u"enctype"},
     {"method", M::Attr, 0, 0, u"method"},
@@ -112,7 +113,7 @@ constexpr Member kInputCommon[] = {
     {"accept", M::Attr, 0, 0, u"accept"},
     {"align", M::Attr, 0, 0, u"align"},
     {"alt", M::Attr, 0, 0, u"alt"},
-    {"src", M::Attr, 0, 0, u"src"},
+    {"src", M::AttrURL, 0, 0, u"src"},
     {"useMap", M::Attr, 0, 0, u"usemap"},
     {"complete", M::Flag, kZephMsgImageComplete},
     {"readyState", M::State},
@@ -170,7 +171,7 @@ constexpr Member kLinkParts[] = {
     {"port", M::Text, kZephMsgLinkPort, kZephMsgLinkPort + 1},
     {"protocol", M::Text, kZephMsgLinkProtocol, kZephMsgLinkProtocol + 1},
     {"search", M::Text, kZephMsgLinkSearch, kZephMsgLinkSearch + 1},
-    {"href", M::Attr, 0, 0, u"href"},
+    {"href", M::AttrURL, 0, 0, u"href"},
     {"target", M::Attr, 0, 0, u"target"},
     {"toString", M::Method, kFnToString, 0},
 };
@@ -283,7 +284,7 @@ constexpr Member kColumn[] = {
 };
 
 constexpr Member kFrame[] = {
-    {"src", M::Attr, 0, 0, u"src"},
+    {"src", M::AttrURL, 0, 0, u"src"},
     {"frameBorder", M::Attr, 0, 0, u"frameborder"},
     {"longDesc", M::Attr, 0, 0, u"longdesc"},
     {"marginHeight", M::Attr, 0, 0, u"marginheight"},
@@ -312,9 +313,13 @@ constexpr Member kBody[] = {
 
 constexpr Member kAligned[] = {{"align", M::Attr, 0, 0, u"align"}};
 
+constexpr Member kQuote[] = {{"cite", M::Attr, 0, 0, u"cite"}};
+
+constexpr Member kMod[] = {{"cite", M::Attr, 0, 0, u"cite"}, {"dateTime", M::Attr, 0, 0, u"datetime"}};
+
 constexpr Member kScript[] = {
     {"text", M::Text, kZephMsgInnerHTML, kZephMsgSetInnerHTML},
-    {"src", M::Attr, 0, 0, u"src"},
+    {"src", M::AttrURL, 0, 0, u"src"},
     {"type", M::Attr, 0, 0, u"type"},
     {"charset", M::Attr, 0, 0, u"charset"},
     {"defer", M::AttrFlag, 0, 0, u"defer"},
@@ -324,7 +329,7 @@ constexpr Member kScript[] = {
 constexpr Member kTitle[] = {{"text", M::Text, kZephMsgTitle, kZephMsgSetTitle}};
 
 constexpr Member kLink[] = {
-    {"href", M::Attr, 0, 0, u"href"},
+    {"href", M::AttrURL, 0, 0, u"href"},
     {"rel", M::Attr, 0, 0, u"rel"},
     {"rev", M::Attr, 0, 0, u"rev"},
     {"type", M::Attr, 0, 0, u"type"},
@@ -364,9 +369,9 @@ constexpr Member kHR[] = {
 };
 
 constexpr Member kEmbedded[] = {
-    {"src", M::Attr, 0, 0, u"src"},     {"data", M::Attr, 0, 0, u"data"},         {"type", M::Attr, 0, 0, u"type"},
+    {"src", M::AttrURL, 0, 0, u"src"},     {"data", M::AttrURL, 0, 0, u"data"},         {"type", M::Attr, 0, 0, u"type"},
     {"width", M::Attr, 0, 0, u"width"}, {"height", M::Attr, 0, 0, u"height"},     {"align", M::Attr, 0, 0, u"align"},
-    {"code", M::Attr, 0, 0, u"code"},   {"codeBase", M::Attr, 0, 0, u"codebase"},
+    {"code", M::Attr, 0, 0, u"code"},   {"codeBase", M::AttrURL, 0, 0, u"codebase"},
 };
 
 const char16_t* InputType(int32_t domType) {
@@ -404,6 +409,7 @@ void AddMembers(ZephNode& wrapper, std::span<const Member> members) {
         };
         switch (member.kind) {
             case M::Attr: property(HTMLProperty::kAttrText, kZephMsgGetAttribute, kZephMsgSetAttribute); break;
+            case M::AttrURL: property(HTMLProperty::kAttrURL, kZephMsgGetAttribute, kZephMsgSetAttribute); break;
             case M::AttrFlag: property(HTMLProperty::kAttrFlag, kZephMsgAttributeFlag, kZephMsgSetAttributeFlag); break;
             case M::AttrNumber:
                 property(HTMLProperty::kAttrNumber, kZephMsgAttributeNumber, kZephMsgSetAttributeNumber);
@@ -462,7 +468,9 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         case 74:
             P::PutType(wrapper, P::InputType(type));
             P::AddMembers(wrapper, P::kControl);
-            if (type == 62 || type == 66) P::AddMembers(wrapper, P::kCheckable);
+            // Every input answers checked: a script often sets the type of a made input after its
+            // wrapper exists, and a check box made so must still take its check mark.
+            P::AddMembers(wrapper, P::kCheckable);
             if (type == 65 || type == 71) P::AddMembers(wrapper, P::kTextInput);
             P::AddMembers(wrapper, P::kInputCommon);
             break;
@@ -528,6 +536,8 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         case 51: P::AddMembers(wrapper, P::kList); break;
         case 52: P::AddMembers(wrapper, P::kListItem); break;
         case 56: P::AddMembers(wrapper, P::kMap); break;
+        case 24: P::AddMembers(wrapper, P::kQuote); break;
+        case 55: P::AddMembers(wrapper, P::kMod); break;
         default: break;
     }
     P::AddMembers(wrapper, P::kCommon);

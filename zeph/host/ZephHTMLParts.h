@@ -122,6 +122,7 @@ class HTMLProperty final : public ZephEngineProperty {
 public:
     enum Kind : uint8_t {
         kAttrText,        // an attribute's text (missing: empty)
+        kAttrURL,         // an address attribute, resolved against the page's base (missing: empty)
         kAttrFlag,        // an attribute's presence
         kAttrNumber,      // an attribute's integer
         kText,            // a text (missing: empty)
@@ -154,6 +155,7 @@ public:
             block.textLength = int32_t(std::char_traits<char16_t>::length(mAttribute));
         }
         if (mKind == kReadyState) block.value = 4;
+        if (mKind == kAttrURL) block.value = 1;  // asks for the absolute address
         if (mNodeRef != -2) Send(engine, mGetID, block);
         if (Thrown(engine, block)) return nullptr;
         switch (mKind) {
@@ -167,6 +169,7 @@ public:
                 // A frame of another site refuses its document as its window refuses it.
                 return block.resultWrapper ? block.resultWrapper->Get("document") : ZephGlobals::globalNull;
             case kAttrText:
+            case kAttrURL:
             case kText: return TextOf(engine, block, true);
             case kTextOrNull: return TextOf(engine, block, false);
             case kAttrFlag:

@@ -108,18 +108,25 @@ void NodeFormElement::GetHTMLLayoutProperties() {
     if (GetLayoutPropertiesIfAny() && !HasControlFlag(kControlAttributesRead)) {
         if (NodeAttr* type = GetAttribute(int16_t(kAttrType)); type && type->GetValueID() == kValueHidden)
             SetHidden(true);
-        if (NodeAttr* value = GetAttribute(int16_t(kAttrValue))) {
-            const UniChar* text = nullptr;
-            value->GetValue(&text);
-            mDefaultValue = text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-        }
-        long tabIndex = 0;
-        NodeAttr* tab = GetAttribute(int16_t(kAttrTabindex));
-        mTabIndex = tab && tab->GetValue(tabIndex) ? tabIndex : 0;
-        SetReadOnly(AttributeBool(int16_t(kAttrReadonly)));
-        SetFlag(kFlagDisabled, AttributeBool(int16_t(kAttrDisabled)));
+        ReadState();
     }
     if (mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kFormElements);
+}
+
+void NodeFormElement::ReadState() {
+    if (HasControlFlag(kControlStateRead)) return;
+    mControlFlags |= kControlStateRead;
+    // A text area's value is its content, not an attribute.
+    if (NodeAttr* value = GetTag() != kTagTextarea ? GetAttribute(int16_t(kAttrValue)) : nullptr) {
+        const UniChar* text = nullptr;
+        value->GetValue(&text);
+        mDefaultValue = text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+    }
+    long tabIndex = 0;
+    NodeAttr* tab = GetAttribute(int16_t(kAttrTabindex));
+    mTabIndex = tab && tab->GetValue(tabIndex) ? tabIndex : 0;
+    SetReadOnly(AttributeBool(int16_t(kAttrReadonly)));
+    SetFlag(kFlagDisabled, AttributeBool(int16_t(kAttrDisabled)));
 }
 
 void NodeFormElement::FinishRenderLayoutProperties() {

@@ -49,6 +49,7 @@ public:
     // Control flags.
     enum : uint8_t {
         kControlReadOnly = 1u << 0,
+        kControlStateRead = 1u << 1,
         kControlAttributesRead = 1u << 2,
         kControlMixed = 1u << 3,
         kControlSubmitted = 1u << 4,
@@ -69,6 +70,10 @@ public:
     void ContentChanged(bool changed) override;
     void SetDisabled(bool disabled) override;
     void GetHTMLLayoutProperties() override;
+    // Takes the control's starting state (value, check mark, tab index …) from its attributes,
+    // once: at its first layout, or earlier when a script asks a control that is not laid out
+    // (made by createElement or innerHTML) for its state.
+    virtual void ReadState();
     void FinishRenderLayoutProperties() override;
     // The control's own size, measured when layout first asks after a style change (the font
     // size is known only once the style sheets have been applied).

@@ -161,28 +161,32 @@ void NodeInput::ReadType() {
     }
 }
 
+void NodeInput::ReadState() {
+    if (HasControlFlag(kControlStateRead)) return;
+    NodeFormElement::ReadState();
+    ReadType();
+    const UniChar* alt = AttributeText(int16_t(kAttrAlt));
+    mAltText = alt ? std::u16string(reinterpret_cast<const char16_t*>(alt)) : std::u16string();
+    mChecked = mDefaultChecked = AttributeBool(int16_t(kAttrChecked));
+    long maxLength = 0;
+    NodeAttr* max = GetAttribute(int16_t(kAttrMaxlength));
+    mMaxLength = max && max->GetValue(maxLength) && maxLength >= 0 ? maxLength : 0x70000000;
+    // While the page is parsed, the last checked radio button of a name in a form wins.
+    if (mChecked && mControlType == kTypeRadio)
+        if (NodeForm* form = GetForm()) UncheckRadioGroup(form, this);
+}
+
 void NodeInput::GetHTMLLayoutProperties() {
     const bool firstRead = !HasControlFlag(kControlAttributesRead);
     NodeFormElement::GetHTMLLayoutProperties();
     LayoutProperties* style = GetLayoutPropertiesIfAny();
     if (!style) return;
-    if (firstRead) ReadType();
+    if (firstRead) ReadState();
     if (mControlType == kTypeHidden) {
         style->SetDisplay(kDisplayNone);
         SetHidden(true);
         mDefaultWidth = mDefaultHeight = 0;
         return;
-    }
-    if (firstRead) {
-        const UniChar* alt = AttributeText(int16_t(kAttrAlt));
-        mAltText = alt ? std::u16string(reinterpret_cast<const char16_t*>(alt)) : std::u16string();
-        mChecked = mDefaultChecked = AttributeBool(int16_t(kAttrChecked));
-        long maxLength = 0;
-        NodeAttr* max = GetAttribute(int16_t(kAttrMaxlength));
-        mMaxLength = max && max->GetValue(maxLength) && maxLength >= 0 ? maxLength : 0x70000000;
-        // While the page is parsed, the last checked radio button of a name in a form wins.
-        if (mChecked && mControlType == kTypeRadio)
-            if (NodeForm* form = GetForm()) UncheckRadioGroup(form, this);
     }
     switch (ReadValueID(this, kAttrAlign)) {
         // Only an image button floats: a text field or check box keeps its place in the line.

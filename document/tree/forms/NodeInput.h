@@ -25,6 +25,7 @@ public:
 
     // ---- Node ----
     void GetHTMLLayoutProperties() override;
+    void ReadState() override;
     void FinishRenderLayoutProperties() override;
     void DrawSelf(Rect& update) override;
     bool ClickSelf(const SMouseDownEvent& event) override;

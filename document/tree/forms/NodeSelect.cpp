@@ -77,6 +77,21 @@ NodeSelect::NodeSelect(TreeDocument* document, NodeForm* form) : NodeFormElement
 
 NodeSelect::~NodeSelect() = default;
 
+void NodeSelect::ReadState() {
+    if (HasControlFlag(kControlStateRead)) return;
+    NodeFormElement::ReadState();
+    const bool multiple = AttributeBool(int16_t(kAttrMultiple));
+    std::vector<Node*> marked;
+    NodeIterator walk(this, nullptr);
+    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+        if (n->GetTag() != kTagOption || !n->IsElement()) continue;
+        if (static_cast<NodeElement*>(n)->GetAttribute(int16_t(kAttrSelected)) != nullptr) marked.push_back(n);
+    }
+    if (marked.empty()) return;
+    // In a single select the last option marked in the source wins, as the layout decides.
+    for (Node* n : marked) n->SetFlag(kFlagSelected, multiple || n == marked.back());
+}
+
 void NodeSelect::GetHTMLLayoutProperties() {
     NodeFormElement::GetHTMLLayoutProperties();
     LayoutProperties* style = GetLayoutPropertiesIfAny();

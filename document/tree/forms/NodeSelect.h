@@ -25,6 +25,8 @@ public:
 
     // ---- Node ----
     void GetHTMLLayoutProperties() override;
+    // Also marks the options whose selected attribute is set (one only in a single select).
+    void ReadState() override;
     void FinishRenderLayoutProperties() override;
     void DrawSelf(Rect& update) override;
     bool ClickSelf(const SMouseDownEvent& event) override;
