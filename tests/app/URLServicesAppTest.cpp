@@ -25,11 +25,12 @@ std::string FileText(const FSSpec& inFile) {
 
 TEST_F(URLServicesAppTest, CachedPagesAndHostNamesAreAnsweredByTheProgram) {
     const std::string page = "<html><head><title>Plain</title></head><body>plain body</body></html>";
-    const std::string zipped(
-        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xb3\xc9\x28\xc9\xcd\xb1\xb3\xc9\x48\x4d\x4c\xb1\xb3\x29\xc9\x2c\xc9"
+    // The page "Zipped", as gzip -n writes it.
+    static const char kZipped[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\xc9\x28\xc9\xcd\xb1\xb3\xc9\x48\x4d\x4c\xb1\xb3\x29\xc9\x2c\xc9"
         "\x49\xb5\x8b\xca\x2c\x28\x48\x4d\xb1\xd1\x87\xf0\x6c\xf4\x21\x72\x49\xf9\x29\x95\x76\x55\x60\x29\x05\x10\xdb"
-        "\x46\x1f\x2c\x02\x94\x06\x19\x00\x00\xdb\x35\x8e\x2f\x47\x00\x00\x00",
-        75);
+        "\x46\x1f\x2c\x02\x94\x06\x19\x00\x00\xdb\x35\x8e\x2f\x47\x00\x00\x00";
+    const std::string zipped(kZipped, sizeof kZipped - 1);
     PageServer server([&](const std::string& inRequest) {
         if (inRequest.starts_with("GET /zipped.html"))
             return PageServer::Answer(200, zipped, "Content-Encoding: gzip\r\n");
