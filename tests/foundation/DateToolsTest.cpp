@@ -148,6 +148,22 @@ TEST(DateTools, RFC822DateReaderRefusesWhatItCannotRead) {
     EXPECT_EQ(PlatformSecondsToUnixTime(RFC822Date2MacDate("1 Jan 69 00:00:00 GMT")), 3124224000);
 }
 
+TEST(DateTools, GMTDatesReadTheSameInEveryZone) {
+    struct Case {
+        const char* text;
+        SInt64 unixTime;
+    };
+    const Case cases[] = {{"Sun, 06 Nov 1994 08:49:37 GMT", kExampleUnixTime},
+                          {"Wed, 09 Jun 2021 10:18:14 GMT", 1623233894},
+                          {"Mon, 01 Jan 2046 00:00:00 GMT", 2398377600},
+                          {"Fri, 31 Dec 9999 23:59:59 GMT", 253402300799}};
+    for (const char* zoneName : {"UTC", "Europe/Berlin", "America/Los_Angeles"}) {
+        SCOPED_TRACE(zoneName);
+        StTimeZone zone(zoneName);
+        for (const Case& c : cases) EXPECT_EQ(PlatformSecondsToUnixTime(GMTDate2MacDate(c.text)), c.unixTime) << c.text;
+    }
+}
+
 TEST(DateTools, GMTWriterGivesTheCookieFormWithDashes) {
     for (const char* zoneName : {"UTC", "Europe/Berlin", "America/Los_Angeles"}) {
         SCOPED_TRACE(zoneName);

@@ -196,6 +196,16 @@ TEST(OnlineTools, MIMETypesComeFromTheSystemList) {
     }
     ASSERT_EQ(byExtension.count("pdf"), 1u);
 
+    ICMapEntry entry;
+    ASSERT_TRUE(IConfigMapFileName("Report.PDF", entry));
+    EXPECT_EQ(entry.MIMEType, byExtension["pdf"]);
+    EXPECT_EQ(entry.extension, ".pdf");
+    ASSERT_TRUE(IConfigMapFileName("photo.jpeg", entry));
+    EXPECT_EQ(entry.MIMEType, byExtension["jpeg"]);
+    EXPECT_FALSE(IConfigMapFileName("file.no-such-extension-here", entry));
+    EXPECT_FALSE(IConfigMapFileName("noextension", entry));
+    EXPECT_FALSE(IConfigMapFileName("trailingdot.", entry));
+
     Str255 type;
     ASSERT_TRUE(IConfigGetMimeType("http://host/papers/Report.PDF?download=1#p2", type));
     EXPECT_EQ(PText(type), byExtension["pdf"]);
@@ -212,7 +222,6 @@ TEST(OnlineTools, MIMETypesComeFromTheSystemList) {
     EXPECT_EQ(PText(extension)[0], '.');
     EXPECT_FALSE(IConfigGetMapping(0, extension, mime, application));
 
-    ICMapEntry entry;
     EXPECT_EQ(IConfigMapContentType("application/octet-stream", entry, nullptr), fnfErr);  // never mapped
     EXPECT_EQ(IConfigMapContentType(nullptr, entry, nullptr), -1);
     ASSERT_EQ(IConfigMapContentType("text/html; charset=utf-8", entry, ".htm"), noErr);

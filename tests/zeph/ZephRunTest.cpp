@@ -61,6 +61,34 @@ protected:
     }
 };
 
+TEST_F(ZephRun, ReferencesReadTheirBaseAndWriteAnUnresolvedNameAsAGlobal) {
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    StActiveEngine active(engine);
+    auto* holder = new ZephTypeObject(engine, nullptr);
+    holder->Put("x", Int(engine, 3));
+    auto* found = new ZephTypeReference(engine, holder, "x");
+    EXPECT_EQ(found->GetValue()->toNumValue(), 3);
+    found->PutValue(Int(engine, 4));
+    EXPECT_EQ(holder->Get("x")->toNumValue(), 4);
+
+    // Reading an unresolved name is a ReferenceError naming it; writing creates a global.
+    engine->prototypes[kProtoReferenceError] = new ZephTypeObject(engine, nullptr);
+    auto* missing = new ZephTypeReference(engine, nullptr, "nothing");
+    EXPECT_EQ(missing->GetValue(), nullptr);
+    ASSERT_TRUE(ZephErrors::isException());
+    auto* error = engine->exception.asObject();
+    EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoReferenceError]);
+    EXPECT_EQ(Text(error->Get("message")), "\"nothing\": " + ResourceText(10010, 6));
+    ZephErrors::resetError();
+    missing->PutValue(Int(engine, 9));
+    EXPECT_EQ(engine->globalObject->Get("nothing")->toNumValue(), 9);
+
+    EXPECT_EQ((new ZephTypeReference(engine, nullptr, nullptr))->GetValue(), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());  // runtime error 15
+    ZephErrors::resetError();
+}
+
 TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain) {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
