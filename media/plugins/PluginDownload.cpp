@@ -57,6 +57,14 @@ PluginDownload* PluginDownload::Find(uint32_t inID, const PluginObject* inInstan
     return nullptr;
 }
 
+void PluginDownload::ForgetEnded(const PluginObject* inInstance) {
+    for (size_t at = sDownloads.size(); at-- > 0;) {
+        PluginDownload* stream = sDownloads[at];
+        if (stream->mInstance == inInstance && stream->mDestroyed) delete stream;
+        at = std::min(at, sDownloads.size());
+    }
+}
+
 void PluginDownload::Finalize() {
     for (const FSSpec& file : sTempFiles) (void)FSpDelete(&file);
     sTempFiles.clear();

@@ -44,6 +44,9 @@ public:
     static PluginDownload* Find(uint32_t inID, const PluginObject* inInstance);
     // Deletes the temporary files of as-file streams (when the last instance goes).
     static void Finalize();
+    // Deletes the streams the plug-in ended that still wait for their idle call: their instance
+    // is going, and they must not reach it afterwards.
+    static void ForgetEnded(const PluginObject* inInstance);
 
     static std::vector<PluginDownload*> sDownloads;
 

@@ -285,6 +285,7 @@ void PluginObject::Stop() {
         mStreams.pop_back();
         delete stream;
     }
+    PluginDownload::ForgetEnded(this);
 }
 
 void PluginObject::TolmStatus(const char* inText) {

@@ -247,7 +247,8 @@ TEST_F(PluginsAppTest, ItsScriptCallsPassValuesAsValues) {
             value.Write(written);
             frame += written.Frame().substr(1);
         }
-        Reader answer(PluginCallback::Serve(instance->GetModule(), frame));
+        const std::string answered = PluginCallback::Serve(instance->GetModule(), frame);
+        Reader answer(answered);
         const bool found = answer.U8() != 0;
         const Value result = Value::Read(answer);
         return found ? std::string("found") : std::string("not found");
@@ -320,6 +321,14 @@ TEST_F(PluginsAppTest, AnInstanceReachesOnlyItsOwnStreams) {
     EXPECT_EQ(second->TolmDestroyStream(stream, NPRES_DONE), NPERR_NO_ERROR);
     EXPECT_TRUE(Logged("urlnotify " + url + " reason=0 notify=9")) << Log();
     EXPECT_FALSE(second->IsBusy());
+    // A stream the plug-in ended waits for an idle call to go; its page closing first takes it
+    // along, so nothing reaches the instance once it is gone.
+    ASSERT_EQ(second->DownloadData(CURL(url.c_str()), false, 0), 0);
+    const uint32_t ended = PluginDownload::sDownloads.back()->GetID();
+    EXPECT_EQ(second->TolmDestroyStream(ended, NPRES_DONE), NPERR_NO_ERROR);
+    while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    mTab = nullptr;
+    EXPECT_TRUE(PluginDownload::sDownloads.empty());
     close(silent);
 }
 
