@@ -35,7 +35,18 @@ Zeph* ZephControl::openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph*
     return new Zeph(documentID, timeoutSeconds, parent, top, content, opener, true, compatFlags, true);
 }
 
-Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds) { return new Zeph(documentID, timeoutSeconds); }
+Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds) {
+    Zeph* engine = new Zeph(documentID, timeoutSeconds);
+    if (!engine) return nullptr;
+    Zeph* previous = setActiveDocument(engine);
+    const char* previousCallID = setCallID(nullptr);
+    ZephWorld::createGlobalXMLProperties(*engine, documentID);
+    setCallID(previousCallID);
+    setActiveDocument(previous);
+    return engine;
+}
+
+Zeph* ZephControl::openPlain(uint32_t timeoutSeconds) { return new Zeph(-1, timeoutSeconds); }
 
 void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top, Zeph* content,
                                        uint32_t compatFlags) {

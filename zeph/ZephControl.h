@@ -24,7 +24,11 @@ public:
 
     static Zeph* openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
                             uint32_t compatFlags, uint32_t timeoutSeconds);
+    // The engine of a detached XML document, with its world (never a collection root).
     static Zeph* openXML(int32_t documentID, uint32_t timeoutSeconds);
+    // An engine with an empty world of the XML engine's shape, for the proxy auto-config and
+    // inspector engines, which build their own.
+    static Zeph* openPlain(uint32_t timeoutSeconds);
     static void changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top, Zeph* content,
                                      uint32_t compatFlags);
     static void closeWindow(Zeph* engine);

@@ -112,7 +112,7 @@ Zeph* ZephInspector::getEngine() {
     for (Zeph* engine = ZephControl::ctrlList; zeph && engine; engine = engine->nextEngine) {
         if (engine == zeph && engine->kind == zkInspector && !engine->closing) return zeph;
     }
-    Zeph* engine = ZephControl::openXML(-1, kTimeLimit);
+    Zeph* engine = ZephControl::openPlain(kTimeLimit);
     if (!engine) return nullptr;
     engine->kind = zkInspector;
     // Kept for the rest of the run, with its global object and the generators on it.

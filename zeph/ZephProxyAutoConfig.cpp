@@ -121,7 +121,7 @@ char* CharArgument(ZephList* arguments, int32_t index) {
 // ---- The evaluator ------------------------------------------------------------------------------
 
 ZephProxyAutoConfig::ZephProxyAutoConfig(uint32_t timeLimitSeconds) {
-    mEngine = ZephControl::openXML(-1, timeLimitSeconds);
+    mEngine = ZephControl::openPlain(timeLimitSeconds);
     if (!mEngine) return;
     mEngine->kind = zkProxy;
     // The evaluator keeps its engine, and through its global object the script's values.

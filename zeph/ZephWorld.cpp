@@ -89,6 +89,23 @@ void ZephWorld::createGlobalProperties(Zeph& engine, const ZephWorldOptions& opt
     engine.gcProcessed = 0;
 }
 
+void ZephWorld::createGlobalXMLProperties(Zeph& engine, int32_t documentID) {
+    ZephErrors::resetError();
+    engine.compatFlags = 0;
+    engine.documentID = documentID;
+    // The global object is a plain object standing on the holder, a plain object without
+    // prototype.
+    if (!engine.globalObject) engine.globalObject = new ZephTypeObject(&engine, new ZephTypeObject(&engine, nullptr));
+    ZephTypeObject* holder = engine.getGlobalPredefObject();
+    if (!holder) return;
+    createPrototypes(engine, true, false);
+    createECMAObjects(engine, holder);
+    if (sBrowser) sBrowser->createXMLDocumentObjects(engine, holder);
+    createGlobalConsoleOutput(engine);
+    engine.gcReached = 1;
+    engine.gcProcessed = 0;
+}
+
 void ZephWorld::createPrototypes(Zeph& e, bool dom, bool html) {
     auto& slots = e.prototypes;
     auto make = [&](int32_t slot, ZephTypeObject* prototype) {

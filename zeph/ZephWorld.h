@@ -60,6 +60,9 @@ public:
     // The document, the DOM constructors and the browser objects of a window that is not
     // closing.
     virtual void createDocumentObjects(Zeph& engine, ZephTypeObject* holder) = 0;
+    // The document object of an XML document's engine (in its document field) and the DOM
+    // Core constructors on the holder.
+    virtual void createXMLDocumentObjects(Zeph&, ZephTypeObject*) {}
 };
 
 struct ZephWorldOptions {
@@ -74,6 +77,8 @@ public:
     // proxy auto-config engine (no window, full library).
     static void createGlobalProperties(Zeph& engine);
     static void createGlobalProperties(Zeph& engine, const ZephWorldOptions& options);
+    // The world of an XML document's engine: the library, the DOM Core and the document object.
+    static void createGlobalXMLProperties(Zeph& engine, int32_t documentID);
     static void createPrototypes(Zeph& engine, bool dom, bool html);
     static void createECMAObjects(Zeph& engine, ZephTypeObject* holder);
     // `Closure` on the holder.

@@ -85,6 +85,31 @@ Document::Document(Node* root, std::unique_ptr<ElementList> elementList) {
     }
     mRoot = root;
     mFlags |= kAlive;
+    // Its own engine makes the wrappers of its nodes, one per node, for every window that
+    // reaches it.
+    GetScriptEngine();
+}
+
+Zeph* Document::GetScriptEngine() {
+    if (mEngine == nullptr && (mFlags & kDetached) && (mFlags & kAlive)) {
+        const long limit = Preferences::sJScriptUseTimeout != 0 ? long(Preferences::sJScriptTimeout) : 65536;
+        mEngine = GetDocumentScripting().OpenScriptXML(*this, limit);
+    }
+    return mEngine;
+}
+
+bool Document::AdoptRoot(Node* element) {
+    if (!(mFlags & kDetached) || mRoot != nullptr || element == nullptr || element->GetParent() != nullptr ||
+        !element->IsElement())
+        return false;
+    GetRemovedNode(element);
+    mRoot = element;
+    return true;
+}
+
+void Document::ForgetXMLEngine() {
+    if (!(mFlags & kDetached)) return;
+    mEngine = nullptr;
 }
 
 void Document::Initialize() {
@@ -120,7 +145,10 @@ Document::~Document() {
     StopListening();
     Stop(true);
     RemoveDocument();
-    if (!(mFlags & kDetached)) GetDocumentServices().CloseScriptWindow(*this, mEngine);
+    if (!(mFlags & kDetached))
+        GetDocumentServices().CloseScriptWindow(*this, mEngine);
+    else if (mEngine != nullptr)
+        GetDocumentScripting().CloseScriptXML(*this, mEngine);
     mScriptState.reset();
     mEngine = nullptr;
     DeleteTree();

@@ -522,7 +522,13 @@ public:
     void InsertFormControlInTabOrder(Node* node);
     NodeForm* GetFormNode(SInt16 n);
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
-    Zeph* GetScriptEngine() override { return mEngine; }
+    // A detached (XML) document's engine is made again when the collector took the last one.
+    Zeph* GetScriptEngine() override;
+    // A detached document's engine was deleted by the collector, its wrappers with it.
+    void ForgetXMLEngine();
+    bool IsDetachedDocument() const { return (mFlags & kDetached) != 0; }
+    // A detached document made empty takes the element a script appends to it as its root.
+    bool AdoptRoot(Node* element);
     // Ids and names looked up and not found, the ten used last; null empties the cache.
     void RemoveDOMCache(const UniChar* idOrName) override;
     bool CheckDOMCache(const UniChar* idOrName);

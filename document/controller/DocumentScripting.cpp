@@ -19,6 +19,10 @@ void DocumentScripting::ChangeWindowContents(Document&, Zeph*, Zeph*, Zeph*, lon
 
 void DocumentScripting::CloseScriptWindow(Document&, Zeph*) {}
 
+Zeph* DocumentScripting::OpenScriptXML(Document&, long) { return nullptr; }
+
+void DocumentScripting::CloseScriptXML(Document&, Zeph*) {}
+
 bool DocumentScripting::ProcessZephMessage(Document&, MessageT, void*) { return false; }
 
 void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, long, uint8_t, const char*, const UniChar*,

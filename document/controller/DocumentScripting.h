@@ -38,6 +38,10 @@ public:
     // identity, its world is built for the new page.
     virtual void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags);
     virtual void CloseScriptWindow(Document& document, Zeph* engine);
+    // The engine of a detached XML document (its nodes' wrappers live there); null: none.
+    // Closing it leaves it to the collector, as nothing of the document answers any more.
+    virtual Zeph* OpenScriptXML(Document& document, long timeLimit);
+    virtual void CloseScriptXML(Document& document, Zeph* engine);
 
     // A message of the document's engine (80000 and above); true when answered.
     virtual bool ProcessZephMessage(Document& document, MessageT message, void* data);

@@ -487,6 +487,20 @@ void ScriptBridge::CloseScriptWindow(Document& document, Zeph* engine) {
     ZephControl::closeWindow(engine);
 }
 
+Zeph* ScriptBridge::OpenScriptXML(Document& document, long timeLimit) {
+    Zeph* engine = ZephControl::openXML(int32_t(document.GetDocumentID()), uint32_t(timeLimit));
+    if (engine != nullptr) engine->AddListener(&document);
+    return engine;
+}
+
+void ScriptBridge::CloseScriptXML(Document& document, Zeph* engine) {
+    if (engine == nullptr) return;
+    // Its wrappers may still be held by a window: they answer nothing from now on, and
+    // forget no node when they go.
+    engine->RemoveListener(&document);
+    engine->closing = 1;
+}
+
 bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void* data) {
     if (message < 80000 || data == nullptr) return false;
     if (ProcessGlobal(message, data)) return true;
@@ -500,7 +514,13 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
             ScriptDOM::MarkWrappers(document);
             ScriptHTTP::MarkRequests(document);
             return true;
-        case kZephMsgEngineDeleted: return true;
+        case kZephMsgEngineDeleted:
+            // A detached document's engine went with every wrapper it made.
+            if (document.GetEngine() != nullptr && document.IsDetachedDocument()) {
+                ScriptDOM::ForgetWrappers(document);
+                document.ForgetXMLEngine();
+            }
+            return true;
         default: break;
     }
     // One gate for every group: a script of another origin is answered only what the

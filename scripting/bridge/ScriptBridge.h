@@ -42,6 +42,8 @@ public:
                            long timeLimit) override;
     void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags) override;
     void CloseScriptWindow(Document& document, Zeph* engine) override;
+    Zeph* OpenScriptXML(Document& document, long timeLimit) override;
+    void CloseScriptXML(Document& document, Zeph* engine) override;
     bool ProcessZephMessage(Document& document, MessageT message, void* data) override;
     void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line, uint8_t kind,
                        const char* source, const UniChar* forValue, const UniChar* event) override;

@@ -104,7 +104,15 @@ void DOMAnswerer::TakeOut(Node* child) {
 
 void DOMAnswerer::ChildChange(MessageT message) {
     if (IsDocument()) {
-        // The document keeps its one root element.
+        // The document keeps its one root element; an empty XML document takes one.
+        Node* child = Resolve(mBlock.argRef);
+        if (message == kZephMsgAppendChild && child != nullptr && mDocument.GetRootNode() == nullptr) {
+            if (child->GetParent() != nullptr) TakeOut(child);
+            if (mDocument.AdoptRoot(child)) {
+                AnswerNode(mBlock, child);
+                return;
+            }
+        }
         mBlock.code = kDOMHierarchyRequestErr;
         return;
     }

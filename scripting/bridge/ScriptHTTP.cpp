@@ -6,6 +6,7 @@
 #include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptState.h"
 #include "scripting/bridge/XMLHTTPRequest.h"
+#include "zeph/Zeph.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/host/ZephDOMMessages.h"
@@ -57,6 +58,13 @@ XMLHTTPRequest* Find(ScriptState& state, int32_t id) {
 }  // namespace
 
 bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data) {
+    if (message == kZephMsgDocumentObject && data != nullptr) {
+        // Addressed to the detached document itself; the origin check has passed.
+        auto& block = *static_cast<ZephDOMMessage*>(data);
+        Zeph* engine = document.IsDetachedDocument() ? document.GetScriptEngine() : nullptr;
+        block.resultWrapper = engine != nullptr ? engine->document : nullptr;
+        return true;
+    }
     if ((message == kZephMsgSerialize || message == kZephMsgParseXML) && data != nullptr) {
         // XMLSerializer and DOMParser, with the DOM block.
         auto& text = *static_cast<ZephDOMMessage*>(data);

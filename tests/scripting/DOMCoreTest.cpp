@@ -417,3 +417,55 @@ TEST_F(DOMCore, WrappersLiveAsLongAsTheirNodes) {
     EXPECT_EQ(RunLater(document, "document.getElementById('q') === gone && gone.mark === 'removed'"), "true");
     EXPECT_EQ(TreeFault(document.GetRootNode()), "");
 }
+
+// Documents a script makes from text (DOMParser, a request's responseXML, the XML DOM object)
+// have one wrapper per node too, and their document object is the same at every read.
+TEST_F(DOMCore, XMLDocumentsHaveOneWrapperPerNode) {
+    const ScriptCase cases[] = {
+        {"DOMParser", "",
+         "var d = new DOMParser().parseFromString('<list><item id=\"a\">one</item><item>two</item></list>',"
+         " 'text/xml'); var a = d.documentElement.firstChild; a.expando = 7;"
+         " return [d.documentElement === d.documentElement, a.parentNode === a.parentNode,"
+         " d.documentElement.firstChild.expando, d.getElementsByTagName('item')[0] === a,"
+         " a.ownerDocument === d, a.parentNode.parentNode === d, a.firstChild.parentNode === a].join()",
+         "true,true,7,true,true,true,true"},
+        {"the XML DOM object", "",
+         "var d = new ActiveXObject('Microsoft.XMLDOM'); var e = d.createElement('r'); d.appendChild(e);"
+         " e.mark = 'm'; return [d.documentElement === e, d.firstChild.mark, e.ownerDocument === d].join()",
+         "true,m,true"},
+        {"request", "",
+         "var x = new XMLHttpRequest(); x.overrideMimeType('text/xml');"
+         " x.open('GET', 'data:text/plain,%3Croot%3E%3Cleaf/%3E%3C/root%3E', false); x.send();"
+         " var l = x.responseXML.documentElement.firstChild; l.mark = 1;"
+         " return [x.responseXML === x.responseXML, x.responseXML.documentElement.firstChild.mark,"
+         " l.parentNode === x.responseXML.documentElement].join()",
+         "true,1,true"},
+    };
+    Expect(cases);
+}
+
+// An XML document's wrappers and the properties scripts put on them last as long as the page
+// holds them, across full collections; one the page no longer holds goes with its engine.
+TEST_F(DOMCore, XMLDocumentWrappersLiveThroughCollections) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page,
+                         "<html><body><script>var d = new DOMParser().parseFromString('<a><b/><c/></a>', 'text/xml');"
+                         " d.documentElement.firstChild.mark = 'kept'; var c = d.documentElement.lastChild;"
+                         " for (var i = 0; i < 3; i++) new DOMParser().parseFromString('<x/>', 'text/xml');"
+                         " var x = new XMLHttpRequest(); x.overrideMimeType('text/xml');"
+                         " x.open('GET', 'data:text/plain,%3Cr%3E%3Cs/%3E%3C/r%3E', false); x.send();"
+                         " x.responseXML.documentElement.mark = 'dropped';"
+                         "</script></body></html>"));
+    Document& document = page.GetDocument();
+    ZephControl::GC(true);
+    ZephControl::GC(true);
+    EXPECT_EQ(RunLater(document,
+                       "[d.documentElement.firstChild.mark, c.parentNode === d.documentElement,"
+                       " c.ownerDocument === d, d.documentElement.childNodes.length].join()"),
+              "kept,true,true,2");
+    // Nothing held the request's document: its engine went, and a new one answers for it.
+    EXPECT_EQ(RunLater(document,
+                       "var r = x.responseXML; [r.documentElement.mark, r.documentElement.firstChild.nodeName,"
+                       " r === x.responseXML, r.documentElement.firstChild.parentNode === r.documentElement].join()"),
+              ",s,true,true");
+}

@@ -321,3 +321,55 @@ TEST_F(WindowTimers, ANewPageForgetsTheOldPagesTimers) {
     Advance(document, 120);
     EXPECT_EQ(WindowGlobal(document.GetEngine(), "typeof ran"), "undefined");
 }
+
+// A detached XML document's engine has the library and the DOM Core, and none of the window's
+// or the HTML DOM's names; its document object is named nowhere.
+TEST_F(WindowWorld, AnXMLDocumentsEngineHasTheDOMCoreOnly) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<script>var d = new DOMParser().parseFromString('<r><s/></r>', 'text/xml');</script>"));
+    Document* xml = nullptr;
+    for (Document* document : Document::LiveDocuments())
+        if (document->IsDetachedDocument()) xml = document;
+    ASSERT_NE(xml, nullptr);
+    Zeph* engine = xml->GetEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(engine, page.GetDocument().GetEngine());
+    EXPECT_EQ(Evaluate(engine,
+                       "[typeof Node, typeof Element, typeof DOMException, Node.TEXT_NODE, typeof Array,"
+                       " typeof debug, debug === dump].join()"),
+              "function,function,function,3,function,function,true");
+    EXPECT_EQ(Evaluate(engine,
+                       "[typeof HTMLElement, typeof Image, typeof Option, typeof XMLHttpRequest, typeof document,"
+                       " typeof navigator, typeof alert, typeof window].join()"),
+              "undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+    // The window's script gets that engine's document object.
+    EXPECT_EQ(Evaluate(page.GetDocument().GetEngine(), "d.documentElement.firstChild.nodeName"), "s");
+}
+
+// An XML document made by one site's page answers only scripts of that site, even holding its
+// wrappers: a reference that reached another site's window reads and changes nothing.
+TEST_F(WindowWorld, AnXMLDocumentAnswersOnlyItsOwnSite) {
+    for (const bool sameOrigin : {true, false}) {
+        SCOPED_TRACE(sameOrigin ? "same site" : "another site");
+        HeadlessPage page(400, 300);
+        ASSERT_TRUE(LoadHTML(page, "<p>top</p>", "http://a.test/top.html"));
+        Document& top = page.GetDocument();
+        Document frame(&page, &top);
+        ASSERT_TRUE(LoadFrame(frame, sameOrigin ? "http://a.test/frame.html" : "http://b.test/frame.html",
+                              "<script>var x = new XMLHttpRequest(); x.overrideMimeType('text/xml');"
+                              " x.open('GET', 'data:text/plain,%3Cs%3ESECRET%3C/s%3E', false); x.send();"
+                              " var d = x.responseXML, e = d.documentElement;</script>"));
+        Zeph* engine = top.GetEngine();
+        Zeph* inner = frame.GetEngine();
+        ASSERT_EQ(Evaluate(inner, "e.firstChild.data"), "SECRET");
+        // The references leak to the page as a fault elsewhere could let them.
+        for (const char* name : {"d", "e", "x"}) engine->globalObject->Put(name, inner->globalObject->Get(name));
+        const std::string refused = "refused: RuntimeError";
+        EXPECT_EQ(Evaluate(engine, "e.firstChild ? e.firstChild.data : 'none'"), sameOrigin ? "SECRET" : "none");
+        EXPECT_EQ(Evaluate(engine, "d.getElementsByTagName('s').length"), sameOrigin ? "1" : "0");
+        EXPECT_EQ(Evaluate(engine, "x.responseXML === d"), sameOrigin ? "true" : "false");
+        const std::string appended = Evaluate(engine, "e.appendChild(d.createElement('t')) ? 'appended' : 'no'");
+        if (sameOrigin) EXPECT_EQ(appended, "appended");
+        EXPECT_EQ(Evaluate(inner, "e.childNodes.length"), sameOrigin ? "2" : "1");
+    }
+}

@@ -63,7 +63,7 @@ namespace Core = ZephDOMParts;
 
 // ---- Prototypes, constructors and exceptions ----------------------------------------------------
 
-void ZephDOM::createPrototypes(Zeph& engine) {
+void ZephDOM::createPrototypes(Zeph& engine, bool html) {
     auto make = [&](int32_t slot, int32_t parentSlot) {
         ZephTypeObject* parent =
             parentSlot < 0 ? engine.prototypes[kProtoObject] : engine.prototypes[size_t(parentSlot)];
@@ -122,12 +122,14 @@ void ZephDOM::createPrototypes(Zeph& engine) {
     make(Core::kSlotComment, Core::kSlotCharacterData);
     make(Core::kSlotNodeList, -1);
     make(Core::kSlotNamedNodeMap, -1);
+    // An XML document's engine has the DOM Core only.
+    if (!html) return;
     make(Core::kSlotHTMLDocument, Core::kSlotDocument);
     make(Core::kSlotHTMLElement, Core::kSlotElement);
     ZephHTML::createPrototypes(engine);
 }
 
-void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder) {
+void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder, bool html) {
     auto define = [&](const char* name, int32_t slot, ZephTypeObject* constructor) {
         holder->Put(name, constructor, prDontEnum, false);
         if (ZephTypeObject* prototype = engine.prototypes[size_t(slot)])
@@ -159,10 +161,12 @@ void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder) {
         {"HTMLDocument", Core::kSlotHTMLDocument},
         {"HTMLElement", Core::kSlotHTMLElement},
     };
-    for (const auto& interface : kInterfaces)
+    for (const auto& interface : kInterfaces) {
+        if (!engine.prototypes[size_t(interface.slot)]) continue;
         define(interface.name, interface.slot,
                new ZephObjDOMConstructor(&engine, interface.name, engine.prototypes[size_t(interface.slot)], false));
-    ZephHTML::createConstructors(engine, holder);
+    }
+    if (html) ZephHTML::createConstructors(engine, holder);
 }
 
 ZephTypeObject* ZephDOM::newDOMException(Zeph* engine, int32_t code, ZephValue message) {

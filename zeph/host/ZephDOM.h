@@ -66,13 +66,18 @@ namespace ZephDOM {
 
 // The document object of a window engine: a wrapper of the document's root node (-1).
 ZephTypeObject* createDocument(Zeph& engine);
-// The wrapper of another document that scripts of this engine reach (an XML document made
-// from a request's response, or an empty one): its root (-1) in that document.
+// The document object of an XML document's own engine: its root (-1) in that document, with
+// the Core document's members and factories.
 ZephTypeObject* createXMLDocument(Zeph& engine, int32_t documentID);
-// The DOM prototypes (Node, Element, Document, ..., DOMException) with their constants.
-void createPrototypes(Zeph& engine);
+// The DOM prototypes (Node, Element, Document, ..., DOMException) with their constants; with
+// html off (an XML document's engine) the HTML ones stay null.
+void createPrototypes(Zeph& engine, bool html = true);
 // The interface constructors (Node, Element, ..., DOMException) as global names on holder.
-void createConstructors(Zeph& engine, ZephTypeObject* holder);
+void createConstructors(Zeph& engine, ZephTypeObject* holder, bool html = true);
+// The document object of another document scripts of this engine reach (a detached XML
+// document): the one its own engine keeps, so every read answers the same object. Null when
+// the document is gone or another origin's.
+ZephValue documentOf(Zeph& engine, int32_t documentID);
 // Throws a new DOMException with the code; no value.
 void throwDOMException(Zeph* engine, int32_t code);
 // A new DOMException object (the constructor's and the runtime errors' form).

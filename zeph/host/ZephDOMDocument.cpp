@@ -71,7 +71,16 @@ ZephTypeObject* ZephDOM::createXMLDocument(Zeph& engine, int32_t documentID) {
             lookup.name,
             new Core::ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, documentID, -1, 0),
             Core::kROHidden, false);
+    ZephDocumentFunction::putFactories(engine, document);
     return document;
+}
+
+ZephValue ZephDOM::documentOf(Zeph& engine, int32_t documentID) {
+    if (documentID == engine.getDocumentID() && engine.document) return engine.document;
+    ZephDOMMessage block;
+    block.documentID = documentID;
+    Core::Send(&engine, kZephMsgDocumentObject, block);
+    return block.resultWrapper ? ZephValue(block.resultWrapper) : ZephGlobals::globalNull;
 }
 
 // ---- The document's factories -------------------------------------------------------------------
@@ -138,6 +147,9 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
         }
         case Core::kDocCreateAttribute:
             if (count >= 1) textNode(kZephMsgCreateAttribute, 0);
+            return true;
+        case Core::kDocCreateAttributeNS:
+            if (count >= 2) textNode(kZephMsgCreateAttribute, 1);
             return true;
         case Core::kDocCreateTextNode:
             if (count >= 1) textNode(kZephMsgCreateText, 0);

@@ -24,6 +24,9 @@ enum ZephDOMMessageID : int32_t {
     kZephMsgDocumentBody = 80471,
     kZephMsgSerialize = 80590,  // the node (argDocumentID, argRef, argType) as markup
     kZephMsgParseXML = 80592,   // text: XML text; value out: a new document's id (0 none)
+    // documentID: a detached XML document; resultWrapper out: the document object its own
+    // engine keeps (none: the document is gone or the caller may not reach it).
+    kZephMsgDocumentObject = 80593,
     kZephMsgDOMFeatures = 80601,
     kZephMsgWrapperDeleted = 80610,
     kZephMsgNodeName = 80611,

@@ -74,10 +74,7 @@ void ZephNode::addCoreMembers() {
     ZephValue owner = ZephGlobals::globalNull;
     if (nodeType != 9 && nodeType != 10) {
         owner = engine->getDocument();
-        if (mDocumentID != engine->getDocumentID()) {
-            ZephTypeObject* other = ZephDOM::createXMLDocument(*engine, mDocumentID);
-            owner = other ? ZephValue(other) : ZephGlobals::globalNull;
-        }
+        if (mDocumentID != engine->getDocumentID()) owner = ZephDOM::documentOf(*engine, mDocumentID);
     }
     ZephTypeObject::Put("ownerDocument", owner, Core::kROHidden, false);
     static const struct {
@@ -296,10 +293,7 @@ ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, Z
     if (nodeRef == -2) return ZephGlobals::globalNull;
     const bool own = documentID == -1 || documentID == engine->getDocumentID();
     if (nodeRef == -1 && own && engine->document) return engine->document;
-    if (nodeRef == -1 && !own) {
-        ZephTypeObject* document = ZephDOM::createXMLDocument(*engine, documentID);
-        return document ? ZephValue(document) : ZephGlobals::globalNull;
-    }
+    if (nodeRef == -1 && !own) return ZephDOM::documentOf(*engine, documentID);
     ZephTypeObject* wrapper = createWrapper(engine, nodeRef, domType, documentID);
     return wrapper ? ZephValue(wrapper) : ZephGlobals::globalNull;
 }

@@ -117,6 +117,7 @@ enum : int32_t {
 enum : int32_t {
     kDocHasFeature = 5,
     kDocCreateAttribute = 8,
+    kDocCreateAttributeNS = 9,
     kDocCreateElement = 10,
     kDocCreateElementNS = 11,
     kDocCreateDocumentFragment = 12,

@@ -340,8 +340,7 @@ public:
         block.textLength = text->getLength();
         Send(engine, kZephMsgParseXML, block);
         if (Thrown(engine, block)) return nullptr;
-        ZephTypeObject* document = block.value != 0 ? ZephDOM::createXMLDocument(*engine, block.value) : nullptr;
-        return document ? ZephValue(document) : ZephGlobals::globalNull;
+        return block.value != 0 ? ZephDOM::documentOf(*engine, block.value) : ZephGlobals::globalNull;
     }
 
 private:

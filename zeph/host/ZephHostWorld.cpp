@@ -56,10 +56,17 @@ ZephValue Write(Zeph* engine, ZephList* arguments, bool writeln) {
 
 void ZephHostWorld::install() { ZephWorld::setBrowserWorld(&sWorld); }
 
-void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool) {
+void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool html) {
     // Interfaces the DOM does not make keep their slots empty.
     for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot) engine.prototypes[size_t(slot)] = nullptr;
-    ZephDOM::createPrototypes(engine);
+    ZephDOM::createPrototypes(engine, html);
+}
+
+void ZephHostWorld::createXMLDocumentObjects(Zeph& engine, ZephTypeObject* holder) {
+    // The document is named nowhere: the scripts of the windows that reach it get it from
+    // this engine's document field.
+    engine.document = ZephDOM::createXMLDocument(engine, engine.documentID);
+    ZephDOM::createConstructors(engine, holder, false);
 }
 
 ZephTypeObject* ZephHostWorld::makeWindowPrototype(Zeph& engine) { return new ZephWindowPrototype(&engine); }
@@ -149,19 +156,10 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) 
         {"writeln", ZephDocumentFunction::kWriteln, 0},
         {"open", ZephDocumentFunction::kOpen, 1},
         {"close", ZephDocumentFunction::kClose, 0},
-        {"createElement", ZephDocumentFunction::kCreateElement, 1},
-        {"createTextNode", ZephDocumentFunction::kCreateTextNode, 1},
-        {"createAttribute", ZephDocumentFunction::kCreateAttribute, 1},
-        {"createElementNS", ZephDocumentFunction::kCreateElementNS, 2},
-        {"createDocumentFragment", ZephDocumentFunction::kCreateDocumentFragment, 0},
-        {"createComment", ZephDocumentFunction::kCreateComment, 1},
-        {"createCDATASection", ZephDocumentFunction::kCreateCDATASection, 1},
-        {"createProcessingInstruction", ZephDocumentFunction::kCreateProcessingInstruction, 2},
-        {"createEntityReference", ZephDocumentFunction::kCreateEntityReference, 1},
-        {"importNode", ZephDocumentFunction::kImportNode, 2},
     };
     // Ordinary properties: a script may replace them.
     ZephWorld::putMethods<ZephDocumentFunction>(engine, document, kMethods, prDontEnum);
+    ZephDocumentFunction::putFactories(engine, document);
     document->addProperty(
         new ZephHostCharProperty(&engine, "domain", prDontDelete, kZephMsgGetDomain, kZephMsgSetDomain));
     // document.location is the window's; assigning to either goes to a new address.
@@ -186,6 +184,23 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) 
             external->Put("AddFavorite", add, prDontEnum, false);
         holder->Put("external", external, prDontEnum, false);
     }
+}
+
+void ZephDocumentFunction::putFactories(Zeph& engine, ZephTypeObject* document) {
+    constexpr ZephMethodRow kMethods[] = {
+        {"createElement", kCreateElement, 1},
+        {"createTextNode", kCreateTextNode, 1},
+        {"createAttribute", kCreateAttribute, 1},
+        {"createElementNS", kCreateElementNS, 2},
+        {"createAttributeNS", kCreateAttributeNS, 2},
+        {"createDocumentFragment", kCreateDocumentFragment, 0},
+        {"createComment", kCreateComment, 1},
+        {"createCDATASection", kCreateCDATASection, 1},
+        {"createProcessingInstruction", kCreateProcessingInstruction, 2},
+        {"createEntityReference", kCreateEntityReference, 1},
+        {"importNode", kImportNode, 2},
+    };
+    ZephWorld::putMethods<ZephDocumentFunction>(engine, document, kMethods, prDontEnum);
 }
 
 ZephDocumentFunction::ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)

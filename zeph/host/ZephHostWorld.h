@@ -21,6 +21,7 @@ public:
     void createDOMPrototypes(Zeph& engine, bool html) override;
     void createWindowProperties(Zeph& engine, ZephTypeObject* holder) override;
     void createDocumentObjects(Zeph& engine, ZephTypeObject* holder) override;
+    void createXMLDocumentObjects(Zeph& engine, ZephTypeObject* holder) override;
 };
 
 // The document's methods: they act on the engine's current document, whatever this is.
@@ -33,6 +34,7 @@ public:
         kClose = 3,
         kHasFeature = 5,
         kCreateAttribute = 8,
+        kCreateAttributeNS = 9,
         kCreateElement = 10,
         kCreateElementNS = 11,
         kCreateDocumentFragment = 12,
@@ -45,6 +47,8 @@ public:
     };
 
     ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    // The factories every document has (createElement ... importNode), on a document object.
+    static void putFactories(Zeph& engine, ZephTypeObject* document);
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
 private:

@@ -89,8 +89,7 @@ public:
             case kResponseText: return AnswerText(engine, block, false);
             case kResponseXML:
                 if (block.value == 0) return ZephGlobals::globalNull;
-                if (ZephTypeObject* document = ZephDOM::createXMLDocument(*engine, block.value)) return document;
-                return ZephGlobals::globalNull;
+                return ZephDOM::documentOf(*engine, block.value);
         }
         return ZephGlobals::globalUndefined;
     }
@@ -277,7 +276,8 @@ public:
             block.documentID = engine->getDocumentID();
             engine->BroadcastMessage(kZephMsgHTTPNewXMLDocument, &block);
             if (block.value != 0) {
-                if (ZephTypeObject* document = ZephDOM::createXMLDocument(*engine, block.value)) return document;
+                const ZephValue document = ZephDOM::documentOf(*engine, block.value);
+                if (document.isObject()) return document;
             }
         } else if (folded == "microsoft.xmlhttp" || folded.compare(0, 14, "msxml2.xmlhttp") == 0) {
             ZephValue request = mRequests->Make();
