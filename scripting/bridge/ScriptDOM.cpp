@@ -90,6 +90,18 @@ void AnswerText(ZephDOMMessage& block, const UniChar* text) {
     AnswerText(block, reinterpret_cast<const char16_t*>(text), UnicodeText::UniCharStringLength(text));
 }
 
+std::u16string SourceText(const UniChar* units, long length) {
+    std::u16string out;
+    if (units == nullptr || length <= 0) return out;
+    out.reserve(size_t(length));
+    for (long i = 0; i < length; ++i) out.push_back(units[i] == u'\r' ? u'\n' : char16_t(units[i]));
+    return out;
+}
+
+void AnswerSourceText(ZephDOMMessage& block, const UniChar* units, long length) {
+    AnswerText(block, SourceText(units, length));
+}
+
 void AnswerNode(ZephDOMMessage& block, Node* node) {
     block.resultRef = NodeRef::kNone;
     block.resultWrapper = nullptr;
@@ -128,6 +140,7 @@ bool ScriptDOM::IsListed(Node* node) { return !Core::IsHidden(node) && !Core::Is
 
 void ScriptDOM::AnswerNode(ZephDOMMessage& block, Node* node) { Core::AnswerNode(block, node); }
 void ScriptDOM::AnswerText(ZephDOMMessage& block, const std::u16string& text) { Core::AnswerText(block, text); }
+std::u16string ScriptDOM::SourceText(const UniChar* units, long length) { return Core::SourceText(units, length); }
 
 void ScriptDOM::TreeChanged(Document& document, Node* parent, Node* inserted) {
     ZephDOMMessage block;

@@ -43,6 +43,8 @@ Node* NextSiblingOf(Node* node);
 bool IsListed(Node* node);  // an element or text a script sees, not a helper
 void AnswerNode(ZephDOMMessage& block, Node* node);
 void AnswerText(ZephDOMMessage& block, const std::u16string& text);
+// A text node's units as scripts read them (line ends as line feeds).
+std::u16string SourceText(const UniChar* units, long length);
 // After nodes were put in or taken out: styled where they stand, a layout scheduled.
 void TreeChanged(Document& document, Node* parent, Node* inserted);
 // Takes a node out of the tree; it stays with the document, detached.

@@ -34,7 +34,7 @@ bool DOMAnswerer::Answer(MessageT message) {
                 AnswerText(mBlock, static_cast<NodeAttr*>(node)->GetSourceValue());
             } else if (IsCharacterData(node)) {
                 auto* text = static_cast<NodeText*>(node);
-                AnswerText(mBlock, reinterpret_cast<const char16_t*>(text->GetText()), text->GetLength());
+                AnswerSourceText(mBlock, text->GetText(), text->GetLength());
             }
             return true;
         }

@@ -83,7 +83,7 @@ void AppendMarkup(std::u16string& out, Node* top, ElementList* vocabulary) {
             case kNodeTypeComment: {
                 auto* text = static_cast<NodeText*>(node);
                 out += u"<!--";
-                out.append(reinterpret_cast<const char16_t*>(text->GetText()), size_t(text->GetLength()));
+                out += SourceText(text->GetText(), text->GetLength());
                 out += u"-->";
                 break;
             }

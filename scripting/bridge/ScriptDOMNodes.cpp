@@ -74,7 +74,7 @@ void DOMAnswerer::CharacterData(MessageT message) {
                 return;
             }
             count = std::min(count, length - offset);
-            AnswerText(mBlock, reinterpret_cast<const char16_t*>(text->GetText()) + offset, count);
+            AnswerSourceText(mBlock, text->GetText() + offset, count);
             return;
         case kZephMsgAppendData: text->AppendText(units, mBlock.textLength); break;
         case kZephMsgInsertData:

@@ -44,6 +44,10 @@ std::u16string Text(const char16_t* units, int32_t length);
 void AnswerText(ZephDOMMessage& block, const char16_t* units, long length);
 void AnswerText(ZephDOMMessage& block, const std::u16string& text);
 void AnswerText(ZephDOMMessage& block, const UniChar* text);
+// Text of the tree as scripts read it: the parser keeps each line end as a carriage return,
+// the page's source (and every script splitting on "\n") has a line feed there.
+std::u16string SourceText(const UniChar* units, long length);
+void AnswerSourceText(ZephDOMMessage& block, const UniChar* units, long length);
 void AnswerNode(ZephDOMMessage& block, Node* node);
 std::u16string FromASCII(const char* text);
 

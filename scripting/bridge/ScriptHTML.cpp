@@ -325,7 +325,7 @@ void HTMLAnswerer::InnerText(MessageT message) {
         for (Node* n = node->GetFirstChild(); n != nullptr; n = NextBelow(n, node, true)) {
             if (n->IsTextNode() && n->GetNodeType() == kNodeTypeText && ScriptDOM::IsListed(n)) {
                 auto* piece = static_cast<NodeText*>(n);
-                text.append(reinterpret_cast<const char16_t*>(piece->GetText()), size_t(piece->GetLength()));
+                text += ScriptDOM::SourceText(piece->GetText(), piece->GetLength());
             } else if (IsTag(n, kTagBr)) {
                 text += u'\n';
             }

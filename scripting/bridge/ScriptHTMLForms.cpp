@@ -170,8 +170,7 @@ void HTMLAnswerer::Options(MessageT message) {
             for (Node* child = self->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
                 if (!child->IsTextNode()) continue;
                 auto* text = static_cast<NodeText*>(child);
-                ScriptDOM::AnswerText(mBlock, std::u16string(reinterpret_cast<const char16_t*>(text->GetText()),
-                                                             size_t(text->GetLength())));
+                ScriptDOM::AnswerText(mBlock, ScriptDOM::SourceText(text->GetText(), text->GetLength()));
                 return;
             }
             ScriptDOM::AnswerText(mBlock, u"");

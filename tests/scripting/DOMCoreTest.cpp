@@ -469,3 +469,30 @@ TEST_F(DOMCore, XMLDocumentWrappersLiveThroughCollections) {
                        " r === x.responseXML, r.documentElement.firstChild.parentNode === r.documentElement].join()"),
               ",s,true,true");
 }
+
+// What the DOM test suites found wrong: the node types and maps of fragments, new attributes'
+// values, counts past the end of character data, and line ends as the source has them.
+TEST_F(DOMCore, SuiteFaults) {
+    const ScriptCase cases[] = {
+        {"a fragment is no element", "",
+         "var f = document.createDocumentFragment(); return [f.nodeType, f.nodeName, f.attributes, f.tagName].join()",
+         "11,#document-fragment,,"},
+        {"a new attribute's value is empty", "",
+         "var a = document.createAttribute('title'); return [typeof a.value, a.value.length, a.nodeValue === ''].join()",
+         "string,0,true"},
+        {"counts past the end clamp", "<p id=p>0123456789</p>",
+         "var t = document.getElementById('p').firstChild; var r = [t.substringData(6, 100)];"
+         " t.deleteData(8, 1000); r.push(t.data); t.replaceData(5, 99, 'x'); r.push(t.data);"
+         " return r.join()",
+         "6789,01234567,01234x"},
+        {"an offset past the end or a negative count throws", "<p id=p>0123</p>",
+         "var t = document.getElementById('p').firstChild; var r = [];"
+         " try { t.deleteData(5, 1); } catch (e) { r.push(e.code); }"
+         " try { t.substringData(1, -1); } catch (e) { r.push(e.code); } return r.join()", "1,1"},
+        {"line ends are line feeds", "<p id=p>Roger\nJones<!--a\nb--></p><pre id=q>l1\r\nl2</pre>",
+         "var p = document.getElementById('p'); var q = document.getElementById('q').firstChild.data;"
+         " return escape([p.firstChild.data, p.firstChild.substringData(5, 1), p.lastChild.data, q].join('|'))",
+         "Roger%0AJones%7C%0A%7Ca%0Ab%7Cl1%0Al2"},
+    };
+    Expect(cases);
+}
