@@ -8,6 +8,7 @@
 #include "document/tree/NodeRef.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
+#include "document/layout/NodeHitTest.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptDOM.h"
@@ -326,6 +327,45 @@ bool DOMAnswerer::Answer(MessageT message) {
             return true;
         }
         case kZephMsgSetInnerHTML: SetInnerHTML(Self()); return true;
+        case kZephMsgCreateElementNS:
+        case kZephMsgCreateAttributeNS: {
+            // Only the null namespace is kept: a qualified name checks against its namespace
+            // and the node takes the whole name.
+            const std::u16string name = Text(mBlock.text, mBlock.textLength);
+            const std::u16string space = Text(mBlock.text2, mBlock.text2Length);
+            const size_t colon = name.find(u':');
+            if (colon != std::u16string::npos) {
+                const std::u16string prefix = name.substr(0, colon);
+                const bool element = message == kZephMsgCreateElementNS;
+                if (colon == 0 || colon + 1 == name.size() || name.find(u':', colon + 1) != std::u16string::npos) {
+                    mBlock.code = kDOMNamespaceErr;
+                    return true;
+                }
+                if ((prefix == u"xml" && space != u"http://www.w3.org/XML/1998/namespace") ||
+                    (!element && prefix == u"xmlns" && space != u"http://www.w3.org/2000/xmlns/")) {
+                    mBlock.code = kDOMNamespaceErr;
+                    return true;
+                }
+            }
+            return Answer(message == kZephMsgCreateElementNS ? kZephMsgCreateElement : kZephMsgCreateAttribute);
+        }
+        case kZephMsgSelectedText:
+            AnswerText(mBlock, SourceText(reinterpret_cast<const UniChar*>(mDocument.GetSelection().data()),
+                                          long(mDocument.GetSelection().size())));
+            return true;
+        case kZephMsgElementFromPoint: {
+            // The point is in the view; what is painted there, a text's element for the text.
+            int32_t scrollH = 0, scrollV = 0;
+            mDocument.GetScrollPosition(scrollH, scrollV);
+            Node* body = mDocument.GetBodyNode();
+            Node* top = body != nullptr ? body : mDocument.GetRootNode();
+            if (top == nullptr || mBlock.offset < 0 || mBlock.count < 0) return true;
+            Node* hit = NodeHitTest::GetNodeAt(top, long(mBlock.offset) + scrollH, long(mBlock.count) + scrollV);
+            if (hit == nullptr) hit = top;
+            while (hit->GetParent() != nullptr && (!hit->IsElement() || !ScriptDOM::IsListed(hit))) hit = hit->GetParent();
+            AnswerNode(mBlock, hit);
+            return true;
+        }
         case kZephMsgWrapperDeleted: {
             // The wrapper was collected: the node forgets it.
             Node* node = NodeRef(mBlock.nodeRef).Resolve(nullptr);

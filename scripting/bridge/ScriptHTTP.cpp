@@ -1,6 +1,8 @@
 #include "scripting/bridge/ScriptHTTP.h"
 
 #include "document/controller/Document.h"
+#include "document/tree/NodeElement.h"
+#include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "scripting/bridge/ScriptDOM.h"
@@ -57,7 +59,74 @@ XMLHTTPRequest* Find(ScriptState& state, int32_t id) {
 
 }  // namespace
 
+namespace {
+
+// A new detached document of the page's origin, kept while the page is, with an empty tree.
+Document* NewDocument(Document& page, ElementType type) {
+    auto vocabulary = std::make_unique<ElementList>(0);
+    vocabulary->SetTagType(type, 1);
+    auto* made = new Document(nullptr, std::move(vocabulary));
+    made->SetNewURL(page.GetDocumentURL());
+    made->TakeOriginOf(page);
+    StateOf(page).madeDocuments.push_back(made);
+    return made;
+}
+
+NodeElement* NewElement(Document& document, const std::u16string& name) {
+    ElementList* vocabulary = document.GetElementList();
+    if (vocabulary == nullptr || name.empty()) return nullptr;
+    const int16_t tag = vocabulary->AddTag(reinterpret_cast<const UniChar*>(name.data()), long(name.size()));
+    return NodeElement::CreateNode(&document, tag, nullptr, nullptr);
+}
+
+// DOMImplementation's createDocument and createHTMLDocument: a new document in an engine of its
+// own, whose object the script gets.
+void MakeDocument(Document& page, MessageT message, ZephDOMMessage& block) {
+    const std::u16string first = block.text != nullptr ? std::u16string(block.text, size_t(block.textLength)) : u"";
+    if (message == kZephMsgCreateDocument) {
+        const std::u16string name =
+            block.text2 != nullptr ? std::u16string(block.text2, size_t(block.text2Length)) : u"";
+        for (const char16_t c : name) {
+            if (c <= u' ' || c == u'<' || c == u'>' || c == u'/' || c == u'"' || c == u'\'' || c == u'=' || c == u'&') {
+                block.code = kDOMInvalidCharacterErr;
+                return;
+            }
+        }
+        const size_t colon = name.find(u':');
+        if (colon != std::u16string::npos && (block.text == nullptr || colon == 0 || colon + 1 == name.size())) {
+            block.code = kDOMNamespaceErr;
+            return;
+        }
+        Document* made = NewDocument(page, kElementTypeXML);
+        if (!name.empty()) made->AdoptRoot(NewElement(*made, name));
+        Zeph* engine = made->GetScriptEngine();
+        block.resultWrapper = engine != nullptr ? engine->document : nullptr;
+        return;
+    }
+    Document* made = NewDocument(page, kElementTypeHTML);
+    NodeElement* html = NodeElement::CreateNode(made, kTagHtml, nullptr, nullptr);
+    NodeElement* head = NodeElement::CreateNode(made, kTagHead, nullptr, nullptr);
+    NodeElement* body = NodeElement::CreateNode(made, kTagBody, nullptr, nullptr);
+    if (html == nullptr || head == nullptr || body == nullptr || !made->AdoptRoot(html)) return;
+    html->AddLastChild(head);
+    if (block.text != nullptr) {
+        if (NodeElement* title = NodeElement::CreateNode(made, kTagTitle, nullptr, nullptr)) {
+            title->AddLastChild(new NodeText(made, reinterpret_cast<const UniChar*>(first.data()), long(first.size()), 0));
+            head->AddLastChild(title);
+        }
+    }
+    html->AddLastChild(body);
+    Zeph* engine = made->GetScriptEngine();
+    block.resultWrapper = engine != nullptr ? engine->document : nullptr;
+}
+
+}  // namespace
+
 bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data) {
+    if ((message == kZephMsgCreateDocument || message == kZephMsgCreateHTMLDocument) && data != nullptr) {
+        MakeDocument(document, message, *static_cast<ZephDOMMessage*>(data));
+        return true;
+    }
     if (message == kZephMsgDocumentObject && data != nullptr) {
         // Addressed to the detached document itself; the origin check has passed.
         auto& block = *static_cast<ZephDOMMessage*>(data);

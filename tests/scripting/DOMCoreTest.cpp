@@ -496,3 +496,58 @@ TEST_F(DOMCore, SuiteFaults) {
     };
     Expect(cases);
 }
+
+// The document's functions and its DOMImplementation: new documents, namespaced names, the
+// window the document shows in, the selection and the element at a point.
+TEST_F(DOMCore, DocumentFunctionsAndTheImplementation) {
+    const ScriptCase cases[] = {
+        {"createDocument", "",
+         "var d = document.implementation.createDocument(null, 'root', null); var e = d.createElement('leaf');"
+         " d.documentElement.appendChild(e); return [d.nodeType, d.documentElement.nodeName, e.parentNode ="
+         "== d.documentElement, d.documentElement.ownerDocument === d, d === d.documentElement.parentNode,"
+         " d.getElementsByTagName('leaf').length, typeof d.createTextNode, d.doctype].join()",
+         "9,root,true,true,true,1,function,"},
+        {"createDocument without a root, and bad names", "",
+         "var i = document.implementation; var r = [i.createDocument('', '', null).documentElement];"
+         " try { i.createDocument(null, 'a:b', null); } catch (e) { r.push(e.code); }"
+         " try { i.createDocument(null, 'a b', null); } catch (e) { r.push(e.code); } return r.join()",
+         ",14,5"},
+        {"createHTMLDocument", "",
+         "var d = document.implementation.createHTMLDocument('T'); var h = d.documentElement;"
+         " return [h.nodeName, h.firstChild.nodeName, h.firstChild.firstChild.firstChild.data, h.lastChild.nodeName,"
+         " d.getElementsByTagName('body').length, d === document].join()",
+         "HTML,HEAD,T,BODY,1,false"},
+        {"createDocumentType is null, as is doctype", "",
+         "return [document.implementation.createDocumentType('html', '', ''), document.doctype,"
+         " typeof document.implementation.createDocumentType].join()",
+         ",,function"},
+        {"createElementNS and createAttributeNS", "",
+         "var e = document.createElementNS('http://www.w3.org/1999/xhtml', 'p'); var n = document.createElementNS(null,"
+         " 'b'); var a = document.createAttributeNS('http://example.test/ns', 'x:lang');"
+         " var r = [e.nodeName, n.nodeName, a.name, a.value === ''];"
+         " r.push(document.createElementNS(null, 'x:y').nodeName);"
+         " try { document.createElementNS('http://example.test/ns', ':y'); } catch (x) { r.push(x.code); }"
+         " try { document.createAttributeNS('http://example.test/ns', 'xml:lang'); } catch (x) { r.push(x.code); }"
+         " return r.join()",
+         "P,B,x:lang,true,X:Y,14,14"},
+        {"defaultView", "", "return [document.defaultView === window, document.defaultView.document === document].join()",
+         "true,true"},
+        {"getSelection without a selection", "", "return [typeof document.getSelection(), document.getSelection()].join()",
+         "string,"},
+    };
+    Expect(cases);
+}
+
+// The element painted at a point of the view: the element, not its text; the body off the page.
+TEST_F(DOMCore, ElementFromPoint) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page,
+                         "<html><body style='margin:0'><div id=a style='position:absolute;left:10px;top:10px;"
+                         "width:100px;height:50px'>text</div><div id=b style='position:absolute;left:200px;top:100px;"
+                         "width:50px;height:50px'>b</div></body></html>"));
+    HeadlessPage::PumpUntil([&] { return page.GetDocument().IsLoadComplete(); }, TestDeadline().count());
+    EXPECT_EQ(RunLater(page.GetDocument(),
+                       "[document.elementFromPoint(20, 20).id, document.elementFromPoint(210, 110).id,"
+                       " document.elementFromPoint(390, 290).nodeName].join()"),
+              "a,b,BODY");
+}

@@ -8,22 +8,56 @@
 #include "zeph/host/ZephHTML.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephHostWorld.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephWorld.h"
 
 #include <cstdlib>
 
 namespace Core = ZephDOMParts;
+
+namespace {
+
+// The DOMImplementation of a document: every document is made with the flag that adds
+// createHTMLDocument.
+ZephTypeObject* NewImplementation(Zeph& engine) {
+    auto* implementation = new ZephTypeObject(&engine, Core::Prototype(&engine, Core::kSlotDOMImplementation));
+    if (!implementation) return nullptr;
+    implementation->setClass(Core::kClassDOMImplementation);
+    constexpr ZephMethodRow kMethods[] = {
+        {"hasFeature", Core::kDocHasFeature, 2},
+        {"createDocumentType", Core::kDocCreateDocumentType, 3},
+        {"createDocument", Core::kDocCreateDocument, 3},
+        {"createHTMLDocument", Core::kDocCreateHTMLDocument, 1},
+    };
+    ZephWorld::putMethods<ZephDocumentFunction>(engine, implementation, kMethods, prDontEnum);
+    return implementation;
+}
+
+// What every document object has before its lookups: doctype (always null: no document type
+// is kept), the window it shows in, its DOMImplementation.
+void addCoreDocumentMembers(Zeph& engine, ZephTypeObject* document) {
+    document->Put("doctype", ZephGlobals::globalNull, Core::kROHidden, false);
+    document->Put("defaultView", engine.globalObject ? ZephValue(engine.globalObject) : ZephGlobals::globalNull,
+                  Core::kROHidden, false);
+    if (ZephTypeObject* implementation = NewImplementation(engine))
+        document->Put("implementation", implementation, Core::kROHidden, false);
+}
+
+// The no-namespace test: undefined, null or the empty string.
+bool NoNamespace(ZephValue value) {
+    if (value.isUndefinedOrNull()) return true;
+    ZephTypeString* text = value->ToString();
+    return text && text->getLength() == 0;
+}
+
+}  // namespace
 
 ZephTypeObject* ZephDOM::createDocument(Zeph& engine) {
     auto* document = new ZephNode(&engine, -1, Core::kTypeDocument, 9,
                                   Core::Prototype(&engine, Core::kSlotHTMLDocument), engine.documentID);
     document->setClass(Core::kClassHTMLDocument);
     const int32_t id = engine.documentID;
-    document->Put("doctype", ZephGlobals::globalNull, Core::kROHidden, false);
-    auto* implementation = new ZephTypeObject(&engine, Core::Prototype(&engine, Core::kSlotDOMImplementation));
-    implementation->setClass(Core::kClassDOMImplementation);
-    implementation->Put("hasFeature", new ZephDocumentFunction(&engine, "hasFeature", Core::kDocHasFeature, 2),
-                        prDontEnum, false);
-    document->Put("implementation", implementation, Core::kROHidden, false);
+    addCoreDocumentMembers(engine, document);
     document->addProperty(new Core::ZephDOMProperty(&engine, "documentElement", Core::kROHidden,
                                                     Core::ZephDOMProperty::kNodeValued, id, -1, Core::kTypeDocument,
                                                     kZephMsgDocumentElement, 0));
@@ -53,7 +87,7 @@ ZephTypeObject* ZephDOM::createXMLDocument(Zeph& engine, int32_t documentID) {
         new ZephNode(&engine, -1, Core::kTypeDocument, 9, Core::Prototype(&engine, Core::kSlotDocument), documentID);
     if (!document) return nullptr;
     document->setClass(Core::kClassDocument);
-    document->Put("doctype", ZephGlobals::globalNull, Core::kROHidden, false);
+    addCoreDocumentMembers(engine, document);
     document->addProperty(new Core::ZephDOMProperty(&engine, "documentElement", Core::kROHidden,
                                                     Core::ZephDOMProperty::kNodeValued, documentID, -1,
                                                     Core::kTypeDocument, kZephMsgDocumentElement, 0));
@@ -134,22 +168,94 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
             return true;
         }
         case Core::kDocCreateElement:
-        case Core::kDocCreateElementNS: {
-            int32_t index = 0;
-            if (functionId == Core::kDocCreateElementNS) {
-                if (count < 2) return true;
-                index = 1;  // a namespace other than the null one is not kept
-            } else if (count < 1) {
+            if (count >= 1) textNode(kZephMsgCreateElement, 0);
+            return true;
+        case Core::kDocCreateElementNS:
+        case Core::kDocCreateAttributeNS: {
+            if (count < 2) return true;
+            const bool element = functionId == Core::kDocCreateElementNS;
+            if (NoNamespace(arguments->getValue(0))) {
+                if (ZephErrors::isError()) {
+                    result = nullptr;
+                    return true;
+                }
+                textNode(element ? kZephMsgCreateElement : kZephMsgCreateAttribute, 1);
                 return true;
             }
-            textNode(kZephMsgCreateElement, index);
+            ZephTypeString* space = ZephHostCalls::stringOf(arguments, 0);
+            if (!space) {
+                result = nullptr;
+                return true;
+            }
+            ZephControl::gcLock(space);
+            block.text2 = space->getUnicode();
+            block.text2Length = space->getLength();
+            textNode(element ? kZephMsgCreateElementNS : kZephMsgCreateAttributeNS, 1);
+            ZephControl::gcUnlock(space);
+            return true;
+        }
+        case Core::kDocGetSelection: {
+            Core::Send(engine, kZephMsgSelectedText, block);
+            ZephValue text = ZephGlobals::getString(engine, block.resultText, block.resultLength > 0 ? block.resultLength : 0);
+            ZephMemory::freeUnicode(block.resultText);
+            result = text;
+            return true;
+        }
+        case Core::kDocElementFromPoint:
+            if (count < 2) return true;
+            block.offset = arguments->getValue(0)->ToInt32();
+            if (!ZephErrors::isError()) block.count = arguments->getValue(1)->ToInt32();
+            if (ZephErrors::isError()) {
+                result = nullptr;
+                return true;
+            }
+            Core::Send(engine, kZephMsgElementFromPoint, block);
+            result = Core::NodeResult(engine, block);
+            return true;
+        case Core::kDocCreateDocumentType:
+            // No document type is kept.
+            if (count >= 1) result = ZephGlobals::globalNull;
+            return true;
+        case Core::kDocCreateDocument:
+        case Core::kDocCreateHTMLDocument: {
+            const bool html = functionId == Core::kDocCreateHTMLDocument;
+            if (!html && count < 3) return true;
+            ZephTypeString* first = nullptr;
+            ZephTypeString* second = nullptr;
+            if (count > 0 && !arguments->getValue(0).isUndefinedOrNull()) {
+                first = ZephHostCalls::stringOf(arguments, 0);
+                if (!first) {
+                    result = nullptr;
+                    return true;
+                }
+                ZephControl::gcLock(first);
+            }
+            if (!html && !arguments->getValue(1).isUndefinedOrNull()) {
+                second = ZephHostCalls::stringOf(arguments, 1);
+                if (second) ZephControl::gcLock(second);
+            }
+            if (first) Core::SetText(block, first);
+            if (second) {
+                block.text2 = second->getUnicode();
+                block.text2Length = second->getLength();
+            }
+            if (html || second || arguments->getValue(1).isUndefinedOrNull())
+                Core::Send(engine, html ? kZephMsgCreateHTMLDocument : kZephMsgCreateDocument, block);
+            if (first) ZephControl::gcUnlock(first);
+            if (second) ZephControl::gcUnlock(second);
+            if (ZephErrors::isError()) {
+                result = nullptr;
+                return true;
+            }
+            if (Core::Thrown(engine, block)) {
+                result = nullptr;
+                return true;
+            }
+            result = block.resultWrapper ? ZephValue(block.resultWrapper) : ZephGlobals::globalNull;
             return true;
         }
         case Core::kDocCreateAttribute:
             if (count >= 1) textNode(kZephMsgCreateAttribute, 0);
-            return true;
-        case Core::kDocCreateAttributeNS:
-            if (count >= 2) textNode(kZephMsgCreateAttribute, 1);
             return true;
         case Core::kDocCreateTextNode:
             if (count >= 1) textNode(kZephMsgCreateText, 0);

@@ -28,6 +28,14 @@ enum ZephDOMMessageID : int32_t {
     // engine keeps (none: the document is gone or the caller may not reach it).
     kZephMsgDocumentObject = 80593,
     kZephMsgDOMFeatures = 80601,
+    kZephMsgSelectedText = 80354,       // resultText out: the document's selected text
+    kZephMsgElementFromPoint = 80462,   // offset, count: x, y in the view; the node out
+    kZephMsgCreateElementNS = 80706,    // text: qualified name, text2: namespace; as 80701
+    kZephMsgCreateAttributeNS = 80707,  // text: qualified name, text2: namespace; as 80700
+    // text: namespace (or null), text2: qualified name (or null); resultWrapper out: the new
+    // XML document's object, code: a DOMException code.
+    kZephMsgCreateDocument = 80880,
+    kZephMsgCreateHTMLDocument = 80881,  // text: the title (or null); as 80880
     kZephMsgWrapperDeleted = 80610,
     kZephMsgNodeName = 80611,
     kZephMsgNodeValue = 80612,

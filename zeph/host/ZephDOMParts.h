@@ -115,7 +115,10 @@ enum : int32_t {
 
 // Document function ids (ZephDocumentFunction).
 enum : int32_t {
+    kDocGetSelection = 4,
     kDocHasFeature = 5,
+    kDocContextual = 6,
+    kDocElementFromPoint = 7,
     kDocCreateAttribute = 8,
     kDocCreateAttributeNS = 9,
     kDocCreateElement = 10,
@@ -127,6 +130,9 @@ enum : int32_t {
     kDocCreateProcessingInstruction = 16,
     kDocCreateEntityReference = 17,
     kDocImportNode = 18,
+    kDocCreateDocumentType = 19,
+    kDocCreateDocument = 20,
+    kDocCreateHTMLDocument = 21,
 };
 
 constexpr int32_t kROHidden = prReadOnly | prDontEnum;

@@ -156,6 +156,8 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) 
         {"writeln", ZephDocumentFunction::kWriteln, 0},
         {"open", ZephDocumentFunction::kOpen, 1},
         {"close", ZephDocumentFunction::kClose, 0},
+        {"getSelection", ZephDocumentFunction::kGetSelection, 0},
+        {"elementFromPoint", ZephDocumentFunction::kElementFromPoint, 2},
     };
     // Ordinary properties: a script may replace them.
     ZephWorld::putMethods<ZephDocumentFunction>(engine, document, kMethods, prDontEnum);

@@ -32,7 +32,10 @@ public:
         kWriteln = 1,
         kOpen = 2,
         kClose = 3,
+        kGetSelection = 4,
         kHasFeature = 5,
+        kContextual = 6,
+        kElementFromPoint = 7,
         kCreateAttribute = 8,
         kCreateAttributeNS = 9,
         kCreateElement = 10,
@@ -44,6 +47,9 @@ public:
         kCreateProcessingInstruction = 16,
         kCreateEntityReference = 17,
         kImportNode = 18,
+        kCreateDocumentType = 19,
+        kCreateDocument = 20,
+        kCreateHTMLDocument = 21,
     };
 
     ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
