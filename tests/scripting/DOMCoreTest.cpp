@@ -551,3 +551,31 @@ TEST_F(DOMCore, ElementFromPoint) {
                        " document.elementFromPoint(390, 290).nodeName].join()"),
               "a,b,BODY");
 }
+
+// The event constants and constructors, and what stands in for custom events and behaviours.
+TEST_F(DOMCore, EventMasksConstructorsAndBehaviours) {
+    const ScriptCase cases[] = {
+        {"masks on Event", "",
+         "return [Event.MOUSEDOWN, Event.CLICK, Event.SUBMIT, Event.ABORT, Event.BACK, Event.ALT_MASK, Event.META_MASK,"
+         " Event.AT_TARGET].join()",
+         "1,64,131072,4194304,536870912,1,8,2"},
+        {"the masks are constant", "", "Event.CLICK = 5; return Event.prototype.CLICK", "64"},
+        {"MutationEvent", "",
+         "return [MutationEvent.MODIFICATION, MutationEvent.ADDITION, MutationEvent.REMOVAL, MutationEvent.CLICK,"
+         " MutationEvent.prototype.constructor === MutationEvent].join()",
+         "1,2,3,64,true"},
+        {"events are the browser's", "",
+         "var e = Event.prototype; return [e.isCustom(), e.initEvent('x', true, true), e.initEvent.length].join()",
+         "false,,3"},
+        {"constructors throw 9", "",
+         "var r = []; var all = [Event, MutationEvent, HTMLElement, HTMLDivElement, Element];"
+         " for (var i = 0; i < all.length; i++) { try { new all[i](); r.push('made'); } catch (e) { r.push(e.code); }"
+         " try { all[i](); r.push('called'); } catch (e) { r.push(e.code); } } return r.join()",
+         "9,9,9,9,9,9,9,9,9,9"},
+        {"behaviours", "<p id=p>x</p>",
+         "var p = document.getElementById('p'); return [p.addBehavior('x.htc'), p.removeBehavior(0),"
+         " typeof document.createTextNode('t').addBehavior].join()",
+         "0,true,undefined"},
+    };
+    Expect(cases);
+}

@@ -336,8 +336,8 @@ TEST_F(WindowWorld, AnXMLDocumentsEngineHasTheDOMCoreOnly) {
     EXPECT_NE(engine, page.GetDocument().GetEngine());
     EXPECT_EQ(Evaluate(engine,
                        "[typeof Node, typeof Element, typeof DOMException, Node.TEXT_NODE, typeof Array,"
-                       " typeof debug, debug === dump].join()"),
-              "function,function,function,3,function,function,true");
+                       " typeof debug, debug === dump, Event.CLICK, MutationEvent.REMOVAL].join()"),
+              "function,function,function,3,function,function,true,64,3");
     EXPECT_EQ(Evaluate(engine,
                        "[typeof HTMLElement, typeof Image, typeof Option, typeof XMLHttpRequest, typeof document,"
                        " typeof navigator, typeof alert, typeof window].join()"),

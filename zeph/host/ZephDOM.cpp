@@ -59,6 +59,10 @@ private:
 
 }  // namespace
 
+ZephTypeObject* ZephDOM::newInterfaceConstructor(Zeph& engine, const char* name, ZephTypeObject* prototype) {
+    return new ZephObjDOMConstructor(&engine, name, prototype, false);
+}
+
 namespace Core = ZephDOMParts;
 
 // ---- Prototypes, constructors and exceptions ----------------------------------------------------
@@ -148,6 +152,8 @@ void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder, bool html
         const char* name;
         int32_t slot;
     } kInterfaces[] = {
+        {"Event", kProtoEvent},
+        {"MutationEvent", kProtoMutationEvent},
         {"DOMImplementation", Core::kSlotDOMImplementation},
         {"Attr", Core::kSlotAttr},
         {"Element", Core::kSlotElement},

@@ -78,6 +78,9 @@ void createConstructors(Zeph& engine, ZephTypeObject* holder, bool html = true);
 // document): the one its own engine keeps, so every read answers the same object. Null when
 // the document is gone or another origin's.
 ZephValue documentOf(Zeph& engine, int32_t documentID);
+// The constructor object that names an interface: its prototype is the interface's, so its
+// constants read on it; constructing or calling it throws DOMException 9.
+ZephTypeObject* newInterfaceConstructor(Zeph& engine, const char* name, ZephTypeObject* prototype);
 // Throws a new DOMException with the code; no value.
 void throwDOMException(Zeph* engine, int32_t code);
 // A new DOMException object (the constructor's and the runtime errors' form).

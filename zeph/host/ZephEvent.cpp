@@ -5,6 +5,7 @@
 #include "zeph/ZephDate.h"
 #include "zeph/ZephDateTime.h"
 #include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
@@ -325,6 +326,39 @@ void ZephEvents::createPrototypes(Zeph& engine) {
         } kPhases[] = {{"CAPTURING_PHASE", 1}, {"AT_TARGET", 2}, {"BUBBLING_PHASE", 3}};
         for (const auto& phase : kPhases)
             event->Put(phase.name, ZephValue::number(phase.value), kConstantAttributes, false);
+        // The event masks of the old capture calls, each the next power of two, and the
+        // modifier masks.
+        static const char* const kMasks[] = {
+            "MOUSEDOWN", "MOUSEUP", "MOUSEOVER", "MOUSEOUT", "MOUSEMOVE", "MOUSEDRAG", "CLICK",  "DBLCLICK",
+            "KEYDOWN",   "KEYUP",   "KEYPRESS",  "DRAGDROP", "FOCUS",    "BLUR",      "SELECT", "CHANGE",
+            "RESET",     "SUBMIT",  "SCROLL",    "LOAD",     "UNLOAD",   "XFER_DONE", "ABORT",  "ERROR",
+            "LOCATE",    "MOVE",    "RESIZE",    "FORWARD",  "HELP",     "BACK",
+        };
+        double mask = 1;
+        for (const char* name : kMasks) {
+            event->Put(name, ZephValue::number(mask), kConstantAttributes, false);
+            mask *= 2;
+        }
+        static const struct {
+            const char* name;
+            int32_t value;
+        } kModifiers[] = {{"ALT_MASK", 1}, {"CONTROL_MASK", 2}, {"SHIFT_MASK", 4}, {"META_MASK", 8}};
+        for (const auto& modifier : kModifiers)
+            event->Put(modifier.name, ZephValue::number(modifier.value), kConstantAttributes, false);
+        // Events are only ever the browser's: initializing one does nothing, none is custom.
+        event->Put("initEvent", new ZephGlobalFunction(&engine, "initEvent", ZephGlobalFunction::kNothing, 3),
+                   prDontEnum, false);
+        event->Put("isCustom", new ZephGlobalFunction(&engine, "isCustom", ZephGlobalFunction::kFalse, 0), prDontEnum,
+                   false);
+        if (auto* mutation = new ZephTypeObject(&engine, event)) {
+            engine.prototypes[kProtoMutationEvent] = mutation;
+            static const struct {
+                const char* name;
+                int32_t value;
+            } kChanges[] = {{"MODIFICATION", 1}, {"ADDITION", 2}, {"REMOVAL", 3}};
+            for (const auto& change : kChanges)
+                mutation->Put(change.name, ZephValue::number(change.value), kConstantAttributes, false);
+        }
     }
     auto* target = new ZephTypeObject(&engine, object);
     engine.prototypes[kProtoEventTarget] = target;

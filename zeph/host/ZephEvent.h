@@ -16,6 +16,7 @@
 // Prototype slots of the Event objects and of the event targets (the window's and the nodes'
 // addEventListener stand on the latter, from which the Node prototype inherits).
 enum : int32_t {
+    kProtoMutationEvent = 11,
     kProtoEvent = 12,
     kProtoEventTarget = 13,
 };

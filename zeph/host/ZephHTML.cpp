@@ -1,5 +1,6 @@
 #include "zeph/host/ZephHTML.h"
 
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephHostProperties.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/host/ZephHTMLParts.h"
@@ -157,5 +158,12 @@ void ZephHTML::createPrototypes(Zeph& engine) {
         if (classID == P::kClassOptionsCollection) parent = engine.prototypes[size_t(P::kFirstClassSlot)];
         engine.prototypes[size_t(P::kFirstClassSlot + classID - P::kFirstSlotClass)] =
             new ZephTypeObject(&engine, parent ? parent : engine.prototypes[kProtoObject]);
+    }
+    // Behaviours are not supported: adding one answers no id, removing one succeeds.
+    if (element) {
+        element->Put("addBehavior", new ZephGlobalFunction(&engine, "addBehavior", ZephGlobalFunction::kZero, 1),
+                     prDontEnum, false);
+        element->Put("removeBehavior", new ZephGlobalFunction(&engine, "removeBehavior", ZephGlobalFunction::kTrue, 1),
+                     prDontEnum, false);
     }
 }

@@ -432,8 +432,9 @@ void ZephHTML::createConstructors(Zeph& engine, ZephTypeObject* holder) {
         ZephTypeObject* prototype = engine.prototypes[size_t(P::kFirstClassSlot + classID - P::kFirstSlotClass)];
         if (!prototype) return;
         // The interface objects answer instanceof through their prototype.
-        auto* constructor = new ZephFunction(&engine, ZephTypeObject::getClassName(classID), nullptr, 0);
-        constructor->Put("prototype", prototype, kConstantAttributes, false);
+        ZephTypeObject* constructor =
+            ZephDOM::newInterfaceConstructor(engine, ZephTypeObject::getClassName(classID), prototype);
+        if (!constructor) return;
         prototype->Put("constructor", constructor, prDontEnum, false);
         holder->Put(ZephTypeObject::getClassName(classID), constructor, prDontEnum, false);
     }
