@@ -558,6 +558,9 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgStyleGet:
         case kZephMsgStyleSet:
         case kZephMsgComputedStyleGet: Style(message); return true;
+        case kZephMsgStyleNumberGet:
+        case kZephMsgStyleNumberSet:
+        case kZephMsgComputedStyleNumberGet: StyleNumber(message); return true;
         case kZephMsgNewImage:
         case kZephMsgImageComplete:
         case kZephMsgImageSrc:

@@ -11,8 +11,15 @@
 #include "scripting/bridge/ScriptHTMLParts.h"
 #include "zeph/host/ZephHTMLMessages.h"
 
+#include "zeph/ZephMemory.h"
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace ScriptHTMLParts {
 
@@ -171,6 +178,97 @@ void HTMLAnswerer::Style(MessageT message) {
     // Writing the attribute styles the element again and schedules its layout.
     ScriptDOM::SetAttribute(mDocument, node, u"style", &text);
     mBlock.value = kZephStyleDone;
+}
+
+// pixelLeft ... posHeight: the number of a box property of the element's style, in pixels
+// (pixel...) or in the unit the style gives it (pos...); written back in pixels, or in that unit.
+void HTMLAnswerer::StyleNumber(MessageT message) {
+    static const char* const kProperties[] = {"bottom", "left", "right", "top", "width", "height"};
+    mBlock.value = kZephStyleNoValue;
+    if (mBlock.offset < 0 || mBlock.offset > 11) return;
+    const bool pixel = mBlock.offset < 6;
+    const std::u16string css = FromLatin1(kProperties[mBlock.offset % 6]);
+    // The value of the property as the style gives it: number and unit.
+    auto read = [&](MessageT get, double& number, std::string& unit) {
+        ZephDOMMessage block;
+        block.documentID = mBlock.documentID;
+        block.nodeRef = mBlock.nodeRef;
+        block.domType = mBlock.domType;
+        block.text = css.data();
+        block.textLength = int32_t(css.size());
+        HTMLAnswerer(mDocument, block).Style(get);
+        std::string text = block.resultText != nullptr ? UTF8Of(Text(block.resultText, block.resultLength)) : "";
+        ZephMemory::freeUnicode(block.resultText);
+        if (block.value != kZephStyleDone) return false;
+        const char* start = text.c_str();
+        char* end = nullptr;
+        number = std::strtod(start, &end);
+        if (end == start) return false;
+        unit = end;
+        std::erase_if(unit, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+        for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return true;
+    };
+    double number = 0;
+    std::string unit;
+    const bool own = message != kZephMsgComputedStyleNumberGet;
+    const bool found = read(own ? kZephMsgStyleGet : kZephMsgComputedStyleGet, number, unit);
+    if (message == kZephMsgStyleNumberSet) {
+        // A pos... value keeps the unit the style has; pixels otherwise.
+        const std::string written = pixel || !found || unit.empty() ? "px" : unit;
+        char digits[64];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), mBlock.number);
+        if (error != std::errc() || !std::isfinite(mBlock.number)) return;
+        const std::u16string value = FromLatin1((std::string(digits, end) + written).c_str());
+        ZephDOMMessage block;
+        block.documentID = mBlock.documentID;
+        block.nodeRef = mBlock.nodeRef;
+        block.domType = mBlock.domType;
+        block.text = css.data();
+        block.textLength = int32_t(css.size());
+        block.text2 = value.data();
+        block.text2Length = int32_t(value.size());
+        HTMLAnswerer(mDocument, block).Style(kZephMsgStyleSet);
+        mBlock.value = block.value;
+        return;
+    }
+    if (!found) return;
+    if (pixel && !unit.empty() && unit != "px") {
+        // Another unit: absolute units at 96 pixels an inch, font units by the element's font
+        // size, anything else by its computed value.
+        static const struct {
+            const char* unit;
+            double pixels;
+        } kAbsolute[] = {{"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"pt", 96.0 / 72}, {"pc", 16}};
+        bool converted = false;
+        for (const auto& absolute : kAbsolute) {
+            if (unit == absolute.unit) {
+                number *= absolute.pixels;
+                converted = true;
+            }
+        }
+        if (!converted && (unit == "em" || unit == "ex")) {
+            const std::u16string fontSize = u"font-size";
+            ZephDOMMessage block;
+            block.documentID = mBlock.documentID;
+            block.nodeRef = mBlock.nodeRef;
+            block.domType = mBlock.domType;
+            block.text = fontSize.data();
+            block.textLength = int32_t(fontSize.size());
+            HTMLAnswerer(mDocument, block).Style(kZephMsgComputedStyleGet);
+            const std::string size = block.resultText != nullptr ? UTF8Of(Text(block.resultText, block.resultLength)) : "";
+            ZephMemory::freeUnicode(block.resultText);
+            char* end = nullptr;
+            const double pixels = std::strtod(size.c_str(), &end);
+            if (block.value != kZephStyleDone || end == size.c_str() || std::string_view(end).substr(0, 2) != "px")
+                return;
+            number *= unit == "em" ? pixels : pixels / 2;
+            converted = true;
+        }
+        if (!converted && (!read(kZephMsgComputedStyleGet, number, unit) || (!unit.empty() && unit != "px"))) return;
+    }
+    mBlock.number = number;
+    mBlock.value = 0;
 }
 
 // scrollLeft and scrollTop of an element's box (the body's and the root's are the page's),

@@ -109,6 +109,7 @@ private:
     void Table(MessageT message);
     void Geometry(MessageT message);
     void Style(MessageT message);
+    void StyleNumber(MessageT message);
     void Image(MessageT message);
     void InnerText(MessageT message);
     void InsertAdjacent(MessageT message);

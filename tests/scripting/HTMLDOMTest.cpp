@@ -551,3 +551,21 @@ TEST_F(HTMLDOM, WhatTheDOMSuitesFoundMissing) {
     };
     Expect(cases);
 }
+
+// The twelve numeric members of an element's style: pixels, or the number in the style's own
+// unit, read and written through the style.
+TEST_F(HTMLDOM, StyleNumbers) {
+    const HTMLCase cases[] = {
+        {"reading pixels and positions",
+         "<div id=d style='position: absolute; left: 12px; top: 2em; width: 1.5in; font-size: 10px'>x</div>",
+         "var s = document.getElementById('d').style; return [s.pixelLeft, s.posLeft, s.pixelTop, s.posTop,"
+         " s.pixelWidth, s.posWidth, typeof s.pixelHeight, typeof s.posRight].join()",
+         "12,12,20,2,144,1.5,undefined,undefined"},
+        {"writing them",
+         "<div id=d style='position: absolute; top: 1em'>x</div>",
+         "var d = document.getElementById('d'); d.style.pixelLeft = 30; d.style.posTop = 3; d.style.pixelWidth = '40';"
+         " return [d.style.left, d.style.top, d.style.width, d.offsetLeft, d.style.pixelLeft].join()",
+         "30px,3em,40px,30,30"},
+    };
+    Expect(cases);
+}

@@ -134,4 +134,5 @@ struct ZephDOMMessage {
     int32_t resultLength = -1;  // negative: no text (null)
     int32_t value = 0;          // a number or a flag
     int32_t code = 0;           // a DOMException code
+    double number = 0;          // a numeric style value, in and out
 };

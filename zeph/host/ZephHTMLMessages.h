@@ -12,6 +12,12 @@
 enum ZephHTMLMessageID : int32_t {
     // Style (text: the CSS property name; text2: the written value; value: the status).
     kZephMsgStyleGet = 80250,
+    // The numeric members of an element's style (offset: 0-5 pixelBottom, pixelLeft,
+    // pixelRight, pixelTop, pixelWidth, pixelHeight; 6-11 the same as pos...; number: the
+    // value, in or out; value out: 0 answered, else the status).
+    kZephMsgStyleNumberGet = 80270,
+    kZephMsgStyleNumberSet = 80271,
+    kZephMsgComputedStyleNumberGet = 80272,
     kZephMsgStyleSet = 80251,
     kZephMsgComputedStyleGet = 80260,
 

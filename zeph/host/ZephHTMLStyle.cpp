@@ -14,6 +14,47 @@ namespace ZephHTMLParts {
 
 // ---- Style ----------------------------------------------------------------------------------------
 
+// pixelLeft ... posHeight of an element's style: a number the document reads from the style
+// (in pixels, or in the style's own unit) and writes back into it.
+class StyleNumberProperty final : public ZephEngineProperty {
+public:
+    StyleNumberProperty(Zeph* engine, const char* name, int32_t index, int32_t documentID, int32_t nodeRef,
+                        int32_t domType, bool computed)
+        : ZephEngineProperty(engine, name, ZephGlobals::globalUndefined, prDontEnum | prHost),
+          mIndex(index),
+          mDocumentID(documentID),
+          mNodeRef(nodeRef),
+          mDOMType(domType),
+          mComputed(computed) {}
+
+    ZephValue getValue() override {
+        if (readCheckFailed()) return nullptr;
+        ZephDOMMessage block = Block(mDocumentID, mNodeRef, mDOMType);
+        block.offset = mIndex;
+        block.value = kZephStyleNoValue;
+        if (mNodeRef != -2)
+            Send(getEngine(), mComputed ? kZephMsgComputedStyleNumberGet : kZephMsgStyleNumberGet, block);
+        return block.value == 0 ? ZephValue::number(block.number) : ZephGlobals::globalUndefined;
+    }
+
+    void setValue(ZephValue value) override {
+        if (writeCheckFailed()) return;
+        const double number = value->toNumValue();
+        if (ZephErrors::isError()) return;
+        ZephDOMMessage block = Block(mDocumentID, mNodeRef, mDOMType);
+        block.offset = mIndex;
+        block.number = number;
+        if (mNodeRef != -2 && !mComputed) Send(getEngine(), kZephMsgStyleNumberSet, block);
+    }
+
+private:
+    int32_t mIndex;
+    int32_t mDocumentID;
+    int32_t mNodeRef;
+    int32_t mDOMType;
+    bool mComputed;
+};
+
 // An element's style (inline, or computed): every property read and write asks the document.
 class HTMLStyle final : public ZephTypeObject {
 public:
@@ -31,6 +72,11 @@ public:
               std::tuple{"removeProperty", kFnRemoveProperty, 1}})
             addProperty(
                 new HTMLMethodProperty(engine, name, prDontEnum, this, id, arity, documentID, nodeRef, domType, false));
+        static const char* const kNumbers[] = {"pixelBottom", "pixelLeft", "pixelRight", "pixelTop",
+                                               "pixelWidth",  "pixelHeight", "posBottom", "posLeft",
+                                               "posRight",    "posTop",      "posWidth",  "posHeight"};
+        for (int32_t i = 0; i < 12; ++i)
+            addProperty(new StyleNumberProperty(engine, kNumbers[i], i, documentID, nodeRef, domType, computed));
     }
 
     ZephValue Get(const char* name) override {
