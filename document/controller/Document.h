@@ -452,6 +452,9 @@ public:
     StyleSheet* GetUserStyleSheet(long n) override;
     static long UserStyleSheetCount();
 
+    // The page's script style rules as one sheet after the page's own (empty: none); the
+    // page is styled again.
+    void SetScriptStyleRules(const std::u16string& text);
     // Inserts a page sheet (taken over): before its importing sheet when it has an owner.
     long AddPageStyleSheet(std::unique_ptr<StyleSheet> sheet, CSS2Parser* ownerParser);
     // A sheet from text (a style element's, or a loaded one).
@@ -945,6 +948,7 @@ private:
     std::unordered_map<std::u16string, int32_t> mIDIndex;
     bool mIDIndexMade = false;
     std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
+    StyleSheet* mScriptStyleRules = nullptr;  // in mPageSheets while there is one
     // The same nodes, to know one without a walk of them all: a script that takes thousands of
     // elements off the page asks once per element.
     std::unordered_set<const Node*> mDetachedMembers;

@@ -12,6 +12,7 @@
 #include "document/style/StyleSheet.h"
 #include "document/style/StyleSheetSet.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeAttr.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/FSSpecList.h"
 #include "foundation/UnicodeText.h"
@@ -340,7 +341,23 @@ void Document::SetStyleSheetMedia(short media, Node* ownerNode) {
     }
 }
 
+void Document::SetScriptStyleRules(const std::u16string& text) {
+    if (mScriptStyleRules != nullptr) {
+        std::erase_if(mPageSheets, [&](const auto& sheet) { return sheet.get() == mScriptStyleRules; });
+        mScriptStyleRules = nullptr;
+    }
+    if (!text.empty()) {
+        auto sheet = std::make_unique<StyleSheet>(this, kMediaAll);
+        StyleSheet* added = sheet.get();
+        mPageSheets.push_back(std::move(sheet));
+        added->SetData(reinterpret_cast<const UniChar*>(text.data()), long(text.size()), GetBaseURL(), false, 0, 0);
+        mScriptStyleRules = added;
+    }
+    StyleSheetChanged();
+}
+
 void Document::ClearStyleSheets() {
+    mScriptStyleRules = nullptr;
     mPageSheets.clear();
     mImportedSheetURLs.clear();
     mAlternateTitles.clear();

@@ -561,6 +561,14 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgStyleNumberGet:
         case kZephMsgStyleNumberSet:
         case kZephMsgComputedStyleNumberGet: StyleNumber(message); return true;
+        case kZephMsgTagRuleGet:
+        case kZephMsgTagRuleSet:
+        case kZephMsgClassRuleGet:
+        case kZephMsgClassRuleSet:
+        case kZephMsgIdRuleGet:
+        case kZephMsgIdRuleSet:
+        case kZephMsgContextualRuleGet:
+        case kZephMsgContextualRuleSet: RuleStyle(message); return true;
         case kZephMsgNewImage:
         case kZephMsgImageComplete:
         case kZephMsgImageSrc:

@@ -9,6 +9,7 @@
 #include "document/style/CSS2Properties.h"
 #include "document/tree/computed/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
+#include "scripting/bridge/ScriptState.h"
 #include "zeph/host/ZephHTMLMessages.h"
 
 #include "zeph/ZephMemory.h"
@@ -269,6 +270,76 @@ void HTMLAnswerer::StyleNumber(MessageT message) {
     }
     mBlock.number = number;
     mBlock.value = 0;
+}
+
+// A property of the page's script style rules. The rules make one page style sheet, after the
+// page's own, made again at each change.
+void HTMLAnswerer::RuleStyle(MessageT message) {
+    mBlock.value = kZephStyleNoStyle;
+    if (!mDocument.GetDisplayPrefs().mStyleSheets) return;
+    const std::string name = UTF8Of(Name());
+    const CSSPropertyID property = CSS2Properties::GetPropertyID(name.c_str());
+    if (property == kCSSPropertyUnknown) {
+        mBlock.value = kZephStyleUnknownProperty;
+        return;
+    }
+    const char* cssName = CSS2Properties::GetPropertyName(property);
+    const std::u16string canonical = FromLatin1(cssName != nullptr ? cssName : name.c_str());
+    // The selector: names made of letters, digits, "-", "_", "." and "#", parted by spaces in a
+    // contextual one; an id rule's name is the id.
+    std::u16string selector = Text(mBlock.text3, mBlock.text3Length);
+    const bool contextual = message == kZephMsgContextualRuleGet || message == kZephMsgContextualRuleSet;
+    for (const char16_t c : selector) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'_' || c == u'.' || c == u'#' || (contextual && c == u' ');
+        if (!plain) return;
+    }
+    if (selector.empty()) return;
+    if (message == kZephMsgIdRuleGet || message == kZephMsgIdRuleSet) selector = u"#" + selector;
+    ScriptState& state = StateOf(mDocument);
+    if (state.styleRulesPage != mDocument.GetDocumentID()) {
+        state.styleRules.clear();
+        state.styleRulesPage = mDocument.GetDocumentID();
+    }
+    auto rule = std::find_if(state.styleRules.begin(), state.styleRules.end(),
+                             [&](const ScriptState::StyleRule& r) { return r.selector == selector; });
+    const bool set = message == kZephMsgTagRuleSet || message == kZephMsgClassRuleSet ||
+                     message == kZephMsgIdRuleSet || message == kZephMsgContextualRuleSet;
+    if (!set) {
+        mBlock.value = kZephStyleNoValue;
+        if (rule == state.styleRules.end()) return;
+        for (const auto& [property, value] : rule->declarations) {
+            if (property != canonical) continue;
+            ScriptDOM::AnswerText(mBlock, value);
+            mBlock.value = kZephStyleDone;
+        }
+        return;
+    }
+    std::u16string value = Text(mBlock.text2, mBlock.text2Length);
+    // A value that would end the declaration or the rule is no value of the property.
+    if (value.find_first_of(u";{}") != std::u16string::npos) {
+        mBlock.value = 4;
+        return;
+    }
+    if (rule == state.styleRules.end()) {
+        if (value.empty()) {
+            mBlock.value = kZephStyleDone;
+            return;
+        }
+        state.styleRules.push_back({selector, {}});
+        rule = state.styleRules.end() - 1;
+    }
+    std::erase_if(rule->declarations, [&](const auto& d) { return d.first == canonical; });
+    if (!value.empty()) rule->declarations.emplace_back(canonical, value);
+    std::u16string sheet;
+    for (const ScriptState::StyleRule& r : state.styleRules) {
+        if (r.declarations.empty()) continue;
+        sheet += r.selector + u" {";
+        for (const auto& [property, text] : r.declarations) sheet += u" " + property + u": " + text + u";";
+        sheet += u" }\n";
+    }
+    mDocument.SetScriptStyleRules(sheet);
+    mBlock.value = kZephStyleDone;
 }
 
 // scrollLeft and scrollTop of an element's box (the body's and the root's are the page's),

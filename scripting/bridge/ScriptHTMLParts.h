@@ -110,6 +110,7 @@ private:
     void Geometry(MessageT message);
     void Style(MessageT message);
     void StyleNumber(MessageT message);
+    void RuleStyle(MessageT message);
     void Image(MessageT message);
     void InnerText(MessageT message);
     void InsertAdjacent(MessageT message);

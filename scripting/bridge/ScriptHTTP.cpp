@@ -128,9 +128,9 @@ bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data
         return true;
     }
     if (message == kZephMsgDocumentObject && data != nullptr) {
-        // Addressed to the detached document itself; the origin check has passed.
+        // Addressed to the document itself; the origin check has passed.
         auto& block = *static_cast<ZephDOMMessage*>(data);
-        Zeph* engine = document.IsDetachedDocument() ? document.GetScriptEngine() : nullptr;
+        Zeph* engine = document.IsDetachedDocument() ? document.GetScriptEngine() : document.GetEngine();
         block.resultWrapper = engine != nullptr ? engine->document : nullptr;
         return true;
     }

@@ -61,6 +61,14 @@ struct ScriptState final : DocumentScriptState {
     std::vector<XMLHTTPRequest*> requests;
     // Empty XML documents the page's scripts made (ActiveXObject), deleted with the page.
     std::vector<Document*> madeDocuments;
+    // The page's script style rules (document.tags, ids, classes, contextual), in the order
+    // first written: a selector and its declarations, for the page of that document id.
+    struct StyleRule {
+        std::u16string selector;
+        std::vector<std::pair<std::u16string, std::u16string>> declarations;
+    };
+    std::vector<StyleRule> styleRules;
+    long styleRulesPage = 0;
 };
 
 // The document's state, made on first use.

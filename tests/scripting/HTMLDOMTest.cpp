@@ -569,3 +569,39 @@ TEST_F(HTMLDOM, StyleNumbers) {
     };
     Expect(cases);
 }
+
+// The page's script style rules: document.tags, ids and classes give a rule for any name, whose
+// properties style every element it selects; contextual joins rules into a descendant selector.
+TEST_F(HTMLDOM, ScriptStyleRules) {
+    const HTMLCase cases[] = {
+        {"a tag rule styles every element of the tag",
+         "<h1 id=a>x</h1><h1 id=b style='color: blue'>y</h1>",
+         "document.tags.H1.color = 'red'; document.tags.h1.fontSize = '30px';"
+         " return [document.tags.H1.color, document.tags.H1.fontSize, document.tags.H2.color,"
+         " document.getElementById('a').offsetHeight > 30, typeof document.tags.H1.pixelLeft].join()",
+         "red,,,true,undefined"},
+        {"ids and classes", "<p id=i class=warn>x</p><div class=warn>y</div>",
+         "document.ids.i.marginLeft = '40px'; document.classes.warn.DIV.marginLeft = '20px';"
+         " document.classes.wide.all.width = '50px';"
+         " return [document.getElementById('i').offsetLeft - document.body.offsetLeft,"
+         " document.getElementsByTagName('div')[0].offsetLeft - document.body.offsetLeft,"
+         " document.classes.warn.DIV.marginLeft, document.ids.i.marginLeft].join()",
+         "40,20,20px,40px"},
+        {"contextual", "<ul><li id=l>x</li></ul><li id=m>y</li>",
+         "var r = document.contextual(document.tags.UL, document.tags.LI); r.marginLeft = '77px';"
+         " return [r.marginLeft, document.getElementById('l').offsetLeft > document.getElementById('m').offsetLeft,"
+         " document.contextual('UL'), document.contextual()].join()",
+         "77px,true,,"},
+        {"null removes a declaration; a value ending the rule is refused", "<p id=p>x</p>",
+         "var t = document.tags.P; t.color = 'red'; t.color = null; var r = [t.color];"
+         " try { t.color = 'red } body { color: blue'; r.push('kept'); } catch (e) { r.push(e.code); }"
+         " return r.join()",
+         ",12"},
+        {"the arrays take no properties", "",
+         "var r = []; try { document.tags.x = 1; r.push('stored'); } catch (e) { r.push(e.name); }"
+         " var k = []; for (var n in document) if (n == 'tags' || n == 'ids' || n == 'classes') k.push(n);"
+         " return r.concat(k.sort()).join()",
+         "RuntimeError,classes,ids,tags"},
+    };
+    Expect(cases);
+}

@@ -201,6 +201,7 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
             result = text;
             return true;
         }
+        case Core::kDocContextual: result = ZephHTML::contextual(*engine, arguments); return true;
         case Core::kDocElementFromPoint:
             if (count < 2) return true;
             block.offset = arguments->getValue(0)->ToInt32();

@@ -24,8 +24,8 @@ enum ZephDOMMessageID : int32_t {
     kZephMsgDocumentBody = 80471,
     kZephMsgSerialize = 80590,  // the node (argDocumentID, argRef, argType) as markup
     kZephMsgParseXML = 80592,   // text: XML text; value out: a new document's id (0 none)
-    // documentID: a detached XML document; resultWrapper out: the document object its own
-    // engine keeps (none: the document is gone or the caller may not reach it).
+    // documentID: another document (a detached XML one); resultWrapper out: the document
+    // object its own engine keeps (none: the document is gone or the caller may not reach it).
     kZephMsgDocumentObject = 80593,
     kZephMsgDOMFeatures = 80601,
     kZephMsgSelectedText = 80354,       // resultText out: the document's selected text
@@ -135,4 +135,6 @@ struct ZephDOMMessage {
     int32_t value = 0;          // a number or a flag
     int32_t code = 0;           // a DOMException code
     double number = 0;          // a numeric style value, in and out
+    const char16_t* text3 = nullptr;  // a style rule's selector text
+    int32_t text3Length = 0;
 };

@@ -86,6 +86,8 @@ ZephTypeObject* ZephHTML::prototypeOf(Zeph* engine, int32_t domType) {
     return own ? own : P::SlotPrototype(engine, P::kSlotHTMLElement);
 }
 
+ZephValue ZephHTML::contextual(Zeph& engine, ZephList* arguments) { return P::Contextual(&engine, arguments); }
+
 void ZephHTML::addDocumentMembers(Zeph& engine, ZephTypeObject* document) {
     const int32_t id = engine.documentID;
     auto text = [&](const char* name, int32_t get, int32_t set, int32_t attributes) {
@@ -122,6 +124,10 @@ void ZephHTML::addDocumentMembers(Zeph& engine, ZephTypeObject* document) {
     // plugins is the embeds collection under a second name.
     document->Put("plugins", document->Get("embeds"), P::kROHidden, false);
     document->Put("compatMode", ZephGlobals::getString(&engine, "CSS1Compat"), P::kROHidden, false);
+    // The page's script style rules, by tag, class and id; listed by a for-in loop.
+    document->Put("classes", P::MakeStyleArray(&engine, 0, 0), 0, false);
+    document->Put("ids", P::MakeStyleArray(&engine, kZephMsgIdRuleGet, kZephMsgIdRuleSet), 0, false);
+    document->Put("tags", P::MakeStyleArray(&engine, kZephMsgTagRuleGet, kZephMsgTagRuleSet), 0, false);
     static const struct {
         const char* name;
         int32_t get;

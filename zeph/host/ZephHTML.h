@@ -28,6 +28,8 @@ ZephTypeObject* prototypeOf(Zeph* engine, int32_t domType);
 void addElementMembers(ZephNode& wrapper);
 // Adds the HTML document's members (title, cookie, URL, referrer, the collections, ...).
 void addDocumentMembers(Zeph& engine, ZephTypeObject* document);
+// document.contextual(style, ...): the rule for the contextual selector of the rule styles.
+ZephValue contextual(Zeph& engine, ZephList* arguments);
 
 // Forms and selects answer the names and indexes of their controls and options before
 // their own members; the document answers the names of its forms, images and embeds after

@@ -19,6 +19,17 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgStyleNumberSet = 80271,
     kZephMsgComputedStyleNumberGet = 80272,
     kZephMsgStyleSet = 80251,
+    // A property of a rule of the page's script style rules (text: the CSS property name;
+    // text2: the written value; text3: the rule's selector text; value: the status): a tag's,
+    // a class's, an id's, a contextual selector's.
+    kZephMsgTagRuleGet = 80252,
+    kZephMsgTagRuleSet = 80253,
+    kZephMsgClassRuleGet = 80254,
+    kZephMsgClassRuleSet = 80255,
+    kZephMsgIdRuleGet = 80256,
+    kZephMsgIdRuleSet = 80257,
+    kZephMsgContextualRuleGet = 80258,
+    kZephMsgContextualRuleSet = 80259,
     kZephMsgComputedStyleGet = 80260,
 
     kZephMsgLastModified = 80301,

@@ -403,6 +403,11 @@ private:
 // A select's options: written by index and by length.
 // ---- Style (ZephHTMLStyle.cpp) --------------------------------------------------------------------
 
+// The document's tags (get and set ids of the tag rules) or ids (of the id rules), or with
+// both 0 its classes.
+ZephTypeObject* MakeStyleArray(Zeph* engine, int32_t getID, int32_t setID);
+// document.contextual: a rule for the selectors of the rule styles given, in order.
+ZephValue Contextual(Zeph* engine, ZephList* arguments);
 ZephTypeObject* MakeStyle(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef, int32_t domType,
                           int32_t computed);
 

@@ -4,9 +4,13 @@
 
 #include "zeph/host/ZephHTMLParts.h"
 
+#include "foundation/cstringtools.h"
+#include "zeph/ZephObjectFunction.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -152,6 +156,150 @@ private:
     bool mComputed;
     ZephTypeObject* mOwner;
 };
+
+// A rule of the page's script style rules, named by its selector: a tag, an id, a class with a
+// tag (or "all" for any), or a contextual selector made of those. Reads and writes of its
+// properties go to the document's rule for that selector.
+class RuleStyle final : public ZephTypeObject {
+public:
+    RuleStyle(Zeph* engine, std::string selector, std::string className, int32_t getID, int32_t setID)
+        : ZephTypeObject(engine, engine->prototypes[kProtoObject]),
+          mSelector(std::move(selector)),
+          mClass(std::move(className)),
+          mGetID(getID),
+          mSetID(setID) {
+        setClass(kClassStyle);
+    }
+
+    // The selector text of the rule: the selector, with "." and the class when there is one
+    // ("all" standing for any tag).
+    std::string toCSSRuleString() const {
+        if (mClass.empty()) return mSelector;
+        return stricmp(mSelector.c_str(), "all") == 0 ? "." + mClass : mSelector + "." + mClass;
+    }
+
+    ZephValue Get(const char* name) override {
+        if (!name) return ZephTypeObject::Get(name);
+        ZephDOMMessage block = Ask(name, mGetID, nullptr);
+        switch (block.value) {
+            case kZephStyleDone: return TextOf(getEngine(), block, true);
+            case kZephStyleNoStyle: ZephMemory::freeUnicode(block.resultText); return ZephGlobals::globalUndefined;
+            case kZephStyleNoValue:
+                ZephMemory::freeUnicode(block.resultText);
+                return ZephGlobals::getString(getEngine(), nullptr, 0);
+            default: ZephMemory::freeUnicode(block.resultText); return ZephTypeObject::Get(name);
+        }
+    }
+
+    bool HasProperty(const char* name, bool ownOnly) override {
+        if (ZephTypeObject::HasProperty(name, ownOnly) || !name) return true;
+        ZephDOMMessage block = Ask(name, mGetID, nullptr);
+        ZephMemory::freeUnicode(block.resultText);
+        return block.value == kZephStyleDone || block.value == kZephStyleNoValue;
+    }
+
+    void Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut) override {
+        if (!name) {
+            ZephTypeObject::Put(name, value, attributes, checkCanPut);
+            return;
+        }
+        // null removes the declaration (an empty value).
+        ZephTypeString* text = nullptr;
+        if (value.getType() != 1) {
+            text = value->ToString();
+            if (!text || ZephErrors::isError()) return;
+        }
+        ZephDOMMessage block = Ask(name, mSetID, text);
+        const char* css = ZephHTML::cssPropertyName(name);
+        switch (block.value) {
+            case kZephStyleDone:
+            case kZephStyleNoStyle: return;
+            case 4: ZephErrors::throwRuntimeError(31, css, 12); return;
+            case 5: ZephErrors::throwRuntimeError(32, css, 7); return;
+            default: ZephTypeObject::Put(name, value, attributes, checkCanPut);
+        }
+    }
+
+private:
+    ZephDOMMessage Ask(const char* name, int32_t message, ZephTypeString* value) {
+        const char* css = ZephHTML::cssPropertyName(name);
+        const std::u16string cssName(css, css + std::strlen(css));
+        const std::string rule = toCSSRuleString();
+        const std::u16string ruleText(rule.begin(), rule.end());
+        ZephDOMMessage block = Block(getEngine()->getDocumentID(), -2, 6);
+        block.text = cssName.data();
+        block.textLength = int32_t(cssName.size());
+        block.text2 = value ? value->getUnicode() : u"";
+        block.text2Length = value ? value->getLength() : 0;
+        block.text3 = ruleText.data();
+        block.text3Length = int32_t(ruleText.size());
+        block.value = kZephStyleNoStyle;
+        if (!mSelector.empty()) Send(getEngine(), message, block);
+        block.text = block.text2 = block.text3 = nullptr;
+        return block;
+    }
+
+    std::string mSelector;
+    std::string mClass;
+    int32_t mGetID;
+    int32_t mSetID;
+};
+
+constexpr int32_t kClassStyleSelector = 94;
+constexpr int32_t kClassStyleClass = 95;
+
+// The document's tags, ids and classes, and the object of one class: every name gives a new
+// rule (or, on classes, a new class object); nothing can be stored on them.
+class StyleArray final : public ZephTypeObject {
+public:
+    StyleArray(Zeph* engine, int32_t getID, int32_t setID, std::string className)
+        : ZephTypeObject(engine, nullptr), mGetID(getID), mSetID(setID), mClass(std::move(className)) {
+        setClass(mClass.empty() ? kClassStyleSelector : kClassStyleClass);
+        ZephTypeObject::Put("toString", new ZephObjectFunction(engine, "toString", 0, 0), prDontEnum, false);
+    }
+
+    ZephValue Get(const char* name) override {
+        if (!name || ZephTypeObject::HasProperty(name, true)) return ZephTypeObject::Get(name);
+        Zeph* engine = getEngine();
+        ZephTypeObject* made = nullptr;
+        if (!mClass.empty())
+            made = new RuleStyle(engine, name, mClass, kZephMsgClassRuleGet, kZephMsgClassRuleSet);
+        else if (mGetID != 0)
+            made = new RuleStyle(engine, name, "", mGetID, mSetID);
+        else
+            made = new StyleArray(engine, 0, 0, name);
+        return made ? ZephValue(made) : ZephGlobals::globalUndefined;
+    }
+
+    bool HasProperty(const char*, bool) override { return true; }
+
+    void Put(const char*, ZephValue, int32_t, bool) override { ZephErrors::throwRuntimeError(24); }
+
+private:
+    int32_t mGetID;
+    int32_t mSetID;
+    std::string mClass;
+};
+
+ZephTypeObject* MakeStyleArray(Zeph* engine, int32_t getID, int32_t setID) {
+    return new StyleArray(engine, getID, setID, "");
+}
+
+ZephValue Contextual(Zeph* engine, ZephList* arguments) {
+    const int32_t count = ZephList::countOf(arguments);
+    if (count == 0) return ZephGlobals::globalUndefined;
+    std::string selector;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* rule = dynamic_cast<RuleStyle*>(arguments->getValue(i).asObject());
+        if (!rule) return ZephGlobals::globalUndefined;
+        const std::string text = rule->toCSSRuleString();
+        if (text.empty()) return ZephGlobals::globalUndefined;
+        selector += text + " ";
+    }
+    selector.pop_back();
+    auto* made = new RuleStyle(engine, selector, "", kZephMsgContextualRuleGet, kZephMsgContextualRuleSet);
+    return made ? ZephValue(made) : ZephGlobals::globalUndefined;
+}
 
 ZephTypeObject* MakeStyle(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef, int32_t domType,
                           int32_t computed) {

@@ -157,6 +157,7 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) 
         {"open", ZephDocumentFunction::kOpen, 1},
         {"close", ZephDocumentFunction::kClose, 0},
         {"getSelection", ZephDocumentFunction::kGetSelection, 0},
+        {"contextual", ZephDocumentFunction::kContextual, 1},
         {"elementFromPoint", ZephDocumentFunction::kElementFromPoint, 2},
     };
     // Ordinary properties: a script may replace them.
