@@ -20,6 +20,7 @@
 #include "document/tree/parser/Parser.h"
 #include "foundation/AsciiCase.h"
 #include "zeph/Zeph.h"
+#include "zeph/ZephMessages.h"
 #include "foundation/CHandleStream.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -110,6 +111,17 @@ bool Document::AdoptRoot(Node* element) {
 void Document::ForgetXMLEngine() {
     if (!(mFlags & kDetached)) return;
     mEngine = nullptr;
+    std::vector<Node*> stack(mDetachedNodes.begin(), mDetachedNodes.end());
+    if (mRoot != nullptr) stack.push_back(mRoot);
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        node->ForgetScriptWrapper();
+        for (Node* attribute = node->GetFirstAttribute(); attribute != nullptr; attribute = attribute->GetNextSibling())
+            attribute->ForgetScriptWrapper();
+        for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+            stack.push_back(child);
+    }
 }
 
 void Document::Initialize() {
@@ -410,6 +422,12 @@ void Document::UpdateBusyState() {
 void Document::ListenToMessage(MessageT message, void* data) {
     if (message == msg_FilesWindowClosed) return;
     if (message == msg_BroadcasterDied) return;
+    // A detached document's engine was deleted by the collector (or with all engines): its
+    // wrappers went with it, whether a script half is installed or not.
+    if (message == kZephMsgEngineDeleted && (mFlags & kDetached)) {
+        ForgetXMLEngine();
+        return;
+    }
     // The engine's questions are answered while the page goes too (errors of its unload).
     if (message >= 80000 && message <= 80999) {
         GetDocumentScripting().ProcessZephMessage(*this, message, data);

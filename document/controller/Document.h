@@ -527,7 +527,8 @@ public:
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
     // A detached (XML) document's engine is made again when the collector took the last one.
     Zeph* GetScriptEngine() override;
-    // A detached document's engine was deleted by the collector, its wrappers with it.
+    // A detached document's engine was deleted (by the collector, or with every engine): it
+    // and its nodes forget it and the wrappers it made.
     void ForgetXMLEngine();
     bool IsDetachedDocument() const { return (mFlags & kDetached) != 0; }
     // A detached document made empty takes the element a script appends to it as its root.

@@ -514,13 +514,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
             ScriptDOM::MarkWrappers(document);
             ScriptHTTP::MarkRequests(document);
             return true;
-        case kZephMsgEngineDeleted:
-            // A detached document's engine went with every wrapper it made.
-            if (document.GetEngine() != nullptr && document.IsDetachedDocument()) {
-                ScriptDOM::ForgetWrappers(document);
-                document.ForgetXMLEngine();
-            }
-            return true;
+        case kZephMsgEngineDeleted: return true;
         default: break;
     }
     // One gate for every group: a script of another origin is answered only what the

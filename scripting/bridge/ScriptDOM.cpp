@@ -193,21 +193,6 @@ void ScriptDOM::SetAttribute(Document& document, Node* element, const std::u16st
     ++Core::sTreeStamp;
 }
 
-void ScriptDOM::ForgetWrappers(Document& document) {
-    std::vector<Node*> stack;
-    if (Node* root = document.GetRootNode()) stack.push_back(root);
-    for (Node* node : document.GetDetachedNodes()) stack.push_back(node);
-    while (!stack.empty()) {
-        Node* node = stack.back();
-        stack.pop_back();
-        node->ForgetScriptWrapper();
-        for (Node* attribute = node->GetFirstAttribute(); attribute != nullptr; attribute = attribute->GetNextSibling())
-            attribute->ForgetScriptWrapper();
-        for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-            stack.push_back(child);
-    }
-}
-
 void ScriptDOM::MarkWrappers(Document& document) {
     std::vector<Node*> stack;
     if (Node* root = document.GetRootNode()) stack.push_back(root);

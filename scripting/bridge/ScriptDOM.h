@@ -23,8 +23,6 @@ namespace ScriptDOM {
 bool ProcessMessage(Document& document, MessageT message, void* data);
 // The collector's marking: the wrappers of the document's nodes, in the tree and detached.
 void MarkWrappers(Document& document);
-// The wrappers of the document's nodes are gone with their engine.
-void ForgetWrappers(Document& document);
 
 // The markup of a node's children, as innerHTML reads it.
 std::u16string InnerMarkup(Document& document, Node* node);

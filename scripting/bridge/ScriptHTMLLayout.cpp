@@ -6,7 +6,11 @@
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeScroller.h"
+#include "document/style/CSS2Parser.h"
 #include "document/style/CSS2Properties.h"
+#include "document/style/CSS2Ruleset.h"
+#include "document/style/StyleSheet.h"
+#include "document/tree/NodeAttr.h"
 #include "document/tree/computed/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
 #include "scripting/bridge/ScriptState.h"
@@ -169,6 +173,19 @@ void HTMLAnswerer::Style(MessageT message) {
         return;
     }
     const std::u16string value = Text(mBlock.text2, mBlock.text2Length);
+    if (!value.empty()) {
+        // The value must be one the style sheet parser takes for the property (in the page's
+        // own mode); one it refuses leaves the style as it was, as it would in the attribute.
+        const std::u16string declaration = wanted + u": " + value;
+        StyleSheet check(reinterpret_cast<const UniChar*>(declaration.data()), long(declaration.size()), &mDocument,
+                         kMediaAll, mDocument.GetBaseURL(), true, 0, 0, false);
+        CSS2Parser* parser = check.GetParser();
+        CSS2Ruleset* ruleset = parser != nullptr ? parser->GetFirstRuleset() : nullptr;
+        if (ruleset == nullptr || ruleset->GetFirstDeclaration() == nullptr) {
+            mBlock.value = kZephStyleDone;
+            return;
+        }
+    }
     std::erase_if(declarations, [&](const Declaration& d) { return d.name == wanted; });
     if (!value.empty()) declarations.push_back({wanted, value});
     std::u16string text;

@@ -605,3 +605,23 @@ TEST_F(HTMLDOM, ScriptStyleRules) {
     };
     Expect(cases);
 }
+
+// A value written to an element's style is taken only when the style sheet parser takes it for
+// the property; a refused one leaves the style as it was.
+TEST_F(HTMLDOM, StyleWritesGoThroughTheStyleSheetParser) {
+    const HTMLCase cases[] = {
+        {"valid values are kept", "<div id=d>x</div>",
+         "var s = document.getElementById('d').style; s.color = 'red'; s.marginLeft = '4px'; s.display = 'none';"
+         " return [s.color, s.marginLeft, s.display].join()",
+         "red,4px,none"},
+        {"invalid values are refused", "<div id=d style='color: blue; width: 10px'>x</div>",
+         "var s = document.getElementById('d').style; s.color = 'no-such-colour'; s.width = 'wide';"
+         " s.display = 'blocky'; return [s.color, s.width, s.display, document.getElementById('d').getAttribute('style')].join('|')",
+         "blue|10px||color: blue; width: 10px"},
+        {"a shorthand is kept and styles the element", "<div id=d>x</div>",
+         "var d = document.getElementById('d'); d.style.margin = '0 0 0 30px';"
+         " return [d.style.margin, d.offsetLeft - document.body.offsetLeft].join()",
+         "0 0 0 30px,30"},
+    };
+    Expect(cases);
+}
