@@ -206,18 +206,29 @@ void HTMLAnswerer::StyleNumber(MessageT message) {
     if (mBlock.offset < 0 || mBlock.offset > 11) return;
     const bool pixel = mBlock.offset < 6;
     const std::u16string css = FromLatin1(kProperties[mBlock.offset % 6]);
-    // The value of the property as the style gives it: number and unit.
-    auto read = [&](MessageT get, double& number, std::string& unit) {
+    // A property of the element's style (get: own or computed; set: value written): the
+    // status, and the text read.
+    auto style = [&](const std::u16string& property, MessageT message, std::string& text,
+                     const std::u16string* value = nullptr) {
         ZephDOMMessage block;
         block.documentID = mBlock.documentID;
         block.nodeRef = mBlock.nodeRef;
         block.domType = mBlock.domType;
-        block.text = css.data();
-        block.textLength = int32_t(css.size());
-        HTMLAnswerer(mDocument, block).Style(get);
-        std::string text = block.resultText != nullptr ? UTF8Of(Text(block.resultText, block.resultLength)) : "";
+        block.text = property.data();
+        block.textLength = int32_t(property.size());
+        if (value != nullptr) {
+            block.text2 = value->data();
+            block.text2Length = int32_t(value->size());
+        }
+        HTMLAnswerer(mDocument, block).Style(message);
+        text = block.resultText != nullptr ? UTF8Of(Text(block.resultText, block.resultLength)) : "";
         ZephMemory::freeUnicode(block.resultText);
-        if (block.value != kZephStyleDone) return false;
+        return block.value;
+    };
+    // The value of the property as the style gives it: number and unit.
+    auto read = [&](MessageT get, double& number, std::string& unit) {
+        std::string text;
+        if (style(css, get, text) != kZephStyleDone) return false;
         const char* start = text.c_str();
         char* end = nullptr;
         number = std::strtod(start, &end);
@@ -238,16 +249,8 @@ void HTMLAnswerer::StyleNumber(MessageT message) {
         const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), mBlock.number);
         if (error != std::errc() || !std::isfinite(mBlock.number)) return;
         const std::u16string value = FromLatin1((std::string(digits, end) + written).c_str());
-        ZephDOMMessage block;
-        block.documentID = mBlock.documentID;
-        block.nodeRef = mBlock.nodeRef;
-        block.domType = mBlock.domType;
-        block.text = css.data();
-        block.textLength = int32_t(css.size());
-        block.text2 = value.data();
-        block.text2Length = int32_t(value.size());
-        HTMLAnswerer(mDocument, block).Style(kZephMsgStyleSet);
-        mBlock.value = block.value;
+        std::string ignored;
+        mBlock.value = style(css, kZephMsgStyleSet, ignored, &value);
         return;
     }
     if (!found) return;
@@ -266,20 +269,11 @@ void HTMLAnswerer::StyleNumber(MessageT message) {
             }
         }
         if (!converted && (unit == "em" || unit == "ex")) {
-            const std::u16string fontSize = u"font-size";
-            ZephDOMMessage block;
-            block.documentID = mBlock.documentID;
-            block.nodeRef = mBlock.nodeRef;
-            block.domType = mBlock.domType;
-            block.text = fontSize.data();
-            block.textLength = int32_t(fontSize.size());
-            HTMLAnswerer(mDocument, block).Style(kZephMsgComputedStyleGet);
-            const std::string size = block.resultText != nullptr ? UTF8Of(Text(block.resultText, block.resultLength)) : "";
-            ZephMemory::freeUnicode(block.resultText);
+            std::string size;
+            const int32_t status = style(u"font-size", kZephMsgComputedStyleGet, size);
             char* end = nullptr;
             const double pixels = std::strtod(size.c_str(), &end);
-            if (block.value != kZephStyleDone || end == size.c_str() || std::string_view(end).substr(0, 2) != "px")
-                return;
+            if (status != kZephStyleDone || end == size.c_str() || std::string_view(end).substr(0, 2) != "px") return;
             number *= unit == "em" ? pixels : pixels / 2;
             converted = true;
         }

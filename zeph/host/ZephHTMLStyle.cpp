@@ -18,6 +18,19 @@ namespace ZephHTMLParts {
 
 // ---- Style ----------------------------------------------------------------------------------------
 
+// What reading a style property gives for the document's answer: its text, undefined without
+// a style, the empty string without a value; a name that is no CSS property is the object's own.
+ZephValue StyleReadResult(ZephTypeObject& style, const char* name, ZephDOMMessage& block) {
+    switch (block.value) {
+        case kZephStyleDone: return TextOf(style.getEngine(), block, true);
+        case kZephStyleNoStyle: ZephMemory::freeUnicode(block.resultText); return ZephGlobals::globalUndefined;
+        case kZephStyleNoValue:
+            ZephMemory::freeUnicode(block.resultText);
+            return ZephGlobals::getString(style.getEngine(), nullptr, 0);
+        default: ZephMemory::freeUnicode(block.resultText); return style.ZephTypeObject::Get(name);
+    }
+}
+
 // pixelLeft ... posHeight of an element's style: a number the document reads from the style
 // (in pixels, or in the style's own unit) and writes back into it.
 class StyleNumberProperty final : public ZephEngineProperty {
@@ -86,14 +99,7 @@ public:
     ZephValue Get(const char* name) override {
         if (!name) return ZephTypeObject::Get(name);
         ZephDOMMessage block = Ask(name, mComputed ? kZephMsgComputedStyleGet : kZephMsgStyleGet);
-        switch (block.value) {
-            case kZephStyleDone: return TextOf(getEngine(), block, true);
-            case kZephStyleNoStyle: ZephMemory::freeUnicode(block.resultText); return ZephGlobals::globalUndefined;
-            case kZephStyleNoValue:
-                ZephMemory::freeUnicode(block.resultText);
-                return ZephGlobals::getString(getEngine(), nullptr, 0);
-            default: ZephMemory::freeUnicode(block.resultText); return ZephTypeObject::Get(name);
-        }
+        return StyleReadResult(*this, name, block);
     }
 
     bool HasProperty(const char* name, bool ownOnly) override {
@@ -181,14 +187,7 @@ public:
     ZephValue Get(const char* name) override {
         if (!name) return ZephTypeObject::Get(name);
         ZephDOMMessage block = Ask(name, mGetID, nullptr);
-        switch (block.value) {
-            case kZephStyleDone: return TextOf(getEngine(), block, true);
-            case kZephStyleNoStyle: ZephMemory::freeUnicode(block.resultText); return ZephGlobals::globalUndefined;
-            case kZephStyleNoValue:
-                ZephMemory::freeUnicode(block.resultText);
-                return ZephGlobals::getString(getEngine(), nullptr, 0);
-            default: ZephMemory::freeUnicode(block.resultText); return ZephTypeObject::Get(name);
-        }
+        return StyleReadResult(*this, name, block);
     }
 
     bool HasProperty(const char* name, bool ownOnly) override {
