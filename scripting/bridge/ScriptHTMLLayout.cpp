@@ -91,19 +91,26 @@ void HTMLAnswerer::Geometry(MessageT message) {
     }
 }
 
+bool HTMLAnswerer::StylePropertyName(std::string& canonical) {
+    const std::string name = UTF8Of(Name());
+    const CSSPropertyID property = CSS2Properties::GetPropertyID(name.c_str());
+    if (property == kCSSPropertyUnknown) {
+        mBlock.value = kZephStyleUnknownProperty;
+        return false;
+    }
+    const char* cssName = CSS2Properties::GetPropertyName(property);
+    canonical = cssName != nullptr ? cssName : name;
+    return true;
+}
+
 void HTMLAnswerer::Style(MessageT message) {
     mBlock.value = kZephStyleNoStyle;
     Node* node = Self();
     if (node == nullptr || !node->IsElement() || node->IsHelperNode() || !mDocument.GetDisplayPrefs().mStyleSheets)
         return;
-    const std::string name = UTF8Of(Name());
-    const CSSPropertyID property = CSS2Properties::GetPropertyID(name.c_str());
-    if (property == kCSSPropertyUnknown) {
-        mBlock.value = kZephStyleUnknownProperty;
-        return;
-    }
-    const char* cssName = CSS2Properties::GetPropertyName(property);
-    const std::string canonical = cssName != nullptr ? cssName : name;
+    std::string canonical;
+    if (!StylePropertyName(canonical)) return;
+    const CSSPropertyID property = CSS2Properties::GetPropertyID(canonical.c_str());
     if (message == kZephMsgComputedStyleGet) {
         if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
         const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
@@ -288,14 +295,9 @@ void HTMLAnswerer::StyleNumber(MessageT message) {
 void HTMLAnswerer::RuleStyle(MessageT message) {
     mBlock.value = kZephStyleNoStyle;
     if (!mDocument.GetDisplayPrefs().mStyleSheets) return;
-    const std::string name = UTF8Of(Name());
-    const CSSPropertyID property = CSS2Properties::GetPropertyID(name.c_str());
-    if (property == kCSSPropertyUnknown) {
-        mBlock.value = kZephStyleUnknownProperty;
-        return;
-    }
-    const char* cssName = CSS2Properties::GetPropertyName(property);
-    const std::u16string canonical = FromLatin1(cssName != nullptr ? cssName : name.c_str());
+    std::string cssName;
+    if (!StylePropertyName(cssName)) return;
+    const std::u16string canonical = FromLatin1(cssName.c_str());
     // The selector: names made of letters, digits, "-", "_", "." and "#", parted by spaces in a
     // contextual one; an id rule's name is the id.
     std::u16string selector = Text(mBlock.text3, mBlock.text3Length);

@@ -111,6 +111,8 @@ private:
     void Style(MessageT message);
     void StyleNumber(MessageT message);
     void RuleStyle(MessageT message);
+    // The CSS name of the property the block names; false (the status set) for none.
+    bool StylePropertyName(std::string& canonical);
     void Image(MessageT message);
     void InnerText(MessageT message);
     void InsertAdjacent(MessageT message);

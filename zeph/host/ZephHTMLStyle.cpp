@@ -31,6 +31,19 @@ ZephValue StyleReadResult(ZephTypeObject& style, const char* name, ZephDOMMessag
     }
 }
 
+// What writing a style property does with the document's answer: done, or a refused value or
+// property thrown; a name that is no CSS property is stored on the object itself.
+void StyleWriteResult(ZephTypeObject& style, const char* name, ZephValue value, int32_t attributes, bool checkCanPut,
+                      const ZephDOMMessage& block) {
+    switch (block.value) {
+        case kZephStyleDone:
+        case kZephStyleNoStyle: return;
+        case 4: ZephErrors::throwRuntimeError(31, ZephHTML::cssPropertyName(name), 12); return;
+        case 5: ZephErrors::throwRuntimeError(32, ZephHTML::cssPropertyName(name), 7); return;
+        default: style.ZephTypeObject::Put(name, value, attributes, checkCanPut);
+    }
+}
+
 // pixelLeft ... posHeight of an element's style: a number the document reads from the style
 // (in pixels, or in the style's own unit) and writes back into it.
 class StyleNumberProperty final : public ZephEngineProperty {
@@ -128,13 +141,7 @@ public:
         block.text2Length = text ? text->getLength() : 0;
         block.value = kZephStyleNoStyle;
         if (mNodeRef != -2) Send(getEngine(), kZephMsgStyleSet, block);
-        switch (block.value) {
-            case kZephStyleDone:
-            case kZephStyleNoStyle: return;
-            case 4: ZephErrors::throwRuntimeError(31, css, 12); return;
-            case 5: ZephErrors::throwRuntimeError(32, css, 7); return;
-            default: ZephTypeObject::Put(name, value, attributes, checkCanPut);
-        }
+        StyleWriteResult(*this, name, value, attributes, checkCanPut, block);
     }
 
 protected:
@@ -209,14 +216,7 @@ public:
             if (!text || ZephErrors::isError()) return;
         }
         ZephDOMMessage block = Ask(name, mSetID, text);
-        const char* css = ZephHTML::cssPropertyName(name);
-        switch (block.value) {
-            case kZephStyleDone:
-            case kZephStyleNoStyle: return;
-            case 4: ZephErrors::throwRuntimeError(31, css, 12); return;
-            case 5: ZephErrors::throwRuntimeError(32, css, 7); return;
-            default: ZephTypeObject::Put(name, value, attributes, checkCanPut);
-        }
+        StyleWriteResult(*this, name, value, attributes, checkCanPut, block);
     }
 
 private:
