@@ -5,7 +5,8 @@
 // off it. The peer runs the same loops over the same page in jsdom under node
 // (bench/dom-peer.js; jsdom is found through NODE_PATH, e.g. after `npm install jsdom` in a
 // scratch folder: NODE_PATH=that/node_modules). The figures at the end give the time per call
-// against the script loop's own and the ratio to the peer.
+// against the script loop's own and the ratio to the peer. Chains of appends, each into the
+// element appended before, 1,000 and 8,000 deep, show whether an append's cost grows with depth.
 
 #include "bench/RatioReporter.h"
 #include "document/controller/Document.h"
@@ -32,6 +33,14 @@ const char* const kLoop =
     "var found = 0; var g = function (x) { return x; }; for (var i = 0; i < 10000; i++) if (g('e' + (i % 1000))) "
     "found++;"
     " found";
+
+// Each element appended into the last: a chain 1,000 and 8,000 deep. An append costs the same
+// at any depth when the deep chain takes 8x the shallow one's time (64x: each append walks to
+// the top, as it once did twice).
+const char* const kChain1000 =
+    "var d = document.body; for (var i = 0; i < 1000; i++) d = d.appendChild(document.createElement('div')); 1";
+const char* const kChain8000 =
+    "var d = document.body; for (var i = 0; i < 8000; i++) d = d.appendChild(document.createElement('div')); 1";
 
 const char* const kRemove = "var b = document.body, n = 0; while (b.lastChild) { b.removeChild(b.lastChild); n++; } n";
 
@@ -91,6 +100,8 @@ void Peer(benchmark::State& state, const char* loop) {
 BENCHMARK_CAPTURE(Ours, create_append, kCreate, u"1")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Ours, lookup, kLookup, u"10000")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Ours, script_loop, kLoop, u"10000")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Ours, chain_1000, kChain1000, u"1")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Ours, chain_8000, kChain8000, u"1")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Ours, remove_listed, kRemove, u"10000", Page::kMaps)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Peer, create_append, "create")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Peer, lookup, "lookup")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -106,6 +117,8 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("create_append against the script loop", "Ours/create_append", "Ours/script_loop",
                             "the loop's own time");
         reporter.PrintRatio("lookup against the script loop", "Ours/lookup", "Ours/script_loop", "the loop's own time");
+        reporter.PrintRatio("chain 8,000 deep against 1,000 deep (8x: an append costs the same at any depth)",
+                            "Ours/chain_8000", "Ours/chain_1000", "the shallow chain");
         reporter.PrintRatio("create_append", "Ours/create_append", "Peer/create_append");
         reporter.PrintRatio("lookup", "Ours/lookup", "Peer/lookup");
         reporter.PrintRatio("remove_listed", "Ours/remove_listed", "Peer/remove_listed");

@@ -52,6 +52,11 @@ LayoutObject* LayoutObject::Of(Node* node) {
     return box ? box->AsLayoutObject() : nullptr;
 }
 
+void LayoutObject::SetPositionKind(int kind) {
+    if (IsPositioned() && kind != kPositionAbsolute && kind != kPositionFixed) Node::ForgetWalkAnswers();
+    mPosition = uint8_t(kind);
+}
+
 void LayoutObject::StartTag() { mNode->RemoveEmptyTextNodes(true); }
 void LayoutObject::EndTag() { mNode->RemoveEmptyTextNodes(false); }
 

@@ -108,7 +108,8 @@ public:
 
     // ---- Position and float kinds ----
     int GetPositionKind() const { return mPosition; }
-    void SetPositionKind(int kind) { mPosition = uint8_t(kind); }
+    // A box that stops being positioned no longer ends the node's widths walks below it.
+    void SetPositionKind(int kind);
     void SetFloatKind(int kind) { mFlags = uint8_t((mFlags & ~kFloatMask) | (kind & kFloatMask)); }
     bool IsFloating() const { return GetFloatKind() != kFloatNone; }
     bool IsPositioned() const { return mPosition == kPositionAbsolute || mPosition == kPositionFixed; }

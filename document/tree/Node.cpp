@@ -23,6 +23,18 @@
 #include <unordered_map>
 #include <vector>
 
+namespace {
+
+// The epochs of the answers IsUnder and NodeMayHaveChanged keep on the nodes they walk: a node
+// whose mark is the current epoch has its answer still true. The tree is the main thread's
+// alone; 64 bits never wrap.
+uint64_t gUnderEpoch = 1;
+const Node* gUnderTop = nullptr;
+uint64_t gChangedEpoch = 1;
+bool gChangedMarksTaken = false;  // a widths walk has marked a node in the current epoch
+
+}  // namespace
+
 Node::Node(TreeDocument* document, int16_t tag, NodeType type) : Node(document, tag, type, LayoutBoxKind::kPlain) {}
 
 Node::Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind boxKind)
@@ -427,7 +439,9 @@ void Node::UpdateDataURL() {}
 // ---- Tree edits ----
 
 void Node::LinkChildAfter(Node* child, Node* after) {
-    // Links one child in after the given child (at the front when null).
+    // Links one child in after the given child (at the front when null). A child that a
+    // widths walk reached while it stood alone takes that walk's answer to a taller chain.
+    if (child->mChangedMark == gChangedEpoch) ForgetWalkAnswers();
     child->mParent = this;
     LayoutProperties::InheritanceChangedAt(child);
     child->mPrevSibling = after;
@@ -446,6 +460,7 @@ void Node::LinkChildAfter(Node* child, Node* after) {
 
 Node* Node::InsertFragmentChildren(Node* fragment, Node* after) {
     // Moves the fragment's children, in order, after the given child (at the front when null).
+    ForgetWalkAnswers();
     while (Node* child = fragment->mFirstChild) {
         fragment->mFirstChild = child->mNextSibling;
         if (fragment->mFirstChild) fragment->mFirstChild->mPrevSibling = nullptr;
@@ -502,6 +517,7 @@ Node* Node::RemoveChild(Node* child) {
         mLastChild = child->mPrevSibling;
     }
     child->mParent = nullptr;
+    ForgetWalkAnswers();
     LayoutProperties::InheritanceChangedAt(child);
     child->mPrevSibling = nullptr;
     child->mNextSibling = nullptr;
@@ -514,6 +530,19 @@ bool Node::IsInTree() {
     Node* top = this;
     while (top->mParent) top = top->mParent;
     return top->mNodeType == kNodeTypeRoot;
+}
+
+bool Node::IsUnder(const Node* top) {
+    if (top == nullptr) return false;
+    if (top != gUnderTop) {
+        ++gUnderEpoch;
+        gUnderTop = top;
+    }
+    Node* n = this;
+    while (n != top && n->mUnderMark != gUnderEpoch && n->mParent) n = n->mParent;
+    if (n != top && n->mUnderMark != gUnderEpoch) return false;
+    for (Node* m = this; m != n; m = m->mParent) m->mUnderMark = gUnderEpoch;
+    return true;
 }
 
 bool Node::IsRootElement(bool bodyToo) {
@@ -545,10 +574,27 @@ int32_t Node::GetNodeReference() {
 // ---- Invalidation ----
 
 void Node::NodeMayHaveChanged() {
+    gChangedMarksTaken = true;
     for (Node* n = this; n; n = n->mParent) {
+        // An ancestor an earlier walk reached has every node from it to where this walk ends
+        // cleared already (whatever would make that untrue started a new epoch).
+        if (n != this && n->mChangedMark == gChangedEpoch) break;
         n->mFlags &= ~kFlagIntrinsicWidthsValid;
+        n->mChangedMark = gChangedEpoch;
         if (n != this && n->IsPositioned()) break;
     }
+}
+
+void Node::WidthsMeasured() {
+    if (!gChangedMarksTaken) return;
+    ++gChangedEpoch;
+    gChangedMarksTaken = false;
+}
+
+void Node::ForgetWalkAnswers() {
+    ++gUnderEpoch;
+    ++gChangedEpoch;
+    gChangedMarksTaken = false;
 }
 
 void Node::NodesMayHaveChanged() {

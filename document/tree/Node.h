@@ -103,7 +103,10 @@ public:
     void ForgetScriptWrapper() { mScriptWrapper = nullptr; }
     uint32_t GetFlags() const { return mFlags; }
     bool HasFlag(uint32_t flag) const { return (mFlags & flag) != 0; }
-    void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    void SetFlag(uint32_t flag, bool on) {
+        if (on && (flag & kFlagIntrinsicWidthsValid)) WidthsMeasured();
+        mFlags = on ? (mFlags | flag) : (mFlags & ~flag);
+    }
     bool IsHelperNode() const { return HasFlag(kFlagHelperNode); }
     bool IsElement() const { return mNodeType == kNodeTypeElement; }
     bool IsTextNode() const { return mNodeType == kNodeTypeText; }
@@ -278,6 +281,10 @@ public:
 
     // ---- Queries ----
     bool IsInTree();
+    // Whether the node is the given top or stands under it. The answer is kept on the nodes
+    // walked until a node leaves a tree anywhere (or another top is asked about), so a chain
+    // built one level at a time costs a step for each new level, not a walk to the top.
+    bool IsUnder(const Node* top);
     bool IsRootElement(bool bodyToo);
     bool IsPositioned() const;
     bool IsInlineBlock() const;
@@ -304,8 +311,15 @@ public:
     void SetHasFloats(bool has);
     // Marks the node, and first every ancestor not yet marked, as holding positioned content.
     void SetHasPositionedElements(bool has, bool fixed);
+    // The node's intrinsic widths, and its ancestors' up to the nearest positioned one, are to
+    // be measured again. A walk stops at an ancestor that an earlier walk left in that state
+    // while no widths have been measured and no tree has lost or moved a node since, so that
+    // appends at any depth cost the same.
     void NodeMayHaveChanged();
     void NodesMayHaveChanged();
+    // Forgets every kept answer of IsUnder and NodeMayHaveChanged (the tree's shape or a
+    // layout root changed where the answers cannot follow).
+    static void ForgetWalkAnswers();
     void InitializeEventHandlers();
     void ResetInlineContainer();
 
@@ -371,9 +385,13 @@ protected:
     bool mIgnoredObjectTags = false;
     bool mLineHeightNormal = true;         // valid while kFlagLineHeightCached is set
     int32_t mNodeReference = 0;            // the NodeRef slot, 0 until one is made
+    uint64_t mUnderMark = 0;               // see IsUnder: the walk epoch that found it under the top
+    uint64_t mChangedMark = 0;             // see NodeMayHaveChanged: the epoch whose walk cleared it
     ScrollingArea* mScrollArea = nullptr;  // owned; see SetScrollArea
 
 private:
+    // A node's widths were measured: the walks NodeMayHaveChanged kept may now stop too soon.
+    static void WidthsMeasured();
     void DestroySubtree();
     void LinkChildAfter(Node* child, Node* after);
     Node* InsertFragmentChildren(Node* fragment, Node* after);

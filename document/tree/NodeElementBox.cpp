@@ -168,11 +168,14 @@ void NodeElement::RenderLayoutProperties(bool firstTime) {
             SetLayoutBoxKind(kind, inlineFlag);
         }
         if (NodeLayoutBox* box = mLayout.get()) {
+            // A box that stops being positioned no longer ends the widths walks below it.
+            const bool wasPositioned = IsPositioned();
             box->mPosition = staticRow                       ? NodeLayoutBox::kPositionStatic
                              : position == kCSSValueRelative ? NodeLayoutBox::kPositionRelative
                              : position == kCSSValueAbsolute ? NodeLayoutBox::kPositionAbsolute
                              : position == kCSSValueFixed    ? NodeLayoutBox::kPositionFixed
                                                              : NodeLayoutBox::kPositionStatic;
+            if (wasPositioned && !IsPositioned()) ForgetWalkAnswers();
         }
         if (position == kCSSValueFixed || !style->GetBackgroundScrolling())
             SetHasPositionedElements(true, position == kCSSValueFixed);

@@ -72,6 +72,8 @@ void Node::SetLayoutBoxKind(LayoutBoxKind kind, bool inlineFlag) {
     if (!mLayout || mLayout->GetLayoutID() != int32_t(kind)) {
         NodeLayoutBox* made = GetTreeServices().CreateLayoutBox(this, kind);
         if (!made) return;
+        // A positioned box ends the widths walks below it; a new box is not positioned yet.
+        if (IsPositioned()) ForgetWalkAnswers();
         mLayout.reset(made);
         // White-space reads stop honouring at a table box.
         LayoutProperties::InheritanceChangedAt(this);

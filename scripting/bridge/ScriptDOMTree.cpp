@@ -13,13 +13,7 @@
 
 namespace ScriptDOMParts {
 
-bool DOMAnswerer::IsInTree(Node* node) {
-    Node* root = mDocument.GetRootNode();
-    for (Node* n = node; n != nullptr; n = n->GetParent()) {
-        if (n == root) return true;
-    }
-    return false;
-}
+bool DOMAnswerer::IsInTree(Node* node) { return node != nullptr && node->IsUnder(mDocument.GetRootNode()); }
 
 // After a script put nodes into the tree or took them out: the inserted subtree is styled
 // where it now stands, the lookup caches forget what they knew, and a layout is scheduled

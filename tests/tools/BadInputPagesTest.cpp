@@ -178,6 +178,27 @@ TEST(BadInputPages, ACopiedIframeLoadsOnlyInThePage) {
         60));
 }
 
+// A script builds an 8,000-deep chain one append at a time; each append once walked to the
+// top twice, and the page took seconds (bench/DOMBench.cpp measures the cost of a level).
+TEST(BadInputPages, AScriptsDeepChainOfAppendsLoadsAndLaysOut) {
+    struct ScriptsOn {
+        ScriptsOn() { ScriptBridge::Install(true); }
+        ~ScriptsOn() { ScriptBridge::Install(false); }
+    } scripts;
+    HeadlessPage page(800, 600);
+    LoadPage(page, BadInputFixture("deep-append-8000.html"), 120);
+    int depth = 0;
+    Node* deepest = DeepestElement(page.GetDocument(), depth, kTagDiv);
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_GE(depth, 8000);
+    // Laid out down to the text at the bottom of the chain.
+    Node* text = deepest->GetFirstChild();
+    while (text != nullptr && !text->IsTextNode()) text = text->GetFirstChild();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(LayoutObject::Of(page.GetDocument().GetRootNode()), nullptr);
+    EXPECT_GT(LayoutObject::Of(page.GetDocument().GetRootNode())->ContentHeight(), 0);
+}
+
 TEST(BadInputPages, DeepNestsAreCutAtTheTreeDepthLimitAndSaySo) {
     // Nests of blocks, of inline elements and of CSS tables, deeper than the tree keeps; the
     // 100,000-deep ones would run any recursive walk out of stack (parsing, style, layout,

@@ -373,3 +373,60 @@ TEST_F(NodeTree, HandlesOneHundredThousandNestedElements) {
     delete copy;
     delete root;
 }
+
+// The answers the walks to the top keep must not outlive what made them true: a removal, a
+// measure of widths, a chain that grows above a node already walked.
+TEST_F(NodeTree, KeptWalkAnswersFollowTheTree) {
+    auto* root = new Node(&document, 0, kNodeTypeRoot);
+    std::unique_ptr<Node> owner(root);
+    Node* chain[4];
+    Node* at = root;
+    for (Node*& n : chain) {
+        n = Element(kTagDiv);
+        at->AddLastChild(n);
+        at = n;
+    }
+    EXPECT_TRUE(chain[3]->IsUnder(root));
+    // A new level under a node known to be under the top is under it at once.
+    Node* leaf = Element(kTagDiv);
+    chain[3]->AddLastChild(leaf);
+    EXPECT_TRUE(leaf->IsUnder(root));
+    // Taken off the tree (a node in the middle), the kept answer no longer holds below it.
+    std::unique_ptr<Node> cut(root->GetFirstChild()->GetFirstChild());
+    chain[0]->RemoveChild(cut.get());
+    EXPECT_FALSE(leaf->IsUnder(root));
+    EXPECT_TRUE(leaf->IsUnder(cut.get()));
+    EXPECT_FALSE(chain[0]->IsUnder(cut.get()));
+    chain[0]->AddLastChild(cut.release());
+    EXPECT_TRUE(leaf->IsUnder(root));
+
+    // Widths: the walk from a leaf clears the chain; once the chain is measured again, a walk
+    // from below reaches the top again although it passed that way before.
+    auto measureAll = [&] {
+        for (Node* n = leaf; n; n = n->GetParent()) n->SetFlag(Node::kFlagIntrinsicWidthsValid, true);
+    };
+    auto validCount = [&] {
+        int valid = 0;
+        for (Node* n = leaf; n; n = n->GetParent()) valid += n->HasFlag(Node::kFlagIntrinsicWidthsValid) ? 1 : 0;
+        return valid;
+    };
+    measureAll();
+    leaf->NodeMayHaveChanged();
+    EXPECT_EQ(validCount(), 0);
+    measureAll();
+    chain[3]->NodeMayHaveChanged();
+    EXPECT_EQ(validCount(), 1);  // the leaf below keeps its widths
+    leaf->NodeMayHaveChanged();
+    EXPECT_EQ(validCount(), 0);
+
+    // A detached chain walked on its own, then put under a measured tree: the walk from its
+    // bottom goes on into the tree.
+    Node* top = Element(kTagDiv);
+    Node* bottom = Element(kTagDiv);
+    top->AddLastChild(bottom);
+    measureAll();
+    bottom->NodeMayHaveChanged();
+    leaf->AddLastChild(top);
+    bottom->NodeMayHaveChanged();
+    EXPECT_EQ(validCount(), 0);
+}
