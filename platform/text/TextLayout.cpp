@@ -940,6 +940,15 @@ void TextLayout::DrawText(int32_t start, int32_t length, double x, double y, con
     auto run = std::upper_bound(s.runs.begin(), s.runs.end(), start,
                                 [](int32_t offset, const Shaped::GlyphRun& r) { return offset < r.end; });
     for (; run != s.runs.end() && run->start < end; ++run) {
+        // Runs wholly beside the clip draw nothing: a line of a few million characters would
+        // otherwise make (and keep) the glyphs of all of it for the few the window shows.
+        // Glyphs reach past their carets by their offsets and overhangs: a margin of a few ems.
+        if (clip != nullptr) {
+            const double a = x + s.caret[size_t(std::max(run->start, start))] - origin;
+            const double b = x + s.caret[size_t(std::min(run->end, end))] - origin;
+            const double margin = 4.0 * std::max(1.0, double(run->style->size));
+            if (std::max(a, b) + margin < clip->left || std::min(a, b) - margin > clip->right) continue;
+        }
         MakeGlyphs(s, size_t(run - s.runs.begin()));
         auto g = std::lower_bound(run->glyphs.begin(), run->glyphs.end(), start,
                                   [](const Shaped::Glyph& glyph, int32_t offset) { return glyph.cluster < offset; });

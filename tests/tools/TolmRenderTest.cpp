@@ -162,6 +162,29 @@ TEST(TolmRender, AWaitingPageReplacedByItsScriptDrawsTheNewDocument) {
     EXPECT_EQ(got->GetPixel(10, 10), 0xFF00FF00u);
 }
 
+// One word of four million characters without a break: its line is laid out and the start of
+// it drawn, in the time and memory of ordinary text (the window's part of the line makes
+// glyphs; the millions beside it do not).
+TEST(TolmRender, AWordOfMillionsOfCharactersDrawsItsStart) {
+    const std::string page = ScratchFolder() + "/long-word.html";
+    std::ofstream(page) << "<html><body style='margin:0'><p id=p style='margin:0'></p><script>var s='zzzzzzzz';"
+                           "while(s.length<(4<<20))s+=s;document.getElementById('p').appendChild("
+                           "document.createTextNode(s))</script></body></html>";
+    const std::string out = ScratchFolder() + "/long-word.png";
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 40 " + page + " " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    ASSERT_TRUE(got);
+    int inked = 0;
+    for (int32_t v = 0; v < 20; ++v)
+        for (int32_t h = 0; h < 200; ++h) inked += got->GetPixel(h, v) != 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT(inked, 100) << "the line's start is drawn across the width";
+    int inkedRight = 0;
+    for (int32_t v = 0; v < 20; ++v)
+        for (int32_t h = 150; h < 200; ++h) inkedRight += got->GetPixel(h, v) != 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT(inkedRight, 10) << "the glyphs at the right edge of the window are drawn too";
+}
+
 // A file: URL names the same page as its path.
 TEST(TolmRender, TakesAFileURL) {
     const std::string out = ScratchFolder() + "/url.png";
