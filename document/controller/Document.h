@@ -337,6 +337,16 @@ public:
     bool HasRoomForFrames() const;
     static constexpr long kMaxFrameDepth = 9;
     static constexpr long kMaxFrameDocuments = 200;
+    // What one page's own file (markup or text, as decoded) may hold: a body that goes on past
+    // it is cut there, its download stopped and the page shows what came, with an error in
+    // its report. The largest real pages (a whole specification on one page) hold about a
+    // third of it; a server sending without end would fill the memory.
+    static constexpr long kMaxPageBytes = 32L << 20;
+    // The error report's number for a file cut at its limit (the markup errors' list).
+    static constexpr short kReportFileTooLarge = 41;
+    // Tells the page's error report that a file (the page, a sheet, a script, a picture, a
+    // request's answer) went past the limit and was cut or left out.
+    void ReportFileTooLarge(const char* url, long limit);
     // A frame's document started loading, or finished (or stopped): every frameset around the
     // frame counts its cells still loading, and one whose last cell finished is loaded.
     void FrameStartedLoading(Node* frame);
@@ -826,6 +836,8 @@ private:
     std::unique_ptr<DocumentScriptState> mScriptState;  // the script half's, made on its demand
     long mDocumentID = 0;
     bool mNetworkErrorForNextPage = false;  // a network error of the load whose file is still to start
+    Download* mPageDownload = nullptr;      // the download bringing the page's file; not owned (see Download::IsLive)
+    bool mPageCut = false;                  // its file reached kMaxPageBytes: what comes after is dropped
     UInt32 mFlags = 0;
 
     CURL mURL;

@@ -60,6 +60,8 @@ bool Document::IsRecordedDownloadMessage(MessageT message) {
 bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     switch (message) {
         case msg_DownloadStart:
+            mPageCut = false;
+            mPageDownload = nullptr;
             mPageFromArchive = false;
             mLastModified = 0;
             mRefreshTimer.reset();
@@ -77,7 +79,18 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
             return true;
         case msg_DownloadData: {
-            const auto* buffer = static_cast<const DownloadBuffer*>(data);
+            DownloadBuffer cut = *static_cast<const DownloadBuffer*>(data);
+            const DownloadBuffer* buffer = &cut;
+            if (mPageCut) return true;
+            if (cut.offset + cut.length > kMaxPageBytes) {
+                // What fits is kept; the download stops on the next tick (not from inside its
+                // own delivery).
+                cut.length = std::max(0L, kMaxPageBytes - cut.offset);
+                mPageCut = true;
+                ReportFileTooLarge(mPendingURL != nullptr ? mPendingURL->GetURL() : mLoadingURL.GetURL(), kMaxPageBytes);
+                if (mPageDownload != nullptr && Download::IsLive(mPageDownload)) Download::Abort(mPageDownload);
+                if (cut.length == 0) return true;
+            }
             if (mDecoder != nullptr && (mFlags & kFileStarted) && !(mFlags & kBeingRemoved)) {
                 mDecoder->AddData(buffer->data, buffer->length);
             } else {
@@ -109,6 +122,8 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         case msg_DownloadAccept: {
             auto& query = *static_cast<DownloadAcceptQuery*>(data);
             if (!AcceptData(query)) query.listenerChanged = true;
+            mPageDownload = query.listenerChanged ? nullptr : query.download;
+            mPageCut = false;
             return true;
         }
         case msg_DownloadLastModified: mLastModified = *static_cast<SInt64*>(data); return true;
@@ -737,6 +752,14 @@ bool Document::ProcessExternalFileLoaderMessage(MessageT message, void* data) {
 
 // External files ----------------------------------------------------------------------------------
 
+void Document::ReportFileTooLarge(const char* url, long limit) {
+    const std::string text = std::string(url != nullptr ? url : "") + " (" + std::to_string(limit >> 20) + " MB)";
+    constexpr unsigned char kMarkupError = 17;  // as the parser's errors
+    AddError(mDocumentID, kMarkupError, 0, 0, kReportFileTooLarge, 0, 0, text.c_str(), long(text.size()));
+    const std::string status = "Cut at " + std::to_string(limit >> 20) + " MB: " + (url != nullptr ? url : "");
+    BroadcastText(msg_DocumentStatusText, status.c_str());
+}
+
 void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node, CSS2Parser* ownerParser,
                                 UInt8 disabled, const UniChar* title, bool asynchronous, const char* charset) {
     if (url == nullptr || *url == 0) return;
@@ -763,6 +786,7 @@ bool Document::ProcessExternalFile(const ExternalFileFinished& finished) {
     if (file.arrived) return false;
     file.arrived = true;
     file.failed = finished.failed;
+    if (finished.tooLarge) ReportFileTooLarge(finished.url, ExternalFileLoader::kMaxBytes);
     file.data = finished.data;
     file.contentType = finished.contentType != nullptr ? finished.contentType : "";
     file.charset = finished.charset != nullptr ? finished.charset : "";

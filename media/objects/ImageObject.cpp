@@ -354,6 +354,11 @@ void ImageObject::HandleDownload(MessageT message, void* ioParam) {
         }
         case msg_DownloadData: {
             const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+            if (mState == kFailed) break;
+            if (buffer->offset + buffer->length > kMaxBytes) {
+                FailTooLarge();
+                break;
+            }
             AddImageData(buffer->data, buffer->offset, buffer->length);
             break;
         }
@@ -372,7 +377,8 @@ void ImageObject::HandleDownload(MessageT message, void* ioParam) {
             break;
         case msg_DownloadExpectedLength: {
             const long expected = *static_cast<long*>(ioParam);
-            if (mRawData && mRawData->GetLength() < expected) {
+            // A length past the limit is not reserved: the body fails when it gets there.
+            if (mRawData && mRawData->GetLength() < expected && expected <= kMaxBytes) {
                 mMemory += long(expected - mRawData->GetLength());
                 try {
                     mRawData->SetLength(expected);
@@ -403,6 +409,17 @@ void ImageObject::HandleDownload(MessageT message, void* ioParam) {
         case msg_DownloadSessionID: *static_cast<long*>(ioParam) = mSessionID; break;
         default: break;
     }
+}
+
+void ImageObject::FailTooLarge() {
+    mState = kFailed;
+    if (mDecoder) mDecoder->SetNetworkError();
+    ++mFailures;
+    mRawData.reset();
+    std::string status = "The picture went past " + std::to_string(kMaxBytes >> 20) + " MB and was left out: ";
+    status += mURL != nullptr ? mURL : "";
+    for (ImageNode* node = mFirstUser; node; node = node->next) SendToUser(node, msg_ImageStatusText, status.data());
+    GlobalDownloadManager::Stop(this);
 }
 
 void ImageObject::HandleDecoder(MessageT message, void* ioParam) {

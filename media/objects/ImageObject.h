@@ -64,6 +64,10 @@ public:
         kImporter = 8,           // the platform's image import
     };
     enum EState : SInt16 { kNew = 0, kLoading = 1, kDone = 2, kFailed = 3, kStopped = 4 };
+    // What one picture's file may hold: a body that goes past it stops its download and the
+    // picture fails (its replacement shows). Real pictures, photographs at full size among
+    // them, stay well below; a server sending without end would fill the memory.
+    static constexpr long kMaxBytes = 64L << 20;
 
     ImageObject(const char* url, const char* referer, const char* linkURL, FSSpec* archive, int32_t width, int32_t height,
                 PrefsEmbed& embedSettings, void* user, LListener* listener, SInt8 reloadLevel, bool noFilter,
@@ -159,6 +163,8 @@ private:
     void NewImage();
     void AddImageData(const char* data, long offset, long length);
     void CloseImage();
+    // The body went past kMaxBytes: failed, its download stopped, its users told.
+    void FailTooLarge();
     void FinishImage();
     void AddBitmap(BitmapBuf* frame);
     void SetProgressBitmap(const BitmapBuf* frame);

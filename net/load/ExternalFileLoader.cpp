@@ -64,6 +64,19 @@ void ExternalFileLoader::ListenToMessage(MessageT inMessage, void* ioParam) {
     if (!IsFinished()) StartListening();
 }
 
+void ExternalFileLoader::FinishTooLarge() {
+    mData.reset();
+    mFlags |= kNetworkError | kTooLarge | kFinished;
+    mFlags &= UInt8(~kRunning);
+    GlobalDownloadManager::Stop(this);
+    ExternalFileFinished finished;
+    finished.url = mURL.c_str();
+    finished.index = mIndex;
+    finished.failed = true;
+    finished.tooLarge = true;
+    BroadcastMessage(msg_ExternalFileFinished, &finished);
+}
+
 void ExternalFileLoader::Handle(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
         case msg_DownloadGone:
@@ -87,6 +100,10 @@ void ExternalFileLoader::Handle(MessageT inMessage, void* ioParam) {
         case msg_DownloadData:
             if ((mFlags & kNetworkError) == 0) {
                 const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+                if (buffer->offset + buffer->length > kMaxBytes) {
+                    FinishTooLarge();
+                    break;
+                }
                 if (mData == nullptr) mData = std::make_unique<CHandleStream>();
                 mData->SetMarker(buffer->offset, streamFrom_Start);
                 if (mData->GetMarker() != buffer->offset) {  // a gap: fill it, so the block lands at its offset

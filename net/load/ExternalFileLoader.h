@@ -30,6 +30,7 @@ struct ExternalFileFinished {
     LStream* data = nullptr;  // null when nothing arrived
     long index = 0;
     bool failed = false;
+    bool tooLarge = false;  // failed: the body went past ExternalFileLoader::kMaxBytes
 };
 
 // What a loader asks of its document, which listens to the loader.
@@ -44,6 +45,11 @@ public:
 
 class ExternalFileLoader : public LListener, public LBroadcaster {
 public:
+    // What one sheet or script may hold: a body that goes past it stops its download and
+    // the file is left out, as one that failed. The biggest scripts real pages bundle are
+    // a few megabytes, their sheets less; a server sending without end would fill the memory.
+    static constexpr long kMaxBytes = 32L << 20;
+
     ExternalFileLoader(ExternalFileDocument* inDocument, const char* inURL, const char* inReferer, long inIndex,
                        bool inHeadOnly, bool inAsynchronous, const char* inCharset);
     ~ExternalFileLoader() override;
@@ -57,7 +63,10 @@ public:
     bool IsFinished() const { return (mFlags & kFinished) != 0; }
 
 private:
-    enum : UInt8 { kRunning = 1, kNetworkError = 2, kFinished = 4, kHeadOnly = 8, kAsynchronous = 16 };
+    enum : UInt8 { kRunning = 1, kNetworkError = 2, kFinished = 4, kHeadOnly = 8, kAsynchronous = 16, kTooLarge = 32 };
+
+    // The body went past kMaxBytes: the download stops and the file ends as failed.
+    void FinishTooLarge();
 
     void Handle(MessageT inMessage, void* ioParam);
 

@@ -19,6 +19,7 @@
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
+#include "scripting/diagnostics/Console.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 
@@ -161,7 +162,7 @@ void XMLHTTPRequest::FreeResponseDocument() {
 }
 
 void XMLHTTPRequest::Reset() {
-    Set(kPendingFlags | kChangePending | kXML | kRawHeaders | kNetworkError | kRefusedRedirect, false);
+    Set(kPendingFlags | kChangePending | kXML | kRawHeaders | kNetworkError | kRefusedRedirect | kCutOff, false);
     FreeResponseDocument();
     mStatus = 0;
     mStatusText.clear();
@@ -408,6 +409,16 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
             default: return;
         }
     }
+    // A body cut off at its limit ended the request already: its download's last words are
+    // not heard (another end would announce state 4 twice).
+    if (Has(kCutOff)) {
+        switch (message) {
+            case msg_DownloadAskerURL:
+            case msg_DownloadSessionID:
+            case msg_DownloadAskingDocument: break;
+            default: return;
+        }
+    }
     switch (message) {
         case msg_DownloadStart: Set(kNetworkError | kBeginPending | kEndPending | kEventPending, false); break;
         case msg_DownloadURLChanged:
@@ -431,6 +442,10 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
             if (block == nullptr || block->data == nullptr || block->length <= 0) break;
             if (mCharset.empty()) mCharset = SniffCharset(block->data, block->length);
             if (block->offset >= 0 && size_t(block->offset) <= mBody.size()) mBody.resize(size_t(block->offset));
+            if (mBody.size() + size_t(block->length) > kMaxBodyBytes) {
+                CutOff();
+                break;
+            }
             mBody.append(block->data, size_t(block->length));
             break;
         }
@@ -497,6 +512,27 @@ void XMLHTTPRequest::ListenToMessage(MessageT message, void* data) {
             if (data != nullptr) *static_cast<void**>(data) = &mDocument;
             break;
         default: break;
+    }
+}
+
+void XMLHTTPRequest::CutOff() {
+    Set(kCutOff | kNetworkError, true);
+    Set(kXML | kRawHeaders, false);
+    mStatus = 0;
+    mStatusText.clear();
+    mBody.clear();
+    mBody.shrink_to_fit();
+    mHeaders.clear();
+    const std::string note = "XMLHttpRequest: the answer of " + mURL + " went past " +
+                             std::to_string(kMaxBodyBytes >> 20) + " MB; the request was stopped.\n";
+    Console::Print(note);
+    mDocument.ReportFileTooLarge(mURL.c_str(), long(kMaxBodyBytes));
+    GlobalDownloadManager::Stop(this);
+    // An asynchronous request ends on the next idle pass (its state 3 first, when that still
+    // waits); a synchronous one ends when its wait returns.
+    if (Has(kAsynchronous)) {
+        Set(kEndPending, true);
+        StartIdling();
     }
 }
 

@@ -96,7 +96,14 @@ private:
         kEventPending = 1024,
         kAnnouncePending = 2048,  // the state-2 onreadystatechange waits for the idle pass
         kRefusedRedirect = 4096,  // a redirect left the page's origin: every later reply message is ignored
+        kCutOff = 8192,           // the body went past kMaxBodyBytes: the request ended as a network error
     };
+    // What one answer may hold: a body that goes past it stops the request, which ends as a
+    // network error (the page's error report and the console say why). Real pages ask for at
+    // most a few megabytes of data at once; a server sending without end would fill the memory.
+    static constexpr size_t kMaxBodyBytes = size_t(64) << 20;
+    // The body went past kMaxBodyBytes: the request stops and ends as a network error.
+    void CutOff();
     static constexpr UInt16 kPendingFlags = kBeginPending | kEndPending | kEventPending | kAnnouncePending;
 
     bool Has(UInt16 flag) const { return (mFlags & flag) != 0; }
