@@ -1,5 +1,7 @@
 #include "document/controller/DocumentSetup.h"
 
+#include "platform/toolbox/Clock.h"
+
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/StyleObject.h"
@@ -14,9 +16,9 @@
 #include "platform/net/NameLookup.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
+#include "platform/toolbox/Clock.h"
 #include "net/url/URLServices.h"
 
-#include <chrono>
 #include <string_view>
 
 namespace {
@@ -99,10 +101,12 @@ PageLoadingScope::PageLoadingScope() {
 
 PageLoadingScope::~PageLoadingScope() {
     if (--sLoadingScopes > 0) return;
-    // Downloads still stopping get a few seconds of the loop to end before they go.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Downloads still stopping get a few seconds of the loop to end before they go: seconds
+    // this program could run (see ProgressLimit), so that on a busy machine, where it waits
+    // its turn for a processor, they still get the turns they need.
+    const ProgressLimit limit(10000);
     EventRecord event;
-    while (GlobalDownloadManager::sStarter->IsBusy() && std::chrono::steady_clock::now() < limit) {
+    while (GlobalDownloadManager::sStarter->IsBusy() && !limit.Passed()) {
         LPeriodical::DevoteTimeToRepeaters(event);
         LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();

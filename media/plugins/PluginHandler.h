@@ -80,7 +80,11 @@ public:
     uint32_t Register(PluginObject* inInstance);
     void Unregister(PluginObject* inInstance);
 
-    // How long a call waits for the plug-in (milliseconds).
+    // How long a call waits for the plug-in (milliseconds). Both limits count the time the
+    // host could run, not wall time (see ProgressLimit): a user's busy machine, where the
+    // host waits its turn for a processor, must not make a sound plug-in fail, while a host
+    // that hangs, sleeps or spins is still ended as soon as on a quiet machine. A longer wall
+    // limit instead would hold the page (the calls are synchronous) that long for a hung one.
     static int sAnswerLimitMs;
     // How long the description of a plug-in found at start may take (milliseconds): it runs
     // none of the plug-in's page code, so a short limit keeps a broken one from holding up

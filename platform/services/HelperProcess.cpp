@@ -13,33 +13,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/toolbox/Clock.h"
 
 extern char** environ;
 
 namespace {
 
-int64_t NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Waits until the descriptor can be read; false when the limit passed first. Bytes already
 // there, or coming within inHoldMs, are waited for without letting the other threads run.
-bool WaitReadable(int inDescriptor, int64_t inDeadline, int inHoldMs) {
+bool WaitReadable(int inDescriptor, const ProgressLimit& inLimit, int inHoldMs) {
     pollfd ready{inDescriptor, POLLIN, 0};
     int hold = inHoldMs;
-    if (inDeadline >= 0) hold = int(std::clamp<int64_t>(inDeadline - NowMs(), 0, hold));
+    if (inLimit.LeftMs() >= 0) hold = int(std::clamp<int64_t>(inLimit.LeftMs(), 0, hold));
     if (poll(&ready, 1, hold) > 0) return true;
     for (;;) {
         int wait = -1;
-        if (inDeadline >= 0) {
-            const int64_t left = inDeadline - NowMs();
-            if (left <= 0) return false;
-            wait = int(left);
+        if (const int64_t left = inLimit.LeftMs(); left >= 0) {
+            if (left == 0) return false;
+            wait = int(std::min<int64_t>(left, INT32_MAX));
         }
         pollfd entry{inDescriptor, POLLIN, 0};
         int n = 0;
@@ -119,13 +114,14 @@ MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPa
 MessageChannel::Status MessageChannel::Receive(std::string& outFrame, int inLimitMs, int* outPassed, int inHoldMs) {
     if (outPassed) *outPassed = -1;
     if (mDescriptor < 0) return Status::kClosed;
-    auto deadline = [inLimitMs] { return inLimitMs < 0 ? int64_t(-1) : NowMs() + inLimitMs; };
+    ProgressLimit limit(inLimitMs, mPeer);
     int passed = -1;
     // Reads exactly inSize bytes; the limit starts again whenever bytes arrive.
     auto readAll = [&](char* inTo, size_t inSize) -> Status {
         size_t got = 0;
         while (got < inSize) {
-            if (!WaitReadable(mDescriptor, deadline(), inHoldMs)) return Status::kTimedOut;
+            limit.Restart();
+            if (!WaitReadable(mDescriptor, limit, inHoldMs)) return Status::kTimedOut;
             inHoldMs = 0;
             iovec part{inTo + got, inSize - got};
             msghdr message{};
@@ -197,7 +193,9 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::vector<std::strin
     return std::unique_ptr<HelperProcess>(new HelperProcess(id, pair[0]));
 }
 
-HelperProcess::HelperProcess(pid_t inID, int inDescriptor) : mID(inID), mChannel(inDescriptor) {}
+HelperProcess::HelperProcess(pid_t inID, int inDescriptor) : mID(inID), mChannel(inDescriptor) {
+    mChannel.SetPeer(inID);
+}
 
 HelperProcess::~HelperProcess() {
     if (mID <= 0) return;

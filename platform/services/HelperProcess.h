@@ -32,12 +32,16 @@ public:
     // descriptor lands in outPassed when that is given (else it is closed); -1 when none came.
     // The first inHoldMs of the wait keep the other threads waiting: a peer that answers within
     // them costs no turn of the baton, which takes far longer than a quick answer.
+    // With a peer process named, the limit counts the time the peer could run (see
+    // ProgressLimit): on a busy machine a helper that gets no processor is not taken for hung.
     Status Receive(std::string& outFrame, int inLimitMs, int* outPassed = nullptr, int inHoldMs = 0);
     int Descriptor() const { return mDescriptor; }
     void Close();
+    void SetPeer(pid_t inPeer) { mPeer = inPeer; }
 
 private:
     int mDescriptor;
+    pid_t mPeer = 0;  // the process at the other end; 0: not known
 };
 
 // A started helper program and the browser's end of its channel.

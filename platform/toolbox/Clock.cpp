@@ -1,8 +1,12 @@
 #include "platform/toolbox/Clock.h"
 
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -100,3 +104,43 @@ UInt32 ClampPlatformSeconds(SInt64 inSeconds) {
 }
 
 void GetDateTime(UInt32* outSeconds) { *outSeconds = ClampPlatformSeconds(GetDateTime64()); }
+
+int64_t ProcessorWaitMs(int inProcess) {
+    // The second figure of schedstat: nanoseconds spent on a run queue, waiting.
+    const std::string path =
+        inProcess > 0 ? "/proc/" + std::to_string(inProcess) + "/schedstat" : std::string("/proc/thread-self/schedstat");
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return -1;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? int64_t(waiting / 1000000) : -1;
+}
+
+namespace {
+
+int64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+ProgressLimit::ProgressLimit(int64_t inLimitMs, int inProcess) : mLimitMs(inLimitMs), mProcess(inProcess) { Restart(); }
+
+void ProgressLimit::Restart() {
+    mStartMs = MonotonicMs();
+    mStartWaitMs = mLimitMs >= 0 ? ProcessorWaitMs(mProcess) : -1;
+}
+
+int64_t ProgressLimit::LeftMs() const {
+    if (mLimitMs < 0) return -1;
+    int64_t used = MonotonicMs() - mStartMs;
+    if (used >= mLimitMs && mStartWaitMs >= 0) {
+        // Only when the wall time is up is the program asked: reading it costs a file.
+        const int64_t waited = ProcessorWaitMs(mProcess);
+        if (waited >= mStartWaitMs) used -= waited - mStartWaitMs;
+    }
+    return std::max<int64_t>(0, mLimitMs - used);
+}

@@ -82,3 +82,30 @@ SInt64 PlatformSecondsToUnixTime(SInt64 inSeconds);
 
 // Seconds from 1904-01-01 to 1970-01-01, both taken in the same zone.
 inline constexpr SInt64 kSeconds1904To1970 = 2082844800;
+
+// Milliseconds the process of the id (its main thread; 0: the calling thread) has spent ready
+// to run but waiting for a processor, since it started; -1 when the system does not say.
+int64_t ProcessorWaitMs(int inProcess = 0);
+
+// A limit on a wait for a program (another process, or this one's own work), counted in the
+// time that program could run: wall time, less the time it waited for a processor meanwhile.
+// A busy machine that leaves the program no turn does not make it look hung; a program that
+// is blocked, stopped or spinning uses the limit up as wall time does. Where the system does
+// not say, it is wall time. Read on the monotonic clock, not the platform clock: a virtual
+// clock of the tests or the headless display does not move it.
+class ProgressLimit {
+public:
+    // A negative limit never passes.
+    ProgressLimit(int64_t inLimitMs, int inProcess = 0);
+    // Milliseconds left (at least 0); -1 for a limit that never passes.
+    int64_t LeftMs() const;
+    bool Passed() const { return LeftMs() == 0; }
+    // Starts the limit again from now.
+    void Restart();
+
+private:
+    int64_t mLimitMs;
+    int mProcess;
+    int64_t mStartMs = 0;
+    int64_t mStartWaitMs = -1;
+};
