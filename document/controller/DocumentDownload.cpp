@@ -83,8 +83,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             const DownloadBuffer* buffer = &cut;
             if (mPageCut) return true;
             if (cut.offset + cut.length > kMaxPageBytes) {
-                // What fits is kept; the download stops on the next tick (not from inside its
-                // own delivery).
+                // What fits is kept. Abort only marks the download: it ends after this delivery.
                 cut.length = std::max(0L, kMaxPageBytes - cut.offset);
                 mPageCut = true;
                 ReportFileTooLarge(mPendingURL != nullptr ? mPendingURL->GetURL() : mLoadingURL.GetURL(), kMaxPageBytes);

@@ -412,14 +412,18 @@ void ImageObject::HandleDownload(MessageT message, void* ioParam) {
 }
 
 void ImageObject::FailTooLarge() {
+    // Stopping the download tells this picture it stopped: failed is said after that.
+    GlobalDownloadManager::Stop(this);
     mState = kFailed;
     if (mDecoder) mDecoder->SetNetworkError();
     ++mFailures;
-    mRawData.reset();
+    if (mRawData) {
+        mMemory -= long(mRawData->GetLength());
+        mRawData.reset();
+    }
     std::string status = "The picture went past " + std::to_string(kMaxBytes >> 20) + " MB and was left out: ";
     status += mURL != nullptr ? mURL : "";
     for (ImageNode* node = mFirstUser; node; node = node->next) SendToUser(node, msg_ImageStatusText, status.data());
-    GlobalDownloadManager::Stop(this);
 }
 
 void ImageObject::HandleDecoder(MessageT message, void* ioParam) {
