@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -109,6 +110,8 @@ protected:
         PinTestFonts();
         Preferences::SetDefaultFonts();
         mSaved = Printer::Settings();
+        // The pages of these tests are portrait, whatever a job left before them.
+        Printer::Settings().landscape = false;
         mHeader = {Preferences::sPrintHeaderTitle, Preferences::sPrintHeaderDate, Preferences::sPrintFooterURL,
                    Preferences::sPrintFooterPage, Preferences::sPrintScaling};
     }
@@ -405,7 +408,41 @@ TEST_F(Printing, NothingPrintsInKioskModeOrWithoutAFile) {
 
 // The preview window on the headless display: the pages, stepping through them, the page
 // list and the scaling, and printing the chosen pages.
-class PrintPreview : public HeadlessUITest {};
+// Each test leaves the print job, the print settings and the settings' print records as it
+// found them, whatever it chose and however it ends: a record left saying landscape turned
+// the job of a later test (the program's start reads the records) to landscape.
+class PrintPreview : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mJob = Printer::Settings();
+        Keep(Preferences::sPrintScaling);
+        Keep(Preferences::sPrintFooterPage);
+        mRecords = {Copy(Preferences::sPageFormatRecord), Copy(Preferences::sPrintSettingsRecord)};
+    }
+    void TearDown() override {
+        HeadlessUITest::TearDown();
+        Put(Preferences::sPageFormatRecord, mRecords[0]);
+        Put(Preferences::sPrintSettingsRecord, mRecords[1]);
+        Printer::Settings() = mJob;
+    }
+
+private:
+    static std::optional<std::string> Copy(Handle record) {
+        if (record == nullptr) return std::nullopt;
+        return *record ? std::string(*record, size_t(GetHandleSize(record))) : std::string();
+    }
+    static void Put(Handle& record, const std::optional<std::string>& text) {
+        if (record != nullptr) DisposeHandle(record);
+        record = nullptr;
+        if (text) {
+            ASSERT_EQ(PtrToHand(text->data(), &record, Size(text->size())), noErr);
+        }
+    }
+
+    PrintJobSettings mJob;
+    std::vector<std::optional<std::string>> mRecords;
+};
 
 TEST_F(PrintPreview, StepsThroughThePagesAndPrintsTheChosenOnes) {
     TemporaryProfile profile;
