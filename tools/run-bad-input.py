@@ -20,9 +20,13 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The runs under way, ended with the script however it ends.
+RUNNING = set()
+RUNNING_LOCK = threading.Lock()
 SANITIZER_MARKS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'WARNING: ThreadSanitizer')
 # The network cases of hostile-http.py a page of the browser loads.
 NETWORK_PATHS = ('never-ends', 'never-ends-chunked', 'never-ends-one-line', 'never-ends-image', 'big-line-100',
@@ -53,12 +57,17 @@ def run(command, timeout, env=None, cwd=None):
     with tempfile.TemporaryFile() as out:
         process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd,
                                    start_new_session=True)
+        with RUNNING_LOCK:
+            RUNNING.add(process)
         try:
             status = process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
             status = None
+        finally:
+            with RUNNING_LOCK:
+                RUNNING.discard(process)
         out.seek(0)
         text = out.read().decode('utf-8', 'replace')
     return status, time.monotonic() - start, text
@@ -110,6 +119,11 @@ def main():
         build = os.path.join(ROOT, 'build-sanitize')
         if not os.path.exists(os.path.join(build, 'app', 'tolm')):
             build = os.path.join(ROOT, 'build')
+    # Fontconfig keeps blocks of its own to the end, as in the tests.
+    os.environ.setdefault('LSAN_OPTIONS', 'suppressions=' + os.path.join(ROOT, 'tests', 'support',
+                                                                          'lsan-fontconfig.supp'))
+    # A stop (Ctrl-C, or a kill) ends the runs under way and the server too.
+    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
     scratch = tempfile.mkdtemp(prefix='tolm-bad-input-')
     work = []
     for page in pages(args.folders):
@@ -129,18 +143,31 @@ def main():
         server = subprocess.Popen([sys.executable, copy, str(port), '3600'], stdout=subprocess.PIPE, text=True)
         if server.stdout.readline().strip() != 'ready':
             print('hostile-http.py did not start', file=sys.stderr)
+            server.kill()
+            server.wait()
+            shutil.rmtree(scratch, ignore_errors=True)
             return 100
         for path in NETWORK_PATHS:
             work.append((browser, 'http://127.0.0.1:%d/%s' % (port, path)))
     failed = 0
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
     try:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            results = [pool.submit(kind, build, target, args.timeout, scratch) for kind, target in work]
-            for result in results:
-                ok, line = result.result()
-                print(('PASS ' if ok else 'FAIL ') + line, flush=True)
-                failed += 0 if ok else 1
+        results = [pool.submit(kind, build, target, args.timeout, scratch) for kind, target in work]
+        for result in results:
+            ok, line = result.result()
+            print(('PASS ' if ok else 'FAIL ') + line, flush=True)
+            failed += 0 if ok else 1
+    except KeyboardInterrupt:
+        failed = max(failed, 1)
     finally:
+        pool.shutdown(wait=False, cancel_futures=True)
+        with RUNNING_LOCK:
+            for process in RUNNING:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        pool.shutdown(wait=True)
         if server is not None:
             server.terminate()
             server.wait()
