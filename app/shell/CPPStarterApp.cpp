@@ -30,6 +30,7 @@
 #include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "media/codecs/CodecClient.h"
 #include "net/http/ProtocolFile.h"
 #include "net/store/SessionProtocol.h"
 #include "net/load/GlobalDownloadManager.h"
@@ -154,6 +155,7 @@ private:
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     // Controls of the program and of pages draw through the theme from the first window on.
     AppearanceThemes::Init();
+    CI_init();  // the codecs, built in and from the plug-in folder
     mDialog = std::make_unique<Dialog>();
     mStoreAlerts = std::make_unique<StoreAlerts>();
     mLoadServices = std::make_unique<AppLoadServices>();
@@ -279,6 +281,8 @@ CPPStarterApp::~CPPStarterApp() {
     mLoadServices.reset();
     mStoreAlerts.reset();
     mDialog.reset();
+    // Last: no codec is used after this, and the next application object starts the layer again.
+    CI_reset();
     if (self == this) self = nullptr;
 }
 

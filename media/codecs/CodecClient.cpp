@@ -211,6 +211,19 @@ int32_t CI_rescan() {
     return added;
 }
 
+int32_t CI_reset() {
+    CodecListEntry* e = sCodecs.exchange(nullptr);
+    while (e) {
+        CodecListEntry* next = e->next.load();
+        e->~CodecListEntry();
+        CI_mfree(nullptr, e);
+        e = next;
+    }
+    SCI_kill_components();
+    sInitialised = false;
+    return CI_OK;
+}
+
 int32_t CI_match_decoder(uint32_t inNameKind, const void* inName, uint32_t inFileType, CODEC_STREAM* inStream,
                          uint32_t* ioClass, uint32_t* ioType) {
     CI_init();

@@ -15,6 +15,9 @@ extern const CODEC_BITMAP_SPEC std_bitmap_spec;
 int32_t CI_init();
 int32_t CI_rescan();
 int32_t CI_slb_init();
+// The last step at quit: empties the codec list and the registry. The next CI_init starts the
+// layer afresh, so a later application object in the same process finds its codecs again.
+int32_t CI_reset();
 
 // Chooses a decoder: 0 a certain match, positive a possible one (smaller is better),
 // negative none; on a result that is not negative the class and type are written.

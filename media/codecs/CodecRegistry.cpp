@@ -170,13 +170,14 @@ Loader& TheLoader() {
 }
 
 // Closes every library that waited more than 14 ticks since its last user let go.
-void unload_loop() {
+// With inAll every library goes, waiting or still in use (the loader is reset).
+void unload_loop(bool inAll) {
     Loader& loader = TheLoader();
     uint32_t now = TickCount();
     auto& libs = loader.libraries;
     for (auto it = libs.begin(); it != libs.end();) {
         Library& lib = **it;
-        if (lib.unloadable && now - lib.stamp > 14) {
+        if (inAll || (lib.unloadable && now - lib.stamp > 14)) {
             CloseSharedLibrary(lib.connection);
             it = libs.erase(it);
         } else {
@@ -193,7 +194,7 @@ void slb_timer_callback() {
         loader.timerWake.wait_for(guard, wait);
         if (loader.stopTimer) break;
         if (try_lock_semaphore(loader.lock)) {
-            unload_loop();
+            unload_loop(false);
             unlock_semaphore(loader.lock);
             wait = std::chrono::milliseconds(250);
         } else {
@@ -365,6 +366,27 @@ int32_t SCI_unload_component(uint32_t inComponentId) {
     return CI_OK;
 }
 
+int32_t SCI_kill_components() {
+    Registry& r = TheRegistry();
+    for (;;) {
+        uint32_t id;
+        {
+            StSemaphore lock(r.componentLock);
+            if (r.components.empty()) break;
+            id = r.components.front()->id;
+        }
+        SCI_unload_component(id);
+        StSemaphore lock(r.componentLock);
+        std::erase_if(r.components, [id](const auto& c) { return c->id == id; });
+    }
+    {
+        StSemaphore lock(r.interfaceLock);
+        r.classes.clear();
+    }
+    SLBI_reset();
+    return CI_OK;
+}
+
 int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName,
                                const void* inTable, size_t inSize) {
     Registry& r = TheRegistry();
@@ -529,6 +551,22 @@ int32_t SLBI_unload(void* inConnection) {
             lib->stamp = TickCount();
         }
     }
+    return CI_OK;
+}
+
+int32_t SLBI_reset() {
+    Loader& loader = TheLoader();
+    if (loader.started) {
+        {
+            std::lock_guard<std::mutex> guard(loader.timerMutex);
+            loader.stopTimer = true;
+        }
+        loader.timerWake.notify_all();
+        loader.timer.join();
+        loader.started = false;
+    }
+    StSemaphore lock(loader.lock);
+    unload_loop(true);
     return CI_OK;
 }
 

@@ -58,6 +58,8 @@ int32_t SCI_register_component(uint32_t inComponentId);
 int32_t SCI_unregister_component(uint32_t inComponentId);
 int32_t SCI_load_component(uint32_t inComponentId);
 int32_t SCI_unload_component(uint32_t inComponentId);
+// At quit: every component loses a use and goes, the interfaces with them, and the loader is reset.
+int32_t SCI_kill_components();
 
 int32_t SCI_register_interface(uint32_t inComponentId, uint32_t inClass, uint32_t inType, uint32_t inName,
                                const void* inTable, size_t inSize);
@@ -79,6 +81,8 @@ int32_t SCI_get_type_id(uint32_t inHandle, uint32_t inClass, uint32_t inIndex, u
 // The plug-in loader: libraries stay loaded a grace time after their last unload.
 SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection);
 int32_t SLBI_unload(void* inConnection);
+// Stops the unload timer and closes every library, in use or waiting.
+int32_t SLBI_reset();
 // Number of libraries actually opened so far (a reused library does not count).
 uint32_t SLBI_open_count();
 

@@ -22,6 +22,8 @@
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "media/codecs/CodecRegistry.h"
+#include "media/codecs/PictureARGB.h"
 #include "net/dlm/DLItem.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/LoadServices.h"
@@ -95,6 +97,39 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
         "save bookmarks",  "save history",       "save cookies",         "save kiosk lists",
         "unload plug-ins", "save download list", "save window positions"};
     EXPECT_EQ(shutdown, expectedShutdown);
+}
+
+// The codec layer is emptied as the application's last step at quit, and a second
+// application object in the same process starts it again: its pictures still decode.
+TEST_F(AppShellTest, TheCodecLayerGoesAtQuitAndTheNextApplicationFindsItsCodecs) {
+    static const uint8_t kGIF[] = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0,   0,
+                                   0,   0x2c, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1,    0,    0x3b};
+    const auto decodes = [] {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> argb;
+        return DecodePictureARGB(kGIF, sizeof kGIF, &width, &height, &argb) && width == 1 && height == 1;
+    };
+    const auto registeredClasses = [] {
+        uint32_t handle = 0, count = 0;
+        SCI_lock_interfaces(&handle, &count);
+        SCI_unlock_interfaces(handle);
+        return count;
+    };
+    for (int run = 0; run < 2; ++run) {
+        bool decoded = false;
+        uint32_t classes = 0;
+        {
+            CPPStarterApp app(*mEvents);
+            QuitAtOnce quit(app, [&] {
+                decoded = decodes();
+                classes = registeredClasses();
+            });
+            app.Run();
+        }
+        EXPECT_TRUE(decoded) << "run " << run;
+        EXPECT_GT(classes, 0u) << "run " << run;
+        EXPECT_EQ(registeredClasses(), 0u) << "run " << run << ": the registry outlived the application";
+    }
 }
 
 TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
