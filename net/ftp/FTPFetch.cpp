@@ -185,7 +185,12 @@ bool FetchFTP(Download& ioDownload) {
         return true;
     }
 
-    std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, ioDownload.UsesCache());
+    ioDownload.OpenCacheFile(true);
+    HTTPCacheEntry* entry = ioDownload.GetCacheEntry();
+    struct CloseEntry {
+        Download& download;
+        ~CloseEntry() { download.CloseCacheFile(); }
+    } closeEntry{ioDownload};
     if (entry != nullptr && !entry->MustFetch() && ioDownload.GetReloadLevel() == 0 &&
         !ioDownload.IsDownloadManager() &&
         (ioDownload.NoRevalidate() || ioDownload.PrefersCache() || !entry->ShouldCheckForUpdate())) {
@@ -309,7 +314,7 @@ bool FetchFTP(Download& ioDownload) {
             const char type = url.GetFTPTypeCode() == kFTPTypeASCII ? 'A' : 'I';
             for (int attempt = 0;; ++attempt) {
                 fileReader =
-                    std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry.get() : nullptr);
+                    std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry : nullptr);
                 reader = fileReader.get();
                 connection.AddListener(reader);
                 try {
@@ -346,7 +351,8 @@ bool FetchFTP(Download& ioDownload) {
         return Failed(ioDownload, e.GetErrorCode(), began, host);
     }
     connection.Disconnect();
-    entry.reset();
+    ioDownload.CloseCacheFile();
+    entry = nullptr;
     stores.TrimCache();
     ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
     return true;

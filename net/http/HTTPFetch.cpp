@@ -755,16 +755,23 @@ bool FetchHTTP(Download& ioDownload) {
     const EHTTPMethod method = ioDownload.IsHeadOnly() ? kHTTPHead : post ? kHTTPPost : kHTTPGet;
     const bool query = post || (url.GetFormEnctype() != nullptr && *url.GetFormEnctype() != '\0') ||
                        (url.GetSearchPart() != nullptr && *url.GetSearchPart() != '\0');
-    std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, ioDownload.UsesCache());
-    if (const std::optional<bool> done = ServeCached(ioDownload, entry.get(), query)) {
-        entry.reset();
+    ioDownload.OpenCacheFile(true);
+    HTTPCacheEntry* entry = ioDownload.GetCacheEntry();
+    // The entry is closed however the fetch ends.
+    struct CloseEntry {
+        Download& download;
+        ~CloseEntry() { download.CloseCacheFile(); }
+    } closeEntry{ioDownload};
+    if (const std::optional<bool> done = ServeCached(ioDownload, entry, query)) {
+        ioDownload.CloseCacheFile();
+        entry = nullptr;
         stores.TrimCache();
         ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
         return *done;
     }
 
     LHTTPMessage message;
-    SetHeaders(ioDownload, message, post, entry.get());
+    SetHeaders(ioDownload, message, post, entry);
     std::string host;
     std::string path;
     UInt16 port = 0;
@@ -774,7 +781,7 @@ bool FetchHTTP(Download& ioDownload) {
     const bool secure = url.GetSchemeType() == kURLHTTPS;
 
     LHTTPResponse response;
-    AnswerReader reader(ioDownload, response, entry.get(), method == kHTTPHead);
+    AnswerReader reader(ioDownload, response, entry, method == kHTTPHead);
     // The traffic log is held open for the whole request.
     struct LogHold {
         LogHold() { (void)ProtocolFile::Open(); }
@@ -843,7 +850,8 @@ bool FetchHTTP(Download& ioDownload) {
     if (code == 304 && entry != nullptr) {
         const bool served = Serve(ioDownload, *entry);
         ioDownload.SetStatusCode(served ? 200 : 404);
-        entry.reset();
+        ioDownload.CloseCacheFile();
+        entry = nullptr;
         stores.TrimCache();
         ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
         return served;
@@ -858,7 +866,8 @@ bool FetchHTTP(Download& ioDownload) {
         finished = false;
     if (finished && tunnelRefused) {
         if (entry != nullptr) entry->SetStatus(HTTPCacheEntry::kOther);
-        entry.reset();
+        ioDownload.CloseCacheFile();
+        entry = nullptr;
         DownloadNetworkError error;
         error.code = code;
         error.host = originHost.c_str();
@@ -889,7 +898,8 @@ bool FetchHTTP(Download& ioDownload) {
                                                                                  : HTTPCacheEntry::kOther);
         }
     }
-    entry.reset();
+    ioDownload.CloseCacheFile();
+    entry = nullptr;
     if (!(ioDownload.IsDownloadManager() && ioDownload.UsesCache())) stores.TrimCache();
     if (!finished) return false;
     if (refused) {

@@ -9,6 +9,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/http/HTTPStores.h"
 #include "net/load/LoadServices.h"
 #include "net/mail/MailTo.h"
 #include "net/store/SessionProtocol.h"
@@ -99,9 +100,18 @@ Download::~Download() {
     RemoveRequests();
     EndSendData();
     StopIdling();
+    CloseCacheFile();
     long status = mStatusCode;
     BroadcastMessage(msg_DownloadGone, &status);
 }
+
+bool Download::OpenCacheFile(bool inForWriting) {
+    CloseCacheFile();
+    mCacheEntry = GetHTTPStores().OpenCacheEntry(*this, inForWriting && mUseCache);
+    return mCacheEntry != nullptr && mCacheEntry->MustFetch();
+}
+
+void Download::CloseCacheFile() { mCacheEntry.reset(); }
 
 bool Download::IsLive(const Download* inDownload) {
     return inDownload != nullptr && sDownloads.Contains(const_cast<Download*>(inDownload));

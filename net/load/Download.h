@@ -28,6 +28,8 @@
 class LStream;
 class Request;
 
+class HTTPCacheEntry;
+
 class Download : public LThread, public LListener, public LBroadcaster, public LPeriodical {
 public:
     static constexpr UInt32 kStackSize = 44000;  // raised to the platform's minimum
@@ -51,6 +53,12 @@ public:
 
     // Delivery, shared by the fetchers ----------------------------------------------------------
     void InitConnection();
+    // Closes the open disk-cache entry, then opens the one for the URL and its POST body;
+    // with inForWriting a missing one is made when the request may use the cache. Whether
+    // the entry must be filled from the network (false without an entry).
+    bool OpenCacheFile(bool inForWriting);
+    HTTPCacheEntry* GetCacheEntry() const { return mCacheEntry.get(); }
+    void CloseCacheFile();
     void CheckForListener(char* inSample);
     void BeginSendData(char* inSample);  // takes the sample (malloc'd) and frees it
     void SendData(LStream* inStream);
@@ -215,4 +223,5 @@ private:
     bool mAttachment = false;
     bool mSynchronous = false;
     bool mRunning = false;
+    std::unique_ptr<HTTPCacheEntry> mCacheEntry;
 };

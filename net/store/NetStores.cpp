@@ -177,7 +177,10 @@ std::unique_ptr<HTTPCacheEntry> NetStores::OpenCacheEntry(Download& ioDownload, 
     const char* text = url.GetURLwoFragment();
     if (!text) return nullptr;
     unsigned char needsData = false;
-    void* entry = GlobalCache::OpenFile(text, url.GetPostData(), inCreate, needsData, false, true);
+    // A visit from the cache page does not make its entries newer. An entry is never replaced
+    // by a second one of the same URL: a download-manager request refills the one there is.
+    void* entry =
+        GlobalCache::OpenFile(text, url.GetPostData(), inCreate, needsData, false, !ioDownload.IsFromCachePage());
     if (!entry) return nullptr;
     return std::make_unique<CacheEntry>(entry, needsData);
 }
