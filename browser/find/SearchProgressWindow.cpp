@@ -132,6 +132,10 @@ bool SearchProgressWindow::SearchCache() {
     void* entry = GlobalCache::GetFileByIndex(mCacheIndex++, 1, 0);
     FSSpec file;
     if (!entry || !GlobalCache::GetFSSpec(entry, file)) return true;
+    // A body still in a content encoding (kept compressed by an earlier version, or in one the
+    // fetch does not decode) is not the page's text.
+    if (const char* encoding = GlobalCache::GetContentEncoding(entry); encoding != nullptr && *encoding != 0)
+        return false;
     const char* url = GlobalCache::GetURL(entry);
     const char* type = GlobalCache::GetContentType(entry);
     if (type && *type) {

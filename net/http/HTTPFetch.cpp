@@ -145,8 +145,6 @@ private:
             const std::string boundary = MultipartReader::BoundaryOf(type->c_str());
             if (!boundary.empty()) mParts = std::make_unique<MultipartReader>(boundary);
         }
-        if (mEntry != nullptr && !mPartial && !received.empty())
-            mEntry->Write(received.data(), long(received.size()));  // the cache keeps the body as it came
         // A body that fails to decode has begun all the same: what decoded before the fault is
         // delivered and the fault ends the answer as it would in a later read, however the
         // reads happened to split the body.
@@ -160,6 +158,7 @@ private:
                 decodeFailure = e.GetErrorCode();
             }
         }
+        Keep(body);
         mBegan = true;
         if (mParts) {
             // Each part begins its own data when its header block is in.
@@ -249,14 +248,21 @@ private:
         std::string spilled;
         const std::string_view bytes = body.ViewBytes(spilled);
         if (bytes.empty()) return;
-        if (mEntry != nullptr && !mPartial) mEntry->Write(bytes.data(), long(bytes.size()));
         if (mGzip) {
             std::string decoded;
             mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
+            Keep(decoded);
             Deliver(decoded.data(), decoded.size());
             return;
         }
+        Keep(bytes);
         Deliver(bytes.data(), bytes.size());
+    }
+
+    // The cache keeps the body as the page gets it, decoded: whoever reads the cache file
+    // (a search of the cache, Save As, a copy of a cached page) reads the page itself.
+    void Keep(std::string_view inBody) {
+        if (mEntry != nullptr && !mPartial && !inBody.empty()) mEntry->Write(inBody.data(), long(inBody.size()));
     }
 
     // Each part of a multipart answer reaches the listeners as a data sequence of its own,
@@ -324,8 +330,12 @@ private:
     void KeepFields(const LInternetMessage& inReply, SInt64 inModified) {
         if (mDownload.GetContentType() != nullptr) mEntry->SetContentType(mDownload.GetContentType());
         mEntry->SetLastModifiedDate(inModified);
-        if (const auto value = inReply.GetArbitraryField("Content-Encoding"))
-            mEntry->SetContentEncoding(value->c_str());
+        // An encoding the fetch decodes is not the stored body's (nor is one an earlier answer
+        // named); one it does not know is.
+        GUnZip::EFormat format = GUnZip::kGzip;
+        const auto encoding = inReply.GetArbitraryField("Content-Encoding");
+        mEntry->SetContentEncoding(encoding && !GUnZip::FormatOf(encoding->c_str(), format) ? encoding->c_str()
+                                                                                             : nullptr);
         if (const auto value = inReply.GetArbitraryField("ETag")) mEntry->SetEtag(value->c_str());
         if (const auto value = inReply.GetArbitraryField("Content-Disposition"))
             mEntry->SetContentDisposition(value->c_str());
@@ -655,8 +665,8 @@ bool MayKeep(LInternetMessage& inReply) {
     return true;
 }
 
-// Serves the cached copy; false when it cannot be read. The cache keeps a body as it came, so
-// a compressed one is decoded here as it would be from the network.
+// Serves the cached copy; false when it cannot be read. Bodies are kept decoded; an entry that
+// still names an encoding was kept compressed by an earlier version and is decoded here.
 bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
     std::unique_ptr<LStream> data = inEntry.OpenData();
     if (!data) return false;
@@ -883,14 +893,8 @@ bool FetchHTTP(Download& ioDownload) {
     }
     if (entry != nullptr && code != 304 && code != 204 && method != kHTTPHead) {
         entry->SetResponseCode(code);
-        GUnZip::EFormat format = GUnZip::kGzip;
-        const auto encoding = response.GetReturnMessage().GetArbitraryField("Content-Encoding");
-        // The cache file records a gzip body only: any other encoding would come back as bytes.
-        const bool recordable = !encoding || !GUnZip::FormatOf(encoding->c_str(), format) || format == GUnZip::kGzip;
         if (!MayKeep(response.GetReturnMessage())) {
             ioDownload.BroadcastMessage(msg_DownloadDoNotCache, nullptr);
-            entry->SetStatus(HTTPCacheEntry::kNotKept);
-        } else if (!recordable) {
             entry->SetStatus(HTTPCacheEntry::kNotKept);
         } else {
             entry->SetStatus(ioDownload.IsAborted()                              ? HTTPCacheEntry::kAborted

@@ -40,7 +40,9 @@ public:
     virtual SInt64 GetLastModifiedDate() = 0;
     virtual std::string GetEtag() = 0;
     virtual std::string GetContentType() = 0;
-    // The Content-Encoding the stored body came with ("gzip"), empty when none.
+    // The Content-Encoding the stored body is still in, empty when it is kept as the page got
+    // it. The fetch keeps bodies decoded; only an encoding it does not know, or an entry an
+    // earlier version kept compressed, names one.
     virtual std::string GetContentEncoding() = 0;
     // The stored body to serve, or null when it cannot be read.
     virtual std::unique_ptr<LStream> OpenData() = 0;
@@ -49,7 +51,7 @@ public:
 
     // Header fields of the answer arriving now.
     virtual void SetContentType(const char* inType) = 0;
-    virtual void SetContentEncoding(const char* inEncoding) = 0;
+    virtual void SetContentEncoding(const char* inEncoding) = 0;  // null: none
     virtual void SetLastModifiedDate(SInt64 inDate) = 0;
     virtual void SetEtag(const char* inTag) = 0;
     virtual void SetContentDisposition(const char* inValue) = 0;

@@ -1,5 +1,6 @@
 // What the URL code asks of the program, answered by the services the program installs: the
-// disk cache (a page seen is cached and maps to its cache file) and the name lookup.
+// disk cache (a page seen is cached and maps to its cache file, which holds the page even when
+// it was sent compressed) and the name lookup.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ TEST_F(URLServicesAppTest, CachedPagesAndHostNamesAreAnsweredByTheProgram) {
         "\x49\xb5\x8b\xca\x2c\x28\x48\x4d\xb1\xd1\x87\xf0\x6c\xf4\x21\x72\x49\xf9\x29\x95\x76\x55\x60\x29\x05\x10\xdb"
         "\x46\x1f\x2c\x02\x94\x06\x19\x00\x00\xdb\x35\x8e\x2f\x47\x00\x00\x00";
     const std::string zipped(kZipped, sizeof kZipped - 1);
+    static const char kUnzipped[] = "<html><head><title>Zipped</title></head><body>zipped body</body></html>";
     PageServer server([&](const std::string& inRequest) {
         if (inRequest.starts_with("GET /zipped.html"))
             return PageServer::Answer(200, zipped, "Content-Encoding: gzip\r\n");
@@ -60,9 +62,16 @@ TEST_F(URLServicesAppTest, CachedPagesAndHostNamesAreAnsweredByTheProgram) {
             FSSpec file;
             EXPECT_TRUE(plain.GetFSSpec(file, 0));
             EXPECT_EQ(FileText(file), page);
-            // A body kept compressed as it was sent is no file of the page.
+            // A page sent compressed is kept as the page is: its cache file is the page, and
+            // Save As of its source writes the page.
             CURL compressed(zippedURL.c_str());
-            EXPECT_FALSE(compressed.GetFSSpec(file, 0));
+            EXPECT_TRUE(compressed.GetFSSpec(file, 0));
+            EXPECT_EQ(FileText(file), kUnzipped);
+            auto* window = dynamic_cast<BrowserWindow*>(LWindow::GetFrontWindow());
+            EXPECT_NE(window, nullptr);
+            const FSSpec saved(mProfile.GetPath() + "/saved.html");
+            if (window != nullptr) EXPECT_TRUE(window->SavePage(saved, BrowserWindow::kSaveSource));
+            EXPECT_EQ(FileText(saved), kUnzipped);
             // Typed names are looked up.
             Str255 name;
             SetPString(name, "localhost");

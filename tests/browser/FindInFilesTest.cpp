@@ -216,12 +216,14 @@ TEST_F(FindInFilesTest, TheDiskCacheGivesItsPagesAndTextsButNoPictures) {
     Preferences::sCacheSize = 10 << 20;
     GlobalCache::Initialize();
     GlobalCache::SetPath(FSSpec(mProfile.GetPath() + "/cache"), true, true);
-    const auto store = [](const char* url, const char* type, const std::string& data) {
+    const auto store = [](const char* url, const char* type, const std::string& data,
+                          const char* encoding = nullptr) {
         unsigned char needsData = false;
         void* entry = GlobalCache::OpenFile(url, nullptr, true, needsData, false, true);
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(GlobalCache::SetFileData(entry, 0, data.data(), long(data.size())));
         GlobalCache::SetContentType(entry, type);
+        GlobalCache::SetContentEncoding(entry, encoding);
         GlobalCache::SetStatus(entry, kCacheEntryComplete);
         GlobalCache::CloseFile(entry, true);
     };
@@ -229,6 +231,8 @@ TEST_F(FindInFilesTest, TheDiskCacheGivesItsPagesAndTextsButNoPictures) {
     store("http://a.test/notes.txt", "TEXT/PLAIN", "needle notes");
     store("http://a.test/photo.jpeg", "image/jpeg", "needle in the picture's bytes");
     store("http://a.test/other.html", "text/html", "<title>Nothing</title>hay");
+    // Bytes still in a content encoding are not the page's text, whatever they hold.
+    store("http://a.test/encoded.html", "text/html", "<title>Encoded</title>a needle", "br");
     const std::string page = RunSearch(SearchProgressWindow::kSourceCache, nullptr);
     GlobalCache::Close(true);
     Preferences::sCacheSize = savedSize;
@@ -237,6 +241,7 @@ TEST_F(FindInFilesTest, TheDiskCacheGivesItsPagesAndTextsButNoPictures) {
     EXPECT_NE(page.find("http://a.test/notes.txt"), std::string::npos);
     EXPECT_EQ(page.find("photo.jpeg"), std::string::npos);
     EXPECT_EQ(page.find("other.html"), std::string::npos);
+    EXPECT_EQ(page.find("encoded.html"), std::string::npos);
 }
 
 TEST_F(FindInFilesTest, AnArchiveDiscIndexGivesItsMatchingEntriesWithLinksOnTheDisc) {

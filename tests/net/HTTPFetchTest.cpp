@@ -612,8 +612,7 @@ TEST_F(HTTPStoresTest, ACachedCopyIsRevalidatedAndServedOn304) {
     EXPECT_EQ(mStores.entry->written, "");
 }
 
-// The cache keeps a compressed body as it came: served from there, it is decoded as it was
-// from the network.
+// An entry an earlier version kept compressed as it came is decoded as it is served.
 TEST_F(HTTPStoresTest, ACompressedCachedCopyIsServedDecoded) {
     const std::string page = CompressedPage();
     mStores.entry = std::make_unique<TableCacheEntry>();
@@ -627,21 +626,34 @@ TEST_F(HTTPStoresTest, ACompressedCachedCopyIsServedDecoded) {
     EXPECT_EQ(listener.messages.back(), "75001 200") << listener.Trace();
 }
 
-// A deflate body cannot be recorded by the cache file, which knows gzip only: it is not kept.
-TEST_F(HTTPStoresTest, ADeflateAnswerIsNotKept) {
-    mStores.entry = std::make_unique<TableCacheEntry>();
-    mStores.entry->mustFetch = true;
-    mStores.entry->status = 0;
-    const std::string packed = RunWithInput(
-        "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))\"", "deflated");
-    ScriptedServer server(
-        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\nContent-Length: " +
-         std::to_string(packed.size()) + "\r\n\r\n" + packed},
-        false);
-    RecordingListener listener;
-    Fetch(Base(server) + "/d", listener);
-    EXPECT_EQ(listener.body, "deflated");
-    EXPECT_EQ(mStores.entry->status, HTTPCacheEntry::kNotKept);
+// The cache keeps a compressed answer decoded, as the page got it, so that whoever reads the
+// cache file reads the page; an encoding an earlier answer left on the entry goes.
+TEST_F(HTTPStoresTest, ACompressedAnswerIsKeptDecoded) {
+    const std::string page = CompressedPage();
+    const std::string gzipped = RunWithInput("gzip -9 -c", page);
+    const std::string deflated = RunWithInput(
+        "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))\"", page);
+    struct Case {
+        const char* encoding;
+        const std::string& body;
+    };
+    for (const Case& c : {Case{"gzip", gzipped}, Case{"deflate", deflated}, Case{nullptr, page}}) {
+        mStores.entry = std::make_unique<TableCacheEntry>();
+        mStores.entry->mustFetch = true;
+        mStores.entry->status = 0;
+        mStores.entry->encoding = "gzip";  // as an earlier version left it
+        const std::string field = c.encoding != nullptr ? std::string("Content-Encoding: ") + c.encoding + "\r\n" : "";
+        ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + field +
+                               "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body},
+                              false);
+        RecordingListener listener;
+        Fetch(Base(server) + "/d", listener);
+        const char* label = c.encoding != nullptr ? c.encoding : "none";
+        EXPECT_EQ(listener.body, page) << label;
+        EXPECT_EQ(mStores.entry->status, HTTPCacheEntry::kKept) << label;
+        EXPECT_TRUE(mStores.entry->written == page) << label << ": " << mStores.entry->written.size() << " bytes kept";
+        EXPECT_EQ(mStores.entry->encoding, "") << label;
+    }
 }
 
 TEST_F(HTTPStoresTest, AnswersAreKeptOrNotByTheirCacheFields) {

@@ -34,7 +34,7 @@ public:
         written.append(static_cast<const char*>(inData), size_t(inLength));
     }
     void SetContentType(const char* inType) override { type = inType; }
-    void SetContentEncoding(const char* inValue) override { encoding = inValue; }
+    void SetContentEncoding(const char* inValue) override { encoding = inValue != nullptr ? inValue : ""; }
     void SetLastModifiedDate(SInt64 inDate) override { modified = inDate; }
     void SetEtag(const char* inTag) override { tag = inTag; }
     void SetContentDisposition(const char*) override {}
