@@ -14,12 +14,17 @@ void GlobalDownloadManagerListener::ItemMessage(MessageT inMessage, void* ioPara
     if (GlobalDownloadManager::GetIndex(item) == 0) return;
     switch (inMessage) {
         case msg_DownloadStart: mFinished = false; break;
+        // Each pass (the first, or another after a redirect or for credentials) starts afresh;
+        // the start itself is told again when the answer's listener changes.
+        case msg_DownloadNextPass: mNetworkFailed = false; break;
         case msg_DownloadBeginData: {
             mFinished = false;
             GlobalDownloadManager::SetStatus(item, DownloadManagerState::LoadText(kDLTextDownloading).c_str());
             GlobalDownloadManager::SetFileStart(item);
             if (auto* url = static_cast<CURL*>(ioParam))
                 GlobalDownloadManager::SetCurrentURL(item, url->GetURLwoFragment());
+            // The page of a network error is not written as the download, which has failed.
+            if (mNetworkFailed) GlobalDownloadManager::SetError(item);
             mRecord->statusCode = 0;
             break;
         }
@@ -60,7 +65,10 @@ void GlobalDownloadManagerListener::ItemMessage(MessageT inMessage, void* ioPara
             if (ioParam != nullptr)
                 GlobalDownloadManager::AnswerResume(item, *static_cast<DownloadResumeQuery*>(ioParam));
             break;
-        case msg_DownloadNetworkError: GlobalDownloadManager::SetError(item); break;
+        case msg_DownloadNetworkError:
+            mNetworkFailed = true;
+            GlobalDownloadManager::SetError(item);
+            break;
         case msg_DownloadTimeLeft:
             if (ioParam != nullptr) GlobalDownloadManager::SetTimeLeft(item, *static_cast<long*>(ioParam));
             break;

@@ -74,6 +74,9 @@ private:
     DownloadOptions* mRecord;  // not owned; cleared when the relay lets go
     GlobalDownloadManagerStarter* mStarter;
     bool mFinished = true;
+    // The transfer reported a network error (a refused or dropped connection): the page that
+    // tells of it, which follows as data, is no download.
+    bool mNetworkFailed = false;
     std::string mSavedStatus;  // the last status text the transfer sent, for a failure
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "app/shell/AppStores.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
@@ -26,7 +28,9 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LWindow.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/url/URLServices.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/XvfbBrowser.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Deadline.h"
@@ -203,40 +207,112 @@ TEST_F(AppBusTest, FetchToFileCopiesALocalFileAndRefusesAPathThatIsNotFull) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "fetched bytes");
 }
 
-// Every fetch ends with its FetchEnded signal: a served page done, a missing page not done; a
-// failed fetch leaves nothing in the user's download list.
+// The bus's signals as another program sees them: gdbus monitor, stopped when this goes.
+class BusMonitor {
+public:
+    explicit BusMonitor(const std::string& inFolder)
+        : mSignals(inFolder + "/signals.out"), mPidFile(inFolder + "/monitor.pid") {
+        EXPECT_EQ(std::system(("timeout 120 gdbus monitor --session --dest org.tolm.Browser --object-path "
+                               "/org/tolm/Browser >'" +
+                               mSignals + "' 2>&1 & echo $! >'" + mPidFile + "'")
+                                  .c_str()),
+                  0);
+    }
+    ~BusMonitor() {
+        std::ifstream pid(mPidFile);
+        long monitor = 0;
+        if (pid >> monitor && monitor > 0) kill(pid_t(monitor), SIGTERM);
+    }
+    std::string Text() const {
+        std::ifstream in(mSignals);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Started() const { return Text().find("Monitoring") != std::string::npos; }
+    // Whether the fetch of the URL ended with this done value ("true" or "false").
+    bool Ended(const std::string& inURL, const char* inDone) const {
+        const std::string text = Text();
+        return text.find("FetchEnded (") != std::string::npos &&
+               text.find("'" + inURL + "', " + inDone + ")") != std::string::npos;
+    }
+
+private:
+    std::string mSignals, mPidFile;
+};
+
+std::string FileText(const std::string& inPath) {
+    std::ifstream in(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every fetch ends with its FetchEnded signal: a served page done; a missing page and a port
+// that refuses the connection not done. A failed fetch leaves nothing in the user's download
+// list.
 TEST_F(AppBusTest, EveryFetchEndsWithItsSignal) {
     LoopbackPageServer server(std::map<std::string, std::string>{{"/page.html", "served bytes"}});
-    // The signals as another program sees them.
-    const std::string signals = mProfile.GetPath() + "/signals.out", pidFile = mProfile.GetPath() + "/monitor.pid";
-    ASSERT_EQ(std::system(("timeout 120 gdbus monitor --session --dest org.tolm.Browser --object-path "
-                           "/org/tolm/Browser >'" + signals + "' 2>&1 & echo $! >'" + pidFile + "'")
-                              .c_str()),
-              0);
-    auto text = [&] {
-        std::ifstream in(signals);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    ASSERT_TRUE(PumpUntil([&] { return text().find("Monitoring") != std::string::npos; })) << text();
+    RefusingPort refusing;
+    BusMonitor monitor(mProfile.GetPath());
+    ASSERT_TRUE(PumpUntil([&] { return monitor.Started(); })) << monitor.Text();
     const SInt16 listed = GlobalDownloadManager::Count();
     const std::string folder = mProfile.GetPath();
     const std::string served = server.URL("/page.html"), missing = server.URL("/missing.html");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/page.html";
     bool ok = false;
-    for (const auto& [url, file] : {std::pair{served, "/served.txt"}, {missing, "/missing.txt"}}) {
+    for (const auto& [url, file] :
+         {std::pair{served, "/served.txt"}, {missing, "/missing.txt"}, {refused, "/refused.txt"}}) {
         const std::string answer = Call("FetchToFile", "'" + url + "' '" + folder + file + "'", &ok);
         EXPECT_TRUE(ok) << answer;
     }
-    auto ended = [&](const std::string& inURL, const char* inDone) {
-        return text().find("FetchEnded (") != std::string::npos &&
-               text().find("'" + inURL + "', " + inDone + ")") != std::string::npos;
-    };
-    EXPECT_TRUE(PumpUntil([&] { return ended(served, "true") && ended(missing, "false"); })) << text();
-    std::ifstream in(folder + "/served.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "served bytes");
+    EXPECT_TRUE(PumpUntil([&] {
+        return monitor.Ended(served, "true") && monitor.Ended(missing, "false") && monitor.Ended(refused, "false");
+    })) << monitor.Text();
+    EXPECT_FALSE(monitor.Ended(missing, "true")) << monitor.Text();
+    EXPECT_FALSE(monitor.Ended(refused, "true")) << monitor.Text() << FileText(folder + "/refused.txt");
+    EXPECT_EQ(FileText(folder + "/served.txt"), "served bytes");
     EXPECT_EQ(GlobalDownloadManager::Count(), listed);
-    std::ifstream pid(pidFile);
-    long monitor = 0;
-    if (pid >> monitor && monitor > 0) kill(pid_t(monitor), SIGTERM);
+}
+
+// A page the cache holds is copied from there, not asked for again; the cache keeps a page
+// sent compressed as the page is, so the copy is the page, not the compressed bytes.
+TEST_F(AppBusTest, FetchToFileCopiesACachedCompressedPageAsThePage) {
+    // "<html><head><title>Zipped</title></head><body>zipped body</body></html>", as gzip -n writes it.
+    static const char kZipped[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\xc9\x28\xc9\xcd\xb1\xb3\xc9\x48\x4d\x4c\xb1\xb3\x29\xc9\x2c\xc9"
+        "\x49\xb5\x8b\xca\x2c\x28\x48\x4d\xb1\xd1\x87\xf0\x6c\xf4\x21\x72\x49\xf9\x29\x95\x76\x55\x60\x29\x05\x10\xdb"
+        "\x46\x1f\x2c\x02\x94\x06\x19\x00\x00\xdb\x35\x8e\x2f\x47\x00\x00\x00";
+    // The disk cache as the program opens it at start (this test's program is not run).
+    const auto step = [](const std::vector<AppStoreStep>& inSteps, const std::string& inName) {
+        for (const AppStoreStep& s : inSteps)
+            if (s.name == inName) s.run();
+    };
+    step(StartupStoreSteps(), "open disk cache");
+    struct CloseCache {
+        std::function<void()> close;
+        ~CloseCache() { close(); }
+    } closeCache{[&] { step(ShutdownStoreSteps(), "close disk cache"); }};
+    LoopbackPageServer server(
+        std::map<std::string, std::string>{{"/zipped.html", std::string(kZipped, sizeof kZipped - 1)}});
+    server.SetType("/zipped.html", "text/html");
+    server.SetHeaders("/zipped.html", "Content-Encoding: gzip\r\n");
+    const std::string url = server.URL("/zipped.html");
+    bool ok = false;
+    Call("OpenURL", "'" + url + "' 0", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(PumpUntil([&] { return GetURLServices().CacheContains(url.c_str(), nullptr); }))
+        << "the page was not cached";
+    const auto asked = [&] {
+        const std::vector<std::string> requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const std::string& r) { return r.starts_with("GET /zipped.html"); });
+    };
+    const auto askedBefore = asked();
+    BusMonitor monitor(mProfile.GetPath());
+    ASSERT_TRUE(PumpUntil([&] { return monitor.Started(); })) << monitor.Text();
+    const std::string copy = mProfile.GetPath() + "/copy.html";
+    const std::string answer = Call("FetchToFile", "'" + url + "' '" + copy + "'", &ok);
+    EXPECT_TRUE(ok) << answer;
+    EXPECT_TRUE(PumpUntil([&] { return monitor.Ended(url, "true"); })) << monitor.Text();
+    EXPECT_EQ(FileText(copy), "<html><head><title>Zipped</title></head><body>zipped body</body></html>");
+    EXPECT_EQ(asked(), askedBefore) << "the cached page was downloaded again";
 }
 
 }  // namespace
