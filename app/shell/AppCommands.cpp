@@ -419,6 +419,26 @@ void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
     }
 }
 
+// The front browser window's pictures: load the missing ones; start or stop the animations.
+void ObeyPagePictures(CPPStarterApp&, CommandT inCommand, void*) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    if (!browser) return;
+    if (inCommand == cmd_AppLoadImages)
+        browser->LoadImages();
+    else
+        browser->AnimateImages(inCommand == cmd_AppStartAnimations);
+}
+
+// Load Images while a picture is missing; Start Animations while one is stopped, Stop
+// Animations while one runs.
+AppCommandStatus PagePicturesStatus(CommandT inCommand) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    if (!browser) return {};
+    if (inCommand == cmd_AppLoadImages) return {browser->IsImageMissing(), false, 0};
+    const long status = browser->GetAnimationStatus();
+    return {(status & (inCommand == cmd_AppStartAnimations ? 2 : 1)) != 0, false, 0};
+}
+
 void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
 }
@@ -591,6 +611,8 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
+    {cmd_AppLoadImages, cmd_AppLoadImages, ObeyPagePictures, PagePicturesStatus},
+    {cmd_AppStartAnimations, cmd_AppStopAnimations, ObeyPagePictures, PagePicturesStatus},
     {cmd_AppSessionRecording, cmd_AppSessionRecording, ObeySessionRecording, SessionRecordingStatus},
     {cmd_AppViewSource, cmd_AppViewSource, ObeyViewSource, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},

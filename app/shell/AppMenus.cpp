@@ -48,7 +48,7 @@ const std::vector<MenuKey>& MenuKeyTable() {
         {kWindowMenu, 6008, '1', false, true},  // next tab
         {kHistoryMenu, cmd_AppSearch, 0, false, false},
         {kHistoryMenu, cmd_AppHome, 'H', true, false},
-        {kViewMenu, cmd_AppShowImages, 'Y', true, false},
+        {kImagesMenu, cmd_AppShowImages, 'Y', true, false},
         {kBookmarksMenu, 4000, 'D', true, false},  // bookmark at once; Ctrl-D opens the dialog
     };
     return keys;

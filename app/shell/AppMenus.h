@@ -20,6 +20,8 @@ struct MenuBarEntry {
 
 inline constexpr ResIDT kFileMenu = 129, kEditMenu = 130, kHistoryMenu = 131, kBookmarksMenu = 132, kViewMenu = 133,
                         kWindowMenu = 140, kHelpMenu = 141;
+// View > Images: showing pictures, loading the missing ones, their animations.
+inline constexpr ResIDT kImagesMenu = 157;
 
 const std::vector<MenuBarEntry>& MenuBarEntries();
 

@@ -243,7 +243,12 @@ Target Inspect(Document& document, Node* node, Point local) {
         }
     }
     for (Node* up = element; up != nullptr && target.backgroundHandle == nullptr; up = up->GetParent()) {
-        if (!up->IsElement() || up->IsMissing()) continue;
+        if (!up->IsElement()) continue;
+        // An object whose own content is missing is passed over; a background that has not
+        // come still has an address to open or copy.
+        if (auto* object = dynamic_cast<NodeObject*>(up);
+            object != nullptr && object->GetData() != nullptr && object->GetData()->IsMissing())
+            continue;
         target.backgroundHandle = up->GetBackgroundImage(0);
     }
     if (target.backgroundHandle != nullptr)

@@ -206,6 +206,32 @@ void BrowserArea::ShowErrors() {
     if (mErrorReporter) mErrorReporter->Open();
 }
 
+long BrowserArea::GetAnimationStatus() {
+    Document* page = GetDocument();
+    return page != nullptr ? page->GetAnimationStatus() : 0;
+}
+
+bool BrowserArea::IsImageMissing() {
+    Document* page = GetDocument();
+    return page != nullptr && page->ImagesMissing();
+}
+
+void BrowserArea::LoadImages() {
+    Document* page = GetDocument();
+    if (page == nullptr) return;
+    page->LoadMissingImages();
+    SetBusyStatus(true);
+}
+
+void BrowserArea::AnimateImages(bool inOn) {
+    Document* page = GetDocument();
+    if (page == nullptr) return;
+    if (inOn)
+        page->StartAnimations();
+    else
+        page->StopAnimations();
+}
+
 bool BrowserArea::SessionProtocolActive() {
     Document* page = GetDocument();
     return page != nullptr && page->SessionProtocolActive();

@@ -240,6 +240,13 @@ public:
     SInt16 GetErrorStatus(bool hintsFlag) const;
     // Opens the error window when the page has a report.
     void ShowErrors();
+    // The page's pictures (its own and its frames'): the animation status (1 one runs, 2 one is
+    // stopped, or both), whether any is missing, loading the missing ones (the tab turns busy
+    // while they load) and starting or stopping the animations.
+    long GetAnimationStatus();
+    bool IsImageMissing();
+    void LoadImages();
+    void AnimateImages(bool inOn);
     // The page's session recording (its top document's).
     bool SessionProtocolActive();
     OSErr ActivateSessionProtocol(bool inOn);

@@ -186,6 +186,24 @@ bool BrowserWindow::IsBusy() {
     return area && area->IsBusy();
 }
 
+long BrowserWindow::GetAnimationStatus() {
+    BrowserArea* area = GetCurrentTab();
+    return area ? area->GetAnimationStatus() : 0;
+}
+
+bool BrowserWindow::IsImageMissing() {
+    BrowserArea* area = GetCurrentTab();
+    return area && area->IsImageMissing();
+}
+
+void BrowserWindow::LoadImages() {
+    if (BrowserArea* area = GetCurrentTab()) area->LoadImages();
+}
+
+void BrowserWindow::AnimateImages(bool inOn) {
+    if (BrowserArea* area = GetCurrentTab()) area->AnimateImages(inOn);
+}
+
 bool BrowserWindow::HasScriptTimer() {
     BrowserArea* area = GetCurrentTab();
     return area && area->HasScriptTimer();

@@ -109,6 +109,11 @@ public:
     bool HasScriptTimer();
     bool HasFastScriptTimer();
     bool IsSecure();
+    // The current tab's pictures (BrowserArea's of the same names).
+    long GetAnimationStatus();
+    bool IsImageMissing();
+    void LoadImages();
+    void AnimateImages(bool inOn);
     void StopLoading();
     void Reload(bool inFromServer);
     void ReRender(bool inReload);

@@ -601,6 +601,14 @@ public:
     // Whether a background picture of the page is still on its way or being decoded (the
     // page's load does not wait for them; a headless drawing does).
     bool AreBackgroundsLoading() const;
+    // The page's pictures as the user's commands see them: its image elements, elements with
+    // background pictures, applets and plug-ins, then those of its frames and sub-documents.
+    // GetAnimationStatus ors 1 (an animation runs) and 2 (one is stopped).
+    long GetAnimationStatus();
+    void StartAnimations();
+    void StopAnimations();
+    bool ImagesMissing();
+    void LoadMissingImages();
     // The page goes: its site icon is given up, and its download stops unless another page
     // shows the same icon.
     void ReleaseFavIcon();

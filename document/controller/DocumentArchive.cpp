@@ -83,14 +83,14 @@ bool Document::SaveToWebArchive(WebArchive::Writer& ioArchive) {
     // The pictures first, so that a picture shown as a page is kept as the picture it is and
     // not as the page written around it.
     std::vector<void*> pictures;
-    if (const std::vector<Node*>* nodes = GetNodeList(DocumentNodeList::kImages)) {
-        for (Node* node : *nodes) {
+    if (const std::vector<Node*>* nodes = GetNodeList(DocumentNodeList::kImages))
+        for (Node* node : *nodes)
             if (auto* object = dynamic_cast<NodeObject*>(node); object != nullptr && object->GetData() != nullptr)
                 if (void* handle = object->GetData()->GetDataID()) pictures.push_back(handle);
+    if (const std::vector<Node*>* nodes = GetNodeList(DocumentNodeList::kImageHolders))
+        for (Node* node : *nodes)
             for (short which : {0, 5, 6})
                 if (void* handle = node->GetBackgroundImage(which)) pictures.push_back(handle);
-        }
-    }
     const char* ownText = own.GetURL();
     bool pictureAsPage = false;
     for (void* handle : pictures) {

@@ -16,19 +16,28 @@
 #include "foundation/cstringtools.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeObject.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/PictureStore.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 namespace {
 
+// The node a picture's user names, when it is one of the page's image elements or elements
+// with background pictures.
 Node* ListedElement(const std::map<DocumentNodeList, std::vector<Node*>>& lists, void* user) {
     if (!user) return nullptr;
-    auto found = lists.find(DocumentNodeList::kImages);
-    if (found == lists.end()) return nullptr;
-    const std::vector<Node*>& nodes = found->second;
-    auto it = std::find(nodes.begin(), nodes.end(), static_cast<Node*>(user));
-    return it != nodes.end() ? *it : nullptr;
+    for (DocumentNodeList list : {DocumentNodeList::kImages, DocumentNodeList::kImageHolders}) {
+        auto found = lists.find(list);
+        if (found == lists.end()) continue;
+        const std::vector<Node*>& nodes = found->second;
+        auto it = std::find(nodes.begin(), nodes.end(), static_cast<Node*>(user));
+        if (it != nodes.end()) return *it;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -93,13 +102,83 @@ void Document::FinishImageLoading(Node* element, void* data, short status, bool 
 }
 
 bool Document::AreBackgroundsLoading() const {
-    const auto found = mNodeLists.find(DocumentNodeList::kImages);
+    const auto found = mNodeLists.find(DocumentNodeList::kImageHolders);
     if (found == mNodeLists.end()) return false;
     PictureStore& pictures = GetPictureStore();
     for (Node* node : found->second)
         for (short which : {0, 5, 6})
             if (pictures.IsLoading(node->GetBackgroundImage(which))) return true;
     return false;
+}
+
+// The page's pictures ------------------------------------------------------------------------------
+
+namespace {
+
+// The elements whose pictures the page's commands reach, each once: image elements and
+// elements with background pictures from their lists, with the plug-ins and applets (objects
+// of other content) found in the tree; with inObjects false, the first two only.
+std::vector<Node*> PictureElements(Document& inDocument, bool inObjects) {
+    std::vector<Node*> nodes;
+    std::set<Node*> seen;
+    for (DocumentNodeList list : {DocumentNodeList::kImages, DocumentNodeList::kImageHolders})
+        if (const std::vector<Node*>* listed = inDocument.GetNodeList(list))
+            for (Node* node : *listed)
+                if (seen.insert(node).second) nodes.push_back(node);
+    if (!inObjects) return nodes;
+    Node* root = inDocument.GetRootNode();
+    for (Node* node = root; node != nullptr;) {
+        if (dynamic_cast<NodeObject*>(node) != nullptr && seen.insert(node).second) nodes.push_back(node);
+        if (Node* child = node->GetFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node != nullptr && node != root && node->GetNextSibling() == nullptr) node = node->GetParent();
+        node = node != nullptr && node != root ? node->GetNextSibling() : nullptr;
+    }
+    return nodes;
+}
+
+}  // namespace
+
+long Document::GetAnimationStatus() {
+    long status = 0;
+    for (Node* node : PictureElements(*this, false)) status |= node->GetAnimationStatus();
+    for (Document* child : mChildren)
+        if (child != nullptr) status |= child->GetAnimationStatus();
+    return status;
+}
+
+void Document::StartAnimations() {
+    for (Node* node : PictureElements(*this, false)) node->StartAnimation();
+    for (Document* child : mChildren)
+        if (child != nullptr) child->StartAnimations();
+}
+
+void Document::StopAnimations() {
+    for (Node* node : PictureElements(*this, false)) node->StopAnimation();
+    for (Document* child : mChildren)
+        if (child != nullptr) child->StopAnimations();
+}
+
+bool Document::ImagesMissing() {
+    for (Node* node : PictureElements(*this, true))
+        if (node->IsMissing()) return true;
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [](Document* child) { return child != nullptr && child->ImagesMissing(); });
+}
+
+void Document::LoadMissingImages() {
+    // Asking again may tell the page of loads whose handlers change it: the elements are
+    // named first, and one that went meanwhile is skipped.
+    std::vector<NodeRef> refs;
+    for (Node* node : PictureElements(*this, true)) refs.push_back(NodeRef::For(node));
+    for (NodeRef ref : refs)
+        if (Node* node = ref.Resolve()) node->LoadMissing();
+    const std::vector<Document*> children = mChildren;
+    for (Document* child : children)
+        if (child != nullptr && std::find(mChildren.begin(), mChildren.end(), child) != mChildren.end())
+            child->LoadMissingImages();
 }
 
 void Document::ForgetImageLoad(Node* element) {

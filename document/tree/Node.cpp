@@ -20,6 +20,7 @@
 #include "net/url/CURL.h"
 
 #include <array>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -67,12 +68,14 @@ std::unordered_map<Node*, BackgroundHandles>& BackgroundImages() {
 // The slot of a background: 5 is the first letter's, 6 the first line's, the rest the own.
 size_t BackgroundSlot(short which) { return which == 5 ? 1 : which == 6 ? 2 : 0; }
 
-// Backgrounds load through the image cache from the network, and from local files for a page
-// that is not from the network itself (such a page is never even asked for one).
+// Backgrounds load through the image cache from whatever address its loader serves (as a
+// picture element's do), but a page from the network gets no local file: it is never even
+// asked for one. The program's icons of local files name a local path too.
 bool IsCachedBackground(const char* url, const char* page) {
-    if (!url) return false;
-    if (strnicmp(url, "http:", 5) == 0 || strnicmp(url, "https:", 6) == 0) return true;
-    return strnicmp(url, "file:", 5) == 0 && !(page && CURL::IsRemote(page));
+    if (!url || !*url) return false;
+    const bool local = strnicmp(url, "file:", 5) == 0 || strnicmp(url, "internal-fileicon-", 18) == 0 ||
+                       strnicmp(url, "internal-foldericon-", 20) == 0;
+    return !local || !(page && CURL::IsRemote(page));
 }
 
 // A dying element lets go of its picture.
@@ -262,12 +265,59 @@ void Node::GetHTMLLayoutProperties() {}
 long Node::StartLoading(void*) { return 0; }
 long Node::FinishLoading(void*, short) { return 0; }
 void Node::LoadObject(bool) {}
-void Node::LoadMissing() {}
-void Node::Reload() {}
-bool Node::IsMissing() { return false; }
-void Node::StartAnimation() {}
-void Node::StopAnimation() {}
-long Node::GetAnimationStatus() { return 0; }
+// The element's background pictures (its own, its first letter's, its first line's): the
+// controls the page's commands use on them. An element without any answers "not missing" and
+// "no animation".
+void Node::LoadMissing() { LoadBackgroundsAgain(0); }
+void Node::Reload() { LoadBackgroundsAgain(2); }
+
+bool Node::IsMissing() {
+    PictureStore& pictures = GetPictureStore();
+    for (short which : {0, 5, 6})
+        if (void* handle = GetBackgroundImage(which))
+            if (pictures.IsMissing(handle) || pictures.IsFiltered(handle, this)) return true;
+    return false;
+}
+
+void Node::StartAnimation() {
+    for (short which : {0, 5, 6})
+        if (void* handle = GetBackgroundImage(which)) GetPictureStore().StartAnimation(handle, this);
+}
+
+void Node::StopAnimation() {
+    for (short which : {0, 5, 6})
+        if (void* handle = GetBackgroundImage(which)) GetPictureStore().StopAnimation(handle, this);
+}
+
+long Node::GetAnimationStatus() {
+    PictureStore& pictures = GetPictureStore();
+    for (short which : {0, 5, 6}) {
+        void* handle = GetBackgroundImage(which);
+        if (handle && pictures.IsAnimation(handle)) return pictures.IsAnimationRunning(handle, this) ? 1 : 2;
+    }
+    return 0;
+}
+
+void Node::LoadBackgroundsAgain(SInt8 reloadLevel) {
+    auto& handles = BackgroundImages();
+    auto found = handles.find(this);
+    if (found == handles.end()) return;
+    ElementDocument* page = ElementDocumentOf(this);
+    PrefsEmbed* settings = page ? page->GetPictureSettings() : nullptr;
+    if (!page || !settings || !mDocument) return;
+    PictureStore& pictures = GetPictureStore();
+    BackgroundHandles now = found->second;
+    for (void*& handle : now) {
+        const char* url = handle ? pictures.GetURL(handle) : nullptr;
+        if (!url) continue;
+        const std::string own(url);  // the old picture may go while the handle moves
+        handle = pictures.Change(own.c_str(), mDocument->GetPageURL(), page->GetWebArchive(), 0, 0, *settings, handle,
+                                 this, page->GetImageListener(), reloadLevel, true);
+    }
+    // The store told the page of the loads meanwhile: the element is looked up again.
+    found = handles.find(this);
+    if (found != handles.end()) found->second = now;
+}
 void Node::SetDataID(void*) {}
 bool Node::IsBusy() { return false; }
 int16_t Node::GetDisplayType() { return kDisplayInline; }
@@ -312,10 +362,11 @@ void Node::InitBackgroundImage() {
     if (now == before) return;
     if (now == BackgroundHandles{}) {
         handles.erase(this);
+        mDocument->RemoveFromNodeList(this, DocumentNodeList::kImageHolders);
         return;
     }
     // The page tells the element when its picture has come (it is drawn then).
-    if (found == handles.end()) mDocument->AddToNodeList(this, DocumentNodeList::kImages);
+    if (found == handles.end()) mDocument->AddToNodeList(this, DocumentNodeList::kImageHolders);
     handles[this] = now;
 }
 

@@ -184,6 +184,8 @@ public:
     virtual void ResetComputedDisplayType();
     virtual void* GetBackgroundImage(short which);
     virtual void InitBackgroundImage();
+    // Asks for the background pictures again (LoadMissing 0, Reload 2), past the site filter.
+    void LoadBackgroundsAgain(SInt8 reloadLevel);
     virtual TreeDocument* GetHTMLDocument();
     virtual void GetIntrinsicDimensions(long& width, long& height, bool flag);
     virtual void SetIntrinsicDimensions(long width, long height, bool flag);

@@ -13,7 +13,8 @@ void* PictureStore::Add(const char*, const char*, FSSpec*, int32_t, int32_t, Pre
     return nullptr;
 }
 
-void* PictureStore::Change(const char*, const char*, FSSpec*, int32_t, int32_t, PrefsEmbed&, void*, void*, LListener*) {
+void* PictureStore::Change(const char*, const char*, FSSpec*, int32_t, int32_t, PrefsEmbed&, void*, void*, LListener*,
+                           SInt8, bool) {
     return nullptr;
 }
 
@@ -22,6 +23,16 @@ void PictureStore::Remove(void*, void*, LListener*) {}
 void PictureStore::StopWhenUnused(void*) {}
 
 bool PictureStore::IsMissing(void*) { return true; }
+
+bool PictureStore::IsFiltered(void*, void*) { return true; }
+
+bool PictureStore::IsAnimation(void*) { return false; }
+
+bool PictureStore::IsAnimationRunning(void*, void*) { return false; }
+
+void PictureStore::StartAnimation(void*, void*) {}
+
+void PictureStore::StopAnimation(void*, void*) {}
 
 bool PictureStore::IsLoading(void*) { return false; }
 

@@ -55,14 +55,24 @@ public:
     virtual void* Add(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
                       PrefsEmbed& embedSettings, void* user, LListener* listener, bool noFilter);
     // Keeps the handle when it already shows the URL; otherwise moves the user from the old
-    // picture to a fresh Add.
+    // picture to a fresh Add. With force (the user's own request) the picture is asked for
+    // again even when the handle shows the URL, past the site settings' filter: reloadLevel 0
+    // as any load, 2 from the network.
     virtual void* Change(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
-                         PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener);
+                         PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener,
+                         SInt8 reloadLevel = 0, bool force = false);
     virtual void Remove(void* handle, void* user, LListener* listener);
     // Stops the picture's download when no user is left.
     virtual void StopWhenUnused(void* handle);
 
     virtual bool IsMissing(void* handle);  // true
+    // Whether the site settings keep the picture from this user (true).
+    virtual bool IsFiltered(void* handle, void* user);
+    // Animation of the user's picture: whether it is one (false) and runs for the user (false).
+    virtual bool IsAnimation(void* handle);
+    virtual bool IsAnimationRunning(void* handle, void* user);
+    virtual void StartAnimation(void* handle, void* user);
+    virtual void StopAnimation(void* handle, void* user);
     // Whether the picture is still to come: loading, or being decoded (false).
     virtual bool IsLoading(void* handle);
     virtual const char* GetURL(void* handle);  // null

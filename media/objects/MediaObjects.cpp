@@ -52,9 +52,10 @@ public:
     }
 
     void* Change(const char* url, const char* referer, FSSpec* archive, int32_t width, int32_t height,
-                 PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener) override {
+                 PrefsEmbed& embedSettings, void* handle, void* user, LListener* listener, SInt8 reloadLevel,
+                 bool force) override {
         return GlobalImageCache::Change(url, referer, nullptr, archive, width, height, embedSettings, handle, user,
-                                        listener, 0, false);
+                                        listener, reloadLevel, force);
     }
 
     void Remove(void* handle, void* user, LListener* listener) override {
@@ -67,6 +68,13 @@ public:
     }
 
     bool IsMissing(void* handle) override { return GlobalImageCache::IsMissing(handle); }
+    bool IsFiltered(void* handle, void* user) override { return GlobalImageCache::IsFiltered(handle, user); }
+    bool IsAnimation(void* handle) override { return GlobalImageCache::IsAnimation(handle); }
+    bool IsAnimationRunning(void* handle, void* user) override {
+        return GlobalImageCache::IsAnimationRunning(handle, user);
+    }
+    void StartAnimation(void* handle, void* user) override { GlobalImageCache::StartAnimation(handle, user); }
+    void StopAnimation(void* handle, void* user) override { GlobalImageCache::StopAnimation(handle, user); }
 
     bool IsLoading(void* handle) override {
         ImageObject* image = GlobalImageCache::Find(handle);

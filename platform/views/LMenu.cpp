@@ -194,12 +194,15 @@ CommandT LMenuBar::FindKeyCommand(const EventRecord& inKeyEvent, ResIDT* outMenu
     if (key == 0) return cmd_Nothing;
     const bool shift = (inKeyEvent.modifiers & shiftKey) != 0;
     const bool option = (inKeyEvent.modifiers & optionKey) != 0;
-    for (const auto& menu : mMenus) {
-        for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
-            const SMenuItem* item = menu->GetItem(i);
-            if (item->cmdKey != key || item->cmdShift != shift || item->cmdOption != option) continue;
-            if (outMenuID) *outMenuID = menu->GetMenuID();
-            return menu->CommandFromIndex(i);
+    // The menus of the bar first, then their submenus.
+    for (const auto* menus : {&mMenus, &mSubMenus}) {
+        for (const auto& menu : *menus) {
+            for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
+                const SMenuItem* item = menu->GetItem(i);
+                if (item->cmdKey != key || item->cmdShift != shift || item->cmdOption != option) continue;
+                if (outMenuID) *outMenuID = menu->GetMenuID();
+                return menu->CommandFromIndex(i);
+            }
         }
     }
     return cmd_Nothing;

@@ -101,8 +101,9 @@ public:
     SInt16 CountMenus() const { return SInt16(mMenus.size()); }
     LMenu* GetMenu(SInt16 inIndex) const;  // from 1
 
-    // The command of a key event typed with the accelerator, or cmd_Nothing. An item whose
-    // key needs Shift or Option matches only with it; a plain one only without Option.
+    // The command of a key event typed with the accelerator, or cmd_Nothing: the items of the
+    // bar's menus and of their submenus. An item whose key needs Shift or Option matches only
+    // with it; a plain one only without Option.
     CommandT FindKeyCommand(const EventRecord& inKeyEvent, ResIDT* outMenuID = nullptr) const;
 
     // Which menu title is highlighted (0: none); the view draws it.

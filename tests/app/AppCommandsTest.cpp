@@ -455,6 +455,41 @@ TEST_F(AppCommandsTest, FindAgainIsOfferedOnlyForTheFrontWindowAndTextSizeForAPa
     std::memcpy(Preferences::sSearchKeyword, words, sizeof(Str255));
 }
 
+// View > Load Images, Start Animations and Stop Animations act on the front window's page:
+// Load Images while a picture is missing, Start while an animation is stopped, Stop while one
+// runs; without a browser window all three are grey.
+TEST_F(AppCommandsTest, TheViewMenuLoadsMissingPicturesAndStartsAndStopsAnimations) {
+    for (CommandT command : {cmd_AppLoadImages, cmd_AppStartAnimations, cmd_AppStopAnimations})
+        EXPECT_FALSE(Status(command).enabled) << command;
+    const std::string folder = mProfile.GetPath();
+    const std::string images = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/";
+    std::filesystem::copy_file(images + "anim.gif", folder + "/anim.gif");
+    std::ofstream(folder + "/pictures.html")
+        << "<html><body><img src='anim.gif'><img src='late.png' width=4 height=4>"
+           "<div style='width:20px; height:20px; background: url(late-bg.png)'></div></body></html>";
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    window->Select();
+    ASSERT_TRUE(ShowInTab(window->GetCurrentTab(), "file://localhost" + folder + "/pictures.html"));
+    ASSERT_TRUE(WaitFor([&] { return Status(cmd_AppStopAnimations).enabled; })) << "the animation does not run";
+    EXPECT_FALSE(Status(cmd_AppStartAnimations).enabled);
+    EXPECT_TRUE(Status(cmd_AppLoadImages).enabled);
+
+    mAppObject->ProcessCommand(cmd_AppStopAnimations);
+    EXPECT_TRUE(Status(cmd_AppStartAnimations).enabled);
+    EXPECT_FALSE(Status(cmd_AppStopAnimations).enabled);
+    mAppObject->ProcessCommand(cmd_AppStartAnimations);
+    EXPECT_TRUE(Status(cmd_AppStopAnimations).enabled);
+    EXPECT_FALSE(Status(cmd_AppStartAnimations).enabled);
+
+    // The pictures are there now: loading the missing ones brings both, the element's and the
+    // background.
+    std::filesystem::copy_file(images + "quadrants.png", folder + "/late.png");
+    std::filesystem::copy_file(images + "quadrants.png", folder + "/late-bg.png");
+    mAppObject->ProcessCommand(cmd_AppLoadImages);
+    EXPECT_TRUE(WaitFor([&] { return !Status(cmd_AppLoadImages).enabled; })) << "pictures still missing";
+}
+
 TEST_F(AppCommandsTest, ArrangingNeedsABrowserWindowAndPlacesThemApart) {
     EXPECT_FALSE(Status(6000).enabled);
     EXPECT_FALSE(Status(6002).enabled);

@@ -2,10 +2,13 @@
 // cache, from an HTTP or HTTPS server or (for a local page) a local file, and is drawn once it
 // has come, an animated one frame after frame; a page whose settings show no background images
 // draws none, and a change of that setting reaches the pages open. A picture no page shows goes
-// when the image cache is over its limit. A page from the network shows no local file.
+// when the image cache is over its limit. A background is any address pictures load from (a
+// data: one too), but a page from the network shows no local file. The element's controls of
+// its backgrounds and the page's of all its pictures reach them.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,9 @@
 #include "tests/net/StoreTestSupport.h"
 #include "tests/net/TLSTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
+#include "document/tree/Node.h"
+#include "document/tree/TreeDocument.h"
+#include "zeph/Zeph.h"
 
 namespace {
 
@@ -49,8 +55,8 @@ protected:
         return Pixel(h, v);
     }
     uint32_t Pixel(SInt32 h, SInt32 v) const { return mWindow->GetWindowPort()->GetPixel(h, v) & 0xFFFFFF; }
-    // An HTTP answer with a 4-by-4 PNG of one colour.
-    std::string PictureAnswer(uint32_t argb) {
+    // A 4-by-4 PNG of one colour.
+    std::string Picture(uint32_t argb) {
         GrafPort picture(4, 4);
         std::vector<uint8_t> pixels;
         for (int i = 0; i < 16; ++i)
@@ -60,8 +66,13 @@ protected:
         EXPECT_EQ(picture.WritePNG(path), noErr);
         std::ostringstream bytes;
         bytes << std::ifstream(path, std::ios::binary).rdbuf();
-        return "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes.str().size()) +
-               "\r\n\r\n" + bytes.str();
+        return bytes.str();
+    }
+    // An HTTP answer with that picture.
+    std::string PictureAnswer(uint32_t argb) {
+        const std::string bytes = Picture(argb);
+        return "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes.size()) +
+               "\r\n\r\n" + bytes;
     }
     void OpenWithBackground(UInt16 port, const std::string& scheme = "http") {
         const std::string url =
@@ -210,6 +221,105 @@ TEST_F(PageBackgroundsTest, APicturePastItsPageGoesWhenTheImageCacheIsOverItsLim
         EXPECT_EQ(GlobalImageCache::FindURL(first.c_str(), UrlOf("second.html").c_str()) != nullptr, size > 0);
     }
     GlobalImageCache::SetSize(limit);
+}
+
+std::string Base64(const std::string& inBytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t at = 0; at < inBytes.size(); at += 3) {
+        const size_t left = inBytes.size() - at;
+        uint32_t group = uint32_t(uint8_t(inBytes[at])) << 16;
+        if (left > 1) group |= uint32_t(uint8_t(inBytes[at + 1])) << 8;
+        if (left > 2) group |= uint8_t(inBytes[at + 2]);
+        text += kDigits[(group >> 18) & 63];
+        text += kDigits[(group >> 12) & 63];
+        text += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+        text += left > 2 ? kDigits[group & 63] : '=';
+    }
+    return text;
+}
+
+// A background is any address the image loader serves, as a picture element's source is: a
+// data: picture shows on a page from the network as on a local one.
+TEST_F(PageBackgroundsTest, ADataBackgroundIsDrawnOnPagesFromTheNetworkAndFromFiles) {
+    const std::string markup = "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                               "background: url(data:image/png;base64," +
+                               Base64(Picture(0xFF0000C0)) + ")'></div></body></html>";
+    ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                           std::to_string(markup.size()) + "\r\n\r\n" + markup},
+                          true);
+    const std::string remote = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
+    Write("data.html", markup);
+    for (const std::string& url : {remote, UrlOf("data.html")}) {
+        SCOPED_TRACE(url);
+        mArea->Open(CURL(url.c_str()));
+        ASSERT_TRUE(WaitUntil([&] { return Address() == url && mArea->GetDocument()->IsLoadComplete(); }))
+            << Address();
+        EXPECT_TRUE(WaitUntil([&] { return Drawn(50, 25) == 0x0000C0u; })) << std::hex << Drawn(50, 25);
+    }
+}
+
+// The element's controls of its background pictures: a picture that did not come is missing
+// and comes when the missing ones are loaded, and a reload asks for it again; an animation
+// runs, stops and starts again; the page answers the same for all its elements, and an element
+// whose background goes leaves the page's list of picture holders.
+TEST_F(PageBackgroundsTest, TheElementsBackgroundControlsAndThePagesPictures) {
+    std::atomic<int> asked{0};
+    const std::string picture = Picture(0xFF00C000);
+    PageServer server([&](const std::string&) {
+        // The first time the picture is not found.
+        return ++asked == 1 ? PageServer::Answer(404, "gone") : PageServer::Answer(200, picture, "", "image/png");
+    });
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/anim.gif", mDir / "anim.gif",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string url =
+        Write("controls.html",
+              "<html><body style='margin:0'><div id=missing style='width:100px; height:50px; background: "
+              "url(http://127.0.0.1:" +
+                  std::to_string(server.Port()) +
+                  "/bg.png)'></div><div id=animated style='width:100px; height:50px; background: url(anim.gif)'>"
+                  "</div></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Address() == UrlOf("controls.html") && mArea->GetDocument()->IsLoadComplete() &&
+               !mArea->GetDocument()->AreBackgroundsLoading();
+    })) << Address();
+    Document* page = mArea->GetDocument();
+    Node* missing = page->GetElementByIDOnly(reinterpret_cast<const UniChar*>(u"missing"));
+    Node* animated = page->GetElementByIDOnly(reinterpret_cast<const UniChar*>(u"animated"));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(animated, nullptr);
+    EXPECT_TRUE(missing->IsMissing());
+    EXPECT_FALSE(animated->IsMissing());
+    EXPECT_TRUE(mArea->IsImageMissing());
+    EXPECT_EQ(missing->GetAnimationStatus(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return animated->GetAnimationStatus() == 1; }));
+    EXPECT_EQ(mArea->GetAnimationStatus(), 1);
+
+    animated->StopAnimation();
+    EXPECT_EQ(animated->GetAnimationStatus(), 2);
+    mArea->AnimateImages(true);
+    EXPECT_EQ(mArea->GetAnimationStatus(), 1);
+    mArea->AnimateImages(false);
+    EXPECT_EQ(mArea->GetAnimationStatus(), 2);
+
+    mArea->LoadImages();
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(50, 25) == 0x00C000u; })) << std::hex << Drawn(50, 25);
+    EXPECT_FALSE(missing->IsMissing());
+    EXPECT_FALSE(mArea->IsImageMissing());
+    EXPECT_EQ(asked.load(), 2);
+    // Reload asks the server again though the picture has come.
+    missing->Reload();
+    EXPECT_TRUE(WaitUntil([&] { return asked.load() == 3; })) << asked.load();
+
+    const std::vector<Node*>* holders = page->GetNodeList(DocumentNodeList::kImageHolders);
+    ASSERT_NE(holders, nullptr);
+    EXPECT_EQ(holders->size(), 2u);
+    ASSERT_NE(page->GetEngine(), nullptr);
+    page->GetEngine()->Call("document.getElementById('animated').style.background = 'none';", 0, 0, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return page->GetNodeList(DocumentNodeList::kImageHolders)->size() == 1; }));
+    EXPECT_EQ(animated->GetAnimationStatus(), 0);
+    EXPECT_EQ(mArea->GetAnimationStatus(), 0);
 }
 
 // A page from the network reaches no local file: neither its background nor its picture
