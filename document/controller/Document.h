@@ -122,6 +122,10 @@ public:
     long RunEventHandler(Node* target, int16_t eventID, const EventRecord* event) override {
         return CallEventHandler(target, eventID, event);
     }
+    void RunEventHandlerThen(Node* target, int16_t eventID, const EventRecord* event,
+                             std::function<void(long)> defaultAction) override;
+    bool IsInPage(Node* node) override;
+    void ScriptFileRan(Node* script) override;
     // The window's handler of a load, unload, focus, blur or scroll of the page.
     void CallWindowEventHandler(int16_t eventID);
     // A handler of the document object ("onreadystatechange": the tree or the data changed).

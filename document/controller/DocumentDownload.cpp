@@ -7,6 +7,7 @@
 // what arrived and wake the periodical; SpendTime does the work on the main thread.
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/controller/HistoryDocument.h"
 
 #include "document/controller/DocumentRefresh.h"
@@ -841,6 +842,7 @@ void Document::DeliverScript(PageExternalFile& record) {
     auto* script = static_cast<NodeScript*>(record.node);
     if (record.failed || record.data == nullptr) {
         script->SetLoadEnded(true);
+        GetDocumentScripting().ScriptElementLoaded(*this, script, true);
         return;
     }
     UnicodeText text(false);
@@ -851,7 +853,13 @@ void Document::DeliverScript(PageExternalFile& record) {
     text.StartConverting();
     text.DataFinished();
     static const UniChar kNothing = 0;
+    // The element runs it and then tells its listeners (ScriptFileRan).
     script->SetScriptData(text.mText != nullptr ? text.mText : &kNothing, text.mTextLength);
+}
+
+void Document::ScriptFileRan(Node* script) {
+    // Script loaders wait for this to go on.
+    if (IsAlive()) GetDocumentScripting().ScriptElementLoaded(*this, script, false);
 }
 
 void Document::RemoveExternalFileLoader() {

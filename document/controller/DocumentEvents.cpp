@@ -1,6 +1,17 @@
 // Events of the page for its scripts: the document hands them to the script half.
 
 #include "document/controller/Document.h"
+#include "document/tree/Node.h"
+
+bool Document::IsInPage(Node* node) {
+    while (node != nullptr && node != mRoot) node = node->GetParent();
+    return node != nullptr;
+}
+
+void Document::RunEventHandlerThen(Node* target, int16_t eventID, const EventRecord* event,
+                                   std::function<void(long)> defaultAction) {
+    GetDocumentScripting().CallEventHandlerThen(*this, target, eventID, event, std::move(defaultAction));
+}
 
 long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord* event, bool bubble, Node* related,
                                 bool force, bool drainFirst) {

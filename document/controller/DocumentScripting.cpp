@@ -36,7 +36,14 @@ long DocumentScripting::CallEventHandler(Document&, Node*, int16_t, const EventR
     return 4;
 }
 
+void DocumentScripting::CallEventHandlerThen(Document& document, Node* target, int16_t eventID,
+                                             const EventRecord* event, std::function<void(long)> defaultAction) {
+    defaultAction(CallEventHandler(document, target, eventID, event, true, nullptr, false, false));
+}
+
 void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
+
+void DocumentScripting::ScriptElementLoaded(Document&, Node*, bool) {}
 
 bool DocumentScripting::DefineEventHandler(Document&, Node*, int16_t, const UniChar*, long) { return true; }
 

@@ -10,6 +10,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,7 +62,15 @@ public:
     // attribute (false only for a node inside a fragment).
     virtual long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
                                   bool bubble, Node* related, bool force, bool drainFirst);
+    // An event of a node whose default action waits for the handlers' answer (ElementDocument::
+    // RunEventHandlerThen): when the event must wait for a running script, the action goes
+    // with it.
+    virtual void CallEventHandlerThen(Document& document, Node* target, int16_t eventID, const EventRecord* event,
+                                      std::function<void(long)> defaultAction);
     virtual void CallWindowEventHandler(Document& document, int16_t eventID);
+    // A script element's file came and ran (or failed to come): its load or error event, then
+    // its readystatechange, for the loaders that wait on either.
+    virtual void ScriptElementLoaded(Document& document, Node* script, bool failed);
     virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length);
     // Script text of the page (a javascript: URL's) in the engine's 8-bit form; without a
     // script half, the tree document's narrowing.

@@ -14,6 +14,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 class CURL;
 class FSSpec;
@@ -125,6 +126,17 @@ public:
     // 4 when nothing ran, 3 when a handler called preventDefault, 2 when handlers gave no
     // verdict, else the verdict (0: the default action is cancelled).
     virtual long RunEventHandler(Node*, int16_t, const EventRecord*) { return 4; }
+    // The same, with the event's default action given the answer once the handlers ran: at
+    // once, or when an event that had to wait for a running script is delivered (so a submit
+    // a script's click() caused is still refused by its listener's preventDefault).
+    virtual void RunEventHandlerThen(Node* target, int16_t eventID, const EventRecord* event,
+                                     std::function<void(long)> defaultAction) {
+        defaultAction(RunEventHandler(target, eventID, event));
+    }
+    // A script element's file was handed to the scripts to run: its load event.
+    virtual void ScriptFileRan(Node*) {}
+    // Whether the node stands in the page's own tree (not detached, not in a fragment).
+    virtual bool IsInPage(Node*) { return false; }
     // False once the page is gone (a handler may have closed it).
     virtual bool IsAlive() const { return true; }
     // Opens a form's submission (url: its action, data and target) as the page's links open;

@@ -3,6 +3,7 @@
 #include "document/tree/ElementDocument.h"
 #include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/NodeText.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/UnicodeText.h"
@@ -128,6 +129,7 @@ void NodeScript::FinishRenderLayoutProperties() {
     long column = 0;
     long line = 0;
     UniChar* delivered = nullptr;  // owned here while it runs
+    const NodeRef self = NodeRef::For(this);
     if (mState == 1) {
         delivered = mScriptText;
         length = mScriptLength;
@@ -176,4 +178,8 @@ void NodeScript::FinishRenderLayoutProperties() {
         document->AddJavaScript(text, length, column, line, 0, source, forValue, event, defer);
     }
     UnicodeText::FreeUniCharString(delivered);
+    // A file's text has been run (or waits behind the script running now): the element's
+    // listeners hear of it after it, unless the script took the element away.
+    if (delivered != nullptr && self.Resolve() == this)
+        if (ElementDocument* now = ElementDocumentOf(this)) now->ScriptFileRan(this);
 }

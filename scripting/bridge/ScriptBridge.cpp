@@ -557,6 +557,18 @@ void ScriptBridge::AddJavaScript(Document& document, const UniChar* text, long l
         document.AddError(document.GetDocumentID(), '1', 0, short(line), 0, 0, 0, text.c_str(), long(text.size()));
         return;
     }
+    // A script file that came while a script of the page runs (one that inserted its element,
+    // as script loaders do) cannot run inside it: it runs as soon as that one has ended.
+    if (source != nullptr && kind == 0 && engine->runDepth > 0) {
+        state.afterRun.push_back([this, &document, copy = std::u16string(reinterpret_cast<const char16_t*>(text),
+                                                                   size_t(length)),
+                                  line, file = std::string(source)] {
+            AddJavaScript(document, reinterpret_cast<const UniChar*>(copy.data()), long(copy.size()), 0, line, 0,
+                          file.c_str(), nullptr, nullptr);
+        });
+        document.StartIdling();
+        return;
+    }
     const std::string script = UnicodeToZeph(text, length);
     if (script.empty()) return;
     StScriptRun run(document);
@@ -627,6 +639,18 @@ void ScriptBridge::InvokeDocumentHandler(Document& document, const char* name) {
 long ScriptBridge::CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
                                     bool bubble, Node* related, bool force, bool drainFirst) {
     return ScriptEvents::CallEventHandler(document, target, eventID, event, bubble, related, force, drainFirst);
+}
+
+void ScriptBridge::CallEventHandlerThen(Document& document, Node* target, int16_t eventID, const EventRecord* event,
+                                        std::function<void(long)> defaultAction) {
+    const long answer =
+        ScriptEvents::CallEventHandler(document, target, eventID, event, true, nullptr, false, false, &defaultAction);
+    // Null when the event waits in the queue, which now holds the action.
+    if (defaultAction) defaultAction(answer);
+}
+
+void ScriptBridge::ScriptElementLoaded(Document& document, Node* script, bool failed) {
+    ScriptEvents::ScriptElementLoaded(document, script, failed);
 }
 
 void ScriptBridge::CallWindowEventHandler(Document& document, int16_t eventID) {
@@ -743,13 +767,35 @@ bool ScriptBridge::SpendTime(Document& document) {
         // The user stopped the page's scripts: what is left of its runs is forgotten, and no
         // timer of the page fires again (nor keeps the program awake).
         state.abortRequested = false;
+        state.afterRun.clear();
         state.nesting = 0;
         document.SetScriptNesting(0);
         document.ClearScriptTimers();
         if (Zeph* engine = document.GetEngine()) engine->deleteTimeouts();
     }
-    // Events that arrived while scripts ran.
-    bool delivered = ScriptEvents::CallDelayedScriptEvents(document);
+    // What waited for the scripts that ran, then the events that arrived meanwhile.
+    // The work waiting when the pass begins, in order; what it queues again waits for the next.
+    bool delivered = false;
+    if (!state.afterRun.empty() && document.GetEngine() != nullptr && document.GetEngine()->runDepth == 0 &&
+        ScriptBridge::sScriptBusy == 0) {
+        std::vector<std::function<void()>> waiting = std::move(state.afterRun);
+        state.afterRun.clear();
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            if (!document.IsAlive() || document.GetScriptState() == nullptr) return true;
+            // A script that left a dialog open or another run in the way: the rest waits.
+            if (document.GetEngine() == nullptr) return true;
+            if (ScriptBridge::sScriptBusy != 0 || document.GetEngine()->runDepth != 0) {
+                ScriptState& now = StateOf(document);
+                now.afterRun.insert(now.afterRun.begin(), std::make_move_iterator(waiting.begin() + long(i)),
+                                    std::make_move_iterator(waiting.end()));
+                break;
+            }
+            waiting[i]();
+            delivered = true;
+        }
+    }
+    if (!document.IsAlive() || document.GetScriptState() == nullptr) return delivered;
+    delivered = ScriptEvents::CallDelayedScriptEvents(document) || delivered;
     if (!document.IsAlive() || document.GetScriptState() == nullptr) return delivered;
     delivered = ScriptEvents::CallDelayedWindowEvents(document) || delivered;
     if (!document.IsAlive() || document.GetScriptState() == nullptr) return delivered;

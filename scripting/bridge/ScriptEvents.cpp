@@ -1,6 +1,7 @@
 #include "scripting/bridge/ScriptEvents.h"
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeObject.h"
@@ -18,6 +19,7 @@
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
 #include "zeph/host/ZephEvent.h"
 
 #include <functional>
@@ -329,7 +331,8 @@ const char* ScriptEvents::HandlerName(int16_t eventID) {
 }
 
 long ScriptEvents::CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
-                                    bool bubble, Node* related, bool force, bool drainFirst) {
+                                    bool bubble, Node* related, bool force, bool drainFirst,
+                                    std::function<void(long)>* defaultAction) {
     if (!ScriptsMayRun(document)) return kNothingRan;
     target = ScriptTarget(target);
     if (!IsElementOrDocument(target)) return kNothingRan;
@@ -340,6 +343,16 @@ long ScriptEvents::CallEventHandler(Document& document, Node* target, int16_t ev
         record.when = UInt32(TickCount());
     }
     ScriptState& state = StateOf(document);
+    // A waiting event takes its default action along, to be decided when it is delivered.
+    auto enqueue = [&] {
+        ScriptState::QueuedEvent queued{NodeRef::For(target), NodeRef::For(related), eventID, record, bubble, {}};
+        if (defaultAction != nullptr && *defaultAction) {
+            queued.defaultAction = std::move(*defaultAction);
+            *defaultAction = nullptr;
+            queued.forNobody = GetDocumentScripting().RunsScriptForNobody(document);
+        }
+        state.eventQueue.push_back(std::move(queued));
+    };
     if (ScriptsBusy(document)) {
         if (drainFirst && !state.eventQueue.empty()) {
             CallDelayedScriptEvents(document);
@@ -349,13 +362,13 @@ long ScriptEvents::CallEventHandler(Document& document, Node* target, int16_t ev
             for (const ScriptState::QueuedEvent& queued : state.eventQueue)
                 onlyLoads = onlyLoads && (queued.eventID == kOnLoad || queued.eventID == kOnError);
             if (!onlyLoads) {
-                state.eventQueue.push_back({NodeRef::For(target), NodeRef::For(related), eventID, record, bubble});
+                enqueue();
                 document.StartIdling();
                 return kNothingRan;
             }
         }
     } else if (!force && !state.eventQueue.empty()) {
-        state.eventQueue.push_back({NodeRef::For(target), NodeRef::For(related), eventID, record, bubble});
+        enqueue();
         CallDelayedScriptEvents(document);
         return kNothingRan;
     }
@@ -370,12 +383,25 @@ bool ScriptEvents::CallDelayedScriptEvents(Document& document) {
         ScriptState& state = StateOf(document);
         if (state.eventQueue.empty() || ScriptsBusy(document)) break;
         const size_t before = state.eventQueue.size();
-        ScriptState::QueuedEvent queued = state.eventQueue.front();
+        ScriptState::QueuedEvent queued = std::move(state.eventQueue.front());
         state.eventQueue.erase(state.eventQueue.begin());
         Node* target = queued.target.Resolve();
-        if (target != nullptr)
-            CallEventHandler(document, target, queued.eventID, &queued.event, queued.bubble, queued.related.Resolve(),
-                             true, false);
+        if (target != nullptr) {
+            const long answer = CallEventHandler(document, target, queued.eventID, &queued.event, queued.bubble,
+                                                 queued.related.Resolve(), true, false, &queued.defaultAction);
+            // The action checks for itself that its page and nodes are still there.
+            if (queued.defaultAction) {
+                if (queued.forNobody) {
+                    // As inside the script that caused it: a script runs, acting for nobody.
+                    StZephUserAction nobody(0);
+                    ++ScriptBridge::sScriptBusy;
+                    queued.defaultAction(answer);
+                    --ScriptBridge::sScriptBusy;
+                } else {
+                    queued.defaultAction(answer);
+                }
+            }
+        }
         delivered = true;
         // An event that queued itself again stops the draining.
         if (!document.IsAlive() || document.GetScriptState() == nullptr ||
@@ -383,6 +409,33 @@ bool ScriptEvents::CallDelayedScriptEvents(Document& document) {
             break;
     }
     return delivered;
+}
+
+void ScriptEvents::ScriptElementLoaded(Document& document, Node* script, bool failed) {
+    if (!ScriptsMayRun(document) || script == nullptr) return;
+    const NodeRef element = NodeRef::For(script);
+    // After the script itself, which waits while another runs.
+    ScriptState& state = StateOf(document);
+    if (!state.afterRun.empty() || ScriptsBusy(document) || document.GetEngine()->runDepth > 0) {
+        state.afterRun.push_back([&document, element, failed] {
+            if (Node* node = element.Resolve()) ScriptElementLoaded(document, node, failed);
+        });
+        document.StartIdling();
+        return;
+    }
+    CallEventHandler(document, script, failed ? kOnError : kOnLoad, nullptr, false, nullptr, false, false);
+    // The old model's notice: only a script's own object has a handler for it, and it is not
+    // kept for later when a script runs now.
+    script = element.Resolve();
+    if (script == nullptr || !document.IsAlive() || ScriptsBusy(document)) return;
+    ZephTypeObject* wrapper = script->GetScriptWrapper();
+    Zeph* engine = document.GetEngine();
+    if (wrapper == nullptr || engine == nullptr || engine->runDepth > 0) return;
+    StEventRun run(document);
+    if (CallInMainThread::NeedsMainThread(document))
+        (new CallInMainThread(&document))->InvokeObjectHandler(engine, wrapper, "onreadystatechange");
+    else
+        engine->invokeObjectHandler(wrapper, "onreadystatechange");
 }
 
 void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {

@@ -8,6 +8,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 class Document;
 class Node;
@@ -48,11 +49,16 @@ enum : int16_t {
 // null for an id that names no event.
 const char* HandlerName(int16_t eventID);
 
+// defaultAction: an action to run with the answer when the event has to wait in the queue;
+// then it is taken from *defaultAction (left empty) and runs when the event is delivered.
 long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event, bool bubble,
-                      Node* related, bool force, bool drainFirst);
+                      Node* related, bool force, bool drainFirst,
+                      std::function<void(long)>* defaultAction = nullptr);
 // Delivers the events that waited while scripts ran; true when it delivered some.
 bool CallDelayedScriptEvents(Document& document);
 void CallWindowEventHandler(Document& document, int16_t eventID);
+// A script element's file ran (or could not be had): load or error, then readystatechange.
+void ScriptElementLoaded(Document& document, Node* script, bool failed);
 bool CallDelayedWindowEvents(Document& document);
 bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length,
                         bool windowName);

@@ -2,6 +2,7 @@
 
 #include "document/controller/DocumentScripting.h"
 #include "document/layout/LayoutObject.h"
+#include "document/tree/NodeIterator.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/forms/NodeForm.h"
@@ -622,6 +623,19 @@ bool HTMLAnswerer::Answer(MessageT message) {
                 mBlock.resultWrapper = engine != nullptr ? engine->globalObject : nullptr;
             }
             return true;
+        case kZephMsgFrameElement: {
+            // The element showing this page in its parent: only for a parent of the page's own
+            // origin, whose element the page's script could then drive.
+            Node* holder = nullptr;
+            Document* parent = mDocument.GetParentDocument();
+            if (parent != nullptr && parent->GetRootNode() != nullptr && Document::CheckSameOrigin(&mDocument, parent)) {
+                NodeIterator walk(parent->GetRootNode(), nullptr);
+                for (Node* n = parent->GetRootNode(); n != nullptr && holder == nullptr; n = walk.GetNext())
+                    if (n->IsElement() && NestedDocumentOf(n) == &mDocument) holder = n;
+            }
+            ScriptDOM::AnswerNode(mBlock, holder);
+            return true;
+        }
         case kZephMsgClick:
             // A control is clicked as the user would (a checkbox toggles, a button submits).
             if (Node* node = Self(); IsControl(node) && !node->HasFlag(Node::kFlagDisabled)) {

@@ -287,7 +287,7 @@ void HTMLAnswerer::Value(MessageT message) {
             return;
         case kZephMsgForm:
             if (control != nullptr || IsTag(node, kTagOption) || IsTag(node, kTagFieldset) || IsTag(node, kTagLabel) ||
-                IsTag(node, kTagLegend)) {
+                IsTag(node, kTagLegend) || IsTag(node, kTagObject)) {
                 NodeForm* form = node->GetForm();
                 if (form == nullptr) {
                     for (Node* n = node->GetParent(); n != nullptr && form == nullptr; n = n->GetParent())

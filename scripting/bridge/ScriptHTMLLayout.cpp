@@ -111,6 +111,9 @@ void HTMLAnswerer::Style(MessageT message) {
     std::string canonical;
     if (!StylePropertyName(canonical)) return;
     const CSSPropertyID property = CSS2Properties::GetPropertyID(canonical.c_str());
+    // An element outside the page is not styled: what it has is its own declarations, read
+    // as its style object reads them.
+    if (message == kZephMsgComputedStyleGet && !mDocument.IsInPage(node)) message = kZephMsgStyleGet;
     if (message == kZephMsgComputedStyleGet) {
         if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
         const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
@@ -118,6 +121,24 @@ void HTMLAnswerer::Style(MessageT message) {
         if (style == nullptr || !style->GetPropertyText(property, true, text)) {
             mBlock.value = kZephStyleNoValue;
             return;
+        }
+        // A side without a border has none of its width: libraries take the computed widths
+        // off offsetWidth, and the medium width of a side never drawn made every box 6
+        // pixels narrower than its style.
+        static const struct {
+            CSSPropertyID width;
+            CSSPropertyID style;
+        } kSides[] = {
+            {kCSSPropertyBorderTopWidth, kCSSPropertyBorderTopStyle},
+            {kCSSPropertyBorderRightWidth, kCSSPropertyBorderRightStyle},
+            {kCSSPropertyBorderBottomWidth, kCSSPropertyBorderBottomStyle},
+            {kCSSPropertyBorderLeftWidth, kCSSPropertyBorderLeftStyle},
+        };
+        for (const auto& side : kSides) {
+            std::string sideStyle;
+            if (property == side.width && style->GetPropertyText(side.style, true, sideStyle) &&
+                (sideStyle == "none" || sideStyle == "hidden"))
+                text = "0px";
         }
         ScriptDOM::AnswerText(mBlock, FromUTF8(text));
         mBlock.value = kZephStyleDone;

@@ -8,6 +8,7 @@
 #include "platform/toolbox/Events.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,16 @@ struct ScriptState final : DocumentScriptState {
         int16_t eventID;
         EventRecord event;
         bool bubble;
+        // The default action that waits for this event's answer (a form's submission), and
+        // whether a script acting for nobody caused it (a timer's submit()): then the action
+        // still acts for nobody, and a window it would open is refused as the script's would be.
+        std::function<void(long)> defaultAction;
+        bool forNobody = false;
     };
     std::vector<QueuedEvent> eventQueue;
+    // Work that must wait until no script of the page runs (a script file that came while one
+    // ran, and its element's load events), in order; done before the waiting events.
+    std::vector<std::function<void()>> afterRun;
     std::vector<int16_t> windowQueue;
     // The request that carries a call of this page to the main thread, while one waits; it is
     // cancelled when the page goes.

@@ -66,6 +66,13 @@ const IsolationCase kCases[] = {
      {"COOKIE-HEADER", nullptr}},
     {"S12 form submitted by script with pop-ups refused", Site::Hostile, "/t5.html",
      {"GET /blank.html?via=form", nullptr}, {}, "GET /log?done=", true},
+    // Another site's window in a frame: its place, size and element are not read, and it is
+    // not moved or resized.
+    {"window members of another site's frame", Site::Hostile, "/winprobe.html", {"LEAK", nullptr},
+     {"hostile GET /log?winprobe=none", nullptr}},
+    // A page framed by another site does not get that site's element through frameElement.
+    {"frameElement of a page framed by another site", Site::Victim, "/holder.html", {"LEAK", nullptr},
+     {"hostile GET /log?framed=none", nullptr}},
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

@@ -200,18 +200,22 @@ TEST_F(FormsTest, TypedTextIsTheValueAndResetBringsBackTheMarkup) {
 }
 
 TEST_F(FormsTest, OneRadioButtonOfANameIsChecked) {
-    // Parsing: the last checked one of a form wins. Clicking: the group spans the page and
-    // names match without case.
+    // Parsing: the last checked one of a form wins. Clicking: the group is the form's (the
+    // other form keeps its choice) and names match without case.
     Load(
         "<form><input id=a1 type=radio name=A checked><input id=a2 type=radio name=A checked>"
-        "<input id=a3 type=radio name=A checked></form>"
+        "<input id=a3 type=radio name=A checked><input id=a4 type=radio name=a></form>"
         "<form><input id=b type=radio name=a></form><input id=c type=checkbox>");
     EXPECT_FALSE(Input("a1")->IsChecked());
     EXPECT_FALSE(Input("a2")->IsChecked());
     EXPECT_TRUE(Input("a3")->IsChecked());
     Input("b")->ClickInside(0, 0);
     EXPECT_TRUE(Input("b")->IsChecked());
+    EXPECT_TRUE(Input("a3")->IsChecked());
+    Input("a4")->ClickInside(0, 0);
+    EXPECT_TRUE(Input("a4")->IsChecked());
     EXPECT_FALSE(Input("a3")->IsChecked());
+    EXPECT_TRUE(Input("b")->IsChecked());
     Input("b")->ClickInside(0, 0);  // a checked radio button stays checked
     EXPECT_TRUE(Input("b")->IsChecked());
     Input("c")->ClickInside(0, 0);

@@ -9,6 +9,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/ZephControl.h"
 #include "tests/support/Deadline.h"
@@ -441,6 +442,12 @@ TEST_F(DOMCore, XMLDocumentsHaveOneWrapperPerNode) {
          " l.parentNode === x.responseXML.documentElement].join()",
          "true,1,true"},
     };
+    // The XML DOM object is the old object model's (its setting's bit 0).
+    struct Restore {
+        UInt8 saved = Preferences::sScript.mEngineFlag0;
+        ~Restore() { Preferences::sScript.mEngineFlag0 = saved; }
+    } restore;
+    Preferences::sScript.mEngineFlag0 = 1;
     Expect(cases);
 }
 

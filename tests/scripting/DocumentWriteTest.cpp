@@ -165,3 +165,29 @@ TEST_F(DocumentWrite, BadScriptsEndWithAnErrorAndThePageGoesOn) {
     ZephMemory::setLimit(limit);
     Preferences::sJScriptTimeout = timeout;
 }
+
+// Script loaders make script elements and wait for their load (or, in the old model, their
+// readystatechange to "loaded" or "complete"): a script element a script inserts runs, during
+// the parse as after it, and tells its listeners when it has.
+TEST_F(DocumentWrite, AScriptInsertedByAScriptRunsAndTellsItsListeners) {
+    const std::string folder = ScratchFolder();
+    std::ofstream(folder + "/lib.js") << "order.push('ran');";
+    const std::string loader =
+        "<script>var order = []; function load(when) { var s = document.createElement('script');"
+        " s.onload = function() { order.push(when + ' load ' + (this === s)); };"
+        " s.onreadystatechange = function() { order.push(when + ' ' + s.readyState); };"
+        " s.src = 'lib.js'; document.getElementsByTagName('head')[0].appendChild(s); }"
+        " load('parse');</script>";
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<html><head>" + loader + "</head><body onload=\"load('after')\"><p>x</p></body></html>",
+                         "file://" + folder + "/page.html"));
+    Document& document = page.GetDocument();
+    ASSERT_TRUE(HeadlessPage::PumpUntil(
+        [&] {
+            document.GetEngine()->Call("var seen = order.join(' | ');", 0, 0, nullptr);
+            return PageGlobal(document, "seen").find("after load") != std::string::npos;
+        },
+        TestDeadline().count()))
+        << PageGlobal(document, "seen");
+    EXPECT_EQ(PageGlobal(document, "seen"), "ran | parse load true | parse complete | ran | after load true | after complete");
+}

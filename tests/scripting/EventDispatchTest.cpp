@@ -9,7 +9,9 @@
 #include "document/tree/Node.h"
 #include "foundation/UnicodeText.h"
 #include "scripting/bridge/ScriptEvents.h"
+#include "document/controller/DocumentScripting.h"
 #include "tests/scripting/ScriptSupport.h"
+#include "tests/support/LoopbackTCP.h"
 #include "zeph/Zeph.h"
 #include "tests/support/Deadline.h"
 
@@ -231,4 +233,49 @@ TEST_F(EventDispatch, WindowLoadAndImageEvents) {
     HeadlessPage::PumpUntil([&] { return ReadLog(document).find("load") != std::string::npos; },
                             TestDeadline().count());
     EXPECT_EQ(ReadLog(document), "img error i load true");
+}
+
+// A script's click() on a submit button runs while the script still runs, so the submit event
+// waits for it; the submission waits with the event, and a listener's preventDefault still
+// keeps the form from going out.
+TEST_F(EventDispatch, AFormSubmittedByAScriptsClickWaitsForItsSubmitListeners) {
+    PageServer server([](const std::string&) { return PageServer::Answer(200, "<p>answered</p>"); });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    struct Case {
+        const char* what;
+        const char* listener;
+        const char* expected;  // the path the server hears first
+    };
+    const Case cases[] = {
+        {"preventDefault refuses it",
+         "e.preventDefault(); setTimeout(function() { location.href = '" /* site */ "'; }, 0);", "/after"},
+        {"no verdict sends it", "", "/sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string listener = c.listener;
+        if (const size_t at = listener.find("''"); at != std::string::npos) listener.insert(at + 1, site + "/after");
+        HeadlessPage page(400, 300);
+        const std::string html = "<html><body><form id=f action='" + site +
+                                 "/sent'><input name=a value=1><input type=submit id=b></form><script>"
+                                 "document.getElementById('f').addEventListener('submit', function(e) {" +
+                                 listener + "}, false);</script></body></html>";
+        ASSERT_TRUE(LoadHTML(page, html));
+        Document& document = page.GetDocument();
+        const size_t before = server.Requests().size();
+        std::u16string ignored;
+        GetDocumentScripting().ResolveJavaScriptURL(document, "document.getElementById('b').click(); void 0", ignored);
+        auto heard = [&] {
+            const std::vector<std::string> requests = server.Requests();
+            for (size_t i = before; i < requests.size(); ++i)
+                if (requests[i].find(" /sent") != std::string::npos || requests[i].find(" /after") != std::string::npos)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(HeadlessPage::PumpUntil(heard, TestDeadline().count()));
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_GT(requests.size(), before);
+        const std::string first = requests[before].substr(0, requests[before].find("\r\n"));
+        EXPECT_EQ(first.substr(0, first.find_first_of("? ", 4)), std::string("GET ") + c.expected) << first;
+    }
 }

@@ -625,3 +625,76 @@ TEST_F(HTMLDOM, StyleWritesGoThroughTheStyleSheetParser) {
     };
     Expect(cases);
 }
+
+// The window's members pages test before they lean on them.
+TEST_F(HTMLDOM, TheWindowsOwnMembers) {
+    const HTMLCase cases[] = {
+        {"an event before any event", "<script>var early = typeof window.event + ' [' + window.event.type + ']';</script>",
+         "return early", "object []"},
+        {"the computed style is the current style", "<p id=p style='color: red; width: 30px'>x</p>",
+         "var p = document.getElementById('p'), s = getComputedStyle(p, null);"
+         " return [s === p.currentStyle, s.width].join()",
+         "true,30px"},
+        {"a page of its own has no frame element", "", "return String(frameElement)", "null"},
+        {"an iframe's window knows its element", "<iframe id=f src='about:blank'></iframe>",
+         "var f = document.getElementById('f'); return f.contentWindow.frameElement === f", "true"},
+    };
+    Expect(cases);
+}
+
+// Layout reads as libraries make them: a width is offsetWidth less the computed padding and
+// border, so a side without a border must count none; an element outside the page answers
+// the style it was given.
+TEST_F(HTMLDOM, ComputedStyleAsLibrariesReadIt) {
+    const HTMLCase cases[] = {
+        {"a width set reads back through offsetWidth",
+         "<div id=a>x</div><div id=b style='padding: 2px 3px; border: 1px solid black'>y</div>"
+         "<div id=c style='border-left: 4px none; border-right-style: hidden'>z</div>",
+         "function width(id) { var e = document.getElementById(id), s = getComputedStyle(e, null); e.style.width = '30px';"
+         "  return e.offsetWidth - parseInt(s.paddingLeft) - parseInt(s.paddingRight)"
+         "   - parseInt(s.borderLeftWidth) - parseInt(s.borderRightWidth); }"
+         " var c = document.getElementById('c').currentStyle;"
+         " return [width('a'), width('b'), width('c'), c.borderLeftWidth, c.borderRightWidth].join()",
+         "30,30,30,0px,0px"},
+        {"an element outside the page", "",
+         "var d = document.createElement('div'); d.style.width = '30px'; d.style.color = 'red';"
+         " return [d.currentStyle.width, getComputedStyle(d, null).color, '[' + d.currentStyle.height + ']'].join()",
+         "30px,red,[]"},
+    };
+    Expect(cases);
+}
+
+// tabIndex and the attribute members of the embedded objects, as the object model lists them.
+TEST_F(HTMLDOM, TabIndexAndEmbeddedObjectMembers) {
+    const HTMLCase cases[] = {
+        {"tabIndex set by script reads back as a number",
+         "<select id=s><option>a</select><textarea id=t></textarea><button id=b>b</button>"
+         "<map name=m><area id=r href=x tabindex=2></map><embed id=e>",
+         "var out = []; var ids = ['s', 't', 'b', 'r', 'e']; for (var i = 0; i < ids.length; ++i) {"
+         " var x = document.getElementById(ids[i]); var before = x.tabIndex; x.tabIndex = 5;"
+         " out.push(ids[i] + before + x.tabIndex + typeof x.tabIndex); } return out.join()",
+         "s05number,t05number,b05number,r25number,e05number"},
+        {"an object's members and its form", "<form id=f></form>",
+         "var o = document.createElement('object'); o.setAttribute('codetype', 'application/x-test');"
+         " o.archive = 'a.jar'; o.declare = true; o.tabIndex = 4; o.standby = 'wait'; o.useMap = '#m';"
+         " var before = o.form; document.getElementById('f').appendChild(o);"
+         " return [o.codeType, o.getAttribute('archive'), o.declare, o.tabIndex, o.standby, o.useMap, before,"
+         " o.form === document.getElementById('f')].join()",
+         "application/x-test,a.jar,true,4,wait,#m,,true"},
+        {"an embed's members", "<embed id=e src=s.swf pluginspage='http://example.test/get' units=px hidden>",
+         "var e = document.getElementById('e'); return [e.pluginspage, e.units, e.hidden, e.src].join()",
+         "http://example.test/get,px,true,http://example.test/s.swf"},
+    };
+    Expect(cases);
+}
+
+// Radio buttons of one name are a group per form: checking one in a form leaves the other
+// form's choice.
+TEST_F(HTMLDOM, RadioGroupsArePerForm) {
+    EXPECT_EQ(Run("<form><input type=radio name=r id=a checked></form><form><input type=radio name=r id=b></form>"
+                  "<input type=radio name=r id=c checked><input type=radio name=R id=d>",
+                  "function $(id) { return document.getElementById(id); } $('b').checked = true;"
+                  " var first = [$('a').checked, $('b').checked, $('c').checked]; $('d').click();"
+                  " return first.concat([$('a').checked, $('c').checked, $('d').checked]).join()"),
+              "true,true,true,true,false,true");
+}

@@ -103,6 +103,14 @@ TEST_F(WindowWorld, TheWindowIsItsOwnSelfFramesParentAndTop) {
         {"(Object.prototype.marker = 'm', window.marker + marker)", "mm"},
         {"(Object.prototype.document = 'shadowed', typeof document)", "object"},
         {"(navigator.userAgent = 'x', navigator.userAgent === 'x')", "false"},
+        {"typeof event", "object"},
+        {"frameElement", "null"},
+        {"getComputedStyle(document.body) === document.body.currentStyle", "true"},
+        // The default identity asks for the capture calls, which do nothing; the old object
+        // model's names come only with its setting.
+        {"typeof captureEvents + typeof releaseEvents + typeof routeEvent + typeof captureEvents(1)",
+         "functionfunctionfunctionundefined"},
+        {"typeof ActiveXObject + ' ' + typeof attachEvent", "undefined undefined"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Evaluate(engine, c.expression), c.expected) << c.expression;
 

@@ -5,6 +5,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "foundation/settings/Preferences.h"
 #include "foundation/UnicodeText.h"
 #include "net/http/CHTTPConnection.h"
 #include "tests/net/StoreTestSupport.h"
@@ -327,6 +328,12 @@ TEST_F(XMLHttpRequestTest, BadCallsThrowTheirCodes) {
 }
 
 TEST_F(XMLHttpRequestTest, TheActiveXNamesMakeRequestsAndDocuments) {
+    // ActiveXObject comes with the old object model's setting only.
+    struct Restore {
+        UInt8 saved = Preferences::sScript.mEngineFlag0;
+        ~Restore() { Preferences::sScript.mEngineFlag0 = saved; }
+    } restore;
+    Preferences::sScript.mEngineFlag0 = 1;
     HeadlessPage page(400, 300);
     Run(page,
         "function kind(name) { return rethrown(function () { var o = new ActiveXObject(name);\n"

@@ -88,6 +88,11 @@ ZephTypeObject* ZephHTML::prototypeOf(Zeph* engine, int32_t domType) {
 
 ZephValue ZephHTML::contextual(Zeph& engine, ZephList* arguments) { return P::Contextual(&engine, arguments); }
 
+void ZephHTML::addWindowMembers(Zeph& engine, ZephTypeObject* holder) {
+    holder->addProperty(new P::HTMLProperty(&engine, "frameElement", P::kROHidden, P::HTMLProperty::kNode,
+                                            engine.documentID, -1, 9, kZephMsgFrameElement, 0));
+}
+
 void ZephHTML::addDocumentMembers(Zeph& engine, ZephTypeObject* document) {
     const int32_t id = engine.documentID;
     auto text = [&](const char* name, int32_t get, int32_t set, int32_t attributes) {

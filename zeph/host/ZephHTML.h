@@ -30,6 +30,8 @@ void addElementMembers(ZephNode& wrapper);
 void addDocumentMembers(Zeph& engine, ZephTypeObject* document);
 // document.contextual(style, ...): the rule for the contextual selector of the rule styles.
 ZephValue contextual(Zeph& engine, ZephList* arguments);
+// The window's members that answer from the page: frameElement.
+void addWindowMembers(Zeph& engine, ZephTypeObject* holder);
 
 // Forms and selects answer the names and indexes of their controls and options before
 // their own members; the document answers the names of its forms, images and embeds after

@@ -190,6 +190,7 @@ constexpr Member kArea[] = {
     {"coords", M::Attr, 0, 0, u"coords"},
     {"shape", M::Attr, 0, 0, u"shape"},
     {"noHref", M::AttrFlag, 0, 0, u"nohref"},
+    {"tabIndex", M::AttrNumber, 0, 0, u"tabindex"},
 };
 
 constexpr Member kImage[] = {
@@ -374,6 +375,28 @@ constexpr Member kEmbedded[] = {
     {"code", M::Attr, 0, 0, u"code"},   {"codeBase", M::AttrURL, 0, 0, u"codebase"},
 };
 
+// The object's own attribute members besides the embedded ones, and its form.
+constexpr Member kObject[] = {
+    {"archive", M::Attr, 0, 0, u"archive"},
+    {"border", M::Attr, 0, 0, u"border"},
+    {"codeType", M::Attr, 0, 0, u"codetype"},
+    {"hspace", M::Attr, 0, 0, u"hspace"},
+    {"standby", M::Attr, 0, 0, u"standby"},
+    {"useMap", M::Attr, 0, 0, u"usemap"},
+    {"vspace", M::Attr, 0, 0, u"vspace"},
+    {"declare", M::AttrFlag, 0, 0, u"declare"},
+    {"tabIndex", M::AttrNumber, 0, 0, u"tabindex"},
+    {"form", M::Node, kZephMsgForm},
+};
+
+constexpr Member kEmbed[] = {
+    {"palette", M::Attr, 0, 0, u"palette"},
+    {"pluginspage", M::Attr, 0, 0, u"pluginspage"},
+    {"units", M::Attr, 0, 0, u"units"},
+    {"hidden", M::AttrFlag, 0, 0, u"hidden"},
+    {"tabIndex", M::AttrNumber, 0, 0, u"tabindex"},
+};
+
 const char16_t* InputType(int32_t domType) {
     switch (domType) {
         case 61: return u"button";
@@ -516,7 +539,13 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         case 41: P::AddMembers(wrapper, P::kFrame); break;
         case 14:
         case 15:
-        case 42: P::AddMembers(wrapper, P::kEmbedded); break;
+            P::AddMembers(wrapper, P::kEmbedded);
+            P::AddMembers(wrapper, P::kEmbed);
+            break;
+        case 42:
+            P::AddMembers(wrapper, P::kEmbedded);
+            P::AddMembers(wrapper, P::kObject);
+            break;
         case 16: P::AddMembers(wrapper, P::kBody); break;
         case 17: P::AddMembers(wrapper, P::kScript); break;
         case 18:

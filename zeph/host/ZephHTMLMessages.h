@@ -163,6 +163,9 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgAddOption = 80494,
     kZephMsgContains = 80497,
     kZephMsgScrollIntoView = 80498,  // offset: align to top
+    // The frame or iframe element that shows the document in its parent (node out; none for a
+    // top-level page, or a parent of another site).
+    kZephMsgFrameElement = 80499,
 
     // The window a frame element shows (resultWrapper: that window's global object; null
     // without a document in it).

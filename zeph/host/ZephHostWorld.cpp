@@ -2,6 +2,7 @@
 
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephHostProperties.h"
 #include "zeph/ZephControl.h"
@@ -15,6 +16,7 @@
 #include "zeph/host/ZephBrowserObjects.h"
 #include "zeph/host/ZephDOM.h"
 #include "zeph/host/ZephEvent.h"
+#include "zeph/host/ZephHTML.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephCrossOrigin.h"
@@ -87,6 +89,9 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     // new Object.prototype: the holder, kept with the window, takes it.
     if (holder != window) holder->setPrototype(engine.prototypes[kProtoObject]);
     holder->Put("window", window, kFixed, false);
+    // An event object before any event: pages read window.event before their first handler
+    // runs. The first real event replaces it.
+    if (auto* event = new ZephEvent(&engine, nullptr, nullptr, nullptr)) holder->Put("event", event, prDontEnum, false);
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "status", kHost, kZephMsgSetStatus));
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "defaultStatus", kHost, kZephMsgSetDefaultStatus));
     holder->addProperty(new ZephHostCharProperty(&engine, "name", kHost, kZephMsgWindowName, kZephMsgSetWindowName));
@@ -96,6 +101,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     holder->Put("_content", windowOf(engine.contentEngine ? engine.contentEngine : engine.topEngine), kFixed, false);
     holder->Put("frames", window, kFixed, false);
     holder->addProperty(new ZephInt32Property(&engine, "length", kFixed, kZephMsgFrameCount, 0));
+    ZephHTML::addWindowMembers(engine, holder);
     holder->Put("opener", engine.opener ? engine.opener : ZephValue(ZephGlobals::globalNull), kFixed, false);
     holder->Put("closed", engine.closing ? ZephGlobals::globalTrue : ZephGlobals::globalFalse, kFixed, false);
     if (engine.closing) return;
@@ -145,6 +151,16 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     for (const auto& position : kPositions)
         holder->addProperty(
             new ZephInt32Property(&engine, position.name, position.set ? kHost : kFixed, position.get, position.set));
+    // The old event-capture calls, kept for the pages that make them: they do nothing.
+    if (engine.compatFlags & 2) {
+        for (const char* name : {"captureEvents", "releaseEvents", "routeEvent"})
+            holder->Put(name, new ZephGlobalFunction(&engine, name, ZephGlobalFunction::kNothing, 1), prDontEnum,
+                        false);
+    }
+    // The computed style is the element's current style.
+    if (ZephTypeObject* function =
+            ZephWorld::makeScriptFunction(engine, "getComputedStyle", "{return arguments[0].currentStyle}"))
+        holder->Put("getComputedStyle", function, prDontEnum, false);
 }
 
 void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder) {

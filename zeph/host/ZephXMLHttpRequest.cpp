@@ -349,6 +349,9 @@ void ZephXMLHttp::createConstructors(Zeph& engine, ZephTypeObject* holder) {
     if (!constructor) return;
     prototype->Put("constructor", constructor, prDontEnum, false);
     holder->Put("XMLHttpRequest", constructor, prDontEnum, false);
-    if (auto* activeX = new ZephObjActiveX(&engine, constructor))
-        holder->Put("ActiveXObject", activeX, prDontEnum, false);
+    // Only for the old object model: pages that find it take the path written for it.
+    if (engine.compatFlags & 1) {
+        if (auto* activeX = new ZephObjActiveX(&engine, constructor))
+            holder->Put("ActiveXObject", activeX, prDontEnum, false);
+    }
 }

@@ -3,6 +3,7 @@
 #include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -183,11 +184,22 @@ void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
     ElementDocument* page = ElementDocumentOf(this);
     if (!page) return;
     // The page's onsubmit may refuse (return false, preventDefault): nothing is sent. Its
-    // handler may also take the page away.
+    // handler may also take the page away, or the form and the button out of it. While a
+    // script runs (its click() pressed the button) the event waits for it, and the submission
+    // waits with the event for its listeners' answer.
     const long documentID = document->GetDocumentID();
-    const long answer = page->RunEventHandler(this, kAttrOnsubmit, nullptr);
-    if (answer == 0 || answer == 3 || !page->IsAlive() || document->GetDocumentID() != documentID) return;
-    CURL url;
-    if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
-    page->SubmitForm(url);
+    const NodeRef self = NodeRef::For(this);
+    const NodeRef button = NodeRef::For(submitter);
+    page->RunEventHandlerThen(this, kAttrOnsubmit, nullptr, [=](long answer) {
+        if (answer == 0 || answer == 3) return;
+        auto* form = dynamic_cast<NodeForm*>(self.Resolve());
+        if (form == nullptr || form->mDocument != document) return;
+        ElementDocument* now = ElementDocumentOf(form);
+        if (now == nullptr || !now->IsAlive() || document->GetDocumentID() != documentID) return;
+        auto* pressed = dynamic_cast<NodeFormElement*>(button.Resolve());
+        if (submitter != nullptr && pressed == nullptr) return;
+        CURL url;
+        if (!form->GetSubmitData(url, pressed, x, y, nullptr, false)) return;
+        now->SubmitForm(url);
+    });
 }

@@ -319,11 +319,14 @@ const UniChar* NodeInput::GetLabel() {
 
 void NodeInput::UncheckRadioGroup(Node* from, Node* stop, std::vector<NodeRef>* cleared) {
     const UniChar* name = GetNameAttribute();
+    // A group is the buttons of one name in one form (or outside every form): a second form
+    // of the page keeps its own choice, which it sends.
+    NodeForm* form = GetForm();
     NodeIterator walk(from, nullptr);
     for (Node* n = from; n && n != stop; n = walk.GetNext()) {
         if (n == this || !IsRadio(n)) continue;
         auto* radio = static_cast<NodeInput*>(n);
-        if (radio->mChecked && SameNameNoCase(name, radio->GetNameAttribute())) {
+        if (radio->mChecked && radio->GetForm() == form && SameNameNoCase(name, radio->GetNameAttribute())) {
             radio->mChecked = false;
             radio->Refresh(false);
             if (cleared) cleared->push_back(NodeRef::For(radio));
@@ -359,7 +362,7 @@ void NodeInput::SetChecked(bool checked) {
         mChecked = checked;
         Refresh(false);
     } else if (mControlType == kTypeRadio) {
-        // One radio button of a name is checked in the whole page.
+        // One radio button of a name is checked in its form.
         if (checked && !mChecked) UncheckRadioGroup(TreeTop(this), nullptr);
         mChecked = checked;
         Refresh(false);

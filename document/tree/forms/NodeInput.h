@@ -71,8 +71,8 @@ private:
     // Reads the type attribute: one of the ten kinds, text for anything else.
     void ReadType();
     void ComputeDefaultSize() override;
-    // Clears the other radio buttons of this name in the document (or, with a form, the ones
-    // before this one in the form).
+    // Clears the other radio buttons of this name and this form (or of no form) from `from`
+    // on, up to `stop`.
     // The ones cleared are added to `cleared` when given.
     void UncheckRadioGroup(Node* from, Node* stop, std::vector<NodeRef>* cleared = nullptr);
     // A click's action on a radio button: checks it, clears its group, and tells the page.
