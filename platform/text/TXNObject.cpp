@@ -261,13 +261,27 @@ Point TXNObject::OffsetToPoint(int32_t inOffset) {
                  mFrame.left + kInset + int32_t(std::lround(XOf(inOffset))) - mScrollH};
 }
 
+void TXNObject::SetFocus(bool inFocus) {
+    if (inFocus == mFocus) return;
+    mFocus = inFocus;
+    if (IsSingleLine()) ScrollToCaret();
+}
+
 void TXNObject::ScrollToCaret() {
     const int32_t line = LineOfOffset(mCaret);
     if (IsSingleLine()) {
+        if (!mFocus) {
+            mScrollH = 0;
+            return;
+        }
         const int32_t width = mFrame.right - mFrame.left - 2 * kInset;
         const int32_t x = int32_t(std::lround(XOf(mCaret)));
         if (x - mScrollH > width - 1) mScrollH = x - width + 1 + width / 4;
         if (x - mScrollH < 0) mScrollH = std::max(0, x - width / 4);
+        // Never further than the text's end needs: a frame that was narrow for a moment
+        // (while the page was laid out) must not leave the text scrolled out of a wide one.
+        const int32_t end = int32_t(std::lround(XOf(GetLength())));
+        mScrollH = std::clamp(mScrollH, 0, std::max(0, end - width + 1));
         return;
     }
     const int32_t height = mFrame.bottom - mFrame.top - 2 * kInset;

@@ -120,7 +120,8 @@ public:
     void ScrollBy(int32_t inPixels);
     // Draws the visible lines, the selection and the caret into the current port.
     void Draw();
-    void SetFocus(bool inFocus) { mFocus = inFocus; }
+    // A single line out of focus shows its text from the start; in focus, around the caret.
+    void SetFocus(bool inFocus);
     bool HasFocus() const { return mFocus; }
     void SetActive(bool inActive) { mActive = inActive; }
     // Caret blinking: true when the caret changed state (the owner redraws).

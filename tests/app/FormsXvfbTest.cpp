@@ -2,7 +2,8 @@
 // a click on a file input opens the file dialog, the path typed there and Return choose the
 // file, and the form sends the file's bytes to a loopback server; a click on an area of a
 // client-side image map follows the area's link, and one on a server-side map sends the
-// point clicked in the picture.
+// point clicked in the picture. A prefilled text field that is not focused shows its value
+// from its start.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,56 @@ TEST(FormsXvfb, AClickOnAServerSideMapSendsThePointClicked) {
     std::string asked;
     for (const std::string& request : server.Requests()) asked += request.substr(0, request.find('\r')) + "\n";
     EXPECT_TRUE(server.Requested("/where?37,61")) << "the point in the picture did not come with the link:\n" << asked;
+}
+
+// The columns of dark ink inside the text field whose border starts at row inTop of the page's
+// left column (inLeft): how wide the field's text is drawn; -1 without a field there.
+int32_t FieldInkWidth(const GrafPort& shot, int32_t inLeft, int32_t inTop) {
+    int32_t bottom = inTop, right = inLeft;
+    while (bottom < shot.Height() && !IsPageGreen(shot.GetPixel(inLeft + 2, bottom))) ++bottom;
+    while (right < shot.Width() && !IsPageGreen(shot.GetPixel(right, inTop + 2))) ++right;
+    if (bottom - inTop < 10 || right - inLeft < 40) return -1;
+    int32_t first = -1, last = -1;
+    for (int32_t h = inLeft + 4; h < right - 4; ++h)
+        for (int32_t v = inTop + 4; v < bottom - 4; ++v) {
+            const uint32_t p = shot.GetPixel(h, v);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60) {
+                if (first < 0) first = h;
+                last = h;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(FormsXvfb, APrefilledFieldShowsItsValueFromItsStart) {
+    // "Ann" above "n", each in a field of twenty characters at the page's left edge.
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/fields.html",
+          "<html><head><title>Prefilled</title></head><body style='margin:0; background:#00c000'>"
+          "<form style='margin:0'><input size=20 value='Ann' style='margin:0'>"
+          "<div style='height:30px'></div><input size=20 value='n' style='margin:0'></form></body></html>"}});
+    XvfbBrowser browser({server.URL("/fields.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Prefilled");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0, ann = -1, n = -1;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      if (!FindPageOrigin(shot, left, top)) return false;
+                                      int32_t second = top + 1;
+                                      while (second < shot.Height() && !IsPageGreen(shot.GetPixel(left + 2, second)))
+                                          ++second;
+                                      while (second < shot.Height() && IsPageGreen(shot.GetPixel(left + 2, second)))
+                                          ++second;
+                                      ann = FieldInkWidth(shot, left, top);
+                                      n = FieldInkWidth(shot, left, second);
+                                      return ann > 0 && n > 0;
+                                  }),
+              nullptr)
+        << "the fields did not show their text";
+    // Three letters draw far wider than one: the field did not scroll to its last letter.
+    EXPECT_GT(ann, 2 * n) << "\"Ann\" draws " << ann << " pixels wide, \"n\" " << n;
 }
 
 }  // namespace forms_xvfb_test

@@ -505,7 +505,7 @@ TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {
         "<div style='height:60px'><textarea name=t></textarea></div>"
         "<div style='height:30px'><input type=password name=p></div>"
         "</form><a href='second.html'>Next page</a></body></html>");
-    Click(Point{10, 20});
+    Click(Point{10, 120});  // past the value's end
     Type(mWindow, " more");
     Click(Point{37, 5});
     static_cast<NodeSelect*>(Control("s"))->ChooseItem(3);
