@@ -5,7 +5,8 @@
 // window closes it. The script console: what the page's scripts print waits for it, and what
 // the user types is evaluated in the front page, with its answer printed. The inspector page
 // lists the open engines; the debugger lists script errors while it is open and evaluates text
-// in the frame chosen.
+// in the frame chosen. Markup messages: every row says in words what is wrong, and today's
+// "<!DOCTYPE html>" is a warning that leaves the error sign off.
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,67 @@ TEST_F(ErrorWindowInTheProgram, TheErrorButtonOpensTheListOfThePagesErrors) {
     EXPECT_NE(copied.find("frameOnly"), std::string::npos) << copied;
     EXPECT_EQ(copiedAfter.find("frameOnly"), std::string::npos) << copiedAfter;
     EXPECT_NE(copiedAfter.find("notDefined"), std::string::npos) << copiedAfter;
+}
+
+// Every message row of the tab's report.
+std::vector<std::string> ReportRows(BrowserArea* inTab) {
+    std::vector<std::string> rows;
+    ErrorReporter* report = inTab ? inTab->GetErrorReporter() : nullptr;
+    for (int32_t d = 1; report && d <= report->CountDocuments(); ++d) {
+        const long id = report->GetDocumentID(d);
+        for (int32_t row = 1; row <= report->Count(id); ++row) {
+            std::string text;
+            unsigned char kind = 0;
+            if (report->GetError(id, row, text, kind)) rows.push_back(text);
+        }
+    }
+    return rows;
+}
+
+TEST_F(ErrorWindowInTheProgram, MarkupMessagesSayWhatIsWrongAndTodaysDoctypeIsAWarning) {
+    // Today's declaration over clean markup; then an old page with the faults whose messages
+    // once showed only their numbers: a stray end tag, text directly in a table, a CDATA
+    // section in the body.
+    const std::string today = Page("today.html",
+                                   "<!DOCTYPE html>\n<html><head><title>Today</title></head>"
+                                   "<body><p>today</p></body></html>");
+    const std::string old = Page("old.html",
+                                 "<!DOCTYPE html>\n<html><head><title>Old</title></head><body><p>old</p>"
+                                 "</span><table>loose<tr><td>x</td></tr></table>"
+                                 "<![CDATA[c]]></body></html>");
+    std::vector<std::string> todayRows, oldRows;
+    SInt16 todayStatus = -2, oldStatus = -2;
+    auto shown = [](const std::string& inTitle) {
+        Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+        return document && Title(document) == inTitle && document->IsLoadComplete();
+    };
+    RunProgram(today, {
+                          [&] { return shown("Today"); },
+                          [&] {
+                              todayRows = ReportRows(FrontTab());
+                              todayStatus = FrontTab()->GetErrorStatus(false);
+                              FrontTab()->Open(CURL(old.c_str()));
+                              return true;
+                          },
+                          [&] { return shown("Old"); },
+                          [&] {
+                              oldRows = ReportRows(FrontTab());
+                              oldStatus = FrontTab()->GetErrorStatus(false);
+                              return true;
+                          },
+                      });
+    EXPECT_EQ(todayStatus, 1) << "<!DOCTYPE html> is a warning, not an error";
+    ASSERT_EQ(todayRows.size(), 1u);
+    EXPECT_EQ(todayRows[0].rfind("Warning (line 1, column", 0), 0u) << todayRows[0];
+    EXPECT_NE(todayRows[0].find("document type declaration"), std::string::npos) << todayRows[0];
+    EXPECT_EQ(oldStatus, 2);
+    std::string all;
+    for (const std::string& row : oldRows) all += row + "\n";
+    for (const char* words : {"</SPAN> closes no open element", "Text is not allowed directly inside <TABLE>",
+                              "A CDATA section outside"})
+        EXPECT_NE(all.find(words), std::string::npos) << words << " is not among\n" << all;
+    for (const std::string& row : oldRows)
+        EXPECT_EQ(row.find("): ("), std::string::npos) << "a message shows only its number: " << row;
 }
 
 TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAnswer) {

@@ -75,7 +75,7 @@ TEST(DocumentParser, TokenizesEachConstruct) {
         {"processing instruction", "<?xml-stylesheet href=\"a\"?>", "pi \"xml-stylesheet href=\\\"a\\\"?\"\n", ""},
         {"server-side block", "<% code %>x", "comment \" code \"\ntext \"x\"\n", "17 10 \n"},
         {"declaration with an internal subset", "<!DOCTYPE x [<!ENTITY e \"v\">]>t",
-         "doctype \"DOCTYPE x [<!ENTITY e \\\"v\\\">]\"\ntext \"t\"\n", "17 12 \n"},
+         "doctype \"DOCTYPE x [<!ENTITY e \\\"v\\\">]\"\ntext \"t\"\n", "18 12 \n"},
         {"other declaration", "<!ELEMENT x>", "cdata \"ELEMENT x\" from 1:0\n", ""},
         {"bang at the end", "<!", "text \"<!\"\n", "17 5 <!\n"},
         {"script keeps markup and hidden end tags", "<script><!--\nx=\"</script>\";\n--></script>y",

@@ -53,9 +53,11 @@ void DocumentParser::SetDoctype(const UniChar* text, long length) {
         mDoctypeReported = true;
         return;
     }
+    // A declaration of no version we know (today's "<!DOCTYPE html>" among them) is a warning:
+    // the page is read as untyped HTML, which is no fault of the page worth an error sign.
     auto malformed = [&] {
         mDoctypeReported = true;
-        if (!mFragmentMode) SetHTMLError(12, 0, 0, nullptr);
+        if (!mFragmentMode) AddToErrorReportHere(kReportWarning, 12, 0, 0, nullptr, 0);
     };
     Reader r{text, length};
     if (length <= 0 || !r.Word("doctype")) return malformed();
@@ -111,7 +113,7 @@ void DocumentParser::SetDoctype(const UniChar* text, long length) {
         if (!r.Contains("xhtml")) return malformed();
         // An identifier of its own that still names XHTML: every XHTML variant, reported anyway.
         mDoctypeReported = true;
-        if (!mFragmentMode) SetHTMLError(12, 0, 0, nullptr);
+        if (!mFragmentMode) AddToErrorReportHere(kReportWarning, 12, 0, 0, nullptr, 0);
         mask = 0xE00;
         kind = kDoctypeKindXHTML;
         standardsCandidate = r.Contains("strict") || r.Contains("transitional") || r.Contains("frameset");
