@@ -484,6 +484,9 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
                 run(key == kKeyLeftArrow ? cmd_AreaPreviousTab : cmd_AreaNextTab);
             else
                 run(key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward);
+        } else if ((mods & optionKey) && !shift) {
+            // Alt with an arrow goes back and forward, as on every desktop of this system.
+            run(key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward);
         }
     } else if (key == kKeyHome || key == kKeyEnd || key == kKeyPageUp || key == kKeyPageDown ||
                (command && shift && (key == 'r' || key == 'R'))) {
@@ -494,8 +497,32 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
 
 bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
     if (mDocument && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) return true;
+    if (HandleHistoryKey(inKeyEvent)) return true;
     if (HandleScrollKey(inKeyEvent)) return true;
     return LCommander::HandleKeyPress(inKeyEvent);
+}
+
+bool BrowserArea::HandleHistoryKey(const EventRecord& inKeyEvent) {
+    // Beside Ctrl with an arrow or a bracket, the keys of every desktop of this system: Alt
+    // with an arrow, and Backspace on the page itself (a field with the focus keeps it),
+    // with Shift forward.
+    const int key = int(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    if (mods & (cmdKey | controlKey)) return false;
+    CommandT command = 0;
+    if ((key == kKeyLeftArrow || key == kKeyRightArrow) && (mods & optionKey) && !(mods & shiftKey))
+        command = key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward;
+    else if (key == kKeyBackspace && !(mods & optionKey))
+        command = (mods & shiftKey) ? cmd_AreaForward : cmd_AreaBack;
+    if (command == 0) return false;
+    bool enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    if (LCommander* window = GetSuperCommander()) {
+        window->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        if (enabled) window->ProcessCommand(command, nullptr);
+    }
+    return true;
 }
 
 bool BrowserArea::ObeyCommand(CommandT inCommand, void* ioParam) {

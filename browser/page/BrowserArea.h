@@ -134,6 +134,8 @@ public:
     // Scrolls the page by the mouse wheel; false when nothing scrolled.
     bool ScrollWheel(SInt32 delta, bool vertical);
     // The scroll keys (arrows, page keys, Home, End, space); false for other keys.
+    // Alt with an arrow and Backspace: back and forward; true when the key was one of them.
+    bool HandleHistoryKey(const EventRecord& inKeyEvent);
     bool HandleScrollKey(const EventRecord& inKeyEvent);
     // Works the page's pending scroll target: a restored position, or its URL's fragment.
     void GoToFragment();

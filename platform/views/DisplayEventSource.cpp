@@ -102,8 +102,10 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             // The secondary button is the contextual-menu click, which the toolbox knew as a
             // Control-click.
             if (e.button == 3) outEvent.modifiers |= controlKey;
-            // The middle button opens a link in a new window or tab: a Command-click.
-            if (e.button == 2) outEvent.modifiers |= cmdKey;
+            // The middle button opens a link in a new tab or window: a Command-Option-click,
+            // the gesture the preferences list as the middle click (Option turns a new window
+            // into a tab, or back when tabs replace windows).
+            if (e.button == 2) outEvent.modifiers |= cmdKey | optionKey;
             return true;
         case DisplayEventKind::KeyDown:
             outEvent.what = keyDown;

@@ -258,7 +258,7 @@ std::vector<PanelSpec> MakeSpecs() {
         s.bindings.push_back(Check(3, 18017, &P::sUseTabs, 1, {18016, 18018, 18019, 18020, 18021, 18022}));
         s.bindings.push_back(Inverted(3, 18016, &P::sShowSingleTab, 0));
         s.bindings.push_back(Check(3, 18018, &P::sTabsInsteadWindows, 0));
-        s.bindings.push_back(Check(3, 18019, &P::sCmdWClosesTab, 0));
+        s.bindings.push_back(Check(3, 18019, &P::sCmdWClosesTab, 1));
         s.bindings.push_back(Check(3, 18022, &P::sTabPreview, 1));
         s.bindings.push_back(Check(3, 18021, &P::sConfirmCloseWin, 0));
         s.bindings.push_back(Check(3, 18020, &P::sOpenTabsInBG, 0));

@@ -125,7 +125,7 @@ TEST_F(PageMouseTest, ModifierClicksChooseTheDestination) {
         {kCmdKeyMask, 1, "Window " + target + " new from " + page},
         {kCmdKeyMask | kShiftKeyMask, 1, "Window " + target + " new back from " + page},
         {kCmdKeyMask | kOptionKeyMask, 1, "Window " + target + " new tab from " + page},
-        {0, 2, "Window " + target + " new from " + page},  // the middle button
+        {0, 2, "Window " + target + " new tab from " + page},  // the middle button: as Ctrl+Alt
         {kOptionKeyMask, 1, "Download " + target + " from " + page},
     };
     for (const Case& c : cases) {

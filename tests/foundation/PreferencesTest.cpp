@@ -326,7 +326,7 @@ const DefaultCase kDefaults[] = {
     {"TbST", 'b', "0"},
     {"TbTW", 'b', "0"},
     {"TbOB", 'b', "0"},
-    {"TbWT", 'b', "0"},
+    {"TbWT", 'b', "1"},
     {"TPre", 'b', "1"},
     {"TbCC", 'b', "0"},
     {"SUSW", 'b', "0"},
