@@ -482,7 +482,16 @@ void Download::ConnectionStatus(MessageT inMessage, void* ioParam) {
             item = 2;
             mStatusCode = 200;
             break;
-        case 609: item = 1; break;
+        case 609:
+            // Not loaded with a 2xx answer: a failure only from 400 on (or without an answer).
+            // A 304 shows the kept copy, which is loaded; a redirect goes on to its target.
+            if (mStatusCode == 304)
+                item = 2;
+            else if (mStatusCode >= 300 && mStatusCode < 400)
+                return;
+            else
+                item = 1;
+            break;
         case 612: item = 20; break;
         case 613: item = 5; break;
         case 619: return;

@@ -308,6 +308,38 @@ TEST_F(LoadTest, ConnectionMessagesBecomeStatusTextsAndProgress) {
     EXPECT_EQ(listener.messages.back(), "75001 200");  // 608 makes the status 200
 }
 
+// The end of an answer that was not 2xx says "Failed to load" only from 400 on: a 304 (the
+// kept copy is shown) is loaded, a redirect says nothing as it goes on.
+TEST_F(LoadTest, OnlyAFailedAnswerSaysFailedToLoad) {
+    auto message = [](long code) {
+        FetchStep step;
+        step.kind = FetchStep::kConnectionMessage;
+        step.code = code;
+        return step;
+    };
+    auto answer = [](long status) {
+        FetchStep step;
+        step.kind = FetchStep::kDeliver;
+        step.status = status;
+        return step;
+    };
+    const struct {
+        long status;
+        const char* last;
+    } cases[] = {{304, "Loaded “file.html”"}, {302, "Connected to a.test"}, {404, "Failed to load “file.html”"},
+                 {500, "Failed to load “file.html”"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string url = "http://a.test/" + std::to_string(c.status) + "/file.html";
+        mServices.scripts[url] = {message(601), message(602), answer(c.status), message(609), message(619)};
+        RecordingListener listener;
+        GlobalDownloadManager::Add(url.c_str(), nullptr, &listener);
+        ASSERT_TRUE(PumpUntil([&] { return listener.gone; }));
+        ASSERT_FALSE(listener.statusTexts.empty());
+        EXPECT_EQ(listener.statusTexts.back(), c.last);
+    }
+}
+
 // The program ends (the manager with it) while requests still run: a page, a picture, a
 // download-manager item and a bookmark check waiting on a server that never answers. Each is
 // stopped once, its download ends and its listener hears the end; nothing is freed twice.
