@@ -31,6 +31,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "media/codecs/CodecClient.h"
+#include "media/objects/ImageDecoder.h"
 #include "net/http/ProtocolFile.h"
 #include "net/store/SessionProtocol.h"
 #include "net/load/GlobalDownloadManager.h"
@@ -282,7 +283,9 @@ CPPStarterApp::~CPPStarterApp() {
     mStoreAlerts.reset();
     mDialog.reset();
     // Last: no codec is used after this, and the next application object starts the layer again.
-    CI_reset();
+    // A picture still decoding reads the codec list: the decoders stop first, and should one
+    // not end, the layer stays rather than go from under it.
+    if (ImageDecoder::StopAll(10000)) CI_reset();
     if (self == this) self = nullptr;
 }
 

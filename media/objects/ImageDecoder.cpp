@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +87,30 @@ uint16_t ReadLE16(const std::string& data, size_t at) {
 
 }  // namespace
 
+std::vector<ImageDecoder*> ImageDecoder::sLive;
+std::atomic<int> ImageDecoder::sRunning{0};
+
 ImageDecoder::ImageDecoder(const char* url) : LThread(0, threadOption_CreateIfNeeded) {
     if (IsFavicon(url)) mFlags |= kFavicon;
+    sLive.push_back(this);
 }
 
-ImageDecoder::~ImageDecoder() { BroadcastMessage(msg_DecoderGone, nullptr); }
+ImageDecoder::~ImageDecoder() {
+    std::erase(sLive, this);
+    BroadcastMessage(msg_DecoderGone, nullptr);
+}
+
+bool ImageDecoder::StopAll(int inWaitMs) {
+    for (ImageDecoder* decoder : std::vector<ImageDecoder*>(sLive))
+        if (std::find(sLive.begin(), sLive.end(), decoder) != sLive.end()) decoder->Abort();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
+    // An aborted decoder reads no more data: its codec gives up and its run ends.
+    while (sRunning.load() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        LThread::Yield();
+    }
+    return true;
+}
 
 bool ImageDecoder::IsFavicon(const char* url) {
     if (!url) return false;
@@ -207,6 +227,10 @@ int32_t ImageDecoder::Progress(CODEC_BM_PROGRESS_INFO* info) {
 }
 
 void* ImageDecoder::Run() {
+    ++sRunning;
+    struct Ended {
+        ~Ended() { --sRunning; }
+    } ended;
     BroadcastMessage(msg_DecoderRunBegins, nullptr);
     if (!mHaveData || mData.empty()) {
         long noData = 3;

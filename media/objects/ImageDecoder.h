@@ -11,8 +11,10 @@
 // it from the main thread when more data is there or the download has ended. The image
 // object is the decoder's only listener.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LThread.h"
@@ -59,6 +61,11 @@ public:
 
     explicit ImageDecoder(const char* url);
     ~ImageDecoder() override;
+
+    // Main thread, at quit: every decoder is told to stop, and the call returns once none is
+    // inside its run (the codec layer they read must not go before), or false when one is still
+    // running after inWaitMs.
+    static bool StopAll(int inWaitMs);
 
     // Main thread: the block goes to its offset in the decoder's copy of the data.
     void AddData(const char* bytes, long offset, long length);
@@ -119,4 +126,7 @@ private:
     long mRowsDone = 0;
     UInt8 mFlags = 0;
     bool mWaiting = false;  // suspended in a stream callback
+
+    static std::vector<ImageDecoder*> sLive;
+    static std::atomic<int> sRunning;
 };
