@@ -343,7 +343,7 @@ public:
     static constexpr long kMaxFrameDocuments = 200;
     // What one page's own file (markup or text, as decoded) may hold: a body that goes on past
     // it is cut there, its download stopped and the page shows what came, with an error in
-    // its report. The largest real pages (a whole specification on one page) hold about a
+    // its report. The largest real pages (a whole web standard on one page) hold about a
     // third of it; a server sending without end would fill the memory.
     static constexpr long kMaxPageBytes = 32L << 20;
     // The error report's number for a file cut at its limit (the markup errors' list).
