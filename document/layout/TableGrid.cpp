@@ -262,12 +262,7 @@ struct SpanSums {
     int32_t percentCount = 0;
 };
 
-void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, int32_t span, int32_t available,
-                        bool anySingle, int32_t& percentTotal) {
-    const int32_t columns = grid.ColumnCount();
-    const int32_t last = std::min(columns, first + span);
-    const int64_t m = slot.minimum;
-    const int64_t bigM = slot.maximum;
+SpanSums SumSpan(const TableGrid& grid, int32_t first, int32_t last) {
     SpanSums s;
     for (int32_t k = first; k < last; ++k) {
         const TableColumn& column = grid.Column(k);
@@ -282,26 +277,34 @@ void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, i
             ++s.percentCount;
         }
     }
-    const int32_t n = last - first;
-    if (s.smin == 0) {
-        // Nothing measured yet: the cell is shared evenly. An empty cell (-1) adds nothing.
-        int64_t restMin = std::max<int64_t>(0, m);
-        int64_t restMax = std::max<int64_t>(0, bigM);
-        for (int32_t k = 0; k < n; ++k) {
-            TableColumn& column = grid.Column(first + k);
-            const int64_t left = n - k;
-            const int64_t a = restMin / left;
-            const int64_t b = restMax / left;
-            column.minimum = Clamp32(column.minimum + a);
-            column.cellMinimum = Clamp32(column.cellMinimum + a);
-            column.maximum = Clamp32(column.maximum + b);
-            restMin -= a;
-            restMax -= b;
-        }
-        return;
-    }
-    if (s.percent >= 100 && s.percentCount != columns && m <= s.smin) return;
+    return s;
+}
 
+// Nothing measured yet: the cell is shared evenly. An empty cell (-1) adds nothing.
+void ShareUnmeasured(TableGrid& grid, int32_t first, int32_t n, int64_t m, int64_t bigM) {
+    int64_t restMin = std::max<int64_t>(0, m);
+    int64_t restMax = std::max<int64_t>(0, bigM);
+    for (int32_t k = 0; k < n; ++k) {
+        TableColumn& column = grid.Column(first + k);
+        const int64_t left = n - k;
+        const int64_t a = restMin / left;
+        const int64_t b = restMax / left;
+        column.minimum = Clamp32(column.minimum + a);
+        column.cellMinimum = Clamp32(column.cellMinimum + a);
+        column.maximum = Clamp32(column.maximum + b);
+        restMin -= a;
+        restMax -= b;
+    }
+}
+
+// Before the cell's width is spread: a cell over all columns of a table of spanning cells takes
+// the whole width; a percentage cell makes every percentage column at least its share of the
+// width; the percentage columns of a span adding up to 100 % take the cell's excess.
+void WidenForPercentages(TableGrid& grid, const TableSlot& slot, int32_t first, int32_t last, int32_t available,
+                         bool anySingle, int32_t& percentTotal, SpanSums& s) {
+    const int32_t columns = grid.ColumnCount();
+    const int32_t n = last - first;
+    const int64_t m = slot.minimum;
     if (m <= available && n == columns && !anySingle) {
         s.s2 = s.smin = s.smax = available;
     } else if (slot.width.unit == kCSSUnitPercent && n != columns) {
@@ -312,19 +315,18 @@ void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, i
                     total = Clamp32(double(total) + grid.Column(k).widthValue);
             percentTotal = int32_t(std::max<int64_t>(0, total));
         }
-        if (percentTotal > 0) {
-            for (int32_t k = 0; k < columns; ++k) {
-                TableColumn& column = grid.Column(k);
-                if (column.widthUnit != kTableUnitPercent) continue;
-                const int32_t w = Clamp32(double(available) * column.widthValue / 100.0);
-                if (column.minimum < w) {
-                    s.smin += w - column.minimum;
-                    column.minimum = w;
-                }
-                if (column.maximum < w) {
-                    s.smax += w - column.maximum;
-                    column.maximum = w;
-                }
+        if (percentTotal <= 0) return;
+        for (int32_t k = 0; k < columns; ++k) {
+            TableColumn& column = grid.Column(k);
+            if (column.widthUnit != kTableUnitPercent) continue;
+            const int32_t w = Clamp32(double(available) * column.widthValue / 100.0);
+            if (column.minimum < w) {
+                s.smin += w - column.minimum;
+                column.minimum = w;
+            }
+            if (column.maximum < w) {
+                s.smax += w - column.maximum;
+                column.maximum = w;
             }
         }
     } else if (s.percent == 100 && m > s.smin) {
@@ -339,112 +341,154 @@ void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, i
             RaiseMaximum(column, s.smax);
         }
     }
+}
 
-    std::vector<int32_t> automatic;
+// The automatic columns of a span, and those of them that can still grow.
+struct SpanAutomatic {
+    std::vector<int32_t> all;
     std::vector<int32_t> growable;
+    int32_t countedGrowable = 0;  // as counted before the span was widened
+    int32_t counted = 0;
+
+    // Growable columns take d first when only some columns can grow.
+    bool GrowableFirst() const { return !growable.empty() && countedGrowable < counted; }
+};
+
+SpanAutomatic AutomaticColumns(const TableGrid& grid, int32_t first, int32_t last, const SpanSums& s) {
+    SpanAutomatic a;
+    a.counted = s.automatic;
+    a.countedGrowable = s.growable;
     for (int32_t k = first; k < last; ++k) {
         const TableColumn& column = grid.Column(k);
         if (column.widthUnit != kTableUnitAuto) continue;
-        automatic.push_back(k);
-        if (column.minimum < column.maximum) growable.push_back(k);
+        a.all.push_back(k);
+        if (column.minimum < column.maximum) a.growable.push_back(k);
+    }
+    return a;
+}
+
+// Raises the span's minimums to the cell's minimum m: with one automatic column the growable
+// percentage columns take their part first; then the automatic columns share evenly, or, with
+// none, every column in proportion to its minimum.
+void RaiseSpanMinimum(TableGrid& grid, int32_t first, int32_t last, int64_t m, const SpanAutomatic& automatic,
+                      SpanSums& s) {
+    if (s.smin >= m) return;
+    if (s.automatic == 1 && s.percent > 0) {
+        int64_t sum = 0;
+        for (int32_t k = first; k < last; ++k) {
+            TableColumn& column = grid.Column(k);
+            if (column.widthUnit != kTableUnitPercent || column.minimum >= column.maximum) continue;
+            const int32_t add = Clamp32(double(m - s.smin) * (double(column.minimum) / 100.0));
+            column.minimum = Clamp32(column.minimum + int64_t(add));
+            sum += add;
+            RaiseMaximum(column, s.smax);
+        }
+        s.smin += sum;
+    }
+    int64_t d = m - s.smin;
+    if (automatic.all.empty()) {
+        int64_t remaining = s.smin;
+        for (int32_t k = first; k < last && remaining >= 1 && d >= 1; ++k) {
+            TableColumn& column = grid.Column(k);
+            const int64_t share = Clamp32(d * column.minimum / remaining);
+            remaining -= column.minimum;
+            d -= share;
+            column.minimum = Clamp32(column.minimum + share);
+            RaiseMaximum(column, s.smax);
+        }
+        return;
     }
     const auto minimumOf = [](TableColumn& column) -> int32_t& { return column.minimum; };
+    if (automatic.GrowableFirst()) d = ShareEvenly(grid, automatic.growable, d, minimumOf, s.smax);
+    ShareEvenly(grid, automatic.all, d, minimumOf, s.smax);
+}
+
+// The same for the maximums and the cell's maximum bigM.
+void RaiseSpanMaximum(TableGrid& grid, int32_t first, int32_t last, int64_t bigM, const SpanAutomatic& automatic,
+                      SpanSums& s) {
+    if (s.smax >= bigM) return;
+    if (s.automatic == 1 && s.percent > 0) {
+        int64_t sum = 0;
+        for (int32_t k = first; k < last; ++k) {
+            TableColumn& column = grid.Column(k);
+            if (column.widthUnit != kTableUnitPercent || column.minimum >= column.maximum) continue;
+            const int32_t add = Clamp32(double(bigM - s.smax) * (double(column.maximum) / 100.0));
+            column.maximum = Clamp32(column.maximum + int64_t(add));
+            sum += add;
+        }
+        s.smax += sum;
+    }
+    int64_t d = bigM - s.smax;
+    if (automatic.all.empty()) {
+        int64_t remaining = s.smax;
+        for (int32_t k = first; k < last && remaining >= 1 && d >= 1; ++k) {
+            TableColumn& column = grid.Column(k);
+            const int64_t share = Clamp32(d * column.maximum / remaining);
+            remaining -= column.maximum;
+            d -= share;
+            column.maximum = Clamp32(column.maximum + share);
+        }
+        return;
+    }
     const auto maximumOf = [](TableColumn& column) -> int32_t& { return column.maximum; };
     int64_t ignored = 0;
+    if (automatic.GrowableFirst()) d = ShareEvenly(grid, automatic.growable, d, maximumOf, ignored);
+    ShareEvenly(grid, automatic.all, d, maximumOf, ignored);
+}
 
-    // Minimum.
-    if (s.smin < m) {
-        if (s.automatic == 1 && s.percent > 0) {
-            int64_t sum = 0;
-            for (int32_t k = first; k < last; ++k) {
-                TableColumn& column = grid.Column(k);
-                if (column.widthUnit != kTableUnitPercent || column.minimum >= column.maximum) continue;
-                const int32_t add = Clamp32(double(m - s.smin) * (double(column.minimum) / 100.0));
-                column.minimum = Clamp32(column.minimum + int64_t(add));
-                sum += add;
-                RaiseMaximum(column, s.smax);
-            }
-            s.smin += sum;
-        }
-        int64_t d = m - s.smin;
-        if (automatic.empty()) {
-            int64_t remaining = s.smin;
-            for (int32_t k = first; k < last && remaining >= 1 && d >= 1; ++k) {
-                TableColumn& column = grid.Column(k);
-                const int64_t share = Clamp32(d * column.minimum / remaining);
-                remaining -= column.minimum;
-                d -= share;
-                column.minimum = Clamp32(column.minimum + share);
-                RaiseMaximum(column, s.smax);
-            }
-        } else {
-            if (!growable.empty() && s.growable < s.automatic) d = ShareEvenly(grid, growable, d, minimumOf, s.smax);
-            ShareEvenly(grid, automatic, d, minimumOf, s.smax);
-        }
-    }
-    // Maximum.
-    if (s.smax < bigM) {
-        if (s.automatic == 1 && s.percent > 0) {
-            int64_t sum = 0;
-            for (int32_t k = first; k < last; ++k) {
-                TableColumn& column = grid.Column(k);
-                if (column.widthUnit != kTableUnitPercent || column.minimum >= column.maximum) continue;
-                const int32_t add = Clamp32(double(bigM - s.smax) * (double(column.maximum) / 100.0));
-                column.maximum = Clamp32(column.maximum + int64_t(add));
-                sum += add;
-            }
-            s.smax += sum;
-        }
-        int64_t d = bigM - s.smax;
-        if (automatic.empty()) {
-            int64_t remaining = s.smax;
-            for (int32_t k = first; k < last && remaining >= 1 && d >= 1; ++k) {
-                TableColumn& column = grid.Column(k);
-                const int64_t share = Clamp32(d * column.maximum / remaining);
-                remaining -= column.maximum;
-                d -= share;
-                column.maximum = Clamp32(column.maximum + share);
-            }
-        } else {
-            if (!growable.empty() && s.growable < s.automatic) d = ShareEvenly(grid, growable, d, maximumOf, ignored);
-            ShareEvenly(grid, automatic, d, maximumOf, ignored);
-        }
-    }
-    // Cell minimum.
-    if (s.s2 < m) {
-        int64_t d = m - s.s2;
-        if (s.s2 >= 1) {
-            for (int32_t k = first; k < last && d >= 1; ++k) {
-                TableColumn& column = grid.Column(k);
-                if (column.minimum <= column.cellMinimum) continue;
-                const int64_t add = std::min<int64_t>(int64_t(column.minimum) - column.cellMinimum, d);
-                column.cellMinimum = Clamp32(column.cellMinimum + add);
-                d -= add;
-                s.s2 += add;
-            }
-        }
-        int64_t s2 = s.s2;
-        for (int32_t k = first; k < last && s2 >= 1 && d >= 1; ++k) {
-            TableColumn& column = grid.Column(k);
-            const int64_t previous = column.cellMinimum;
-            const int64_t add =
-                std::max<int64_t>(0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d * previous / s2));
-            column.cellMinimum = Clamp32(column.cellMinimum + add);
-            d -= add;
-            s2 -= previous;
-        }
+// Raises the span's cell minimums to m: first up to each column's minimum, then in proportion
+// to the cell minimums within each column's range, then into the ranges in order, then evenly.
+void RaiseSpanCellMinimum(TableGrid& grid, int32_t first, int32_t last, int64_t m, SpanSums& s) {
+    if (s.s2 >= m) return;
+    const int32_t n = last - first;
+    int64_t d = m - s.s2;
+    if (s.s2 >= 1) {
         for (int32_t k = first; k < last && d >= 1; ++k) {
             TableColumn& column = grid.Column(k);
-            const int64_t add = std::max<int64_t>(0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d));
+            if (column.minimum <= column.cellMinimum) continue;
+            const int64_t add = std::min<int64_t>(int64_t(column.minimum) - column.cellMinimum, d);
             column.cellMinimum = Clamp32(column.cellMinimum + add);
             d -= add;
-        }
-        for (int32_t k = 0; k < n && d >= 1; ++k) {
-            const int64_t share = d / (n - k);
-            grid.Column(first + k).cellMinimum = Clamp32(grid.Column(first + k).cellMinimum + share);
-            d -= share;
+            s.s2 += add;
         }
     }
+    int64_t s2 = s.s2;
+    for (int32_t k = first; k < last && s2 >= 1 && d >= 1; ++k) {
+        TableColumn& column = grid.Column(k);
+        const int64_t previous = column.cellMinimum;
+        const int64_t add =
+            std::max<int64_t>(0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d * previous / s2));
+        column.cellMinimum = Clamp32(column.cellMinimum + add);
+        d -= add;
+        s2 -= previous;
+    }
+    for (int32_t k = first; k < last && d >= 1; ++k) {
+        TableColumn& column = grid.Column(k);
+        const int64_t add = std::max<int64_t>(0, std::min<int64_t>(int64_t(column.maximum) - column.minimum, d));
+        column.cellMinimum = Clamp32(column.cellMinimum + add);
+        d -= add;
+    }
+    for (int32_t k = 0; k < n && d >= 1; ++k) {
+        const int64_t share = d / (n - k);
+        grid.Column(first + k).cellMinimum = Clamp32(grid.Column(first + k).cellMinimum + share);
+        d -= share;
+    }
+}
+
+void SpreadSpanningCell(TableGrid& grid, const TableSlot& slot, int32_t first, int32_t span, int32_t available,
+                        bool anySingle, int32_t& percentTotal) {
+    const int32_t last = std::min(grid.ColumnCount(), first + span);
+    SpanSums s = SumSpan(grid, first, last);
+    if (s.smin == 0) {
+        ShareUnmeasured(grid, first, last - first, slot.minimum, slot.maximum);
+        return;
+    }
+    if (s.percent >= 100 && s.percentCount != grid.ColumnCount() && slot.minimum <= s.smin) return;
+    WidenForPercentages(grid, slot, first, last, available, anySingle, percentTotal, s);
+    const SpanAutomatic automatic = AutomaticColumns(grid, first, last, s);
+    RaiseSpanMinimum(grid, first, last, slot.minimum, automatic, s);
+    RaiseSpanMaximum(grid, first, last, slot.maximum, automatic, s);
+    RaiseSpanCellMinimum(grid, first, last, slot.minimum, s);
 }
 
 }  // namespace
@@ -538,29 +582,31 @@ void TakeBack(TableGrid& grid, int64_t& rest, Filter filter, Floor floor) {
     }
 }
 
-}  // namespace
-
-void Distribute(TableGrid& grid, const AutoContext& context) {
-    const int32_t columns = grid.ColumnCount();
-    if (columns <= 0) return;
-    int64_t available = context.available;
-    const bool narrow = context.narrowBelowMinimum && !context.standards;
-
-    // Snap: a column barely wider at most than its cells' minimum keeps the minimum.
-    for (int32_t c = 0; c < columns; ++c) {
-        TableColumn& column = grid.Column(c);
-        const int32_t over = column.maximum - column.minimum;
-        if (column.widthUnit == kTableUnitAuto && column.cellMinimum == column.minimum && over >= 1 && over <= 3)
-            column.maximum = column.minimum;
-    }
-
+// The columns counted and summed by their kind of width.
+struct UnitSums {
     int32_t fixedCount = 0, percentCount = 0, autoCount = 0, relativeCount = 0;
     int64_t fmin = 0, fmax = 0, pmin = 0, pmax = 0, amin = 0, amax = 0, rmin = 0, rmax = 0;
     int32_t ptot = 0;
     int32_t relativeTotal = 0;
     int32_t onlyPercent = -1;
     int32_t onlyAuto = -1;
-    for (int32_t c = 0; c < columns; ++c) {
+};
+
+// A column barely wider at most than its cells' minimum keeps the minimum.
+void SnapToMinimum(TableGrid& grid) {
+    for (int32_t c = 0; c < grid.ColumnCount(); ++c) {
+        TableColumn& column = grid.Column(c);
+        const int32_t over = column.maximum - column.minimum;
+        if (column.widthUnit == kTableUnitAuto && column.cellMinimum == column.minimum && over >= 1 && over <= 3)
+            column.maximum = column.minimum;
+    }
+}
+
+// Starts every column at its minimum (a pixel width raises it; a percentage of nothing becomes
+// zero pixels) and sums the columns by kind.
+UnitSums SumByUnit(TableGrid& grid) {
+    UnitSums s;
+    for (int32_t c = 0; c < grid.ColumnCount(); ++c) {
         TableColumn& column = grid.Column(c);
         if (column.widthUnit == kTableUnitPixels) {
             const int32_t value = Clamp32(double(column.widthValue));
@@ -574,150 +620,223 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
         column.width = column.minimum;
         switch (column.widthUnit) {
             case kTableUnitPixels:
-                ++fixedCount;
-                fmin += column.minimum;
-                fmax += column.maximum;
+                ++s.fixedCount;
+                s.fmin += column.minimum;
+                s.fmax += column.maximum;
                 break;
             case kTableUnitPercent:
-                ++percentCount;
-                onlyPercent = c;
-                ptot = Clamp32(double(ptot) + column.widthValue);
-                pmin += column.minimum;
-                pmax += column.maximum;
+                ++s.percentCount;
+                s.onlyPercent = c;
+                s.ptot = Clamp32(double(s.ptot) + column.widthValue);
+                s.pmin += column.minimum;
+                s.pmax += column.maximum;
                 break;
             case kTableUnitRelative:
-                ++relativeCount;
-                relativeTotal = Clamp32(double(relativeTotal) + column.widthValue);
-                rmin += column.minimum;
-                rmax += column.maximum;
+                ++s.relativeCount;
+                s.relativeTotal = Clamp32(double(s.relativeTotal) + column.widthValue);
+                s.rmin += column.minimum;
+                s.rmax += column.maximum;
                 break;
             default:
-                ++autoCount;
-                onlyAuto = c;
-                amin += column.minimum;
-                amax += column.maximum;
+                ++s.autoCount;
+                s.onlyAuto = c;
+                s.amin += column.minimum;
+                s.amax += column.maximum;
                 break;
         }
     }
+    return s;
+}
 
-    if (!context.specifiedWidth) {
-        if (percentCount == 0) {
-            available = std::min<int64_t>(available, fmin + amax + rmax);
-            if (fmax - fmin <= 3) fmax = fmin;
-        } else if (percentCount == 1 && ptot > 99) {
-            if (relativeCount + autoCount + fixedCount == 0)
-                available = std::min<int64_t>(available, grid.Column(onlyPercent).maximum);
-        } else if (percentCount == 1 && autoCount == 1 && relativeCount == 0 && fixedCount == 0) {
-            available = std::min<int64_t>(available, std::max<int64_t>(pmin, amax * ptot / 100));
-            grid.Column(onlyAuto).widthUnit = kTableUnitPercent;
-            grid.Column(onlyAuto).widthValue = float(100.0 - double(ptot));
-            percentCount = 2;
-            autoCount = 0;
-            ptot = 100;
-        } else if (ptot <= 99) {
-            const int64_t e = (fmin + amax + rmin) * 100 / (100 - ptot) + pmin;
-            if (e != 0 && available > e) {
-                const int64_t e2 = e + (pmax - pmin);
-                if (e2 > 0 && e2 < available) available = e2;
-            }
+// A table without a width of its own is no wider than its columns want. One percentage column
+// beside one automatic column makes the automatic one take the rest of the percentages.
+int64_t NarrowToContent(TableGrid& grid, UnitSums& s, int64_t available) {
+    if (s.percentCount == 0) {
+        available = std::min<int64_t>(available, s.fmin + s.amax + s.rmax);
+        if (s.fmax - s.fmin <= 3) s.fmax = s.fmin;
+    } else if (s.percentCount == 1 && s.ptot > 99) {
+        if (s.relativeCount + s.autoCount + s.fixedCount == 0)
+            available = std::min<int64_t>(available, grid.Column(s.onlyPercent).maximum);
+    } else if (s.percentCount == 1 && s.autoCount == 1 && s.relativeCount == 0 && s.fixedCount == 0) {
+        available = std::min<int64_t>(available, std::max<int64_t>(s.pmin, s.amax * s.ptot / 100));
+        grid.Column(s.onlyAuto).widthUnit = kTableUnitPercent;
+        grid.Column(s.onlyAuto).widthValue = float(100.0 - double(s.ptot));
+        s.percentCount = 2;
+        s.autoCount = 0;
+        s.ptot = 100;
+    } else if (s.ptot <= 99) {
+        const int64_t e = (s.fmin + s.amax + s.rmin) * 100 / (100 - s.ptot) + s.pmin;
+        if (e != 0 && available > e) {
+            const int64_t e2 = e + (s.pmax - s.pmin);
+            if (e2 > 0 && e2 < available) available = e2;
         }
     }
+    return available;
+}
 
-    int64_t rest = available - fmin - amin - rmin;
-    const auto distribution = [&] {
-        if (rest <= 0 && !narrow) return;
-        if (percentCount) {
-            for (int32_t c = 0; c < columns; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitPercent) continue;
-                column.width = std::max(Clamp32(double(available) * column.widthValue / 100.0), column.minimum);
-                rest -= column.width;
-            }
-            if (rest <= 0) return;
-        }
-        if (relativeCount) {
-            rest += rmin;
-            float f = float(int16_t(std::clamp<int32_t>(relativeTotal, INT16_MIN, INT16_MAX)));
-            for (int32_t c = 0; c < columns && f > 0; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitRelative) continue;
-                column.width =
-                    column.widthValue > 0
-                        ? std::max(Clamp32(double(column.widthValue) * double(rest) / double(f)), column.minimum)
-                        : column.minimum;
-                rest -= column.width;
-                f = float(int32_t(f - column.widthValue));
-            }
-            if (rest <= 0) return;
-        }
-        if (autoCount) {
-            if (amax == 0 && amin == 0) {
-                int32_t left = autoCount;
-                for (int32_t c = 0; c < columns && left > 0; ++c) {
-                    TableColumn& column = grid.Column(c);
-                    if (column.widthUnit != kTableUnitAuto) continue;
-                    column.width = Clamp32(rest / left);
-                    rest -= column.width;
-                    --left;
-                }
-            } else {
-                rest += amin;
-                int64_t remaining = amax;
-                for (int32_t c = 0; c < columns && remaining > 0; ++c) {
-                    TableColumn& column = grid.Column(c);
-                    if (column.widthUnit != kTableUnitAuto) continue;
-                    column.width = std::max(MulDiv(rest, column.maximum, remaining), column.minimum);
-                    rest -= column.width;
-                    remaining -= column.maximum;
-                }
-            }
-            if (rest <= 0) return;
-        }
-        if (fmax > fmin) {
-            const int64_t d = fmax - fmin;
-            const int64_t g = std::min(rest, d);
-            int64_t left = g;
-            for (int32_t c = 0; c < columns && left > 0; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitPixels || column.maximum <= column.minimum) continue;
-                const int64_t add = std::min<int64_t>(left, int64_t(column.maximum - column.minimum) * g / d);
-                column.width = Clamp32(column.width + add);
-                left -= add;
-                rest -= add;
-            }
-            if (rest <= 0) return;
-        }
-        if (percentCount && ptot > 0) {
-            int32_t remaining = ptot;
-            for (int32_t c = 0; c < columns && remaining > 0; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitPercent) continue;
-                const int32_t add = Clamp32(double(rest) * column.widthValue / double(remaining));
-                column.width = Clamp32(int64_t(column.width) + add);
-                rest -= add;
-                remaining = Clamp32(double(remaining) - column.widthValue);
-            }
-        } else if (fixedCount) {
-            int64_t remaining = fmax;
-            for (int32_t c = 0; c < columns && remaining > 0; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitPixels) continue;
-                const int32_t add = MulDiv(rest, column.maximum, remaining);
-                column.width = Clamp32(int64_t(column.width) + add);
-                rest -= add;
-                remaining -= column.maximum;
-            }
-        } else {
-            for (int32_t c = 0; c < columns; ++c) {
-                const int64_t add = rest / (columns - c);
-                grid.Column(c).width = Clamp32(grid.Column(c).width + add);
-                rest -= add;
-            }
-        }
-    };
-    distribution();
-    if (rest >= 0) return;
+void GivePercentColumns(TableGrid& grid, int64_t available, int64_t& rest) {
+    for (int32_t c = 0; c < grid.ColumnCount(); ++c) {
+        TableColumn& column = grid.Column(c);
+        if (column.widthUnit != kTableUnitPercent) continue;
+        column.width = std::max(Clamp32(double(available) * column.widthValue / 100.0), column.minimum);
+        rest -= column.width;
+    }
+}
 
+void GiveRelativeColumns(TableGrid& grid, const UnitSums& s, int64_t& rest) {
+    rest += s.rmin;
+    float f = float(int16_t(std::clamp<int32_t>(s.relativeTotal, INT16_MIN, INT16_MAX)));
+    for (int32_t c = 0; c < grid.ColumnCount() && f > 0; ++c) {
+        TableColumn& column = grid.Column(c);
+        if (column.widthUnit != kTableUnitRelative) continue;
+        column.width = column.widthValue > 0
+                           ? std::max(Clamp32(double(column.widthValue) * double(rest) / double(f)), column.minimum)
+                           : column.minimum;
+        rest -= column.width;
+        f = float(int32_t(f - column.widthValue));
+    }
+}
+
+// Automatic columns share by their maximums; with nothing measured, evenly.
+void GiveAutoColumns(TableGrid& grid, const UnitSums& s, int64_t& rest) {
+    if (s.amax == 0 && s.amin == 0) {
+        int32_t left = s.autoCount;
+        for (int32_t c = 0; c < grid.ColumnCount() && left > 0; ++c) {
+            TableColumn& column = grid.Column(c);
+            if (column.widthUnit != kTableUnitAuto) continue;
+            column.width = Clamp32(rest / left);
+            rest -= column.width;
+            --left;
+        }
+        return;
+    }
+    rest += s.amin;
+    int64_t remaining = s.amax;
+    for (int32_t c = 0; c < grid.ColumnCount() && remaining > 0; ++c) {
+        TableColumn& column = grid.Column(c);
+        if (column.widthUnit != kTableUnitAuto) continue;
+        column.width = std::max(MulDiv(rest, column.maximum, remaining), column.minimum);
+        rest -= column.width;
+        remaining -= column.maximum;
+    }
+}
+
+// Fixed columns whose cells want more than their width grow towards their maximums.
+void GrowFixedColumns(TableGrid& grid, const UnitSums& s, int64_t& rest) {
+    const int64_t d = s.fmax - s.fmin;
+    const int64_t g = std::min(rest, d);
+    int64_t left = g;
+    for (int32_t c = 0; c < grid.ColumnCount() && left > 0; ++c) {
+        TableColumn& column = grid.Column(c);
+        if (column.widthUnit != kTableUnitPixels || column.maximum <= column.minimum) continue;
+        const int64_t add = std::min<int64_t>(left, int64_t(column.maximum - column.minimum) * g / d);
+        column.width = Clamp32(column.width + add);
+        left -= add;
+        rest -= add;
+    }
+}
+
+// What is still left goes to the percentage columns by their percentages, else to the fixed
+// columns by their maximums, else evenly to all.
+void SpreadLeftover(TableGrid& grid, const UnitSums& s, int64_t& rest) {
+    const int32_t columns = grid.ColumnCount();
+    if (s.percentCount && s.ptot > 0) {
+        int32_t remaining = s.ptot;
+        for (int32_t c = 0; c < columns && remaining > 0; ++c) {
+            TableColumn& column = grid.Column(c);
+            if (column.widthUnit != kTableUnitPercent) continue;
+            const int32_t add = Clamp32(double(rest) * column.widthValue / double(remaining));
+            column.width = Clamp32(int64_t(column.width) + add);
+            rest -= add;
+            remaining = Clamp32(double(remaining) - column.widthValue);
+        }
+    } else if (s.fixedCount) {
+        int64_t remaining = s.fmax;
+        for (int32_t c = 0; c < columns && remaining > 0; ++c) {
+            TableColumn& column = grid.Column(c);
+            if (column.widthUnit != kTableUnitPixels) continue;
+            const int32_t add = MulDiv(rest, column.maximum, remaining);
+            column.width = Clamp32(int64_t(column.width) + add);
+            rest -= add;
+            remaining -= column.maximum;
+        }
+    } else {
+        for (int32_t c = 0; c < columns; ++c) {
+            const int64_t add = rest / (columns - c);
+            grid.Column(c).width = Clamp32(grid.Column(c).width + add);
+            rest -= add;
+        }
+    }
+}
+
+// Hands out the width in the order percentages, relative, automatic, fixed, leftover; stops as
+// soon as nothing is left.
+void GiveOut(TableGrid& grid, const UnitSums& s, int64_t available, int64_t& rest, bool narrow) {
+    if (rest <= 0 && !narrow) return;
+    if (s.percentCount) {
+        GivePercentColumns(grid, available, rest);
+        if (rest <= 0) return;
+    }
+    if (s.relativeCount) {
+        GiveRelativeColumns(grid, s, rest);
+        if (rest <= 0) return;
+    }
+    if (s.autoCount) {
+        GiveAutoColumns(grid, s, rest);
+        if (rest <= 0) return;
+    }
+    if (s.fmax > s.fmin) {
+        GrowFixedColumns(grid, s, rest);
+        if (rest <= 0) return;
+    }
+    SpreadLeftover(grid, s, rest);
+}
+
+// In a narrow quirks table, fixed columns give up what their width holds above their cells'
+// minimums.
+void NarrowFixedColumns(TableGrid& grid, const UnitSums& s, int64_t& rest) {
+    int64_t cellMinimums = 0;
+    for (int32_t c = 0; c < grid.ColumnCount(); ++c)
+        if (grid.Column(c).widthUnit == kTableUnitPixels) cellMinimums += grid.Column(c).cellMinimum;
+    int64_t slack = s.fmin - cellMinimums;
+    if (slack <= 0) return;
+    int64_t limit = std::max(rest, -slack);
+    for (int32_t c = 0; c < grid.ColumnCount() && slack > 0 && limit < 0; ++c) {
+        TableColumn& column = grid.Column(c);
+        if (column.widthUnit != kTableUnitPixels) continue;
+        const int64_t above = int64_t(column.minimum) - column.cellMinimum;
+        const int64_t s2 = limit * above / slack;
+        column.width = Clamp32(column.width + s2);
+        limit -= s2;
+        rest -= s2;
+        slack -= above;
+    }
+}
+
+// The last resort of a table allowed below its minimum: every column shrinks in proportion to
+// what it holds above its floor until the columns fit.
+template <typename Floor>
+void SqueezeToFit(TableGrid& grid, int64_t available, Floor floor) {
+    int64_t total = 0;
+    for (int32_t c = 0; c < grid.ColumnCount(); ++c) total += grid.Column(c).width;
+    if (available >= total) return;
+    int64_t excess = available - total;
+    for (int32_t c = 0; c < grid.ColumnCount() && total > 0 && excess < 0; ++c) {
+        TableColumn& column = grid.Column(c);
+        const int64_t above = int64_t(column.width) - floor(column);
+        if (above <= 0) continue;
+        int64_t t = excess * above / total;
+        if (t < -above) t = -above;
+        column.width = Clamp32(column.width + t);
+        excess -= t;
+        total -= above;
+    }
+}
+
+// Takes back an overdraw: automatic columns first, then relative, (narrow fixed), percentage,
+// then all columns down to their floors.
+void TakeBackOverdraw(TableGrid& grid, const AutoContext& context, const UnitSums& s, int64_t available,
+                      int64_t& rest, bool narrow) {
     const auto unitIs = [](uint32_t unit) {
         return [unit](const TableColumn& column) { return column.widthUnit == unit; };
     };
@@ -733,44 +852,28 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
     TakeBack(grid, rest, unitIs(kTableUnitRelative), minimumFloor);
     if (rest >= 0) return;
     if (narrow) {
-        int64_t cellMinimums = 0;
-        for (int32_t c = 0; c < columns; ++c)
-            if (grid.Column(c).widthUnit == kTableUnitPixels) cellMinimums += grid.Column(c).cellMinimum;
-        int64_t slack = fmin - cellMinimums;
-        if (slack > 0) {
-            int64_t limit = std::max(rest, -slack);
-            for (int32_t c = 0; c < columns && slack > 0 && limit < 0; ++c) {
-                TableColumn& column = grid.Column(c);
-                if (column.widthUnit != kTableUnitPixels) continue;
-                const int64_t above = int64_t(column.minimum) - column.cellMinimum;
-                const int64_t s = limit * above / slack;
-                column.width = Clamp32(column.width + s);
-                limit -= s;
-                rest -= s;
-                slack -= above;
-            }
-        }
+        NarrowFixedColumns(grid, s, rest);
         if (rest >= 0) return;
     }
     TakeBack(grid, rest, unitIs(kTableUnitPercent), minimumFloor);
     if (rest >= 0) return;
     TakeBack(grid, rest, all, lastFloor);
     if (rest >= 0 || !context.narrowBelowMinimum) return;
-    int64_t total = 0;
-    for (int32_t c = 0; c < columns; ++c) total += grid.Column(c).width;
-    if (available < total) {
-        int64_t excess = available - total;
-        for (int32_t c = 0; c < columns && total > 0 && excess < 0; ++c) {
-            TableColumn& column = grid.Column(c);
-            const int64_t above = int64_t(column.width) - lastFloor(column);
-            if (above <= 0) continue;
-            int64_t t = excess * above / total;
-            if (t < -above) t = -above;
-            column.width = Clamp32(column.width + t);
-            excess -= t;
-            total -= above;
-        }
-    }
+    SqueezeToFit(grid, available, lastFloor);
+}
+
+}  // namespace
+
+void Distribute(TableGrid& grid, const AutoContext& context) {
+    if (grid.ColumnCount() <= 0) return;
+    const bool narrow = context.narrowBelowMinimum && !context.standards;
+    SnapToMinimum(grid);
+    UnitSums sums = SumByUnit(grid);
+    int64_t available = context.available;
+    if (!context.specifiedWidth) available = NarrowToContent(grid, sums, available);
+    int64_t rest = available - sums.fmin - sums.amin - sums.rmin;
+    GiveOut(grid, sums, available, rest, narrow);
+    if (rest < 0) TakeBackOverdraw(grid, context, sums, available, rest, narrow);
 }
 
 }  // namespace TableWidths
