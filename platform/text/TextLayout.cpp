@@ -460,173 +460,171 @@ void TextLayout::ReleaseShapes() {
     mBreaksTo = 0;
 }
 
-TextLayout::Shaped& TextLayout::Shape() {
-    if (!mShaped) {
-        mShaped = std::make_unique<Shaped>();
-        mShapedTo = 0;
-    }
-    Shaped& s = *mShaped;
-    if (mShapedTo >= mLength && s.caret.size() == size_t(mLength) + 1) return s;
-    // Shape again from the last space before the first changed offset: shaping never joins
-    // glyphs across a space, so what lies before it stays as it was.
-    int32_t from = std::clamp(mShapedTo, 0, mLength);
-    if (s.caret.size() < size_t(from) + 1) from = 0;
-    while (from > 0 && mText && mText[from - 1] != ' ') --from;
-    while (!s.runs.empty() && s.runs.back().end > from) {
-        Shaped::GlyphRun& last = s.runs.back();
-        if (last.start >= from) {
-            s.runs.pop_back();
-            continue;
+// Shapes a layout's text from one offset on, in three steps: the text is cut into pieces of one
+// style and one font (a glyph missing from a style's font comes from a fallback font), each
+// piece is shaped word by word, and each cluster's advance sets the carets of its characters.
+class TextLayout::Shaper {
+public:
+    Shaper(TextLayout& layout, Shaped& shaped) : mText(layout.mText), mLength(layout.mLength), mRuns(layout.mRuns), s(shaped) {}
+
+    // Takes back what was shaped from the last space before the first changed offset: shaping
+    // never joins glyphs across a space, so what lies before it stays as it was. Answers that
+    // offset.
+    int32_t Rewind(int32_t shapedTo) {
+        int32_t from = std::clamp(shapedTo, 0, mLength);
+        if (s.caret.size() < size_t(from) + 1) from = 0;
+        while (from > 0 && mText && mText[from - 1] != ' ') --from;
+        while (!s.runs.empty() && s.runs.back().end > from) {
+            Shaped::GlyphRun& last = s.runs.back();
+            if (last.start >= from) {
+                s.runs.pop_back();
+                continue;
+            }
+            last.end = from;
+            last.glyphsMade = false;
+            last.glyphs.clear();
         }
-        last.end = from;
-        last.glyphsMade = false;
-        last.glyphs.clear();
-    }
-    double pen = from > 0 ? s.caret[size_t(from)] : 0.0;
-    if (s.lineStart > from) {
-        // The line holding the pen started before `from`: find where.
-        s.lineStart = 0;
-        for (int32_t k = from; k > 0; --k) {
-            if (mText[k - 1] == '\n' || mText[k - 1] == '\r') {
-                s.lineStart = k;
-                break;
+        mPen = from > 0 ? s.caret[size_t(from)] : 0.0;
+        if (s.lineStart > from) {
+            // The line holding the pen started before `from`: find where.
+            s.lineStart = 0;
+            for (int32_t k = from; k > 0; --k) {
+                if (mText[k - 1] == '\n' || mText[k - 1] == '\r') {
+                    s.lineStart = k;
+                    break;
+                }
             }
         }
+        return from;
     }
-    s.caret.resize(size_t(mLength) + 1);
-    mShapedTo = mLength;
-    if (mLength == 0 || !mText || from >= mLength) {
-        for (int32_t k = from; k <= mLength; ++k) s.caret[size_t(k)] = pen;
-        return s;
-    }
-    double lineOrigin = s.lineStart > 0 ? s.caret[size_t(s.lineStart)] : 0.0;  // for tab stops
 
-    // The style and font of each offset, asked in increasing order: its run's style, else the
-    // run before it, else the default; glyphs missing from a style's font come from a
-    // fallback font, and a low surrogate goes with its pair.
-    auto ri = std::upper_bound(mRuns.begin(), mRuns.end(), from,
-                               [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
-    const TextStyle* lastRunStyle = mRuns.empty()         ? &DefaultStyle()
-                                    : ri == mRuns.begin() ? mRuns.front().style
-                                                          : (ri - 1)->style;
-    const TextStyle* resolvedFor = nullptr;
-    TextFontID base = 0;
-    FontFace* baseFace = nullptr;
-    TextFontID previousFont = 0;
-    int32_t styleUntil = 0;  // the offset up to which the style last classified holds
-    auto classify = [&](int32_t i, const TextStyle*& style, TextFontID& font) {
-        while (ri != mRuns.end() && ri->start + ri->length <= i) {
-            lastRunStyle = ri->style;
-            ++ri;
+    // The carets of an empty rest all stand at the pen.
+    void FillTo(int32_t from, int32_t to) {
+        for (int32_t k = from; k <= to; ++k) s.caret[size_t(k)] = mPen;
+    }
+
+    void ShapeFrom(int32_t from) {
+        mFrom = from;
+        mLineOrigin = s.lineStart > 0 ? s.caret[size_t(s.lineStart)] : 0.0;  // for tab stops
+        mRun = std::upper_bound(mRuns.begin(), mRuns.end(), from,
+                                [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
+        mLastRunStyle = mRuns.empty()           ? &DefaultStyle()
+                        : mRun == mRuns.begin() ? mRuns.front().style
+                                                : (mRun - 1)->style;
+        int32_t i = from;
+        const TextStyle* pieceStyle = nullptr;
+        TextFontID pieceFont = 0;
+        Classify(i, pieceStyle, pieceFont);
+        while (i < mLength) {
+            const TextStyle* nextStyle = nullptr;
+            TextFontID nextFont = 0;
+            const int32_t j = PieceEnd(i, pieceStyle, pieceFont, nextStyle, nextFont);
+            ShapePiece(i, j, *pieceStyle, pieceFont);
+            i = j;
+            pieceStyle = nextStyle;
+            pieceFont = nextFont;
         }
-        if (ri != mRuns.end() && ri->start <= i) {
-            style = ri->style;
-            styleUntil = ri->start + ri->length;
+        // A low surrogate has no caret of its own: it shares its pair's.
+        for (int32_t k = std::max(from, 1); k < mLength; ++k) {
+            if (IsLowSurrogate(mText[k]) && IsHighSurrogate(mText[k - 1])) s.caret[size_t(k)] = s.caret[size_t(k - 1)];
+        }
+    }
+
+private:
+    // The style and font of offset i, asked in increasing order: its run's style, else the run
+    // before it, else the default; a low surrogate goes with its pair.
+    void Classify(int32_t i, const TextStyle*& style, TextFontID& font) {
+        while (mRun != mRuns.end() && mRun->start + mRun->length <= i) {
+            mLastRunStyle = mRun->style;
+            ++mRun;
+        }
+        if (mRun != mRuns.end() && mRun->start <= i) {
+            style = mRun->style;
+            mStyleUntil = mRun->start + mRun->length;
         } else {
-            style = lastRunStyle;
-            styleUntil = ri != mRuns.end() ? ri->start : mLength;
+            style = mLastRunStyle;
+            mStyleUntil = mRun != mRuns.end() ? mRun->start : mLength;
         }
         if (!style) style = &DefaultStyle();
-        if (style != resolvedFor) {
+        if (style != mResolvedFor) {
             // Resolved once per style: a layout holds few styles and many characters.
-            resolvedFor = style;
-            base = style->ResolvedFont();
-            baseFace = &GetFontFace(base);
+            mResolvedFor = style;
+            mBase = style->ResolvedFont();
+            mBaseFace = &GetFontFace(mBase);
         }
         uint32_t cp = mText[i];
         if (IsHighSurrogate(mText[i]) && i + 1 < mLength && IsLowSurrogate(mText[i + 1])) {
             cp = 0x10000 + ((uint32_t(mText[i]) - 0xD800) << 10) + (uint32_t(mText[i + 1]) - 0xDC00);
-        } else if (IsLowSurrogate(mText[i]) && i > from) {
-            font = previousFont;
+        } else if (IsLowSurrogate(mText[i]) && i > mFrom) {
+            font = mPreviousFont;
             return;
         }
-        font = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
-        previousFont = font;
-    };
+        font = cp < 0x20 || cp == ' ' || FaceHasGlyph(*mBaseFace, cp) ? mBase : FallbackFontFor(mBase, cp);
+        mPreviousFont = font;
+    }
 
-    hb_buffer_t* buf = ShapingBuffer();
-    WordShapes& words = Words();
-    int32_t i = from;
-    const TextStyle* pieceStyle = nullptr;
-    TextFontID pieceFont = 0;
-    classify(i, pieceStyle, pieceFont);
-    while (i < mLength) {
-        // A piece of one style and one font.
+    // Where the piece of one style and one font that starts at i ends; the next piece's style
+    // and font are classified on the way.
+    int32_t PieceEnd(int32_t i, const TextStyle* pieceStyle, TextFontID pieceFont, const TextStyle*& nextStyle,
+                     TextFontID& nextFont) {
         int32_t j = i + 1;
-        const TextStyle* nextStyle = nullptr;
-        TextFontID nextFont = 0;
         while (j < mLength) {
-            if (pieceFont == base && resolvedFor == pieceStyle) {
+            if (pieceFont == mBase && mResolvedFor == pieceStyle) {
                 // ASCII that the style's own font has, in the same style: classified in bulk.
-                const int32_t until = std::min(styleUntil, mLength);
+                const int32_t until = std::min(mStyleUntil, mLength);
                 while (j < until && mText[j] < 0x80 &&
-                       (mText[j] <= ' ' || ((baseFace->latinGlyphs[mText[j] >> 6] >> (mText[j] & 63)) & 1)))
+                       (mText[j] <= ' ' || ((mBaseFace->latinGlyphs[mText[j] >> 6] >> (mText[j] & 63)) & 1)))
                     ++j;
                 if (j >= mLength) break;
             }
-            classify(j, nextStyle, nextFont);
+            Classify(j, nextStyle, nextFont);
             if (nextStyle != pieceStyle || nextFont != pieceFont) break;
             ++j;
         }
-        const TextStyle& style = *pieceStyle;
-        FontFace& face = GetFontFace(pieceFont);
-        const double scale = style.size / face.unitsPerEm;
-        const float ascent = float(face.ascent * style.size), descent = float(face.descent * style.size);
-        s.runs.push_back(Shaped::GlyphRun{pieceFont, &style, i, j, ascent, descent, false, {}});
-        // The tab stops' spacing, asked of the font at the piece's first tab.
-        double spaceAdvance = -1;
-        auto tabStop = [&] {
-            if (spaceAdvance < 0) {
-                spaceAdvance = 0;
-                hb_codepoint_t sg = 0;
-                if (face.hbFont && hb_font_get_nominal_glyph(face.hbFont, ' ', &sg))
-                    spaceAdvance = hb_font_get_glyph_h_advance(face.hbFont, sg) * scale;
-            }
-            return spaceAdvance * kTabSpaces;
-        };
-        for (int32_t k = i; k <= j; ++k) s.caret[size_t(k)] = pen;
-        // One cell: the characters [c0, c1) and their glyphs (none for a control character).
-        auto cell = [&](int32_t c0, int32_t c1, const WordGlyph* glyphs, size_t count) {
-            const UniChar ch = mText[c0];
-            const bool control = ch < 0x20;
-            double advance = 0;
-            for (size_t k = 0; k < count; ++k) advance += glyphs[k].xAdvance * scale;
-            if (ch == '\t') {
-                const double stop = tabStop();
-                const double column = pen - lineOrigin;
-                advance = stop > 0 ? (std::floor(column / stop + 1e-9) + 1) * stop - column : 0;
-            } else if (control) {
-                advance = 0;
-            }
-            if (style.imposedWidth > 0) advance = style.imposedWidth;
-            const double cellStart = pen;
-            if (!control) advance += style.beforeShift + style.afterShift;
-            const int32_t n = std::max(c1 - c0, 1);
-            if (n == 1)
-                s.caret[size_t(c0)] = cellStart + advance * 0.0;  // as below, without a division
-            else
-                for (int32_t u = c0; u < c1; ++u) s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
-            pen = cellStart + advance;
-            if (ch == '\n' || ch == '\r') {
-                lineOrigin = pen;
-                s.lineStart = c0 + 1;
-            }
-        };
-        // Word by word (WordEnd); controls are shaped as nothing: their advances are set above.
+        return j;
+    }
+
+    // What a piece's cells need of its style and font.
+    struct PieceMetrics {
+        const TextStyle& style;
+        FontFace& face;
+        double scale;
+        double spaceAdvance = -1;  // asked of the font at the piece's first tab
+    };
+
+    double TabStop(PieceMetrics& piece) {
+        if (piece.spaceAdvance < 0) {
+            piece.spaceAdvance = 0;
+            hb_codepoint_t sg = 0;
+            if (piece.face.hbFont && hb_font_get_nominal_glyph(piece.face.hbFont, ' ', &sg))
+                piece.spaceAdvance = hb_font_get_glyph_h_advance(piece.face.hbFont, sg) * piece.scale;
+        }
+        return piece.spaceAdvance * kTabSpaces;
+    }
+
+    // Shapes [i, j) word by word (WordEnd); controls are shaped as nothing: their advances are
+    // set by Cell.
+    void ShapePiece(int32_t i, int32_t j, const TextStyle& style, TextFontID font) {
+        FontFace& face = GetFontFace(font);
+        PieceMetrics piece{style, face, style.size / face.unitsPerEm};
+        const float ascent = float(piece.face.ascent * style.size), descent = float(piece.face.descent * style.size);
+        s.runs.push_back(Shaped::GlyphRun{font, &style, i, j, ascent, descent, false, {}});
+        for (int32_t k = i; k <= j; ++k) s.caret[size_t(k)] = mPen;
+        hb_buffer_t* buf = ShapingBuffer();
+        WordShapes& words = Words();
         int32_t w = i;
         while (w < j) {
             if (w - s.runs.back().start >= Shaped::kRunChars) {
                 s.runs.back().end = w;
-                s.runs.push_back(Shaped::GlyphRun{pieceFont, &style, w, j, ascent, descent, false, {}});
+                s.runs.push_back(Shaped::GlyphRun{font, &style, w, j, ascent, descent, false, {}});
             }
-            const UniChar first = mText[w];
-            if (first < 0x20) {
-                cell(w, w + 1, nullptr, 0);
+            if (mText[w] < 0x20) {
+                Cell(piece, w, w + 1, nullptr, 0);
                 ++w;
                 continue;
             }
             const int32_t e = WordEnd(mText, w, j);
-            const std::span<const WordGlyph> glyphs = words.Get(face, mText + w, e - w, buf);
+            const std::span<const WordGlyph> glyphs = words.Get(piece.face, mText + w, e - w, buf);
             // Walk the clusters (left to right, each a run of glyphs with one cluster value).
             size_t g = 0;
             while (g < glyphs.size()) {
@@ -634,23 +632,76 @@ TextLayout::Shaped& TextLayout::Shape() {
                 size_t h = g;
                 while (h < glyphs.size() && glyphs[h].cluster + w == c0) ++h;
                 const int32_t c1 = h < glyphs.size() ? glyphs[h].cluster + w : e;
-                cell(c0, c1, glyphs.data() + g, h - g);
+                Cell(piece, c0, c1, glyphs.data() + g, h - g);
                 g = h;
             }
-            if (glyphs.empty()) {
-                for (int32_t u = w; u <= e; ++u) s.caret[size_t(u)] = pen;
-            }
+            if (glyphs.empty()) FillTo(w, e);
             w = e;
         }
-        s.caret[size_t(j)] = pen;
-        i = j;
-        pieceStyle = nextStyle;
-        pieceFont = nextFont;
+        s.caret[size_t(j)] = mPen;
     }
-    // A low surrogate has no caret of its own: it shares its pair's.
-    for (int32_t k = std::max(from, 1); k < mLength; ++k) {
-        if (IsLowSurrogate(mText[k]) && IsHighSurrogate(mText[k - 1])) s.caret[size_t(k)] = s.caret[size_t(k - 1)];
+
+    // One cell: the characters [c0, c1) and their glyphs (none for a control character). A tab
+    // goes to the next stop; a line end starts the tab stops again.
+    void Cell(PieceMetrics& piece, int32_t c0, int32_t c1, const WordGlyph* glyphs, size_t count) {
+        const TextStyle& style = piece.style;
+        const UniChar ch = mText[c0];
+        const bool control = ch < 0x20;
+        double advance = 0;
+        for (size_t k = 0; k < count; ++k) advance += glyphs[k].xAdvance * piece.scale;
+        if (ch == '\t') {
+            const double stop = TabStop(piece);
+            const double column = mPen - mLineOrigin;
+            advance = stop > 0 ? (std::floor(column / stop + 1e-9) + 1) * stop - column : 0;
+        } else if (control) {
+            advance = 0;
+        }
+        if (style.imposedWidth > 0) advance = style.imposedWidth;
+        const double cellStart = mPen;
+        if (!control) advance += style.beforeShift + style.afterShift;
+        const int32_t n = std::max(c1 - c0, 1);
+        if (n == 1)
+            s.caret[size_t(c0)] = cellStart;
+        else
+            for (int32_t u = c0; u < c1; ++u) s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
+        mPen = cellStart + advance;
+        if (ch == '\n' || ch == '\r') {
+            mLineOrigin = mPen;
+            s.lineStart = c0 + 1;
+        }
     }
+
+    const UniChar* mText;
+    const int32_t mLength;
+    const SmallVector<Run, 1>& mRuns;
+    Shaped& s;
+    double mPen = 0;
+    double mLineOrigin = 0;
+    int32_t mFrom = 0;
+    const Run* mRun = nullptr;
+    const TextStyle* mLastRunStyle = nullptr;
+    const TextStyle* mResolvedFor = nullptr;
+    TextFontID mBase = 0;
+    FontFace* mBaseFace = nullptr;
+    TextFontID mPreviousFont = 0;
+    int32_t mStyleUntil = 0;  // the offset up to which the style last classified holds
+};
+
+TextLayout::Shaped& TextLayout::Shape() {
+    if (!mShaped) {
+        mShaped = std::make_unique<Shaped>();
+        mShapedTo = 0;
+    }
+    Shaped& s = *mShaped;
+    if (mShapedTo >= mLength && s.caret.size() == size_t(mLength) + 1) return s;
+    Shaper shaper(*this, s);
+    const int32_t from = shaper.Rewind(mShapedTo);
+    s.caret.resize(size_t(mLength) + 1);
+    mShapedTo = mLength;
+    if (mLength == 0 || !mText || from >= mLength)
+        shaper.FillTo(from, mLength);
+    else
+        shaper.ShapeFrom(from);
     return s;
 }
 

@@ -105,6 +105,7 @@ public:
 
 private:
     struct Shaped;
+    class Shaper;
     // Text appended at the end is shaped and broken from the last space before it, not anew:
     // a block's text grows one run at a time.
     void Invalidate(int32_t from);       // the text changed from this offset on
