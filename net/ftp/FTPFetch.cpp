@@ -168,81 +168,80 @@ bool MayTryTheOtherMode(ExceptionCode inCode) {
            inCode != kPeerClosedErr && inCode != kPeerDroppedErr;
 }
 
-}  // namespace
-
-bool FetchFTP(Download& ioDownload) {
-    ioDownload.SetStatusCode(404);
-    HTTPStores& stores = GetHTTPStores();
-    CURL& url = ioDownload.GetURL();
-
-    if (Preferences::sOfflineMode != 0) {
-        if (ioDownload.UsesCache()) {
-            if (std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, false))
-                if (!entry->MustFetch()) ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
-        }
-        if (ioDownload.GetStatusCode() != 200) return ioDownload.GetFromInternal(nullptr);
-        ioDownload.BroadcastStatus(200);
-        return true;
+// Offline: a cached copy that need not be fetched again, else the offline page.
+bool ServeOffline(Download& ioDownload, HTTPStores& stores) {
+    if (ioDownload.UsesCache()) {
+        if (std::unique_ptr<HTTPCacheEntry> entry = stores.OpenCacheEntry(ioDownload, false))
+            if (!entry->MustFetch()) ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
     }
+    if (ioDownload.GetStatusCode() != 200) return ioDownload.GetFromInternal(nullptr);
+    ioDownload.BroadcastStatus(200);
+    return true;
+}
 
-    ioDownload.OpenCacheFile(true);
-    HTTPCacheEntry* entry = ioDownload.GetCacheEntry();
-    struct CloseEntry {
-        Download& download;
-        ~CloseEntry() { download.CloseCacheFile(); }
-    } closeEntry{ioDownload};
-    if (entry != nullptr && !entry->MustFetch() && ioDownload.GetReloadLevel() == 0 &&
-        !ioDownload.IsDownloadManager() &&
-        (ioDownload.NoRevalidate() || ioDownload.PrefersCache() || !entry->ShouldCheckForUpdate())) {
-        ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
-        ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
-        return true;
-    }
+// A cached copy serves when it need not be checked: no reload, not for the download manager,
+// and the request prefers the cache or the copy is fresh.
+bool MayServeCached(Download& ioDownload, HTTPCacheEntry* entry) {
+    return entry != nullptr && !entry->MustFetch() && ioDownload.GetReloadLevel() == 0 &&
+           !ioDownload.IsDownloadManager() &&
+           (ioDownload.NoRevalidate() || ioDownload.PrefersCache() || !entry->ShouldCheckForUpdate());
+}
 
-    const std::string host = url.GetHost() != nullptr ? url.GetHost() : "";
-    // The URL's user name and password are written %-encoded.
-    std::string user = Decode(url.GetUserName() != nullptr ? url.GetUserName() : "");
-    std::string password = Decode(url.GetPassword() != nullptr ? url.GetPassword() : "");
-    if (user.empty() && password.empty()) {
-        user = "anonymous";
+// Whom to log in as and where: the URL's user (written %-encoded), else anonymous with the
+// user's address or the program's; through an FTP proxy, the host goes into the user name.
+struct FTPLogin {
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string connectHost;
+    UInt16 port = 21;
+    bool viaProxy = false;
+    std::string hostPort;  // what a proxy is given after the user name's "@"
+
+    std::string LoginName() const { return viaProxy ? user + "@" + hostPort : user; }
+};
+
+FTPLogin MakeLogin(CURL& url, HTTPStores& stores) {
+    FTPLogin login;
+    login.host = url.GetHost() != nullptr ? url.GetHost() : "";
+    login.user = Decode(url.GetUserName() != nullptr ? url.GetUserName() : "");
+    login.password = Decode(url.GetPassword() != nullptr ? url.GetPassword() : "");
+    if (login.user.empty() && login.password.empty()) {
+        login.user = "anonymous";
         Str255 address = {0};
         if (Preferences::sSecureFTPEmail != 0) UInternetConfig::PP_ICEmailAddress(address);
-        password = address[0] != 0 ? std::string(reinterpret_cast<const char*>(address + 1), address[0])
-                                   : std::string(kAnonymousFTPPassword);
+        login.password = address[0] != 0 ? std::string(reinterpret_cast<const char*>(address + 1), address[0])
+                                         : std::string(kAnonymousFTPPassword);
     }
-    std::string connectHost = host;
-    UInt16 port = url.GetPort() != 0 ? url.GetPort() : 21;
+    login.connectHost = login.host;
+    login.port = url.GetPort() != 0 ? url.GetPort() : 21;
+    login.hostPort = login.host + (url.GetPort() != 0 ? ":" + std::to_string(url.GetPort()) : std::string());
     const HTTPProxyChoice proxy = stores.FindProxy(url);
-    const bool viaProxy = proxy.kind == HTTPProxyChoice::kFTPProxy;
-    auto loginName = [&](const std::string& inUser) {
-        if (!viaProxy) return inUser;
-        return inUser + "@" + host + (url.GetPort() != 0 ? ":" + std::to_string(url.GetPort()) : std::string());
-    };
-    if (viaProxy) {
-        connectHost = proxy.host;
-        port = proxy.port != 0 ? proxy.port : 21;
+    login.viaProxy = proxy.kind == HTTPProxyChoice::kFTPProxy;
+    if (login.viaProxy) {
+        login.connectHost = proxy.host;
+        login.port = proxy.port != 0 ? proxy.port : 21;
     }
+    return login;
+}
 
-    LFTPConnection connection;
-    connection.AddListener(&ioDownload);
-    ioDownload.SetConnection(&connection);
-    struct Unpublish {
-        Download& download;
-        ~Unpublish() { download.SetConnection(nullptr); }
-    } unpublish{ioDownload};
-
-    // The login: a refusal that asks for a user gets the stored or the user's credentials.
+// Connects and logs in: a refusal that asks for a user gets the stored or the user's
+// credentials. Answers false when the fetch ended here (the refusal's page or the error page
+// was sent).
+bool LogIn(Download& ioDownload, LFTPConnection& connection, FTPLogin& login, HTTPStores& stores,
+           HTTPCacheEntry* entry) {
+    CURL& url = ioDownload.GetURL();
     for (;;) {
         try {
-            connection.Connect(connectHost, loginName(user), password, std::string(), port);
-            break;
+            connection.Connect(login.connectHost, login.LoginName(), login.password, std::string(), login.port);
+            return true;
         } catch (const LException& e) {
             const LFTPResponse refusal = connection.GetLastReply();
             const long reply = refusal.code;
             if (e.GetErrorCode() == kFTPRefusedErr && (reply == 530 || reply == 332) &&
                 !ioDownload.NoCredentialDialog() && !ioDownload.IsAborted() && stores.FTPAuthentification(ioDownload)) {
-                user = url.GetUserName() != nullptr ? url.GetUserName() : "";
-                password = url.GetPassword() != nullptr ? url.GetPassword() : "";
+                login.user = url.GetUserName() != nullptr ? url.GetUserName() : "";
+                login.password = url.GetPassword() != nullptr ? url.GetPassword() : "";
                 connection.Disconnect();
                 continue;
             }
@@ -251,96 +250,140 @@ bool FetchFTP(Download& ioDownload) {
             if (e.GetErrorCode() == kFTPRefusedErr && reply != 0) {
                 SendFTPError(ioDownload, refusal);
                 ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
-                return true;
+            } else {
+                Failed(ioDownload, e.GetErrorCode(), false, login.host);
             }
-            return Failed(ioDownload, e.GetErrorCode(), false, host);
+            return false;
         }
     }
+}
 
-    // What the path names: a folder to list, or a file in its folder.
+// What the path names: a folder to list (answers "") or a file in its folder (answers its
+// name), with the connection moved into the folder.
+std::string ChangeToTarget(CURL& url, LFTPConnection& connection) {
     std::string path;
     url.GetPathForOnline(path);
     if (const size_t type = path.rfind(";type="); type != std::string::npos && url.GetFTPTypeCode() != kFTPTypeNone)
         path.erase(type);
     path = DecodePath(path);
     std::string name;
-    bool refused = false;
-    FileReader* reader = nullptr;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string folder = path.substr(0, slash);
+        name = path.substr(slash + 1);
+        if (!connection.ChangeDirectory(folder) && !connection.ChangeDirectory(folder.substr(1))) name = path;
+    } else {
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    if (!name.empty() && connection.ChangeDirectory(name)) name.clear();
+    return name;
+}
+
+// A folder: its listing as a page, kept in the cache. A refused mode is tried the other way once.
+void SendListing(Download& ioDownload, LFTPConnection& connection, HTTPCacheEntry* entry, bool passive) {
+    LDynamicBuffer listing(kListingBufferMemory);
+    try {
+        connection.ListFolder(listing, passive);
+    } catch (const LException& e) {
+        if (!MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted()) throw;
+        listing.ResetBuffer();
+        connection.ListFolder(listing, !passive);  // the other mode, once
+    }
+    std::unique_ptr<LStream> page = ReadFTPDirectory(ioDownload.GetURL(), listing.GetBufferStream());
+    ioDownload.SetStatusCode(200);
+    ioDownload.SetContentType("text/html");
+    if (entry != nullptr) {
+        entry->SetContentType("text/html");
+        std::string bytes(size_t(page->GetLength()), '\0');
+        SInt64 count = SInt64(bytes.size());
+        page->GetBytes(bytes.data(), count);
+        entry->Write(bytes.data(), long(count));
+        entry->SetResponseCode(200);
+        entry->SetStatus(HTTPCacheEntry::kKept);
+        page->SetMarker(0, streamFrom_Start);
+    }
+    ioDownload.SendData(page.get());
+}
+
+// A file: fetched through the reader (kept in `fileReader` so that a failure can tell whether
+// data arrived). A download-manager item goes on where its partial file ends; a refused mode is
+// tried the other way once, before any data arrived.
+void SendFile(Download& ioDownload, LFTPConnection& connection, const std::string& name, HTTPCacheEntry* entry,
+              bool passive, LDynamicBuffer& buffer, std::unique_ptr<FileReader>& fileReader) {
+    SInt64 restart = 0;
+    if (ioDownload.IsDownloadManager()) {
+        DownloadResumeQuery resume;
+        ioDownload.BroadcastMessage(msg_DownloadResume, &resume);
+        restart = resume.partialSize;
+    }
+    const char type = ioDownload.GetURL().GetFTPTypeCode() == kFTPTypeASCII ? 'A' : 'I';
+    for (int attempt = 0;; ++attempt) {
+        fileReader = std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry : nullptr);
+        FileReader* reader = fileReader.get();
+        connection.AddListener(reader);
+        try {
+            connection.GetFile(name, buffer, attempt == 0 ? passive : !passive, type, restart);
+            reader->Finish();
+            break;
+        } catch (const LException& e) {
+            connection.RemoveListener(reader);
+            // Once data arrived, or for the second time, the failure stands.
+            if (attempt > 0 || reader->Began() || !MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted())
+                throw;
+            buffer.ResetBuffer();
+        }
+    }
+    if (entry != nullptr) {
+        entry->SetResponseCode(200);
+        entry->SetStatus(restart == 0 ? HTTPCacheEntry::kKept : HTTPCacheEntry::kOther);
+    }
+    ioDownload.EndSendData();
+}
+
+}  // namespace
+
+bool FetchFTP(Download& ioDownload) {
+    ioDownload.SetStatusCode(404);
+    HTTPStores& stores = GetHTTPStores();
+    CURL& url = ioDownload.GetURL();
+    if (Preferences::sOfflineMode != 0) return ServeOffline(ioDownload, stores);
+
+    ioDownload.OpenCacheFile(true);
+    HTTPCacheEntry* entry = ioDownload.GetCacheEntry();
+    struct CloseEntry {
+        Download& download;
+        ~CloseEntry() { download.CloseCacheFile(); }
+    } closeEntry{ioDownload};
+    if (MayServeCached(ioDownload, entry)) {
+        ioDownload.SetStatusCode(ServeCached(ioDownload, *entry) ? 200 : 404);
+        ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
+        return true;
+    }
+
+    FTPLogin login = MakeLogin(url, stores);
+    LFTPConnection connection;
+    connection.AddListener(&ioDownload);
+    ioDownload.SetConnection(&connection);
+    struct Unpublish {
+        Download& download;
+        ~Unpublish() { download.SetConnection(nullptr); }
+    } unpublish{ioDownload};
+    if (!LogIn(ioDownload, connection, login, stores, entry)) return true;
+
     LDynamicBuffer buffer(kFileBufferMemory);
     std::unique_ptr<FileReader> fileReader;
     try {
-        const size_t slash = path.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            const std::string folder = path.substr(0, slash);
-            name = path.substr(slash + 1);
-            if (!connection.ChangeDirectory(folder) && !connection.ChangeDirectory(folder.substr(1))) name = path;
-        } else {
-            name = slash == std::string::npos ? path : path.substr(slash + 1);
-        }
-        if (!name.empty() && connection.ChangeDirectory(name)) name.clear();
-
+        const std::string name = ChangeToTarget(url, connection);
         const bool passive = IConfigUsePassiveFTP();
-        if (name.empty()) {
-            LDynamicBuffer listing(kListingBufferMemory);
-            try {
-                connection.ListFolder(listing, passive);
-            } catch (const LException& e) {
-                if (!MayTryTheOtherMode(e.GetErrorCode()) || ioDownload.IsAborted()) throw;
-                listing.ResetBuffer();
-                connection.ListFolder(listing, !passive);  // the other mode, once
-            }
-            std::unique_ptr<LStream> page = ReadFTPDirectory(url, listing.GetBufferStream());
-            ioDownload.SetStatusCode(200);
-            ioDownload.SetContentType("text/html");
-            if (entry != nullptr) {
-                entry->SetContentType("text/html");
-                std::string bytes(size_t(page->GetLength()), '\0');
-                SInt64 count = SInt64(bytes.size());
-                page->GetBytes(bytes.data(), count);
-                entry->Write(bytes.data(), long(count));
-                entry->SetResponseCode(200);
-                entry->SetStatus(HTTPCacheEntry::kKept);
-                page->SetMarker(0, streamFrom_Start);
-            }
-            ioDownload.SendData(page.get());
-        } else {
-            // A download-manager item goes on where its partial file ends.
-            SInt64 restart = 0;
-            if (ioDownload.IsDownloadManager()) {
-                DownloadResumeQuery resume;
-                ioDownload.BroadcastMessage(msg_DownloadResume, &resume);
-                restart = resume.partialSize;
-            }
-            const char type = url.GetFTPTypeCode() == kFTPTypeASCII ? 'A' : 'I';
-            for (int attempt = 0;; ++attempt) {
-                fileReader =
-                    std::make_unique<FileReader>(ioDownload, connection, buffer, restart == 0 ? entry : nullptr);
-                reader = fileReader.get();
-                connection.AddListener(reader);
-                try {
-                    connection.GetFile(name, buffer, attempt == 0 ? passive : !passive, type, restart);
-                    reader->Finish();
-                    break;
-                } catch (const LException& e) {
-                    connection.RemoveListener(reader);
-                    // Once data arrived, or for the second time, the failure stands.
-                    if (attempt > 0 || reader->Began() || !MayTryTheOtherMode(e.GetErrorCode()) ||
-                        ioDownload.IsAborted())
-                        throw;
-                    buffer.ResetBuffer();
-                }
-            }
-            if (entry != nullptr) {
-                entry->SetResponseCode(200);
-                entry->SetStatus(restart == 0 ? HTTPCacheEntry::kKept : HTTPCacheEntry::kOther);
-            }
-            ioDownload.EndSendData();
-        }
+        if (name.empty())
+            SendListing(ioDownload, connection, entry, passive);
+        else
+            SendFile(ioDownload, connection, name, entry, passive, buffer, fileReader);
     } catch (const LException& e) {
-        const bool began = reader != nullptr && reader->Began();
+        const bool began = fileReader != nullptr && fileReader->Began();
         if (entry != nullptr)
             entry->SetStatus(ioDownload.IsAborted() ? HTTPCacheEntry::kAborted : HTTPCacheEntry::kOther);
-        refused = e.GetErrorCode() == kFTPRefusedErr && !began;
+        const bool refused = e.GetErrorCode() == kFTPRefusedErr && !began;
         const LFTPResponse reply = connection.GetLastReply();
         connection.Disconnect();
         if (refused) {
@@ -348,11 +391,10 @@ bool FetchFTP(Download& ioDownload) {
             ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
             return true;
         }
-        return Failed(ioDownload, e.GetErrorCode(), began, host);
+        return Failed(ioDownload, e.GetErrorCode(), began, login.host);
     }
     connection.Disconnect();
     ioDownload.CloseCacheFile();
-    entry = nullptr;
     stores.TrimCache();
     ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
     return true;
