@@ -136,6 +136,17 @@ private:
     long ParseSelector(long pos, CSS2Selector* selector);
     long ParseDeclaration(long pos, CSS2Declaration* declaration);
     long ParseValue(long pos, CSS2Declaration* declaration, bool& reported);
+    // The kinds of value ParseValue tells apart; each reports its own refusals.
+    long ParseImportantValue(long pos, CSS2Declaration* declaration, bool& reported);
+    long ParseColorValue(long start, const std::string& word, CSS2Declaration* declaration, bool& reported);
+    long ParseNumberValue(long pos, CSS2Declaration* declaration, bool& reported);
+    long ParseKeywordValue(long start, long wordEnd, const std::string& word, CSSValueID keyword,
+                           CSS2Declaration* declaration, bool& reported);
+    long ParseFunctionValue(long start, long wordEnd, const std::string& word, CSS2Declaration* declaration,
+                            bool& reported);
+    long ParseNamedValue(long start, const std::string& word, CSS2Declaration* declaration, bool& reported);
+    void RefuseValue(long start, bool& reported);
+    void RefuseWord(long start, const std::string& word, bool& reported);
     void AddRuleset(CSS2Ruleset* ruleset);
     void ImportStyleSheet(std::string url, short media);
     std::string ResolveURL(const CSSText& address) const;

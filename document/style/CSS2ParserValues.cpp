@@ -285,167 +285,153 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
     return pos;
 }
 
-// One value at pos, handed to the declaration. Messages for refusals are given here.
-long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
-    const CSSPropertyID property = d->GetProperty();
+// A value the declaration refused: message 13 at the value, or naming its word.
+void CSS2Parser::RefuseValue(long start, bool& reported) {
+    SetError(start, 13, start);
+    reported = true;
+}
+
+void CSS2Parser::RefuseWord(long start, const std::string& word, bool& reported) {
+    ErrorReport(13, start, kKindError, word.c_str(), long(word.size()));
+    reported = true;
+}
+
+// "!important", or message 7 and the rest of the declaration skipped.
+long CSS2Parser::ParseImportantValue(long pos, CSS2Declaration* d, bool& reported) {
     const long start = pos;
-    const UniChar c = At(pos);
-    auto refuse = [&](long quote) {
-        SetError(quote, 13, quote);
-        reported = true;
-    };
-    auto refuseWord = [&](const std::string& word) {
-        ErrorReport(13, start, kKindError, word.c_str(), long(word.size()));
-        reported = true;
-    };
-    if (c == '!') {
-        std::string word;
-        pos = ParseKeyword(SkipWhiteSpaceAndComments(pos + 1), word);
-        if (EqualsNoCase(word, "important")) {
-            d->SetImportant(true);
-            return pos;
-        }
-        ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
-        reported = true;
-        d->SetInvalid();
-        return SkipUntilSemicolon(pos, false);
-    }
-    if (c == '"' || c == '\'') {
-        CSSText text;
-        pos = ParseString(pos, text);
-        if (!d->AddString(std::move(text))) refuse(start);
+    std::string word;
+    pos = ParseKeyword(SkipWhiteSpaceAndComments(pos + 1), word);
+    if (EqualsNoCase(word, "important")) {
+        d->SetImportant(true);
         return pos;
     }
-    if (c == '#') {
-        CSS2Color color;
-        bool error;
-        pos = ParseColor(pos, color, error);
-        if (error) {
-            SetError(start, 8, start);
+    ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
+    reported = true;
+    d->SetInvalid();
+    return SkipUntilSemicolon(pos, false);
+}
+
+// A colour written as #rgb, rgb() or hsl(): a malformed one is message 8 and makes the
+// declaration invalid. A word names the function in a refusal.
+long CSS2Parser::ParseColorValue(long start, const std::string& word, CSS2Declaration* d, bool& reported) {
+    CSS2Color color;
+    bool error;
+    const long pos = ParseColor(start, color, error);
+    if (error) {
+        SetError(start, 8, start);
+        reported = true;
+        d->SetInvalid();
+    } else if (!d->AddColor(color)) {
+        if (word.empty())
+            RefuseValue(start, reported);
+        else
+            RefuseWord(start, word, reported);
+    }
+    return pos;
+}
+
+// A length, a percentage or a plain number (a number where a length belongs is taken only by a
+// lax parser, and still reported).
+long CSS2Parser::ParseNumberValue(long pos, CSS2Declaration* d, bool& reported) {
+    const long start = pos;
+    CSS2Unit length;
+    bool hasUnit;
+    pos = ParseLength(pos, length, hasUnit);
+    if (hasUnit) {
+        if (!d->AddLength(length)) RefuseValue(start, reported);
+    } else if (At(pos) == '%') {
+        ++pos;
+        if (!d->AddPercentage(length.value)) RefuseValue(start, reported);
+    } else {
+        bool laxUsed = false;
+        const bool taken = d->AddNumber(length.value, laxUsed, IsLax());
+        if (laxUsed || !taken) RefuseValue(start, reported);
+    }
+    return pos;
+}
+
+// A known keyword. In font-family only the generic families are keywords (any other word starts
+// a family name); "hand" is taken as "pointer" with a message; content's none and normal add
+// the empty text.
+long CSS2Parser::ParseKeywordValue(long start, long wordEnd, const std::string& word, CSSValueID keyword,
+                                   CSS2Declaration* d, bool& reported) {
+    const CSSPropertyID property = d->GetProperty();
+    const bool generic = keyword == kCSSValueSerif || keyword == kCSSValueSansSerif || keyword == kCSSValueMonospace ||
+                         keyword == kCSSValueFantasy || keyword == kCSSValueCursive || keyword == kCSSValueInherit;
+    if (property == kCSSPropertyFontFamily && !generic) {
+        CSSText family;
+        const long pos = ParseCommaListItem(start, family);
+        if (!d->AddIdentifier(std::move(family))) RefuseValue(start, reported);
+        return pos;
+    }
+    if (keyword == kCSSValueHand) {
+        keyword = kCSSValuePointer;
+        ErrorReport(13, start, kKindError, word.c_str(), long(word.size()));
+    }
+    if (!d->AddValueID(keyword))
+        RefuseWord(start, word, reported);
+    else if (property == kCSSPropertyContent && (keyword == kCSSValueNone || keyword == kCSSValueNormal))
+        d->AddString(MakeCSSText(nullptr, 0));
+    return wordEnd;
+}
+
+// url(), attr(), rgb()/hsl(), rect(), counter() and counters(); any other function is message 7
+// and the rest of the declaration is skipped.
+long CSS2Parser::ParseFunctionValue(long start, long wordEnd, const std::string& word, CSS2Declaration* d,
+                                    bool& reported) {
+    long pos = wordEnd;
+    if (EqualsNoCase(word, "url")) {
+        std::string url;
+        pos = ParseURL(wordEnd, url);
+        if (!d->AddURL(std::move(url))) RefuseWord(start, word, reported);
+        return pos;
+    }
+    if (EqualsNoCase(word, "attr")) {
+        short attribute;
+        pos = ParseAttribute(wordEnd, attribute);
+        if (!d->AddAttribute(attribute)) RefuseWord(start, word, reported);
+        return pos;
+    }
+    if (EqualsNoCase(word, "rgb") || EqualsNoCase(word, "hsl")) return ParseColorValue(start, word, d, reported);
+    if (EqualsNoCase(word, "rect")) {
+        CSS2Rect rect;
+        bool valid;
+        pos = ParseRect(wordEnd, rect, valid);
+        if (!valid) {
             reported = true;
             d->SetInvalid();
-        } else if (!d->AddColor(color)) {
-            refuse(start);
+        } else if (!d->AddRect(rect)) {
+            RefuseWord(start, word, reported);
         }
         return pos;
     }
-    if (c == ',') {
-        if (!d->NewCommaListElement()) refuse(start);
-        return pos + 1;
-    }
-    if (c == '/') {
-        if (!d->NewSlashElement()) refuse(start);
-        return pos + 1;
-    }
-    if (property == kCSSPropertyFont && IsAsciiDigit(c) && At(pos + 1) == '0' && At(pos + 2) == '0' &&
-        (IsWhite(pos + 3) || At(pos + 3) == ';' || At(pos + 3) == '}' || pos + 3 >= mLength)) {
-        const char weight[4] = {char(c), '0', '0', 0};
-        if (!d->AddValueID(CSS2Properties::GetValueID(weight))) refuseWord(weight);
-        return pos + 3;
-    }
-    const bool numbersAllowed =
-        property != kCSSPropertyFontWeight && property != kCSSPropertyBackgroundColor && property != kCSSPropertyColor;
-    const bool numberStart =
-        IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(At(pos + 1))) ||
-        ((c == '+' || c == '-') && (IsAsciiDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsAsciiDigit(At(pos + 2)))));
-    if (numbersAllowed && numberStart) {
-        CSS2Unit length;
-        bool hasUnit;
-        pos = ParseLength(pos, length, hasUnit);
-        if (hasUnit) {
-            if (!d->AddLength(length)) refuse(start);
-        } else if (At(pos) == '%') {
-            ++pos;
-            if (!d->AddPercentage(length.value)) refuse(start);
-        } else {
-            bool laxUsed = false;
-            const bool taken = d->AddNumber(length.value, laxUsed, IsLax());
-            if (laxUsed || !taken) refuse(start);
-        }
+    if (EqualsNoCase(word, "counter") || EqualsNoCase(word, "counters")) {
+        bool refused;
+        pos = ParseCounter(wordEnd, d, EqualsNoCase(word, "counters"), refused);
+        if (refused) RefuseWord(start, word, reported);
         return pos;
     }
-    std::string word;
-    const long wordEnd = ParseKeyword(pos, word);
-    CSSValueID keyword = word.empty() ? kCSSValueBlank : CSS2Properties::GetValueID(word.c_str());
-    if (keyword) {
-        const bool generic = keyword == kCSSValueSerif || keyword == kCSSValueSansSerif ||
-                             keyword == kCSSValueMonospace || keyword == kCSSValueFantasy ||
-                             keyword == kCSSValueCursive || keyword == kCSSValueInherit;
-        if (property == kCSSPropertyFontFamily && !generic) {
-            CSSText family;
-            pos = ParseCommaListItem(pos, family);
-            if (!d->AddIdentifier(std::move(family))) refuse(start);
-            return pos;
-        }
-        if (keyword == kCSSValueHand) {
-            keyword = kCSSValuePointer;
-            ErrorReport(13, start, kKindError, word.c_str(), long(word.size()));
-        }
-        if (!d->AddValueID(keyword))
-            refuseWord(word);
-        else if (property == kCSSPropertyContent && (keyword == kCSSValueNone || keyword == kCSSValueNormal))
-            d->AddString(MakeCSSText(nullptr, 0));
-        return wordEnd;
-    }
-    if (!word.empty() && At(wordEnd) == '(') {
-        if (EqualsNoCase(word, "url")) {
-            std::string url;
-            pos = ParseURL(wordEnd, url);
-            if (!d->AddURL(std::move(url))) refuseWord(word);
-            return pos;
-        }
-        if (EqualsNoCase(word, "attr")) {
-            short attribute;
-            pos = ParseAttribute(wordEnd, attribute);
-            if (!d->AddAttribute(attribute)) refuseWord(word);
-            return pos;
-        }
-        if (EqualsNoCase(word, "rgb") || EqualsNoCase(word, "hsl")) {
-            CSS2Color color;
-            bool error;
-            pos = ParseColor(start, color, error);
-            if (error) {
-                SetError(start, 8, start);
-                reported = true;
-                d->SetInvalid();
-            } else if (!d->AddColor(color)) {
-                refuseWord(word);
-            }
-            return pos;
-        }
-        if (EqualsNoCase(word, "rect")) {
-            CSS2Rect rect;
-            bool valid;
-            pos = ParseRect(wordEnd, rect, valid);
-            if (!valid) {
-                reported = true;
-                d->SetInvalid();
-            } else if (!d->AddRect(rect)) {
-                refuseWord(word);
-            }
-            return pos;
-        }
-        if (EqualsNoCase(word, "counter") || EqualsNoCase(word, "counters")) {
-            bool refused;
-            pos = ParseCounter(wordEnd, d, EqualsNoCase(word, "counters"), refused);
-            if (refused) refuseWord(word);
-            return pos;
-        }
-        ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
-        reported = true;
-        d->SetInvalid();
-        return SkipUntilSemicolon(wordEnd, false);
-    }
+    ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
+    reported = true;
+    d->SetInvalid();
+    return SkipUntilSemicolon(wordEnd, false);
+}
+
+// A word that is no keyword: a colour name, else an identifier (in font and font-family a whole
+// family name up to the comma). A lone character is message 10.
+long CSS2Parser::ParseNamedValue(long start, const std::string& word, CSS2Declaration* d, bool& reported) {
+    const CSSPropertyID property = d->GetProperty();
     if (!word.empty()) {
         CSS2Color color;
         bool error;
         const long colorEnd = ParseColor(start, color, error);
         if (colorEnd != start) {
-            if (!d->AddColor(color)) refuseWord(word);
+            if (!d->AddColor(color)) RefuseWord(start, word, reported);
             return colorEnd;
         }
     }
     CSSText identifier;
+    long pos;
     if (property == kCSSPropertyFont || property == kCSSPropertyFontFamily)
         pos = ParseCommaListItem(start, identifier);
     else
@@ -456,6 +442,52 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
         d->SetInvalid();
         return (At(start) == '}' || At(start) == ';') ? start : start + 1;
     }
-    if (!d->AddIdentifier(std::move(identifier))) refuse(start);
+    if (!d->AddIdentifier(std::move(identifier))) RefuseValue(start, reported);
     return pos;
+}
+
+// One value at pos, handed to the declaration. Messages for refusals are given here.
+long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
+    const CSSPropertyID property = d->GetProperty();
+    const long start = pos;
+    const UniChar c = At(pos);
+    switch (c) {
+        case '!':
+            return ParseImportantValue(pos, d, reported);
+        case '"':
+        case '\'': {
+            CSSText text;
+            pos = ParseString(pos, text);
+            if (!d->AddString(std::move(text))) RefuseValue(start, reported);
+            return pos;
+        }
+        case '#':
+            return ParseColorValue(pos, std::string(), d, reported);
+        case ',':
+            if (!d->NewCommaListElement()) RefuseValue(start, reported);
+            return pos + 1;
+        case '/':
+            if (!d->NewSlashElement()) RefuseValue(start, reported);
+            return pos + 1;
+        default:
+            break;
+    }
+    if (property == kCSSPropertyFont && IsAsciiDigit(c) && At(pos + 1) == '0' && At(pos + 2) == '0' &&
+        (IsWhite(pos + 3) || At(pos + 3) == ';' || At(pos + 3) == '}' || pos + 3 >= mLength)) {
+        const char weight[4] = {char(c), '0', '0', 0};
+        if (!d->AddValueID(CSS2Properties::GetValueID(weight))) RefuseWord(start, weight, reported);
+        return pos + 3;
+    }
+    const bool numbersAllowed =
+        property != kCSSPropertyFontWeight && property != kCSSPropertyBackgroundColor && property != kCSSPropertyColor;
+    const bool numberStart =
+        IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(At(pos + 1))) ||
+        ((c == '+' || c == '-') && (IsAsciiDigit(At(pos + 1)) || (At(pos + 1) == '.' && IsAsciiDigit(At(pos + 2)))));
+    if (numbersAllowed && numberStart) return ParseNumberValue(pos, d, reported);
+    std::string word;
+    const long wordEnd = ParseKeyword(pos, word);
+    const CSSValueID keyword = word.empty() ? kCSSValueBlank : CSS2Properties::GetValueID(word.c_str());
+    if (keyword) return ParseKeywordValue(start, wordEnd, word, keyword, d, reported);
+    if (!word.empty() && At(wordEnd) == '(') return ParseFunctionValue(start, wordEnd, word, d, reported);
+    return ParseNamedValue(start, word, d, reported);
 }
