@@ -238,14 +238,8 @@ void TextLayoutObject::SetLineFromPiece(TextLayoutLine* line, int32_t end, int32
     Set(kLastLineDirty, true);
 }
 
-void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags) {
-    Set(kLastLineDirty, true);
-    if (start < 0 || length < 1) return;
-    const bool spacer = (runFlags & (TextLayoutNode::kLeftSpacer | TextLayoutNode::kRightSpacer)) != 0;
-    if (length > 1 || !(mText[size_t(start)] == ' ' || (spacer && style && style->imposedWidth < 0)))
-        Set(kOnlyWhiteSpace, false);
-
-    // The run's style on its characters, segment by segment.
+// The run's style on its characters, segment by segment.
+void TextLayoutObject::StyleRun(int32_t start, int32_t length, StyleObject* style) {
     for (int32_t pos = start; pos < start + length;) {
         const int32_t s = FindSegment(pos);
         const TextLayoutSegment& segment = mSegments[size_t(s)];
@@ -256,6 +250,36 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
         if (pieceEnd <= pos) break;
         pos = pieceEnd;
     }
+}
+
+// A block that is one line feed gets one empty line of its font's height.
+void TextLayoutObject::LoneLineFeed(TextLayout* layout, StyleObject* style, Node* node) {
+    TextLayoutLine* line = GetLastLine();
+    int32_t w = 0, h = 0, a = 0;
+    if (layout) {
+        TextLayout probe;
+        static const UniChar kX = 'X';
+        probe.SetTextPointerLocation(&kX, 0, 1);
+        if (style) probe.SetRunStyle(style->GetStyleObject(), 0, 1);
+        MeasureLine(&probe, 0, 1, &w, &h, &a, false, false);
+        layout->SetSoftLineBreak(1);
+    }
+    line->start = 0;
+    line->length = 1;
+    line->width = 0;
+    line->textHeight = h;
+    line->textAscent = a;
+    NewLine(node);
+}
+
+void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags) {
+    Set(kLastLineDirty, true);
+    if (start < 0 || length < 1) return;
+    const bool spacer = (runFlags & (TextLayoutNode::kLeftSpacer | TextLayoutNode::kRightSpacer)) != 0;
+    if (length > 1 || !(mText[size_t(start)] == ' ' || (spacer && style && style->imposedWidth < 0)))
+        Set(kOnlyWhiteSpace, false);
+    StyleRun(start, length, style);
+
     auto made = std::make_unique<TextLayoutNode>();
     TextLayoutNode* run = made.get();
     run->node = node;
@@ -265,92 +289,103 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
     run->flags = runFlags;
     mRuns.push_back(std::move(made));
 
-    const int32_t runEnd = start + length;
-    const int32_t s = FindSegment(runEnd - 1);
-    const TextLayoutSegment segment = mSegments[size_t(s)];
-    TextLayout* layout = segment.layout;
-    const int32_t S = segment.start;
-
+    const TextLayoutSegment segment = mSegments[size_t(FindSegment(start + length - 1))];
     if (!GetLastLine()) {
         NewLine(node);
         if (mTextLength == 1 && mText[0] == '\n') {
-            // A block that is one line feed gets one empty line of its font's height.
-            TextLayoutLine* line = GetLastLine();
-            int32_t w = 0, h = 0, a = 0;
-            if (layout) {
-                TextLayout probe;
-                static const UniChar kX = 'X';
-                probe.SetTextPointerLocation(&kX, 0, 1);
-                if (style) probe.SetRunStyle(style->GetStyleObject(), 0, 1);
-                MeasureLine(&probe, 0, 1, &w, &h, &a, false, false);
-                layout->SetSoftLineBreak(1);
-            }
-            line->start = 0;
-            line->length = 1;
-            line->width = 0;
-            line->textHeight = h;
-            line->textAscent = a;
-            NewLine(node);
+            LoneLineFeed(segment.layout, style, node);
             return;
         }
     }
     TextLayoutLine* line = GetLastLine();
     line->AddNode(run, start, length);
     ApplyFirstLineStyles();
-    if (!layout) return;
+    if (!segment.layout) return;
+    if (!(runFlags & TextLayoutNode::kNoWrap))
+        WrapRun(segment, line, start, start + length, style, node);
+    else
+        PlaceNoWrapRun(segment, line, start, start + length, style, node, runFlags);
+}
 
-    const int32_t available = std::max(mRight - mLeft, 0);
-    if (!(runFlags & TextLayoutNode::kNoWrap)) {
-        if (Has(kPendingNoWrap) && !Has(kPendingNoWrapSpacer)) {
-            const int32_t brk = BreakLine(layout, line->start - S, available);
-            if (brk >= 0 && brk + S <= start && start > line->start) {
-                // The no-wrap text before this run and this run do not fit together.
-                int32_t ignored = 0;
-                (void)layout->BreakLine(line->start - S, kNoLimit * 1e8, true, &ignored);
-                line->length = start - line->start;
-                line = NewLine(node);
-                layout->SetSoftLineBreak(start - S);
+// Where a line from p must break when no opportunity fits the room: after an overlong word (no
+// break fits even 10,000 pixels: the word stays whole and the text after it still wraps), else
+// at the first width that has an opportunity.
+int32_t TextLayoutObject::BreakOverfullLine(TextLayout* layout, int32_t S, TextLayoutLine* line, int32_t p,
+                                            int32_t runEnd) {
+    CheckFloat(layout, S, line, p);
+    const int32_t room = std::max(mRight - mLeft, 0);
+    const int32_t minimum = CalcMinWidth(layout, p - S, room);
+    int32_t brk = -1;
+    if (minimum < 1) {
+        brk = runEnd - S;
+        for (int32_t o = p - S + 1; o < runEnd - S; ++o) {
+            if (layout->IsBreakOpportunity(o)) {
+                brk = o;
+                break;
             }
         }
-        Set(kPendingNoWrap | kPendingNoWrapSpacer, false);
-        while (line->start < runEnd) {
-            const int32_t p = line->start;
-            int32_t brk = BreakLine(layout, p - S, available);
-            if (brk < 0) {
-                CheckFloat(layout, S, line, p);
-                const int32_t room = std::max(mRight - mLeft, 0);
-                const int32_t minimum = CalcMinWidth(layout, p - S, room);
-                if (minimum < 1) {
-                    // No break fits even 10,000 pixels: the overlong word stays whole and the
-                    // line ends at the first opportunity after it, so the text after it still wraps.
-                    brk = runEnd - S;
-                    for (int32_t o = p - S + 1; o < runEnd - S; ++o) {
-                        if (layout->IsBreakOpportunity(o)) {
-                            brk = o;
-                            break;
-                        }
-                    }
-                } else {
-                    for (int32_t w = minimum; brk < 0 && w <= kNoLimit; ++w) brk = BreakLine(layout, p - S, w);
-                    if (brk < 0) brk = runEnd - S;
-                }
-            }
-            const int32_t b = std::min(brk + S, std::max(runEnd, p + 1));
-            int32_t w = 0, h = 0, a = 0;
-            MeasureLine(layout, p - S, b - p, &w, &h, &a, line);
-            SetLineFromPiece(line, b, w, h, a, style, true);
-            const bool endsInBreak = b == mTextLength && (mText[size_t(b - 1)] == '\n' || mText[size_t(b - 1)] == '\r');
-            if (b < runEnd || endsInBreak) {
-                if (endsInBreak) layout->SetSoftLineBreak(b - S);
-                line = NewLine(node);
-                continue;
-            }
-            break;
-        }
-        return;
+        return brk;
     }
+    for (int32_t w = minimum; brk < 0 && w <= kNoLimit; ++w) brk = BreakLine(layout, p - S, w);
+    return brk < 0 ? runEnd - S : brk;
+}
 
-    // No-wrap: the chain of no-wrap runs ending with this one moves as one piece.
+// A run that wraps: line after line until the run is placed. No-wrap text just before it that
+// does not fit together with it ends the line first.
+void TextLayoutObject::WrapRun(const TextLayoutSegment& segment, TextLayoutLine* line, int32_t start,
+                               int32_t runEnd, StyleObject* style, Node* node) {
+    TextLayout* layout = segment.layout;
+    const int32_t S = segment.start;
+    const int32_t available = std::max(mRight - mLeft, 0);
+    if (Has(kPendingNoWrap) && !Has(kPendingNoWrapSpacer)) {
+        const int32_t brk = BreakLine(layout, line->start - S, available);
+        if (brk >= 0 && brk + S <= start && start > line->start) {
+            int32_t ignored = 0;
+            (void)layout->BreakLine(line->start - S, kNoLimit * 1e8, true, &ignored);
+            line->length = start - line->start;
+            line = NewLine(node);
+            layout->SetSoftLineBreak(start - S);
+        }
+    }
+    Set(kPendingNoWrap | kPendingNoWrapSpacer, false);
+    while (line->start < runEnd) {
+        const int32_t p = line->start;
+        int32_t brk = BreakLine(layout, p - S, available);
+        if (brk < 0) brk = BreakOverfullLine(layout, S, line, p, runEnd);
+        const int32_t b = std::min(brk + S, std::max(runEnd, p + 1));
+        int32_t w = 0, h = 0, a = 0;
+        MeasureLine(layout, p - S, b - p, &w, &h, &a, line);
+        SetLineFromPiece(line, b, w, h, a, style, true);
+        const bool endsInBreak = b == mTextLength && (mText[size_t(b - 1)] == '\n' || mText[size_t(b - 1)] == '\r');
+        if (b >= runEnd && !endsInBreak) break;
+        if (endsInBreak) layout->SetSoftLineBreak(b - S);
+        line = NewLine(node);
+    }
+}
+
+// A no-wrap piece wider than the line: the line moves down past the floats beside it when that
+// gives room.
+void TextLayoutObject::ClearFloatsForPiece(TextLayoutLine* line, Node* node, int32_t width) {
+    int32_t left = 0, right = 0;
+    if (!GetFloatInfo(ContentTop() + line->top, node, left, right)) return;
+    LayoutDocument* document = LayoutDocument::Of(mContainer);
+    const int32_t y = ContentTop() + line->top;
+    const int32_t fit = document ? document->GetFloatRegistry().Clearance(y, mContainer, width, nullptr, 0) : y;
+    if (fit == y) return;
+    line->top = fit - ContentTop();
+    mY = line->top;
+    InitializeLine(line, node);
+    PositionInlineBlocks(line);
+}
+
+// A run that does not wrap: the chain of no-wrap runs ending with this one moves as one piece;
+// when something precedes the chain on the line and both do not fit, the line ends before it.
+void TextLayoutObject::PlaceNoWrapRun(const TextLayoutSegment& segment, TextLayoutLine* line, int32_t start,
+                                      int32_t runEnd, StyleObject* style, Node* node, uint8_t runFlags) {
+    TextLayout* layout = segment.layout;
+    const int32_t S = segment.start;
+    const int32_t available = std::max(mRight - mLeft, 0);
+    const bool spacer = (runFlags & (TextLayoutNode::kLeftSpacer | TextLayoutNode::kRightSpacer)) != 0;
     int32_t sequence = start;
     const bool wrapsBetween = (runFlags & TextLayoutNode::kWrapsBetween) != 0;
     for (int32_t i = int32_t(mRuns.size()) - 2; i >= 0 && mRuns[size_t(i)]->IsNoWrap(); --i) {
@@ -375,7 +410,6 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
             int32_t lw = 0, lh = 0, la = 0;
             MeasureLine(layout, line->start - S, b - line->start, &lw, &lh, &la, line);
             if (lw > available && !spacer) {
-                // Something precedes the sequence and both do not fit: the line ends before it.
                 int32_t bw = 0, bh = 0, ba = 0;
                 MeasureLine(layout, line->start - S, p - line->start, &bw, &bh, &ba, line);
                 line->length = p - line->start;
@@ -393,21 +427,7 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
         } else if (w > available + 1) {
             const bool skip =
                 Has(kPendingNoWrap) && !replaced && !(start > 0 && mText[size_t(start - 1)] == kNoBreakSpace);
-            if (!skip) {
-                int32_t left = 0, right = 0;
-                if (GetFloatInfo(ContentTop() + line->top, node, left, right)) {
-                    LayoutDocument* document = LayoutDocument::Of(mContainer);
-                    const int32_t y = ContentTop() + line->top;
-                    const int32_t fit =
-                        document ? document->GetFloatRegistry().Clearance(y, mContainer, w, nullptr, 0) : y;
-                    if (fit != y) {
-                        line->top = fit - ContentTop();
-                        mY = line->top;
-                        InitializeLine(line, node);
-                        PositionInlineBlocks(line);
-                    }
-                }
-            }
+            if (!skip) ClearFloatsForPiece(line, node, w);
         }
         if (p == line->start && IsObjectNode(node)) FitObjectBesideFloats(line, node, w);
         SetLineFromPiece(line, b, w, h, a, style, false);

@@ -362,6 +362,16 @@ private:
 
     // Lines.
     void RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags);
+    // RenderText's steps.
+    void StyleRun(int32_t start, int32_t length, StyleObject* style);
+    void LoneLineFeed(TextLayout* layout, StyleObject* style, Node* node);
+    void WrapRun(const TextLayoutSegment& segment, TextLayoutLine* line, int32_t start, int32_t runEnd,
+                 StyleObject* style, Node* node);
+    int32_t BreakOverfullLine(TextLayout* layout, int32_t segStart, TextLayoutLine* line, int32_t start,
+                              int32_t runEnd);
+    void PlaceNoWrapRun(const TextLayoutSegment& segment, TextLayoutLine* line, int32_t start, int32_t runEnd,
+                        StyleObject* style, Node* node, uint8_t runFlags);
+    void ClearFloatsForPiece(TextLayoutLine* line, Node* node, int32_t width);
     void InitializeLine(TextLayoutLine* line, Node* node);
     void CheckFloat(TextLayout* layout, int32_t segStart, TextLayoutLine* line, int32_t start);
     // An atomic box that starts a line: the line moves down until the floats beside the box's
