@@ -255,7 +255,7 @@ public:
     int32_t tokenStartColumn = 0;
     int32_t prevTokenStartLine = 0;
     int32_t prevTokenStartColumn = 0;
-    uint64_t startTime = 0;  // monotonic milliseconds
+    uint64_t startTime = 0;  // in ticks of TickCount64 (kTicksPerSecond to a second)
     uint64_t deadline = 0;
     int32_t statementCount = 0;
     int32_t kind = zkWindow;
