@@ -287,6 +287,134 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     return callWith(arguments ? arguments->data() : nullptr, ZephList::countOf(arguments), thisObject, scope);
 }
 
+namespace {
+
+// The call that makes a new one, when it is a script function's: arguments.caller is its
+// arguments object and f.caller its function.
+struct CallerOfCall {
+    ZephCallFrame* frame = nullptr;
+    ZephValue arguments = ZephGlobals::globalNull;
+    ZephValue function = ZephGlobals::globalNull;
+};
+
+[[gnu::always_inline]] inline CallerOfCall FindCaller() {
+    CallerOfCall caller;
+    ZephContext* current = ZephContexts::context;
+    if (!current) return caller;
+    ZephTypeObject* variables = current->getVariableObject();
+    ZephCallFrame* frame = sFrames;
+    while (frame && frame->activation != variables) frame = frame->below;
+    if (frame && (!frame->activationRecord || frame->activationRecord->boundFrame() == frame)) {
+        caller.frame = frame;
+        caller.function = frame->function;
+        if (frame->argumentsObject) {
+            ZephValue callee = frame->argumentsObject->getPropertyValue("callee");
+            caller.function = callee && callee->getType() == zeObject ? callee : ZephGlobals::globalNull;
+        }
+    } else if (variables && variables->isActivation()) {
+        if (ZephValue a = variables->getPropertyValue("arguments")) {
+            caller.arguments = a;
+            if (a->getType() == zeObject) {
+                ZephValue callee = a.asObject()->getPropertyValue("callee");
+                if (callee && callee->getType() == zeObject) caller.function = callee;
+            }
+        }
+    }
+    return caller;
+}
+
+// A slotted call's locals: the parameters given, then undefined for the rest.
+[[gnu::always_inline]] inline void FillSlots(ZeSlots& slots, const ZephValue* arguments, int32_t count, size_t parameters, bool heapSlots) {
+    const int32_t passed = std::min(count, int32_t(parameters));
+    int32_t i = 0;
+    for (; i < passed; ++i) new (&slots.values[i]) ZephValue(arguments[i]);
+    for (; i < slots.count; ++i) new (&slots.values[i]) ZephValue(ZephGlobals::globalUndefined);
+    for (i = 0; heapSlots && i < passed; ++i) slots.values[i].gcMark();
+}
+
+// An unslotted call's parameters as DontDelete records of its activation.
+[[gnu::always_inline]] inline void BindParameters(ZephTypeObject* activation, const std::vector<std::string>& parameters, const ZephValue* arguments,
+                    int32_t count) {
+    for (int32_t i = 0; i < count && size_t(i) < parameters.size(); ++i) {
+        ZephValue value = arguments[i];
+        const char* name = parameters[size_t(i)].c_str();
+        if (ZephProperty* existing = activation->findProperty(name)) {
+            existing->clearSharedProperty();
+            existing->setValue(value);
+        } else if (auto* record = new ZephProperty(name, value, prDontDelete)) {
+            activation->addProperty(record);
+        }
+    }
+    for (size_t i = size_t(count); i < parameters.size(); ++i)
+        activation->Put(parameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
+}
+
+// What the body's completion makes of the call: its return value, undefined, or a thrown
+// exception (a break or continue that left the body is runtime error 34).
+[[gnu::always_inline]] inline ZephValue ResultOfBody(bool ran, int32_t kind, ZephValue value) {
+    if (ZephErrors::isError()) return nullptr;
+    if (!ran) return ZephGlobals::globalUndefined;
+    if (kind == cpThrow) {
+        ZephErrors::throwException(value);
+        return nullptr;
+    }
+    if (kind == cpBreak || kind == cpContinue) {
+        ZephErrors::throwRuntimeError(34);
+        return nullptr;
+    }
+    if (kind == cpReturn && value) return value;
+    return ZephGlobals::globalUndefined;
+}
+
+}  // namespace
+
+// What f.arguments and f.caller were before a call, given back when it ends.
+struct ZephNativeFunction::OwnRecordsSaved {
+    ZephValue arguments;
+    ZephCallFrame* argumentsFrame;
+    ZephValue caller;
+    ZephCallFrame* callerFrame;
+};
+
+// f.arguments and f.caller describe the innermost running call: f.arguments is bound before
+// the parameters, f.caller after them. Under a watch every store goes through Put, so the hook
+// sees it.
+[[gnu::always_inline]] inline ZephNativeFunction::OwnRecordsSaved ZephNativeFunction::enterOwnArguments(ZephCallFrame& frame) {
+    auto* ownArguments = static_cast<ZephArgumentsRecord*>(mOwnArguments);
+    auto* ownCaller = static_cast<ZephCallerRecord*>(mOwnCaller);
+    const OwnRecordsSaved saved{ownArguments->storedValue(), ownArguments->boundFrame(), ownCaller->storedValue(),
+                                ownCaller->boundFrame()};
+    if (hasWatches()) {
+        if (ZephTypeObject* object = frame.materialize()) setOwn(ownArguments, "arguments", object);
+    } else {
+        ownArguments->bind(ZephGlobals::globalNull, &frame);
+    }
+    return saved;
+}
+
+[[gnu::always_inline]] inline void ZephNativeFunction::enterOwnCaller(const OwnRecordsSaved& saved, ZephCallFrame& frame, ZephValue callerFunction) {
+    auto* ownCaller = static_cast<ZephCallerRecord*>(mOwnCaller);
+    if (hasWatches())
+        setOwn(ownCaller, "caller", callerFunction);
+    else
+        ownCaller->bind(saved.caller, &frame);
+}
+
+[[gnu::always_inline]] inline void ZephNativeFunction::leaveOwnRecords(const OwnRecordsSaved& saved) {
+    auto* ownArguments = static_cast<ZephArgumentsRecord*>(mOwnArguments);
+    auto* ownCaller = static_cast<ZephCallerRecord*>(mOwnCaller);
+    if (hasWatches()) {
+        ZephValue restored = saved.argumentsFrame ? saved.argumentsFrame->materialize() : saved.arguments;
+        setOwn(ownArguments, "arguments", restored ? restored : ZephGlobals::globalNull);
+        restored = ZephCallerRecord::valueOf(saved.caller, saved.callerFrame);
+        setOwn(ownCaller, "caller", restored ? restored : ZephGlobals::globalNull);
+    } else {
+        ownArguments->bind(saved.arguments, saved.argumentsFrame);
+        ownArguments->setAttributes(kOwnCallAttributes);
+        ownCaller->bind(saved.caller, saved.callerFrame);
+    }
+}
+
 ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count, ZephTypeObject* thisObject,
                                        ZephTypeObject* scope) {
     if (ZephErrors::isStackTooLow()) return nullptr;
@@ -325,6 +453,7 @@ ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count
     ZephContext* context = &callContext;
     context->setOnStack();
     if (argumentsRecord) activation->addProperty(argumentsRecord);
+    // The slots of a call that keeps them on the stack are this frame's (alloca).
     ZeSlots stackSlots;
     ZeSlots* slots = nullptr;
     if (heapSlots) {
@@ -337,80 +466,20 @@ ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count
         slots->activation = activation;
         slots->info = mInfo;
     }
-    if (slots) {
-        // The parameters given, then undefined for the rest of the locals.
-        const int32_t passed = std::min(count, int32_t(mParameters.size()));
-        int32_t i = 0;
-        for (; i < passed; ++i) new (&slots->values[i]) ZephValue(arguments[i]);
-        for (; i < slots->count; ++i) new (&slots->values[i]) ZephValue(ZephGlobals::globalUndefined);
-        for (i = 0; heapSlots && i < passed; ++i) slots->values[i].gcMark();
-    }
-    // The call that made this one, when it is a script function's: arguments.caller is its
-    // arguments object and f.caller its function.
-    ZephCallFrame* callerFrame = nullptr;
-    ZephValue callerArguments = ZephGlobals::globalNull;
-    ZephValue callerFunction = ZephGlobals::globalNull;
-    if (ZephContext* current = ZephContexts::context) {
-        ZephTypeObject* variables = current->getVariableObject();
-        ZephCallFrame* frame = sFrames;
-        while (frame && frame->activation != variables) frame = frame->below;
-        if (frame && (!frame->activationRecord || frame->activationRecord->boundFrame() == frame)) {
-            callerFrame = frame;
-            callerFunction = frame->function;
-            if (frame->argumentsObject) {
-                ZephValue callee = frame->argumentsObject->getPropertyValue("callee");
-                callerFunction = callee && callee->getType() == zeObject ? callee : ZephGlobals::globalNull;
-            }
-        } else if (variables && variables->isActivation()) {
-            if (ZephValue a = variables->getPropertyValue("arguments")) {
-                callerArguments = a;
-                if (a->getType() == zeObject) {
-                    ZephValue callee = a.asObject()->getPropertyValue("callee");
-                    if (callee && callee->getType() == zeObject) callerFunction = callee;
-                }
-            }
-        }
-    }
+    if (slots) FillSlots(*slots, arguments, count, mParameters.size(), heapSlots);
 
-    ZephCallFrame frame{this,        arguments,       count,         activation, argumentsRecord,
-                        callerFrame, callerArguments, callerFunction};
+    const CallerOfCall caller = FindCaller();
+    ZephCallFrame frame{this,         arguments,        count,          activation, argumentsRecord,
+                        caller.frame, caller.arguments, caller.function};
     frame.below = sFrames;
     frame.slots = slots;
     frame.context = context;
     sFrames = &frame;
     if (argumentsRecord) argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
     const uint64_t functionsMade = sFunctionsMade;
-
-    // f.arguments and f.caller describe the innermost running call. Under a watch every store
-    // goes through Put, so the hook sees it.
-    auto* ownArguments = static_cast<ZephArgumentsRecord*>(mOwnArguments);
-    const ZephValue savedArguments = ownArguments->storedValue();
-    ZephCallFrame* const savedFrame = ownArguments->boundFrame();
-    auto* ownCaller = static_cast<ZephCallerRecord*>(mOwnCaller);
-    const ZephValue savedCaller = ownCaller->storedValue();
-    ZephCallFrame* const savedCallerFrame = ownCaller->boundFrame();
-    if (hasWatches()) {
-        if (ZephTypeObject* object = frame.materialize()) setOwn(ownArguments, "arguments", object);
-    } else {
-        ownArguments->bind(ZephGlobals::globalNull, &frame);
-    }
-
-    for (int32_t i = 0; !slotted && i < count && size_t(i) < mParameters.size(); ++i) {
-        ZephValue value = arguments[i];
-        const char* name = mParameters[size_t(i)].c_str();
-        if (ZephProperty* existing = activation->findProperty(name)) {
-            existing->clearSharedProperty();
-            existing->setValue(value);
-        } else if (auto* record = new ZephProperty(name, value, prDontDelete)) {
-            activation->addProperty(record);
-        }
-    }
-    for (size_t i = size_t(count); !slotted && i < mParameters.size(); ++i)
-        activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
-    if (hasWatches())
-        setOwn(ownCaller, "caller", callerFunction);
-    else
-        ownCaller->bind(savedCaller, &frame);
+    const OwnRecordsSaved saved = enterOwnArguments(frame);
+    if (!slotted) BindParameters(activation, mParameters, arguments, count);
+    enterOwnCaller(saved, frame, caller.function);
 
     if (const ScopeNode* list = getScopeList()) {
         for (; list; list = list->next) context->pushScope(list->object);
@@ -435,35 +504,10 @@ ZephValue ZephNativeFunction::callWith(const ZephValue* arguments, int32_t count
             frame.activationRecord->bind(ZephGlobals::globalUndefined, nullptr);
     }
 
-    ZephValue result = nullptr;
-    if (!ZephErrors::isError()) {
-        if (!ran) {
-            result = ZephGlobals::globalUndefined;
-        } else if (kind == cpThrow) {
-            ZephErrors::throwException(value);
-        } else if (kind == cpBreak || kind == cpContinue) {
-            ZephErrors::throwRuntimeError(34);
-        } else if (kind == cpReturn && value) {
-            result = value;
-        } else {
-            result = ZephGlobals::globalUndefined;
-        }
-    }
+    const ZephValue result = ResultOfBody(ran, kind, value);
     ZephContexts::popContext();
     sFrames = frame.below;
-    if (hasWatches()) {
-        ZephValue restored = savedFrame ? savedFrame->materialize() : savedArguments;
-        setOwn(ownArguments, "arguments", restored ? restored : ZephGlobals::globalNull);
-    } else {
-        ownArguments->bind(savedArguments, savedFrame);
-        ownArguments->setAttributes(kOwnCallAttributes);
-    }
-    if (hasWatches()) {
-        ZephValue restored = ZephCallerRecord::valueOf(savedCaller, savedCallerFrame);
-        setOwn(ownCaller, "caller", restored ? restored : ZephGlobals::globalNull);
-    } else {
-        ownCaller->bind(savedCaller, savedCallerFrame);
-    }
+    leaveOwnRecords(saved);
     return result;
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct ZephCallFrame;
+
 class ZephNativeFunction final : public ZephFunction {
 public:
     // body is the text from after `)` to the closing `}`; with wrap it is a bare body text
@@ -70,6 +72,11 @@ private:
     bool addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes);
     // Stores one of the function's own bookkeeping properties (arguments, caller).
     void setOwn(ZephProperty* record, const char* name, ZephValue value);
+    // Binding f.arguments and f.caller to a call's frame, and giving back what they were.
+    struct OwnRecordsSaved;
+    OwnRecordsSaved enterOwnArguments(ZephCallFrame& frame);
+    void enterOwnCaller(const OwnRecordsSaved& saved, ZephCallFrame& frame, ZephValue callerFunction);
+    void leaveOwnRecords(const OwnRecordsSaved& saved);
 
     friend struct ZephCallFrame;
 
