@@ -383,182 +383,183 @@ jstring ZephJavaVM::newJavaString(JNIEnv* env, ZephTypeString* text) {
 
 // ---- Script values to Java ----
 
-jvalue ZephJavaVM::jsType2JavaArg(Zeph* engine, JNIEnv* env, ZephValue value, zeJavaType type, const std::string& name,
-                                  bool& ok) {
-    jvalue out{};
-    ok = true;
-    if (!value) return out;
-    auto refuse = [&]() {
+namespace {
+
+// One conversion's target: the Java type and, for an object, its class name; ok is cleared
+// when the conversion fails (a refusal also raises runtime error 40).
+struct JavaTarget {
+    Zeph* engine;
+    JNIEnv* env;
+    zeJavaType type;
+    const std::string& name;
+    bool& ok;
+
+    bool Reference() const { return type == zjArray || type == zjObject; }
+    bool Numeric() const { return type >= zjChar && type <= zjDouble; }
+    bool ObjectOf(const char* className) const { return type == zjObject && name == className; }
+    jvalue Refuse() const {
         ZephErrors::throwRuntimeError(40);
         ok = false;
         return jvalue{};
-    };
-    const bool reference = type == zjArray || type == zjObject;
-    const bool numeric = type >= zjChar && type <= zjDouble;
-    auto fromNumber = [&](double number) {
-        jvalue v{};
-        switch (type) {
-            case zjChar: v.c = ZephValue::number(number).ToUint16(); break;
-            case zjByte: v.b = jbyte(ZephValue::number(number).ToInt32()); break;
-            case zjShort: v.s = jshort(ZephValue::number(number).ToInt32()); break;
-            case zjInt: v.i = ZephValue::number(number).ToInt32(); break;
-            case zjLong: v.j = TruncateToLong(number); break;
-            case zjFloat: v.f = float(number); break;
-            case zjDouble: v.d = number; break;
-            default: break;
-        }
-        return v;
-    };
+    }
+    jvalue Fail() const {
+        ok = false;
+        return jvalue{};
+    }
+    // An object made by a call that reports its failure as a script error.
+    jvalue Made(jobject object) const {
+        jvalue out{};
+        out.l = object;
+        ok = !ZephErrors::isError();
+        return out;
+    }
+    // An object made by a call that leaves its failure as a Java exception.
+    jvalue MadeByJava(jobject object) const {
+        jvalue out{};
+        out.l = object;
+        ok = !ZephJavaVM::exceptionOccurred(env);
+        return out;
+    }
+    jvalue Object(jobject object) const {
+        jvalue out{};
+        out.l = object;
+        return out;
+    }
+    jvalue StringOf(ZephValue value) const { return Object(NewJavaStringOf(env, value, ok)); }
+};
 
+jvalue FromNumber(double number, zeJavaType type) {
+    jvalue v{};
+    switch (type) {
+        case zjChar: v.c = ZephValue::number(number).ToUint16(); break;
+        case zjByte: v.b = jbyte(ZephValue::number(number).ToInt32()); break;
+        case zjShort: v.s = jshort(ZephValue::number(number).ToInt32()); break;
+        case zjInt: v.i = ZephValue::number(number).ToInt32(); break;
+        case zjLong: v.j = TruncateToLong(number); break;
+        case zjFloat: v.f = float(number); break;
+        case zjDouble: v.d = number; break;
+        default: break;
+    }
+    return v;
+}
+
+jvalue BooleanToJava(bool value, const JavaTarget& to) {
+    jvalue out{};
+    out.z = value ? JNI_TRUE : JNI_FALSE;
+    if (to.type == zjBoolean) return out;
+    if (to.ObjectOf("java.lang.Boolean") || to.ObjectOf("java.lang.Object"))
+        return to.Made(NewBoxed(to.env, "java/lang/Boolean", "(Z)V", out));
+    if (to.ObjectOf("java.lang.String")) return to.MadeByJava(to.env->NewStringUTF(value ? "true" : "false"));
+    return to.Refuse();
+}
+
+jvalue StringToJava(ZephValue value, const JavaTarget& to) {
+    ZephTypeString* text = value.asString();
+    if (to.type == zjChar && text->getLength() == 1) {
+        jvalue out{};
+        out.c = text->getUnicode()[0];
+        return out;
+    }
+    if (to.Numeric()) {
+        double number = 0;
+        if (!NumberOf(value, number)) return to.Fail();
+        return FromNumber(number, to.type);
+    }
+    if (to.ObjectOf("java.lang.String") || to.ObjectOf("java.lang.Object"))
+        return to.Made(ZephJavaVM::newJavaString(to.env, text));
+    return to.Refuse();
+}
+
+jvalue NumberToJava(ZephValue value, const JavaTarget& to) {
+    const double number = value.getNumber();
+    if (to.Numeric()) return FromNumber(number, to.type);
+    if (to.ObjectOf("java.lang.Double") || to.ObjectOf("java.lang.Object")) {
+        jvalue d{};
+        d.d = number;
+        return to.Made(NewBoxed(to.env, "java/lang/Double", "(D)V", d));
+    }
+    if (to.ObjectOf("java.lang.String")) return to.StringOf(value);
+    return to.Refuse();
+}
+
+// A wrapped Java object or array: itself where it fits, its text for a string; for a number a
+// number object gives its doubleValue, anything else its text.
+jvalue JavaWrapperToJava(ZephTypeObject* object, const JavaTarget& to) {
+    const int32_t classID = object->getClass();
+    JNIEnv* env = to.env;
+    jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
+                                              : static_cast<ZephJavaArray*>(object)->getJavaArray();
+    if (to.Reference()) {
+        if (ZephJavaVM::isAssignable(env, wrapped, to.name)) return to.Object(wrapped);
+        if (ZephErrors::isError()) return to.Fail();
+        if (to.name == "java.lang.String") return to.Made(ZephJavaVM::toJavaString(env, wrapped));
+        return to.Refuse();
+    }
+    if (classID != zcJavaObject || !to.Numeric()) return to.Refuse();
+    jclass own = env->GetObjectClass(wrapped);
+    const bool console = ZephControl::enableConsoleOutput(false);
+    jmethodID doubleValue = own ? env->GetMethodID(own, "doubleValue", "()D") : nullptr;
+    ZephJavaVM::ignoreException(env);
+    ZephControl::enableConsoleOutput(console);
+    if (doubleValue) {
+        const double number = env->CallDoubleMethod(wrapped, doubleValue);
+        if (ZephJavaVM::exceptionOccurred(env)) return to.Fail();
+        return ZephJavaVM::jsType2JavaArg(to.engine, env, ZephValue::number(number), to.type, to.name, to.ok);
+    }
+    ZephValue text = ZephJavaVM::callToString(to.engine, env, wrapped);
+    if (!text || ZephErrors::isError()) return to.Fail();
+    return ZephJavaVM::jsType2JavaArg(to.engine, env, text, to.type, to.name, to.ok);
+}
+
+// A Java class: itself as a Class, wrapped as a script object, or its text.
+jvalue JavaClassToJava(ZephValue value, ZephTypeObject* object, const JavaTarget& to) {
+    if (to.type != zjObject) return to.Refuse();
+    if (to.name == "java.lang.Class") return to.Object(static_cast<ZephJavaClass*>(object)->getJavaClass());
+    if (to.name == "netscape.javascript.JSObject" || to.name == "java.lang.Object")
+        return to.Made(ZephJavaVM::wrapJSObject(to.env, object));
+    if (to.name == "java.lang.String") return to.StringOf(value);
+    return to.Refuse();
+}
+
+jvalue ObjectToJava(ZephValue value, const JavaTarget& to) {
+    ZephTypeObject* object = value.asObject();
+    const int32_t classID = object->getClass();
+    if (classID == zcJavaObject || classID == zcJavaArray) return JavaWrapperToJava(object, to);
+    if (classID == zcJavaClass) return JavaClassToJava(value, object, to);
+    if (to.ObjectOf("netscape.javascript.JSObject") || to.ObjectOf("java.lang.Object"))
+        return to.Made(ZephJavaVM::wrapJSObject(to.env, object));
+    if (to.ObjectOf("java.lang.String")) return to.StringOf(value);
+    if (to.Numeric()) {
+        ZephValue primitive = value->ToPrimitive(zeNumber);
+        if (!primitive || ZephErrors::isError()) return to.Fail();
+        return ZephJavaVM::jsType2JavaArg(to.engine, to.env, primitive, to.type, to.name, to.ok);
+    }
+    return to.Refuse();
+}
+
+}  // namespace
+
+jvalue ZephJavaVM::jsType2JavaArg(Zeph* engine, JNIEnv* env, ZephValue value, zeJavaType type, const std::string& name,
+                                  bool& ok) {
+    ok = true;
+    if (!value) return jvalue{};
+    const JavaTarget to{engine, env, type, name, ok};
     switch (value.getType()) {
         case zeNull:
-            if (reference) return out;
-            return refuse();
+            return to.Reference() ? jvalue{} : to.Refuse();
         case zeBoolean:
-            if (type == zjBoolean) {
-                out.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
-                return out;
-            }
-            if (type == zjObject && (name == "java.lang.Boolean" || name == "java.lang.Object")) {
-                jvalue flag{};
-                flag.z = value.getBoolean() ? JNI_TRUE : JNI_FALSE;
-                out.l = NewBoxed(env, "java/lang/Boolean", "(Z)V", flag);
-                ok = !ZephErrors::isError();
-                return out;
-            }
-            if (type == zjObject && name == "java.lang.String") {
-                out.l = env->NewStringUTF(value.getBoolean() ? "true" : "false");
-                ok = !exceptionOccurred(env);
-                return out;
-            }
-            return refuse();
-        case zeString: {
-            ZephTypeString* text = value.asString();
-            if (type == zjChar && text->getLength() == 1) {
-                out.c = text->getUnicode()[0];
-                return out;
-            }
-            if (numeric) {
-                double number = 0;
-                if (!NumberOf(value, number)) {
-                    ok = false;
-                    return {};
-                }
-                return fromNumber(number);
-            }
-            if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
-                out.l = newJavaString(env, text);
-                ok = !ZephErrors::isError();
-                return out;
-            }
-            return refuse();
-        }
-        case zeNumber: {
-            const double number = value.getNumber();
-            if (numeric) return fromNumber(number);
-            if (type == zjObject && (name == "java.lang.Double" || name == "java.lang.Object")) {
-                jvalue d{};
-                d.d = number;
-                out.l = NewBoxed(env, "java/lang/Double", "(D)V", d);
-                ok = !ZephErrors::isError();
-                return out;
-            }
-            if (type == zjObject && name == "java.lang.String") {
-                out.l = NewJavaStringOf(env, value, ok);
-                return out;
-            }
-            return refuse();
-        }
-        case zeObject: {
-            ZephTypeObject* object = value.asObject();
-            const int32_t classID = object->getClass();
-            if (classID == zcJavaObject || classID == zcJavaArray) {
-                jobject wrapped = classID == zcJavaObject ? static_cast<ZephJavaObject*>(object)->getJavaObject()
-                                                          : static_cast<ZephJavaArray*>(object)->getJavaArray();
-                if (reference) {
-                    if (isAssignable(env, wrapped, name)) {
-                        out.l = wrapped;
-                        return out;
-                    }
-                    if (ZephErrors::isError()) {
-                        ok = false;
-                        return {};
-                    }
-                    if (name == "java.lang.String") {
-                        out.l = toJavaString(env, wrapped);
-                        ok = !ZephErrors::isError();
-                        return out;
-                    }
-                    return refuse();
-                }
-                if (classID == zcJavaObject && numeric) {
-                    // A number object gives its doubleValue; anything else its text.
-                    jclass own = env->GetObjectClass(wrapped);
-                    const bool console = ZephControl::enableConsoleOutput(false);
-                    jmethodID doubleValue = own ? env->GetMethodID(own, "doubleValue", "()D") : nullptr;
-                    ignoreException(env);
-                    ZephControl::enableConsoleOutput(console);
-                    if (doubleValue) {
-                        const double number = env->CallDoubleMethod(wrapped, doubleValue);
-                        if (exceptionOccurred(env)) {
-                            ok = false;
-                            return {};
-                        }
-                        return jsType2JavaArg(engine, env, ZephValue::number(number), type, name, ok);
-                    }
-                    ZephValue text = callToString(engine, env, wrapped);
-                    if (!text || ZephErrors::isError()) {
-                        ok = false;
-                        return {};
-                    }
-                    return jsType2JavaArg(engine, env, text, type, name, ok);
-                }
-                return refuse();
-            }
-            if (classID == zcJavaClass) {
-                if (type != zjObject) return refuse();
-                if (name == "java.lang.Class") {
-                    out.l = static_cast<ZephJavaClass*>(object)->getJavaClass();
-                    return out;
-                }
-                if (name == "netscape.javascript.JSObject" || name == "java.lang.Object") {
-                    out.l = wrapJSObject(env, object);
-                    ok = !ZephErrors::isError();
-                    return out;
-                }
-                if (name == "java.lang.String") {
-                    out.l = NewJavaStringOf(env, value, ok);
-                    return out;
-                }
-                return refuse();
-            }
-            if (type == zjObject && (name == "netscape.javascript.JSObject" || name == "java.lang.Object")) {
-                out.l = wrapJSObject(env, object);
-                ok = !ZephErrors::isError();
-                return out;
-            }
-            if (type == zjObject && name == "java.lang.String") {
-                out.l = NewJavaStringOf(env, value, ok);
-                return out;
-            }
-            if (numeric) {
-                ZephValue primitive = value->ToPrimitive(zeNumber);
-                if (!primitive || ZephErrors::isError()) {
-                    ok = false;
-                    return {};
-                }
-                return jsType2JavaArg(engine, env, primitive, type, name, ok);
-            }
-            return refuse();
-        }
+            return BooleanToJava(value.getBoolean(), to);
+        case zeString:
+            return StringToJava(value, to);
+        case zeNumber:
+            return NumberToJava(value, to);
+        case zeObject:
+            return ObjectToJava(value, to);
         default:
             // undefined and the engine's internal kinds
-            if (type == zjObject && (name == "java.lang.String" || name == "java.lang.Object")) {
-                out.l = env->NewStringUTF("undefined");
-                ok = !exceptionOccurred(env);
-                return out;
-            }
-            return refuse();
+            if (to.ObjectOf("java.lang.String") || to.ObjectOf("java.lang.Object"))
+                return to.MadeByJava(env->NewStringUTF("undefined"));
+            return to.Refuse();
     }
 }
 
