@@ -10,6 +10,7 @@
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephObjectFunction.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephRun.h"
 #include "zeph/ZephTypeString.h"
 
 #include <string>
@@ -77,42 +78,10 @@ ZephValue ZephJavaConnectFunction::Call(ZephList* arguments, ZephTypeObject* thi
 }
 
 // ---- The natives of netscape.javascript.JSObject ----
+// Each enters the engine as one run (StZephRun): the engine is the active one for the native's
+// duration, its nesting and the count of runs keep the browser's entries and the collector out.
 
 namespace {
-
-// An entry of Java into an engine: the engine is the active one for the native's duration,
-// its nesting and the count of runs keep the browser's entries and the collector out.
-class StJSContext {
-public:
-    StJSContext(Zeph* engine, int32_t attributes) : mEngine(engine) {
-        mPreviousEngine = ZephControl::setActiveDocument(engine);
-        mPreviousCallID = ZephControl::setCallID(nullptr);
-        ++engine->runDepth;
-        ++Zeph::anyActive;
-        ++Zeph::activeOnThisThread;
-        mContext = new ZephContext(engine, engine->globalObject, engine->globalObject, attributes);
-        if (mContext) {
-            mContext->pushScope(engine->globalObject);
-            ZephContexts::pushContext(mContext);
-        }
-    }
-    ~StJSContext() {
-        if (mContext) ZephContexts::removeContext(mContext);
-        --mEngine->runDepth;
-        --Zeph::anyActive;
-        --Zeph::activeOnThisThread;
-        ZephControl::setCallID(mPreviousCallID);
-        ZephControl::setActiveDocument(mPreviousEngine);
-    }
-    StJSContext(const StJSContext&) = delete;
-    StJSContext& operator=(const StJSContext&) = delete;
-
-private:
-    Zeph* mEngine;
-    Zeph* mPreviousEngine;
-    const char* mPreviousCallID;
-    ZephContext* mContext = nullptr;
-};
 
 // The script object a handle names, when Java calls on a thread that is inside the bridge (a
 // script's call into Java calling back) and the calling script may reach it. Calls from Java's
@@ -166,7 +135,7 @@ jobject JNICALL jnGetWindow(JNIEnv* env, jclass, jobject applet) {
         return nullptr;
     }
     if (!block.engine->getJNIEnv()) return nullptr;
-    StJSContext entered(block.engine, prDontDelete);
+    StZephRun entered(block.engine, prDontDelete, StZephRun::Errors::Keep);
     return ZephJavaVM::wrapJSObject(env, block.engine->globalObject);
 }
 
@@ -174,7 +143,7 @@ jobject JNICALL jnEval(JNIEnv* env, jclass, jint handle, jstring text) {
     ZephTypeObject* object = Target(env, handle);
     if (!object || !text) return nullptr;
     Zeph* engine = object->getEngine();
-    StJSContext entered(engine, 0);
+    StZephRun entered(engine, 0, StZephRun::Errors::Keep);
     const jsize length = env->GetStringLength(text);
     if (length < 1) return nullptr;
     ZephValue code = ZephJavaVM::stringValue(engine, env, text);
@@ -196,7 +165,7 @@ jobject JNICALL jnCall(JNIEnv* env, jclass, jint handle, jstring name, jobjectAr
     ZephTypeObject* object = Target(env, handle);
     if (!object || !name) return nullptr;
     Zeph* engine = object->getEngine();
-    StJSContext entered(engine, prDontDelete);
+    StZephRun entered(engine, prDontDelete, StZephRun::Errors::Keep);
     const int32_t count = arguments ? ZephJavaVM::getArrayLength(env, arguments) : 0;
     if (ZephErrors::isError()) return nullptr;
     const std::string member = NameOf(env, name);
@@ -223,7 +192,7 @@ jobject GetMember(JNIEnv* env, jint handle, const std::string& name) {
     ZephTypeObject* object = Target(env, handle);
     if (!object) return nullptr;
     Zeph* engine = object->getEngine();
-    StJSContext entered(engine, prDontDelete);
+    StZephRun entered(engine, prDontDelete, StZephRun::Errors::Keep);
     ZephValue value = object->Get(name.c_str());
     if (!value || ZephErrors::isError()) return nullptr;
     return ZephJavaVM::jsType2JavaObject(engine, env, value);
@@ -233,7 +202,7 @@ void SetMember(JNIEnv* env, jint handle, const std::string& name, jobject value)
     ZephTypeObject* object = Target(env, handle);
     if (!object) return;
     Zeph* engine = object->getEngine();
-    StJSContext entered(engine, prDontDelete);
+    StZephRun entered(engine, prDontDelete, StZephRun::Errors::Keep);
     ZephValue converted = ZephJavaVM::javaObject2jsType(engine, env, value);
     if (converted && !ZephErrors::isError()) object->Put(name.c_str(), converted, 0, true);
 }
@@ -250,7 +219,7 @@ jobject JNICALL jnGetSlot(JNIEnv* env, jclass, jint handle, jint index) {
 void JNICALL jnRemoveMember(JNIEnv* env, jclass, jint handle, jstring name) {
     ZephTypeObject* object = Target(env, handle);
     if (!object || !name) return;
-    StJSContext entered(object->getEngine(), prDontDelete);
+    StZephRun entered(object->getEngine(), prDontDelete, StZephRun::Errors::Keep);
     object->Delete(NameOf(env, name).c_str());
 }
 
