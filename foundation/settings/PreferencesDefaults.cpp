@@ -13,6 +13,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/net/DNSCache.h"
+#include "platform/services/UserLocale.h"
 #include "platform/text/TextFonts.h"
 #include "platform/toolbox/Resources.h"
 #include "platform/toolbox/Version.h"
@@ -51,15 +52,6 @@ std::string ListItem(SInt16 list, SInt16 item) {
     std::string text;
     GetIndexedString(list, item, text);
     return text;
-}
-
-// The system language's two-letter code from the locale variables, as the C library reads them.
-std::string SystemLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return std::string(value, strcspn(value, "_.@"));
-    }
-    return "en";
 }
 
 // The user's desktop and download folders. A test profile keeps them inside itself.
@@ -111,7 +103,7 @@ void Preferences::SetDefaultLanguage() {
         {"fr", 3, 2},  {"de", 1, 1},  {"es", 4, 3},  {"da", 8, 3},
         {"no", 10, 3}, {"nb", 10, 3}, {"nn", 10, 3}, {"ja", 15, 3},
     };
-    const std::string code = SystemLanguage();
+    const std::string code = UserLanguageCode();
     sLanguage = 2;
     sFilterManagerDefaultLanguage = 0;
     for (const Language& language : kLanguages)

@@ -14,6 +14,7 @@
 #include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LThread.h"
+#include "platform/services/UserLocale.h"
 #include "platform/toolbox/Resources.h"
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptDOM.h"
@@ -202,15 +203,7 @@ bool UserAskedToStop() {
 
 // The language code the engine's navigator reports, from the user's locale.
 int32_t SystemLanguageCode() {
-    std::string code = "en";
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != 0) {
-            code.assign(value, std::strcspn(value, "_.@"));
-            break;
-        }
-    }
-    if (code == "C" || code == "POSIX" || code.empty()) code = "en";
+    const std::string code = UserLanguageCode();
     for (int32_t i = 0; i < 50; ++i) {
         if (ZephGlobals::languages[i] != nullptr && code == ZephGlobals::languages[i]) return i;
     }

@@ -8,6 +8,7 @@
 #include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
+#include "platform/services/UserLocale.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/PString.h"
 #include "platform/views/UScreens.h"
@@ -60,19 +61,6 @@ void AnswerBool(void* data, bool value) {
 }
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
-
-// The language the program speaks to the user, from the locale: "en", "fr", "pt-BR".
-std::string UserLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == 0) continue;
-        std::string code(value, std::strcspn(value, ".@"));
-        if (code == "C" || code == "POSIX") break;
-        std::replace(code.begin(), code.end(), '_', '-');
-        return code;
-    }
-    return "en";
-}
 
 std::string ProgramVersion() {
     Str255 version = {0};
@@ -271,7 +259,7 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
         case kZephMsgNavigatorOnLine: AnswerBool(data, Preferences::sOfflineMode == 0); return true;
         case kZephMsgNavigatorJava: AnswerBool(data, false); return true;
         case kZephMsgNavigatorLanguage:
-        case kZephMsgUserLanguage: FillBuffer(data, UserLanguage()); return true;
+        case kZephMsgUserLanguage: FillBuffer(data, UserLanguageTag()); return true;
         case kZephMsgUserAgent: FillBuffer(data, UserAgentOf(document)); return true;
         case kZephMsgAppName: FillBuffer(data, AppName(document)); return true;
         case kZephMsgAppVersion: {
