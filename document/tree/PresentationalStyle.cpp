@@ -128,60 +128,45 @@ void SetVerticalAlign(LayoutProperties* style, int32_t keyword) {
     style->SetVAlign(&align);
 }
 
+// The vertical alignment an align or valign value names (0: none); only valign takes center
+// and middle as vertical.
+int32_t VerticalKeyword(int32_t value, bool centerIsVertical) {
+    switch (value) {
+        case kValueBaseline: return kCSSValueBaseline;
+        case kValueBottom: return kCSSValueBottom;
+        case kValueTop: return kCSSValueTop;
+        case kValueCenter:
+        case kValueMiddle: return centerIsVertical ? kCSSValueMiddle : 0;
+        default: return 0;
+    }
+}
+
+// The text alignment an align value names (0: none).
+int32_t HorizontalKeyword(int32_t value) {
+    switch (value) {
+        case kValueCenter:
+        case kValueMiddle: return kCSSValueTolmCenter;
+        case kValueJustify: return kCSSValueTolmJustify;
+        case kValueLeft: return kCSSValueTolmLeft;
+        case kValueRight: return kCSSValueTolmRight;
+        default: return 0;
+    }
+}
+
 void ApplyCellAlignment(Node* element, LayoutProperties* style, bool& textAlignSet, bool& verticalAlignSet) {
     textAlignSet = false;
     verticalAlignSet = false;
-    switch (ReadValueID(element, kAttrAlign)) {
-        case kValueBaseline:
-            SetVerticalAlign(style, kCSSValueBaseline);
-            verticalAlignSet = true;
-            break;
-        case kValueBottom:
-            SetVerticalAlign(style, kCSSValueBottom);
-            verticalAlignSet = true;
-            break;
-        case kValueTop:
-            SetVerticalAlign(style, kCSSValueTop);
-            verticalAlignSet = true;
-            break;
-        case kValueCenter:
-        case kValueMiddle:
-            style->SetTextAlign(kCSSValueTolmCenter);
-            textAlignSet = true;
-            break;
-        case kValueJustify:
-            style->SetTextAlign(kCSSValueTolmJustify);
-            textAlignSet = true;
-            break;
-        case kValueLeft:
-            style->SetTextAlign(kCSSValueTolmLeft);
-            textAlignSet = true;
-            break;
-        case kValueRight:
-            style->SetTextAlign(kCSSValueTolmRight);
-            textAlignSet = true;
-            break;
-        default: break;
+    const int32_t align = ReadValueID(element, kAttrAlign);
+    if (const int32_t vertical = VerticalKeyword(align, false)) {
+        SetVerticalAlign(style, vertical);
+        verticalAlignSet = true;
+    } else if (const int32_t horizontal = HorizontalKeyword(align)) {
+        style->SetTextAlign(horizontal);
+        textAlignSet = true;
     }
-    switch (ReadValueID(element, kAttrValign)) {
-        case kValueBaseline:
-            SetVerticalAlign(style, kCSSValueBaseline);
-            verticalAlignSet = true;
-            break;
-        case kValueBottom:
-            SetVerticalAlign(style, kCSSValueBottom);
-            verticalAlignSet = true;
-            break;
-        case kValueTop:
-            SetVerticalAlign(style, kCSSValueTop);
-            verticalAlignSet = true;
-            break;
-        case kValueCenter:
-        case kValueMiddle:
-            SetVerticalAlign(style, kCSSValueMiddle);
-            verticalAlignSet = true;
-            break;
-        default: break;
+    if (const int32_t vertical = VerticalKeyword(ReadValueID(element, kAttrValign), true)) {
+        SetVerticalAlign(style, vertical);
+        verticalAlignSet = true;
     }
 }
 
