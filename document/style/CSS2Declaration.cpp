@@ -2,6 +2,7 @@
 
 #include "document/style/CSS2Chain.h"
 #include "document/style/CSS2Properties.h"
+#include "document/values/CSSValueText.h"
 
 #include <optional>
 #include <span>
@@ -871,4 +872,33 @@ bool CSS2Declaration::Finished() {
     }
     if (!ok) mInvalid = true;
     return mInvalid;
+}
+
+bool CSS2Declaration::GetValueText(std::string& out) const {
+    out.clear();
+    if (mInherit) {
+        out = "inherit";
+        return true;
+    }
+    if (mProperty == kCSSPropertyFontFamily) {
+        // A list of names: the font shorthand keeps its generic family first and no commas;
+        // the names are written as written, the generic family last.
+        std::string generic;
+        for (const CSSValue& value : mValues) {
+            if (value.kind == kCSSTypeKeyword) {
+                if (!AppendCSSKeyword(generic, value.keyword)) return false;
+            } else if (value.kind == kCSSTypeString || value.kind == kCSSTypeIdentifier) {
+                if (!out.empty()) out += ", ";
+                AppendCSSText(out, value.text);
+            }
+        }
+        if (!generic.empty()) out += out.empty() ? generic : ", " + generic;
+        return !out.empty();
+    }
+    for (const CSSValue& value : mValues) {
+        if (value.kind == kCSSTypeNone) continue;
+        if (!out.empty() && value.kind != kCSSTypeComma) out += ' ';
+        if (!AppendCSSValue(out, value)) return false;
+    }
+    return !out.empty();
 }

@@ -11,6 +11,7 @@
 
 #include "document/values/CSSValue.h"
 
+#include <string>
 #include <vector>
 
 class CSS2Declaration {
@@ -69,6 +70,9 @@ public:
     bool Get(const char** out, short index) const;
     CSSTypeID GetType(short index) const;
     const CSSValue* GetValue(short index) const;
+    // The values as CSS text ("2px", "1px solid rgb(255, 0, 0)", "Arial, serif"); false when a
+    // value has none (attr()).
+    bool GetValueText(std::string& out) const;
 
     CSS2Declaration* mNext = nullptr;
     CSS2Declaration* mPrevious = nullptr;

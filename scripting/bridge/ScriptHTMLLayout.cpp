@@ -6,13 +6,11 @@
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeScroller.h"
-#include "document/style/CSS2Parser.h"
 #include "document/style/CSS2Properties.h"
-#include "document/style/CSS2Ruleset.h"
-#include "document/style/StyleSheet.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/computed/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
+#include "scripting/bridge/ScriptInlineStyle.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/host/ZephHTMLMessages.h"
 
@@ -144,86 +142,22 @@ void HTMLAnswerer::Style(MessageT message) {
         mBlock.value = kZephStyleDone;
         return;
     }
-    // The element's own style is its style attribute's declarations: read the last one of
-    // the property, or write it in place of those there were.
-    const std::u16string source = AttributeText(node, kAttrStyle);
-    struct Declaration {
-        std::u16string name;
-        std::u16string value;
-    };
-    std::vector<Declaration> declarations;
-    {
-        size_t start = 0;
-        int depth = 0;
-        char16_t quote = 0;
-        auto add = [&](size_t end) {
-            const std::u16string piece = source.substr(start, end - start);
-            const size_t colon = piece.find(u':');
-            auto trim = [](std::u16string s) {
-                while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\n' || s.back() == u'\r'))
-                    s.pop_back();
-                size_t from = 0;
-                while (from < s.size() && (s[from] == u' ' || s[from] == u'\t' || s[from] == u'\n' || s[from] == u'\r'))
-                    ++from;
-                return s.substr(from);
-            };
-            if (colon == std::u16string::npos) return;
-            Declaration d{trim(piece.substr(0, colon)), trim(piece.substr(colon + 1))};
-            for (char16_t& c : d.name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
-            if (!d.name.empty()) declarations.push_back(std::move(d));
-        };
-        for (size_t i = 0; i < source.size(); ++i) {
-            const char16_t c = source[i];
-            if (quote != 0) {
-                if (c == quote) quote = 0;
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'(') {
-                ++depth;
-            } else if (c == u')' && depth > 0) {
-                --depth;
-            } else if (c == u';' && depth == 0) {
-                add(i);
-                start = i + 1;
-            }
-        }
-        add(source.size());
-    }
+    // The element's own style is its style attribute's declarations.
+    ScriptInlineStyle style(mDocument, AttributeText(node, kAttrStyle));
     const std::u16string wanted = FromLatin1(canonical.c_str());
     if (message == kZephMsgStyleGet) {
-        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
-            if (it->name != wanted) continue;
-            ScriptDOM::AnswerText(mBlock, it->value);
-            mBlock.value = kZephStyleDone;
-            return;
-        }
-        mBlock.value = kZephStyleNoValue;
+        const std::optional<std::u16string> value = style.Get(wanted);
+        if (value) ScriptDOM::AnswerText(mBlock, *value);
+        mBlock.value = value ? kZephStyleDone : kZephStyleNoValue;
         return;
     }
-    const std::u16string value = Text(mBlock.text2, mBlock.text2Length);
-    if (!value.empty()) {
-        // The value must be one the style sheet parser takes for the property (in the page's
-        // own mode); one it refuses leaves the style as it was, as it would in the attribute.
-        const std::u16string declaration = wanted + u": " + value;
-        StyleSheet check(reinterpret_cast<const UniChar*>(declaration.data()), long(declaration.size()), &mDocument,
-                         kMediaAll, mDocument.GetBaseURL(), true, 0, 0, false);
-        CSS2Parser* parser = check.GetParser();
-        CSS2Ruleset* ruleset = parser != nullptr ? parser->GetFirstRuleset() : nullptr;
-        if (ruleset == nullptr || ruleset->GetFirstDeclaration() == nullptr) {
-            mBlock.value = kZephStyleDone;
-            return;
-        }
-    }
-    std::erase_if(declarations, [&](const Declaration& d) { return d.name == wanted; });
-    if (!value.empty()) declarations.push_back({wanted, value});
-    std::u16string text;
-    for (const Declaration& d : declarations) {
-        if (!text.empty()) text += u"; ";
-        text += d.name + u": " + d.value;
-    }
+    // A value the style sheet parser refuses for the property leaves the style as it was, as
+    // it would in the attribute.
+    mBlock.value = kZephStyleDone;
+    if (!style.Set(wanted, Text(mBlock.text2, mBlock.text2Length))) return;
+    const std::u16string text = style.GetText();
     // Writing the attribute styles the element again and schedules its layout.
     ScriptDOM::SetAttribute(mDocument, node, u"style", &text);
-    mBlock.value = kZephStyleDone;
 }
 
 // pixelLeft ... posHeight: the number of a box property of the element's style, in pixels

@@ -626,6 +626,47 @@ TEST_F(HTMLDOM, StyleWritesGoThroughTheStyleSheetParser) {
     Expect(cases);
 }
 
+// A shorthand written to an element's style sets its parts as the style sheet parser expands
+// it; a part written later wins, and a shorthand reads as its parts when they change.
+TEST_F(HTMLDOM, StyleShorthandsExpandIntoTheirParts) {
+    const HTMLCase cases[] = {
+        {"margin's two values give the four sides", "<div id=d>x</div>",
+         "var s = document.getElementById('d').style; s.margin = '1px 2px';"
+         " return [s.margin, s.marginTop, s.marginRight, s.marginBottom, s.marginLeft].join()",
+         "1px 2px,1px,2px,1px,2px"},
+        {"border gives every side its width, style and colour", "<div id=d>x</div>",
+         "var s = document.getElementById('d').style; s.border = '3px dashed';"
+         " return [s.borderLeftWidth, s.borderTopStyle, s.borderBottomWidth].join()",
+         "3px,dashed,3px"},
+        {"colours read as the parser gives them; sides unlike have no border text", "<div id=d>x</div>",
+         "var s = document.getElementById('d').style; s.border = '1px solid red'; s.borderTop = 'thin dotted #00f';"
+         " return [s.borderLeftColor, s.borderTopColor, s.borderTop, s.border].join('|')",
+         "rgb(255, 0, 0)|rgb(0, 0, 255)|thin dotted #00f|"},
+        {"font gives its parts, the family list in order", "<div id=d>x</div>",
+         "var s = document.getElementById('d').style; s.font = 'italic bold 12px/30px Georgia, \\'Times New Roman\\', serif';"
+         " return [s.fontStyle, s.fontWeight, s.fontSize, s.lineHeight, s.fontFamily].join('|')",
+         "italic|bold|12px|30px|Georgia, Times New Roman, serif"},
+        {"a shorthand in the markup gives its parts", "<div id=d style='padding: 1px 2px 3px'>x</div>",
+         "var s = document.getElementById('d').style; return [s.paddingLeft, s.paddingBottom].join()", "2px,3px"},
+        {"a part written after its shorthand wins and the shorthand follows", "<div id=d>x</div>",
+         "var d = document.getElementById('d'); d.style.margin = '5px'; d.style.marginLeft = '40px';"
+         " return [d.style.marginLeft, d.style.marginTop, d.style.margin, d.offsetLeft - document.body.offsetLeft].join()",
+         "40px,5px,5px 5px 5px 40px,40"},
+        {"a shorthand written after its parts replaces them", "<div id=d style='margin-left: 9px'>x</div>",
+         "var s = document.getElementById('d').style; s.margin = '2px'; return [s.marginLeft, s.margin].join()",
+         "2px,2px"},
+        {"removing a shorthand removes its parts", "<div id=d>x</div>",
+         "var d = document.getElementById('d'); d.style.margin = '2px'; d.style.margin = '';"
+         " return '[' + d.style.marginLeft + '][' + d.getAttribute('style') + ']'",
+         "[][]"},
+        {"an invalid shorthand is refused and the old parts stay", "<div id=d style='margin: 4px'>x</div>",
+         "var s = document.getElementById('d').style; s.margin = '1px wide'; s.border = 'thick thin thick thin';"
+         " return [s.marginLeft, s.margin, s.borderLeftWidth].join('|')",
+         "4px|4px|"},
+    };
+    Expect(cases);
+}
+
 // The window's members pages test before they lean on them.
 TEST_F(HTMLDOM, TheWindowsOwnMembers) {
     const HTMLCase cases[] = {

@@ -5,7 +5,7 @@
 
 #include "document/tree/Node.h"
 #include "document/tree/NodeLayoutBox.h"
-#include "document/values/CSSKeywordText.h"
+#include "document/values/CSSValueText.h"
 #include "foundation/UnicodeText.h"
 
 #include <algorithm>
@@ -336,23 +336,9 @@ int LayoutProperties::DifferenceCausesReflow(const LayoutProperties* other) cons
 
 namespace {
 
-bool AppendKeyword(std::string& out, int16_t keyword) {
-    const char* name = CSSKeywordText(keyword);
-    if (!name) return false;
-    out += name;
-    return true;
-}
+bool AppendKeyword(std::string& out, int16_t keyword) { return AppendCSSKeyword(out, keyword); }
 
-void AppendUnit(std::string& out, const CSS2Unit& unit) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%0.3f", double(unit.value));
-    std::string number = buffer;
-    if (number.size() > 4 && number.compare(number.size() - 4, 4, ".000") == 0) number.resize(number.size() - 4);
-    if (number == "-0") number = "0";
-    static const char* const kSuffix[] = {"", "%", "em", "px", "", "ex", "in", "cm", "mm", "pt", "pc"};
-    out += number;
-    if (unit.unit >= 0 && unit.unit <= 10) out += kSuffix[unit.unit];
-}
+void AppendUnit(std::string& out, const CSS2Unit& unit) { AppendCSSUnit(out, unit); }
 
 // A unit, or the text that stands for null.
 void AppendUnitOr(std::string& out, const CSS2Unit* unit, const char* null) {
@@ -364,19 +350,7 @@ void AppendUnitOr(std::string& out, const CSS2Unit* unit, const char* null) {
         out += null;
 }
 
-bool AppendColor(std::string& out, const CSS2Color* color, const char* null) {
-    if (!color) {
-        out += null;
-        return true;
-    }
-    if (color->keyword == 0) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "rgb(%i, %i, %i)", color->red >> 8, color->green >> 8, color->blue >> 8);
-        out += buffer;
-        return true;
-    }
-    return AppendKeyword(out, int16_t(color->keyword));
-}
+bool AppendColor(std::string& out, const CSS2Color* color, const char* null) { return AppendCSSColor(out, color, null); }
 
 bool AppendLength(std::string& out, const CSS2Length* length) {
     if (!length) {
@@ -388,21 +362,7 @@ bool AppendLength(std::string& out, const CSS2Length* length) {
     return true;
 }
 
-void AppendText(std::string& out, const CSSText& text) {
-    for (UniChar c : text) {
-        if (!c) break;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-}
+void AppendText(std::string& out, const CSSText& text) { AppendCSSText(out, text); }
 
 // ---- One writer per form of value; each property's row below names its writer and getters ----
 
