@@ -649,7 +649,7 @@ public:
                        const UniChar* forValue, const UniChar* event, bool defer) override;
     const UniChar* GetDefaultStyleSheetType() override;
     void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
-                       long line) override;
+                       long line, Node* element) override;
     void StyleSheetChanged() override;
     void ReflowCSS(bool flag) override;
     Node* GetBodyNode() override;

@@ -95,8 +95,8 @@ const UniChar* Document::GetDefaultStyleSheetType() {
 }
 
 void Document::AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
-                             long line) {
-    AddStyleSheet(text, length, short(media), base, nullptr, column, line, nullptr, false, nullptr);
+                             long line, Node* element) {
+    AddStyleSheet(text, length, short(media), base, nullptr, column, line, element, false, nullptr);
 }
 
 void Document::StyleSheetChanged() { ReflowCSS(false); }

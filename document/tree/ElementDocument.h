@@ -52,9 +52,9 @@ public:
     // header); null for none.
     virtual const UniChar* GetDefaultStyleSheetType() = 0;
     // An inline sheet (a style element's text) for the media mask, at the column and line where
-    // its text starts.
+    // its text starts; the element owns it (a script disables it through the element).
     virtual void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
-                               long line) = 0;
+                               long line, Node* element) = 0;
     // A linked sheet, loaded by the document.
     virtual void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate, const UniChar* title) = 0;
     virtual void StyleSheetChanged() = 0;

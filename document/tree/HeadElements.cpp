@@ -113,7 +113,7 @@ void NodeStyle::FinishRenderLayoutProperties() {
     }
     TreeDocument* tree = GetDocument();
     document->AddStyleSheet(content.text->GetText(), content.text->GetLength(), media,
-                            tree ? tree->GetBaseURL() : nullptr, content.column, content.line);
+                            tree ? tree->GetBaseURL() : nullptr, content.column, content.line, this);
     if (document->GetBodyNode()) document->ReflowCSS(false);
 }
 

@@ -321,7 +321,7 @@ void HTMLAnswerer::Image(MessageT message) {
 void HTMLAnswerer::InnerText(MessageT message) {
     Node* node = Self();
     if (node == nullptr || !node->IsElement()) return;
-    if (message == kZephMsgInnerText) {
+    if (message == kZephMsgInnerText || message == kZephMsgOuterText) {
         std::u16string text;
         for (Node* n = node->GetFirstChild(); n != nullptr; n = NextBelow(n, node, true)) {
             if (n->IsTextNode() && n->GetNodeType() == kNodeTypeText && ScriptDOM::IsListed(n)) {
@@ -340,6 +340,39 @@ void HTMLAnswerer::InnerText(MessageT message) {
         mDocument.AddRemovedNode(text, true, nullptr, nullptr);
         ScriptDOM::AppendNode(mDocument, node, text, nullptr);
     }
+}
+
+// outerHTML and outerText written: the element gives its place to the markup's nodes or to the
+// text. One whose parent is no element (the root element, or one outside the page) has no
+// place to give.
+void HTMLAnswerer::ReplaceOuter(MessageT message) {
+    Node* node = Self();
+    if (node == nullptr || !node->IsElement()) return;
+    Node* parent = ScriptDOM::ParentOf(node);
+    if (parent == nullptr || !parent->IsElement()) {
+        mBlock.code = kDOMNoModificationAllowedErr;
+        return;
+    }
+    mBlock.offset = 0;  // before the element
+    InsertAdjacent(message == kZephMsgSetOuterHTML ? kZephMsgInsertAdjacentHTML : kZephMsgInsertAdjacentText);
+    ScriptDOM::RemoveNode(mDocument, node);
+}
+
+// The element's place among the page's elements in source order (document.all's index), -1
+// for one outside the page.
+void HTMLAnswerer::SourceIndex() {
+    mBlock.value = -1;
+    Node* node = Self();
+    if (node == nullptr || !node->IsElement()) return;
+    Node* root = mDocument.GetRootNode();
+    if (root == nullptr) return;
+    // The root is the html element itself where the page has no node above it.
+    int32_t index = root->IsElement() ? 1 : 0;
+    if (node == root) mBlock.value = 0;
+    ForEachElement(root, true, [&](Node* n) {
+        if (n == node) mBlock.value = index;
+        ++index;
+    });
 }
 
 void HTMLAnswerer::InsertAdjacent(MessageT message) {
@@ -511,6 +544,12 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgSetDefaultChecked:
         case kZephMsgDisabled:
         case kZephMsgSetDisabled:
+            if (Node* node = Self(); IsTag(node, kTagLink) || IsTag(node, kTagStyle)) {
+                StyleSheetDisabled(message);
+                return true;
+            }
+            Value(message);
+            return true;
         case kZephMsgForm:
         case kZephMsgSubmit:
         case kZephMsgReset: Value(message); return true;
@@ -555,7 +594,9 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgOffsetTop:
         case kZephMsgOffsetParent:
         case kZephMsgScrollWidth:
-        case kZephMsgScrollHeight: Geometry(message); return true;
+        case kZephMsgScrollHeight:
+        case kZephMsgElementX:
+        case kZephMsgElementY: Geometry(message); return true;
         case kZephMsgStyleGet:
         case kZephMsgStyleSet:
         case kZephMsgComputedStyleGet: Style(message); return true;
@@ -579,7 +620,11 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgImageHeight:
         case kZephMsgSetImageHeight: Image(message); return true;
         case kZephMsgInnerText:
+        case kZephMsgOuterText:
         case kZephMsgSetInnerText: InnerText(message); return true;
+        case kZephMsgSetOuterHTML:
+        case kZephMsgSetOuterText: ReplaceOuter(message); return true;
+        case kZephMsgSourceIndex: SourceIndex(); return true;
         case kZephMsgLinkHash:
         case kZephMsgLinkHost:
         case kZephMsgLinkHostname:

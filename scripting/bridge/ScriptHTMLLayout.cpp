@@ -7,6 +7,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeScroller.h"
 #include "document/style/CSS2Properties.h"
+#include "document/style/StyleSheet.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/computed/LayoutProperties.h"
 #include "scripting/bridge/ScriptHTMLParts.h"
@@ -59,6 +60,8 @@ void HTMLAnswerer::Geometry(MessageT message) {
             mBlock.value = box->ContentHeight() + box->GetPaddingTop() + box->GetPaddingBottom();
             return;
         case kZephMsgClientLeft: mBlock.value = box->GetBorderLeft(); return;
+        case kZephMsgElementX: mBlock.value = left(box); return;
+        case kZephMsgElementY: mBlock.value = top(box); return;
         case kZephMsgClientTop: mBlock.value = box->GetBorderTop(); return;
         case kZephMsgOffsetWidth:
         case kZephMsgScrollWidth:
@@ -158,6 +161,25 @@ void HTMLAnswerer::Style(MessageT message) {
     const std::u16string text = style.GetText();
     // Writing the attribute styles the element again and schedules its layout.
     ScriptDOM::SetAttribute(mDocument, node, u"style", &text);
+}
+
+// A style switcher turns a link's or style element's sheet off and on: the page is styled
+// again without it or with it. An element without a sheet keeps the state for the sheet it
+// may still get.
+void HTMLAnswerer::StyleSheetDisabled(MessageT message) {
+    Node* node = Self();
+    if (node == nullptr) return;
+    StyleSheet* sheet = nullptr;
+    for (long i = 1; i <= mDocument.CountPageStyleSheets() && sheet == nullptr; ++i)
+        if (StyleSheet* s = mDocument.GetPageStyleSheet(i); s != nullptr && s->GetOwnerNode() == node) sheet = s;
+    if (message == kZephMsgDisabled) {
+        mBlock.value = (sheet != nullptr ? sheet->IsDisabled() : node->HasFlag(Node::kFlagDisabled)) ? 1 : 0;
+        return;
+    }
+    const bool disabled = mBlock.offset != 0;
+    node->SetDisabled(disabled);
+    mDocument.DisableStyleSheet(disabled, node);
+    mDocument.StyleSheetChanged();
 }
 
 // pixelLeft ... posHeight: the number of a box property of the element's style, in pixels

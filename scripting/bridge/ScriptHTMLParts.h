@@ -116,6 +116,10 @@ private:
     void Image(MessageT message);
     void InnerText(MessageT message);
     void InsertAdjacent(MessageT message);
+    void ReplaceOuter(MessageT message);
+    void SourceIndex();
+    // A link or style element's disabled state, which is its style sheet's.
+    void StyleSheetDisabled(MessageT message);
     void LinkPart(MessageT message);
     void Colour(MessageT message);
     void Focus(MessageT message);

@@ -73,6 +73,9 @@ const IsolationCase kCases[] = {
     // A page framed by another site does not get that site's element through frameElement.
     {"frameElement of a page framed by another site", Site::Victim, "/holder.html", {"LEAK", nullptr},
      {"hostile GET /log?framed=none", nullptr}},
+    // An element's text, markup, place and style, and replacing it, are its own site's.
+    {"element members of another site's frame", Site::Hostile, "/elemprobe.html", {"LEAK", "drove="},
+     {"hostile GET /log?elemprobe=none", nullptr}},
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

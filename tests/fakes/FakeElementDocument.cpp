@@ -55,7 +55,7 @@ const UniChar* FakeElementDocument::GetDefaultStyleSheetType() {
 }
 
 void FakeElementDocument::AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
-                                        long line) {
+                                        long line, Node*) {
     mCalls.push_back(Join({"InlineSheet", Text(text, length), std::to_string(media), Text(base),
                            std::to_string(column) + ":" + std::to_string(line)}));
 }

@@ -29,7 +29,7 @@ public:
                        const UniChar* forValue, const UniChar* event, bool defer) override;
     const UniChar* GetDefaultStyleSheetType() override;
     void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
-                       long line) override;
+                       long line, Node* element) override;
     void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate, const UniChar* title) override;
     void StyleSheetChanged() override { mCalls.push_back("StyleSheetChanged"); }
     bool DisableStyleSheet(bool disabled, Node*) override;

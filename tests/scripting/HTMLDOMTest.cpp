@@ -552,6 +552,80 @@ TEST_F(HTMLDOM, WhatTheDOMSuitesFoundMissing) {
     Expect(cases);
 }
 
+// The members every element has for its place and its markup, and those of the document's
+// structure, text and list elements.
+TEST_F(HTMLDOM, StructureAndTextElementMembers) {
+    const HTMLCase cases[] = {
+        {"sourceIndex counts the elements before in source order", "<p id=a>x</p><div><b id=b>y</b></div>",
+         "return [document.documentElement.sourceIndex, document.getElementById('a').sourceIndex,"
+         " document.getElementById('b').sourceIndex, document.createElement('i').sourceIndex].join()",
+         "0,4,6,-1"},
+        {"outerText reads the text and writes the element into a text", "<div id=p>1<b id=d>m<i>n</i></b>2</div>",
+         "var d = document.getElementById('d'); var before = d.outerText; d.outerText = '<x>';"
+         " var p = document.getElementById('p'); return [before, p.innerHTML, p.childNodes.length, d.parentNode].join()",
+         "mn,1&lt;x&gt;2,3,"},
+        {"outerHTML written replaces the element with the markup's nodes", "<div id=p>1<b id=d>m</b>2</div>",
+         "var d = document.getElementById('d'); d.outerHTML = '<i id=n>new</i><u>u</u>';"
+         " return [document.getElementById('p').innerHTML, d.parentNode, document.getElementById('d'),"
+         " document.getElementById('n').parentNode.id].join()",
+         "1<i id=\"n\">new</i><u>u</u>2,,,p"},
+        {"the root element and one outside the page cannot be replaced", "<p id=a>x</p>",
+         "var r = []; try { document.documentElement.outerHTML = '<p>x</p>' } catch (e) { r.push(e.code) }"
+         " try { document.createElement('b').outerText = 'x' } catch (e) { r.push(e.code) }"
+         " return r.concat(document.getElementById('a').innerHTML).join()",
+         "7,7,x"},
+        {"no element makes text ranges", "<p id=a>x</p>",
+         "var a = document.getElementById('a'); return [a.isTextEdit, a.parentTextEdit, document.body.isTextEdit].join()",
+         "false,,false"},
+        {"attribute members of base, pre, br, head, html and body",
+         "<base href='http://example.test/dir/' target=main><pre id=pre width=40>x</pre><br id=br clear=left>",
+         "var b = document.getElementsByTagName('base')[0], head = document.getElementsByTagName('head')[0];"
+         " var html = document.documentElement, body = document.body, pre = document.getElementById('pre');"
+         " head.setAttribute('profile', 'http://example.test/p'); html.version = '-//W3C//DTD HTML 4.01//EN';"
+         " body.setAttribute('leftmargin', '12'); body.topMargin = 3; pre.width = 60;"
+         " return [b.href, b.target, pre.width, pre.getAttribute('width'), document.getElementById('br').clear,"
+         " head.profile, html.getAttribute('version'), body.leftMargin, body.getAttribute('topmargin'),"
+         " body.rightMargin, typeof body.bottomMargin].join('|')",
+         "http://example.test/dir/|main|60|60|left|http://example.test/p|-//W3C//DTD HTML 4.01//EN|12|3|0|number"},
+    };
+    Expect(cases);
+}
+
+// A style switcher: a style or link element's disabled state is its sheet's, and the page is
+// styled again as it changes.
+TEST_F(HTMLDOM, DisablingAStyleSheetStylesThePageAgain) {
+    const HTMLCase cases[] = {
+        {"a style element", "<style id=s>#d { width: 50px }</style><div id=d>x</div>",
+         "var s = document.getElementById('s'), d = document.getElementById('d'); var r = [s.disabled, d.offsetWidth];"
+         " s.disabled = true; r.push(s.disabled, d.offsetWidth > 50); s.disabled = false;"
+         " return r.concat(s.disabled, d.offsetWidth).join()",
+         "false,50,true,true,false,50"},
+        {"a linked sheet", "<link id=l rel=stylesheet href='data:text/css,%23d%7Bwidth:60px%7D'><div id=d>x</div>",
+         "var l = document.getElementById('l'), d = document.getElementById('d'); var r = [l.disabled, d.offsetWidth];"
+         " l.disabled = true; r.push(l.disabled, d.offsetWidth > 60); l.disabled = false;"
+         " return r.concat(l.disabled, d.offsetWidth).join()",
+         "false,60,true,true,false,60"},
+    };
+    Expect(cases);
+}
+
+// Where links and images stand on the page, and a param's members.
+TEST_F(HTMLDOM, LinkAndImagePlacesAndParamMembers) {
+    const HTMLCase cases[] = {
+        {"x and y are the box's place on the page, read only",
+         "<div style='position: absolute; left: 30px; top: 40px; font: 10px/10px Ahem'>"
+         "<img id=i width=10 height=10 style='vertical-align: top'><a id=a href=x>ab</a></div>",
+         "var a = document.getElementById('a'), i = document.getElementById('i'); a.x = 5;"
+         " return [i.x, i.y, a.x, a.y].join()",
+         "30,40,40,40"},
+        {"param members", "<applet code=x><param id=p name=n value=v type='text/plain' valuetype=ref></applet>",
+         "var p = document.getElementById('p'); p.value = 'w';"
+         " return [p.name, p.value, p.getAttribute('value'), p.type, p.valueType].join()",
+         "n,w,w,text/plain,ref"},
+    };
+    Expect(cases);
+}
+
 // The twelve numeric members of an element's style: pixels, or the number in the style's own
 // unit, read and written through the style.
 TEST_F(HTMLDOM, StyleNumbers) {

@@ -14,6 +14,7 @@ enum ZephDOMMessageID : int32_t {
     kZephMsgInnerHTML = 80340,
     kZephMsgSetInnerHTML = 80341,
     kZephMsgOuterHTML = 80344,
+    kZephMsgSetOuterHTML = 80345,  // the element is replaced by the markup's nodes
     kZephMsgGetAttribute = 80351,
     kZephMsgSetAttribute = 80352,
     kZephMsgRemoveAttribute = 80353,

@@ -46,8 +46,10 @@ constexpr Member kCommon[] = {
     {"dir", M::Attr, 0, 0, u"dir"},
     {"name", M::Text, kZephMsgName, kZephMsgSetName},
     {"innerHTML", M::Text, kZephMsgInnerHTML, kZephMsgSetInnerHTML},
-    {"outerHTML", M::Text, kZephMsgOuterHTML, 0},
+    {"outerHTML", M::Text, kZephMsgOuterHTML, kZephMsgSetOuterHTML},
     {"innerText", M::Text, kZephMsgInnerText, kZephMsgSetInnerText},
+    {"outerText", M::Text, kZephMsgOuterText, kZephMsgSetOuterText},
+    {"sourceIndex", M::Number, kZephMsgSourceIndex},
     {"parentElement", M::Node, kZephMsgParentElement},
     {"offsetWidth", M::Number, kZephMsgOffsetWidth},
     {"offsetHeight", M::Number, kZephMsgOffsetHeight},
@@ -178,6 +180,9 @@ constexpr Member kLinkParts[] = {
 
 constexpr Member kAnchor[] = {
     {"text", M::Text, kZephMsgInnerText, kZephMsgSetInnerText},
+    {"x", M::Number, kZephMsgElementX},
+    {"y", M::Number, kZephMsgElementY},
+    {"tabIndex", M::AttrNumber, 0, 0, u"tabindex"},
     {"rel", M::Attr, 0, 0, u"rel"},
     {"type", M::Attr, 0, 0, u"type"},
     {"charset", M::Attr, 0, 0, u"charset"},
@@ -198,6 +203,8 @@ constexpr Member kImage[] = {
     {"complete", M::Flag, kZephMsgImageComplete},
     {"width", M::Number, kZephMsgImageWidth, kZephMsgSetImageWidth},
     {"height", M::Number, kZephMsgImageHeight, kZephMsgSetImageHeight},
+    {"x", M::Number, kZephMsgElementX},
+    {"y", M::Number, kZephMsgElementY},
     {"alt", M::Attr, 0, 0, u"alt"},
     {"align", M::Attr, 0, 0, u"align"},
     {"border", M::Attr, 0, 0, u"border"},
@@ -310,6 +317,10 @@ constexpr Member kBody[] = {
     {"link", M::Attr, 0, 0, u"link"},
     {"aLink", M::Attr, 0, 0, u"alink"},
     {"vLink", M::Attr, 0, 0, u"vlink"},
+    {"leftMargin", M::AttrNumber, 0, 0, u"leftmargin"},
+    {"rightMargin", M::AttrNumber, 0, 0, u"rightmargin"},
+    {"topMargin", M::AttrNumber, 0, 0, u"topmargin"},
+    {"bottomMargin", M::AttrNumber, 0, 0, u"bottommargin"},
 };
 
 constexpr Member kAligned[] = {{"align", M::Attr, 0, 0, u"align"}};
@@ -338,10 +349,26 @@ constexpr Member kLink[] = {
     {"target", M::Attr, 0, 0, u"target"},
     {"charset", M::Attr, 0, 0, u"charset"},
     {"hreflang", M::Attr, 0, 0, u"hreflang"},
+    {"disabled", M::Flag, kZephMsgDisabled, kZephMsgSetDisabled},
     {"readyState", M::State},
 };
 
-constexpr Member kStyleElement[] = {{"media", M::Attr, 0, 0, u"media"}, {"type", M::Attr, 0, 0, u"type"}};
+constexpr Member kStyleElement[] = {
+    {"media", M::Attr, 0, 0, u"media"},
+    {"type", M::Attr, 0, 0, u"type"},
+    {"disabled", M::Flag, kZephMsgDisabled, kZephMsgSetDisabled},
+};
+
+constexpr Member kHtml[] = {{"version", M::Attr, 0, 0, u"version"}};
+constexpr Member kHead[] = {{"profile", M::Attr, 0, 0, u"profile"}};
+constexpr Member kBase[] = {{"href", M::AttrURL, 0, 0, u"href"}, {"target", M::Attr, 0, 0, u"target"}};
+constexpr Member kPre[] = {{"width", M::AttrNumber, 0, 0, u"width"}};
+constexpr Member kBR[] = {{"clear", M::Attr, 0, 0, u"clear"}};
+constexpr Member kParam[] = {
+    {"type", M::Attr, 0, 0, u"type"},
+    {"value", M::Attr, 0, 0, u"value"},
+    {"valueType", M::Attr, 0, 0, u"valuetype"},
+};
 
 constexpr Member kMeta[] = {
     {"content", M::Attr, 0, 0, u"content"},
@@ -567,6 +594,12 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         case 56: P::AddMembers(wrapper, P::kMap); break;
         case 24: P::AddMembers(wrapper, P::kQuote); break;
         case 55: P::AddMembers(wrapper, P::kMod); break;
+        case 33: P::AddMembers(wrapper, P::kHtml); break;
+        case 34: P::AddMembers(wrapper, P::kHead); break;
+        case 37: P::AddMembers(wrapper, P::kBase); break;
+        case 23: P::AddMembers(wrapper, P::kPre); break;
+        case 19: P::AddMembers(wrapper, P::kBR); break;
+        case 43: P::AddMembers(wrapper, P::kParam); break;
         default: break;
     }
     P::AddMembers(wrapper, P::kCommon);
@@ -581,6 +614,10 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         new P::LazyObjectProperty(engine, "style", P::kROHidden, P::MakeStyle, &wrapper, id, ref, type, 0));
     wrapper.addProperty(
         new P::LazyObjectProperty(engine, "currentStyle", P::kROHidden, P::MakeStyle, &wrapper, id, ref, type, 1));
+    // No element here makes text ranges (the page has no createTextRange): none is a text
+    // edit, and none has one above it.
+    wrapper.ZephTypeObject::Put("isTextEdit", ZephValue::boolean(false), P::kROHidden, false);
+    wrapper.ZephTypeObject::Put("parentTextEdit", ZephGlobals::globalNull, P::kROHidden, false);
     wrapper.ZephTypeObject::Put("document", engine->getDocument() ? engine->getDocument() : ZephGlobals::globalNull,
                                 P::kROHidden, false);
 }

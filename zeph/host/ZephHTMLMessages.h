@@ -64,13 +64,20 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgReset = 80328,
     kZephMsgForm = 80329,
     kZephMsgParentElement = 80330,
+    kZephMsgSourceIndex = 80331,  // the element's place among the page's elements (-1 outside it)
     kZephMsgInnerText = 80338,
     kZephMsgSetInnerText = 80339,
+    kZephMsgOuterText = 80342,     // the element's text, as innerText
+    kZephMsgSetOuterText = 80343,  // the element is replaced by a text
     kZephMsgInsertAdjacentHTML = 80346,
     kZephMsgInsertAdjacentText = 80347,
     kZephMsgDefaultChecked = 80348,
     kZephMsgChecked = 80349,
     kZephMsgSetChecked = 80350,
+
+    // A link's or an image's place on the page (its box's left and top in the document).
+    kZephMsgElementX = 80359,
+    kZephMsgElementY = 80360,
 
     // Link address parts (get id, set id = get id + 1).
     kZephMsgLinkHash = 80361,
