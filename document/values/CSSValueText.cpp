@@ -1,6 +1,7 @@
 #include "document/values/CSSValueText.h"
 
 #include "document/values/CSSKeywordText.h"
+#include "platform/text/UTF.h"
 
 #include <cstdio>
 
@@ -42,30 +43,23 @@ bool AppendCSSColor(std::string& out, const CSS2Color* color, const char* null) 
 }
 
 void AppendCSSText(std::string& out, const CSSText& text) {
-    for (UniChar c : text) {
-        if (!c) break;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    size_t length = 0;
+    while (length < text.size() && text[length] != 0) ++length;
+    out += UTF16ToUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), length));
 }
 
 namespace {
 
 void AppendQuoted(std::string& out, const CSSText& text) {
-    out += '"';
+    CSSText escaped;
     for (UniChar c : text) {
         if (!c) break;
-        if (c == '"' || c == '\\') out += '\\';
-        AppendCSSText(out, CSSText{c, 0});
+        if (c == '"' || c == '\\') escaped.push_back('\\');
+        escaped.push_back(c);
     }
+    escaped.push_back(0);
+    out += '"';
+    AppendCSSText(out, escaped);
     out += '"';
 }
 

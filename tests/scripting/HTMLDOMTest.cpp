@@ -609,8 +609,9 @@ TEST_F(HTMLDOM, DisablingAStyleSheetStylesThePageAgain) {
     Expect(cases);
 }
 
-// Where links and images stand on the page, and a param's members.
-TEST_F(HTMLDOM, LinkAndImagePlacesAndParamMembers) {
+// Where links and images stand on the page, and the attribute members of links, applets and
+// params.
+TEST_F(HTMLDOM, LinkAndImagePlacesAndEmbeddedObjectMembers) {
     const HTMLCase cases[] = {
         {"x and y are the box's place on the page, read only",
          "<div style='position: absolute; left: 30px; top: 40px; font: 10px/10px Ahem'>"
@@ -618,6 +619,12 @@ TEST_F(HTMLDOM, LinkAndImagePlacesAndParamMembers) {
          "var a = document.getElementById('a'), i = document.getElementById('i'); a.x = 5;"
          " return [i.x, i.y, a.x, a.y].join()",
          "30,40,40,40"},
+        {"anchor and applet attribute members",
+         "<a id=a href=x rev=made coords='1,2,3' shape=rect tabindex=4>a</a>"
+         "<applet id=j code=x archive=y.jar alt=none object=o.ser hspace=2 vspace=3></applet>",
+         "var a = document.getElementById('a'), j = document.getElementById('j');"
+         " return [a.rev, a.coords, a.shape, a.tabIndex, j.archive, j.alt, j.object, j.hspace, j.vspace].join()",
+         "made,1,2,3,rect,4,y.jar,none,o.ser,2,3"},
         {"param members", "<applet code=x><param id=p name=n value=v type='text/plain' valuetype=ref></applet>",
          "var p = document.getElementById('p'); p.value = 'w';"
          " return [p.name, p.value, p.getAttribute('value'), p.type, p.valueType].join()",

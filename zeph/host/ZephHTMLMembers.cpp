@@ -184,10 +184,13 @@ constexpr Member kAnchor[] = {
     {"y", M::Number, kZephMsgElementY},
     {"tabIndex", M::AttrNumber, 0, 0, u"tabindex"},
     {"rel", M::Attr, 0, 0, u"rel"},
+    {"rev", M::Attr, 0, 0, u"rev"},
     {"type", M::Attr, 0, 0, u"type"},
     {"charset", M::Attr, 0, 0, u"charset"},
     {"hreflang", M::Attr, 0, 0, u"hreflang"},
     {"accessKey", M::Attr, 0, 0, u"accesskey"},
+    {"coords", M::Attr, 0, 0, u"coords"},
+    {"shape", M::Attr, 0, 0, u"shape"},
 };
 
 constexpr Member kArea[] = {
@@ -416,6 +419,13 @@ constexpr Member kObject[] = {
     {"form", M::Node, kZephMsgForm},
 };
 
+// The applet's own attribute members besides the embedded ones.
+constexpr Member kApplet[] = {
+    {"alt", M::Attr, 0, 0, u"alt"},         {"archive", M::Attr, 0, 0, u"archive"},
+    {"hspace", M::Attr, 0, 0, u"hspace"},   {"object", M::Attr, 0, 0, u"object"},
+    {"vspace", M::Attr, 0, 0, u"vspace"},
+};
+
 constexpr Member kEmbed[] = {
     {"palette", M::Attr, 0, 0, u"palette"},
     {"pluginspage", M::Attr, 0, 0, u"pluginspage"},
@@ -565,6 +575,9 @@ void ZephHTML::addElementMembers(ZephNode& wrapper) {
         case 40:
         case 41: P::AddMembers(wrapper, P::kFrame); break;
         case 14:
+            P::AddMembers(wrapper, P::kApplet);
+            P::AddMembers(wrapper, P::kEmbedded);
+            break;
         case 15:
             P::AddMembers(wrapper, P::kEmbedded);
             P::AddMembers(wrapper, P::kEmbed);
