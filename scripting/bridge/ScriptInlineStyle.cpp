@@ -110,14 +110,9 @@ std::vector<ScriptInlineStyle::Declaration> ScriptInlineStyle::Expand(const std:
 
 std::vector<std::u16string> ScriptInlineStyle::PartsOf(const std::u16string& name) {
     std::vector<std::u16string> parts;
-    if (name == u"border") {
-        for (const char16_t* side : {u"border-top", u"border-right", u"border-bottom", u"border-left"})
-            for (const std::u16string& part : PartsOf(side)) parts.push_back(part);
-        return parts;
-    }
-    if (const Shorthand* s = FindShorthand(name))
-        for (const char16_t* part : s->parts)
-            if (part != nullptr) parts.push_back(part);
+    const CSSPropertyID property = CSS2Properties::GetPropertyID(UTF16ToUTF8(name).c_str());
+    for (CSSPropertyID part : CSS2Properties::GetLonghands(property))
+        if (const char* partName = CSS2Properties::GetPropertyName(part)) parts.push_back(UTF8ToUTF16(partName));
     return parts;
 }
 
@@ -168,13 +163,10 @@ std::optional<std::u16string> ScriptInlineStyle::Own(const std::u16string& name)
             const std::vector<std::u16string> parts = PartsOf(name);
             if (parts.empty()) return it->value;
             // A part written after the shorthand changed it: it is made of its parts again.
+            auto isPart = [&](const std::u16string& n) { return std::find(parts.begin(), parts.end(), n) != parts.end(); };
             for (auto later = it.base(); later != mDeclarations.end(); ++later) {
-                bool touches = std::find(parts.begin(), parts.end(), later->name) != parts.end();
-                if (!touches) {
-                    for (const Declaration& part : Expand(later->name, later->value))
-                        touches = touches || std::find(parts.begin(), parts.end(), part.name) != parts.end();
-                }
-                if (touches) {
+                const std::vector<std::u16string> laterParts = PartsOf(later->name);
+                if (isPart(later->name) || std::any_of(laterParts.begin(), laterParts.end(), isPart)) {
                     if (std::optional<std::u16string> made = Compose(name)) return made;
                     break;
                 }
@@ -182,6 +174,8 @@ std::optional<std::u16string> ScriptInlineStyle::Own(const std::u16string& name)
             return it->value;
         }
         // A shorthand after every declaration of the property gives its value.
+        const std::vector<std::u16string> parts = PartsOf(it->name);
+        if (std::find(parts.begin(), parts.end(), name) == parts.end()) continue;
         for (const Declaration& part : Expand(it->name, it->value))
             if (part.name == name) return part.value;
     }
@@ -200,23 +194,19 @@ bool ScriptInlineStyle::Set(const std::u16string& name, const std::u16string& va
         if (parts.empty()) return false;
     }
     // Every property this write gives a value (or removes): the property, its parts as this
-    // value and as an earlier declaration of it set them, and its named parts.
+    // value sets them, and all its parts.
     std::vector<std::u16string> covered{name};
     for (const Declaration& part : parts) covered.push_back(part.name);
     for (const std::u16string& part : PartsOf(name)) covered.push_back(part);
-    for (const Declaration& d : mDeclarations)
-        if (d.name == name)
-            for (const Declaration& part : Expand(d.name, d.value)) covered.push_back(part.name);
     auto isCovered = [&](const std::u16string& n) { return std::find(covered.begin(), covered.end(), n) != covered.end(); };
 
     std::vector<Declaration> kept;
     for (const Declaration& d : mDeclarations) {
         if (isCovered(d.name)) continue;
-        const std::vector<Declaration> expanded = Expand(d.name, d.value);
-        const bool shorthand = expanded.size() > 1 || (expanded.size() == 1 && expanded[0].name != d.name);
-        if (shorthand && std::any_of(expanded.begin(), expanded.end(), [&](const Declaration& p) { return isCovered(p.name); })) {
+        const std::vector<std::u16string> dParts = PartsOf(d.name);
+        if (std::any_of(dParts.begin(), dParts.end(), isCovered)) {
             // A shorthand this write changes in part becomes its other parts, in its place.
-            for (const Declaration& p : expanded)
+            for (const Declaration& p : Expand(d.name, d.value))
                 if (!isCovered(p.name)) kept.push_back(p);
             continue;
         }

@@ -33,7 +33,7 @@ private:
     // The properties a declaration sets as the parser reads it, each with its value text
     // (a longhand gives itself); empty when the parser refuses it.
     std::vector<Declaration> Expand(const std::u16string& name, const std::u16string& value) const;
-    // The parts of a shorthand without a value to expand (margin: margin-top ...).
+    // The longhands a shorthand stands for (margin: margin-top ...); none for a longhand.
     static std::vector<std::u16string> PartsOf(const std::u16string& name);
     std::optional<std::u16string> Compose(const std::u16string& name) const;
     std::optional<std::u16string> Own(const std::u16string& name) const;

@@ -733,6 +733,10 @@ TEST_F(HTMLDOM, StyleShorthandsExpandIntoTheirParts) {
          "var d = document.getElementById('d'); d.style.margin = '5px'; d.style.marginLeft = '40px';"
          " return [d.style.marginLeft, d.style.marginTop, d.style.margin, d.offsetLeft - document.body.offsetLeft].join()",
          "40px,5px,5px 5px 5px 40px,40"},
+        {"a part of font written after it keeps the other parts", "<div id=d style='font: bold 12px serif'>x</div>",
+         "var s = document.getElementById('d').style; s.fontWeight = 'normal';"
+         " return [s.fontWeight, s.fontSize, s.fontFamily, /font:/.test(document.getElementById('d').getAttribute('style'))].join()",
+         "normal,12px,serif,false"},
         {"a shorthand written after its parts replaces them", "<div id=d style='margin-left: 9px'>x</div>",
          "var s = document.getElementById('d').style; s.margin = '2px'; return [s.marginLeft, s.margin].join()",
          "2px,2px"},
