@@ -541,14 +541,14 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgChecked:
         case kZephMsgSetChecked:
         case kZephMsgDefaultChecked:
-        case kZephMsgSetDefaultChecked:
+        case kZephMsgSetDefaultChecked: Value(message); return true;
         case kZephMsgDisabled:
         case kZephMsgSetDisabled:
-            if (Node* node = Self(); IsTag(node, kTagLink) || IsTag(node, kTagStyle)) {
+            // A link's or style element's is its style sheet's.
+            if (Node* node = Self(); IsTag(node, kTagLink) || IsTag(node, kTagStyle))
                 StyleSheetDisabled(message);
-                return true;
-            }
-            Value(message);
+            else
+                Value(message);
             return true;
         case kZephMsgForm:
         case kZephMsgSubmit:
