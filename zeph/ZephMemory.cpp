@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <set>
@@ -306,6 +307,14 @@ void ZephMemory::freeCounted(void* buffer) {
 char* ZephMemory::allocChar(int32_t count) {
     if (count < 1) return nullptr;
     return static_cast<char*>(allocCounted(std::size_t(count)));
+}
+
+char* ZephMemory::copyChar(std::string_view text) {
+    char* copy = allocChar(int32_t(text.size() + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = 0;
+    return copy;
 }
 
 char16_t* ZephMemory::allocUnicode(int32_t count) {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct DOMElementArray;
 
@@ -25,6 +26,9 @@ public:
     static char* allocChar(int32_t count);
     static char16_t* allocUnicode(int32_t count);
     static DOMElementArray* allocElements(int32_t count);
+    // A terminated copy of text the engine will own (an empty text too); null and runtime
+    // error 1 when memory is short.
+    static char* copyChar(std::string_view text);
     static void freeChar(char* buffer);
     static void freeUnicode(char16_t* buffer);
     static void freeElements(DOMElementArray* buffer);

@@ -28,14 +28,6 @@ void ZephTimeout::gcMark() {
 
 namespace {
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    const size_t length = std::strlen(text);
-    char* copy = ZephMemory::allocChar(int32_t(length + 1));
-    if (copy) std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 void Unlink(Zeph* engine, ZephTimeout* record) {
     if (record->previous)
         record->previous->next = record->next;
@@ -62,7 +54,7 @@ uint32_t Zeph::defineTimeout(char* codeText, uint32_t milliseconds, int32_t line
                              const char* callIDText, bool repeat) {
     auto* record = new ZephTimeout;
     record->code = codeText;
-    record->callID = CopyText(callIDText);
+    record->callID = callIDText ? ZephMemory::copyChar(callIDText) : nullptr;
     record->line = line;
     record->column = column;
     record->repeat = repeat;

@@ -197,9 +197,7 @@ char* ZephTypeString::getSourceChar() const {
         return nullptr;
     }
     const std::string source = UnicodeToZeph(units(), size_t(mLength), ZephSourceForm::kEval);
-    char* text = ZephMemory::allocChar(int32_t(source.size() + 1));
-    if (text) std::memcpy(text, source.c_str(), source.size() + 1);
-    return text;
+    return ZephMemory::copyChar(source);
 }
 
 char* ZephTypeString::getChar() const { return UnitsToChar(units(), mLength, false); }

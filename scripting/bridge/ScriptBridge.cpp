@@ -388,10 +388,7 @@ bool ProcessDocumentGroup(Document& document, MessageT message, void* data) {
         case kZephMsgGetDomain: {
             auto* block = static_cast<ZephHostCharGet*>(data);
             const std::string& domain = document.GetSecurityDomain();
-            if (char* text = ZephMemory::allocChar(int32_t(domain.size()) + 1)) {
-                std::memcpy(text, domain.c_str(), domain.size() + 1);
-                block->text = text;
-            }
+            if (char* text = ZephMemory::copyChar(domain)) block->text = text;
             return true;
         }
         case kZephMsgSetDomain:

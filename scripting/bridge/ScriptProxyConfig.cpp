@@ -13,12 +13,8 @@
 
 namespace {
 
-char* CopyForEngine(const std::string& text) {
-    if (text.empty()) return nullptr;
-    char* copy = ZephMemory::allocChar(int32_t(text.size()) + 1);
-    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
+// An answer the engine will own; null (no answer) for an empty text.
+char* CopyUnlessEmpty(const std::string& text) { return text.empty() ? nullptr : ZephMemory::copyChar(text); }
 
 std::string ErrorText(const ZephErrorMessage& block) {
     std::string text;
@@ -58,11 +54,11 @@ public:
         switch (message) {
             case kZephMsgProxyResolve: {
                 auto* block = static_cast<ZephProxyLookupMessage*>(data);
-                block->answer = CopyForEngine(Proxy::DNSResolve(block->host));
+                block->answer = CopyUnlessEmpty(Proxy::DNSResolve(block->host));
                 break;
             }
             case kZephMsgProxyMyAddress:
-                static_cast<ZephProxyLookupMessage*>(data)->answer = CopyForEngine(Proxy::MyIPAddress());
+                static_cast<ZephProxyLookupMessage*>(data)->answer = CopyUnlessEmpty(Proxy::MyIPAddress());
                 break;
             case kZephMsgProxyIsInNet: {
                 auto* block = static_cast<ZephProxyIsInNetMessage*>(data);

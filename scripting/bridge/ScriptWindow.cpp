@@ -34,12 +34,7 @@
 namespace {
 
 // An 8-bit answer text the engine will own; null for an empty text.
-char* CopyForZeph(const std::string& text) {
-    if (text.empty()) return nullptr;
-    char* copy = ZephMemory::allocChar(int32_t(text.size() + 1));
-    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
+char* CopyForZeph(const std::string& text) { return text.empty() ? nullptr : ZephMemory::copyChar(text); }
 
 // Fills a string answer's buffer, cut at its capacity less the terminator.
 void FillBuffer(void* data, const std::string& text) {
