@@ -22,6 +22,8 @@ enum ZephMessageID : int32_t {
     kZephMsgParseError = 80000,           // ZephErrorMessage, kind 0
     kZephMsgRuntimeError = 80001,         // ZephErrorMessage, kind 0 error, kind 1 warning
     kZephMsgSlowScript = 80004,           // ZephSlowScriptMessage
+    kZephMsgAddTimer = 80023,             // ZephTimerMessage
+    kZephMsgRemoveTimer = 80024,          // ZephTimerMessage
     kZephMsgDocumentURL = 80027,          // ZephDocumentURLMessage
     kZephMsgHistoryLength = 80048,        // ZephInt32Message
     kZephMsgJavaEnvironment = 80100,      // ZephJavaEnvironmentMessage
@@ -38,6 +40,13 @@ enum ZephMessageID : int32_t {
 // Node references in the blocks below and in the blocks of the host objects are 32-bit
 // handles of the document tree: -1 the document, -2 no node, -3 several nodes (node arrays).
 // They are plain int32_t here; the script bridge switches them to the tree's NodeRef type.
+
+// 80023, 80024: a script timer registered with the browser or forgotten.
+struct ZephTimerMessage {
+    int32_t documentID;
+    uint32_t timerID;
+    uint32_t milliseconds;  // 80023 only
+};
 
 // 80600, 80602: only the document id.
 struct ZephDocumentMessage {

@@ -6,9 +6,9 @@
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
-#include "zeph/host/ZephHostMessages.h"
 
 #include <cstring>
 

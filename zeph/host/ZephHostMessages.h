@@ -21,8 +21,6 @@ enum ZephHostMessageID : int32_t {
     kZephMsgAppMinorVersion = 80017,
     kZephMsgMediaMode = 80019,         // ZephHostString
     kZephMsgSetDefaultStatus = 80022,  // ZephHostUnicodeSet
-    kZephMsgAddTimer = 80023,          // ZephTimerMessage
-    kZephMsgRemoveTimer = 80024,       // ZephTimerMessage
     kZephMsgLocationHref = 80028,      // ZephHostCharGet; 80029-80035 the parts
     kZephMsgSetLocation = 80036,       // ZephHostCharSet; 80037-80043 the parts
     kZephMsgReload = 80044,            // ZephReloadMessage
@@ -120,13 +118,6 @@ struct ZephWriteMessage {
 struct ZephOpenDocumentMessage {
     int32_t documentID;
     const char* type;  // 8-bit, null when not given
-};
-
-// 80023, 80024: a script timer registered with the browser or forgotten.
-struct ZephTimerMessage {
-    int32_t documentID;
-    uint32_t timerID;
-    uint32_t milliseconds;  // 80023 only
 };
 
 // 80044: reload the page (force: from the server).
