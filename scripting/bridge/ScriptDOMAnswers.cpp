@@ -137,6 +137,7 @@ bool DOMAnswerer::Answer(MessageT message) {
         case kZephMsgRemoveAttribute: {
             Node* element = Self();
             if (NodeAttr* attribute = AttributeNamed(element, mBlock.text, mBlock.textLength)) {
+                const int16_t id = attribute->GetTag();
                 element->RemoveAttribute(attribute);
                 mDocument.AddRemovedNode(attribute, true, element, nullptr);
                 if (mBlock.textLength == 5 && std::u16string_view(mBlock.text, 5) == u"style")
@@ -146,6 +147,7 @@ bool DOMAnswerer::Answer(MessageT message) {
                 element->ResetNameAttribute();
                 mBlock.value = 1;
                 TreeChanged(element, element);
+                AttributeChanged(element, id, true);
                 ++sTreeStamp;
             }
             return true;

@@ -7,6 +7,7 @@
 #include "document/tree/NodeLink.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "scripting/bridge/ScriptDOMParts.h"
 
@@ -217,11 +218,6 @@ NodeAttr* DOMAnswerer::AttributeNamed(Node* element, const char16_t* name, int32
 }
 
 void DOMAnswerer::SetAttribute(Node* element) {
-    if (element != nullptr && element->IsElement() && mBlock.textLength == 5 &&
-        std::u16string_view(mBlock.text, 5) == u"style") {
-        // The style attribute's sheet is made again from the new text.
-        element->SetInlineStyleSheet(nullptr, true);
-    }
     if (element == nullptr || !element->IsElement()) return;
     ElementList* vocabulary = Vocabulary();
     if (vocabulary == nullptr || mBlock.text == nullptr || mBlock.textLength <= 0) {
@@ -241,12 +237,23 @@ void DOMAnswerer::SetAttribute(Node* element) {
         return;
     }
     NodeAttr* attribute = element->GetAttribute(id);
+    const char16_t* text = mBlock.text2 != nullptr ? mBlock.text2 : u"";
+    const int32_t length = mBlock.text2 != nullptr ? mBlock.text2Length : 0;
+    // The text it already has changes nothing (an iframe's src set to "#" neither).
+    if (attribute != nullptr) {
+        const UniChar* own = attribute->GetSourceValue();
+        const std::u16string_view before =
+            own != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(own)) : std::u16string_view();
+        if (before == std::u16string_view(text, size_t(length))) return;
+    }
+    if (id == kAttrSrc && element->GetTag() == kTagIframe && std::u16string_view(text, size_t(length)) == u"#") return;
+    // The style attribute's sheet is made again from the new text.
+    if (id == kAttrStyle) element->SetInlineStyleSheet(nullptr, true);
     if (attribute == nullptr) {
         attribute = new NodeAttr(&mDocument, element, id);
         element->AddAttribute(attribute, false);
     }
-    attribute->SetSourceValue(reinterpret_cast<const UniChar*>(mBlock.text2 != nullptr ? mBlock.text2 : u""),
-                              mBlock.text2Length, false);
+    attribute->SetSourceValue(reinterpret_cast<const UniChar*>(text), length, false);
     // A handler attribute a script writes is the element's handler, as the markup's would be.
     if (id < kAttrStaticEnd && ElementList::sHTMLAttribute[id].kind == kAttrKindScript) {
         const UniChar* text = nullptr;
@@ -264,6 +271,7 @@ void DOMAnswerer::SetAttribute(Node* element) {
     element->ResetClassAttribute();
     element->ResetNameAttribute();
     TreeChanged(element, element);
+    AttributeChanged(element, id, false);
 }
 
 }  // namespace ScriptDOMParts

@@ -96,6 +96,9 @@ public:
     int32_t ComparePosition(Node* node, Node* other);
     NodeAttr* AttributeNamed(Node* element, const char16_t* name, int32_t length);
     void SetAttribute(Node* element);
+    // The attribute (by id) of the element was set to a new text or removed: what it shows
+    // follows (ScriptDOMAttributes.cpp).
+    void AttributeChanged(Node* element, int16_t id, bool removed);
     void ListAnswer(MessageT message);
     void SetInnerHTML(Node* element);
 

@@ -279,9 +279,11 @@ void HTMLAnswerer::Image(MessageT message) {
         }
         case kZephMsgSetImageSrc: {
             const std::u16string src = Text(mBlock.text, mBlock.textLength);
+            const bool same = AttributeValue(node, kAttrSrc) != nullptr && AttributeText(node, kAttrSrc) == src;
             ScriptDOM::SetAttribute(mDocument, node, u"src", &src);
-            // The new picture loads now, also for an image outside the page (preloading).
-            if (object != nullptr) {
+            // A new picture loads as its attribute changes (also for an image outside the page:
+            // preloading); the same one set again is fetched again.
+            if (same && object != nullptr) {
                 object->UpdateDataURL();
                 object->LoadObject(true);
             }

@@ -89,6 +89,26 @@ void NodeFormElement::SetReadOnly(bool readOnly) {
     RebuildTextField();
 }
 
+void NodeFormElement::AttributeChanged(int16_t id) {
+    // Before its first read the control takes its attributes as they then are.
+    if (!HasControlFlag(kControlStateRead)) return;
+    switch (id) {
+        case kAttrValue: {
+            // A text area's value is its content, never an attribute.
+            if (GetTag() == kTagTextarea) return;
+            static const UniChar kEmpty[] = {0};
+            const UniChar* text = AttributeText(int16_t(kAttrValue));
+            mDefaultValue.reset();
+            if (text) mDefaultValue = std::u16string(reinterpret_cast<const char16_t*>(text));
+            SetValue(text ? text : kEmpty);
+            return;
+        }
+        case kAttrReadonly: SetReadOnly(AttributeBool(int16_t(kAttrReadonly))); return;
+        case kAttrDisabled: SetDisabled(AttributeBool(int16_t(kAttrDisabled))); return;
+        default: return;
+    }
+}
+
 const UniChar* NodeFormElement::AttributeText(int16_t id) {
     NodeAttr* attribute = GetAttribute(id);
     const UniChar* value = nullptr;

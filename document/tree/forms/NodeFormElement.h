@@ -124,6 +124,10 @@ public:
     // A text control makes its editor anew on a change (the editor takes read-only only when
     // it is made), keeping its text.
     void SetReadOnly(bool readOnly);
+    // A script set (or removed) the value, readonly or disabled attribute after the control
+    // read its state from them: the control takes the new state now. A new value is the
+    // control's default (a reset comes back to it) and its value.
+    void AttributeChanged(int16_t id);
 
     // ---- Pieces of the form data ----
     // The text in the submission charset: the form's accept-charset, else the page's charset.

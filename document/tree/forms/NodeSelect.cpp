@@ -123,6 +123,18 @@ void NodeSelect::OptionsChanged() {
     InitControl(false);
 }
 
+void NodeSelect::SetMultiple(bool multiple) {
+    if (multiple == mMultiple) return;
+    mMultiple = multiple;
+    long size = 0;
+    NodeAttr* attribute = GetAttribute(int16_t(kAttrSize));
+    mSize = attribute && attribute->GetValue(size) ? std::max(0L, size) : (multiple ? 4 : 0);
+    // The items keep the states they have now, also when the select is next styled.
+    mScriptChanged = true;
+    InitControl(false);
+    Refresh(false);
+}
+
 void NodeSelect::InitControl(bool fromAttributes) {
     const bool list = IsListBox();
     mItems.clear();

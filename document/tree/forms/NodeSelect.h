@@ -47,6 +47,9 @@ public:
 
     bool IsListBox() const { return mMultiple || mSize > 1; }
     bool IsMultiple() const { return mMultiple; }
+    // The multiple attribute changed after the control was made: one or many items may now be
+    // chosen (a single choice keeps the first chosen item), and the control is made again.
+    void SetMultiple(bool multiple);
     // The items as last collected.
     const std::vector<Item>& GetItems() const { return mItems; }
     // Pop-up: the chosen item (1-based; 0 none). List box: the first visible row.

@@ -1,0 +1,165 @@
+// What a page's scripts change after the load, in the running program: a frame or iframe given
+// a new src shows the new page, form controls follow the attributes a script sets on them, a
+// new width reaches the element's box, and a frameset given new rows lays its frames out again.
+// The pages come from a server on loopback and set their title when they have seen what they
+// wait for; the test then looks at the pages as the program holds them.
+
+#include "tests/app/AppWiring.h"
+
+#include "document/tree/forms/NodeSelect.h"
+
+#include <map>
+
+namespace page_changes_test {
+
+using AppPageChangesTest = AppWiringTest;
+
+const char* const kReport = "<html><body><script>parent.arrived(location.search.substring(1));</script></body></html>";
+
+// The pages by path; anything else is an empty page.
+class PageSite {
+public:
+    explicit PageSite(std::initializer_list<std::pair<const std::string, std::string>> pages)
+        : mPages(pages), mServer([this](const std::string& request) {
+              const size_t start = request.find(' ') + 1;
+              std::string path = request.substr(start, request.find(' ', start) - start);
+              path = path.substr(0, path.find('?'));
+              auto at = mPages.find(path);
+              return PageServer::Answer(200, at != mPages.end() ? at->second : "<html><body></body></html>");
+          }) {}
+    std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + path; }
+    PageServer& Server() { return mServer; }
+
+private:
+    std::map<std::string, std::string> mPages;
+    PageServer mServer;
+};
+
+bool TitleStarts(Document* page, const std::string& start) { return page && Title(page).rfind(start, 0) == 0; }
+
+Node* ElementByID(Node* root, const char16_t* id) {
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (node == nullptr) continue;
+        if (node->IsElement()) {
+            const UniChar* own = node->GetIDAttribute();
+            if (own != nullptr && std::u16string(reinterpret_cast<const char16_t*>(own)) == id) return node;
+        }
+        for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+            stack.push_back(child);
+    }
+    return nullptr;
+}
+
+TEST_F(AppPageChangesTest, AFrameOrIframeGivenANewSrcShowsTheNewPage) {
+    PageSite site({{"/report.html", kReport},
+               {"/iframes.html",
+                "<html><head><title>start</title></head><body>"
+                "<iframe id=a src=\"/blank.html\"></iframe><iframe id=b src=\"/blank.html\"></iframe>"
+                "<iframe id=c src=\"/blank.html\"></iframe><script>"
+                "var seen = {};"
+                "function arrived(name) { seen[name] = 1; if (seen.a && seen.b) document.title = 'done'; }"
+                "window.onload = function() {"
+                // By property, by setAttribute, and "#" which an iframe keeps as it is.
+                "  document.getElementById('a').src = '/report.html?a';"
+                "  document.getElementById('b').setAttribute('src', '/report.html?b');"
+                "  document.getElementById('c').setAttribute('src', '#');"
+                "};</script></body></html>"}});
+    bool done = false;
+    RunProgram(
+        site.URL("/iframes.html"), [](LWindow&) {},
+        [] { return Title(FrontPage()) == "done" && !FrontPage()->IsBusy(); }, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(site.Server().CountRequests("GET /report.html?a"), 1u);
+    EXPECT_EQ(site.Server().CountRequests("GET /report.html?b"), 1u);
+    EXPECT_EQ(site.Server().CountRequests("GET /iframes.html"), 1u);
+}
+
+TEST_F(AppPageChangesTest, AFramesetGivenNewRowsLaysOutItsFramesAndAFrameGivenANewSrcShowsIt) {
+    PageSite site({{"/report.html", kReport},
+               {"/set.html",
+                "<html><head><title>start</title><script>"
+                "function arrived(name) { document.title = 'done ' + name; }"
+                "</script></head><frameset id=fs rows=\"100%,*\">"
+                "<frame name=one src=\"/first.html\"><frame name=two src=\"/blank.html\"></frameset></html>"},
+               {"/first.html",
+                "<html><body>first<script>"
+                "setTimeout(function() {"
+                "  parent.document.getElementById('fs').rows = '50%,50%';"
+                "  parent.document.getElementsByTagName('frame')[1].src = '/report.html?two';"
+                "}, 200);</script></body></html>"}});
+    SInt32 secondHeight = -1;
+    std::string title;
+    RunProgram(
+        site.URL("/set.html"), [](LWindow&) {},
+        [] {
+            Document* page = FrontPage();
+            return Title(page) == "done two" && !page->IsBusy();
+        },
+        [&] {
+            title = Title(FrontPage());
+            Document* second = FrontPage() ? FrontPage()->GetFrame(2) : nullptr;
+            SDimension32 size{};
+            if (second != nullptr && second->GetScrollView() != nullptr) {
+                second->GetScrollView()->GetFrameSize(size);
+                secondHeight = size.height;
+            }
+        });
+    EXPECT_EQ(title, "done two");
+    // Half the page view, where it had none before.
+    EXPECT_GT(secondHeight, 150);
+}
+
+TEST_F(AppPageChangesTest, FormControlsAndBoxesFollowTheAttributesAScriptSets) {
+    PageSite site({{"/form.html",
+                "<html><head><title>start</title></head><body><form>"
+                "<input id=t value=old><input id=r><input id=d><input id=e disabled>"
+                "<select id=s><option>1<option>2</select><textarea id=a>text</textarea></form>"
+                "<img id=i width=10 height=10 src=\"/missing.gif\" alt=\"\">"
+                "<iframe id=f width=100 height=50 src=\"/blank.html\"></iframe>"
+                "<script>"
+                "window.onload = function() {"
+                "  var t = document.getElementById('t');"
+                "  t.setAttribute('value', 'new');"
+                "  document.getElementById('r').setAttribute('readonly', 'readonly');"
+                "  document.getElementById('d').setAttribute('disabled', 'disabled');"
+                "  document.getElementById('e').removeAttribute('disabled');"
+                "  document.getElementById('s').setAttribute('multiple', 'multiple');"
+                "  document.getElementById('a').setAttribute('readonly', 'readonly');"
+                "  document.getElementById('i').setAttribute('width', '40');"
+                "  document.getElementById('f').setAttribute('width', '200');"
+                "  setTimeout(function() {"
+                "    var shown = t.value;"
+                // The new value is also the one a reset comes back to.
+                "    t.value = 'typed'; t.form.reset();"
+                "    document.title = 'done ' + shown + ' ' + t.value + ' ' + document.getElementById('i').offsetWidth + ' ' +"
+                "      document.getElementById('f').offsetWidth;"
+                "  }, 0);"
+                "};</script></body></html>"}});
+    std::string title;
+    bool readOnly = false, disabled = false, enabled = false, multiple = false, areaReadOnly = false;
+    RunProgram(
+        site.URL("/form.html"), [](LWindow&) {}, [] { return TitleStarts(FrontPage(), "done"); },
+        [&] {
+            title = Title(FrontPage());
+            Node* root = FrontPage()->GetRootNode();
+            auto control = [root](const char16_t* id) { return dynamic_cast<NodeFormElement*>(ElementByID(root, id)); };
+            readOnly = control(u"r") != nullptr && control(u"r")->IsReadOnly();
+            disabled = control(u"d") != nullptr && control(u"d")->IsDisabled();
+            enabled = control(u"e") != nullptr && !control(u"e")->IsDisabled();
+            auto* select = dynamic_cast<NodeSelect*>(control(u"s"));
+            multiple = select != nullptr && select->IsMultiple();
+            areaReadOnly = control(u"a") != nullptr && control(u"a")->IsReadOnly();
+        });
+    // The iframe's box: 200 and its border of a pixel on each side.
+    EXPECT_EQ(title, "done new new 40 202");
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(multiple);
+    EXPECT_TRUE(areaReadOnly);
+}
+
+}  // namespace page_changes_test
