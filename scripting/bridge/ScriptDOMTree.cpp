@@ -6,6 +6,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeRef.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
 #include "scripting/bridge/ScriptDOMParts.h"
 
@@ -21,6 +22,7 @@ bool DOMAnswerer::IsInTree(Node* node) { return node != nullptr && node->IsUnder
 void DOMAnswerer::TreeChanged(Node* parent, Node* inserted) {
     mDocument.RemoveDOMCache(nullptr);
     if (parent == nullptr || !IsInTree(parent)) return;
+    std::vector<NodeRef> frames;
     if (inserted != nullptr) {
         // Styled where it now stands, parents first, and fitted to the box model as the parser
         // fits what it adds: inline content gathered into inline containers, table parts
@@ -50,6 +52,7 @@ void DOMAnswerer::TreeChanged(Node* parent, Node* inserted) {
             if ((*it)->HasFlag(Node::kFlagParseFinished)) continue;
             (*it)->SetFlag(Node::kFlagParseFinished, true);
             (*it)->Finalize();
+            if ((*it)->IsElement() && (*it)->GetTag() == kTagIframe) frames.push_back(NodeRef::For(*it));
         }
         // Its line breaks, list markers and ::before and ::after boxes, which the page's own
         // pass makes only after a parse or a change of style sheets.
@@ -59,6 +62,12 @@ void DOMAnswerer::TreeChanged(Node* parent, Node* inserted) {
     }
     parent->NodeMayHaveChanged();
     mDocument.Reflow(parent);
+    // A new iframe gets its document and window now, for the script that put it in to reach;
+    // its page loads once, here, and not again when layout comes to it. (After the layout is
+    // asked for: the page's own layout is not held back by the frame's load.)
+    for (const NodeRef& ref : frames) {
+        if (Node* frame = ref.Resolve(); frame != nullptr && frame->IsReplaced()) frame->InitData();
+    }
 }
 
 // Each child of the holder (unstyled ones only, or all) is styled where it stands. The list

@@ -162,4 +162,39 @@ TEST_F(AppPageChangesTest, FormControlsAndBoxesFollowTheAttributesAScriptSets) {
     EXPECT_TRUE(areaReadOnly);
 }
 
+// An iframe a script puts in the page has its window and its blank document at once, and shows
+// its page once: it is not loaded again when the page lays it out, and the page's own load
+// does not run again.
+TEST_F(AppPageChangesTest, AnInsertedIframeHasItsWindowAtOnceAndLoadsOnce) {
+    PageSite site({{"/report.html", kReport},
+                   {"/insert.html",
+                    "<html><head><title>start</title></head><body onload=\"loaded()\"><script>"
+                    "var loads = 0, result = '', arrivals = 0;"
+                    "function arrived(name) { arrivals++; }"
+                    "function loaded() {"
+                    "  if (++loads > 1) { document.title = 'loaded again'; return; }"
+                    "  var blank = document.createElement('iframe');"
+                    "  document.body.appendChild(blank);"
+                    "  var w = blank.contentWindow, d = blank.contentDocument;"
+                    "  result = (w ? 'window' : 'none') + ' ' + (d ? 'document' : 'none') + ' ' +"
+                    "    (w && w.document === d ? 'same' : 'other');"
+                    "  var page = document.createElement('iframe');"
+                    "  page.src = '/report.html?inserted';"
+                    "  document.body.appendChild(page);"
+                    "  result += ' ' + (page.contentWindow ? 'window' : 'none');"
+                    "  document.title = 'done ' + result;"
+                    "}</script></body></html>"}});
+    std::string title;
+    RunProgram(
+        site.URL("/insert.html"), [](LWindow&) {},
+        [&] {
+            Document* page = FrontPage();
+            return TitleStarts(page, "done") && site.Server().CountRequests("/report.html?inserted") > 0 &&
+                   !page->IsBusy();
+        },
+        [&] { title = Title(FrontPage()); });
+    EXPECT_EQ(title, "done window document same window");
+    EXPECT_EQ(site.Server().CountRequests("GET /report.html?inserted"), 1u);
+}
+
 }  // namespace page_changes_test
