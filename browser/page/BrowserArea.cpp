@@ -496,10 +496,21 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
 }
 
 bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
-    if (mDocument && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) return true;
-    if (HandleHistoryKey(inKeyEvent)) return true;
-    if (HandleScrollKey(inKeyEvent)) return true;
-    return LCommander::HandleKeyPress(inKeyEvent);
+    // The page's scripts hear a key the page itself had (not one a field passed on), after
+    // its own action, as long as the page is still the one shown.
+    Document* page = IsTarget() ? mDocument.get() : nullptr;
+    const bool handled = (mDocument && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) ||
+                         HandleHistoryKey(inKeyEvent) || HandleScrollKey(inKeyEvent);
+    if (page != nullptr && page == mDocument.get()) page->DispatchKeyDown(inKeyEvent);
+    return handled || LCommander::HandleKeyPress(inKeyEvent);
+}
+
+void BrowserArea::OnFocus() {
+    if (mDocument) mDocument->OnFocus();
+}
+
+void BrowserArea::OnBlur() {
+    if (mDocument) mDocument->OnBlur();
 }
 
 bool BrowserArea::HandleHistoryKey(const EventRecord& inKeyEvent) {

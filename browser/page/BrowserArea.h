@@ -269,6 +269,9 @@ public:
     FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
     // The view showing a frame element's document; null when none does.
     FrameView* GetFrameView(Node* frame) const;
+    // The window came to the front or went behind: the page and its frames hear it.
+    void OnFocus();
+    void OnBlur();
 
     // ---- Drops (BrowserAreaDrops.cpp) ----
     // Text dropped on a text field of the page goes into the field; elsewhere text, files and

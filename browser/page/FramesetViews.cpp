@@ -491,15 +491,20 @@ bool FrameView::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
 }
 
 bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {
-    if (mDocument != nullptr && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) return true;
-    SInt32 h = 0, v = 0;
-    GetScrollPosition(h, v);
-    const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
-    if (ScrollingArea::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) {
-        ScrollTo(h, v);
-        return true;
+    // As the page view: the frame's page hears a key it had itself, after the key's action.
+    Document* page = IsTarget() ? mDocument : nullptr;
+    bool handled = mDocument != nullptr && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent);
+    if (!handled) {
+        SInt32 h = 0, v = 0;
+        GetScrollPosition(h, v);
+        const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
+        if (ScrollingArea::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) {
+            ScrollTo(h, v);
+            handled = true;
+        }
     }
-    return LCommander::HandleKeyPress(inKeyEvent);
+    if (page != nullptr && page == mDocument) page->DispatchKeyDown(inKeyEvent);
+    return handled || LCommander::HandleKeyPress(inKeyEvent);
 }
 
 // ---- Building ----------------------------------------------------------------------------------

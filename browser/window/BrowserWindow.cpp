@@ -347,11 +347,13 @@ void BrowserWindow::ActivateSelf() {
         mFocusPageOnActivate = false;
         SetTabFocus(true);
     }
+    if (BrowserArea* tab = GetCurrentTab()) tab->OnFocus();
 }
 
 void BrowserWindow::DeactivateSelf() {
     LWindow::DeactivateSelf();
     Preferences::SetupCmdWShortcut(0);
+    if (BrowserArea* tab = GetCurrentTab()) tab->OnBlur();
 }
 
 // --- Commands and keys ---

@@ -128,6 +128,15 @@ public:
     void ScriptFileRan(Node* script) override;
     // The window's handler of a load, unload, focus, blur or scroll of the page.
     void CallWindowEventHandler(int16_t eventID);
+    // A key the page itself had (no form field took it), after its own action: onkeydown goes to
+    // the body, and up to the document; in a frame whose page took no notice of it, to the
+    // frameset element that holds the frame too. A key with Command is the window's.
+    void DispatchKeyDown(const EventRecord& event);
+    // The window came to the front or went behind: the page's onfocus or onblur runs (not
+    // while a script's dialog is up), and those of its frames' pages (before the page's own
+    // onblur, after its onfocus).
+    void OnFocus();
+    void OnBlur();
     // A handler of the document object ("onreadystatechange": the tree or the data changed).
     void InvokeDocumentHandler(const char* name);
     // 0 or this document's id: its own; else the frame document's of that id; null when none.

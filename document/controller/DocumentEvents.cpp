@@ -2,6 +2,8 @@
 
 #include "document/controller/Document.h"
 #include "document/tree/Node.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "platform/toolbox/Events.h"
 
 bool Document::IsInPage(Node* node) {
     while (node != nullptr && node != mRoot) node = node->GetParent();
@@ -20,6 +22,28 @@ long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord
 
 void Document::CallWindowEventHandler(int16_t eventID) {
     GetDocumentScripting().CallWindowEventHandler(*this, eventID);
+}
+
+void Document::DispatchKeyDown(const EventRecord& event) {
+    if ((event.modifiers & cmdKey) || mRoot == nullptr) return;
+    Node* body = GetBodyNode();
+    const long answer = CallEventHandler(body != nullptr ? body : mRoot, kAttrOnkeydown, &event);
+    if (answer != 3 && answer != 4) return;
+    // Nobody on the frame's page took it: the frameset around the frame hears it.
+    Node* frameset = mFrameElement != nullptr ? mFrameElement->GetParent() : nullptr;
+    if (mParent != nullptr && frameset != nullptr && frameset->IsElement() && frameset->GetTag() == kTagFrameset &&
+        mFrameElement->GetTag() == kTagFrame)
+        mParent->CallEventHandler(frameset, kAttrOnkeydown, &event);
+}
+
+void Document::OnFocus() {
+    if (mRoot != nullptr) CallWindowEventHandler(kAttrOnfocus);
+    for (Document* child : std::vector<Document*>(mChildren)) child->OnFocus();
+}
+
+void Document::OnBlur() {
+    for (Document* child : std::vector<Document*>(mChildren)) child->OnBlur();
+    if (mRoot != nullptr) CallWindowEventHandler(kAttrOnblur);
 }
 
 void Document::InvokeDocumentHandler(const char* name) { GetDocumentScripting().InvokeDocumentHandler(*this, name); }

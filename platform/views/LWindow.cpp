@@ -255,7 +255,14 @@ void LWindow::HandleDisplayEvent(const DisplayEvent& inEvent) {
             if (w) w->AttemptClose();
             break;
         case DisplayEventKind::Activated:
-            if (w && !w->IsFront()) w->Select();
+            if (w && !w->IsFront())
+                w->Select();
+            else if (w)
+                w->Activate();
+            break;
+        case DisplayEventKind::Deactivated:
+            // Another program's window came to the front: this one keeps its place, inactive.
+            if (w) w->Deactivate();
             break;
         case DisplayEventKind::MouseWheel:
             // The pane under the mouse first, then the views that hold it.

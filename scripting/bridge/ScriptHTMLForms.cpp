@@ -318,7 +318,7 @@ void HTMLAnswerer::Focus(MessageT message) {
     LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
     if (window == nullptr || window != LWindow::GetFrontWindow() || !view->IsVisible()) return;
     switch (message) {
-        case kZephMsgFocus: LCommander::SwitchTarget(control); break;
+        case kZephMsgFocus: control->TakeFocus(); break;
         case kZephMsgBlur:
             if (auto* page = dynamic_cast<LCommander*>(view); page != nullptr && control->IsTarget())
                 LCommander::SwitchTarget(page);

@@ -124,6 +124,9 @@ public:
     // A text control makes its editor anew on a change (the editor takes read-only only when
     // it is made), keeping its text.
     void SetReadOnly(bool readOnly);
+    // Moves the keyboard focus to this control (a click, or a script's focus()); the keys it
+    // does not take go on to the page view. False when it cannot take it.
+    bool TakeFocus();
     // A script set (or removed) the value, readonly or disabled attribute after the control
     // read its state from them: the control takes the new state now. A new value is the
     // control's default (a reset comes back to it) and its value.
@@ -169,8 +172,6 @@ protected:
     // Password fields never give their text to the clipboard.
     virtual bool IsPasswordField() const { return false; }
 
-    // Moves the keyboard focus to this control; false when it cannot take it.
-    bool TakeFocus();
     // Text controls: the editor over the content box (after layout) holding the default;
     // none is made without an installed maker.
     void CreateTextField(bool singleLine, bool password, long maxLength);

@@ -1,0 +1,162 @@
+// Keys and window activation reach a page's scripts in the running program: a key typed while
+// the page (not a form field) has the keyboard runs the body's and the document's onkeydown;
+// in a frame whose page has no handler it runs the frameset's; the window going to the back
+// and coming to the front runs the page's onblur and onfocus; Control and an access key typed
+// in a text field activate the element of that key, once.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/page/BrowserArea.h"
+#include "browser/page/FramesetViews.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
+#include "document/tree/Node.h"
+#include "document/tree/forms/NodeFormElement.h"
+#include "platform/display/Display.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/framework/LCommander.h"
+#include "platform/views/LWindow.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
+#include "tests/support/TemporaryProfile.h"
+
+namespace page_keys_test {
+
+std::string Title(Document* page) {
+    std::string title;
+    if (page)
+        for (char16_t c : page->GetTitle()) title.push_back(char(c));
+    return title;
+}
+
+BrowserWindow* Front() { return BrowserWindow::GetTopBrowser(); }
+
+Document* FrontPage() {
+    BrowserArea* tab = Front() ? Front()->GetCurrentTab() : nullptr;
+    return tab ? tab->GetDocument() : nullptr;
+}
+
+// The page's log of what its handlers heard, in its title after "Keys".
+const char* const kLog =
+    "<script>var seen = [];"
+    "function log(s) { seen.push(s); document.title = 'Keys ' + seen.join(' '); }</script>";
+
+class PageKeysTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();
+    }
+
+    std::string Page(const std::string& name, const std::string& html) {
+        const std::string path = mProfile.GetPath() + "/" + name;
+        std::ofstream(path) << html;
+        return "file://" + path;
+    }
+
+    // The page's log starts again (what came while it loaded is not asked about).
+    static std::function<bool()> ClearLog(Document* (*page)() = FrontPage) {
+        return [page] {
+            std::u16string answer;
+            if (page() == nullptr) return false;
+            page()->ScriptDebugCall("seen = []; document.title = 'Keys'", answer);
+            return Title(page()) == "Keys";
+        };
+    }
+    static std::function<bool()> Logged(const std::string& title) {
+        return [title] { return Title(FrontPage()) == title; };
+    }
+    std::function<bool()> Post(DisplayEventKind kind) {
+        return [this, kind] {
+            DisplayEvent e;
+            e.kind = kind;
+            e.window = Front()->GetDisplayWindow();
+            mDisplay->PostEvent(e);
+            return true;
+        };
+    }
+
+    TemporaryProfile mProfile;
+};
+
+TEST_F(PageKeysTest, KeysActivationAndAccessKeysReachThePage) {
+    const std::string url =
+        Page("keys.html", std::string("<html><head><title>Keys</title>") + kLog +
+                              "</head><body onkeydown=\"log('body')\"><input id=field>"
+                              "<button id=go accesskey=g onclick=\"log('button')\">Go</button><script>"
+                              "document.onkeydown = function() { log('document'); };"
+                              "window.onfocus = function() { log('focus'); };"
+                              "window.onblur = function() { log('blur'); };"
+                              "</script></body></html>");
+    RunProgramSteps(
+        *mEvents, url,
+        {
+            [] { return FrontPage() && FrontPage()->IsLoadComplete() && Title(FrontPage()).starts_with("Keys"); },
+            ClearLog(),
+            // A letter typed on the page: the body hears it, then the document.
+            [this] {
+                LCommander::SwitchTarget(Front()->GetCurrentTab());
+                mDisplay->PostText(Front()->GetDisplayWindow(), "x");
+                return true;
+            },
+            Logged("Keys body document"),
+            ClearLog(),
+            Post(DisplayEventKind::Deactivated),
+            Logged("Keys blur"),
+            Post(DisplayEventKind::Activated),
+            Logged("Keys blur focus"),
+            ClearLog(),
+            // Control-G in the text field the page's script focused presses the button of
+            // access key g, once.
+            [this] {
+                std::u16string answer;
+                FrontPage()->ScriptDebugCall("document.getElementById('field').focus()", answer);
+                if (dynamic_cast<NodeFormElement*>(LCommander::GetTarget()) == nullptr) return false;
+                mDisplay->PostKey(Front()->GetDisplayWindow(), 'g', kControlKeyMask);
+                return true;
+            },
+            [] { return Title(FrontPage()).find("button") != std::string::npos && FrontPage()->IsLoadComplete(); },
+            // Whatever else is pending has run: a second press would have come with the first.
+            [this] { return mDisplay->PendingEvents() == 0; },
+            [] {
+                const std::string title = Title(FrontPage());
+                EXPECT_EQ(title.find("button"), title.rfind("button")) << title;
+                return true;
+            },
+        },
+        TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
+}
+
+TEST_F(PageKeysTest, AKeyInAFrameWithoutHandlersReachesItsFrameset) {
+    const std::string inner = Page("inner.html", "<html><body>no handlers</body></html>");
+    const std::string url =
+        Page("set.html", std::string("<html><head><title>Keys</title>") + kLog +
+                             "</head><frameset rows=\"*\" onkeydown=\"log('frameset')\"><frame src=\"" + inner +
+                             "\"></frameset></html>");
+    RunProgramSteps(
+        *mEvents, url,
+        {
+            [] {
+                Document* page = FrontPage();
+                return page && page->IsLoadComplete() && page->GetFrame(1) != nullptr &&
+                       page->GetFrame(1)->IsLoadComplete() && Title(page).starts_with("Keys");
+            },
+            ClearLog(),
+            [this] {
+                FrameView* view = Front()->GetCurrentTab()->GetFrameView(FrontPage()->GetFrameNode(1));
+                if (view == nullptr) return false;
+                LCommander::SwitchTarget(view);
+                mDisplay->PostText(Front()->GetDisplayWindow(), "x");
+                return true;
+            },
+            Logged("Keys frameset"),
+        },
+        TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
+}
+
+}  // namespace page_keys_test
