@@ -50,6 +50,7 @@
 
 class CHandleStream;
 class DocumentView;
+class LWindow;
 class BlinkTimer;
 class RefreshTimeout;
 class StopDocumentDelayed;
@@ -137,6 +138,20 @@ public:
     // onblur, after its onfocus).
     void OnFocus();
     void OnBlur();
+
+    // The window the page is shown in (null without one), as its scripts move and size it
+    // (the callers check the page's switches). Moves and sizes keep the window on its screen.
+    LWindow* GetShowingWindow() const;
+    // The window is sized so that the document's view gets the wanted size, within the screen
+    // (less what the window puts around the view), at least 100 pixels each way.
+    static void WindowResize(Document* document, SInt32 viewWidth, SInt32 viewHeight);
+    // The window's content becomes the size (at least 100 each way) at its top left corner;
+    // with view, the size is the document view's (resizeBy), the rest of the window added.
+    void WindowResizeTo(SInt32 width, SInt32 height, bool view);
+    // The window's content goes to the global point, kept on its screen.
+    void WindowMoveTo(SInt32 left, SInt32 top);
+    // The window comes to the front, or (blur) the next window of the program comes before it.
+    void WindowFocus(bool focus);
     // A handler of the document object ("onreadystatechange": the tree or the data changed).
     void InvokeDocumentHandler(const char* name);
     // 0 or this document's id: its own; else the frame document's of that id; null when none.

@@ -11,6 +11,8 @@
 #include "platform/services/UserLocale.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/PString.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
 #include "platform/views/UScreens.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
@@ -43,6 +45,14 @@ void FillBuffer(void* data, const std::string& text) {
     const size_t length = std::min(text.size(), size_t(block->capacity - 1));
     std::memcpy(block->buffer, text.data(), length);
     block->buffer[length] = 0;
+}
+
+// Scripts move and size only the window of a top-level page that is its window's one tab,
+// with the site's switch on and outside kiosk mode.
+bool MayMoveWindow(Document& document) {
+    DocumentView* view = document.GetBrowser();
+    return view != nullptr && document.GetParentDocument() == nullptr && document.GetScriptPrefs().mMoveWindows != 0 &&
+           view->CountWindowTabs() <= 1 && !document.IsKioskMode();
 }
 
 void AnswerInt(void* data, SInt32 value) {
@@ -306,14 +316,32 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
             if (view != nullptr) view->ScrollDocument(document, std::max(h, 0), std::max(v, 0));
             return true;
         }
-        // The window keeps its place and size and its focus: moving, resizing and focusing
-        // by script are answered and left undone.
         case kZephMsgFocusWindow:
         case kZephMsgBlurWindow:
+            if (document.GetScriptPrefs().mFocusWindows != 0 && !document.IsKioskMode())
+                document.WindowFocus(message == kZephMsgFocusWindow);
+            return true;
         case kZephMsgMoveBy:
         case kZephMsgMoveTo:
         case kZephMsgResizeBy:
-        case kZephMsgResizeTo: return true;
+        case kZephMsgResizeTo: {
+            const auto* block = static_cast<ZephWindowPointMessage*>(data);
+            LWindow* window = document.GetShowingWindow();
+            if (!MayMoveWindow(document) || window == nullptr) return true;
+            const Rect bounds = window->GetGlobalBounds();
+            if (message == kZephMsgMoveBy) {
+                document.WindowMoveTo(bounds.left + block->x, bounds.top + block->y);
+            } else if (message == kZephMsgMoveTo) {
+                document.WindowMoveTo(block->x, block->y);
+            } else if (message == kZephMsgResizeBy) {
+                SInt32 width = 0, height = 0;
+                view->GetViewSize(width, height);
+                document.WindowResizeTo(width + block->x, height + block->y, true);
+            } else {
+                document.WindowResizeTo(block->x, block->y, false);
+            }
+            return true;
+        }
         case kZephMsgBack:
         case kZephMsgForward:
             if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgBack ? -1 : 1);
@@ -363,11 +391,34 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
         }
         case kZephMsgFrameCount: AnswerInt(data, SInt32(document.GetChildDocuments().size())); return true;
         case 80438:
-        case 80439:
+        case 80439: {
+            // Where the top page's view is on the screen.
+            Document* top = document.GetTopDocument();
+            LView* shown = top != nullptr ? top->GetScrollView() : nullptr;
+            Point corner{0, 0};
+            if (shown != nullptr && shown->GetWindow() != nullptr) {
+                Rect frame{};
+                shown->CalcPortFrameRect(frame);
+                corner = Point{frame.top, frame.left};
+                shown->GetWindow()->PortToGlobalPoint(corner);
+            }
+            AnswerInt(data, message == 80438 ? corner.h : corner.v);
+            return true;
+        }
         case 80447:
         case 80448:
         case 80453:
-        case 80455: AnswerInt(data, 0); return true;
+        case 80455: {
+            // The window's place and size on the screen; nothing without a window.
+            LWindow* window = document.GetShowingWindow();
+            if (window == nullptr) return true;
+            const Rect bounds = window->GetGlobalBounds();
+            AnswerInt(data, message == 80447   ? bounds.left
+                            : message == 80448 ? bounds.top
+                            : message == 80453 ? bounds.right - bounds.left
+                                               : bounds.bottom - bounds.top);
+            return true;
+        }
         case 80449:
         case 80451: {
             SInt32 width = 0, height = 0;
@@ -385,7 +436,23 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
         case 80450:
         case 80452:
         case 80454:
-        case 80456: return true;
+        case 80456: {
+            // innerWidth, innerHeight, outerWidth, outerHeight set: the view gets the size that
+            // gives, under the same rule as resizeTo.
+            const auto* block = static_cast<ZephHostInt32*>(data);
+            LWindow* window = document.GetShowingWindow();
+            if (block->value == nullptr || !MayMoveWindow(document) || window == nullptr) return true;
+            SInt32 width = 0, height = 0;
+            view->GetViewSize(width, height);
+            const Rect bounds = window->GetGlobalBounds();
+            const SInt32 value = *block->value;
+            if (message == 80450) width = value;
+            if (message == 80452) height = value;
+            if (message == 80454) width = value - ((bounds.right - bounds.left) - width);
+            if (message == 80456) height = value - ((bounds.bottom - bounds.top) - height);
+            Document::WindowResize(&document, width, height);
+            return true;
+        }
         default: return ProcessLocation(document, message, data);
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/app/AppWiring.h"
 
 #include "document/tree/forms/NodeSelect.h"
+#include "foundation/StoreFiles.h"
 
 #include <map>
 
@@ -195,6 +196,83 @@ TEST_F(AppPageChangesTest, AnInsertedIframeHasItsWindowAtOnceAndLoadsOnce) {
         [&] { title = Title(FrontPage()); });
     EXPECT_EQ(title, "done window document same window");
     EXPECT_EQ(site.Server().CountRequests("GET /report.html?inserted"), 1u);
+}
+
+// A page's scripts move and size its window, and read back where it is and how large, within
+// the site's switch "Move and resize windows".
+const char* const kWindowMoves =
+    "<html><head><title>start</title></head><body><script>"
+    "window.onload = function() {"
+    "  var r = [], x, y;"
+    "  moveTo(40, 50); r.push(screenX == 40 && screenY == 50 ? 'moved' : 'stayed');"
+    "  x = screenX; y = screenY;"
+    "  moveBy(10, 5); r.push(screenX == x + 10 && screenY == y + 5 ? 'movedby' : 'stayedby');"
+    "  resizeTo(640, 480); r.push(outerWidth == 640 && outerHeight == 480 ? 'sized' : 'unsized');"
+    "  var w = innerWidth, h = innerHeight;"
+    "  resizeBy(20, 10); r.push(innerWidth == w + 20 && innerHeight == h + 10 ? 'sizedby' : 'unsizedby');"
+    "  var wanted = outerWidth + 60;"
+    "  outerWidth = wanted; r.push(outerWidth == wanted ? 'outer' : 'noouter');"
+    "  innerHeight = 300; r.push(innerHeight == 300 ? 'inner' : 'noinner');"
+    // The page's view lies inside the window, below its bars.
+    "  r.push(screenLeft >= screenX && screenTop > screenY && screenTop < screenY + outerHeight ? 'view' : 'noview');"
+    "  document.title = 'done ' + r.join(' ');"
+    "};</script></body></html>";
+
+TEST_F(AppPageChangesTest, APageMovesAndSizesItsWindowAndReadsItsPlace) {
+    struct Case {
+        bool allowed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "done moved movedby sized sizedby outer inner view"},
+        {false, "done stayed stayedby unsized unsizedby noouter noinner view"},
+    };
+    const PrefsScript saved = Preferences::sScript;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        // The program reads its settings as it starts: the switch as the settings file keeps
+        // it, 'JSWP', two bytes of length and its byte.
+        FSSpec file;
+        ASSERT_EQ(GetPrefsFile(&file, kSettingsItem, true), noErr);
+        std::ofstream(file.GetPath(), std::ios::binary) << std::string("JSWP\0\1", 6) << char(c.allowed ? 1 : 0);
+        PageSite site({{"/moves.html", kWindowMoves}});
+        std::string title;
+        RunProgram(
+            site.URL("/moves.html"), [](LWindow&) {}, [] { return TitleStarts(FrontPage(), "done"); },
+            [&] { title = Title(FrontPage()); });
+        EXPECT_EQ(title, c.expected);
+    }
+    Preferences::sScript = saved;
+}
+
+// A page's blur() puts its window behind the program's next one, and focus() brings it back.
+TEST_F(AppPageChangesTest, APageLowersAndRaisesItsWindow) {
+    PageSite site({{"/opener.html",
+                    "<html><head><title>opener</title></head><body><script>"
+                    "window.onload = function() { window.open('/popup.html', 'pop', 'width=300,height=200'); };"
+                    "</script></body></html>"},
+                   {"/popup.html",
+                    "<html><head><title>popup</title></head><body><script>"
+                    "window.onload = function() { blur(); opener.document.title = 'lowered'; };"
+                    "</script></body></html>"}});
+    Document* popup = nullptr;
+    bool lowered = false, raised = false;
+    RunProgram(
+        site.URL("/opener.html"), [](LWindow&) {},
+        [&] {
+            Document* front = FrontPage();
+            if (!lowered && Title(front) == "lowered") {
+                lowered = true;
+                for (Document* page : Document::LiveDocuments())
+                    if (Title(page) == "popup") popup = page;
+                std::u16string answer;
+                if (popup != nullptr) popup->ScriptDebugCall("focus()", answer);
+            }
+            raised = lowered && popup != nullptr && front == popup;
+            return raised;
+        });
+    EXPECT_TRUE(lowered);
+    EXPECT_TRUE(raised);
 }
 
 }  // namespace page_changes_test
