@@ -6,6 +6,7 @@
 #include "document/style/CSS2Properties.h"
 #include "document/style/CSS2Ruleset.h"
 #include "document/style/StyleSheet.h"
+#include "document/tree/NodeAttr.h"
 #include "platform/text/UTF.h"
 
 #include <algorithm>
