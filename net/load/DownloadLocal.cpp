@@ -25,10 +25,15 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/HTMLText.h"
 #include "net/load/LoadServices.h"
+#include "net/load/RequestHelper.h"
 #include "net/store/WebArchive.h"
 #include "net/url/MIMEType.h"
 #include "net/url/URLOnlineTools.h"
+#include "foundation/StoreFiles.h"
+#include "platform/framework/LCommander.h"
 #include "platform/framework/LException.h"
+#include "platform/framework/LThread.h"
+#include "platform/toolbox/PString.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LFileStream.h"
 #include "platform/toolbox/Resources.h"
@@ -52,6 +57,8 @@ enum : SInt16 {
     kTextHelpMissing = 135,
     kTextHelpSiteSettings = 141,
 };
+
+constexpr SInt16 kHelpCommandNames = 190;  // pairs: command number, name
 
 std::string IndexedString(SInt16 inList, SInt16 inItem) {
     std::string text;
@@ -457,11 +464,65 @@ bool Download::GetAboutPage(const char* inWhat) {
     return true;
 }
 
+// The menu command a help page's "help:open=" link names (string list 190 pairs a command
+// number with its name); 0 when none does.
+static CommandT HelpCommandNamed(std::string_view inName) {
+    for (SInt16 item = 1; item < 200; item += 2) {
+        const std::string name = IndexedString(kHelpCommandNames, SInt16(item + 1));
+        if (name.empty()) break;
+        if (name.size() == inName.size() && _strnicmp(name.c_str(), inName.data(), long(name.size())) == 0)
+            return CommandT(std::atol(IndexedString(kHelpCommandNames, item).c_str()));
+    }
+    return 0;
+}
+
 bool Download::GetHelpPage(const char* inWhat) {
-    // Menu commands by help:open= and the help book in the support folder are not available
-    // here: "open=" does nothing, the program's own help pages show, and any other help: URL
-    // shows the missing-help page.
-    if (_strnicmp(inWhat, "open=", 5) == 0) return true;
+    if (_strnicmp(inWhat, "open=", 5) == 0) {
+        // A help page may open the window it explains; a web page may not drive the menus.
+        const bool remote = (!mReferer.empty() && CURL::IsRemote(mReferer.c_str())) ||
+                            (!mAskerURL.empty() && CURL::IsRemote(mAskerURL.c_str()));
+        // The link's first 11 characters are "open=" and the form of the name ("cmd://").
+        const std::string_view rest = std::strlen(inWhat) > 11 ? std::string_view(inWhat + 11) : std::string_view();
+        const CommandT command = remote ? 0 : HelpCommandNamed(rest.substr(0, rest.find_first_of("#?")));
+        if (command != 0 && LCommander::GetTopCommander() != nullptr) {
+            // Windows open on the main thread only: from the download's thread the command goes
+            // there and the thread waits until it has run.
+            const std::string number = std::to_string(command);
+            if (LThread::InMainThread())
+                LCommander::GetTopCommander()->ObeyCommand(command, nullptr);
+            else if (AddRequest(nullptr, kRequestMenuCommand, nullptr, number.c_str(), long(number.size())) != nullptr)
+                Suspend();
+        }
+        return true;
+    }
+    // The help book installed with the program: a web archive, or a folder of pages whose
+    // start is index.html. A help: name with a page of that name in the folder opens it.
+    FSSpec book;
+    const std::string bookName = IndexedString(kStoreFileNames, kBuiltInPagesItem);
+    Str255 pascalName;
+    SetPString(pascalName, bookName);
+    if (!bookName.empty() && GetFSSpecInTolmFolder(pascalName, book) == noErr && FSpExists(book)) {
+        ResolveAliasFile(book);
+        const std::string fragment = mURL.GetFragment();
+        std::optional<FSSpec> start;
+        if (!FSpIsFolder(book)) {
+            if (GetLoadServices().IsWebArchive(book)) start = book;
+        } else {
+            const std::string_view name(inWhat, std::strcspn(inWhat, "#?"));
+            const bool plain = !name.empty() && name.size() < 64 &&
+                               name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
+            FSSpec page = book.MakeChild(std::string(name) + ".html");
+            if (!plain || !FSpExists(page)) page = book.MakeChild("index.html");
+            ResolveAliasFile(page);
+            if (FSpExists(page) && !FSpIsFolder(page)) start = page;
+        }
+        if (start) {
+            mURL.SetURL(*start);
+            if (!fragment.empty() && FSpIsFolder(book)) mURL.SetFragment(fragment);
+            BroadcastMessage(msg_DownloadURLChanged, &mURL);
+            return false;
+        }
+    }
     SetContentType(mt_texthtml);
     const std::string_view name(inWhat, std::strcspn(inWhat, "#?"));
     const std::string_view page = PageText(

@@ -1,5 +1,6 @@
 #include "net/load/RequestHelper.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "net/load/DownloadMessages.h"
 #include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
+#include "platform/framework/LCommander.h"
 #include "platform/toolbox/DebugOutput.h"
 
 namespace {
@@ -42,6 +44,10 @@ void Serve(Request& ioRequest, const char* inText) {
                     CURL url(ioRequest.url.c_str());
                     ioRequest.download->BroadcastMessage(msg_DownloadOffline, &url);
                 }
+                break;
+            case kRequestMenuCommand:
+                if (LCommander* top = LCommander::GetTopCommander(); top != nullptr && inText != nullptr)
+                    top->ObeyCommand(CommandT(std::atol(inText)), nullptr);
                 break;
             default: break;
         }

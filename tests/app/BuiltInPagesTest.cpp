@@ -1,5 +1,5 @@
 // The pages the program makes itself, opened in a window as the user types their addresses:
-// the web cache's pages (a page of the cached files at a time, as the form's choices say, the
+// the help book and its links to the program's windows, the web cache's pages (a page of the cached files at a time, as the form's choices say, the
 // choices kept in the settings), the plug-ins page and the placeholder of a refused frame.
 // Each page's tree is read through the page's own scripts.
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/shell/AppCommands.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
@@ -22,6 +23,8 @@
 #include "net/store/GlobalCache.h"
 #include "net/store/NetStores.h"
 #include "net/url/CURL.h"
+#include "platform/files/ProfileFolders.h"
+#include "platform/framework/LCommander.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "platform/text/UTF.h"
@@ -29,6 +32,7 @@
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
+#include "userdata/listwindows/HistoryWindow.h"
 
 namespace {
 
@@ -168,6 +172,63 @@ TEST_F(BuiltInPagesTest, ThePlugInsPageAndTheRefusedFramesPlaceholderShow) {
     EXPECT_EQ(Ask("document.links.length"), "1");
     EXPECT_EQ(Ask("document.links[0].innerText || document.links[0].textContent"), refused);
     EXPECT_EQ(Ask("document.images.length + ' ' + document.images[0].getAttribute('src')"), "1 internal-icon-filter");
+}
+
+size_t CountHistoryWindows() {
+    size_t count = 0;
+    for (LWindow* window : LWindow::GetWindowList()) count += dynamic_cast<CHistoryWindow*>(window) != nullptr;
+    return count;
+}
+
+// Help > Tolm Help shows the help book the build puts beside the program. The book's links to
+// the program's windows open them; the same link on a web page does nothing.
+TEST_F(BuiltInPagesTest, TolmHelpShowsTheBookBesideTheProgramWhoseWindowLinksAWebPageCannotUse) {
+    const char* binary = std::getenv("TOLM_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const FSSpec program(std::string(binary) + "/app");
+    SetApplicationFolder(&program);
+    struct Restore {
+        ~Restore() { SetApplicationFolder(nullptr); }
+    } restore;
+
+    // A web page that tries, in a frame (the page's load completes after its frame's) and by
+    // going there.
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><head><title>Site</title></head><body><iframe src='help:open=cmd://History'></iframe>"
+         "<a href='help:open=cmd://History'>history</a></body></html>"}});
+    OpenWindow("about:blank");
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_EQ(Ask("document.links.length + ' ' + frames.length"), "1 1");
+    Ask("location.href = document.links[0].href");
+    ASSERT_TRUE(Show(server.URL("/page.html?again")));  // the tab's next load ends after that request
+    EXPECT_EQ(CountHistoryWindows(), 0u) << "a web page opened the history window";
+
+    LCommander::GetTopCommander()->ProcessCommand(cmd_AppHelpPage, nullptr);
+    BrowserArea* help = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (LWindow* window : LWindow::GetWindowList())
+            if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->GetCurrentTab()) {
+                Document* page = browser->GetCurrentTab()->GetDocument();
+                if (page && page->IsLoadComplete() && page->GetTitle() == u"Tolm Help")
+                    help = browser->GetCurrentTab();
+            }
+        return help != nullptr;
+    }));
+    mTab = help;
+    const std::string book = "file://localhost" + program.GetPath() + "/builtin-pages/";
+    EXPECT_EQ(Ask("location.href"), book + "index.html");
+    // Every page of the book is reached from its start, and each shows.
+    EXPECT_EQ(Ask("var t=''; for (var i=0; i<document.links.length; i++) if (document.links[i].href.indexOf('file:')"
+                  " == 0) t += document.links[i].href.replace(/.*\\//, '') + ' '; t"),
+              "menus.html windows.html pages.html site-settings.html ");
+    // A help: name is the book's page of that name.
+    mTab->Open(CURL("help:windows#history"));
+    ASSERT_TRUE(WaitFor([&] { return mTab->GetDocument()->GetTitle() == u"Tolm Help: The Windows"; }));
+    EXPECT_EQ(Ask("location.href"), book + "windows.html#history");
+
+    Ask("location.href = 'help:open=cmd://History'");
+    EXPECT_TRUE(WaitFor([] { return CountHistoryWindows() == 1; })) << "the help page's link did not open it";
 }
 
 }  // namespace

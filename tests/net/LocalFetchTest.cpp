@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "document/controller/InternalHTML.h"
 #include "foundation/DateTools.h"
 #include "net/url/CURL.h"
+#include "platform/files/ProfileFolders.h"
+#include "platform/framework/LCommander.h"
 #include "platform/framework/LStream.h"
 #include "platform/toolbox/Resources.h"
 #include "tests/net/LoadTestSupport.h"
@@ -205,6 +209,74 @@ TEST_F(LocalFetchTest, AboutPagesMatchByPrefix) {
         EXPECT_EQ(listener.body, Text(text));
         EXPECT_EQ(listener.messages.back(), "75001 200");
     }
+}
+
+// The top of the command chain, as the application is: it keeps the commands it is given.
+class HelpCommandRecorder : public LCommander {
+public:
+    HelpCommandRecorder() { SetTopCommander(this); }
+    bool ObeyCommand(CommandT inCommand, void*) override {
+        commands.push_back(inCommand);
+        return true;
+    }
+    std::vector<CommandT> commands;
+};
+
+TEST_F(LocalFetchTest, HelpAddressesOpenTheBookBesideTheProgramAndOnlyLocalPagesRunItsCommands) {
+    mFolder.Make("builtin-pages/index.html", "<title>Start</title>");
+    mFolder.Make("builtin-pages/menus.html", "<title>Menus</title>");
+    mFolder.Make("menus.html", "<title>Not in the book</title>");
+    const FSSpec program(mFolder.Path());
+    SetApplicationFolder(&program);
+    struct Restore {
+        ~Restore() { SetApplicationFolder(nullptr); }
+    } restore;
+
+    const struct {
+        const char* url;
+        const char* body;
+    } pages[] = {
+        {"help:introduction", "<title>Start</title>"},  // no page of that name: the start
+        {"help:menus", "<title>Menus</title>"},
+        {"help:MENUS", "<title>Start</title>"},            // names are the files', in lower case
+        {"help:../menus", "<title>Start</title>"},         // never outside the book
+        {"help:menus#view", "<title>Menus</title>"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.url);
+        RecordingListener listener;
+        Fetch(page.url, listener);
+        EXPECT_EQ(listener.body, page.body);
+    }
+
+    HelpCommandRecorder top;
+    const std::string helpPage = FileURL(mFolder.Path() + "/builtin-pages/index.html");
+    const struct {
+        const char* url;
+        const char* referer;
+        std::vector<CommandT> commands;
+    } links[] = {
+        {"help:open=cmd://History", helpPage.c_str(), {3002}},
+        {"help:open=cmd://bookmarks", nullptr, {4001}},  // typed in the location field
+        {"help:open=cmd://History", "http://127.0.0.1:8080/page.html", {}},
+        {"help:open=cmd://History", "https://evil.test/", {}},
+        {"help:open=cmd://Quit", helpPage.c_str(), {}},  // only the listed commands
+        {"help:open=History", helpPage.c_str(), {}},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(std::string(link.url) + " from " + (link.referer ? link.referer : "nothing"));
+        top.commands.clear();
+        RecordingListener listener;
+        Fetch(link.url, listener, link.referer);
+        EXPECT_EQ(top.commands, link.commands);
+        EXPECT_EQ(listener.body, "");
+    }
+
+    // Without the book: the page that says so.
+    std::filesystem::remove_all(mFolder.Path() + "/builtin-pages");
+    RecordingListener missing;
+    Fetch("help:introduction", missing);
+    EXPECT_EQ(missing.body, Text(135));
 }
 
 TEST_F(LocalFetchTest, ScriptURLsDeliverTheirResultAsUTF16) {
