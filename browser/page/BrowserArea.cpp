@@ -276,6 +276,10 @@ ElementList* BrowserArea::GetElementList(long documentID) {
     return mDocument ? mDocument->GetElementList(documentID) : nullptr;
 }
 
+bool BrowserArea::ShowSource(long documentID, short line, short column) {
+    return mDocument && mDocument->ShowSource(documentID, line, column);
+}
+
 void BrowserArea::ErrorStatusMayHaveChanged() {
     const SInt16 status = GetErrorStatus(false);
     if (status == mErrorStatus || mClosing < 0) return;

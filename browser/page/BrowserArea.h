@@ -265,6 +265,7 @@ public:
     void DebuggerClosed(CJSDebuggerWindow* window);
     // ---- ErrorReporterHost ----
     ElementList* GetElementList(long documentID) override;
+    bool ShowSource(long documentID, short line, short column) override;
     // A frame of the page gets a view of its own in its frameset cell.
     FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
     // The view showing a frame element's document; null when none does.

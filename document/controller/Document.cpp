@@ -148,8 +148,38 @@ void Document::ResetPageColors() {
 
 void Document::TakeNextDocumentID() { mDocumentID = ++sNextDocumentID; }
 
+// The style sheets' messages on their way to the page view's error list. Once the document is
+// being destroyed the view may be going too, so what its sheets say as they go is dropped.
+class DocumentStyleErrors final : public StyleErrorList {
+public:
+    explicit DocumentStyleErrors(Document& document) : mDocument(&document) {}
+    void Detach() { mDocument = nullptr; }
+
+    void AddDocument(long id, const char* url) override {
+        if (DocumentView* view = View()) view->AddErrorDocument(id, url);
+    }
+    void AddError(long id, unsigned char kind, long column, long line, short number, const char* text,
+                  long length) override {
+        // The list keeps 16-bit positions; a longer sheet's later lines show the largest.
+        const auto clamp = [](long value) { return short(std::clamp<long>(value, 0, 32767)); };
+        if (DocumentView* view = View())
+            view->AddError(id, kind, clamp(line), clamp(column), 0, 0, number, text, length);
+    }
+    void Remove(long id) override {
+        if (DocumentView* view = View()) view->RemoveErrorDocument(id);
+    }
+
+private:
+    DocumentView* View() const {
+        if (mDocument == nullptr || (mDocument->mFlags & DocumentFlags::kBuildingInternalPage)) return nullptr;
+        return mDocument->mView;
+    }
+    Document* mDocument;  // null once the document is going
+};
+
 Document::~Document() {
     mFlags &= ~kAlive;
+    if (mStyleErrors) mStyleErrors->Detach();
     // Lookups by id (scripts' messages, other windows) must not find a document that is gone.
     std::erase(sLiveDocuments, this);
     StopIdling();
@@ -820,6 +850,12 @@ bool Document::ResolveJavaScriptEntity(const UniChar* text, long length, UniChar
     *result = copy;
     resultLength = long(value.size());
     return true;
+}
+
+StyleErrorList* Document::GetErrorList() {
+    if (mView == nullptr) return nullptr;
+    if (!mStyleErrors) mStyleErrors = std::make_unique<DocumentStyleErrors>(*this);
+    return mStyleErrors.get();
 }
 
 void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,

@@ -68,6 +68,8 @@ class StringList;
 class Prefetch;
 struct DownloadAcceptQuery;
 
+class DocumentStyleErrors;
+
 class Document : public TreeDocument,
                  public ParserDocument,
                  public CascadeDocument,
@@ -156,6 +158,9 @@ public:
     void InvokeDocumentHandler(const char* name);
     // 0 or this document's id: its own; else the frame document's of that id; null when none.
     ElementList* GetElementList(long documentID) override;
+    // Shows the source of what an error report names by id at the line and column: this page,
+    // one of its style sheets, or the same in a frame or iframe. False when none has the id.
+    bool ShowSource(long id, short line, short column);
     DocumentView* GetBrowser() const { return mView; }
     // Null when the document acts as the top level.
     Document* GetParentDocument() const { return (mFlags & kActsAsTopLevel) ? nullptr : mParent; }
@@ -535,6 +540,9 @@ public:
     bool UsesStrictStyleSheets() override { return mCompatibility.mComP != 0; }
     const char* GetLanguage() override { return nullptr; }
     long GetDoctypeLevel() override { return mDoctypeLevel; }
+    // The page view's error list, which the page's style sheets report to.
+    StyleErrorList* GetErrorList() override;
+    friend class DocumentStyleErrors;
     void SetDoctypeLevel(long level);
     bool IsPrinting() override { return mFlags & kPrinting; }
     const char* GetURL() override;
@@ -866,6 +874,8 @@ private:
     void BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noResize, long depth);
 
     DocumentView* mView = nullptr;                      // not owned; null for detached documents
+    // Declared before the sheets, which outlive the destructor's body and tell it when they go.
+    std::unique_ptr<DocumentStyleErrors> mStyleErrors;
     Document* mParent = nullptr;                        // not owned
     std::vector<Document*> mChildren;                   // frames and iframes, not owned (they unregister)
     Zeph* mEngine = nullptr;                            // made and closed through DocumentServices

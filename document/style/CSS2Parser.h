@@ -54,6 +54,9 @@ public:
     long GetCSSID() const { return mCSSID; }
     const char* GetURL() const { return mURL.c_str(); }
     short GetMedia() const { return mMedia; }
+    // The sheet's text as it was parsed (for showing its source at a reported line).
+    const UniChar* GetText() const { return mLength > 0 ? mText.data() : nullptr; }
+    long GetTextLength() const { return mLength; }
 
     void SetStyleSheet(const UniChar* text, long length, bool isInline, const char* url, long startLine,
                        long startColumn);

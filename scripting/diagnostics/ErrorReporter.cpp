@@ -8,6 +8,8 @@
 #include "platform/toolbox/Resources.h"
 
 ErrorReporterHost::~ErrorReporterHost() = default;
+
+bool ErrorReporterHost::ShowSource(long, short, short) { return false; }
 ErrorReporterWindow::~ErrorReporterWindow() = default;
 
 ErrorReporter::WindowFactory ErrorReporter::sWindowFactory = nullptr;
@@ -265,6 +267,10 @@ void ErrorReporter::Open() {
 
 void ErrorReporter::Update() {
     if (mWindow != nullptr) mWindow->Update();
+}
+
+bool ErrorReporter::ShowSource(long documentID, short line, short column) {
+    return mHost != nullptr && mHost->ShowSource(documentID, line, column);
 }
 
 void ErrorReporter::WindowClosed(ErrorReporterWindow* window) {

@@ -28,6 +28,9 @@ public:
     // The vocabulary of one of the view's documents (to name a message's tag and attribute);
     // null when the document is not the view's.
     virtual ElementList* GetElementList(long documentID) = 0;
+    // Shows the source of the file the document id names (a page, frame or style sheet) at the
+    // line and column; false when the view has no such file.
+    virtual bool ShowSource(long documentID, short line, short column);
 };
 
 // The open error window, as the reporter sees it. The window belongs to the reporter: the
@@ -97,6 +100,8 @@ public:
     void Open();
     // Tells the open window that the list changed.
     void Update();
+    // Opens the source a message came from at its line and column.
+    bool ShowSource(long documentID, short line, short column);
     ErrorReporterWindow* GetWindow() const { return mWindow; }
     // The window was closed by the user: it is gone.
     void WindowClosed(ErrorReporterWindow* window);

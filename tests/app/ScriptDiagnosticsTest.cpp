@@ -41,6 +41,8 @@
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
+#include "browser/fields/CSourceTextField.h"
+#include "browser/fields/CSourceWindow.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/ErrorWindow.h"
 #include "tests/support/Deadline.h"
@@ -279,6 +281,80 @@ TEST_F(ErrorWindowInTheProgram, MarkupMessagesSayWhatIsWrongAndTodaysDoctypeIsAW
         EXPECT_NE(all.find(words), std::string::npos) << words << " is not among\n" << all;
     for (const std::string& row : oldRows)
         EXPECT_EQ(row.find("): ("), std::string::npos) << "a message shows only its number: " << row;
+}
+
+CSourceWindow* OpenSourceWindow() {
+    for (LWindow* window : LWindow::GetWindowList())
+        if (auto* source = dynamic_cast<CSourceWindow*>(window)) return source;
+    return nullptr;
+}
+
+// The style sheets' problems are the page's too: a linked sheet's and a style element's
+// messages are listed under their sheets with line and column, the error sign shows, and a
+// double click on a message opens the sheet's own source at its line.
+TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsTheSheetAtTheLine) {
+    const std::string sheet = "p { color: red }\ndiv { colour: blue }\n";
+    const std::string sheetURL = Page("look.css", sheet);
+    const std::string page = Page("styled.html",
+                                  "<html><head><title>Styled</title><link rel=stylesheet href=look.css>\n"
+                                  "<style>h1 { margin: 1px }\nh2 { padding: 2zz }\n</style></head>"
+                                  "<body><p>text</p></body></html>");
+    std::vector<std::string> rows;
+    SInt16 status = -2;
+    std::u16string shownText;
+    SInt32 shownAt = -1;
+    RunProgram(page,
+               {
+                   [&] {
+                       Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+                       return document && Title(document) == "Styled" && document->IsLoadComplete() &&
+                              ReportHolds(FrontTab(), "colour") && ReportHolds(FrontTab(), "2zz");
+                   },
+                   [&] {
+                       rows = ReportRows(FrontTab());
+                       status = FrontTab()->GetErrorStatus(false);
+                       FrontTab()->ShowErrors();
+                       return true;
+                   },
+                   // A double click on the linked sheet's message.
+                   [&] {
+                       CErrorWindow* window = OpenErrorWindow();
+                       if (!window) return false;
+                       CListOutlineTable* table = window->GetTable();
+                       for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
+                           auto* item = static_cast<CListOutlineItem*>(table->FindItemForRow(r));
+                           const char* text = window->GetListData()->GetTitle(item->GetParent(), item->GetIndex());
+                           if (!item->GetParent() || !text || std::string(text).find("colour") == std::string::npos) continue;
+                           Rect cell{};
+                           EXPECT_TRUE(table->GetLocalCellRect(STableCell{r, 1}, cell));
+                           Point where{SInt32((cell.top + cell.bottom) / 2), SInt32(cell.left + 40)};
+                           table->LocalToPortPoint(where);
+                           mDisplay->PostClick(window->GetDisplayWindow(), where, 0, 1);
+                           mDisplay->PostClick(window->GetDisplayWindow(), where, 0, 2);
+                           return true;
+                       }
+                       ADD_FAILURE() << "no row for the sheet's message";
+                       return true;
+                   },
+                   [&] {
+                       CSourceWindow* source = OpenSourceWindow();
+                       if (!source) return false;
+                       shownText = source->GetTextField()->GetText();
+                       shownAt = source->GetTextField()->GetSelectionStart();
+                       return true;
+                   },
+               });
+    EXPECT_EQ(status, 2);
+    std::string all;
+    for (const std::string& row : rows) all += row + "\n";
+    // "colour" is no property: on the sheet's second line, counted from the line break before it.
+    EXPECT_NE(all.find("Style sheet error (line 2, column 7)"), std::string::npos) << all;
+    // The style element's lines are the page's: its second line is the page's third.
+    EXPECT_NE(all.find("Style sheet error (line 3, column 15)"), std::string::npos) << all;
+    // The sheet's own text (its line feeds shown as returns), with the caret on its second line.
+    EXPECT_EQ(shownText, u"p { color: red }\rdiv { colour: blue }\r");
+    EXPECT_GE(shownAt, 17);
+    EXPECT_LE(shownAt, 37);
 }
 
 TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAnswer) {

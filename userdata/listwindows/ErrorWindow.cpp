@@ -1,5 +1,7 @@
 #include "userdata/listwindows/ErrorWindow.h"
 
+#include <algorithm>
+
 #include "browser/window/WindowTools.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
@@ -107,6 +109,42 @@ IconSuiteRef CErrorListData::GetIcon(void* inParent, SInt32 inIndex, SInt16 inPo
 const char* CErrorListData::GetTitle(void* inParent, SInt32 inIndex) {
     mText = RowText(inParent, inIndex);
     return mText.empty() ? nullptr : mText.c_str();
+}
+
+bool CErrorListData::PositionIn(const std::string& inText, short& outLine, short& outColumn) {
+    // The heading reads "(line L, column C)" or "(L/C)": the number after the first "(" up to
+    // "/" or ",", then the digits before ")".
+    const size_t open = inText.find('(');
+    if (open == std::string::npos) return false;
+    const size_t separator = inText.find_first_of("/,", open);
+    const size_t close = inText.find(')', open);
+    if (separator == std::string::npos || close == std::string::npos || separator > close) return false;
+    const auto number = [&](size_t from, size_t to, short& out) {
+        long value = 0;
+        bool any = false;
+        for (size_t i = from; i < to; ++i) {
+            if (inText[i] < '0' || inText[i] > '9') continue;
+            value = std::min<long>(value * 10 + (inText[i] - '0'), 32767);
+            any = true;
+        }
+        out = short(value);
+        return any;
+    };
+    return number(open + 1, separator, outLine) && number(separator + 1, close, outColumn);
+}
+
+void CErrorListData::Open(void* inParent, SInt32 inIndex, const EventRecord&) {
+    if (!inParent || !mReporter) return;
+    short line = 0, column = 0;
+    if (!PositionIn(RowText(inParent, inIndex), line, column)) return;
+    (void)mReporter->ShowSource(DocumentOf(inParent), line, column);
+}
+
+bool CErrorListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                       UInt16&, Str255) {
+    if (inCommand != cmd_ListOpen) return false;
+    outEnabled = inSelection;
+    return true;
 }
 
 bool CErrorListData::Search(void*, bool inAgain) {

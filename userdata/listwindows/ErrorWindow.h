@@ -42,10 +42,16 @@ public:
     bool AllowDrag() override { return false; }
     const char* GetTitle(void* inParent, SInt32 inIndex) override;
     bool Search(void* inRoot, bool inAgain) override;
+    // A message row opens the source it came from at the line and column its heading gives.
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
 
 private:
     // A document row's element is its id; message rows have none.
     static long DocumentOf(void* inParent) { return long(reinterpret_cast<intptr_t>(inParent)); }
+    // The line and column a row's heading gives ("(line 12, column 5)"); false without one.
+    static bool PositionIn(const std::string& inText, short& outLine, short& outColumn);
     // The text of a row: the document's address, or the message's text.
     std::string RowText(void* inParent, SInt32 inIndex, unsigned char* outKind = nullptr) const;
 
