@@ -291,7 +291,8 @@ CSourceWindow* OpenSourceWindow() {
 
 // The style sheets' problems are the page's too: a linked sheet's and a style element's
 // messages are listed under their sheets with line and column, the error sign shows, and a
-// double click on a message opens the sheet's own source at its line.
+// double click on a message, or its context menu's Show Source, opens the source it came from
+// at its line: the linked sheet's own text, the page's for the style element.
 TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsTheSheetAtTheLine) {
     const std::string sheet = "p { color: red }\ndiv { colour: blue }\n";
     const std::string sheetURL = Page("look.css", sheet);
@@ -301,8 +302,26 @@ TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsT
                                   "<body><p>text</p></body></html>");
     std::vector<std::string> rows;
     SInt16 status = -2;
-    std::u16string shownText;
-    SInt32 shownAt = -1;
+    std::u16string sheetText, pageText;
+    SInt32 sheetAt = -1, pageAt = -1;
+    // Clicks (or double-clicks) the message row holding the text; false without one.
+    auto ClickRow = [this](CErrorWindow& window, const std::string& text, uint32_t modifiers, int32_t clicks) {
+        CListOutlineTable* table = window.GetTable();
+        for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
+            auto* item = static_cast<CListOutlineItem*>(table->FindItemForRow(r));
+            const char* title = window.GetListData()->GetTitle(item->GetParent(), item->GetIndex());
+            if (!item->GetParent() || !title || std::string(title).find(text) == std::string::npos) continue;
+            Rect cell{};
+            EXPECT_TRUE(table->GetLocalCellRect(STableCell{r, 1}, cell));
+            Point where{SInt32((cell.top + cell.bottom) / 2), SInt32(cell.left + 40)};
+            table->LocalToPortPoint(where);
+            for (int32_t click = 1; click <= clicks; ++click)
+                mDisplay->PostClick(window.GetDisplayWindow(), where, modifiers, click);
+            return true;
+        }
+        ADD_FAILURE() << "no row holds " << text;
+        return false;
+    };
     RunProgram(page,
                {
                    [&] {
@@ -320,27 +339,30 @@ TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsT
                    [&] {
                        CErrorWindow* window = OpenErrorWindow();
                        if (!window) return false;
-                       CListOutlineTable* table = window->GetTable();
-                       for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
-                           auto* item = static_cast<CListOutlineItem*>(table->FindItemForRow(r));
-                           const char* text = window->GetListData()->GetTitle(item->GetParent(), item->GetIndex());
-                           if (!item->GetParent() || !text || std::string(text).find("colour") == std::string::npos) continue;
-                           Rect cell{};
-                           EXPECT_TRUE(table->GetLocalCellRect(STableCell{r, 1}, cell));
-                           Point where{SInt32((cell.top + cell.bottom) / 2), SInt32(cell.left + 40)};
-                           table->LocalToPortPoint(where);
-                           mDisplay->PostClick(window->GetDisplayWindow(), where, 0, 1);
-                           mDisplay->PostClick(window->GetDisplayWindow(), where, 0, 2);
-                           return true;
-                       }
-                       ADD_FAILURE() << "no row for the sheet's message";
+                       return ClickRow(*window, "colour", 0, 2);
+                   },
+                   [&] {
+                       CSourceWindow* source = OpenSourceWindow();
+                       if (!source) return false;
+                       sheetText = source->GetTextField()->GetText();
+                       sheetAt = source->GetTextField()->GetSelectionStart();
+                       delete source;
+                       return true;
+                   },
+                   // The style element's message through the context menu: its one row
+                   // command after the help item.
+                   [&] {
+                       CErrorWindow* window = OpenErrorWindow();
+                       if (!window || !ClickRow(*window, "2zz", kControlKeyMask, 1)) return true;
+                       for (int i = 0; i < 2; ++i) mDisplay->PostKey(window->GetDisplayWindow(), 0x1F);
+                       mDisplay->PostKey(window->GetDisplayWindow(), 0x0D);
                        return true;
                    },
                    [&] {
                        CSourceWindow* source = OpenSourceWindow();
                        if (!source) return false;
-                       shownText = source->GetTextField()->GetText();
-                       shownAt = source->GetTextField()->GetSelectionStart();
+                       pageText = source->GetTextField()->GetText();
+                       pageAt = source->GetTextField()->GetSelectionStart();
                        return true;
                    },
                });
@@ -352,9 +374,15 @@ TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsT
     // The style element's lines are the page's: its second line is the page's third.
     EXPECT_NE(all.find("Style sheet error (line 3, column 15)"), std::string::npos) << all;
     // The sheet's own text (its line feeds shown as returns), with the caret on its second line.
-    EXPECT_EQ(shownText, u"p { color: red }\rdiv { colour: blue }\r");
-    EXPECT_GE(shownAt, 17);
-    EXPECT_LE(shownAt, 37);
+    EXPECT_EQ(sheetText, u"p { color: red }\rdiv { colour: blue }\r");
+    EXPECT_GE(sheetAt, 17);
+    EXPECT_LE(sheetAt, 37);
+    // The style element's message shows the page, with the caret on the page's third line.
+    const size_t third = pageText.find(u"h2 {");
+    ASSERT_NE(third, std::u16string::npos);
+    EXPECT_EQ(pageText.rfind(u'\r', third), pageText.find(u"h1 {") + 18);
+    EXPECT_GE(pageAt, SInt32(third));
+    EXPECT_LE(pageAt, SInt32(third + 19));
 }
 
 TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAnswer) {

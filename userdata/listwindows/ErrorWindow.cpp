@@ -142,9 +142,21 @@ void CErrorListData::Open(void* inParent, SInt32 inIndex, const EventRecord&) {
 
 bool CErrorListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
                                        UInt16&, Str255) {
-    if (inCommand != cmd_ListOpen) return false;
+    if (inCommand != cmd_ListOpen && inCommand != cmd_ErrorShowSource) return false;
     outEnabled = inSelection;
     return true;
+}
+
+bool CErrorListData::ObeyCommand(void*, const std::vector<ListRowRef>* inRows, CommandT inCommand, void*) {
+    if (inCommand != cmd_ErrorShowSource) return false;
+    if (inRows)
+        for (const ListRowRef& row : *inRows) Open(row.parent, row.index, EventRecord{});
+    return true;
+}
+
+CommandT CErrorListData::RemoveFromContextualMenu(bool inContainer, bool, bool inFirst) {
+    if (!inFirst) return 0;
+    return inContainer ? cmd_ErrorShowSource : CommandT(cmd_ListOpen);
 }
 
 bool CErrorListData::Search(void*, bool inAgain) {

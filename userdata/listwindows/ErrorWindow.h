@@ -19,6 +19,8 @@
 
 inline constexpr SInt16 kErrorWindowID = 137;
 inline constexpr SInt16 kErrorWindowKind = 3;
+// The context menu's command that opens the selected messages' source.
+inline constexpr CommandT cmd_ErrorShowSource = 999;
 
 class CErrorListData : public CListData {
 public:
@@ -46,6 +48,10 @@ public:
     void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
     bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
                            UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inRows, CommandT inCommand, void* ioParam) override;
+    // The context menu (145): a document row has nothing to show the source of; a message
+    // row neither collapses nor expands.
+    CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
 
 private:
     // A document row's element is its id; message rows have none.
