@@ -443,6 +443,10 @@ void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
 }
 
+void ObeyLinkList(CPPStarterApp&, CommandT, void*) {
+    if (Document* page = TopPage()) page->OpenLinkManager();
+}
+
 // Session recording of the front tab: on asks where to keep it; the window comes to the front.
 void ObeySessionRecording(CPPStarterApp&, CommandT, void*) {
     BrowserWindow* browser = BrowserWindow::GetTopBrowser();
@@ -611,6 +615,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
+    {cmd_AppLinkList, cmd_AppLinkList, ObeyLinkList, HasPageStatus},
     {cmd_AppLoadImages, cmd_AppLoadImages, ObeyPagePictures, PagePicturesStatus},
     {cmd_AppStartAnimations, cmd_AppStopAnimations, ObeyPagePictures, PagePicturesStatus},
     {cmd_AppSessionRecording, cmd_AppSessionRecording, ObeySessionRecording, SessionRecordingStatus},

@@ -62,6 +62,7 @@ enum : CommandT {
     cmd_AppFillInForms = 5029,
     cmd_AppSaveForms = 5030,
     cmd_AppShowPageFiles = 5031,
+    cmd_AppLinkList = 5018,
     cmd_AppSessionRecording = 5033,
     cmd_AppStatusBar = 5024,
     cmd_AppArrangeCascade = 6000,

@@ -27,6 +27,7 @@
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
 #include "document/controller/Find.h"
+#include "document/controller/InternalHTML.h"
 #include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -257,6 +258,7 @@ CPPStarterApp::~CPPStarterApp() {
     }
     mInstancePoller.reset();
     Find::Finalize();             // the result pages of this run
+    InternalHTML::Finalize();     // the link lists of this run
     SessionProtocol::Finalize();  // recordings end; their archives keep what was written
     if (gSessionApp == this) {
         gSessionApp = nullptr;

@@ -344,6 +344,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(main, kAppletMenu, node && Preferences::sCMJava != 0 && target.applet);
     keep(main, kHeadingsMenu, node && Preferences::sCMOverview != 0 && !target.headings.empty());
     keep(main, kLinksMenu, node && Preferences::sCMAllLinks != 0 && !target.links.empty());
+    keep(main, kLinkManager, node);
     const std::pair<CommandT, SInt16> holders[] = {{kPageMenu, kPageSubmenu},
                                                    {kFrameMenu, kFrameSubmenu},
                                                    {kLinkMenu, kLinkSubmenu},
@@ -485,6 +486,7 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
         case kReloadPage: page.Reload(false); break;
         case kSavePage: WindowCommand(page, kWindowSaveAs); break;
         case kPageSource: (void)ShowDocumentSource(page, 0, 0); break;
+        case kLinkManager: document.OpenLinkManager(); break;
         case kFrameSource: (void)ShowDocumentSource(document, 0, 0); break;
         case kFindInPage: WindowCommand(page, kAreaFind); break;
         case kPrintPage: PrintDocument(page); break;

@@ -47,6 +47,7 @@ enum : CommandT {
     kFrameMenu = 443,
     kHeadingsMenu = 444,
     kLinksMenu = 445,
+    kLinkManager = 435,
     kAppletMenu = 446,
     kStartApplet = 438,
     kReloadImage = 448,

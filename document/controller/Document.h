@@ -69,6 +69,7 @@ class Prefetch;
 struct DownloadAcceptQuery;
 
 class DocumentStyleErrors;
+class UnicodeList;
 
 class Document : public TreeDocument,
                  public ParserDocument,
@@ -161,6 +162,11 @@ public:
     // Shows the source of what an error report names by id at the line and column: this page,
     // one of its style sheets, or the same in a frame or iframe. False when none has the id.
     bool ShowSource(long id, short line, short column);
+    // Appends the page's title, "-", then text and URL of each link of the page in document
+    // order (a link's text at most 50 characters; the URL when it has none).
+    void LinkManagerGetLinks(UnicodeList& list);
+    // The link list of the page, its frames and iframes, opened as a page in a new window.
+    void OpenLinkManager();
     DocumentView* GetBrowser() const { return mView; }
     // Null when the document acts as the top level.
     Document* GetParentDocument() const { return (mFlags & kActsAsTopLevel) ? nullptr : mParent; }

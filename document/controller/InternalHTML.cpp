@@ -8,12 +8,17 @@
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
 #include "foundation/FileIcons.h"
+#include "foundation/StringTools.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/HTMLText.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
 #include "platform/services/FileSystemServices.h"
+#include "platform/files/ProfileFolders.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Resources.h"
 
 namespace {
@@ -23,7 +28,7 @@ constexpr std::string_view kDocType =
 constexpr std::string_view kContentTypeUTF8 =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
 // The plug-ins page's title: an item of the document's string list.
-constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46;
+constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46, kLinkListTitleItem = 47;
 // Name and size text together fill this many characters, so the dates line up.
 constexpr size_t kListingColumn = 50;
 
@@ -243,6 +248,75 @@ std::unique_ptr<LStream> InternalHTML::Plugins(const std::vector<PluginDescripti
     }
     stream->SetMarker(0, streamFrom_Start);
     return stream;
+}
+
+namespace {
+
+// The temporary files of the link list pages of this run.
+std::vector<FSSpec> sLinkManagerFiles;
+
+// Whether a listed link may be a link of the list page: the page is a local file, so an
+// address that runs script or carries its own page (javascript:, zeph:, data:) is listed as
+// text only, lest a click run a web page's script with the local page's rights.
+bool IsFollowableLink(std::string_view inURL) {
+    for (std::string_view scheme : {"javascript:", "zeph:", "data:", "vbscript:"})
+        if (inURL.size() >= scheme.size() && _strnicmp(inURL.data(), scheme.data(), long(scheme.size())) == 0)
+            return false;
+    return true;
+}
+
+std::string LinkListEntries(UnicodeList& inLinks) {
+    std::string entries;
+    for (UInt16 i = 1; i + 1 <= inLinks.Count(); i += 2) {
+        const UniChar* title = inLinks.Get(i);
+        const UniChar* address = inLinks.Get(UInt16(i + 1));
+        const std::string text = title != nullptr ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(title)) : "";
+        const std::string url = address != nullptr ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(address)) : "";
+        if (url == "-") {
+            if (!text.empty()) entries += "<h1>" + EscapeHTML(text) + "</h1>\r";
+            continue;
+        }
+        const std::string shown = EscapeHTML(text.empty() ? url : text);
+        if (IsFollowableLink(url))
+            entries += "&bull;&nbsp;<a href='" + EscapeHTML(url) + "'>" + shown + "</a><br>\r";
+        else
+            entries += "&bull;&nbsp;" + shown + " <small>(" + EscapeHTML(url) + ")</small><br>\r";
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool InternalHTML::LinkList(UnicodeList& inLinks, CURL& inURL) {
+    static const char kDoctype[] =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
+    static const char kUTF8[] = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
+    std::string title;
+    GetIndexedString(kPluginsTitleList, kLinkListTitleItem, title);
+    const std::string head = std::string(kDoctype) + kUTF8 + "<title>" + EscapeHTML(title) + "</title>\r";
+    std::string first = head;
+    FSSpec listFile, pageFile;
+    if (Preferences::sDisplay.mFrames == 0) {
+        // A fresh window name: each link opens in one window of its own beside the list.
+        first += "<base target='" + std::to_string(GetDateTime64()) + "'>\r<body>\r<h1>" + EscapeHTML(title) +
+                 "</h1>\r" + LinkListEntries(inLinks);
+    } else {
+        const std::string list = std::string(kDoctype) + kUTF8 + "<title>Links</title>\r<base target='main'>\r<body>\r" +
+                                 LinkListEntries(inLinks);
+        if (CreateTemporaryFileWith("links-", list, &listFile) != noErr) return false;
+        sLinkManagerFiles.push_back(listFile);
+        first += "<frameset cols='*,4*'>\r<frame src='" + EscapeHTML(CURL(listFile).GetURL()) +
+                 "'>\r<frame src='about:blank' name='main'>\r</frameset>\r";
+    }
+    if (CreateTemporaryFileWith("links-", first, &pageFile) != noErr) return false;
+    sLinkManagerFiles.push_back(pageFile);
+    inURL.SetURL(pageFile);
+    return true;
+}
+
+void InternalHTML::Finalize() {
+    for (const FSSpec& file : sLinkManagerFiles) (void)FSpDelete(&file);
+    sLinkManagerFiles.clear();
 }
 
 std::unique_ptr<LStream> InternalHTML::IFRAMEFilter(const char* inBlockedURL) {

@@ -15,6 +15,7 @@
 
 class CURL;
 class LStream;
+class UnicodeList;
 
 class InternalHTML {
 public:
@@ -42,6 +43,12 @@ public:
     static std::unique_ptr<LStream> Plugins(const std::vector<PluginDescription>& inPlugins);
     // What a frame the filter refused shows: a link to the refused address.
     static std::unique_ptr<LStream> IFRAMEFilter(const char* inBlockedURL);
+    // The link list page of the pairs (title, URL) in inLinks (a URL of "-" makes its title a
+    // heading), written to a private temporary file (two, with a frame for the list, when
+    // frames are on); inURL is set to the page's file. False when no file could be written.
+    static bool LinkList(UnicodeList& inLinks, CURL& inURL);
+    // Removes the link list files of this run (at quit).
+    static void Finalize();
 
     // The document type line, a marker comment, the encoding line and the title.
     static void WriteHeader(LStream* inStream, std::string_view inTitle);

@@ -17,6 +17,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "net/http/HTTPStores.h"
@@ -229,6 +230,54 @@ TEST_F(BuiltInPagesTest, TolmHelpShowsTheBookBesideTheProgramWhoseWindowLinksAWe
 
     Ask("location.href = 'help:open=cmd://History'");
     EXPECT_TRUE(WaitFor([] { return CountHistoryWindows() == 1; })) << "the help page's link did not open it";
+}
+
+// View > Link List lists the links of the page and of its frames in a page of its own, in a
+// new window: the list in a frame on the left, the links opening beside it. What the list
+// shows of a site is text: its markup stays text, and its script links are not links there.
+TEST_F(BuiltInPagesTest, TheLinkListListsThePagesAndItsFramesLinksAsText) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><head><title>Site &lt;b&gt;</title></head><body>"
+         "<a href='/one.html'>First\n   link</a> <a href='two.html'></a>"
+         "<a href=\"javascript:document.title='run'\">Script</a>"
+         "<a href='/three.html'>&lt;img src=x onerror=alert(1)&gt;</a>"
+         "<iframe src='/inner.html'></iframe></body></html>"},
+        {"/inner.html", "<html><head><title>Inner</title></head><body><a href='/four.html'>Four</a></body></html>"}});
+    OpenWindow("about:blank");
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    BrowserArea* page = mTab;
+
+    LCommander::GetTopCommander()->ProcessCommand(cmd_AppLinkList, nullptr);
+    Document* list = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (LWindow* window : LWindow::GetWindowList())
+            if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->GetCurrentTab() != page) {
+                Document* frames = browser->GetCurrentTab() ? browser->GetCurrentTab()->GetDocument() : nullptr;
+                if (!frames || !frames->IsLoadComplete() || frames->GetChildDocuments().size() != 2) continue;
+                list = frames->GetChildDocuments()[0];
+                return list->IsLoadComplete();
+            }
+        return false;
+    }));
+    ASSERT_EQ(std::string(list->GetURL()).rfind("file:", 0), 0u) << list->GetURL();
+    std::u16string answer;
+    GetDocumentScripting().ResolveJavaScriptURL(
+        *list,
+        "var t=''; for (var i=0; i<document.links.length; i++) t += document.links[i].innerHTML + ' ' + "
+        "document.links[i].href + '\\n'; t + document.getElementsByTagName('h1').length + ' ' +"
+        " document.getElementsByTagName('img').length + ' ' + document.getElementsByTagName('base')[0].getAttribute('target')",
+        answer);
+    const std::string site = server.URL("");
+    // Each page's title is a heading; a link without text shows its address; links open in
+    // the frame beside the list.
+    EXPECT_EQ(UTF16ToUTF8(answer), "First link " + site + "/one.html\n" + site + "/two.html " + site +
+                                       "/two.html\n&lt;img src=x onerror=alert(1)&gt; " + site + "/three.html\n" +
+                                       "Four " + site + "/four.html\n2 0 main");
+    answer.clear();
+    GetDocumentScripting().ResolveJavaScriptURL(*list, "document.body.innerText || document.body.textContent", answer);
+    EXPECT_NE(UTF16ToUTF8(answer).find("Script (javascript:"), std::string::npos) << UTF16ToUTF8(answer);
+    EXPECT_NE(UTF16ToUTF8(answer).find("Site <b>"), std::string::npos) << UTF16ToUTF8(answer);
 }
 
 }  // namespace

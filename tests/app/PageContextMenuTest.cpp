@@ -118,17 +118,17 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
     const Case cases[] = {
         // Plain text of a top-level page: back, forward, the page's items and submenus; no copy
         // and no speaking without a selection, no frame items.
-        {u"text", false, 1, "454|453|-|503|466|-|[152]|[147]|[146]"},
-        {u"text", true, 1, "454|453|-|13|497|-|503|466|-|[152]|[147]|[146]"},
+        {u"text", false, 1, "454|453|-|503|466|-|[152]|[147]|[146]|435"},
+        {u"text", true, 1, "454|453|-|13|497|-|503|466|-|[152]|[147]|[146]|435"},
         // A link: its items, and its submenu while the link switch is on.
-        {u"link", false, 1, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[150]|[147]|[146]"},
-        {u"link", false, 0, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[147]|[146]"},
+        {u"link", false, 1, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[150]|[147]|[146]|435"},
+        {u"link", false, 0, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[147]|[146]|435"},
         // A picture that did not come: load it, its long description, its submenu.
-        {u"pic", false, 1, "454|453|-|472|479|-|503|466|-|[152]|[149]|[147]|[146]"},
+        {u"pic", false, 1, "454|453|-|472|479|-|503|466|-|[152]|[149]|[147]|[146]|435"},
         // Text over an ancestor's background picture: its submenu.
-        {u"tiled", false, 1, "454|453|-|503|466|-|[152]|[148]|[147]|[146]"},
-        // An applet: its submenu.
-        {u"applet", false, 1, "454|453|-|503|466|-|[152]|[153]|[147]|[146]"},
+        {u"tiled", false, 1, "454|453|-|503|466|-|[152]|[148]|[147]|[146]|435"},
+        // An applet: its submenu. Every click on the page ends with its link list (435).
+        {u"applet", false, 1, "454|453|-|503|466|-|[152]|[153]|[147]|[146]|435"},
     };
     Document& document = mPage.GetDocument();
     for (const Case& c : cases) {
@@ -153,10 +153,10 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
     ASSERT_EQ(Items(applet), "438");
     EXPECT_FALSE(applet.GetItem(1)->enabled);
     Preferences::sCMJava = 0;
-    EXPECT_EQ(Items(*Build(At(u"applet"))[0]), "454|453|-|503|466|-|[152]|[147]|[146]");
+    EXPECT_EQ(Items(*Build(At(u"applet"))[0]), "454|453|-|503|466|-|[152]|[147]|[146]|435");
     // Without tabs nothing offers a new tab.
     Preferences::sUseTabs = 0;
-    EXPECT_EQ(Items(*Build(At(u"link"))[0]), "454|453|-|456|432|458|461|-|466|-|[152]|[150]|[147]|[146]");
+    EXPECT_EQ(Items(*Build(At(u"link"))[0]), "454|453|-|456|432|458|461|-|466|-|[152]|[150]|[147]|[146]|435");
 }
 
 TEST_F(ContextMenuTest, TheListsHoldThePagesHeadingsAndLinks) {
@@ -203,6 +203,12 @@ TEST_F(ContextMenuTest, TheLinkItemsOpenCopyDownloadAndSetTheHomePage) {
     Obey(At(u"text"), kPageSubmenu, 0, kCopyPageURL);
     EXPECT_TRUE(GetDisplay().GetClipboardText(copied));
     EXPECT_EQ(copied, "http://example.test/dir/page.html");
+    // The link list: a page of the program's own, in a new window.
+    mServices.opened.clear();
+    Obey(At(u"text"), kMainMenu, 0, kLinkManager);
+    ASSERT_EQ(mServices.opened.size(), 1u);
+    EXPECT_EQ(mServices.opened[0].rfind("file:", 0), 0u) << mServices.opened[0];
+    EXPECT_NE(mServices.opened[0].find(" new from -"), std::string::npos) << mServices.opened[0];
 }
 
 TEST_F(ContextMenuTest, TheBackgroundPictureItemsOpenAndCopyItsAddress) {
