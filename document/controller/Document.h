@@ -500,6 +500,8 @@ public:
     StyleSheet* GetPageStyleSheet(long index) override;
     StyleSheet* GetUserStyleSheet(long n) override;
     static long UserStyleSheetCount();
+    // The user's sheets are read again from their files when next asked for.
+    static void ForgetUserStyleSheets();
 
     // The page's script style rules as one sheet after the page's own (empty: none); the
     // page is styled again.

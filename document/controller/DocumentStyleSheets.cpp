@@ -88,6 +88,8 @@ long Document::UserStyleSheetCount() {
     return long(sUserStyleSheets.size());
 }
 
+void Document::ForgetUserStyleSheets() { sUserStyleSheetsBuilt = false; }
+
 StyleSheet* Document::GetUserStyleSheet(long n) {
     const long count = UserStyleSheetCount();
     return n >= 1 && n <= count ? sUserStyleSheets[size_t(n - 1)].get() : nullptr;

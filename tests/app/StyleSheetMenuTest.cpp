@@ -34,6 +34,9 @@
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/XvfbBrowser.h"
+#include "document/style/CSS2Parser.h"
+#include "document/style/StyleSheet.h"
 
 namespace {
 
@@ -181,6 +184,40 @@ TEST_F(StyleSheetMenuTest, APageWithoutAlternateSheetsOffersOnlyTheBasicStyle) {
         mAppObject->ProcessCommandStatus(absent, enabled, usesMark, mark, name);
         EXPECT_FALSE(enabled) << absent;
     }
+}
+
+// With Watch Local Files on, saving the user's style sheet in use shows the page again with
+// it, also a page from the web.
+TEST_F(StyleSheetMenuTest, AnEditedUserStyleSheetIsReadAgainAndThePageShownWithIt) {
+    const std::string user = Write("reader.css", "p { color: red }");
+    const FSSpec userFile(user);
+    Preferences::sCSSPaths.RemoveAll();
+    Preferences::sCSSPaths.Add(&userFile);
+    ++Preferences::sCSSHashValue;
+    Preferences::sDefaultCSS = 1;
+    Preferences::sCheckFile = 1;
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/sheets.html",
+         "<html><head><title>Sheets</title><script>document.title = 'Sheets ' + Math.random();</script></head>"
+         "<body><p>Words</p></body></html>"}});
+    BrowserWindow* window = BrowserWindow::Open(CURL(server.URL("/sheets.html").c_str()), true);
+    ASSERT_NE(window, nullptr);
+    window->Select();
+    ASSERT_TRUE(WaitFor([] { return Settled(""); }));
+    auto userText = [] {
+        StyleSheet* sheet = Page() ? Page()->GetUserStyleSheet(1) : nullptr;
+        const CSS2Parser* parser = sheet ? sheet->GetParser() : nullptr;
+        return parser && parser->GetText() ? UTF16ToUTF8(std::u16string(
+                                                 reinterpret_cast<const char16_t*>(parser->GetText()),
+                                                 size_t(parser->GetTextLength())))
+                                           : std::string();
+    };
+    EXPECT_EQ(userText(), "p { color: red }");
+
+    const std::string before = Title();
+    Write("reader.css", "p { color: blue }");
+    ASSERT_TRUE(WaitFor([&] { return Settled(before); })) << "the page was not shown again";
+    EXPECT_EQ(userText(), "p { color: blue }");
 }
 
 }  // namespace
