@@ -440,6 +440,9 @@ public:
     // Opens the certificate viewer with a chain: the number of certificates and the texts (the
     // cipher, then sixteen per certificate). Set by the list windows; null without them.
     static void (*sOpenCertificateWindow)(SInt32 inCount, const StringList& inTexts);
+    // Lists a page's files again in the page-files window when that shows the page (set by
+    // the list windows; null without them). A page calls it each time its load completes.
+    static void (*sRefreshFilesWindow)(Document& inPage);
 
     // The secure state of the page, from its download: stored, told to the page view (which
     // answers the state it showed before), and, with the security warning on, an alert when

@@ -646,6 +646,7 @@ void Document::OnLoad() {
     } else if (mView != nullptr) {
         mView->FinishLoading();
         if (Preferences::sSaveAllWindows && sSaveWindowSession) sSaveWindowSession();
+        if (sRefreshFilesWindow) sRefreshFilesWindow(*this);
     }
     // The page's onload (the body's or the frameset's, on the window), once: a frame a
     // script put in the complete page completes it again, but the page loaded only once.

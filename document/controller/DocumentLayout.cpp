@@ -25,6 +25,7 @@ long Document::sDoLayout = 0;
 void (*Document::sSaveWindowSession)() = nullptr;
 void (*Document::sFillInForms)(Document&) = nullptr;
 void (*Document::sOpenCertificateWindow)(SInt32, const StringList&) = nullptr;
+void (*Document::sRefreshFilesWindow)(Document&) = nullptr;
 
 namespace {
 

@@ -340,15 +340,29 @@ void CFilesWindow::Add(const std::string& inTitle, const std::vector<PageFileRow
 CFilesWindow* CFilesWindow::OpenFor(Document& inPage) {
     auto* window = dynamic_cast<CFilesWindow*>(CListWindow::Open(kFilesWindowID));
     if (!window) return nullptr;
-    window->ClearAll();
+    window->Fill(inPage);
+    return window;
+}
+
+void CFilesWindow::RefreshFor(Document& inPage) {
+    for (LWindow* open : LWindow::GetWindowList())
+        if (auto* window = dynamic_cast<CFilesWindow*>(open); window && window->mPage == &inPage)
+            window->Fill(inPage);
+}
+
+void CFilesWindow::Fill(Document& inPage) {
+    mPage = &inPage;
+    ClearAll();
     const std::array<std::vector<PageFileRow>, 6> groups = CollectPageFiles(inPage);
     for (size_t kind = 0; kind < groups.size(); ++kind) {
         std::string title;
         GetIndexedString(kGroupTitles, SInt16(kind + 1), title);
         // Pages, style sheets and scripts are texts the HTML editor may open.
-        window->Add(title, groups[kind], kind <= kScripts);
+        Add(title, groups[kind], kind <= kScripts);
     }
-    return window;
 }
 
-void RegisterFilesWindowClasses() { URegistrar::RegisterClass("FilW", &CFilesWindow::Create); }
+void RegisterFilesWindowClasses() {
+    URegistrar::RegisterClass("FilW", &CFilesWindow::Create);
+    Document::sRefreshFilesWindow = &CFilesWindow::RefreshFor;
+}

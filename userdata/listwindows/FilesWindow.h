@@ -99,12 +99,21 @@ public:
 
     // Brings the window to the front, or makes it, showing the page's files.
     static CFilesWindow* OpenFor(Document& inPage);
+    // The open window, when it shows this page, lists its files again, staying where it is
+    // (the page completed a load).
+    static void RefreshFor(Document& inPage);
     void ClearAll();
     void Add(const std::string& inTitle, const std::vector<PageFileRow>& inFiles, bool inEditable);
     CFilesListData* GetFiles() const { return static_cast<CFilesListData*>(GetListData()); }
 
 protected:
     void FinishCreateSelf() override;
+
+private:
+    void Fill(Document& inPage);
+    // The page view's document shown (it keeps one for all its pages), compared only, never
+    // followed: it may be gone.
+    const Document* mPage = nullptr;
 };
 
 void RegisterFilesWindowClasses();
