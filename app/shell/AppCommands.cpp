@@ -307,6 +307,17 @@ void OpenHelpWindowPage(const char* inURL) {
         BrowserWindow::Open(url, true);
 }
 
+// The cache's contents open in one window of their own name, as the help pages do.
+void ObeyCacheContents(CPPStarterApp&, CommandT, void*) {
+    CURL url("about:cache");
+    const std::u16string target = u"Tolm-CacheBrowser";
+    url.SetTarget(reinterpret_cast<const UniChar*>(target.c_str()));
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser())
+        browser->Open(url, nullptr, nullptr, nullptr);
+    else
+        BrowserWindow::Open(url, true);
+}
+
 void ObeyHelp(CPPStarterApp&, CommandT inCommand, void*) {
     if (CPPStarterApp::sNavServicesOpen || inCommand != cmd_AppHelpPage) return;
     const char* page = Preferences::HelpPage();
@@ -616,6 +627,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
     {cmd_AppLinkList, cmd_AppLinkList, ObeyLinkList, HasPageStatus},
+    {cmd_AppCacheContents, cmd_AppCacheContents, ObeyCacheContents, Enabled},
     {cmd_AppLoadImages, cmd_AppLoadImages, ObeyPagePictures, PagePicturesStatus},
     {cmd_AppStartAnimations, cmd_AppStopAnimations, ObeyPagePictures, PagePicturesStatus},
     {cmd_AppSessionRecording, cmd_AppSessionRecording, ObeySessionRecording, SessionRecordingStatus},

@@ -63,6 +63,7 @@ enum : CommandT {
     cmd_AppSaveForms = 5030,
     cmd_AppShowPageFiles = 5031,
     cmd_AppLinkList = 5018,
+    cmd_AppCacheContents = 5032,
     cmd_AppSessionRecording = 5033,
     cmd_AppStatusBar = 5024,
     cmd_AppArrangeCascade = 6000,

@@ -280,4 +280,24 @@ TEST_F(BuiltInPagesTest, TheLinkListListsThePagesAndItsFramesLinksAsText) {
     EXPECT_NE(UTF16ToUTF8(answer).find("Site <b>"), std::string::npos) << UTF16ToUTF8(answer);
 }
 
+// View > Cache Contents shows the cache's page in a window of its own.
+TEST_F(BuiltInPagesTest, CacheContentsOpensTheCachePageInAWindowOfItsOwn) {
+    OpenWindow("about:blank");
+    LCommander::GetTopCommander()->ProcessCommand(cmd_AppCacheContents, nullptr);
+    BrowserArea* shown = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (LWindow* window : LWindow::GetWindowList())
+            if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->GetCurrentTab() != mTab) {
+                Document* page = browser->GetCurrentTab() ? browser->GetCurrentTab()->GetDocument() : nullptr;
+                if (page && page->IsLoadComplete() && page->GetURL() && std::string(page->GetURL()) == "about:cache")
+                    shown = browser->GetCurrentTab();
+            }
+        return shown != nullptr;
+    }));
+    mTab = shown;
+    EXPECT_NE(Ask("document.forms.length"), "0") << "not the cache page's form";
+    ASSERT_NE(shown->GetName(), nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown->GetName())), u"Tolm-CacheBrowser");
+}
+
 }  // namespace
