@@ -31,6 +31,7 @@
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "scripting/bridge/ScriptBridge.h"
+#include "userdata/history/GlobalHistory.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
@@ -454,6 +455,10 @@ void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
 }
 
+void ObeyExportHistory(CPPStarterApp&, CommandT, void*) { (void)GlobalHistory::Export(); }
+
+AppCommandStatus HistoryStatus(CommandT) { return {GlobalHistory::Count(nullptr) > 0, false, 0}; }
+
 void ObeyLinkList(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) page->OpenLinkManager();
 }
@@ -611,6 +616,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppOpenCURL, cmd_AppOpenTextHere, ObeyOpen, nullptr},
     {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, WindowMenuStatus},
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
+    {cmd_AppExportHistory, cmd_AppExportHistory, ObeyExportHistory, HistoryStatus},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
     {cmd_AppShowSiteSettings, cmd_AppShowSiteSettings, ObeyListWindow, Enabled},

@@ -32,6 +32,7 @@ enum : CommandT {
     cmd_AppHome = 3000,
     cmd_AppSearch = 3001,
     cmd_AppShowHistory = 3002,
+    cmd_AppExportHistory = 3007,
     cmd_AppBookmarkPage = 4000,
     cmd_AppShowBookmarks = 4001,
     cmd_AppCheckBookmarks = 4005,

@@ -29,6 +29,6 @@ private:
 
     Document& mDocument;
     std::vector<std::string> mPaths;
-    std::vector<std::string> mUserSheets;  // those of mPaths that are the user's style sheets
+    std::vector<std::string> mUserSheets;   // those of mPaths that are the user's style sheets
     std::unique_ptr<FileWatcher> mWatcher;  // null until watching is on
 };

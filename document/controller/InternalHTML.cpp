@@ -15,6 +15,7 @@
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
+#include "platform/toolbox/PString.h"
 #include "platform/services/FileSystemServices.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/text/UTF.h"
@@ -28,7 +29,7 @@ constexpr std::string_view kDocType =
 constexpr std::string_view kContentTypeUTF8 =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
 // The plug-ins page's title: an item of the document's string list.
-constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46, kLinkListTitleItem = 47;
+constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46, kLinkListTitleItem = 47, kHistoryTitleItem = 48;
 // Name and size text together fill this many characters, so the dates line up.
 constexpr size_t kListingColumn = 50;
 
@@ -289,7 +290,8 @@ std::string LinkListEntries(UnicodeList& inLinks) {
 
 bool InternalHTML::LinkList(UnicodeList& inLinks, CURL& inURL) {
     static const char kDoctype[] =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
     static const char kUTF8[] = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
     std::string title;
     GetIndexedString(kPluginsTitleList, kLinkListTitleItem, title);
@@ -301,8 +303,8 @@ bool InternalHTML::LinkList(UnicodeList& inLinks, CURL& inURL) {
         first += "<base target='" + std::to_string(GetDateTime64()) + "'>\r<body>\r<h1>" + EscapeHTML(title) +
                  "</h1>\r" + LinkListEntries(inLinks);
     } else {
-        const std::string list = std::string(kDoctype) + kUTF8 + "<title>Links</title>\r<base target='main'>\r<body>\r" +
-                                 LinkListEntries(inLinks);
+        const std::string list = std::string(kDoctype) + kUTF8 +
+                                 "<title>Links</title>\r<base target='main'>\r<body>\r" + LinkListEntries(inLinks);
         if (CreateTemporaryFileWith("links-", list, &listFile) != noErr) return false;
         sLinkManagerFiles.push_back(listFile);
         first += "<frameset cols='*,4*'>\r<frame src='" + EscapeHTML(CURL(listFile).GetURL()) +
@@ -312,6 +314,38 @@ bool InternalHTML::LinkList(UnicodeList& inLinks, CURL& inURL) {
     sLinkManagerFiles.push_back(pageFile);
     inURL.SetURL(pageFile);
     return true;
+}
+
+OSErr InternalHTML::History(const FSSpec& inFile, const std::vector<HistoryVisit>& inVisits) {
+    std::string title;
+    GetIndexedString(kPluginsTitleList, kHistoryTitleItem, title);
+    auto stream = std::make_unique<CHandleStream>();
+    WriteHeader(stream.get(), title);
+    Str255 now;
+    DateTimeString(GetDateTime64(), now, true);
+    std::string page = "<h1>" + EscapeHTML(title) + " (" + EscapeHTML(PStringView(now)) + ")</h1>\r";
+    SInt64 day = -1;
+    for (const HistoryVisit& visit : inVisits) {
+        const SInt64 visitDay = visit.time >= 0 ? visit.time / 86400 : -1 - (-visit.time - 1) / 86400;
+        if (visitDay != day) {
+            Str255 date;
+            MacDateToString(visit.time, date, false);
+            page += "<h3>" + EscapeHTML(PStringView(date)) + "</h3>\r";
+            day = visitDay;
+        }
+        // The time with seconds: the long form's last part.
+        Str255 when;
+        DateTimeString(visit.time, when, true);
+        std::string time(PStringView(when));
+        if (const size_t comma = time.rfind(", "); comma != std::string::npos) time.erase(0, comma + 2);
+        page += EscapeHTML(time) + "&nbsp;&nbsp;<a href=\"" + EscapeHTML(visit.url) + "\">" +
+                EscapeHTML(UTF16ToUTF8(visit.title)) + "</a><br>\r";
+    }
+    Write(stream.get(), page);
+    std::string bytes(size_t(stream->GetLength()), '\0');
+    stream->SetMarker(0, streamFrom_Start);
+    stream->ReadBlock(bytes.data(), long(bytes.size()));
+    return WriteFileAtomically(inFile, bytes);
 }
 
 void InternalHTML::Finalize() {

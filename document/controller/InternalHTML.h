@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/toolbox/Types.h"
+
 class CURL;
+class FSSpec;
 class LStream;
 class UnicodeList;
 
@@ -49,6 +52,15 @@ public:
     static bool LinkList(UnicodeList& inLinks, CURL& inURL);
     // Removes the link list files of this run (at quit).
     static void Finalize();
+    // One visit of the history export, newest first within its day.
+    struct HistoryVisit {
+        std::string url;
+        std::u16string title;
+        SInt64 time = 0;  // platform seconds
+    };
+    // Writes the history export page of the visits (a heading per day) to the file: noErr, or
+    // the error of the write, the file as it was.
+    [[nodiscard]] static OSErr History(const FSSpec& inFile, const std::vector<HistoryVisit>& inVisits);
 
     // The document type line, a marker comment, the encoding line and the title.
     static void WriteHeader(LStream* inStream, std::string_view inTitle);

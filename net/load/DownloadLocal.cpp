@@ -509,8 +509,9 @@ bool Download::GetHelpPage(const char* inWhat) {
             if (GetLoadServices().IsWebArchive(book)) start = book;
         } else {
             const std::string_view name(inWhat, std::strcspn(inWhat, "#?"));
-            const bool plain = !name.empty() && name.size() < 64 &&
-                               name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
+            const bool plain =
+                !name.empty() && name.size() < 64 &&
+                name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
             FSSpec page = book.MakeChild(std::string(name) + ".html");
             if (!plain || !FSpExists(page)) page = book.MakeChild("index.html");
             ResolveAliasFile(page);

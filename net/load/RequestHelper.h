@@ -16,7 +16,7 @@ class Download;
 enum ERequestType : SInt16 {
     kRequestStoreCookies = 1,
     kRequestCredentials = 2,
-    kRequestGoOnline = 3,  // tells the download's listeners (msg_DownloadOffline) on the main thread
+    kRequestGoOnline = 3,     // tells the download's listeners (msg_DownloadOffline) on the main thread
     kRequestMenuCommand = 4,  // a help page's menu command: the text is its number
 };
 

@@ -33,7 +33,12 @@
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
+#include "userdata/history/GlobalHistory.h"
 #include "userdata/listwindows/HistoryWindow.h"
+#include "tests/support/SaveAsChooser.h"
+#include "platform/toolbox/Clock.h"
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -211,8 +216,7 @@ TEST_F(BuiltInPagesTest, TolmHelpShowsTheBookBesideTheProgramWhoseWindowLinksAWe
         for (LWindow* window : LWindow::GetWindowList())
             if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->GetCurrentTab()) {
                 Document* page = browser->GetCurrentTab()->GetDocument();
-                if (page && page->IsLoadComplete() && page->GetTitle() == u"Tolm Help")
-                    help = browser->GetCurrentTab();
+                if (page && page->IsLoadComplete() && page->GetTitle() == u"Tolm Help") help = browser->GetCurrentTab();
             }
         return help != nullptr;
     }));
@@ -266,7 +270,8 @@ TEST_F(BuiltInPagesTest, TheLinkListListsThePagesAndItsFramesLinksAsText) {
         *list,
         "var t=''; for (var i=0; i<document.links.length; i++) t += document.links[i].innerHTML + ' ' + "
         "document.links[i].href + '\\n'; t + document.getElementsByTagName('h1').length + ' ' +"
-        " document.getElementsByTagName('img').length + ' ' + document.getElementsByTagName('base')[0].getAttribute('target')",
+        " document.getElementsByTagName('img').length + ' ' + "
+        "document.getElementsByTagName('base')[0].getAttribute('target')",
         answer);
     const std::string site = server.URL("");
     // Each page's title is a heading; a link without text shows its address; links open in
@@ -298,6 +303,33 @@ TEST_F(BuiltInPagesTest, CacheContentsOpensTheCachePageInAWindowOfItsOwn) {
     EXPECT_NE(Ask("document.forms.length"), "0") << "not the cache page's form";
     ASSERT_NE(shown->GetName(), nullptr);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown->GetName())), u"Tolm-CacheBrowser");
+}
+
+// History > Export History… writes the visits as a page, a heading per day, newest first,
+// whatever the pages' titles hold written as text; the written page reads back as links.
+TEST_F(BuiltInPagesTest, ExportHistoryWritesThePageOfTheVisitsByDay) {
+    GlobalHistory::RemoveAll();
+    const SInt64 now = GetDateTime64();
+    GlobalHistory::Add("http://a.test/old?x=1&y=2", u"Yesterday's", now - 86400, false);
+    GlobalHistory::Add("http://b.test/", u"<script>document.title='run'</script>B & co", now - 60, false);
+    GlobalHistory::Add("http://c.test/\"onmouseover=x", u"", now, false);
+    SaveAsChooser chooser(mProfile.GetPath(), "history.html");
+    LCommander::GetTopCommander()->ProcessCommand(cmd_AppExportHistory, nullptr);
+    EXPECT_EQ(chooser.suggested, "History.html");
+    std::ifstream file(mProfile.GetPath() + "/history.html");
+    ASSERT_TRUE(file.good()) << "nothing written";
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().find("<script>"), std::string::npos) << text.str();
+    GlobalHistory::RemoveAll();
+
+    OpenWindow("about:blank");
+    mTab->Open(CURL(("file://" + mProfile.GetPath() + "/history.html").c_str()));
+    ASSERT_TRUE(WaitFor(
+        [&] { return mTab->GetDocument()->GetTitle() == u"History" && mTab->GetDocument()->IsLoadComplete(); }));
+    EXPECT_EQ(Ask("document.getElementsByTagName('h3').length"), "2");
+    EXPECT_EQ(Ask(kLinks), "http://c.test/%22onmouseover=x\nhttp://b.test/\nhttp://a.test/old?x=1&y=2\n");
+    EXPECT_EQ(Ask("document.links[1].innerHTML"), "&lt;script&gt;document.title='run'&lt;/script&gt;B &amp; co");
 }
 
 }  // namespace

@@ -322,50 +322,49 @@ TEST_F(ErrorWindowInTheProgram, StyleSheetMessagesAreListedAndADoubleClickShowsT
         ADD_FAILURE() << "no row holds " << text;
         return false;
     };
-    RunProgram(page,
-               {
-                   [&] {
-                       Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
-                       return document && Title(document) == "Styled" && document->IsLoadComplete() &&
-                              ReportHolds(FrontTab(), "colour") && ReportHolds(FrontTab(), "2zz");
-                   },
-                   [&] {
-                       rows = ReportRows(FrontTab());
-                       status = FrontTab()->GetErrorStatus(false);
-                       FrontTab()->ShowErrors();
-                       return true;
-                   },
-                   // A double click on the linked sheet's message.
-                   [&] {
-                       CErrorWindow* window = OpenErrorWindow();
-                       if (!window) return false;
-                       return ClickRow(*window, "colour", 0, 2);
-                   },
-                   [&] {
-                       CSourceWindow* source = OpenSourceWindow();
-                       if (!source) return false;
-                       sheetText = source->GetTextField()->GetText();
-                       sheetAt = source->GetTextField()->GetSelectionStart();
-                       delete source;
-                       return true;
-                   },
-                   // The style element's message through the context menu: its one row
-                   // command after the help item.
-                   [&] {
-                       CErrorWindow* window = OpenErrorWindow();
-                       if (!window || !ClickRow(*window, "2zz", kControlKeyMask, 1)) return true;
-                       for (int i = 0; i < 2; ++i) mDisplay->PostKey(window->GetDisplayWindow(), 0x1F);
-                       mDisplay->PostKey(window->GetDisplayWindow(), 0x0D);
-                       return true;
-                   },
-                   [&] {
-                       CSourceWindow* source = OpenSourceWindow();
-                       if (!source) return false;
-                       pageText = source->GetTextField()->GetText();
-                       pageAt = source->GetTextField()->GetSelectionStart();
-                       return true;
-                   },
-               });
+    RunProgram(page, {
+                         [&] {
+                             Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+                             return document && Title(document) == "Styled" && document->IsLoadComplete() &&
+                                    ReportHolds(FrontTab(), "colour") && ReportHolds(FrontTab(), "2zz");
+                         },
+                         [&] {
+                             rows = ReportRows(FrontTab());
+                             status = FrontTab()->GetErrorStatus(false);
+                             FrontTab()->ShowErrors();
+                             return true;
+                         },
+                         // A double click on the linked sheet's message.
+                         [&] {
+                             CErrorWindow* window = OpenErrorWindow();
+                             if (!window) return false;
+                             return ClickRow(*window, "colour", 0, 2);
+                         },
+                         [&] {
+                             CSourceWindow* source = OpenSourceWindow();
+                             if (!source) return false;
+                             sheetText = source->GetTextField()->GetText();
+                             sheetAt = source->GetTextField()->GetSelectionStart();
+                             delete source;
+                             return true;
+                         },
+                         // The style element's message through the context menu: its one row
+                         // command after the help item.
+                         [&] {
+                             CErrorWindow* window = OpenErrorWindow();
+                             if (!window || !ClickRow(*window, "2zz", kControlKeyMask, 1)) return true;
+                             for (int i = 0; i < 2; ++i) mDisplay->PostKey(window->GetDisplayWindow(), 0x1F);
+                             mDisplay->PostKey(window->GetDisplayWindow(), 0x0D);
+                             return true;
+                         },
+                         [&] {
+                             CSourceWindow* source = OpenSourceWindow();
+                             if (!source) return false;
+                             pageText = source->GetTextField()->GetText();
+                             pageAt = source->GetTextField()->GetSelectionStart();
+                             return true;
+                         },
+                     });
     EXPECT_EQ(status, 2);
     std::string all;
     for (const std::string& row : rows) all += row + "\n";

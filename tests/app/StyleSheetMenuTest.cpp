@@ -207,10 +207,10 @@ TEST_F(StyleSheetMenuTest, AnEditedUserStyleSheetIsReadAgainAndThePageShownWithI
     auto userText = [] {
         StyleSheet* sheet = Page() ? Page()->GetUserStyleSheet(1) : nullptr;
         const CSS2Parser* parser = sheet ? sheet->GetParser() : nullptr;
-        return parser && parser->GetText() ? UTF16ToUTF8(std::u16string(
-                                                 reinterpret_cast<const char16_t*>(parser->GetText()),
-                                                 size_t(parser->GetTextLength())))
-                                           : std::string();
+        return parser && parser->GetText()
+                   ? UTF16ToUTF8(std::u16string(reinterpret_cast<const char16_t*>(parser->GetText()),
+                                                size_t(parser->GetTextLength())))
+                   : std::string();
     };
     EXPECT_EQ(userText(), "p { color: red }");
 

@@ -238,8 +238,8 @@ TEST_F(LocalFetchTest, HelpAddressesOpenTheBookBesideTheProgramAndOnlyLocalPages
     } pages[] = {
         {"help:introduction", "<title>Start</title>"},  // no page of that name: the start
         {"help:menus", "<title>Menus</title>"},
-        {"help:MENUS", "<title>Start</title>"},            // names are the files', in lower case
-        {"help:../menus", "<title>Start</title>"},         // never outside the book
+        {"help:MENUS", "<title>Start</title>"},     // names are the files', in lower case
+        {"help:../menus", "<title>Start</title>"},  // never outside the book
         {"help:menus#view", "<title>Menus</title>"},
     };
     for (const auto& page : pages) {

@@ -1,6 +1,7 @@
 #include "userdata/history/GlobalHistory.h"
 
 #include "document/controller/HistoryDocument.h"
+#include "document/controller/InternalHTML.h"
 #include "foundation/DateTools.h"
 #include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
@@ -9,6 +10,7 @@
 #include "net/url/URLText.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LBroadcaster.h"
+#include "platform/services/FileChooser.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Endian.h"
@@ -285,6 +287,20 @@ void GlobalHistory::Close(HistoryHandle parent, SInt32 index) {
 
 HistoryHandle GlobalHistory::GetSelf(HistoryHandle parent, SInt32 index) {
     return parent ? nullptr : Get(nullptr, index);
+}
+
+bool GlobalHistory::Export() {
+    FileChooser* chooser = GetFileChooser();
+    if (chooser == nullptr) return false;
+    SaveFileRequest request;
+    (void)GetIndexedString(kStoreFileNames, kHistoryExportItem, request.suggestedName);
+    SaveFileAnswer answer;
+    if (!chooser->ChooseFileToSave(request, answer)) return false;
+    std::vector<InternalHTML::HistoryVisit> visits;
+    for (auto group = sHistory.begin(); group != sHistory.end(); ++group)
+        for (auto entry = group->rbegin(); entry != group->rend(); ++entry)
+            visits.push_back({(*entry)->url, (*entry)->title, (*entry)->time});
+    return InternalHTML::History(answer.folder.MakeChild(answer.name), visits) == noErr;
 }
 
 std::string GlobalHistory::GetGroupTitle(SInt32 groupNumber) {

@@ -86,6 +86,9 @@ public:
     // The history file. Save writes only when something changed (or always empties the file
     // when no history is to be kept); a failure keeps the history modified and is answered.
     [[nodiscard]] static OSErr Save();
+    // Asks where to save and writes the history there as a page (by day, newest first);
+    // false when cancelled or not written.
+    static bool Export();
     static void Load();
     // The file's bytes, and reading them (what Load does with the file's data).
     static std::string Write();

@@ -140,8 +140,8 @@ void CErrorListData::Open(void* inParent, SInt32 inIndex, const EventRecord&) {
     (void)mReporter->ShowSource(DocumentOf(inParent), line, column);
 }
 
-bool CErrorListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                       UInt16&, Str255) {
+bool CErrorListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
+                                       Str255) {
     if (inCommand != cmd_ListOpen && inCommand != cmd_ErrorShowSource) return false;
     outEnabled = inSelection;
     return true;

@@ -346,8 +346,7 @@ CFilesWindow* CFilesWindow::OpenFor(Document& inPage) {
 
 void CFilesWindow::RefreshFor(Document& inPage) {
     for (LWindow* open : LWindow::GetWindowList())
-        if (auto* window = dynamic_cast<CFilesWindow*>(open); window && window->mPage == &inPage)
-            window->Fill(inPage);
+        if (auto* window = dynamic_cast<CFilesWindow*>(open); window && window->mPage == &inPage) window->Fill(inPage);
 }
 
 void CFilesWindow::Fill(Document& inPage) {

@@ -160,6 +160,8 @@ bool CHistoryListData::IsToolbarVisible() { return Preferences::sHistoryToolbarO
 
 void CHistoryListData::SetToolbarVisible(bool inVisible) { Preferences::sHistoryToolbarOpen = inVisible ? 1 : 0; }
 
+void CHistoryListData::Save(void*) { (void)GlobalHistory::Export(); }
+
 bool CHistoryListData::FindCommandStatus(void*, bool, CommandT inCommand, bool& outEnabled, bool&, UInt16&, Str255) {
     if (inCommand != cmd_ListOpen && inCommand != cmd_ListOpenNew) return false;
     outEnabled = true;

@@ -33,6 +33,8 @@ public:
     SInt16 GetWindowID() override { return kHistoryWindowID; }
     SInt32 GetWindowIndex(void* inRoot) override { return SInt32(SInt16(reinterpret_cast<intptr_t>(inRoot))); }
     void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    // Save As: the history written out as a page.
+    void Save(void* inRoot) override;
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
     const char* GetURL(void* inParent, SInt32 inIndex) override;
     const char* GetTitle(void* inParent, SInt32 inIndex) override;
