@@ -740,6 +740,9 @@ public:
     bool HasSelection() const;
     // Whether a point of the view lies on the selected text.
     bool HitSelection(Point local);
+    // Opens a web address written as plain text at the point (view coordinates) as a click on
+    // a link with these modifier keys would; false when there is none.
+    bool OpenNonLinkURL(Point local, EventModifiers modifiers);
     // The selected text, blocks, rows and cells parted by carriage returns and tabs; empty
     // without a selection. Kept until the selection goes.
     const std::u16string& GetSelection();

@@ -565,6 +565,13 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
             mClicked = NodeRef();
             return false;
         }
+        // Command on text that is no link: an address written there as text opens as a link.
+        if ((keys & cmdKey) && !hasLink && node->IsTextNode() && GetMouseAction(event) == 0 &&
+            mDocument.OpenNonLinkURL(event.whereLocal, mods)) {
+            SetActive(node, false);
+            mClickHandled = true;
+            return finish(true);
+        }
         if (keys == optionKey && hasLink && !mDocument.IsKioskMode()) {
             const int action = GetMouseAction(event);
             if (action == 1) {

@@ -132,6 +132,24 @@ void Document::DefineSelection(long h1, long v1, long h2, long v2) {
     }
 }
 
+bool Document::OpenNonLinkURL(Point local, EventModifiers modifiers) {
+    std::u16string found;
+    WalkPage(*this, true, [&](Node*, TextLayoutObject* layout) {
+        if (found.empty() && layout != nullptr) (void)layout->GetNonLinkURL(local.h, local.v, found);
+    });
+    if (found.empty()) return false;
+    CURL url(UTF16ToUTF8(found).c_str());
+    GetDocumentServices().AddToGlobalHistory(StripUserInfo(url).c_str());
+    const bool newWindow = (modifiers & cmdKey) != 0;
+    const bool background = newWindow && (modifiers & shiftKey) != 0;
+    const bool chooseTab = newWindow && (modifiers & optionKey) != 0;
+    const std::string referrer = GetPageURL() ? GetPageURL() : "";
+    // Opened as an address typed by the user: the page's text is no link of the page.
+    Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, GetWebArchive(), kOpenDocNoReferrer, newWindow,
+         chooseTab, background);
+    return true;
+}
+
 bool Document::HitSelection(Point local) {
     if (!mHasSelection) return false;
     bool hit = false;

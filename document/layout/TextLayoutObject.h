@@ -259,6 +259,13 @@ public:
     bool SetSelection(long h1, long v1, long h2, long v2, int clicks);
     // Whether a point lies on the selected characters of a line.
     bool HitSelection(long h, long v);
+    // A URL written as plain text under the point (view coordinates): false when the point is
+    // beside the lines; outURL is set only when the word there is a web or FTP address.
+    bool GetNonLinkURL(long h, long v, std::u16string& outURL);
+    // The address the word at index of a text is, or empty (the word runs between white
+    // space and parentheses; a web or FTP address of more than 14 characters whose host holds
+    // only letters, digits, ".", "+", "-", "_" and at most one ":").
+    static std::u16string NonLinkURLAt(std::u16string_view text, int32_t index);
     // The top (from the container's content top) and height of the line that holds the
     // selection start; the last line's when none does.
     int32_t GetSelectionYOffset(int32_t& lineHeight);

@@ -169,6 +169,68 @@ bool TextLayoutObject::SetSelection(long h1, long v1, long h2, long v2, int clic
     return true;
 }
 
+std::u16string TextLayoutObject::NonLinkURLAt(std::u16string_view text, int32_t index) {
+    if (index < 0 || size_t(index) >= text.size()) return {};
+    const auto white = [](char16_t c) {
+        return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ' || c == 0xA0;
+    };
+    size_t start = size_t(index), end = size_t(index);
+    while (start > 0 && !white(text[start - 1]) && text[start - 1] != u'(') --start;
+    while (end < text.size() && !white(text[end]) && text[end] != u')') ++end;
+    std::u16string_view word = text.substr(start, end - start);
+    if (word.size() >= 2 && ((word.front() == u'<' && word.back() == u'>') || (word.front() == u'(' && word.back() == u')')))
+        word = word.substr(1, word.size() - 2);
+    if (word.size() <= 14) return {};
+    size_t host = 0;
+    for (std::u16string_view scheme : {u"http://", u"https://", u"ftp://"}) {
+        if (word.size() < scheme.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size() && same; ++i)
+            same = (word[i] >= u'A' && word[i] <= u'Z' ? char16_t(word[i] + 32) : word[i]) == scheme[i];
+        if (same) {
+            host = scheme.size();
+            break;
+        }
+    }
+    if (host == 0) return {};
+    int colons = 0;
+    for (size_t i = host; i < word.size() && word[i] != u'/'; ++i) {
+        const char16_t c = word[i];
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                             c == u'.' || c == u'+' || c == u'-' || c == u'_';
+        if (c == u':' && ++colons <= 1) continue;
+        if (!allowed) return {};
+    }
+    return std::u16string(word);
+}
+
+bool TextLayoutObject::GetNonLinkURL(long h, long v, std::u16string& outURL) {
+    LineFrame frame;
+    if (mTextLength <= 0 || mLines.empty() || !mText || !FrameOf(mContainer, frame)) return false;
+    // One pixel of slack around the lines.
+    const long top = frame.contentTop + mLines.front()->top;
+    const long bottom = frame.contentTop + mLines.back()->top + mLines.back()->GetLineHeight();
+    if (v < top - 1 || v > bottom + 1) return false;
+    for (auto& owned : mLines) {
+        TextLayoutLine& line = *owned;
+        const long lineTop = frame.contentTop + line.top;
+        if (v < lineTop || v >= lineTop + line.GetLineHeight() || line.length <= 0) continue;
+        const long left = GetLineContentLeft(&line) + frame.shiftH;
+        if (h < left || h >= left + LeftOffset(&line, line.End(), true)) return true;
+        // The character under h: the last whose left edge is at or before it.
+        int32_t index = line.start;
+        for (int32_t i = line.start; i < line.End(); ++i) {
+            if (left + LeftOffset(&line, i, true) > h) break;
+            index = i;
+        }
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(mText.get()), size_t(mTextLength));
+        std::u16string url = NonLinkURLAt(text, index);
+        if (!url.empty()) outURL = std::move(url);
+        return true;
+    }
+    return true;
+}
+
 bool TextLayoutObject::HitSelection(long h, long v) {
     LineFrame frame;
     if (!HasSelection() || !FrameOf(mContainer, frame)) return false;

@@ -332,4 +332,42 @@ TEST_F(BuiltInPagesTest, ExportHistoryWritesThePageOfTheVisitsByDay) {
     EXPECT_EQ(Ask("document.links[1].innerHTML"), "&lt;script&gt;document.title='run'&lt;/script&gt;B &amp; co");
 }
 
+// A Ctrl-click on an address written as plain text opens it as a Ctrl-click on a link does,
+// in a new window; the same click beside it opens nothing.
+TEST_F(BuiltInPagesTest, ACtrlClickOnAnAddressWrittenAsTextOpensIt) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/next.html", "<html><head><title>Next</title></head><body>next</body></html>"}});
+    const std::string next = server.URL("/next.html");
+    LoopbackPageServer pages(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><head><title>Text</title></head><body style='margin:0'>"
+         "<p style='margin:0; font-size:20px; line-height:30px'>" + next + " and more words</p>"
+         "<p style='margin:0; font-size:20px; line-height:30px'>plain words only here</p></body></html>"}});
+    OpenWindow("about:blank");
+    ASSERT_TRUE(Show(pages.URL("/page.html")));
+    BrowserWindow* window = dynamic_cast<BrowserWindow*>(mTab->GetWindow());
+    ASSERT_NE(window, nullptr);
+    Rect frame{};
+    mTab->CalcPortFrameRect(frame);
+    auto click = [&](SInt32 v) {
+        mDisplay->PostClick(window->GetDisplayWindow(), Point{SInt32(frame.top + v), SInt32(frame.left + 30)},
+                            kCmdKeyMask | kControlKeyMask, 1);
+    };
+    click(45);  // on the second line: no address there
+    ASSERT_TRUE(WaitFor([&] { return mDisplay->PendingEvents() == 0; }));
+    click(15);
+    Document* opened = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (LWindow* other : LWindow::GetWindowList())
+            if (auto* browser = dynamic_cast<BrowserWindow*>(other); browser && browser != window) {
+                Document* page = browser->GetCurrentTab() ? browser->GetCurrentTab()->GetDocument() : nullptr;
+                if (page && page->IsLoadComplete() && page->GetTitle() == u"Next") opened = page;
+            }
+        return opened != nullptr;
+    }));
+    EXPECT_EQ(std::string(opened->GetURL()), next);
+    EXPECT_EQ(UTF16ToUTF8(mTab->GetDocument()->GetTitle()), "Text");
+    EXPECT_EQ(server.Requests().size(), 1u) << "the click beside the address opened something";
+}
+
 }  // namespace
