@@ -425,7 +425,8 @@ bool Download::GetAboutPage(const char* inWhat) {
     };
     static constexpr AboutRow kRows[] = {
         {"mozilla", 129}, {"authors", 130}, {"blank", 131},     {"support", 134}, {"logo", 136},   {"javalogo", 137},
-        {"qtlogo", 138},  {"cache", 0},     {"recursion", 139}, {"plugins", 0},   {"filtered", 0}, {"", 128},
+        {"qtlogo", 138},  {"cache", 0},     {"recursion", 139}, {"expired", 42},  {"plugins", 0},
+        {"filtered", 0},  {"", 128},
     };
     LoadServices& services = GetLoadServices();
     for (const AboutRow& row : kRows) {

@@ -201,6 +201,7 @@ TEST_F(LocalFetchTest, AboutPagesMatchByPrefix) {
     const std::pair<const char*, SInt16> cases[] = {
         {"about:blank", 131},   {"about:Blank", 131},   {"about:blankety", 131}, {"about:", 128},
         {"about:nothing", 128}, {"about:authors", 130}, {"about:logo", 128},  // no picture page: the default one
+        {"about:expired", 42},
     };
     for (const auto& [url, text] : cases) {
         SCOPED_TRACE(url);
