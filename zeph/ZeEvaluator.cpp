@@ -446,8 +446,14 @@ ZephValue ZeEvaluator::evalCallWithList(const ZeNode* n) {
     at(n);
     ZephValue function;
     if (text) {
-        // A wrapper finds a method that is not "length" on String.prototype and above.
-        function = e.prototypes[kProtoString]->Get(callee.name);
+        // A wrapper finds a method that is not "length" on String.prototype and above. A
+        // built-in is String.prototype's own record, which the call site keeps while the
+        // prototype's records stay.
+        ZephTypeObject* strings = e.prototypes[kProtoString];
+        if (ZephProperty* record = findOwnName(n->a, strings))
+            function = record->getValue();
+        else
+            function = strings->Get(callee.name);
         if (IsError(e)) return nullptr;
         if (ZephStringFunction* method = ZephStringFunction::plainMethod(&e, function)) {
             ZephValue result = method->callOnString(text, &arguments);

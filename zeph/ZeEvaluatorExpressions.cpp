@@ -117,6 +117,20 @@ ZephValue ZeEvaluator::eval(const ZeNode* n) {
         ZephValue value;
         if (readOwnName(n, value)) return value;
     }
+    if (n->kind == ZeNodeKind::Member) {
+        ZephValue object = eval(n->a);
+        if (!object) return nullptr;
+        // A string value's length is the wrapper's own fixed property: read at once, without
+        // the wrapper object and its property record a reference would make.
+        if (object.isString() && n->text == "length") {
+            at(n);
+            return ZephValue::number(double(object.asString()->getLength()));
+        }
+        Ref ref;
+        if (!memberRef(n, object, ref)) return nullptr;
+        at(n);
+        return getValue(ref);
+    }
     Ref ref;
     if (!evalRef(n, ref)) return nullptr;
     at(n);

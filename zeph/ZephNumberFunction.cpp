@@ -13,9 +13,11 @@
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
 
@@ -138,6 +140,68 @@ std::string ScientificText(const Decimal& d, int count) {
     return text + ExponentText(d.exponent);
 }
 
+uint64_t PowerOfTen(int n) {
+    uint64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// Whether the value (> 0, finite) might lie exactly half-way between two roundings whose last
+// digit has the place 10^place: only there do the library's ties (to even) and the language's
+// (away from zero) part. A fraction of k binary places ends its exact decimal expansion with a
+// 5 at 10^-k; an integer is tested with integer arithmetic, or taken as a possible tie when it
+// is too large for that.
+bool MayBeHalfWay(double value, int place) {
+    int exponent = 0;
+    uint64_t mantissa = uint64_t(std::ldexp(std::frexp(value, &exponent), 53));
+    if (mantissa == 0) return false;
+    const int zeros = std::countr_zero(mantissa);
+    const int lowest = exponent - 53 + zeros;  // the place value 2^lowest of the last one bit
+    if (lowest < 0) return lowest == place - 1;
+    if (place <= 0) return false;
+    if (place > 19 || exponent > 63) return true;
+    const uint64_t whole = (mantissa >> zeros) << lowest;
+    const uint64_t unit = PowerOfTen(place);
+    return whole % unit == unit / 2;
+}
+
+// The library's scientific text of the value (> 0, finite) rounded to `fraction` digits after
+// the point ("d.ddde+XX"), split into the mantissa's digits and the exponent; false where an
+// exact tie may make its rounding differ from the language's.
+struct LibraryDigits {
+    char digits[32];
+    int count = 0;
+    int exponent = 0;
+};
+
+bool LibraryScientific(double value, int fraction, LibraryDigits& out) {
+    char text[48];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, fraction);
+    if (r.ec != std::errc()) return false;
+    const char* p = text;
+    out.count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.' && out.count < int(sizeof out.digits)) out.digits[out.count++] = *p;
+    }
+    if (p == r.ptr || out.count != fraction + 1) return false;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, out.exponent);
+    if (MayBeHalfWay(value, out.exponent - fraction)) return false;
+    // A 1 and zeros may be 9.99... carried up: the rounding then was a place lower.
+    bool carried = out.digits[0] == '1';
+    for (int i = 1; carried && i < out.count; ++i) carried = out.digits[i] == '0';
+    return !(carried && MayBeHalfWay(value, out.exponent - 1 - fraction));
+}
+
+// Decimal digits of a whole number below 2^64, into the end of buffer; answers the first.
+char* WholeDigits(uint64_t n, char* end, int radix) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    do {
+        *--end = kDigits[n % uint64_t(radix)];
+        n /= uint64_t(radix);
+    } while (n > 0);
+    return end;
+}
+
 ZephValue ThrowRangeError(Zeph* engine) {
     ZephNativeError* error =
         ZephNativeError::createException(engine, engine->prototypes[kProtoRangeError], nullptr, nullptr);
@@ -172,6 +236,12 @@ std::string ZephNumberFunction::toFixedText(double value, int fractionDigits) {
     // A negative value keeps its sign even when it rounds to zero: (-0.2).toFixed(0) is "-0".
     const std::string sign = value < 0 ? "-" : "";
     const double magnitude = std::fabs(value);
+    if (magnitude != 0 && !MayBeHalfWay(magnitude, -fractionDigits)) {
+        // No tie: the library's correctly rounded fixed text is the answer as it stands.
+        char text[400];
+        const auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed, fractionDigits);
+        if (r.ec == std::errc()) return sign + std::string(text, r.ptr);
+    }
     Decimal d = magnitude == 0 ? Decimal{"0", -fractionDigits} : Rounded(magnitude, -fractionDigits, true);
     std::string whole;
     std::string fraction;
@@ -194,6 +264,10 @@ std::string ZephNumberFunction::toExponentialText(double value, int fractionDigi
         const Decimal d = Shortest(magnitude);
         return sign + ScientificText(d, int(d.digits.size()));
     }
+    LibraryDigits library;
+    if (LibraryScientific(magnitude, fractionDigits, library))
+        return sign + ScientificText(Decimal{std::string(library.digits, size_t(library.count)), library.exponent},
+                                     fractionDigits + 1);
     const int leading = LeadingPlace(magnitude, Shortest(magnitude));
     Decimal d = Rounded(magnitude, leading - fractionDigits, false);
     return sign + ScientificText(d, fractionDigits + 1);
@@ -206,8 +280,14 @@ std::string ZephNumberFunction::toPrecisionText(double value, int precision) {
         sign.clear();
         return precision == 1 ? "0" : "0." + std::string(size_t(precision - 1), '0');
     }
-    const int leading = LeadingPlace(magnitude, Shortest(magnitude));
-    Decimal d = Rounded(magnitude, leading - precision + 1, false);
+    Decimal d;
+    LibraryDigits library;
+    if (LibraryScientific(magnitude, precision - 1, library)) {
+        d = Decimal{std::string(library.digits, size_t(library.count)), library.exponent};
+    } else {
+        const int leading = LeadingPlace(magnitude, Shortest(magnitude));
+        d = Rounded(magnitude, leading - precision + 1, false);
+    }
     const int e = d.exponent;
     std::string digits = d.digits;
     if (int(digits.size()) < precision) digits.append(size_t(precision - int(digits.size())), '0');
@@ -266,11 +346,19 @@ std::string ZephNumberFunction::toRadixText(double value, int radix) {
         integerText += '0';
         integer /= radix;
     }
-    do {
-        const double remainder = std::fmod(integer, radix);
-        integerText += kDigits[int(remainder)];
-        integer = (integer - remainder) / radix;
-    } while (integer > 0);
+    if (integer < 0x1p53) {
+        // A whole number held exactly: integer division instead of a remainder of doubles per digit.
+        char buffer[72];
+        char* end = buffer + sizeof buffer;
+        integerText.append(std::make_reverse_iterator(end),
+                           std::make_reverse_iterator(WholeDigits(uint64_t(integer), end, radix)));
+    } else {
+        do {
+            const double remainder = std::fmod(integer, radix);
+            integerText += kDigits[int(remainder)];
+            integer = (integer - remainder) / radix;
+        } while (integer > 0);
+    }
     std::string text(integerText.rbegin(), integerText.rend());
     if (!fractionText.empty()) text += "." + fractionText;
     return negative ? "-" + text : text;

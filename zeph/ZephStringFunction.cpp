@@ -346,7 +346,18 @@ ZephValue ZephStringFunction::callOnString(ZephTypeString* self, ZephList* argum
 ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue value) {
     ZephTypeObject* object = value.asObject();
     if (!object || typeid(*object) != typeid(ZephStringFunction)) return nullptr;
-    ZephProperty* record = engine->prototypes[kProtoString]->findProperty("toString");
+    // String.prototype's toString record, looked up again only once the prototype's records
+    // change (a record stamp is never reused, and an object with records has one).
+    struct Found {
+        const ZephTypeObject* prototype = nullptr;
+        uint64_t stamp = 0;
+        ZephProperty* record = nullptr;
+    };
+    static thread_local Found found;
+    const ZephTypeObject* strings = engine->prototypes[kProtoString];
+    if (found.prototype != strings || found.stamp != strings->getRecordStamp() || found.stamp == 0)
+        found = {strings, strings->getRecordStamp(), strings->findProperty("toString")};
+    ZephProperty* record = found.record;
     if (!record || typeid(*record) != typeid(ZephProperty)) return nullptr;
     ZephTypeObject* toString = record->getValue().asObject();
     if (!toString || typeid(*toString) != typeid(ZephObjectFunction) ||

@@ -25,6 +25,14 @@ std::string ZephTypeNumber::toText(double value) {
     if (std::isnan(value)) return "NaN";
     if (value == 0.0) return "0";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // A whole number the double holds exactly prints as its integer digits: the shortest
+    // digits then are those digits without their trailing zeros, which the plain layout puts
+    // back.
+    if (std::fabs(value) < 0x1p53 && value == std::trunc(value)) {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
+        return std::string(buffer, result.ptr);
+    }
     // The shortest digits that read back as the same double (Math.PI is 3.141592653589793,
     // 0.1 + 0.2 is not 0.3), laid out as the language's number-to-string conversion says:
     // plain from 1e-6 up to 1e21, exponent form ("1e+21", "1.5e-7") outside.

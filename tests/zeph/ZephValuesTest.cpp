@@ -1,17 +1,23 @@
 #include "tests/zeph/ZephTestSupport.h"
 
 #include "zeph/ZephFunction.h"
+#include "zeph/ZephNumberFunction.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephOperators.h"
 #include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -83,11 +89,131 @@ TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack) {
         {4294967296.0, "4294967296"},
         {1.7976931348623157e308, "1.7976931348623157e+308"},
         {9007199254740993.0, "9007199254740992"},
+        {9007199254740991.0, "9007199254740991"},  // the largest whole number held exactly
+        {-9007199254740991.0, "-9007199254740991"},
+        {-42, "-42"},
+        {1152921504606846976.0, "1152921504606847000"},  // 2^60: its shortest digits, not all 19
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ZephTypeNumber::toText(c.value), c.text);
         EXPECT_EQ(Text(ZephGlobals::getNumber(engine, c.value)->ToString()), c.text);
+    }
+}
+
+namespace {
+
+// The digits of a positive double's exact decimal expansion rounded with the last kept digit at
+// 10^place, a dropped 5 or more rounding up (so exact ties go away from zero); exponent is the
+// place of the first digit of the result.
+std::string ExactRoundedDigits(double value, int place, int& exponent) {
+    char buffer[1100];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 770);
+    std::string digits;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    const int keep = exponent - place + 1;
+    if (keep <= 0) {
+        // Everything is dropped: a first dropped digit of 5 or more (only when keep is 0) is a 1.
+        if (keep == 0 && digits[0] >= '5') {
+            exponent = place;
+            return "1";
+        }
+        exponent = place;
+        return "0";
+    }
+    const bool up = digits[size_t(keep)] >= '5';
+    digits.resize(size_t(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';
+        if (i < 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[size_t(i)];
+        }
+    }
+    return digits;
+}
+
+std::string ExpectedFixedText(double value, int fraction) {
+    int exponent = 0;
+    const std::string digits = ExactRoundedDigits(value, -fraction, exponent);
+    std::string text;
+    for (int place = std::max(exponent, 0); place >= -fraction; --place) {
+        if (place == -1) text += '.';
+        const int index = exponent - place;
+        text += index >= 0 && index < int(digits.size()) ? digits[size_t(index)] : '0';
+    }
+    return text;
+}
+
+std::string ExpectedScientificText(const std::string& digits, int exponent) {
+    std::string text(1, digits[0]);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    return text + (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
+}
+
+int ExactLeadingPlace(double value) {
+    char buffer[1100];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 770);
+    int exponent = 0;
+    const char* e = std::find(buffer, r.ptr, 'e');
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    return exponent;
+}
+
+std::string ExpectedExponentialText(double value, int fraction) {
+    int exponent = 0;
+    const std::string digits = ExactRoundedDigits(value, ExactLeadingPlace(value) - fraction, exponent);
+    return ExpectedScientificText(digits, exponent);
+}
+
+std::string ExpectedPrecisionText(double value, int precision) {
+    int e = 0;
+    const std::string digits = ExactRoundedDigits(value, ExactLeadingPlace(value) - precision + 1, e);
+    if (e < -6 || e >= precision) return ExpectedScientificText(digits, e);
+    if (e < 0) return "0." + std::string(size_t(-e - 1), '0') + digits;
+    std::string text = digits.substr(0, size_t(e + 1));
+    if (precision > e + 1) text += "." + digits.substr(size_t(e + 1));
+    return text;
+}
+
+}  // namespace
+
+// The formatting members round the exact value, ties away from zero, whatever shortcut they
+// take: random values of every size and values built to lie exactly on a tie, against digits
+// rounded here from the exact expansion.
+TEST(ZephNumberText, FormatsRoundTheExactValueWithTiesAwayFromZero) {
+    std::vector<double> values = {0.5,    1.5,      2.5,    0.125,  0.375,      1.005,       2.675,  1e21 - 65536,
+                                  25,     125,      250,    1e-7,   0.9999995,  9.5,         99.5,   999.5,
+                                  1234.5, 0.045,    5e-324, 1e-300, 4503599627370497.5, 9007199254740991.0,
+                                  1e20,   5e19,     15e18,  0.05,   0.25,       72057594037927945.0};
+    std::mt19937_64 random(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        // A random significand at a random scale, and the same value cut to few binary places,
+        // which puts its exact expansion's last 5 where rounding may meet it.
+        const double significand = 1 + double(random() >> 12) * 0x1p-52;
+        const double value = std::ldexp(significand, int(random() % 140) - 70);
+        values.push_back(value);
+        values.push_back(std::ldexp(std::round(std::ldexp(value, int(random() % 24))), -int(random() % 24)));
+        values.push_back(double(random() % 100000) * std::pow(10.0, int(random() % 12)) + 5 * std::pow(10.0, int(random() % 6)));
+    }
+    for (const double value : values) {
+        if (!(value > 0) || !std::isfinite(value)) continue;
+        SCOPED_TRACE(testing::Message() << std::hexfloat << value);
+        for (const int digits : {0, 1, 2, 3, 5, 10, 20}) {
+            if (value < 1e21) {
+                EXPECT_EQ(ZephNumberFunction::toFixedText(value, digits), ExpectedFixedText(value, digits));
+                EXPECT_EQ(ZephNumberFunction::toFixedText(-value, digits), "-" + ExpectedFixedText(value, digits));
+            }
+            EXPECT_EQ(ZephNumberFunction::toExponentialText(value, digits), ExpectedExponentialText(value, digits));
+            EXPECT_EQ(ZephNumberFunction::toPrecisionText(value, digits + 1), ExpectedPrecisionText(value, digits + 1));
+        }
     }
 }
 
