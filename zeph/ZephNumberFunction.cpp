@@ -20,6 +20,7 @@
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <typeinfo>
 
 namespace {
 
@@ -218,6 +219,33 @@ ZephValue MakeText(Zeph* engine, const std::string& text) {
     return string;
 }
 
+// ToNumber of a Number object that takes valueOf from Number.prototype's built-in: its own
+// value, without the method call DefaultValue makes. The prototype's record is looked up
+// again only once its records change (a record stamp is never reused).
+bool BuiltinNumberValue(Zeph* engine, ZephTypeObject* object, double& value) {
+    const ZephTypeObject* numbers = engine->prototypes[kProtoNumber];
+    if (typeid(*object) != typeid(ZephNumber) || object->getPrototype() != numbers || object->getPropertyCount() != 0)
+        return false;
+    struct Found {
+        const ZephTypeObject* prototype = nullptr;
+        uint64_t stamp = 0;
+        ZephProperty* record = nullptr;
+    };
+    static thread_local Found found;
+    if (found.prototype != numbers || found.stamp != numbers->getRecordStamp() || found.stamp == 0)
+        found = {numbers, numbers->getRecordStamp(), numbers->findProperty("valueOf")};
+    ZephProperty* record = found.record;
+    if (!record || typeid(*record) != typeid(ZephProperty)) return false;
+    const ZephTypeObject* valueOf = record->getValue().asObject();
+    if (!valueOf || typeid(*valueOf) != typeid(ZephObjectFunction) ||
+        static_cast<const ZephObjectFunction*>(valueOf)->getFunctionId() != ZephObjectFunction::kNumberValueOf)
+        return false;
+    const ZephValue primitive = object->getPrimitiveValue();
+    if (!primitive.isNumber()) return false;
+    value = primitive.getNumber();
+    return true;
+}
+
 void AddNumberMembers(Zeph& e) {
     ZephTypeObject* prototype = e.prototypes[kProtoNumber];
     constexpr ZephMethodRow kMembers[] = {
@@ -410,9 +438,15 @@ ZephValue ZephNumberFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
                 if (!integer || ZephErrors::isError()) return nullptr;
                 digits = int32_t(std::clamp(integer.getNumber(), -1000.0, 1000.0));
             }
-            ZephValue number = ZephValue(thisObject)->ToNumber();
-            if (!number || ZephErrors::isError()) return nullptr;
-            const double x = number.getNumber();
+            double x = 0;
+            ZephValue number;
+            if (BuiltinNumberValue(engine, thisObject, x)) {
+                number = ZephValue::number(x);
+            } else {
+                number = ZephValue(thisObject)->ToNumber();
+                if (!number || ZephErrors::isError()) return nullptr;
+                x = number.getNumber();
+            }
             if (mFunctionId == kToPrecision && !given) return number->ToString();
             if (mFunctionId == kToFixed && (digits < 0 ? given : digits > 20)) return ThrowRangeError(engine);
             if (mFunctionId == kToExponential && given && (digits < 0 || digits > 20)) return ThrowRangeError(engine);

@@ -241,6 +241,32 @@ TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue) {
     RunTable(kCases, std::size(kCases));
 }
 
+// The quick ways to a built-in (a string's length and methods without a wrapper, a Number
+// object's own value for toFixed) give way as soon as a script replaces what they stand for,
+// also at a call site that has already taken the quick way.
+TEST_F(ZeEvaluatorTest, QuickPathsToBuiltInsGiveWayToWhatAScriptReplaces) {
+    static constexpr ScriptCase kCases[] = {
+        {"var before = (1).toFixed(1); Number.prototype.valueOf = function () { return 2.5; };"
+         "print(before, (1).toFixed(1), new Number(3).toPrecision(2), (4).toExponential(1));",
+         "1.0 2.5 2.5 2.5e+0"},
+        {"var n = new Number(1), before = n.toFixed(0); n.valueOf = function () { return 7; };"
+         "print(before, n.toFixed(0), (1).toFixed(0));",
+         "1 7 1"},
+        {"function at(s) { return s.charAt(1); } var before = at('abc');"
+         "String.prototype.toString = function () { return 'xyz'; }; print(before, at('abc'));",
+         "b y"},
+        {"function at(s) { return s.charAt(0); } var before = at('abc');"
+         "String.prototype.charAt = function () { return 'Z' + this.length; }; var replaced = at('abc');"
+         "delete String.prototype.charAt; var gone; try { at('abc'); } catch (e) { gone = e instanceof TypeError; }"
+         "print(before, replaced, gone);",
+         "a Z3 true"},
+        {"function size(s) { return s.length; } var before = size('abc'); String.prototype.length = 9;"
+         "print(before, size('abc'), size(''), size({length: 4}), size([1, 2]), String.prototype.length);",
+         "3 3 0 4 2 0"},  // String.prototype is a String of "": its length is its own, read-only
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 // A call reads its function's value only after its arguments: an argument that stores,
 // deletes or declares the name again decides what is called.
 TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments) {
