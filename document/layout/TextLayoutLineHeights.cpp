@@ -48,6 +48,16 @@ int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
 
 bool IsFormControl(Node* node) { return node && node->IsFormElement(); }
 
+// How far below its box's top a form control's baseline is: a button's is its content's
+// first line (counted from its content box, so its border and padding come first); the
+// other controls, and a button without content, stand on their bottom.
+int32_t ControlBaseline(Node* node) {
+    const int32_t baseline = int32_t(node->GetTopToBaseline(true));
+    const LayoutObject* box = LayoutObject::Of(node);
+    if (node->IsReplaced() || !box) return baseline;
+    return baseline > 0 ? baseline + box->GetContentTop() - box->GetTop() : box->GetTotalHeight();
+}
+
 // An inline table: its first row's baseline, not its bottom, stands on the line's baseline.
 bool IsInlineTable(Node* node) {
     const LayoutObject* box = LayoutObject::Of(node);
@@ -295,9 +305,16 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         int32_t drop = 0;
         switch (align.keyword) {
             case kCSSValueBaseline:
-                if (IsFormControl(node) && node->GetDOMType() != DOMType(74))
-                    shift -= fs / 4;
-                else if (IsInlineTable(node))
+                if (IsFormControl(node) && node->GetDOMType() != DOMType(74)) {
+                    // A control whose baseline is its content's (a button) reaches below the
+                    // line's baseline as an inline table does, PositionInlineBlocks placing it
+                    // so; the others stand a quarter of the font below it.
+                    const int32_t under = h - ControlBaseline(node);
+                    if (under > 0)
+                        drop = std::min(under, h);
+                    else
+                        shift -= fs / 4;
+                } else if (IsInlineTable(node))
                     drop = std::clamp(h - int32_t(node->GetTopToBaseline(true)), 0, h);
                 break;
             case kCSSValueSub: shift -= pfs / 4; break;
@@ -369,7 +386,7 @@ void TextLayoutObject::CalcTopBottom(Node* node, Node* container, int32_t H, int
         if (!box) continue;
         if (IsObjectNode(n)) {
             const int32_t h = BoxTotalHeight(n);
-            const int32_t b = IsFormControl(n) ? h - int32_t(n->GetTopToBaseline(true)) : 0;
+            const int32_t b = IsFormControl(n) ? h - ControlBaseline(n) : 0;
             box->SetBaselineOffset(align.keyword == kCSSValueBottom ? b - below : above - (h - b));
         } else {
             // The inline box's top (its ascent with half the leading) at the line's top, or its
@@ -418,8 +435,9 @@ void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
         const int32_t x = LeftOffset(line, std::max(run->start, line->start), true) + lineLeft;
         const int32_t h = box->GetTotalHeight();
         int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
-        if (IsFormControl(run->node) ||
-            (IsInlineTable(run->node) && VerticalAlignOf(run->node).keyword == kCSSValueBaseline))
+        if (IsFormControl(run->node))
+            y += h - ControlBaseline(run->node);
+        else if (IsInlineTable(run->node) && VerticalAlignOf(run->node).keyword == kCSSValueBaseline)
             y += h - int32_t(run->node->GetTopToBaseline(true));
         // The subtree of an inline-block was laid out where the line started: it moves along.
         box->MoveNodeBy(x - box->GetLeft(), y - box->GetTop());

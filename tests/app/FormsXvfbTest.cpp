@@ -180,4 +180,34 @@ TEST(FormsXvfb, APrefilledFieldShowsItsValueFromItsStart) {
     EXPECT_GT(ann, 2 * n) << "\"Ann\" draws " << ann << " pixels wide, \"n\" " << n;
 }
 
+// A padded button in a line with a border below, a bordered panel after it: the line holds the
+// whole button, so the panel starts below it and a click on the button's lower edge is the
+// button's.
+TEST(FormsXvfb, ATallButtonTakesClicksOnItsWholeBox) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/buttons.html",
+         "<html><head><title>Buttons</title></head><body style='margin:8px; background:#00c000'>"
+         "<div style='border-bottom:1px solid black'><button style='padding:6px 14px' "
+         "onclick=\"document.title = 'Pressed'\">One</button> <button style='padding:6px 14px'>Two</button></div>"
+         "<div style='border:1px solid blue; background:white; height:100px'>Panel</div></body></html>"}});
+    XvfbBrowser browser({server.URL("/buttons.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Buttons");
+    ASSERT_NE(w, "") << "the page was not shown";
+    // The button's face, down its left padding: the lowest row of it drawn.
+    auto isFace = [](uint32_t pixel) { return (pixel & 0xFFFFFF) == 0xDDDDDD; };
+    int32_t left = 0, top = 0, bottom = -1;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      if (!FindPageOrigin(shot, left, top)) return false;
+                                      for (int32_t v = top; v < std::min(shot.Height(), top + 100); ++v)
+                                          if (isFace(shot.GetPixel(left + 14, v))) bottom = v;
+                                      return bottom > top;
+                                  }),
+              nullptr)
+        << "the button was not drawn";
+    ASSERT_EQ(browser.Click(w, left + 14, bottom - 2), 0);
+    EXPECT_NE(browser.WaitForTitle("Pressed"), "") << "a click on the button's lower edge did not reach it";
+}
+
 }  // namespace forms_xvfb_test
