@@ -155,9 +155,21 @@ void* Download::Run() {
                      Preferences::sOfflineMode == 0)
                 GetLoadServices().CheckHTTP(*this);
         } else {
-            while (mPasses < kMaxPasses) {
+            bool done = false;
+            while (mPasses < kMaxPasses && !done && !mAborted) {
                 ++mPasses;
-                if (RunPass() || mAborted) break;
+                done = RunPass();
+            }
+            // Redirected on and on: the page says so where the last one led, instead of
+            // leaving the page before under that address.
+            if (!done && !mAborted) {
+                DownloadNetworkError error;
+                const std::string host = mURL.GetHost() != nullptr ? mURL.GetHost() : "";
+                error.host = host.c_str();
+                error.kind = kRedirectLoopErrorKind;
+                SetStatusCode(0);
+                BroadcastMessage(msg_DownloadNetworkError, &error);
+                GetInternalNetError(error, false);
             }
         }
     } catch (const LException& e) {

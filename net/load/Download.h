@@ -34,6 +34,8 @@ class Download : public LThread, public LListener, public LBroadcaster, public L
 public:
     static constexpr UInt32 kStackSize = 44000;  // raised to the platform's minimum
     static constexpr int kMaxPasses = 25;
+    // The text in string list 144 of a request redirected more than kMaxPasses times.
+    static constexpr SInt16 kRedirectLoopErrorKind = 14;
     static constexpr long kSampleSize = 500;
     static constexpr long kStreamBlockSize = 128000;
     // A delivering thread lets the others run at most this often (see DoSendData).

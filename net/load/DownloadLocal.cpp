@@ -540,13 +540,21 @@ bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
         "<meta name='http-equiv' content='text/html; charset=utf-8'>\r<html>\r"
         "<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>\r<title>\r";
     page += EscapeHTML(host) + "</title>\r<body>\r";
+    const std::string code = std::to_string(inError.code);
+    const std::string codeText = ReplaceAt(IndexedString(kNetErrorStrings, 7), code, "0");
+    // The status line says what happened, in the words of the page's heading, not the
+    // "Connecting to …" of the attempt.
+    std::string status = codeText;
+    if (inError.kind > 0 && inError.kind != 7) {
+        status = ReplaceAt(IndexedString(kNetErrorStrings, inError.kind), host, "");
+        if (const size_t cr = status.size() > 1 ? status.find('\r', 1) : std::string::npos; cr != std::string::npos)
+            status.resize(cr);
+    }
     if (!inBare) {
         page +=
             "<div style='border: #bb0 thin solid; padding: 1ex; margin: 2em; float:left; "
             "background-color: #ffd;'>";
         page += "<img align='left' src='internal-icon-syserror' style='margin: 8px; margin-bottom:60px'>\r<h2>";
-        const std::string code = std::to_string(inError.code);
-        const std::string codeText = ReplaceAt(IndexedString(kNetErrorStrings, 7), code, "0");
         if (inError.kind == 7) {
             page += EscapeHTML(codeText) + "</h2>\r";
         } else {
@@ -557,10 +565,13 @@ bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
             else
                 page += EscapeHTML(heading) + "</h2>";
         }
-        page += "<p><small>(" + EscapeHTML(codeText) + ")</small>\r</div>";
+        // The system's code, for whoever asks for help; a failure of no call has none.
+        if (inError.code != 0) page += "<p><small>(" + EscapeHTML(codeText) + ")</small>\r";
+        page += "</div>";
     }
     SetContentType("text/html;charset=utf-8");
     SendData(page.data(), long(page.size()));
+    BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(status.c_str()));
     return true;
 }
 

@@ -362,4 +362,45 @@ TEST_F(AppWiringPagesTest, AnotherBrowsersArchiveIsCopiedIntoTheCacheAndItsPageO
     EXPECT_EQ(WebArchive::StartURL(kept).value_or(""), "http://127.0.0.1:9/kept.html");
 }
 
+// Load failures say what happened: a server that does not answer, in the status line as on
+// the page (not "Connecting to …" left standing), and a redirect loop with the error page
+// under the loop's address (not the page before). The network error alert is answered OK.
+TEST_F(AppWiringPagesTest, FailedLoadsSayWhatHappenedOnThePageAndInTheStatusLine) {
+    RefusingPort refusing;
+    const std::string host = "127.0.0.1";
+    std::string status;
+    RunProgram(
+        "http://" + host + ":" + std::to_string(refusing.Port()) + "/x.html", [&](LWindow& w) { ClickPane(w, 1); },
+        [&] {
+            BrowserWindow* window = BrowserWindow::GetTopBrowser();
+            return window && !window->IsBusy() && Loaded(FrontPage(), host) &&
+                   (status = window->GetStatusText()).rfind("Connecting", 0) != 0;
+        });
+    EXPECT_EQ(status, "The server \u201C127.0.0.1\u201D does not answer.");
+
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /loop"))
+            return PageServer::Answer(302, "", "Location: /loop\r\n");
+        return PageServer::Answer(200, "<html><head><title>First</title></head><body>first</body></html>");
+    });
+    const std::string base = "http://" + host + ":" + std::to_string(server.Port());
+    bool opened = false;
+    std::string url;
+    RunProgram(
+        base + "/first", [&](LWindow& w) { ClickPane(w, 1); },
+        [&] {
+            BrowserWindow* window = BrowserWindow::GetTopBrowser();
+            if (!opened && Loaded(FrontPage(), "First")) {
+                opened = true;
+                window->GetCurrentTab()->Open(CURL((base + "/loop").c_str()));
+                return false;
+            }
+            if (!opened || !window || window->IsBusy() || !Loaded(FrontPage(), host)) return false;
+            url = window->GetCurrentURL();
+            return true;
+        });
+    EXPECT_EQ(url, base + "/loop");
+    EXPECT_GE(server.CountRequests("GET /loop"), 20u);
+}
+
 }  // namespace
