@@ -254,6 +254,11 @@ void URLCompletionPane::Layout() {
     Rect owner;
     LWindow* window = GetWindow();
     LPane* field = window && mOwnerID != 0 ? window->FindPaneByID(mOwnerID) : nullptr;
+    // The list stands over the bars and the page beyond its superview's edges, where the
+    // superview's own refresh does not reach: where it stood is drawn again in full when it
+    // shrinks, moves or goes.
+    Rect before{};
+    const bool shown = window && container->IsVisible() && container->CalcPortFrameRect(before);
     if (rows > 0 && field && field->CalcPortFrameRect(owner)) {
         container->PlaceInSuperImageAt(owner.left - 16, owner.bottom + 6, ERedraw::No);
         const SInt32 height = rows >= kVisibleRows ? kVisibleRows * kRowHeight + 2 : rows * kRowHeight + 2;
@@ -263,6 +268,7 @@ void URLCompletionPane::Layout() {
     } else {
         container->Hide();
     }
+    if (shown) window->InvalPortRect(before);
 }
 
 void URLCompletionPane::ScrollToRow(SInt32 inTop) {

@@ -240,4 +240,33 @@ TEST(WindowFaultsXvfb, LeftAndRightMoveBetweenTheOpenMenus) {
     EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) < 0; }), nullptr);
 }
 
+// The completion list reaching over the page leaves nothing of itself there when it shrinks
+// and when it closes (the typed text matches fewer addresses, then none).
+TEST(WindowFaultsXvfb, TheClosedCompletionListLeavesNothingOverThePage) {
+    const TempPage page("green.html",
+                        "<html><head><title>Green</title></head><body style='background:#00c000'></body></html>");
+    XvfbBrowser browser({page.Path()});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Green");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return FindPageOrigin(s, left, top); }), nullptr);
+    auto overPage = [&](const GrafPort& s) {
+        return CountPixels(s, left, top, 700, top + 40, [](uint32_t pixel) { return !IsPageGreen(pixel); });
+    };
+    ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
+    ASSERT_EQ(browser.Type(w, "file"), 0);
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return overPage(s) > 100; }), nullptr)
+        << "the list did not reach over the page";
+    // Two rows (the folder and the page), then one, then none.
+    const auto two = browser.Shot(w);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(browser.Type(w, "://localhost/t"), 0);
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return overPage(s) != overPage(*two); }), nullptr)
+        << "the list did not shrink to the page's row";
+    ASSERT_EQ(browser.Type(w, "zz"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return overPage(s) == 0; }), nullptr)
+        << "the list left its frame over the page";
+}
+
 }  // namespace window_faults_xvfb_test
