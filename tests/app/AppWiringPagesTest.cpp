@@ -373,8 +373,9 @@ TEST_F(AppWiringPagesTest, FailedLoadsSayWhatHappenedOnThePageAndInTheStatusLine
         "http://" + host + ":" + std::to_string(refusing.Port()) + "/x.html", [&](LWindow& w) { ClickPane(w, 1); },
         [&] {
             BrowserWindow* window = BrowserWindow::GetTopBrowser();
+            // The status line's next words, not an empty line between two messages.
             return window && !window->IsBusy() && Loaded(FrontPage(), host) &&
-                   (status = window->GetStatusText()).rfind("Connecting", 0) != 0;
+                   !(status = window->GetStatusText()).empty() && status.rfind("Connecting", 0) != 0;
         });
     EXPECT_EQ(status, "The server \u201C127.0.0.1\u201D does not answer.");
 
