@@ -150,6 +150,8 @@ private:
     long ParseNamedValue(long start, const std::string& word, CSS2Declaration* declaration, bool& reported);
     void RefuseValue(long start, bool& reported);
     void RefuseWord(long start, const std::string& word, bool& reported);
+    long RefuseDeclaration(long start, const std::string& word, long from, CSS2Declaration* declaration,
+                           bool& reported);
     void AddRuleset(CSS2Ruleset* ruleset);
     void ImportStyleSheet(std::string url, short media);
     std::string ResolveURL(const CSSText& address) const;

@@ -296,6 +296,15 @@ void CSS2Parser::RefuseWord(long start, const std::string& word, bool& reported)
     reported = true;
 }
 
+// A word the value cannot hold (message 7): the declaration is invalid and its rest skipped.
+long CSS2Parser::RefuseDeclaration(long start, const std::string& word, long from, CSS2Declaration* d,
+                                   bool& reported) {
+    ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
+    reported = true;
+    d->SetInvalid();
+    return SkipUntilSemicolon(from, false);
+}
+
 // "!important", or message 7 and the rest of the declaration skipped.
 long CSS2Parser::ParseImportantValue(long pos, CSS2Declaration* d, bool& reported) {
     const long start = pos;
@@ -305,10 +314,7 @@ long CSS2Parser::ParseImportantValue(long pos, CSS2Declaration* d, bool& reporte
         d->SetImportant(true);
         return pos;
     }
-    ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
-    reported = true;
-    d->SetInvalid();
-    return SkipUntilSemicolon(pos, false);
+    return RefuseDeclaration(start, word, pos, d, reported);
 }
 
 // A colour written as #rgb, rgb() or hsl(): a malformed one is message 8 and makes the
@@ -411,10 +417,7 @@ long CSS2Parser::ParseFunctionValue(long start, long wordEnd, const std::string&
         if (refused) RefuseWord(start, word, reported);
         return pos;
     }
-    ErrorReport(7, start, kKindError, word.c_str(), long(word.size()));
-    reported = true;
-    d->SetInvalid();
-    return SkipUntilSemicolon(wordEnd, false);
+    return RefuseDeclaration(start, word, wordEnd, d, reported);
 }
 
 // A word that is no keyword: a colour name, else an identifier (in font and font-family a whole
