@@ -364,13 +364,16 @@ TEST_F(AppWiringPagesTest, AnotherBrowsersArchiveIsCopiedIntoTheCacheAndItsPageO
 
 // Load failures say what happened: a server that does not answer, in the status line as on
 // the page (not "Connecting to …" left standing), and a redirect loop with the error page
-// under the loop's address (not the page before). The network error alert is answered OK.
+// under the loop's address (not the page before). The network error alert is answered with
+// Return: a click would leave the mouse over the page, whose next hover change empties the
+// status line (as moving onto another node does), and the words would show only for a moment.
 TEST_F(AppWiringPagesTest, FailedLoadsSayWhatHappenedOnThePageAndInTheStatusLine) {
     RefusingPort refusing;
     const std::string host = "127.0.0.1";
     std::string status;
     RunProgram(
-        "http://" + host + ":" + std::to_string(refusing.Port()) + "/x.html", [&](LWindow& w) { ClickPane(w, 1); },
+        "http://" + host + ":" + std::to_string(refusing.Port()) + "/x.html",
+        [&](LWindow& w) { mDisplay->PostKey(w.GetDisplayWindow(), kKeyReturn); },
         [&] {
             BrowserWindow* window = BrowserWindow::GetTopBrowser();
             // The status line's next words, not an empty line between two messages.
