@@ -1,4 +1,4 @@
-// The answer to each DOM Core message: the one switch from message to the node operation.
+// The answer to each DOM Core message: a switch per group of messages, from message to the node operation.
 
 #include "document/controller/Document.h"
 #include "document/tree/Node.h"
@@ -20,6 +20,12 @@
 namespace ScriptDOMParts {
 
 bool DOMAnswerer::Answer(MessageT message) {
+    return AnswerTree(message) || AnswerCopies(message) || AnswerAttributes(message) || AnswerAttributeMap(message) ||
+           AnswerCreation(message) || AnswerContents(message) || AnswerDocument(message);
+}
+
+// The node itself and its place in the tree: names, values, parents and children.
+bool DOMAnswerer::AnswerTree(MessageT message) {
     switch (message) {
         case kZephMsgDOMFeatures: mBlock.value = 7; return true;
         case kZephMsgNodeName:
@@ -84,6 +90,19 @@ bool DOMAnswerer::Answer(MessageT message) {
             ChildChange(message);
             ++sTreeStamp;
             return true;
+        case kZephMsgWrapperDeleted: {
+            // The wrapper was collected: the node forgets it.
+            Node* node = NodeRef(mBlock.nodeRef).Resolve(nullptr);
+            if (node != nullptr && node->GetScriptWrapper() == mBlock.resultWrapper) node->ForgetScriptWrapper();
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Copies of nodes, and how two nodes compare.
+bool DOMAnswerer::AnswerCopies(MessageT message) {
+    switch (message) {
         case kZephMsgCloneNode: {
             Node* node = Self();
             if (node == nullptr || node->GetNodeType() == kNodeTypeRoot) return true;
@@ -115,6 +134,13 @@ bool DOMAnswerer::Answer(MessageT message) {
         case kZephMsgComparePosition:
             mBlock.value = ComparePosition(Self(), NodeRef(mBlock.argRef).Resolve(mDocument.GetRootNode()));
             return true;
+        default: return false;
+    }
+}
+
+// An element's attributes by name.
+bool DOMAnswerer::AnswerAttributes(MessageT message) {
+    switch (message) {
         case kZephMsgGetAttribute:
             if (NodeAttr* attribute = AttributeNamed(Self(), mBlock.text, mBlock.textLength)) {
                 const UniChar* value = attribute->GetSourceValue();
@@ -201,14 +227,53 @@ bool DOMAnswerer::Answer(MessageT message) {
             ++sTreeStamp;
             return true;
         }
-        case kZephMsgElementByID: {
-            std::u16string id = Text(mBlock.text, mBlock.textLength);
-            if (!id.empty())
-                AnswerNode(mBlock, mDocument.GetElementByIDOnly(reinterpret_cast<const UniChar*>(id.c_str())));
+        default: return false;
+    }
+}
+
+// An element's attribute map, and what an attribute node knows of its element.
+bool DOMAnswerer::AnswerAttributeMap(MessageT message) {
+    switch (message) {
+        case kZephMsgMapLength:
+            if (Node* node = Self(); node != nullptr && node->IsElement())
+                mBlock.value = int32_t(node->CountAttributes());
+            return true;
+        case kZephMsgMapItem:
+            if (Node* node = Self(); node != nullptr && node->IsElement() && mBlock.offset >= 0)
+                AnswerNode(mBlock, static_cast<NodeElement*>(node)->GetAttributeByIndex(long(mBlock.offset) + 1));
+            return true;
+        case kZephMsgMapNamedItem:
+            AnswerNode(mBlock, AttributeNamed(Self(), mBlock.text2, mBlock.text2Length));
+            return true;
+        case kZephMsgMapRemoveNamedItem: {
+            Node* element = Self();
+            NodeAttr* attribute = AttributeNamed(element, mBlock.text2, mBlock.text2Length);
+            if (attribute == nullptr) {
+                mBlock.code = kDOMNotFoundErr;
+                return true;
+            }
+            element->RemoveAttribute(attribute);
+            mDocument.AddRemovedNode(attribute, true, element, nullptr);
+            AnswerNode(mBlock, attribute);
+            TreeChanged(element, element);
+            ++sTreeStamp;
             return true;
         }
-        case kZephMsgDocumentElement: AnswerNode(mBlock, mDocument.GetRootNode()); return true;
-        case kZephMsgDocumentBody: AnswerNode(mBlock, mDocument.GetBodyNode()); return true;
+        case kZephMsgOwnerElement:
+            if (Node* node = Self(); node != nullptr && node->GetNodeType() == kNodeTypeAttribute)
+                AnswerNode(mBlock, static_cast<NodeAttr*>(node)->GetOwner());
+            return true;
+        case kZephMsgSpecified:
+            if (Node* node = Self(); node != nullptr && node->GetNodeType() == kNodeTypeAttribute)
+                mBlock.value = static_cast<NodeAttr*>(node)->GetSourceValue() != nullptr ? 1 : 0;
+            return true;
+        default: return false;
+    }
+}
+
+// New nodes of this document, kept among its removed nodes until a script inserts them.
+bool DOMAnswerer::AnswerCreation(MessageT message) {
+    switch (message) {
         case kZephMsgCreateElement: {
             ElementList* vocabulary = Vocabulary();
             if (vocabulary == nullptr || mBlock.textLength <= 0 || mBlock.text[0] == u'<') {
@@ -259,76 +324,6 @@ bool DOMAnswerer::Answer(MessageT message) {
             AnswerNode(mBlock, node);
             return true;
         }
-        case kZephMsgDataLength:
-            if (Node* node = Self(); node != nullptr && IsCharacterData(node))
-                mBlock.value = int32_t(static_cast<NodeText*>(node)->GetLength());
-            return true;
-        case kZephMsgSubstringData:
-        case kZephMsgAppendData:
-        case kZephMsgInsertData:
-        case kZephMsgDeleteData:
-        case kZephMsgReplaceData:
-        case kZephMsgSplitText:
-            CharacterData(message);
-            if (message != kZephMsgSubstringData) ++sTreeStamp;
-            return true;
-        case kZephMsgListLength:
-        case kZephMsgListItem: ListAnswer(message); return true;
-        case kZephMsgMapLength:
-            if (Node* node = Self(); node != nullptr && node->IsElement())
-                mBlock.value = int32_t(node->CountAttributes());
-            return true;
-        case kZephMsgMapItem:
-            if (Node* node = Self(); node != nullptr && node->IsElement() && mBlock.offset >= 0)
-                AnswerNode(mBlock, static_cast<NodeElement*>(node)->GetAttributeByIndex(long(mBlock.offset) + 1));
-            return true;
-        case kZephMsgMapNamedItem:
-            AnswerNode(mBlock, AttributeNamed(Self(), mBlock.text2, mBlock.text2Length));
-            return true;
-        case kZephMsgMapRemoveNamedItem: {
-            Node* element = Self();
-            NodeAttr* attribute = AttributeNamed(element, mBlock.text2, mBlock.text2Length);
-            if (attribute == nullptr) {
-                mBlock.code = kDOMNotFoundErr;
-                return true;
-            }
-            element->RemoveAttribute(attribute);
-            mDocument.AddRemovedNode(attribute, true, element, nullptr);
-            AnswerNode(mBlock, attribute);
-            TreeChanged(element, element);
-            ++sTreeStamp;
-            return true;
-        }
-        case kZephMsgOwnerElement:
-            if (Node* node = Self(); node != nullptr && node->GetNodeType() == kNodeTypeAttribute)
-                AnswerNode(mBlock, static_cast<NodeAttr*>(node)->GetOwner());
-            return true;
-        case kZephMsgSpecified:
-            if (Node* node = Self(); node != nullptr && node->GetNodeType() == kNodeTypeAttribute)
-                mBlock.value = static_cast<NodeAttr*>(node)->GetSourceValue() != nullptr ? 1 : 0;
-            return true;
-        case kZephMsgInnerHTML:
-        case kZephMsgOuterHTML: {
-            Node* node = Self();
-            if (node == nullptr) return true;
-            std::u16string markup;
-            if (message == kZephMsgOuterHTML && node->IsElement()) {
-                ElementList* vocabulary = Vocabulary();
-                if (vocabulary == nullptr) return true;
-                AppendStartTag(markup, node, vocabulary);
-                AppendMarkup(markup, node, vocabulary);
-                if (vocabulary->GetEndTagStatus(node->GetTag(), 0) != 2) {
-                    std::u16string name = FromASCII(vocabulary->GetTagName(node->GetTag()));
-                    for (char16_t& c : name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
-                    markup += u"</" + name + u">";
-                }
-            } else {
-                markup = ScriptDOM::InnerMarkup(mDocument, node);
-            }
-            AnswerText(mBlock, markup);
-            return true;
-        }
-        case kZephMsgSetInnerHTML: SetInnerHTML(Self()); return true;
         case kZephMsgCreateElementNS:
         case kZephMsgCreateAttributeNS: {
             // Only the null namespace is kept: a qualified name checks against its namespace
@@ -351,6 +346,65 @@ bool DOMAnswerer::Answer(MessageT message) {
             }
             return Answer(message == kZephMsgCreateElementNS ? kZephMsgCreateElement : kZephMsgCreateAttribute);
         }
+        default: return false;
+    }
+}
+
+// What a node holds: character data, child lists, markup.
+bool DOMAnswerer::AnswerContents(MessageT message) {
+    switch (message) {
+        case kZephMsgDataLength:
+            if (Node* node = Self(); node != nullptr && IsCharacterData(node))
+                mBlock.value = int32_t(static_cast<NodeText*>(node)->GetLength());
+            return true;
+        case kZephMsgSubstringData:
+        case kZephMsgAppendData:
+        case kZephMsgInsertData:
+        case kZephMsgDeleteData:
+        case kZephMsgReplaceData:
+        case kZephMsgSplitText:
+            CharacterData(message);
+            if (message != kZephMsgSubstringData) ++sTreeStamp;
+            return true;
+        case kZephMsgListLength:
+        case kZephMsgListItem: ListAnswer(message); return true;
+        case kZephMsgInnerHTML:
+        case kZephMsgOuterHTML: {
+            Node* node = Self();
+            if (node == nullptr) return true;
+            std::u16string markup;
+            if (message == kZephMsgOuterHTML && node->IsElement()) {
+                ElementList* vocabulary = Vocabulary();
+                if (vocabulary == nullptr) return true;
+                AppendStartTag(markup, node, vocabulary);
+                AppendMarkup(markup, node, vocabulary);
+                if (vocabulary->GetEndTagStatus(node->GetTag(), 0) != 2) {
+                    std::u16string name = FromASCII(vocabulary->GetTagName(node->GetTag()));
+                    for (char16_t& c : name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
+                    markup += u"</" + name + u">";
+                }
+            } else {
+                markup = ScriptDOM::InnerMarkup(mDocument, node);
+            }
+            AnswerText(mBlock, markup);
+            return true;
+        }
+        case kZephMsgSetInnerHTML: SetInnerHTML(Self()); return true;
+        default: return false;
+    }
+}
+
+// The document's own queries.
+bool DOMAnswerer::AnswerDocument(MessageT message) {
+    switch (message) {
+        case kZephMsgElementByID: {
+            std::u16string id = Text(mBlock.text, mBlock.textLength);
+            if (!id.empty())
+                AnswerNode(mBlock, mDocument.GetElementByIDOnly(reinterpret_cast<const UniChar*>(id.c_str())));
+            return true;
+        }
+        case kZephMsgDocumentElement: AnswerNode(mBlock, mDocument.GetRootNode()); return true;
+        case kZephMsgDocumentBody: AnswerNode(mBlock, mDocument.GetBodyNode()); return true;
         case kZephMsgSelectedText:
             AnswerText(mBlock, SourceText(reinterpret_cast<const UniChar*>(mDocument.GetSelection().data()),
                                           long(mDocument.GetSelection().size())));
@@ -364,14 +418,9 @@ bool DOMAnswerer::Answer(MessageT message) {
             if (top == nullptr || mBlock.offset < 0 || mBlock.count < 0) return true;
             Node* hit = NodeHitTest::GetNodeAt(top, long(mBlock.offset) + scrollH, long(mBlock.count) + scrollV);
             if (hit == nullptr) hit = top;
-            while (hit->GetParent() != nullptr && (!hit->IsElement() || !ScriptDOM::IsListed(hit))) hit = hit->GetParent();
+            while (hit->GetParent() != nullptr && (!hit->IsElement() || !ScriptDOM::IsListed(hit)))
+                hit = hit->GetParent();
             AnswerNode(mBlock, hit);
-            return true;
-        }
-        case kZephMsgWrapperDeleted: {
-            // The wrapper was collected: the node forgets it.
-            Node* node = NodeRef(mBlock.nodeRef).Resolve(nullptr);
-            if (node != nullptr && node->GetScriptWrapper() == mBlock.resultWrapper) node->ForgetScriptWrapper();
             return true;
         }
         default: return false;

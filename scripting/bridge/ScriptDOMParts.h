@@ -69,6 +69,14 @@ public:
     DOMAnswerer(Document& document, ZephDOMMessage& block) : mDocument(document), mBlock(block) {}
 
     bool Answer(MessageT message);
+    // One group of messages each; false for a message of another group.
+    bool AnswerTree(MessageT message);
+    bool AnswerCopies(MessageT message);
+    bool AnswerAttributes(MessageT message);
+    bool AnswerAttributeMap(MessageT message);
+    bool AnswerCreation(MessageT message);
+    bool AnswerContents(MessageT message);
+    bool AnswerDocument(MessageT message);
 
     // A node of this document by reference (-1 its root); null for none, or one of another
     // document.

@@ -493,6 +493,11 @@ void HTMLAnswerer::ReadyState() {
 }
 
 bool HTMLAnswerer::Answer(MessageT message) {
+    return AnswerMembers(message) || AnswerPresentation(message) || AnswerFrames(message);
+}
+
+// Collections, attributes, names, the document's own members, form controls, options and tables.
+bool HTMLAnswerer::AnswerMembers(MessageT message) {
     switch (message) {
         case kZephMsgCollectionNamed:
         case kZephMsgCollectionItem:
@@ -586,6 +591,13 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgDeleteTFoot:
         case kZephMsgCreateCaption:
         case kZephMsgDeleteCaption: Table(message); return true;
+        default: return false;
+    }
+}
+
+// What the element shows: its box, styles, style rules, images, texts, link parts, colours, focus and scrolling.
+bool HTMLAnswerer::AnswerPresentation(MessageT message) {
+    switch (message) {
         case kZephMsgClientWidth:
         case kZephMsgClientHeight:
         case kZephMsgClientLeft:
@@ -661,6 +673,13 @@ bool HTMLAnswerer::Answer(MessageT message) {
         case kZephMsgScrollTop:
         case kZephMsgSetScrollTop:
         case kZephMsgScrollIntoView: Scroll(message); return true;
+        default: return false;
+    }
+}
+
+// Loading state, the active element, frames and a script's click.
+bool HTMLAnswerer::AnswerFrames(MessageT message) {
+    switch (message) {
         case kZephMsgReadyState: ReadyState(); return true;
         case kZephMsgActiveElement: ScriptDOM::AnswerNode(mBlock, mDocument.GetActiveFormElement()); return true;
         case kZephMsgFrameContent:
@@ -675,7 +694,8 @@ bool HTMLAnswerer::Answer(MessageT message) {
             // origin, whose element the page's script could then drive.
             Node* holder = nullptr;
             Document* parent = mDocument.GetParentDocument();
-            if (parent != nullptr && parent->GetRootNode() != nullptr && Document::CheckSameOrigin(&mDocument, parent)) {
+            if (parent != nullptr && parent->GetRootNode() != nullptr &&
+                Document::CheckSameOrigin(&mDocument, parent)) {
                 NodeIterator walk(parent->GetRootNode(), nullptr);
                 for (Node* n = parent->GetRootNode(); n != nullptr && holder == nullptr; n = walk.GetNext())
                     if (n->IsElement() && NestedDocumentOf(n) == &mDocument) holder = n;

@@ -95,6 +95,10 @@ public:
     HTMLAnswerer(Document& document, ZephDOMMessage& block) : mDocument(document), mBlock(block) {}
 
     bool Answer(MessageT message);
+    // One group of messages each; false for a message of another group.
+    bool AnswerMembers(MessageT message);
+    bool AnswerPresentation(MessageT message);
+    bool AnswerFrames(MessageT message);
 
 private:
     Node* Self() { return ScriptDOM::NodeOf(mDocument, mBlock.nodeRef); }
