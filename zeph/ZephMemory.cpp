@@ -317,6 +317,8 @@ char* ZephMemory::copyChar(std::string_view text) {
     return copy;
 }
 
+char* ZephMemory::copyCharUnlessEmpty(std::string_view text) { return text.empty() ? nullptr : copyChar(text); }
+
 char16_t* ZephMemory::allocUnicode(int32_t count) {
     if (count < 1) return nullptr;
     return static_cast<char16_t*>(allocCounted(std::size_t(count) * sizeof(char16_t)));

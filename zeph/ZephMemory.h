@@ -29,6 +29,8 @@ public:
     // A terminated copy of text the engine will own (an empty text too); null and runtime
     // error 1 when memory is short.
     static char* copyChar(std::string_view text);
+    // As copyChar, but null for an empty text: an answer that leaves the engine's default.
+    static char* copyCharUnlessEmpty(std::string_view text);
     static void freeChar(char* buffer);
     static void freeUnicode(char16_t* buffer);
     static void freeElements(DOMElementArray* buffer);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "document/controller/DocumentSetup.h"
+#include "document/controller/PluginScripting.h"
 #include "foundation/cstringtools.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
 #include "media/plugins/PluginHandler.h"
 #include "media/plugins/PluginObject.h"
+#include "media/plugins/PluginScriptCalls.h"
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
@@ -90,6 +92,7 @@ void Plugins::Init() {
     // lets applets run.
     DocumentSetup::SetPluginTypes(&kPluginTypes);
     Preferences::sPluginHandlesTypeHook = HandlesType;
+    SetPluginScripting(&PluginScriptCalls());
 }
 
 void Plugins::SearchFolder(const FSSpec& inFolder, int inDepth) {

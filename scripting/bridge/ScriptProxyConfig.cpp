@@ -13,9 +13,6 @@
 
 namespace {
 
-// An answer the engine will own; null (no answer) for an empty text.
-char* CopyUnlessEmpty(const std::string& text) { return text.empty() ? nullptr : ZephMemory::copyChar(text); }
-
 std::string ErrorText(const ZephErrorMessage& block) {
     std::string text;
     for (int32_t i = 0; block.message != nullptr && i < block.messageLength; ++i) {
@@ -54,11 +51,12 @@ public:
         switch (message) {
             case kZephMsgProxyResolve: {
                 auto* block = static_cast<ZephProxyLookupMessage*>(data);
-                block->answer = CopyUnlessEmpty(Proxy::DNSResolve(block->host));
+                block->answer = ZephMemory::copyCharUnlessEmpty(Proxy::DNSResolve(block->host));
                 break;
             }
             case kZephMsgProxyMyAddress:
-                static_cast<ZephProxyLookupMessage*>(data)->answer = CopyUnlessEmpty(Proxy::MyIPAddress());
+                static_cast<ZephProxyLookupMessage*>(data)->answer =
+                    ZephMemory::copyCharUnlessEmpty(Proxy::MyIPAddress());
                 break;
             case kZephMsgProxyIsInNet: {
                 auto* block = static_cast<ZephProxyIsInNetMessage*>(data);

@@ -3,10 +3,12 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
+#include "document/controller/PluginScripting.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/cstringtools.h"
 #include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
+#include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/services/UserLocale.h"
 #include "platform/text/UTF.h"
@@ -23,20 +25,11 @@
 #include "zeph/host/ZephHostMessages.h"
 
 #include <algorithm>
-#include "document/tree/NodeObject.h"
-#include "document/tree/NodeRef.h"
-#include "media/plugins/PluginHandler.h"
-#include "media/plugins/PluginObject.h"
-#include "media/plugins/Plugins.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// An 8-bit answer text the engine will own; null for an empty text.
-char* CopyForZeph(const std::string& text) { return text.empty() ? nullptr : ZephMemory::copyChar(text); }
 
 // Fills a string answer's buffer, cut at its capacity less the terminator.
 void FillBuffer(void* data, const std::string& text) {
@@ -148,7 +141,8 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     const bool whole = message == kZephMsgSetLocation || message == kZephMsgReplaceLocation;
     // The page whose script writes: the open is its own (a javascript: URL runs here only when
     // that page may script this one; about:blank takes its origin).
-    Document* caller = active != -1 && active != document.GetDocumentID() ? Document::FindDocumentWithID(active) : nullptr;
+    Document* caller =
+        active != -1 && active != document.GetDocumentID() ? Document::FindDocumentWithID(active) : nullptr;
     if (caller == nullptr && active != -1 && active != document.GetDocumentID()) return;
     // A relative address is meant from the calling script's page.
     if (whole && caller != nullptr) base = Text(caller->GetDocumentURL().GetURL());
@@ -176,8 +170,8 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     // A move to a fragment of the same page (location.hash, or an address that differs only
     // there) is an ordinary open, which only scrolls: a script-driven open would load the page
     // again, and a page whose script sets the hash as it loads would reload for ever.
-    if (samePage && (message == 80037 || !target.GetFragment().empty() ||
-                     !document.GetDocumentURL().GetFragment().empty())) {
+    if (samePage &&
+        (message == 80037 || !target.GetFragment().empty() || !document.GetDocumentURL().GetFragment().empty())) {
         document.Open(target, nullptr, nullptr, nullptr, kOpenDocFromPage);
         return;
     }
@@ -199,58 +193,42 @@ std::string ScriptWindow::UserAgentOf(Document& document) {
 
 namespace {
 
+bool ProcessIdentity(Document& document, MessageT message, void* data);
+bool ProcessCommands(Document& document, MessageT message, void* data);
+bool ProcessGeometry(Document& document, MessageT message, void* data);
 // Location, history and timers.
 bool ProcessLocation(Document& document, MessageT message, void* data);
 
-// The running plug-in an embed or object element of the page shows, or null.
-PluginObject* PluginOf(Document& document, int32_t nodeRef) {
-    Node* node = NodeRef(nodeRef).Resolve(document.GetRootNode());
-    if (!node || (node->GetTag() != kTagEmbed && node->GetTag() != kTagObject)) return nullptr;
-    ObjectData* data = static_cast<NodeObject*>(node)->GetData();
-    if (!data || !data->IsPluginData()) return nullptr;
-    PluginObject* instance = static_cast<PluginObjectData*>(data)->GetInstance();
-    return instance && instance->IsStarted() && !instance->HasFailed() ? instance : nullptr;
-}
-
-// A script's call of a method of the plug-in's scripting object.
-void CallPlugin(Document& document, MessageT message, ZephPluginCallMessage& block) {
-    PluginObject* instance = PluginOf(document, block.nodeRef);
-    if (!instance || !block.name || !block.found) return;
-    PluginHandler* module = instance->GetModule();
-    if (message == kZephMsgPluginHasMethod) {
-        *block.found = module->HasMethod(instance, block.name) ? 1 : 0;
-        return;
-    }
-    std::vector<PluginProtocol::Value> arguments;
-    if (block.arguments) {
-        for (const ZephPluginValue& given : *block.arguments) {
-            PluginProtocol::Value& value = arguments.emplace_back();
-            value.kind = PluginProtocol::VariantKind(given.kind <= 5 ? given.kind : 0);
-            value.flag = given.flag;
-            value.number = given.integer;
-            value.real = given.number;
-            value.text = given.text;
-        }
-    }
-    PluginProtocol::Value result;
-    *block.found = module->Invoke(instance, block.name, arguments, result) ? 1 : 0;
-    if (!block.result) return;
-    block.result->kind = result.kind;
-    block.result->flag = result.flag;
-    block.result->integer = result.number;
-    block.result->number = result.real;
-    block.result->text = result.text;
+// The page is searched once with the script's words and choices; the user's own find settings
+// come back afterwards. Opening the find dialog stays the user's command.
+void FindOnce(Document& document, ZephFindMessage& block) {
+    if (block.text == nullptr) return;
+    Str255 keyword, keepKeyword;
+    std::memcpy(keepKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+    const UInt8 keepCase = Preferences::sSearchCase, keepForward = Preferences::sSearchForward;
+    SetPString(keyword, block.text);
+    std::memcpy(Preferences::sSearchKeyword, keyword, sizeof(Str255));
+    Preferences::sSearchCase = block.caseSensitive != 0 ? 1 : 0;
+    Preferences::sSearchForward = block.backwards != 0 ? 0 : 1;
+    block.found = document.SearchSelection() ? 1 : 0;
+    std::memcpy(Preferences::sSearchKeyword, keepKeyword, sizeof(Str255));
+    Preferences::sSearchCase = keepCase;
+    Preferences::sSearchForward = keepForward;
 }
 
 }  // namespace
 
 bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* data) {
+    return ProcessIdentity(document, message, data) || ProcessCommands(document, message, data) ||
+           ProcessGeometry(document, message, data) || ProcessLocation(document, message, data);
+}
+
+namespace {
+
+// The status line, the navigator's identity and the window's name.
+bool ProcessIdentity(Document& document, MessageT message, void* data) {
     DocumentView* view = document.GetBrowser();
     switch (message) {
-        case kZephMsgPluginHasMethod:
-        case kZephMsgPluginInvoke:
-            CallPlugin(document, message, *static_cast<ZephPluginCallMessage*>(data));
-            return true;
         case kZephMsgSetStatus:
         case kZephMsgSetDefaultStatus: {
             const auto* block = static_cast<ZephHostUnicodeSet*>(data);
@@ -265,11 +243,11 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
         case kZephMsgNavigatorJava: AnswerBool(data, false); return true;
         case kZephMsgNavigatorLanguage:
         case kZephMsgUserLanguage: FillBuffer(data, UserLanguageTag()); return true;
-        case kZephMsgUserAgent: FillBuffer(data, UserAgentOf(document)); return true;
+        case kZephMsgUserAgent: FillBuffer(data, ScriptWindow::UserAgentOf(document)); return true;
         case kZephMsgAppName: FillBuffer(data, AppName(document)); return true;
         case kZephMsgAppVersion: {
             // The user agent after its product name, as other browsers report it.
-            const std::string agent = UserAgentOf(document);
+            const std::string agent = ScriptWindow::UserAgentOf(document);
             const size_t slash = agent.find('/');
             FillBuffer(data, slash == std::string::npos ? agent : agent.substr(slash + 1));
             return true;
@@ -282,7 +260,8 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
         case kZephMsgWindowName: {
             auto* block = static_cast<ZephHostCharGet*>(data);
             const UniChar* name = document.GetName();
-            block->text = CopyForZeph(name != nullptr ? UTF16ToUTF8(ToU16String(name)) : std::string());
+            block->text =
+                ZephMemory::copyCharUnlessEmpty(name != nullptr ? UTF16ToUTF8(ToU16String(name)) : std::string());
             return true;
         }
         case kZephMsgSetWindowName: {
@@ -292,6 +271,17 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
             if (view != nullptr && (document.GetParentDocument() == nullptr)) view->SetName(AsUniChar(name));
             return true;
         }
+        default: return false;
+    }
+}
+
+// What a script asks of its window: opening, closing, scrolling, moving, history steps, printing,
+// finding, frames and plug-in calls.
+bool ProcessCommands(Document& document, MessageT message, void* data) {
+    DocumentView* view = document.GetBrowser();
+    switch (message) {
+        case kZephMsgPluginHasMethod:
+        case kZephMsgPluginInvoke: GetPluginScripting().Call(document, message, data); return true;
         case kZephMsgOpenWindow: {
             auto* block = static_cast<ZephOpenWindowMessage*>(data);
             const std::u16string name = UTF8ToUTF16(Text(block->name));
@@ -362,24 +352,7 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
             // The print dialog asks the user before anything prints.
             document.PrintDelayed();
             return true;
-        case kZephMsgFind: {
-            // The page is searched once with the script's words and choices; the user's own find
-            // settings come back afterwards. Opening the find dialog stays the user's command.
-            auto* block = static_cast<ZephFindMessage*>(data);
-            if (block->text == nullptr) return true;
-            Str255 keyword, keepKeyword;
-            std::memcpy(keepKeyword, Preferences::sSearchKeyword, sizeof(Str255));
-            const UInt8 keepCase = Preferences::sSearchCase, keepForward = Preferences::sSearchForward;
-            SetPString(keyword, block->text);
-            std::memcpy(Preferences::sSearchKeyword, keyword, sizeof(Str255));
-            Preferences::sSearchCase = block->caseSensitive != 0 ? 1 : 0;
-            Preferences::sSearchForward = block->backwards != 0 ? 0 : 1;
-            block->found = document.SearchSelection() ? 1 : 0;
-            std::memcpy(Preferences::sSearchKeyword, keepKeyword, sizeof(Str255));
-            Preferences::sSearchCase = keepCase;
-            Preferences::sSearchForward = keepForward;
-            return true;
-        }
+        case kZephMsgFind: FindOnce(document, *static_cast<ZephFindMessage*>(data)); return true;
         case kZephMsgAddFavorite:
             // Bookmarking stays the user's command.
             return true;
@@ -390,6 +363,14 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
             return true;
         }
         case kZephMsgFrameCount: AnswerInt(data, SInt32(document.GetChildDocuments().size())); return true;
+        default: return false;
+    }
+}
+
+// Where the window and its page are on the screen, and how large; set sizes resize the window.
+bool ProcessGeometry(Document& document, MessageT message, void* data) {
+    DocumentView* view = document.GetBrowser();
+    switch (message) {
         case 80438:
         case 80439: {
             // Where the top page's view is on the screen.
@@ -453,9 +434,11 @@ bool ScriptWindow::ProcessMessage(Document& document, MessageT message, void* da
             Document::WindowResize(&document, width, height);
             return true;
         }
-        default: return ProcessLocation(document, message, data);
+        default: return false;
     }
 }
+
+}  // namespace
 
 namespace {
 
@@ -472,7 +455,7 @@ bool ProcessLocation(Document& document, MessageT message, void* data) {
             return true;
         case kZephMsgDocumentURL: {
             auto* block = static_cast<ZephDocumentURLMessage*>(data);
-            block->url = CopyForZeph(Text(document.GetDocumentURL().GetURL()));
+            block->url = ZephMemory::copyCharUnlessEmpty(Text(document.GetDocumentURL().GetURL()));
             return true;
         }
         case kZephMsgLocationHref:
@@ -484,7 +467,7 @@ bool ProcessLocation(Document& document, MessageT message, void* data) {
         case 80034:
         case 80035: {
             auto* block = static_cast<ZephHostCharGet*>(data);
-            block->text = CopyForZeph(URLPart(document.GetDocumentURL(), int32_t(message)));
+            block->text = ZephMemory::copyCharUnlessEmpty(URLPart(document.GetDocumentURL(), int32_t(message)));
             return true;
         }
         case kZephMsgSetLocation:
@@ -531,7 +514,7 @@ bool ScriptWindow::ProcessPlugins(MessageT message, void* data) {
         if (block->id) *block->id = block->name ? byName(block->name) : byIndex(block->index);
     };
     auto answerText = [data](const char* text) {
-        static_cast<ZephHostIDChar*>(data)->text = CopyForZeph(text ? text : "");
+        static_cast<ZephHostIDChar*>(data)->text = ZephMemory::copyCharUnlessEmpty(text ? text : "");
     };
     const SInt32 id = message >= 80062 && message <= 80072 ? static_cast<ZephHostIDChar*>(data)->objectID : 0;
     switch (message) {
