@@ -516,7 +516,6 @@ bool DocumentMouse::ClickByKey(Node* node) {
 }
 
 bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent) {
-    const EventModifiers mods = event.macEvent.modifiers;
     const SInt32 clicks = keyEvent ? 1 : std::max<SInt32>(1, SInt32(event.macEvent.message));
     // 1. The node is clicked; 2. it is active and takes the focus.
     mClicked = NodeRef::For(node);
@@ -525,137 +524,155 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
     SetActive(node, true);
     SetFocus(FocusedPart(node, event.whereLocal));
 
-    auto finish = [&](bool handled) {
-        Node* clicked = mClicked.Resolve();
-        if (clicked != nullptr && StillHasTree()) SetActive(clicked, false);
-        mClicked = NodeRef();
-        if (!StillHasTree()) mPressed = NodeRef();
-        mClickCount = clicks;
-        return handled;
-    };
-
     // 3. A node that takes the click itself (its own scroll bars, a label, a control).
     for (Node* n = node; n != nullptr; n = n->GetParent()) {
         if (n->ClickSelf(event)) {
             if (StillHasTree()) mPressed = NodeRef::For(node);
             mClickHandled = true;
-            return finish(true);
+            return FinishClick(true, clicks);
         }
     }
 
-    const UniChar* target = nullptr;
-    Point where = event.whereLocal;
-    const char* link = node->GetLinkURL(&target, &where, nullptr);
-    const bool hasLink = link != nullptr && *link != 0;
-    // 4. A double click on a link is a single click.
-    const bool doubleClick = clicks > 1 && !hasLink;
+    PressedLink link;
+    link.where = event.whereLocal;
+    link.url = node->GetLinkURL(&link.target, &link.where, nullptr);
+    link.present = link.url != nullptr && *link.url != 0;
 
     // 5. Modifier clicks decided at once.
-    const EventModifiers keys = mods & (shiftKey | optionKey | cmdKey | controlKey);
-    if (!keyEvent) {
-        if (keys == shiftKey) {
-            // Extends the selection from the last click's start.
-            if (!mDocument.IsKioskMode()) {
-                int32_t h = 0, v = 0;
-                mDocument.GetScrollPosition(h, v);
-                mDocument.DefineSelection(mClickStart.h - h, mClickStart.v - v, event.whereLocal.h, event.whereLocal.v);
-            }
-            SetActive(node, false);
-            mClickHandled = true;
-            mClicked = NodeRef();
-            return false;
-        }
-        // Command on text that is no link: an address written there as text opens as a link.
-        if ((keys & cmdKey) && !hasLink && node->IsTextNode() && GetMouseAction(event) == 0 &&
-            mDocument.OpenNonLinkURL(event.whereLocal, mods)) {
-            SetActive(node, false);
-            mClickHandled = true;
-            return finish(true);
-        }
-        if (keys == optionKey && hasLink && !mDocument.IsKioskMode()) {
-            const int action = GetMouseAction(event);
-            if (action == 1) {
-                SetActive(node, false);
-                DragURL(nullptr, link, event);
-            } else {
-                const std::string referrer = Document::StripUserInfo(mDocument.GetDocumentURL());
-                GetDocumentServices().DownloadURL(link, referrer.empty() ? nullptr : referrer.c_str(), false);
-            }
-            mClickHandled = true;
-            return finish(true);
-        }
-    }
+    if (!keyEvent)
+        if (std::optional<bool> decided = ModifierClick(node, event, link, clicks)) return *decided;
 
     // 6. onmousedown.
     mClickCount = clicks;
     const int down = Dispatch(node, kEventOnMouseDown, nullptr, &event.macEvent);
-    if (!StillHasTree()) return finish(false);
+    if (!StillHasTree()) return FinishClick(false, clicks);
 
-    bool track = !keyEvent;
-    bool runClick = true;
-    if (!keyEvent) {
-        if (!ContextModifier(mods)) {
-            int action = 0;
-            if (!doubleClick) {
-                if (down == 0 || down == 2 || down == 3) {
-                    // The handler took the press: the mouse is not tracked, and the node under
-                    // the release is clicked only by the mouse-up.
-                    track = false;
-                    runClick = false;
-                } else {
-                    action = GetMouseAction(event);
-                }
-            } else {
-                action = 1;
-            }
-            if (runClick && action == 1) {
-                // A drag (or a double click) selects or drags; nothing is followed. A picture
-                // drags its address, a link with Command (the middle button) its own; a plain
-                // drag that starts on a link selects nothing.
-                SetActive(node, false);
-                mClickHandled = true;
-                mPressed = NodeRef::For(node);
-                auto* object = dynamic_cast<NodeObject*>(node);
-                const char* picture =
-                    object != nullptr && object->GetKind() == NodeObject::kKindImage ? object->GetDataURL() : nullptr;
-                if (mDocument.IsKioskMode()) {
-                    // Nothing is dragged or selected.
-                } else if (keys == 0 && picture != nullptr && *picture != 0) {
-                    mPressed = NodeRef();
-                    DragURL(node, picture, event);
-                } else if (keys == cmdKey && hasLink) {
-                    mPressed = NodeRef();
-                    DragURL(nullptr, link, event);
-                } else if (!hasLink && clicks < 2 && mDocument.HitSelection(event.whereLocal)) {
-                    // A press on the selection drags it.
-                    mPressed = NodeRef();
-                    DragSelection(node, event);
-                } else if (!hasLink) {
-                    if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
-                    if (clicks >= 5)
-                        mDocument.SelectAll();
-                    else
-                        mDocument.DefineSelection(event.whereLocal, int(clicks));
-                }
-                return finish(true);
-            }
-            // A click elsewhere ends the selection.
-            if (runClick && action == 0)
-                if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
-            if (runClick && action != 0) {
-                // Held: the context menu's.
-                ContextClick(node, event);
-                return finish(true);
-            }
-        } else {
-            ContextClick(node, event);
-            return finish(true);
+    PressOutcome press{!keyEvent, true};
+    if (!keyEvent)
+        if (std::optional<bool> decided = PressAction(node, event, link, clicks, down, press)) return *decided;
+    return ClickOnRelease(event, keyEvent, press, clicks);
+}
+
+bool DocumentMouse::FinishClick(bool handled, SInt32 clicks) {
+    Node* clicked = mClicked.Resolve();
+    if (clicked != nullptr && StillHasTree()) SetActive(clicked, false);
+    mClicked = NodeRef();
+    if (!StillHasTree()) mPressed = NodeRef();
+    mClickCount = clicks;
+    return handled;
+}
+
+std::optional<bool> DocumentMouse::ModifierClick(Node* node, const SMouseDownEvent& event, const PressedLink& link,
+                                                 SInt32 clicks) {
+    const EventModifiers mods = event.macEvent.modifiers;
+    const EventModifiers keys = mods & (shiftKey | optionKey | cmdKey | controlKey);
+    if (keys == shiftKey) {
+        // Extends the selection from the last click's start.
+        if (!mDocument.IsKioskMode()) {
+            int32_t h = 0, v = 0;
+            mDocument.GetScrollPosition(h, v);
+            mDocument.DefineSelection(mClickStart.h - h, mClickStart.v - v, event.whereLocal.h, event.whereLocal.v);
         }
+        SetActive(node, false);
+        mClickHandled = true;
+        mClicked = NodeRef();
+        return false;
     }
+    // Command on text that is no link: an address written there as text opens as a link.
+    if ((keys & cmdKey) && !link.present && node->IsTextNode() && GetMouseAction(event) == 0 &&
+        mDocument.OpenNonLinkURL(event.whereLocal, mods)) {
+        SetActive(node, false);
+        mClickHandled = true;
+        return FinishClick(true, clicks);
+    }
+    if (keys == optionKey && link.present && !mDocument.IsKioskMode()) {
+        const int action = GetMouseAction(event);
+        if (action == 1) {
+            SetActive(node, false);
+            DragURL(nullptr, link.url, event);
+        } else {
+            const std::string referrer = Document::StripUserInfo(mDocument.GetDocumentURL());
+            GetDocumentServices().DownloadURL(link.url, referrer.empty() ? nullptr : referrer.c_str(), false);
+        }
+        mClickHandled = true;
+        return FinishClick(true, clicks);
+    }
+    return std::nullopt;
+}
 
+std::optional<bool> DocumentMouse::PressAction(Node* node, const SMouseDownEvent& event, const PressedLink& link,
+                                               SInt32 clicks, int down, PressOutcome& press) {
+    const EventModifiers mods = event.macEvent.modifiers;
+    if (ContextModifier(mods)) {
+        ContextClick(node, event);
+        return FinishClick(true, clicks);
+    }
+    // 4. A double click on a link is a single click.
+    const bool doubleClick = clicks > 1 && !link.present;
+    int action = 0;
+    if (!doubleClick) {
+        if (down == 0 || down == 2 || down == 3) {
+            // The handler took the press: the mouse is not tracked, and the node under the
+            // release is clicked only by the mouse-up.
+            press.track = false;
+            press.runClick = false;
+            return std::nullopt;
+        }
+        action = GetMouseAction(event);
+    } else {
+        action = 1;
+    }
+    if (action == 1) {
+        DragOrSelect(node, event, link, clicks);
+        return FinishClick(true, clicks);
+    }
+    if (action != 0) {
+        // Held: the context menu's.
+        ContextClick(node, event);
+        return FinishClick(true, clicks);
+    }
+    // A click elsewhere ends the selection.
+    if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
+    return std::nullopt;
+}
+
+void DocumentMouse::DragOrSelect(Node* node, const SMouseDownEvent& event, const PressedLink& link, SInt32 clicks) {
+    // A drag (or a double click) selects or drags; nothing is followed. A picture drags its
+    // address, a link with Command (the middle button) its own; a plain drag that starts on a
+    // link selects nothing.
+    const EventModifiers keys = event.macEvent.modifiers & (shiftKey | optionKey | cmdKey | controlKey);
+    SetActive(node, false);
+    mClickHandled = true;
+    mPressed = NodeRef::For(node);
+    auto* object = dynamic_cast<NodeObject*>(node);
+    const char* picture =
+        object != nullptr && object->GetKind() == NodeObject::kKindImage ? object->GetDataURL() : nullptr;
+    if (mDocument.IsKioskMode()) {
+        // Nothing is dragged or selected.
+    } else if (keys == 0 && picture != nullptr && *picture != 0) {
+        mPressed = NodeRef();
+        DragURL(node, picture, event);
+    } else if (keys == cmdKey && link.present) {
+        mPressed = NodeRef();
+        DragURL(nullptr, link.url, event);
+    } else if (!link.present && clicks < 2 && mDocument.HitSelection(event.whereLocal)) {
+        // A press on the selection drags it.
+        mPressed = NodeRef();
+        DragSelection(node, event);
+    } else if (!link.present) {
+        if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
+        if (clicks >= 5)
+            mDocument.SelectAll();
+        else
+            mDocument.DefineSelection(event.whereLocal, int(clicks));
+    }
+}
+
+bool DocumentMouse::ClickOnRelease(const SMouseDownEvent& event, bool keyEvent, const PressOutcome& press,
+                                   SInt32 clicks) {
     // 10. Tracking to the release: released over another node, nothing is clicked.
     Point release = event.whereLocal;
-    if (track) {
+    if (press.track) {
         LView* view = mDocument.GetScrollView();
         LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
         if (window != nullptr) {
@@ -663,7 +680,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
             view->PortToLocalPoint(port);
             release = port;
         }
-        if (!StillHasTree()) return finish(false);
+        if (!StillHasTree()) return FinishClick(false, clicks);
         Node* under = GetNodeAt(release.h, release.v, false);
         if (under != mClicked.Resolve()) {
             SetActive(mClicked.Resolve(), false);
@@ -679,7 +696,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
     Node* clicked = mClicked.Resolve();
     if (clicked != nullptr && StillHasTree()) {
         mPressed = NodeRef::For(clicked);
-        if (runClick) {
+        if (press.runClick) {
             SMouseDownEvent at = event;
             at.whereLocal = release;
             handled = DoClick(clicked, at);
@@ -687,7 +704,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
         }
         if (handled) mPressed = NodeRef();
     }
-    finish(handled);
+    FinishClick(handled, clicks);
     if (!keyEvent) {
         SMouseDownEvent up = event;
         up.whereLocal = release;

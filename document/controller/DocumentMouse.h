@@ -12,6 +12,7 @@
 // Points are in view coordinates: (0, 0) at the view's top-left; the layout takes the
 // scroll position off, so a point hits what is drawn there.
 
+#include <optional>
 #include <string>
 
 #include "document/tree/NodeRef.h"
@@ -108,7 +109,33 @@ public:
     static ContextMenuHandler sContextMenu;
 
 private:
+    // The link under a press, if any.
+    struct PressedLink {
+        const char* url = nullptr;
+        const UniChar* target = nullptr;
+        Point where{};
+        bool present = false;
+    };
+    // What the press leaves for its release: whether the mouse is tracked to it, and whether
+    // the release clicks.
+    struct PressOutcome {
+        bool track;
+        bool runClick;
+    };
+
+    // A click by the mouse or by a key, in its steps below; true when handled.
     bool ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent);
+    // Every click's end: the clicked node is no longer active.
+    bool FinishClick(bool handled, SInt32 clicks);
+    // Shift, Command and Option clicks, decided at the press; none: the click goes on.
+    std::optional<bool> ModifierClick(Node* node, const SMouseDownEvent& event, const PressedLink& link, SInt32 clicks);
+    // After onmousedown: a drag, a double click, a context click, or a press that goes on to
+    // its release (none).
+    std::optional<bool> PressAction(Node* node, const SMouseDownEvent& event, const PressedLink& link, SInt32 clicks,
+                                    int down, PressOutcome& press);
+    void DragOrSelect(Node* node, const SMouseDownEvent& event, const PressedLink& link, SInt32 clicks);
+    // The mouse followed to its release, and the click of the node it is released over.
+    bool ClickOnRelease(const SMouseDownEvent& event, bool keyEvent, const PressOutcome& press, SInt32 clicks);
     // A click that asks for the context menu: oncontextmenu and onmouseup, then the menu.
     void ContextClick(Node* node, const SMouseDownEvent& event);
     // Activation of a node: the click's default action. True when it was handled.
