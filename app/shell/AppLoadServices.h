@@ -35,7 +35,7 @@ public:
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
     std::unique_ptr<LStream> VolumesPage() override;
     std::unique_ptr<LStream> WebCachePage(const char* inTextAfterAbout) override;
-    // The program has no browser plug-ins (navigator.plugins is empty too): the page lists none.
+    // about:plugins: the plug-ins found at start, each with its types and their suffixes.
     std::unique_ptr<LStream> PluginsPage() override;
     std::unique_ptr<LStream> FilteredFramePage(const char* inBlockedURL) override;
 

@@ -126,7 +126,7 @@ void Document::ForgetXMLEngine() {
 
 void Document::Initialize() {
     sLiveDocuments.push_back(this);
-    mFlags = kDeletableNow | kKeepDocumentID;
+    mFlags = kKeepDocumentID;
     mPendingFinishFile = -1;
     mPendingFinishDownload = -1;
     mLastBusyState = -1;
@@ -214,14 +214,7 @@ OSErr Document::ActivateSessionProtocol(bool inOn) {
 
 bool Document::SessionProtocolActive() const { return SessionProtocol::CheckSessionID(this) != 0; }
 
-void Document::Delete(Document* document) {
-    if (document == nullptr) return;
-    if (document->mFlags & kDeletableNow) {
-        delete document;
-    } else {
-        document->mFlags |= kDeletionRequested;
-    }
-}
+void Document::Delete(Document* document) { delete document; }
 
 // Identity and relations ------------------------------------------------------------------------------
 

@@ -89,8 +89,9 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Destroys the document at once, or (while a generated page is being built into it) as
-    // soon as that is done.
+    // Destroys the document at once. A generated page (an image or plug-in file's page) comes in
+    // on the document's next tick as any page's data does, never inside a call that could
+    // delete the document, so no deletion waits for it.
     static void Delete(Document* document);
 
     // Identity ---------------------------------------------------------------------------------------

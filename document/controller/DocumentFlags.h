@@ -10,8 +10,6 @@ namespace DocumentFlags {
 enum Flag : UInt32 {
     kAlive = 1u << 0,
     kBeingRemoved = 1u << 1,
-    kDeletableNow = 1u << 2,
-    kDeletionRequested = 1u << 3,
     kActsAsTopLevel = 1u << 4,
     kDetached = 1u << 5,
     kPrinting = 1u << 6,
