@@ -11,6 +11,7 @@
 #include "platform/framework/LListener.h"
 #include "platform/graphics/Theme.h"
 #include "tests/support/HeadlessUI.h"
+#include "userdata/listwindows/COutlineTable.h"
 
 namespace {
 
@@ -119,6 +120,27 @@ TEST_F(SmallViewsTest, ColumnHeadersReportCommandAndOptionClicksReleasedInside) 
     RunPending();
     EXPECT_EQ(recorder.heard.back(), msg_URLHeaderClicked);
     EXPECT_EQ(recorder.heard.size(), 3u);
+}
+
+// A list table of two wide columns and no rows.
+class WideTable : public COutlineTable {
+public:
+    WideTable(LView* inSuperView, LCommander* inSuper)
+        : COutlineTable(7, Rect{60, 0, 200, 300}, inSuperView, inSuper, false) {
+        InsertCols(2, 0, 400);
+    }
+};
+
+TEST_F(SmallViewsTest, AColumnHeaderInTheWindowFollowsItsTableSideways) {
+    const std::string band = std::to_string(kScrollingHeaderID);
+    LWindow* window = MakeWindow(R"({"class": "view", "id": 4, "frame": [0, 0, 400, 60], "panes": [
+                                     {"class": "TabH", "id": 5, "frame": [0, 30, 400, 60], "color": [65535, 65535, 65535],
+                                      "panes": [{"class": "view", "id": )" +
+                                 band + R"(, "frame": [0, 0, 800, 30]}]}]})");
+    auto* table = new WideTable(window, window);
+    table->FinishCreate();
+    table->ScrollImageTo(40, 0, ERedraw::No);
+    EXPECT_EQ(window->FindPaneByID(kScrollingHeaderID)->GetFrameInSuper().left, -40);
 }
 
 TEST_F(SmallViewsTest, WindowHeaderBrushFollowsColourAndUserConstant) {

@@ -18,16 +18,29 @@ COutlineTable::COutlineTable(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
 
 COutlineTable::~COutlineTable() { RemoveAllItems(ERedraw::No); }
 
+namespace {
+
+// The window's column header, found by its kind: a header has no id of its own to be found by.
+CTableHeader* FindColumnHeader(LView* view) {
+    if (view == nullptr) return nullptr;
+    for (LPane* pane : view->GetSubPanes()) {
+        if (auto* header = dynamic_cast<CTableHeader*>(pane)) return header;
+        if (CTableHeader* inside = FindColumnHeader(dynamic_cast<LView*>(pane))) return inside;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void COutlineTable::FinishCreateSelf() {
     LOutlineTable::FinishCreateSelf();
     const SInt32 count = GetCount();
     for (SInt32 row = 1; row <= count; ++row) AddRow(TableIndexT(row), false);
     // A column header of the window scrolls sideways with the table, and the table with it.
-    if (LWindow* window = GetWindow())
-        if (auto* header = dynamic_cast<CTableHeader*>(window->FindPaneByID(msg_TableScrolledHorizontally))) {
-            AddListener(header);
-            header->AddListener(this);
-        }
+    if (CTableHeader* header = FindColumnHeader(GetWindow())) {
+        AddListener(header);
+        header->AddListener(this);
+    }
 }
 
 LOutlineItem* COutlineTable::AddRow(TableIndexT inRow, bool inSelect) {

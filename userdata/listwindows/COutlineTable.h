@@ -6,7 +6,7 @@
 // (AddRowSelf) and deletes what stands behind a row about to be removed (RemoveSelf). The base
 // builds and rebuilds the rows, adds one, removes the selected ones (asking first when told to,
 // as the delete setting says), copies the selected cells' text, moves the selection with the
-// arrow keys, and scrolls a column header (pane 'scrh' of its window) with it.
+// arrow keys, and scrolls a column header of its window (a CTableHeader) with it.
 //
 // It tells its owner, with its own pane id as the message and no data, after a click, after
 // rows were removed and after AddRow selected a new row.
