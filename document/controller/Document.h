@@ -790,6 +790,9 @@ public:
     void GetRSSFeeds(std::vector<PageMenuItem>& ioItems);
     // Opens feed n (1-based) of this document, in a new window when asked.
     void OpenRSSFeed(int index, bool newWindow, bool chooseTab, bool background);
+    // Whether the same-origin rule is on (the user's same-domain setting): the one reader of
+    // the setting, for the checks below and for the script engine's own policy.
+    static bool SameOriginCheckOn();
     // Whether a script of this document may reach a document of another page (always, with
     // the same-domain setting off): the two origins agree (SecurityOrigin::MayScript). The one
     // place every script access between pages asks.

@@ -12,18 +12,20 @@
 #include "document/controller/Document.h"
 #include "foundation/settings/Preferences.h"
 
+bool Document::SameOriginCheckOn() { return Preferences::sJScriptSameDomain != 0; }
+
 bool Document::CheckSameOrigin(Document* requester, Document* target) {
-    if (Preferences::sJScriptSameDomain == 0) return true;
+    if (!SameOriginCheckOn()) return true;
     if (requester == nullptr || target == nullptr) return false;
     return requester == target || requester->mOrigin.MayScript(target->mOrigin);
 }
 
 bool Document::CheckSameOrigin(const SecurityOrigin& requester, Document* target) {
-    if (Preferences::sJScriptSameDomain == 0) return true;
+    if (!SameOriginCheckOn()) return true;
     return target != nullptr && requester.MayScript(target->mOrigin);
 }
 
 bool Document::CheckSameOriginURL(Document* requester, CURL& url) {
-    if (Preferences::sJScriptSameDomain == 0) return true;
+    if (!SameOriginCheckOn()) return true;
     return requester != nullptr && requester->mOrigin.MayRead(url);
 }

@@ -279,7 +279,7 @@ void ScriptCloseDocument(Document& document) {
 // one. No script running (the browser's own call) and the engines of no page (the inspector's,
 // the proxy configuration's) pass; a script of a window whose page has gone reaches nothing.
 bool CheckDomain(Document& document) {
-    if (Preferences::sJScriptSameDomain == 0) return true;
+    if (!Document::SameOriginCheckOn()) return true;
     const Zeph* engine = ZephControl::activeDocument;
     if (engine == nullptr || engine->kind != zkWindow) return true;
     const int32_t active = engine->getDocumentID();
@@ -435,7 +435,7 @@ void ScriptBridge::Install(bool on) {
         ZephHostWorld::install();
         ScriptJava::Install(true);
         ZephControl::init(&sGlobalListener);
-        ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
+        ZephSecurity::activePolicies = Document::SameOriginCheckOn() ? 1 : 0;
         SetDocumentScripting(&sBridge);
         ScriptProxyConfig::Install(true);
         ZephControl::userStopCheck = &UserAskedToStop;
@@ -459,7 +459,7 @@ std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
 
 Zeph* ScriptBridge::OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
                                      long timeLimit) {
-    ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
+    ZephSecurity::activePolicies = Document::SameOriginCheckOn() ? 1 : 0;
     Zeph* engine = ZephControl::openWindow(int32_t(document.GetDocumentID()), parent, top, top, opener, uint32_t(flags),
                                            uint32_t(timeLimit));
     if (engine != nullptr) engine->AddListener(&document);
