@@ -395,7 +395,7 @@ PANEL_ROWS = {
     ]},
     621: {"tabs": [
         (725, "Page Display", [
-            C(3026, "Underline links"),
+            C(3026, "Mark link targets and found text"),
             C(3004, "Use the pages' colours"),
             K([(3008, "Background"), (3009, "Text"), (3010, "Links"), (3011, "Visited links"),
                (3012, "Active links")]),

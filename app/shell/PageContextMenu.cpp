@@ -452,6 +452,8 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
         const size_t index = size_t(item - 1);
         if (item < 1 || index >= target.headings.size() || index == 2) return;
         if (DocumentView* view = document.GetBrowser()) view->ScrollDocument(document, 0, target.headings[index].top);
+        if (Preferences::sShowAnchors != 0 && target.headings[index].node != nullptr)
+            document.StartAnchorBar(target.headings[index].node);
         return;
     }
 

@@ -782,6 +782,7 @@ void BrowserArea::GoToFragment() {
                 GetViewSize(width, height);
                 ScrollToDocPos(left > width ? left : 0, top);
             }
+            if (Preferences::sShowAnchors != 0) mDocument->StartAnchorBar(target);
         }
     } else if (pending > 0) {
         ScrollToDocPos(0, pending);
@@ -840,6 +841,7 @@ void BrowserArea::DrawArea(const Rect& inArea) {
         Rect update = inArea;
         NodePainter::Draw(root, update);
     }
+    mDocument->DrawAnchorBar();
 }
 
 void BrowserArea::InvalidateView(const Rect* viewRect, bool updateNow) {

@@ -441,6 +441,7 @@ void FrameView::DrawSelf() {
             Rect update = area;
             NodePainter::Draw(root, update);
         }
+        if (mDocument != nullptr) mDocument->DrawAnchorBar();
     }
     mScroller->DrawSelf();
 }

@@ -764,6 +764,20 @@ public:
     // Scrolls a hit selected in a layout into view: the scrolling element around it, else the page.
     void ShowHit(TextLayoutObject& layout);
 
+    // The anchor bar (DocumentAnchorBar.cpp): a band 32 pixels high across the view that fades
+    // in and out over ten steps, four ticks apart, where a link's target or a found line is.
+    // Started on a node (its box's top), or without one at a vertical position in document
+    // pixels. The heartbeat advances it (ShowAnchor); the page view paints it (DrawAnchorBar)
+    // after the page, in its own coordinates.
+    void StartAnchorBar(Node* target, SInt32 position = 0);
+    void ShowAnchor();
+    void DrawAnchorBar();
+    // Steps left, 10 down to 1; 0 while no bar shows.
+    SInt16 GetAnchorBarStep() const { return mAnchorStep; }
+    // The bar's picture, written out once and loaded through the picture store; the same
+    // handle for the whole run (null when it could not be made, and never tried again).
+    static void* SetupAnchorBar();
+
     // The site icon: the URL asked for (empty while none), the image-cache handle once the
     // icon has loaded (null before, or when it failed), and the user the cache draws it for.
     const std::string& GetFavIconURL() const { return mFavIconURL; }
@@ -1012,6 +1026,12 @@ private:
     int32_t mScrollH = 0;  // the page view's scroll position, document pixels
     int32_t mScrollV = 0;
     long mViewChangeCount = 0;
+    // The anchor bar: steps left (0: none), the tick of the next step (-1: the next tick), its
+    // node (its position is found anew at each step) or, without one, its document position.
+    SInt16 mAnchorStep = 0;
+    SInt32 mAnchorDue = 0;
+    NodeRef mAnchorNode;
+    SInt32 mAnchorPosition = 0;
     SInt32 mActiveFormElement = -1;                             // into the form controls, see GetFormControls
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;  // in the order the nodes were added
     // The nodes of each list, so that adding asks whether one is there already in constant time.

@@ -549,6 +549,12 @@ void Document::SpendTime(const EventRecord& event) {
     }
     if (ExecuteScriptTimer(now)) busy = true;
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    // The anchor bar's next step is due at a tick; -1 means the first tick that comes.
+    if (mAnchorStep > 0) {
+        if (mAnchorDue == -1) mAnchorDue = SInt32(now);
+        if (SInt32(now - UInt32(mAnchorDue)) >= 0) ShowAnchor();
+        busy = true;
+    }
     if (IsLayoutDue(now)) {
         // The run counts as a load, so the load completes after it, not inside it.
         const bool counted = IncreaseDownloadCount();

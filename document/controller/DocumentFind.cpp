@@ -79,6 +79,8 @@ void Document::ShowHit(TextLayoutObject& layout) {
     // The page scrolls the hit to a sixth of the view below its top, with 16 pixels more.
     if (scrollPage && mView != nullptr) mView->ScrollDocument(*this, 0, hitTop - viewHeight / 6 - 16);
     if (mView != nullptr) mView->InvalidateView(nullptr, false);
+    // The bar, 32 pixels high, is centred on the found line.
+    if (Preferences::sShowAnchors != 0) StartAnchorBar(nullptr, hitTop - (32 - lineHeight) / 2);
 }
 
 bool Document::Search(SInt32 position, bool inSelection) {

@@ -42,6 +42,8 @@ LStream* PictureStore::GetRawData(void*) { return nullptr; }
 
 GrafPort* PictureStore::GetFrame(void*, void*) { return nullptr; }
 
+void PictureStore::DrawBar(void*, void*, Rect&, long, long) {}
+
 PictureStore& GetPictureStore() { return *gStore; }
 
 void SetPictureStore(PictureStore* store) { gStore = store ? store : &gNoPictures; }

@@ -81,6 +81,10 @@ public:
     // The frame the user's picture shows now, ready to draw from; null while it has none. The
     // port is the store's and is only borrowed for the drawing at hand.
     virtual GrafPort* GetFrame(void* handle, void* user);
+    // Draws columnWidth columns of the user's picture, from column on, side by side across
+    // box into the current port (a strip picture whose columns are its shades). Nothing for
+    // a picture that has no frame yet.
+    virtual void DrawBar(void* handle, void* user, Rect& box, long column, long columnWidth);
 };
 
 PictureStore& GetPictureStore();

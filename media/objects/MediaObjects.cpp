@@ -95,6 +95,10 @@ public:
         BitmapBuf* frame = image && !GlobalImageCache::IsMissing(handle) ? image->GetFrame(user) : nullptr;
         return frame ? frame->Drawable() : nullptr;
     }
+
+    void DrawBar(void* handle, void* user, Rect& box, long column, long columnWidth) override {
+        GlobalImageCache::DrawBar(handle, user, box, column, columnWidth);
+    }
 };
 
 MediaObjectDataFactory sFactory;

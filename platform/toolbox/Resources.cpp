@@ -25,6 +25,7 @@ const char* FolderOf(ResType inType) {
         case kMenuType: return "menus/";
         case kColorIconType: return "cicns/";
         case kPictureType: return "pictures/";
+        case kHexDataType: return "hexa/";
         case kJavaDataType: return "jdat/";
         default: return nullptr;
     }

@@ -9,6 +9,7 @@
 //   'MENU'  menus (JSON)                            resources/menus/NNN.json
 //   'cicn'  colour icons (PNG, with alpha)          resources/cicns/NNN.png
 //   'PICT'  pictures (PNG, with alpha)              resources/pictures/NNN.png
+//   'HEXA'  data files the program writes out        resources/hexa/NNN.<any extension>
 // Texts are UTF-8.
 
 #include <string>
@@ -23,6 +24,7 @@ inline constexpr ResType kViewType = FOUR_CHAR_CODE("PPob");
 inline constexpr ResType kMenuType = FOUR_CHAR_CODE("MENU");
 inline constexpr ResType kColorIconType = FOUR_CHAR_CODE("cicn");
 inline constexpr ResType kPictureType = FOUR_CHAR_CODE("PICT");
+inline constexpr ResType kHexDataType = FOUR_CHAR_CODE("HEXA");
 // The Java archive of the script bridge's own classes (compiled by the build, not in resources/).
 inline constexpr ResType kJavaDataType = FOUR_CHAR_CODE("jdat");
 
