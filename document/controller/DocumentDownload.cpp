@@ -267,7 +267,13 @@ bool Document::AcceptData(DownloadAcceptQuery& query) {
     // An image or a plug-in's content is shown in a page the program writes around it.
     if (MIMEType::IsImage(type) && query.url != nullptr)
         return ShowGeneratedPage(query, InternalHTML::ImageFile(*query.url));
-    if (MIMEType::IsRSS(type, urlText, query.sample)) return true;  // no reader page: parsed as XML
+    // A feed is shown by the reader page, which reads it again from the page's own address.
+    if (MIMEType::IsRSS(type, urlText, query.sample) && query.url != nullptr) {
+        if (std::unique_ptr<LStream> reader = InternalHTML::InternalRSS(*query.url)) {
+            return ShowGeneratedPage(query, std::move(reader));
+        }
+        return true;  // no reader page: parsed as XML
+    }
     if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) || MIMEType::IsJavaScript(type) ||
         MIMEType::IsXML(type))
         return true;

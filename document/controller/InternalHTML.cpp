@@ -188,6 +188,18 @@ std::unique_ptr<LStream> PageStream(const std::string& inPage) {
 
 }  // namespace
 
+std::unique_ptr<LStream> InternalHTML::InternalRSS(CURL&) {
+    constexpr SInt16 kFeedReaderPage = 487;
+    FSSpec folder;
+    if (GetApplicationFolder(&folder) == noErr) {
+        std::string page;
+        if (ReadWholeFile(folder.MakeChild("RSSReader.html"), page) == noErr && !page.empty()) return PageStream(page);
+    }
+    std::string_view page;
+    if (!GetTextResource(kFeedReaderPage, page) || page.empty()) return nullptr;
+    return PageStream(std::string(page));
+}
+
 std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
     const bool fit = Preferences::sImagesFitToWidth != 0;
     const std::string src = QuotedURL(inURL);

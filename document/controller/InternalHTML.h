@@ -29,6 +29,11 @@ public:
     // The page that shows an image opened by itself: the image fitted into the window (or at
     // its size, as the settings say), a click switching between the two.
     static std::unique_ptr<LStream> ImageFile(CURL& inURL);
+    // The reader page shown for a news feed opened as a page: "RSSReader.html" beside the
+    // program when it is there and not empty, else the program's own. Its script reads the
+    // feed from the page's own address and shows its entries as text; null when neither
+    // exists (the feed is then shown as XML).
+    static std::unique_ptr<LStream> InternalRSS(CURL& inURL);
     // The page that shows a plug-in's file (of the type, when given) filling the window.
     static std::unique_ptr<LStream> PluginFile(CURL& inURL, const char* inType);
     // The web cache's entries, a page of them at a time, given the text after "about:" (the

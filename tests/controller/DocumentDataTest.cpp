@@ -36,8 +36,6 @@ TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
         {"text/plain", "http://site.test/notes.txt", false, "", true},
         // A text type on a file whose name says the program cannot show it.
         {"text/plain", "http://site.test/archive.zip", false, "", false},
-        {"application/rss+xml", "http://site.test/feed", false, "<rss version=\"2.0\">",
-         true},  // no reader page yet: XML
         {"application/octet-stream", "http://site.test/setup.bin", false, "", false},
         {"application/pdf", "http://site.test/paper.pdf", false, "", false},
         {"text/html", "http://site.test/page.html", true, "", false},  // asked for as a download
@@ -89,6 +87,23 @@ TEST_F(DocumentTest, AnImageResponseBecomesAPageThatShowsTheImage) {
             "<img id='i' class='l' onclick='c(this)' src=\"http://site.test/picture.png?a=1&amp;b=&quot;2&quot;\">"),
         std::string::npos)
         << text;
+}
+
+TEST_F(DocumentTest, AFeedResponseBecomesTheReaderPage) {
+    for (const char* type : {"application/rss+xml", "application/atom+xml"}) {
+        SCOPED_TRACE(type);
+        mServices.mCalls.clear();
+        Document page(&mView, nullptr);
+        CURL url("http://site.test/feed");
+        DownloadAcceptQuery query;
+        query.contentType = type;
+        query.sample = "<rss version=\"2.0\">";
+        query.url = &url;
+        query.useCache = true;
+        page.ListenToMessage(msg_DownloadAccept, &query);
+        EXPECT_TRUE(query.listenerChanged);  // not parsed as XML: the reader reads it again
+        EXPECT_TRUE(mServices.mCalls.empty()) << "not handed to the download manager";
+    }
 }
 
 TEST_F(DocumentTest, ContentTypeRanksDecideTheMarkupKind) {
