@@ -54,6 +54,12 @@ bool FindAnchorBarFile(FSSpec& file) {
 void* Document::SetupAnchorBar() {
     static bool tried = false;
     static void* picture = nullptr;
+    // A store that was emptied (its images released at the end of a session) no longer knows
+    // the handle: the picture is made again.
+    if (picture != nullptr && GetPictureStore().GetURL(picture) == nullptr) {
+        picture = nullptr;
+        tried = false;
+    }
     if (tried) return picture;
     tried = true;
     FSSpec file;
@@ -71,6 +77,8 @@ void* Document::SetupAnchorBar() {
     if (url.GetURL() == nullptr) return nullptr;
     PrefsEmbed embed;
     picture = GetPictureStore().Add(url.GetURL(), nullptr, nullptr, 0, 0, embed, &sAnchorBarUser, nullptr, true);
+    // No store yet (a page made before the program installed it): asked again next time.
+    if (picture == nullptr) tried = false;
     return picture;
 }
 
