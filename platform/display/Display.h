@@ -106,6 +106,11 @@ public:
     // display and lives until DestroyWindow.
     virtual uint32_t CreateWindow(const Rect& bounds, const std::string& title) = 0;
     virtual void DestroyWindow(uint32_t window) = 0;
+    // A window for a menu or a pop-up list, hidden until shown: no frame, no taskbar entry,
+    // no keyboard focus, placed where asked (over the others, past the edges of the window
+    // it opens from) without the window manager's say. 0 when the display has none; the
+    // default is an ordinary window.
+    virtual uint32_t CreatePopupWindow(const Rect& bounds) { return CreateWindow(bounds, ""); }
     virtual GrafPort* WindowPort(uint32_t window) = 0;
     virtual void ShowWindow(uint32_t window, bool visible) = 0;
     virtual void SetWindowBounds(uint32_t window, const Rect& bounds) = 0;

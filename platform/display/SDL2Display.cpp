@@ -91,25 +91,40 @@ public:
     }
 
     uint32_t CreateWindow(const Rect& bounds, const std::string& title) override {
+        return Create(bounds, title, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    }
+
+    // Under X an override-redirect window: the window manager neither frames nor moves it.
+    uint32_t CreatePopupWindow(const Rect& bounds) override {
+        return Create(bounds, "", SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                      SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+    }
+
+    uint32_t Create(const Rect& bounds, const std::string& title, Uint32 flags) {
         auto w = std::make_unique<Window>();
         const int width = std::max(bounds.right - bounds.left, 1), height = std::max(bounds.bottom - bounds.top, 1);
-        w->sdl = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, width, height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        w->sdl = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, width, height, flags);
         if (!w->sdl) return 0;
+        w->popup = (flags & SDL_WINDOW_POPUP_MENU) != 0;
         w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
         // Made small and grown: a window larger than a port can be stops at the largest port.
         w->port = std::make_unique<GrafPort>(1, 1);
         w->port->Resize(width, height);
         w->bounds = bounds;
         const uint32_t id = SDL_GetWindowID(w->sdl);
-        if (mDragDrop) mDragDrop->AcceptDropsOn(w->sdl, id);
+        if (mDragDrop && !w->popup) mDragDrop->AcceptDropsOn(w->sdl, id);
         mWindows.emplace(id, std::move(w));
         return id;
     }
 
     void DestroyWindow(uint32_t window) override {
         if (mDragDrop) mDragDrop->Forget(window);
+        Window* w = Find(window);
+        // Only a keyboard the popup holds goes back; one another program took stays there.
+        const bool heldKeyboard = w && w->popup && SDL_GetKeyboardFocus() == w->sdl;
+        const uint32_t keyboardWindow = heldKeyboard ? w->keyboardWindow : 0;
         mWindows.erase(window);
+        if (Window* back = Find(keyboardWindow)) SDL_SetWindowInputFocus(back->sdl);
     }
 
     GrafPort* WindowPort(uint32_t window) override {
@@ -119,7 +134,15 @@ public:
 
     void ShowWindow(uint32_t window, bool visible) override {
         if (Window* w = Find(window)) {
-            if (visible)
+            if (visible && w->popup) {
+                // A menu leaves the keyboard with the window it opened from. Without a window
+                // manager SDL gives the keyboard to every window it shows, and when that
+                // window goes X gives it to none: it goes back at once.
+                SDL_Window* focus = SDL_GetKeyboardFocus();
+                w->keyboardWindow = focus ? SDL_GetWindowID(focus) : 0;
+                SDL_ShowWindow(w->sdl);
+                if (Window* back = Find(w->keyboardWindow)) SDL_SetWindowInputFocus(back->sdl);
+            } else if (visible)
                 SDL_ShowWindow(w->sdl);
             else
                 SDL_HideWindow(w->sdl);
@@ -330,6 +353,8 @@ private:
         SDL_Texture* texture = nullptr;
         std::unique_ptr<GrafPort> port;
         Rect bounds{};
+        bool popup = false;
+        uint32_t keyboardWindow = 0;  // a popup: the window that had the keyboard when it showed
         ~Window() {
             if (texture) SDL_DestroyTexture(texture);
             if (renderer) SDL_DestroyRenderer(renderer);

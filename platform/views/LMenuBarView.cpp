@@ -4,6 +4,7 @@
 
 #include "platform/framework/LCommander.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
@@ -106,18 +107,27 @@ CommandT LMenuBarView::OpenMenu(LMenu& inMenu, bool inButtonDown) {
     // Left and Right go from menu to menu along the bar, round its ends, until one is chosen
     // from or dismissed.
     for (;;) {
-        // Find the title's place to open the menu under it.
-        Rect title{};
-        for (SInt32 h = frame.left; h < frame.right; h += 4) {
-            if (MenuAt(Point{frame.top + 1, h}, &title) == menu) break;
+        // The titles along the bar, in port coordinates: the menu opens under its own.
+        SMenuBarTitles titles;
+        for (SInt16 i = 1; i <= bar->CountMenus(); ++i) {
+            Rect title{};
+            for (SInt32 h = frame.left; h < frame.right; h += 4) {
+                if (MenuAt(Point{frame.top + 1, h}, &title) == bar->GetMenu(i)) break;
+            }
+            Point corner{title.top, title.left};
+            LocalToPortPoint(corner);
+            OffsetRect(&title, corner.h - title.left, corner.v - title.top);
+            if (bar->GetMenu(i) == menu) titles.open = titles.titles.size();
+            titles.titles.push_back(title);
         }
-        Point topLeft{title.bottom, title.left};
-        LocalToPortPoint(topLeft);
+        if (titles.titles.empty()) break;
+        const Rect& title = titles.titles[titles.open];
+        const Point topLeft{title.bottom, title.left};
         menu->UpdateCommandStatus();
         bar->SetHilitedMenu(menu->GetMenuID());
         Refresh();
         SInt16 step = 0;
-        result = UMenuTracking::TrackMenu(*menu, *window, topLeft, 0, buttonDown, &step);
+        result = UMenuTracking::TrackMenu(*menu, *window, topLeft, 0, buttonDown, &step, &titles);
         bar->SetHilitedMenu(0);
         Refresh();
         window->UpdatePort();

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/display/Display.h"
+#include "platform/graphics/Region.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
@@ -12,9 +14,11 @@
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
+#include "platform/views/UScreens.h"
 #include "platform/views/UTextDrawing.h"
 
 const LMenu* UMenuTracking::sOpenMenu = nullptr;
+Rect UMenuTracking::sOpenBounds{};
 
 namespace {
 
@@ -64,8 +68,6 @@ SInt16 NextChoosable(const LMenu& inMenu, SInt16 inFrom, int inStep) {
     }
     return 0;
 }
-
-int gMenuDepth = 0;  // menus open one inside another (a submenu is 2)
 
 // The submenu an item leads to, when the menu bar has it.
 LMenu* SubMenuOf(const LMenu& inMenu, SInt16 inItem) {
@@ -144,6 +146,29 @@ void UMenuTracking::DrawMenu(const LMenu& inMenu, const Rect& inFrame, SInt16 in
     }
 }
 
+Rect UMenuTracking::PlaceMenu(const Rect& inWhole, const Rect& inRoom, const Rect* inTitle) {
+    const SInt32 width = std::min(inWhole.right - inWhole.left, inRoom.right - inRoom.left);
+    const SInt32 height = inWhole.bottom - inWhole.top;
+    Rect out = inWhole;
+    out.left = std::clamp(inWhole.left, inRoom.left, inRoom.right - width);
+    out.right = out.left + width;
+    if (inTitle) {
+        const SInt32 below = inRoom.bottom - inTitle->bottom, above = inTitle->top - inRoom.top;
+        if (height <= below || below >= above) {
+            out.top = inTitle->bottom;
+            out.bottom = inTitle->bottom + std::min(height, below);
+        } else {
+            out.bottom = inTitle->top;
+            out.top = inTitle->top - std::min(height, above);
+        }
+        return out;
+    }
+    const SInt32 shown = std::min(height, inRoom.bottom - inRoom.top);
+    out.top = std::clamp(inWhole.top, inRoom.top, inRoom.bottom - shown);
+    out.bottom = out.top + shown;
+    return out;
+}
+
 SInt32 UMenuTracking::PopUpMenuSelect(LMenu& inMenu, SInt32 inTop, SInt32 inLeft, SInt16 inPopUpItem) {
     LWindow* window = LWindow::FindWindowAt(Point{inTop, inLeft});
     if (!window) window = LWindow::GetFrontWindow();
@@ -155,35 +180,177 @@ SInt32 UMenuTracking::PopUpMenuSelect(LMenu& inMenu, SInt32 inTop, SInt32 inLeft
 }
 
 SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTopLeft, SInt16 inPopUpItem,
-                                bool inButtonDown, SInt16* outBarStep) {
-    if (outBarStep) *outBarStep = 0;
-    if (inMenu.CountItems() == 0) return 0;
-    // Kept inside the window: the menu is drawn over its content.
-    Rect frame = MenuFrame(inMenu, inPortTopLeft);
-    Rect bounds;
-    inWindow.CalcPortFrameRect(bounds);
-    const SInt32 width = frame.right - frame.left, height = frame.bottom - frame.top;
-    if (frame.right > bounds.right) OffsetRect(&frame, bounds.right - frame.right, 0);
-    if (frame.bottom > bounds.bottom) OffsetRect(&frame, 0, bounds.bottom - frame.bottom);
-    if (frame.left < bounds.left) OffsetRect(&frame, bounds.left - frame.left, 0);
-    if (frame.top < bounds.top) OffsetRect(&frame, 0, bounds.top - frame.top);
-    frame.right = std::min(frame.right, frame.left + width);
-    frame.bottom = std::min(frame.bottom, frame.top + height);
+                                bool inButtonDown, SInt16* outBarStep, const SMenuBarTitles* inBar) {
+    Point global = inPortTopLeft;
+    inWindow.PortToGlobalPoint(global);
+    Nested from;
+    std::vector<Rect> titles;
+    if (inBar && inBar->open < inBar->titles.size()) {
+        for (Rect title : inBar->titles) {
+            Point corner{title.top, title.left};
+            inWindow.PortToGlobalPoint(corner);
+            OffsetRect(&title, corner.h - title.left, corner.v - title.top);
+            titles.push_back(title);
+        }
+        from.barTitles = &titles;
+        from.barOpen = inBar->open;
+    }
+    return Track(inMenu, inWindow, global, inPopUpItem, inButtonDown, outBarStep, from, nullptr);
+}
 
-    inWindow.UpdatePort();
-    GrafPort* port = inWindow.GetWindowPort();
-    SInt16 hilited = inButtonDown ? 0 : (Choosable(inMenu, inPopUpItem) ? inPopUpItem : 0);
-    auto show = [&] {
-        StPortSaver saver;
-        SetPort(port);
-        port->SetOrigin(0, 0);
-        port->clipRgn.SetRect(frame);
-        DrawMenu(inMenu, frame, hilited);
-        port->clipRgn.SetRect(Rect{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29});
-        GetDisplay().Present(inWindow.GetDisplayWindow(), Region(frame));
+namespace {
+
+// Where a menu is drawn: a window of its own on the display, or, when the display cannot
+// make one, the window it opens from (then it stays inside that window).
+class MenuSurface {
+public:
+    MenuSurface(LWindow& inWindow, const Rect& inGlobal) : mWindow(inWindow), mGlobal(inGlobal) {
+        mPopup = GetDisplay().CreatePopupWindow(inGlobal);
+        Point origin{0, 0};
+        inWindow.PortToGlobalPoint(origin);
+        mWindowOrigin = origin;
+    }
+    ~MenuSurface() {
+        if (mPopup) {
+            GetDisplay().DestroyWindow(mPopup);
+        } else {
+            Rect frame = mGlobal;
+            OffsetRect(&frame, -mWindowOrigin.h, -mWindowOrigin.v);
+            mWindow.InvalPortRect(frame);
+        }
+        mWindow.UpdatePort();
+    }
+    MenuSurface(const MenuSurface&) = delete;
+    MenuSurface& operator=(const MenuSurface&) = delete;
+
+    bool OwnWindow() const { return mPopup != 0; }
+    // Without a window of its own the menu must fit inside the one it opens from.
+    static Rect FallbackRoom(LWindow& inWindow) {
+        Rect bounds;
+        inWindow.CalcPortFrameRect(bounds);
+        Point origin{0, 0};
+        inWindow.PortToGlobalPoint(origin);
+        OffsetRect(&bounds, origin.h, origin.v);
+        return bounds;
+    }
+
+    // Draws with inDraw, given the menu's shown frame in the port's coordinates.
+    template <typename Draw>
+    void Show(Draw inDraw) {
+        GrafPort* port = mPopup ? GetDisplay().WindowPort(mPopup) : (mWindow.UpdatePort(), mWindow.GetWindowPort());
+        if (!port) return;
+        Rect frame = mGlobal;
+        if (mPopup)
+            OffsetRect(&frame, -mGlobal.left, -mGlobal.top);
+        else
+            OffsetRect(&frame, -mWindowOrigin.h, -mWindowOrigin.v);
+        {
+            StPortSaver saver;
+            SetPort(port);
+            port->SetOrigin(0, 0);
+            port->clipRgn.SetRect(frame);
+            inDraw(frame);
+            port->clipRgn.SetRect(Rect{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29});
+        }
+        if (mPopup) {
+            GetDisplay().Present(mPopup, Region(frame));
+            if (!mShown) GetDisplay().ShowWindow(mPopup, true);
+            mShown = true;
+        } else {
+            GetDisplay().Present(mWindow.GetDisplayWindow(), Region(frame));
+        }
+    }
+
+private:
+    LWindow& mWindow;
+    Rect mGlobal;
+    Point mWindowOrigin{};
+    uint32_t mPopup = 0;
+    bool mShown = false;
+};
+
+constexpr UInt32 kSubmenuDelayTicks = 8;  // the mouse rests this long on an item before its submenu opens
+constexpr SInt32 kScrollStep = 4;         // pixels a menu scrolls each pass with the mouse on its arrow
+
+bool Inside(Point inPt, const Rect& inRect) {
+    return inPt.h >= inRect.left && inPt.h < inRect.right && inPt.v >= inRect.top && inPt.v < inRect.bottom;
+}
+
+}  // namespace
+
+SInt32 UMenuTracking::Track(LMenu& inMenu, LWindow& inWindow, Point inTopLeft, SInt16 inPopUpItem, bool inButtonDown,
+                            SInt16* outBarStep, const Nested& inFrom, bool* outBack) {
+    if (outBarStep) *outBarStep = 0;
+    if (outBack) *outBack = false;
+    if (inMenu.CountItems() == 0) return 0;
+    const Rect whole = MenuFrame(inMenu, inTopLeft);
+    const SInt32 wholeHeight = whole.bottom - whole.top, width = whole.right - whole.left;
+    Rect room = UScreens::GetAvailableBounds(UScreens::FindScreenFor(whole));
+    if (EmptyRect(&room)) room = MenuSurface::FallbackRoom(inWindow);
+    const Rect* title = inFrom.barTitles && !inFrom.parentShown ? &(*inFrom.barTitles)[inFrom.barOpen] : nullptr;
+    Rect wanted = whole;
+    // A submenu that does not fit beside its item on the right opens on its left.
+    if (inFrom.parentShown && wanted.right > room.right)
+        OffsetRect(&wanted, inFrom.parentShown->left + 2 - wanted.right, 0);
+    Rect shown = PlaceMenu(wanted, room, title);
+    std::unique_ptr<MenuSurface> surface = std::make_unique<MenuSurface>(inWindow, shown);
+    if (!surface->OwnWindow()) {
+        // Drawn over its window: kept inside it.
+        surface.reset();
+        room = MenuSurface::FallbackRoom(inWindow);
+        shown = PlaceMenu(wanted, room, title);
+        surface = std::make_unique<MenuSurface>(inWindow, shown);
+    }
+    const SInt32 maxScroll = std::max<SInt32>(0, wholeHeight - (shown.bottom - shown.top));
+    // A menu cut to its room keeps the wanted item where it was asked for.
+    SInt32 scroll = std::clamp<SInt32>(shown.top - wanted.top, 0, maxScroll);
+    auto wholeFrame = [&] { return Rect{shown.top - scroll, shown.left, shown.top - scroll + wholeHeight, shown.left + width}; };
+    auto itemAt = [&](Point inPt) -> SInt16 {
+        if (!Inside(inPt, shown)) return 0;
+        if (scroll > 0 && inPt.v < shown.top + kMenuScrollArrowHeight) return 0;
+        if (scroll < maxScroll && inPt.v >= shown.bottom - kMenuScrollArrowHeight) return 0;
+        return ItemAt(inMenu, wholeFrame(), inPt);
     };
+
+    SInt16 hilited = Choosable(inMenu, inPopUpItem) ? inPopUpItem : 0;
+    auto show = [&] {
+        surface->Show([&](const Rect& inFrame) {
+            const SInt32 dv = inFrame.top - shown.top, dh = inFrame.left - shown.left;
+            Rect all = wholeFrame();
+            OffsetRect(&all, dh, dv);
+            DrawMenu(inMenu, all, hilited);
+            if (maxScroll == 0) return;
+            const TextStyle style = UTextDrawing::ThemeStyle(kThemeSystemFont, kTextColor);
+            auto arrow = [&](const Rect& inStrip, const char16_t* inGlyph) {
+                RGBForeColor(&kMenuBack);
+                PaintRect(&inStrip);
+                UTextDrawing::DrawWithJustification(inGlyph, inStrip, teCenter, style);
+            };
+            if (scroll > 0)
+                arrow(Rect{inFrame.top + 1, inFrame.left + 1, inFrame.top + kMenuScrollArrowHeight, inFrame.right - 1},
+                      u"\u25B4");
+            if (scroll < maxScroll)
+                arrow(Rect{inFrame.bottom - kMenuScrollArrowHeight, inFrame.left + 1, inFrame.bottom - 1,
+                           inFrame.right - 1},
+                      u"\u25BE");
+            RGBForeColor(&kMenuFrameColor);
+            FrameRect(&inFrame);
+        });
+    };
+    // Keeps a lit item in sight in a menu that scrolls.
+    auto reveal = [&](SInt16 inItem) {
+        if (maxScroll == 0 || inItem == 0) return;
+        const SInt32 top = shown.top - scroll + ItemTop(inMenu, inItem);
+        const SInt32 bottom = top + ItemHeight(*inMenu.GetItem(inItem));
+        if (top < shown.top + kMenuScrollArrowHeight)
+            scroll -= shown.top + kMenuScrollArrowHeight - top;
+        else if (bottom > shown.bottom - kMenuScrollArrowHeight)
+            scroll += bottom - (shown.bottom - kMenuScrollArrowHeight);
+        scroll = std::clamp<SInt32>(scroll, 0, maxScroll);
+    };
+    reveal(hilited);
     sOpenMenu = &inMenu;
-    const int inDepth = ++gMenuDepth;
+    sOpenBounds = shown;
     show();
 
     bool buttonDown = inButtonDown;
@@ -191,59 +358,108 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
     SInt16 chosen = 0;
     SInt32 chosenInSub = 0;
     bool done = false;
+    UInt32 litSince = TickCount();
+    SInt16 subOpenedFor = 0;  // the item whose submenu was open: resting on it opens it no more
+    Nested inner;
+    inner.barTitles = inFrom.barTitles;
+    inner.barOpen = inFrom.barOpen;
+    inner.parentShown = &shown;
+    inner.parentItemAt = itemAt;
     // A hierarchical item opens its menu beside this one; what is chosen there is the answer,
     // and a submenu left without a choice comes back here.
     auto openSub = [&](SInt16 inItem) {
         LMenu* sub = SubMenuOf(inMenu, inItem);
         if (!sub) return false;
         sub->UpdateCommandStatus();
+        subOpenedFor = inItem;
+        inner.parentItem = inItem;
         const LMenu* open = sOpenMenu;
-        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0,
-                                false, outBarStep);
+        bool back = false;
+        chosenInSub = Track(*sub, inWindow, Point{shown.top - scroll + ItemTop(inMenu, inItem) - 4, shown.right - 2},
+                            0, false, outBarStep, inner, &back);
         sOpenMenu = open;
-        if (chosenInSub != 0 || (outBarStep && *outBarStep != 0)) {
-            done = true;
-        } else {
-            inWindow.UpdatePort();
-            show();
-        }
+        sOpenBounds = shown;
+        if (chosenInSub != 0 || (outBarStep && *outBarStep != 0)) done = true;
         return true;
     };
-    // A menu opened just below a press (a contextual menu) may have been moved over the press
-    // point to stay inside the window: until the mouse leaves that point it chooses nothing,
-    // so the release of a quick click leaves the menu open.
-    const Point pressAt{inPortTopLeft.v - 1, inPortTopLeft.h};
-    bool stillAtPress = inButtonDown && inPopUpItem == 0;
+    // A menu opened by a press stays open when the button comes up where it went down: until
+    // the mouse leaves that point, a release chooses nothing (an item the menu put under the
+    // mouse, or the current item of a pop-up list, is not chosen by a click).
+    const Point pressAt = GetDisplay().MouseLocation();
+    bool stillAtPress = inButtonDown;
     auto atPress = [&](Point where) {
         if (!stillAtPress) return false;
-        if (std::abs(where.v - pressAt.v) <= 2 && std::abs(where.h - pressAt.h) <= 2) return true;
+        if (std::abs(where.v - pressAt.v) <= 3 && std::abs(where.h - pressAt.h) <= 3) return true;
         stillAtPress = false;
         return false;
     };
+    auto light = [&](SInt16 inItem) {
+        if (inItem == hilited) return;
+        hilited = inItem;
+        litSince = TickCount();
+        if (hilited != subOpenedFor) subOpenedFor = 0;
+        show();
+    };
     auto hiliteAt = [&](Point where) {
         if (atPress(where)) return;
-        const SInt16 item = ItemAt(inMenu, frame, where);
+        const SInt16 item = itemAt(where);
         const SInt16 lit = Choosable(inMenu, item) ? item : 0;
         if (lit) reachedItem = true;
-        if (lit != hilited) {
-            hilited = lit;
-            show();
+        // Off the menu, the lit item stays lit while its submenu is open or the mouse is on
+        // the way to it.
+        if (lit == 0 && !Inside(where, shown) && hilited && SubMenuOf(inMenu, hilited)) return;
+        light(lit);
+    };
+    // The mouse elsewhere on the menu bar moves to that menu; back on the menu this one opened
+    // from, on another of its items, it closes this one.
+    auto leaves = [&](Point where) {
+        if (Inside(where, shown)) return false;
+        if (inFrom.barTitles && outBarStep) {
+            for (size_t i = 0; i < inFrom.barTitles->size(); ++i) {
+                if (i != inFrom.barOpen && Inside(where, (*inFrom.barTitles)[i])) {
+                    *outBarStep = SInt16(SInt32(i) - SInt32(inFrom.barOpen));
+                    return true;
+                }
+            }
         }
+        if (inFrom.parentShown && Inside(where, *inFrom.parentShown) && inFrom.parentItemAt(where) != inFrom.parentItem) {
+            if (outBack) *outBack = true;
+            return true;
+        }
+        return false;
+    };
+    // Each pass: the mouse on a scroll arrow moves the menu; resting on an item with a
+    // submenu opens it.
+    auto dwell = [&](Point where) {
+        if (maxScroll > 0 && Inside(where, shown)) {
+            const SInt32 before = scroll;
+            if (where.v < shown.top + kMenuScrollArrowHeight) scroll = std::max<SInt32>(0, scroll - kScrollStep);
+            if (where.v >= shown.bottom - kMenuScrollArrowHeight) scroll = std::min(maxScroll, scroll + kScrollStep);
+            if (scroll != before) show();
+        }
+        if (hilited && hilited != subOpenedFor && TickCount() - litSince >= kSubmenuDelayTicks &&
+            SubMenuOf(inMenu, hilited))
+            openSub(hilited);
     };
     constexpr int kMaxQuietPasses = 36000;  // a source that never answers: ten minutes, then closed
     int quiet = 0;
+    Point lastWhere = GetDisplay().MouseLocation();
     while (!done) {
         EventRecord e;
         const bool got = UEventLoop::NextEvent(e, 1);
-        Point where = e.where;
-        inWindow.GlobalToPortPoint(where);
+        const Point where = e.where;
         if (!got) {
             if (++quiet > kMaxQuietPasses) break;
             if (buttonDown && (e.modifiers & btnState) == 0) {
                 // The release went unseen: treat it as one where the mouse is.
                 e.what = mouseUp;
             } else {
-                if (buttonDown) hiliteAt(where);
+                // The mouse's moves: a menu opened by a key follows it only once it moves.
+                const bool moved = !(where == lastWhere);
+                lastWhere = where;
+                if ((buttonDown || moved) && leaves(where)) break;
+                if (buttonDown || moved) hiliteAt(where);
+                dwell(where);
                 continue;
             }
         }
@@ -251,8 +467,11 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         switch (e.what) {
             case mouseDown:
                 buttonDown = true;
-                if (ItemAt(inMenu, frame, where) == 0 && !(where.h >= frame.left && where.h < frame.right &&
-                                                           where.v >= frame.top && where.v < frame.bottom)) {
+                if (leaves(where)) {
+                    // On the menu this one came from, or on another title: that handles the press.
+                    if (outBack && *outBack) UEventLoop::PushBack(e);
+                    done = true;
+                } else if (!Inside(where, shown)) {
                     done = true;  // a click outside closes the menu; the click is used up
                 } else {
                     hiliteAt(where);
@@ -261,14 +480,15 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
             case mouseUp: {
                 buttonDown = false;
                 if (atPress(where)) break;
+                if (title && Inside(where, *title)) break;  // a release on the title chooses nothing
                 hiliteAt(where);
-                const SInt16 item = ItemAt(inMenu, frame, where);
+                const SInt16 item = itemAt(where);
                 if (Choosable(inMenu, item) && SubMenuOf(inMenu, item)) {
                     openSub(item);
                 } else if (Choosable(inMenu, item)) {
                     chosen = item;
                     done = true;
-                } else if (reachedItem) {
+                } else if (reachedItem && !Inside(where, shown)) {
                     done = true;
                 }
                 // Released before reaching an item: the menu stays open for a click.
@@ -282,13 +502,16 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                 } else if (key == 0x1E || key == 0x1F) {
                     const SInt16 next = NextChoosable(
                         inMenu, hilited ? hilited : (key == 0x1E ? 1 : inMenu.CountItems()), key == 0x1E ? -1 : 1);
+                    reveal(next);
                     if (next != hilited) {
-                        hilited = next;
+                        light(next);
+                        subOpenedFor = next;  // lit by a key: its submenu opens by Right or Return
+                    } else {
                         show();
                     }
                 } else if ((key == 0x0D || key == 0x03 || key == 0x1D) && hilited && SubMenuOf(inMenu, hilited)) {
                     openSub(hilited);
-                } else if (key == 0x1C && inDepth > 1) {
+                } else if (key == 0x1C && inFrom.parentShown) {
                     done = true;  // left arrow in a submenu goes back
                 } else if ((key == 0x1C || key == 0x1D) && outBarStep) {
                     // A menu of a menu bar: the arrow moves on to the neighbouring menu.
@@ -304,9 +527,8 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         }
     }
     sOpenMenu = nullptr;
-    inWindow.InvalPortRect(frame);
-    inWindow.UpdatePort();
-    --gMenuDepth;
+    sOpenBounds = Rect{};
+    surface.reset();
     if (chosenInSub != 0) return chosenInSub;
     return chosen ? (SInt32(inMenu.GetMenuID()) << 16) | chosen : 0;
 }

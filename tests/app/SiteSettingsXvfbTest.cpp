@@ -52,22 +52,19 @@ fs::path StoreFile() {
     return file.GetPath();
 }
 
-// Where a menu's item is, from the menu's resource: the rows above it are 20 pixels high, its
-// separators 9, below a 4-pixel border; a menu taller than the window is moved up.
-int32_t MenuItemCenter(const std::string& inMenuFile, const std::string& inItem, int32_t inWindowHeight) {
+// Where a menu's item is below its title, from the menu's resource: the rows above it are 20
+// pixels high, its separators 9, below a 4-pixel border. The menu opens below the menu bar,
+// in a window of its own.
+int32_t MenuItemCenter(const std::string& inMenuFile, const std::string& inItem) {
     const char* source = std::getenv("TOLM_SOURCE_DIR");
     std::ifstream in(std::string(source ? source : ".") + "/resources/menus/" + inMenuFile);
-    int32_t above = 0, height = 8, at = -1;
+    int32_t above = 0, at = -1;
     for (std::string line; std::getline(in, line);) {
         if (line.find("\"text\":") == std::string::npos) continue;
         if (at < 0 && line.find("\"" + inItem) != std::string::npos) at = above;  // the text's start
-        const int32_t row = line.find("\"text\": \"-\"") != std::string::npos ? 9 : 20;
-        above += row;
-        height += row;
+        above += line.find("\"text\": \"-\"") != std::string::npos ? 9 : 20;
     }
-    if (at < 0) return -1;
-    const int32_t top = std::max<int32_t>(0, std::min<int32_t>(22, inWindowHeight - height));
-    return top + 4 + at + 10;
+    return at < 0 ? -1 : 22 + 4 + at + 10;
 }
 
 // The left edge of an open menu on a row: its grey frame beside its light ground.
@@ -78,19 +75,21 @@ int32_t MenuLeft(const GrafPort& inShot, int32_t inV) {
 }
 
 // Opens View > Site Settings in the browser window with Alt-V and a click on the item; the
-// site-settings window, "" when none came.
+// site-settings window, "" when none came. The menu is looked for on the screen.
 std::string OpenSiteSettings(XvfbBrowser& ioBrowser, const std::string& inWindow) {
+    int x = 0, y = 0;
+    if (!ioBrowser.WindowPlace(inWindow, x, y)) return "";
     if (ioBrowser.Keys(inWindow, "alt+v") != 0) return "";
-    int32_t item = -1, left = -1;
-    const auto shot = ioBrowser.WaitForShot(inWindow, [&](const GrafPort& s) {
-        item = MenuItemCenter("133.json", "Site Settings", s.Height());
-        return item >= 0 && (left = MenuLeft(s, item)) >= 0;
+    const int32_t item = MenuItemCenter("133.json", "Site Settings");
+    int32_t left = -1;
+    const auto shot = ioBrowser.WaitForShot("root", [&](const GrafPort& s) {
+        return item >= 0 && (left = MenuLeft(s, y + item)) >= 0;
     });
     if (!shot || left < 0) {
         ADD_FAILURE() << "Alt-V did not open the View menu";
         return "";
     }
-    if (ioBrowser.Click(inWindow, left + 40, item) != 0) return "";
+    if (ioBrowser.Click(inWindow, left - x + 40, item) != 0) return "";
     return ioBrowser.WaitForTitle("Site Settings");
 }
 
@@ -189,9 +188,11 @@ TEST(SiteSettingsXvfb, ChangesMadeInTheWindowTakeEffectOnTheSitesNextLoad) {
     ChoosePanelPattern(browser, settings, 3);
     ClickCheckBox(browser, settings, 279, 114);  // "Open pop-up windows"
     // Cookies: the mode pop-up (now "Accept", its fifth item) dragged to "Ask", the third; the
-    // menu opens with the current item over the button, moved down to stay in the window.
+    // menu opens with the current item over the button, moved down only to stay on the screen.
     ChoosePanelPattern(browser, settings, 5);
-    const int32_t button = 19, menuTop = std::max(0, button - (4 + 4 * 20) - 10);
+    int settingsLeft = 0, settingsTop = 0;
+    ASSERT_TRUE(browser.WindowPlace(settings, settingsLeft, settingsTop));
+    const int32_t button = 19, menuTop = std::max(-settingsTop, button - (4 + 4 * 20) - 10);
     ASSERT_EQ(browser.Drag(settings, kPageLeft + 120, button, kPageLeft + 120, menuTop + 4 + 2 * 20 + 10), 0);
     // Choosing another panel stores the page.
     EXPECT_EQ(browser.Click(settings, kPanelsH, RowCenter(1)), 0);

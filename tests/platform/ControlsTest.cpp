@@ -375,4 +375,33 @@ TEST(TXNObject, SingleLineDropsLineEndsAndEchoHidesTheText) {
     EXPECT_NE(GetScrapFlavorSize(kScrapFlavorTypeText, &size), noErr);  // a password is never copied
 }
 
+// Where a menu goes on a 1024 by 768 screen: where wanted when it fits, else moved onto the
+// screen; one opened from a title stays off it, above when only there it fits, else cut to
+// the side with more room (it scrolls there).
+TEST(MenuPlacement, MenusGoWhereTheyFit) {
+    const Rect screen{0, 0, 768, 1024};
+    const Rect highTitle{100, 50, 122, 90}, lowTitle{600, 50, 622, 90}, middleTitle{300, 50, 322, 90};
+    struct Case {
+        const char* what;
+        Rect wanted;
+        const Rect* title;
+        Rect placed;
+    } cases[] = {
+        {"fits", {30, 40, 130, 140}, nullptr, {30, 40, 130, 140}},
+        {"past the right edge", {30, 1000, 130, 1100}, nullptr, {30, 924, 130, 1024}},
+        {"past the bottom", {700, 10, 800, 110}, nullptr, {668, 10, 768, 110}},
+        {"taller than the screen", {-50, 10, 900, 110}, nullptr, {0, 10, 768, 110}},
+        {"below its title", {122, 50, 322, 150}, &highTitle, {122, 50, 322, 150}},
+        {"above its title", {622, 50, 922, 150}, &lowTitle, {300, 50, 600, 150}},
+        {"cut below its title", {322, 50, 1022, 150}, &middleTitle, {322, 50, 768, 150}},
+        {"cut above its title", {622, 50, 1322, 150}, &lowTitle, {0, 50, 600, 150}},
+    };
+    for (const Case& c : cases) {
+        const Rect placed = UMenuTracking::PlaceMenu(c.wanted, screen, c.title);
+        EXPECT_TRUE(placed.top == c.placed.top && placed.left == c.placed.left && placed.bottom == c.placed.bottom &&
+                    placed.right == c.placed.right)
+            << c.what << ": " << placed.top << "," << placed.left << "," << placed.bottom << "," << placed.right;
+    }
+}
+
 }  // namespace
