@@ -12,6 +12,8 @@
 
 std::u16string DisplayEventSource::sKeyText;
 EventModifiers DisplayEventSource::sKeyModifiers = 0;
+Point DisplayEventSource::sLastPress{};
+bool DisplayEventSource::sPressSeen = false;
 DisplayEventSource::InterruptTest DisplayEventSource::sInterruptTest = nullptr;
 std::atomic<bool> DisplayEventSource::sInterrupt{false};
 
@@ -99,6 +101,10 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             outEvent.what = e.kind == DisplayEventKind::MouseDown ? mouseDown : mouseUp;
             outEvent.where = Point{e.where.v + bounds.top, e.where.h + bounds.left};
             outEvent.message = uintptr_t(e.clicks);
+            if (e.kind == DisplayEventKind::MouseDown) {
+                sLastPress = outEvent.where;
+                sPressSeen = true;
+            }
             // The secondary button is the contextual-menu click, which the toolbox knew as a
             // Control-click.
             if (e.button == 3) outEvent.modifiers |= controlKey;

@@ -45,6 +45,12 @@ public:
     // The modifier keys held at the last event the display gave (Shift, Control, Option,
     // Command): what "the current modifiers" mean between events.
     static EventModifiers GetKeyModifiers() { return sKeyModifiers; }
+    // Where the last button press was, in global coordinates (a menu it opened stays open when
+    // the button comes up there); false before any press.
+    static bool GetLastPress(Point& outGlobal) {
+        outGlobal = sLastPress;
+        return sPressSeen;
+    }
 
 private:
     // Delivers the first pending key event and makes its text the key text.
@@ -65,4 +71,6 @@ private:
     bool mMotionSeen = false;
     static std::u16string sKeyText;
     static EventModifiers sKeyModifiers;
+    static Point sLastPress;
+    static bool sPressSeen;
 };

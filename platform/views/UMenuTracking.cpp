@@ -11,6 +11,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
 #include "platform/text/UTF.h"
+#include "platform/views/DisplayEventSource.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
@@ -385,7 +386,9 @@ SInt32 UMenuTracking::Track(LMenu& inMenu, LWindow& inWindow, Point inTopLeft, S
     // A menu opened by a press stays open when the button comes up where it went down: until
     // the mouse leaves that point, a release chooses nothing (an item the menu put under the
     // mouse, or the current item of a pop-up list, is not chosen by a click).
-    const Point pressAt = GetDisplay().MouseLocation();
+    // The press itself, not where the mouse is by the time the menu shows: it may have moved on.
+    Point pressAt = GetDisplay().MouseLocation();
+    if (Point press; inButtonDown && DisplayEventSource::GetLastPress(press)) pressAt = press;
     bool stillAtPress = inButtonDown;
     auto atPress = [&](Point where) {
         if (!stillAtPress) return false;
@@ -471,6 +474,9 @@ SInt32 UMenuTracking::Track(LMenu& inMenu, LWindow& inWindow, Point inTopLeft, S
                     // On the menu this one came from, or on another title: that handles the press.
                     if (outBack && *outBack) UEventLoop::PushBack(e);
                     done = true;
+                } else if (inFrom.parentShown && Inside(where, *inFrom.parentShown) &&
+                           inFrom.parentItemAt(where) == inFrom.parentItem) {
+                    break;  // a click on the item that opened this menu keeps it open
                 } else if (!Inside(where, shown)) {
                     done = true;  // a click outside closes the menu; the click is used up
                 } else {
