@@ -24,6 +24,7 @@
 // platform's.
 void PassOverX11WakesToClosedWindows();
 void RingX11Bell();
+bool QueryX11Pointer(SDL_Window* inWindow, int& outX, int& outY);
 
 namespace {
 
@@ -393,6 +394,17 @@ private:
         return it == mWindows.end() ? nullptr : it->second.get();
     }
 
+    // Under X, where the pointer is now within the window, asked of the server: a motion SDL
+    // makes up when the mouse goes over to another of the program's windows (a press in a
+    // menu's window comes up on the window the keyboard is in) carries the place in the window
+    // it came from, which read against the new one's corner lands elsewhere (a submenu
+    // closed under the click that was to choose in it). Unchanged elsewhere.
+    void PointerNowIn(uint32_t inWindow, Point& ioWhere) const {
+        Window* w = Find(inWindow);
+        int x = 0, y = 0;
+        if (w && QueryX11Pointer(w->sdl, x, y)) ioWhere = Point{y - w->bounds.top, x - w->bounds.left};
+    }
+
     bool Translate(const SDL_Event& e, DisplayEvent& out) {
         out = DisplayEvent{};
         out.modifiers = ModifiersOf(SDL_GetModState());
@@ -410,6 +422,7 @@ private:
                 out.kind = DisplayEventKind::MouseMoved;
                 out.window = e.motion.windowID;
                 out.where = Point{e.motion.y, e.motion.x};
+                PointerNowIn(out.window, out.where);
                 return true;
             case SDL_MOUSEWHEEL:
                 out.kind = DisplayEventKind::MouseWheel;
@@ -421,6 +434,7 @@ private:
                     SDL_GetMouseState(&x, &y);  // within the window that has the mouse
                     out.where = Point{y, x};
                 }
+                PointerNowIn(out.window, out.where);
                 return true;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
