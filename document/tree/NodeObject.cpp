@@ -444,6 +444,15 @@ Node* NodeObject::CloneSelf(TreeDocument* document, NodeForm* form) {
     copy->mSizeKnown = mSizeKnown;
     copy->mKind = mKind;
     copy->mIgnoredObjectTags = mIgnoredObjectTags;
+    // What the source decided to show: a copy laid out nowhere yet has not decided, and a
+    // picture copied without its address drew as a missing one (a printed page lost them all).
+    copy->mClassName = mClassName;
+    copy->mCodebase = mCodebase;
+    copy->mURL = mURL;
+    copy->mArchive = mArchive;
+    copy->mType = mType;
+    copy->mCodeType = mCodeType;
+    copy->mContentType = mContentType;
     copy->GetHTMLLayoutProperties();
     copy->MakeData(mKind);
     copy->mData->GetDataFrom(mData.get());

@@ -40,6 +40,7 @@
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/PdfReader.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/XvfbBrowser.h"
 
 namespace {
 
@@ -882,4 +883,40 @@ TEST_F(PrintFrames, ThePageAndFrameMenusPrintThePageOrTheFrame) {
     }
     Preferences::sCMPrint = savedSwitch;
     Printer::sPrintDialog = nullptr;
+}
+
+// A page from a server with a picture: the printed copy draws the picture the page loaded
+// (it drew the missing-picture sign: the copy had no address to find it by).
+TEST_F(Printing, ThePrintedCopyShowsThePicturesThePageLoaded) {
+    const std::string png = FileBytes("images/quadrants.png");
+    ASSERT_FALSE(png.empty());
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/page.html",
+         "<html><head><title>Printed picture</title></head><body style='margin:0'><p>Above the picture</p>"
+         "<img src='/q.png' width=200 height=100 style='display:block'></body></html>"},
+        {"/q.png", png}});
+    server.SetType("/q.png", "image/png");
+    HeadlessPage page(800, 600);
+    std::string error;
+    ASSERT_TRUE(page.Load(server.URL("/page.html").c_str(), 60, error)) << error;
+    HeaderAndFooter(false);
+    Printer::Settings().paper = "A4";
+    const std::string path = mProfile.GetPath() + "/picture.pdf";
+    ASSERT_TRUE(Print(page, path, error)) << error;
+    EXPECT_NE(ReadPdfText(path).find("Above the picture"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 2u) << "the printed copy loaded something again";
+
+    // The sheet as pixels: the picture's red, green and blue quarters.
+    const std::string shot = mProfile.GetPath() + "/picture";
+    PdfCommandOutput("pdftoppm -png -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + shot + "'");
+    const std::unique_ptr<GrafPort> sheet = GrafPort::ReadPNG(shot + ".png");
+    ASSERT_NE(sheet, nullptr);
+    for (const uint32_t quarter : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+        const long near = CountPixels(*sheet, 0, 0, sheet->Width(), sheet->Height(), [&](uint32_t p) {
+            for (int shift : {16, 8, 0})
+                if (std::abs(int((p >> shift) & 0xFF) - int((quarter >> shift) & 0xFF)) > 40) return false;
+            return true;
+        });
+        EXPECT_GT(near, 1000) << std::hex << "the picture's quarter of " << quarter << " is missing";
+    }
 }
