@@ -1012,6 +1012,9 @@ private:
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;
     std::unique_ptr<class PrintDocumentDelayed> mPendingPrint;
+    // A printing copy's controls and the state the user left in their sources (Clone), given
+    // to them once the copy is styled (BeginPrint).
+    std::vector<std::pair<Node*, std::u16string>> mCopiedControls;
     std::unique_ptr<BlinkTimer> mBlinkTimer;  // while the blinking list is not empty
     std::unique_ptr<StopDocumentDelayed> mPendingStop;
     bool mBlinkHidden = false;

@@ -11,6 +11,7 @@
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/settings/Preferences.h"
 
@@ -49,6 +50,22 @@ std::unique_ptr<Document> Document::Clone(DocumentView* view, Document* parent) 
     copy->mTitle = mTitle;
     copy->mRoot = mRoot->Clone(true, copy.get(), nullptr);
     if (copy->mRoot == nullptr) return nullptr;
+    // The controls as the user left them: the option chosen, the text typed. The copy's and
+    // the source's controls stand in the same order; a copy that differs takes nothing.
+    auto controls = [](Node* root) {
+        std::vector<NodeFormElement*> found;
+        NodeIterator walk(root, nullptr);
+        for (Node* node = root; node != nullptr; node = walk.GetNext())
+            if (auto* control = node->IsFormElement() ? dynamic_cast<NodeFormElement*>(node) : nullptr)
+                found.push_back(control);
+        return found;
+    };
+    const std::vector<NodeFormElement*> sources = controls(mRoot), copies = controls(copy->mRoot);
+    if (sources.size() == copies.size()) {
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (sources[i]->GetTag() == copies[i]->GetTag())
+                copy->mCopiedControls.emplace_back(copies[i], sources[i]->GetHistoryValue());
+    }
     copy->mContentPending = true;
     copy->mFlags |= kCSSReflowPending | kLoadComplete;
     return copy;
@@ -59,6 +76,19 @@ void Document::BeginPrint() {
     Reflow(true, false);
     ScheduleLayout(true, nullptr);
     DoLayout(0, false);
+    if (!mCopiedControls.empty()) {
+        // Styled now: each control is built from its content, as the parser builds one when
+        // its element ends (the copy was never parsed), takes its source's state, and the
+        // page is laid out again at the controls' sizes.
+        for (auto& [node, state] : mCopiedControls) {
+            auto* control = static_cast<NodeFormElement*>(node);
+            if (!control->HasControlFlag(NodeFormElement::kControlAttributesRead)) control->FinishRenderLayoutProperties();
+            control->SetHistoryValue(state);
+        }
+        mCopiedControls.clear();
+        ScheduleLayout(true, nullptr);
+        DoLayout(0, false);
+    }
     for (Document* child : std::vector<Document*>(mChildren)) child->BeginPrint();
 }
 

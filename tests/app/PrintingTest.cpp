@@ -24,6 +24,10 @@
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/forms/NodeInput.h"
+#include "document/tree/forms/NodeSelect.h"
+#include "document/tree/forms/NodeTextarea.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -919,4 +923,39 @@ TEST_F(Printing, ThePrintedCopyShowsThePicturesThePageLoaded) {
         });
         EXPECT_GT(near, 1000) << std::hex << "the picture's quarter of " << quarter << " is missing";
     }
+}
+
+// A form as the user left it prints so: the option chosen in its list and the text typed into
+// its text area, not what the markup said.
+TEST_F(Printing, ThePrintedCopyShowsTheFormAsTheUserLeftIt) {
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, "<html><head><title>Printed form</title></head><body><form>"
+                               "<select name=s><option>first choice<option>second choice<option>third choice</select>"
+                               "<textarea name=t rows=3 cols=30>markup words</textarea>"
+                               "<input name=f size=20 value='markup entry'></form></body></html>"));
+    NodeSelect* select = nullptr;
+    NodeTextarea* area = nullptr;
+    NodeInput* field = nullptr;
+    NodeIterator walk(page.GetDocument().GetRootNode(), nullptr);
+    for (Node* node = page.GetDocument().GetRootNode(); node; node = walk.GetNext()) {
+        if (!select) select = dynamic_cast<NodeSelect*>(node);
+        if (!area) area = dynamic_cast<NodeTextarea*>(node);
+        if (!field) field = dynamic_cast<NodeInput*>(node);
+    }
+    ASSERT_TRUE(select && area && field);
+    select->ChooseItem(2);
+    area->SetValue(reinterpret_cast<const UniChar*>(u"edited words"));
+    field->SetValue(reinterpret_cast<const UniChar*>(u"typed entry"));
+    HeaderAndFooter(false);
+    Printer::Settings().paper = "A4";
+    const std::string path = mProfile.GetPath() + "/form.pdf";
+    std::string error;
+    ASSERT_TRUE(Print(page, path, error)) << error;
+    const std::string text = ReadPdfText(path);
+    EXPECT_NE(text.find("second choice"), std::string::npos) << text;
+    EXPECT_EQ(text.find("first choice"), std::string::npos) << text;
+    EXPECT_NE(text.find("edited words"), std::string::npos) << text;
+    EXPECT_EQ(text.find("markup words"), std::string::npos) << text;
+    EXPECT_NE(text.find("typed entry"), std::string::npos) << text;
+    EXPECT_EQ(text.find("markup entry"), std::string::npos) << text;
 }
