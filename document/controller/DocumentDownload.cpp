@@ -776,6 +776,17 @@ void Document::ReportFileTooLarge(const char* url, long limit) {
 void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node, CSS2Parser* ownerParser,
                                 UInt8 disabled, const UniChar* title, bool asynchronous, const char* charset) {
     if (url == nullptr || *url == 0) return;
+    if (IsPrinting() && kind != kExternalObjectType && kind != kExternalScript) {
+        // A printing copy takes a sheet (a linked one, now for print, or one it imports) from
+        // the bytes the page loaded, at once: it is printed before any load could come back.
+        if (const auto kept = mExternalFileBytes.find(url); kept != mExternalFileBytes.end()) {
+            CHandleStream data;
+            if (!kept->second.empty()) data.WriteData(kept->second.data(), SInt64(kept->second.size()));
+            data.SetMarker(0, streamFrom_Start);
+            AddStyleSheet(&data, short(kind), url, charset, ownerParser, 0, 1, node, disabled != 0, title);
+            return;
+        }
+    }
     PageExternalFile& file = mExternalFiles.emplace_back();
     file.kind = kind;
     file.url = url;

@@ -47,6 +47,8 @@ std::unique_ptr<Document> Document::Clone(DocumentView* view, Document* parent) 
         made->SetTitle(nullptr);
         copy->mPageSheets.push_back(std::move(made));
     }
+    // The sheets' bytes as the page loaded them: the copy's links ask for theirs again.
+    copy->mExternalFileBytes = mExternalFileBytes;
     copy->mTitle = mTitle;
     copy->mRoot = mRoot->Clone(true, copy.get(), nullptr);
     if (copy->mRoot == nullptr) return nullptr;

@@ -171,11 +171,12 @@ TEST_F(Printing, AManualChapterPrintsOnA4AndLetterWithItsTextInOrder) {
     ASSERT_GT(expected.size(), 2000u);
     HeaderAndFooter(false);
     Preferences::sPrintScaling = 5;
+    // With the chapter's own sheet (a grey border round a narrower white column).
     struct Paper {
         const char* name;
         int pages;
     };
-    for (const Paper& paper : {Paper{"A4", 8}, Paper{"Letter", 9}}) {
+    for (const Paper& paper : {Paper{"A4", 9}, Paper{"Letter", 10}}) {
         SCOPED_TRACE(paper.name);
         const std::string path = mProfile.GetPath() + "/" + paper.name + ".pdf";
         Printer::Settings().paper = paper.name;
@@ -889,39 +890,56 @@ TEST_F(PrintFrames, ThePageAndFrameMenusPrintThePageOrTheFrame) {
     Printer::sPrintDialog = nullptr;
 }
 
-// A page from a server with a picture: the printed copy draws the picture the page loaded
-// (it drew the missing-picture sign: the copy had no address to find it by).
-TEST_F(Printing, ThePrintedCopyShowsThePicturesThePageLoaded) {
+// A page from a server with a linked sheet that imports another, and a picture: the printed
+// copy takes the sheets and the picture the page loaded, and loads nothing again (it drew the
+// missing-picture sign, and its links, which ask again for print, got their sheets too late).
+TEST_F(Printing, ThePrintedCopyShowsTheSheetsAndPicturesThePageLoaded) {
     const std::string png = FileBytes("images/quadrants.png");
     ASSERT_FALSE(png.empty());
     LoopbackPageServer server(std::map<std::string, std::string>{
         {"/page.html",
-         "<html><head><title>Printed picture</title></head><body style='margin:0'><p>Above the picture</p>"
+         "<html><head><title>Printed picture</title><link rel=stylesheet href='/look.css'></head>"
+         "<body style='margin:0'><h1>Linked heading</h1><p>Imported words</p>"
          "<img src='/q.png' width=200 height=100 style='display:block'></body></html>"},
+        {"/look.css", "@import url(/more.css); h1 { font-size: 40px; color: #c000c0 }"},
+        {"/more.css", "p { font-size: 30px; font-weight: bold; color: #00a0a0 }"},
         {"/q.png", png}});
+    server.SetType("/look.css", "text/css");
+    server.SetType("/more.css", "text/css");
     server.SetType("/q.png", "image/png");
     HeadlessPage page(800, 600);
     std::string error;
     ASSERT_TRUE(page.Load(server.URL("/page.html").c_str(), 60, error)) << error;
+    const size_t requests = server.Requests().size();
+    ASSERT_EQ(requests, 4u);
     HeaderAndFooter(false);
     Printer::Settings().paper = "A4";
     const std::string path = mProfile.GetPath() + "/picture.pdf";
     ASSERT_TRUE(Print(page, path, error)) << error;
-    EXPECT_NE(ReadPdfText(path).find("Above the picture"), std::string::npos);
-    EXPECT_EQ(server.Requests().size(), 2u) << "the printed copy loaded something again";
+    EXPECT_NE(ReadPdfText(path).find("Imported words"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), requests) << "the printed copy loaded something again";
 
-    // The sheet as pixels: the picture's red, green and blue quarters.
+    // The sheet as pixels: the sheets' colours, the picture's red, green and blue quarters.
     const std::string shot = mProfile.GetPath() + "/picture";
     PdfCommandOutput("pdftoppm -png -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + shot + "'");
     const std::unique_ptr<GrafPort> sheet = GrafPort::ReadPNG(shot + ".png");
     ASSERT_NE(sheet, nullptr);
-    for (const uint32_t quarter : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+    struct Colour {
+        uint32_t rgb;
+        long least;
+        const char* what;
+    } colours[] = {{0xC000C0, 150, "the linked sheet's heading"},
+                   {0x00A0A0, 150, "the imported sheet's paragraph"},
+                   {0xFF0000, 1000, "the picture's red quarter"},
+                   {0x00FF00, 1000, "the picture's green quarter"},
+                   {0x0000FF, 1000, "the picture's blue quarter"}};
+    for (const Colour& colour : colours) {
         const long near = CountPixels(*sheet, 0, 0, sheet->Width(), sheet->Height(), [&](uint32_t p) {
             for (int shift : {16, 8, 0})
-                if (std::abs(int((p >> shift) & 0xFF) - int((quarter >> shift) & 0xFF)) > 40) return false;
+                if (std::abs(int((p >> shift) & 0xFF) - int((colour.rgb >> shift) & 0xFF)) > 40) return false;
             return true;
         });
-        EXPECT_GT(near, 1000) << std::hex << "the picture's quarter of " << quarter << " is missing";
+        EXPECT_GT(near, colour.least) << colour.what << " is missing";
     }
 }
 
