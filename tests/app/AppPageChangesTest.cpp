@@ -198,6 +198,39 @@ TEST_F(AppPageChangesTest, AnInsertedIframeHasItsWindowAtOnceAndLoadsOnce) {
     EXPECT_EQ(site.Server().CountRequests("GET /report.html?inserted"), 1u);
 }
 
+// A script element runs once: a new src given to one that has run, by property or by
+// setAttribute, is stored and the page laid out again, but nothing is fetched or run. A script
+// element that a script makes and inserts still runs its file.
+TEST_F(AppPageChangesTest, AScriptThatRanGivenANewSrcFetchesAndRunsNothing) {
+    PageSite site({{"/one.js", "runs++;"},
+                   {"/two.js", "document.title = 'ran two';"},
+                   {"/three.js", "document.title = 'done ' + runs + ' ' + "
+                                 "(document.getElementById('s').src.indexOf('/two.js') > 0 ? 'kept' : 'lost');"},
+                   {"/script.html",
+                    "<html><head><title>start</title><script>var runs = 0;</script>"
+                    "<script id=s src=\"/one.js\"></script><script id=t src=\"/one.js\"></script></head><body>"
+                    "<script>"
+                    "window.onload = function() {"
+                    "  document.getElementById('s').src = '/two.js';"
+                    "  document.getElementById('t').setAttribute('src', '/two.js');"
+                    // A layout of the page between the changes and the end.
+                    "  document.body.className = 'changed'; document.body.offsetWidth;"
+                    "  setTimeout(function() {"
+                    "    var last = document.createElement('script');"
+                    "    last.src = '/three.js';"
+                    "    document.body.appendChild(last);"
+                    "  }, 0);"
+                    "};</script></body></html>"}});
+    std::string title;
+    RunProgram(
+        site.URL("/script.html"), [](LWindow&) {},
+        [&] { return TitleStarts(FrontPage(), "done") && !FrontPage()->IsBusy(); },
+        [&] { title = Title(FrontPage()); });
+    EXPECT_EQ(title, "done 2 kept");
+    EXPECT_EQ(site.Server().CountRequests("GET /two.js"), 0u);
+    EXPECT_EQ(site.Server().CountRequests("GET /three.js"), 1u);
+}
+
 // A page's scripts move and size its window, and read back where it is and how large, within
 // the site's switch "Move and resize windows".
 const char* const kWindowMoves =
