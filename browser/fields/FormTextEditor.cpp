@@ -64,8 +64,8 @@ public:
     bool ProcessKeyEventStart(const EventRecord& inEvent) override { return mOwner->ProcessKeyEventStart(inEvent); }
     void ProcessKeyEventEnd(const EventRecord& inEvent) override { mOwner->ProcessKeyEventEnd(inEvent); }
     void FireSelectEvent() override { mOwner->FireSelectEvent(); }
-    // Access keys belong to the page's controls, not to the field being typed in.
-    void HandleAccessKey(char16_t) override {}
+    // The page's access key, for the page to act on once this key is done with.
+    void HandleAccessKey(char16_t inKey) override { mOwner->HandleAccessKey(UniChar(inKey)); }
     bool GetVisibleRect(Rect& outPortRect) override { return mOwner->GetVisibleRect(outPortRect); }
     bool GetViewPortFrame(Rect& outPortRect) override { return mView && mView->CalcPortFrameRect(outPortRect); }
     void SetDragSource(bool) override {}

@@ -1,5 +1,7 @@
 #include "browser/fields/MLTextEdit.h"
 
+#include "document/controller/AccessKeys.h"
+
 #include <algorithm>
 
 #include "browser/controls/ScrapTools.h"
@@ -388,10 +390,10 @@ bool MLTextEdit::ProcessKeyPress(const EventRecord& inKeyEvent) {
     const char16_t c = typed.empty() ? 0 : typed[0];
     const bool command = (inKeyEvent.modifiers & cmdKey) != 0;
     const KeyStatus status = StatusOf(c);
-    // Control alone with a key: the page's access key.
-    if ((inKeyEvent.modifiers & (cmdKey | shiftKey | optionKey | controlKey)) == controlKey) {
-        const char16_t key = IsAsciiDigit(c) ? c : char16_t(c + 64);
-        if (mOwner) mOwner->HandleAccessKey(key);
+    // Control with a key: the page's access key (the display sends a letter typed with Ctrl as
+    // the letter, a Mac keyboard its control code).
+    if (AccessKeys::IsAccessKeyEvent(inKeyEvent.modifiers) && c != 0) {
+        if (mOwner) mOwner->HandleAccessKey(AccessKeys::KeyCharacter(c));
         return true;
     }
     if (status == KeyStatus::Input && AutoComplete(c)) {

@@ -34,7 +34,7 @@ public:
     virtual void ProcessKeyEventEnd(const EventRecord& inKeyEvent) = 0;
     // The page's select event (the onselect handler).
     virtual void FireSelectEvent() = 0;
-    // An access key typed with Control: the letter or digit.
+    // An access key typed with Control: the character it stands for.
     virtual void HandleAccessKey(char16_t inKey) = 0;
     // The page's visible rectangle and the page view's frame, in port coordinates; false
     // when there is no page view.

@@ -503,7 +503,7 @@ bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
     // The page's scripts hear a key the page itself had (not one a field passed on), after
     // its own action, as long as the page is still the one shown.
     Document* page = IsTarget() ? mDocument.get() : nullptr;
-    const bool handled = (mDocument && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) ||
+    const bool handled = (mDocument && PageViewTools::HandlePageKey(*mDocument, inKeyEvent)) ||
                          HandleHistoryKey(inKeyEvent) || HandleScrollKey(inKeyEvent);
     if (page != nullptr && page == mDocument.get()) page->DispatchKeyDown(inKeyEvent);
     return handled || LCommander::HandleKeyPress(inKeyEvent);

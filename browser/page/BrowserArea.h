@@ -210,6 +210,7 @@ public:
     void ScrollDocument(Document& document, SInt32 h, SInt32 v) override;
     // A tab of a browser window shows its page's site icon (the window says so).
     bool ShowsSiteIcon() override { return mShowsSiteIcon; }
+    DocumentMouse* GetDocumentMouse() override { return mMouse.get(); }
     void SetShowsSiteIcon(bool inOn) { mShowsSiteIcon = inOn; }
     void SiteIconChanged() override { BroadcastMessage(msg_AreaSiteIconChanged, this); }
     // The top page's site icon as an image-cache handle once it has loaded, else null; and

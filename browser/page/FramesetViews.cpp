@@ -494,7 +494,7 @@ bool FrameView::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
 bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {
     // As the page view: the frame's page hears a key it had itself, after the key's action.
     Document* page = IsTarget() ? mDocument : nullptr;
-    bool handled = mDocument != nullptr && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent);
+    bool handled = mDocument != nullptr && PageViewTools::HandlePageKey(*mDocument, inKeyEvent);
     if (!handled) {
         SInt32 h = 0, v = 0;
         GetScrollPosition(h, v);

@@ -122,6 +122,7 @@ public:
     void GetViewSize(SInt32& width, SInt32& height) override;
     bool IsViewActive() override;
     int CountWindowTabs() override;
+    DocumentMouse* GetDocumentMouse() override { return mMouse.get(); }
     void Refresh() override;
     void InvalidateView(const Rect* viewRect, bool updateNow) override;
     void ScrollDocument(Document&, SInt32 h, SInt32 v) override { ScrollTo(h, v); }

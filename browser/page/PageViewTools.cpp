@@ -4,7 +4,6 @@
 
 #include "document/controller/AccessKeys.h"
 #include "document/controller/Document.h"
-#include "document/controller/DocumentMouse.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/layout/NodeHitTest.h"
 #include "document/tree/NodeObject.h"
@@ -68,19 +67,14 @@ bool PageViewTools::MovePage(Document& document, ScrollingArea& bars, const Rect
     return true;
 }
 
-bool PageViewTools::HandlePageKey(Document& document, DocumentMouse* mouse, const EventRecord& inKeyEvent) {
+bool PageViewTools::HandlePageKey(Document& document, const EventRecord& inKeyEvent) {
     const UniChar code = UniChar(inKeyEvent.message & charCodeMask);
     const UInt16 mods = inKeyEvent.modifiers;
-    const bool command = (mods & cmdKey) != 0;
-    if (command && (mods & shiftKey) && (code == 'r' || code == 'R')) {
+    if ((mods & cmdKey) && (mods & shiftKey) && (code == 'r' || code == 'R')) {
         document.Reload(false);
         return true;
     }
-    if (!(mods & controlKey) || command || mouse == nullptr) return false;
-    Node* element = AccessKeys::FindElement(document, AccessKeys::KeyCharacter(code));
-    if (element == nullptr) return false;
-    mouse->ClickByKey(element);
-    return true;
+    return AccessKeys::IsAccessKeyEvent(mods) && document.HandleAccessKey(AccessKeys::KeyCharacter(code));
 }
 
 bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content, Point local, SInt32 delta,

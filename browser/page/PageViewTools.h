@@ -11,16 +11,15 @@
 #include "platform/toolbox/Types.h"
 
 class Document;
-class DocumentMouse;
 class LView;
 class ScrollingArea;
 struct ScrollMessage;
 
 namespace PageViewTools {
 // The page's own keys, before scrolling: Command-Shift-R reloads the page; a key with Control
-// (and without Command) activates the element whose access key it is, as a click from the
-// keyboard. True when the key was taken.
-bool HandlePageKey(Document& document, DocumentMouse* mouse, const EventRecord& key);
+// activates the element whose access key it is, as a click from the keyboard. True when the
+// key was taken.
+bool HandlePageKey(Document& document, const EventRecord& key);
 
 // The view's content rectangle: its frame less the scroll bars (local coordinates).
 Rect ContentRect(const ScrollingArea& bars);

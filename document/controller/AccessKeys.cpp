@@ -25,6 +25,10 @@ bool Matches(UniChar accessKey, UniChar key) {
 
 UniChar AccessKeys::KeyCharacter(UniChar code) { return code < 0x20 ? UniChar(code + 64) : code; }
 
+bool AccessKeys::IsAccessKeyEvent(EventModifiers modifiers) {
+    return (modifiers & (controlKey | shiftKey | optionKey)) == controlKey;
+}
+
 Node* AccessKeys::FindElement(Document& document, UniChar key) {
     if (key == 0) return nullptr;
     Node* start = document.GetBodyNode() != nullptr ? document.GetBodyNode() : document.GetRootNode();

@@ -142,6 +142,14 @@ public:
     // onblur, after its onfocus).
     void OnFocus();
     void OnBlur();
+    // Access keys: the first element in document order whose access key is the character is
+    // activated as a click from the keyboard would (in the view's mouse handling, so it
+    // takes the focus there). False when no element has it, or no view shows the page.
+    bool HandleAccessKey(UniChar key);
+    // The same on the page's next heartbeat: a text field hands its Control keys here, so
+    // that its own handling of the key is over before the element acts (a link may replace
+    // the page, a button's handler remove the field).
+    void HandleAccessKeyDelayed(UniChar key) override;
 
     // The window the page is shown in (null without one), as its scripts move and size it
     // (the callers check the page's switches). Moves and sizes keep the window on its screen.
@@ -978,6 +986,7 @@ private:
     bool mLayoutHoldsCount = false;                       // the pending layout holds one load count
     bool mParseHoldsCount = false;                        // the parse holds one load count
     long mLoaderCounts = 0;                               // counts held by external loads that hold the parser
+    UniChar mPendingAccessKey = 0;                        // HandleAccessKeyDelayed's key, 0 for none
     UInt32 mLastServiceTick = 0;                          // the last heartbeat that serviced a background page
     bool mCountedInParent = false;                        // this frame's load holds one count of its parent's
     bool mCountedForChild = false;                        // a frame reopened this complete page

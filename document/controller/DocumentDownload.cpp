@@ -533,6 +533,13 @@ void Document::SpendTime(const EventRecord& event) {
         FinishDownload(code);
         return;
     }
+    // An access key a field handed on acts now that the field's key is done with.
+    if (const UniChar key = mPendingAccessKey; key != 0) {
+        mPendingAccessKey = 0;
+        HandleAccessKey(key);
+        if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+        busy = true;
+    }
     // A page in the background is serviced every 20 ticks, 5 more for each tab of its
     // window, at most every 80: background tabs cost little.
     if (!busy && event.when != 0 && mView != nullptr && !mView->IsViewActive()) {

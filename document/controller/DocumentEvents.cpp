@@ -1,6 +1,10 @@
 // Events of the page for its scripts: the document hands them to the script half.
 
 #include "document/controller/Document.h"
+
+#include "document/controller/AccessKeys.h"
+#include "document/controller/DocumentMouse.h"
+#include "document/controller/DocumentServices.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/toolbox/Events.h"
@@ -44,6 +48,19 @@ void Document::OnFocus() {
 void Document::OnBlur() {
     for (Document* child : std::vector<Document*>(mChildren)) child->OnBlur();
     if (mRoot != nullptr) CallWindowEventHandler(kAttrOnblur);
+}
+
+bool Document::HandleAccessKey(UniChar key) {
+    Node* element = AccessKeys::FindElement(*this, key);
+    DocumentMouse* mouse = mView != nullptr ? mView->GetDocumentMouse() : nullptr;
+    if (element == nullptr || mouse == nullptr) return false;
+    mouse->ClickByKey(element);
+    return true;
+}
+
+void Document::HandleAccessKeyDelayed(UniChar key) {
+    mPendingAccessKey = key;
+    StartIdling();
 }
 
 void Document::InvokeDocumentHandler(const char* name) { GetDocumentScripting().InvokeDocumentHandler(*this, name); }

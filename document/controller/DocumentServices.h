@@ -18,6 +18,7 @@
 
 class CURL;
 class Document;
+class DocumentMouse;
 class FSSpec;
 class Node;
 class Zeph;
@@ -67,6 +68,10 @@ public:
     // less often, the more so the more tabs its window has; 0 tabs: the view has no window.
     virtual bool IsViewActive() { return true; }
     virtual int CountWindowTabs() { return 0; }
+
+    // The view's mouse handling of the document it shows (a click from the keyboard goes
+    // through it, so that its focus follows); null when the view takes no clicks.
+    virtual DocumentMouse* GetDocumentMouse() { return nullptr; }
 
     // Whether the view shows its page's site icon (a tab of a browser window does): only then
     // does the page ask for one. The view hears when the icon has come or gone.

@@ -41,6 +41,10 @@ public:
     // The content box's size less the bars; before layout the size the element asks for.
     void GetViewSize(SInt32& width, SInt32& height) override;
     bool IsViewActive() override;
+    // The element's data follows the mouse over the nested page; it hands its mouse handling
+    // over here (null when it lets go of it).
+    void SetDocumentMouse(DocumentMouse* mouse) { mMouse = mouse; }
+    DocumentMouse* GetDocumentMouse() override { return mMouse; }
     int CountWindowTabs() override;
     void Refresh() override;
     void InvalidateView(const Rect* viewRect, bool updateNow) override;
@@ -64,6 +68,7 @@ private:
 
     Document* mPage;        // null once released
     NodeElement* mElement;  // null once released
+    DocumentMouse* mMouse = nullptr;  // not owned: the element's data owns it and clears this first
     bool mOrphan = false;   // deletes itself when its document dies
     SInt32 mBarWidth = 0;   // a shown vertical bar's thickness
     SInt32 mBarHeight = 0;  // a shown horizontal bar's thickness

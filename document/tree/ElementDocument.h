@@ -133,6 +133,9 @@ public:
                                      std::function<void(long)> defaultAction) {
         defaultAction(RunEventHandler(target, eventID, event));
     }
+    // Control and a key typed in a text field: the page's access key, worked once the field
+    // is done with the key.
+    virtual void HandleAccessKeyDelayed(UniChar) {}
     // A script element's file was handed to the scripts to run: its load event.
     virtual void ScriptFileRan(Node*) {}
     // Whether the node stands in the page's own tree (not detached, not in a fragment).

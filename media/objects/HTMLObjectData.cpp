@@ -27,6 +27,7 @@ HTMLObjectData::HTMLObjectData(Document* document, NodeElement* element, int16_t
 HTMLObjectData::~HTMLObjectData() {
     // The bars speak to this object; the mouse holds the document; the document holds the view.
     mBars.reset();
+    if (mView) mView->SetDocumentMouse(nullptr);
     mMouse.reset();
     const long id = mChild ? mChild->GetDocumentID() : 0;
     mChild.reset();
@@ -80,6 +81,7 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
             mChild->SetScrolling(id == kValueNo ? 0 : id == kValueYes ? 1 : 2);
         }
         mMouse = std::make_unique<DocumentMouse>(*mChild);
+        mView->SetDocumentMouse(mMouse.get());
     }
     std::string target = url && *url ? url : "about:blank";
     // A page from the network reaches no local file through its frames.

@@ -210,4 +210,29 @@ TEST(FormsXvfb, ATallButtonTakesClicksOnItsWholeBox) {
     EXPECT_NE(browser.WaitForTitle("Pressed"), "") << "a click on the button's lower edge did not reach it";
 }
 
+// Ctrl and an access key, typed on a real keyboard: the program sees Ctrl as Control and as its
+// accelerator together. On the page and in a text field it presses the button of that access
+// key (J is no menu's key).
+TEST(FormsXvfb, CtrlAndAnAccessKeyPressItsButtonOnThePageAndInAField) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/keys.html",
+         "<html><head><title>Access Keys</title></head><body><input id=field>"
+         "<button accesskey=j onclick=\"pressed()\">Go</button><script>"
+         "var presses = 0, field = document.getElementById('field');"
+         "function pressed() {"
+         "  document.title = 'Pressed ' + ++presses + ' ' + field.value;"
+         "  if (presses == 1) setTimeout(function() { field.focus(); document.title = 'Field focused'; }, 0);"
+         "}</script></body></html>"}});
+    XvfbBrowser browser({server.URL("/keys.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Access Keys");
+    ASSERT_NE(w, "") << "the page was not shown";
+    ASSERT_EQ(browser.Keys(w, "ctrl+j"), 0);
+    ASSERT_NE(browser.WaitForTitle("Field focused"), "") << "Ctrl-J on the page did not press the button";
+    // What is typed goes to the field, and so does Ctrl-J after it.
+    ASSERT_EQ(browser.Type(w, "ab"), 0);
+    ASSERT_EQ(browser.Keys(w, "ctrl+j"), 0);
+    EXPECT_NE(browser.WaitForTitle("Pressed 2 ab"), "") << "Ctrl-J in the field did not press the button";
+}
+
 }  // namespace forms_xvfb_test

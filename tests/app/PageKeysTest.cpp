@@ -81,6 +81,18 @@ protected:
         };
     }
 
+    // The page's script focuses its text field, and Control (with the modifiers given) and J
+    // are typed there.
+    std::function<bool()> PressAccessKeyInField(uint32_t modifiers) {
+        return [this, modifiers] {
+            std::u16string answer;
+            FrontPage()->ScriptDebugCall("document.getElementById('field').focus()", answer);
+            if (dynamic_cast<NodeFormElement*>(LCommander::GetTarget()) == nullptr) return false;
+            mDisplay->PostKey(Front()->GetDisplayWindow(), 'j', modifiers);
+            return true;
+        };
+    }
+
     TemporaryProfile mProfile;
 };
 
@@ -88,7 +100,7 @@ TEST_F(PageKeysTest, KeysActivationAndAccessKeysReachThePage) {
     const std::string url =
         Page("keys.html", std::string("<html><head><title>Keys</title>") + kLog +
                               "</head><body onkeydown=\"log('body')\"><input id=field>"
-                              "<button id=go accesskey=g onclick=\"log('button')\">Go</button><script>"
+                              "<button id=go accesskey=j onclick=\"log('button')\">Go</button><script>"
                               "document.onkeydown = function() { log('document'); };"
                               "window.onfocus = function() { log('focus'); };"
                               "window.onblur = function() { log('blur'); };"
@@ -111,23 +123,18 @@ TEST_F(PageKeysTest, KeysActivationAndAccessKeysReachThePage) {
             Post(DisplayEventKind::Activated),
             Logged("Keys blur focus"),
             ClearLog(),
-            // Control-G in the text field the page's script focused presses the button of
-            // access key g, once.
-            [this] {
-                std::u16string answer;
-                FrontPage()->ScriptDebugCall("document.getElementById('field').focus()", answer);
-                if (dynamic_cast<NodeFormElement*>(LCommander::GetTarget()) == nullptr) return false;
-                mDisplay->PostKey(Front()->GetDisplayWindow(), 'g', kControlKeyMask);
-                return true;
-            },
-            [] { return Title(FrontPage()).find("button") != std::string::npos && FrontPage()->IsLoadComplete(); },
-            // Whatever else is pending has run: a second press would have come with the first.
+            // Control-J in the text field the page's script focused presses the button of
+            // access key j, once: as a display sends Control, and as one whose accelerator is
+            // the Ctrl key sends it (with Command; J is no menu's key).
+            PressAccessKeyInField(kControlKeyMask),
+            [] { return Title(FrontPage()) == "Keys button" && FrontPage()->IsLoadComplete(); },
             [this] { return mDisplay->PendingEvents() == 0; },
-            [] {
-                const std::string title = Title(FrontPage());
-                EXPECT_EQ(title.find("button"), title.rfind("button")) << title;
-                return true;
-            },
+            Logged("Keys button"),
+            ClearLog(),
+            PressAccessKeyInField(kControlKeyMask | kCmdKeyMask),
+            [] { return Title(FrontPage()) == "Keys button" && FrontPage()->IsLoadComplete(); },
+            [this] { return mDisplay->PendingEvents() == 0; },
+            Logged("Keys button"),
         },
         TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
 }

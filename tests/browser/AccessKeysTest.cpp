@@ -43,6 +43,13 @@ TEST_F(AccessKeysTest, ControlAndTheKeyFollowTheFirstLinkWithIt) {
     EXPECT_TRUE(Shows("b.html")) << Address();
 }
 
+// Where Ctrl is the accelerator the display sends it as Control and Command together.
+TEST_F(AccessKeysTest, CtrlSentWithTheAcceleratorIsAnAccessKeyToo) {
+    Key(mWindow, 'b', kControlKeyMask | kCmdKeyMask);
+    RunPending();
+    EXPECT_TRUE(Shows("b.html")) << Address();
+}
+
 TEST_F(AccessKeysTest, ControlBracketMatchesTheUmlautKey) {
     Key(mWindow, ']', kControlKeyMask);
     RunPending();
@@ -59,11 +66,33 @@ TEST_F(AccessKeysTest, KeysWithoutControlOrWithoutAnElementActivateNothing) {
     EXPECT_EQ(AccessKeys::FindElement(*mArea->GetDocument(), 0), nullptr);
 }
 
+// A text field hands its Control keys to the page delayed: the element acts on the page's next
+// heartbeat, after the field's own key handling, not inside the call.
+TEST_F(AccessKeysTest, ADelayedAccessKeyActsOnThePagesNextHeartbeat) {
+    Document* page = mArea->GetDocument();
+    page->HandleAccessKeyDelayed(u'B');
+    EXPECT_TRUE(Address().ends_with("/page.html"));
+    EXPECT_TRUE(Shows("b.html")) << Address();
+}
+
 TEST(AccessKeyCharacterTest, ControlCodesBecomeTheirLettersAndOtherCodesStay) {
     EXPECT_EQ(AccessKeys::KeyCharacter(1), u'A');
     EXPECT_EQ(AccessKeys::KeyCharacter(0x1D), u']');
     EXPECT_EQ(AccessKeys::KeyCharacter(u'7'), u'7');
     EXPECT_EQ(AccessKeys::KeyCharacter(u'b'), u'b');
+}
+
+// Control makes an access key; Command may come with it, as the Ctrl key sends both where it is
+// the accelerator; Shift or Option make it some other key.
+TEST(AccessKeyCharacterTest, ControlWithOrWithoutCommandTypesAnAccessKey) {
+    const std::pair<EventModifiers, bool> cases[] = {
+        {controlKey, true},          {controlKey | cmdKey, true}, {controlKey | shiftKey, false},
+        {controlKey | optionKey, false}, {cmdKey, false},             {0, false},
+    };
+    for (const auto& [modifiers, accessKey] : cases) {
+        SCOPED_TRACE(modifiers);
+        EXPECT_EQ(AccessKeys::IsAccessKeyEvent(modifiers), accessKey);
+    }
 }
 
 }  // namespace access_keys_test

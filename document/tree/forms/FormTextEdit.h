@@ -31,6 +31,8 @@ public:
     virtual void FireSelectEvent() = 0;
     // The part of the page view that shows the page; false without a page view.
     virtual bool GetVisibleRect(Rect& portRect) = 0;
+    // Control and a key typed in the text: the page's access key of that character.
+    virtual void HandleAccessKey(UniChar key) = 0;
 };
 
 struct FormTextEditOptions {

@@ -320,9 +320,19 @@ void NodeFormElement::ProcessKeyEventEnd(const EventRecord& event) {
 
 void NodeFormElement::FireSelectEvent() { RunHandler(kAttrOnselect); }
 
+void NodeFormElement::HandleAccessKey(UniChar key) {
+    if (ElementDocument* page = ElementDocumentOf(this)) page->HandleAccessKeyDelayed(key);
+}
+
 bool NodeFormElement::HandleKeyPress(const EventRecord& event) {
     FormTextEdit* field = GetTextField();
-    if (!field || (event.modifiers & cmdKey)) return LCommander::HandleKeyPress(event);
+    // Control and a character: the text hands it to the page as an access key. (A display
+    // whose accelerator is Ctrl sends Command with it; the menus' keys have gone by then.)
+    const EventModifiers mods = event.modifiers;
+    if (field && (mods & controlKey) && !(mods & (shiftKey | optionKey)) && (event.message & charCodeMask) >= 0x20 &&
+        field->ProcessKeyPress(event))
+        return true;
+    if (!field || (mods & cmdKey)) return LCommander::HandleKeyPress(event);
     mControlFlags &= uint8_t(~kControlSubmitted);
     bool handled = false;
     if (!(event.modifiers & controlKey)) {

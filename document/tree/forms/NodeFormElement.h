@@ -150,6 +150,7 @@ public:
     void ProcessKeyEventEnd(const EventRecord& event) override;
     void FireSelectEvent() override;
     bool GetVisibleRect(Rect& portRect) override;
+    void HandleAccessKey(UniChar key) override;
 
     // ---- Geometry ----
     // The content box in view coordinates (where the page draws and hit-tests); false before
