@@ -40,6 +40,7 @@
 
 long Document::sNextDocumentID = 0;
 std::vector<Document*> Document::sLiveDocuments;
+bool Document::sShowScriptAlert = false;
 NetworkError* Document::sNetworkError = nullptr;
 
 // Construction -------------------------------------------------------------------------------------

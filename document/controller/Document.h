@@ -105,6 +105,9 @@ public:
     // Every live document of the program (a copy: the caller may run code that makes or
     // deletes documents).
     static std::vector<Document*> LiveDocuments() { return sLiveDocuments; }
+    // A script's modal dialog (alert, confirm, prompt) is open: plug-ins get no events, and
+    // the window's activation reaches no page meanwhile (the dialog itself moves it).
+    static bool sShowScriptAlert;
     // Evaluates the text of a javascript: URL (after the scheme, %-decoded) for the download
     // that fetches it in the document that asked (the handle it gave the download, which may
     // have gone meanwhile); false when there is nothing to show, else the page's text.
@@ -986,6 +989,10 @@ private:
     bool mLayoutHoldsCount = false;                       // the pending layout holds one load count
     bool mParseHoldsCount = false;                        // the parse holds one load count
     long mLoaderCounts = 0;                               // counts held by external loads that hold the parser
+    // The window's activation reaches the scroll bars of the page's elements and its form
+    // controls.
+    void SetControlsActive(bool active);
+
     UniChar mPendingAccessKey = 0;                        // HandleAccessKeyDelayed's key, 0 for none
     UInt32 mLastServiceTick = 0;                          // the last heartbeat that serviced a background page
     bool mCountedInParent = false;                        // this frame's load holds one count of its parent's

@@ -5,7 +5,9 @@
 #include "document/controller/AccessKeys.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/DocumentServices.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
+#include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/toolbox/Events.h"
 
@@ -41,13 +43,34 @@ void Document::DispatchKeyDown(const EventRecord& event) {
 }
 
 void Document::OnFocus() {
+    // A script's dialog moves the window's activation itself: the page hears nothing of it.
+    if (sShowScriptAlert) return;
+    SetControlsActive(true);
     if (mRoot != nullptr) CallWindowEventHandler(kAttrOnfocus);
     for (Document* child : std::vector<Document*>(mChildren)) child->OnFocus();
 }
 
 void Document::OnBlur() {
+    if (sShowScriptAlert) return;
+    SetControlsActive(false);
     for (Document* child : std::vector<Document*>(mChildren)) child->OnBlur();
     if (mRoot != nullptr) CallWindowEventHandler(kAttrOnblur);
+}
+
+void Document::SetControlsActive(bool active) {
+    // Copies: a repaint changes no list, but the walks stay safe whatever it does.
+    if (auto found = mNodeLists.find(DocumentNodeList::kScrollAreas); found != mNodeLists.end())
+        for (Node* node : std::vector<Node*>(found->second)) {
+            ScrollingArea* area = node->GetScrollArea();
+            if (area == nullptr || area->IsActive() == active) continue;
+            if (active)
+                area->Activate();
+            else
+                area->Deactivate();
+        }
+    if (auto found = mNodeLists.find(DocumentNodeList::kFormElements); found != mNodeLists.end())
+        for (Node* node : std::vector<Node*>(found->second))
+            if (auto* control = dynamic_cast<NodeFormElement*>(node)) control->SetWindowActive(active);
 }
 
 bool Document::HandleAccessKey(UniChar key) {

@@ -55,7 +55,6 @@
 #include <utility>
 
 int32_t ScriptBridge::sScriptBusy = 0;
-bool ScriptBridge::sShowScriptAlert = false;
 bool ScriptBridge::sScriptAbort = false;
 
 ScriptState::~ScriptState() {
@@ -301,13 +300,13 @@ void ShowModal(Document& document, const std::function<void()>& dialog, const st
         explicit Shown(Document& d) : document(d) {
             ScriptState& state = StateOf(document);
             state.modalDialog = true;
-            ScriptBridge::sShowScriptAlert = true;
+            Document::sShowScriptAlert = true;
             ++state.nesting;
             document.SetScriptNesting(state.nesting);
             ScriptBridge::sScriptAbort = false;
         }
         ~Shown() {
-            ScriptBridge::sShowScriptAlert = false;
+            Document::sShowScriptAlert = false;
             // The page may have gone while the dialog was open.
             if (!document.IsAlive()) return;
             ScriptState& state = StateOf(document);
@@ -718,7 +717,7 @@ void ScriptBridge::AbortScriptExecution() {
     // While a script's dialog is open its end stops that page's scripts; otherwise every page
     // stops now: its timers are dropped at its next pass (a page whose scripts keep themselves
     // going by timers is what the user can stop with the key).
-    if (sShowScriptAlert) return;
+    if (Document::sShowScriptAlert) return;
     for (Document* document : Document::LiveDocuments()) {
         if (!document->IsAlive() || document->GetScriptState() == nullptr) continue;
         StateOf(*document).abortRequested = true;

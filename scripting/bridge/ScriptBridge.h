@@ -20,8 +20,6 @@ public:
 
     // Runs of scripts in progress in any document: while above 0 events and timers wait.
     static int32_t sScriptBusy;
-    // A script's modal dialog is open (plug-ins get no events meanwhile).
-    static bool sShowScriptAlert;
     // The user asked to stop scripts (the stop key, or "stop all" in the slow-script question).
     static bool sScriptAbort;
     static void AbortScriptExecution();

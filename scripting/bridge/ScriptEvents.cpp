@@ -34,7 +34,7 @@ constexpr int32_t kUserAction = 1;
 // The document is busy while any page runs a script or shows a script's dialog, or while a
 // call of its own waits for the main thread: events wait in its queue.
 bool ScriptsBusy(Document& document) {
-    if (ScriptBridge::sScriptBusy != 0 || ScriptBridge::sShowScriptAlert) return true;
+    if (ScriptBridge::sScriptBusy != 0 || Document::sShowScriptAlert) return true;
     ScriptState& state = StateOf(document);
     return state.modalDialog || state.blockedCall != nullptr;
 }

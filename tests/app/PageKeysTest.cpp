@@ -16,6 +16,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
 #include "document/tree/Node.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "platform/display/Display.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -137,6 +138,70 @@ TEST_F(PageKeysTest, KeysActivationAndAccessKeysReachThePage) {
             Logged("Keys button"),
         },
         TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
+}
+
+// The window going behind draws the page's scrolling boxes and form controls inactive, and
+// coming to the front active again; while a script's dialog is up the page hears nothing of it
+// (the dialog itself takes the window's activation away and gives it back).
+TEST_F(PageKeysTest, ActivationReachesControlsAndScrollBarsButNotWhileADialogIsUp) {
+    const std::string url =
+        Page("controls.html", std::string("<html><head><title>Keys</title>") + kLog +
+                                  "</head><body><div id=box style=\"overflow:scroll; width:100px; height:50px\">"
+                                  "<p>one<p>two<p>three<p>four</div><button id=go>Go</button><script>"
+                                  "window.onfocus = function() { log('focus'); };"
+                                  "window.onblur = function() { log('blur'); };"
+                                  "</script></body></html>");
+    // Whether the box's bars and the button are drawn active, as "bars button".
+    auto states = [] {
+        Node* box = nullptr;
+        NodeFormElement* button = nullptr;
+        std::vector<Node*> stack{FrontPage()->GetRootNode()};
+        while (!stack.empty()) {
+            Node* node = stack.back();
+            stack.pop_back();
+            if (node->GetScrollArea() != nullptr) box = node;
+            if (auto* control = dynamic_cast<NodeFormElement*>(node)) button = control;
+            for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+                stack.push_back(child);
+        }
+        if (box == nullptr || button == nullptr) return std::string("missing");
+        return std::string(box->GetScrollArea()->IsActive() ? "active" : "inactive") + " " +
+               (button->IsWindowActive() ? "active" : "inactive");
+    };
+    RunProgramSteps(
+        *mEvents, url,
+        {
+            [] { return FrontPage() && FrontPage()->IsLoadComplete() && Title(FrontPage()).starts_with("Keys"); },
+            [&] { return states() == "active active"; },
+            ClearLog(),
+            Post(DisplayEventKind::Deactivated),
+            Logged("Keys blur"),
+            [&] { return states() == "inactive inactive"; },
+            Post(DisplayEventKind::Activated),
+            Logged("Keys blur focus"),
+            [&] { return states() == "active active"; },
+            ClearLog(),
+            // As if a script's alert were up while the window goes behind.
+            [this] {
+                Document::sShowScriptAlert = true;
+                return Post(DisplayEventKind::Deactivated)();
+            },
+            [] { return !Front()->IsActive(); },
+            [this, &states] {
+                // Behind the dialog the page keeps its look.
+                EXPECT_EQ(states(), "active active");
+                Document::sShowScriptAlert = false;
+                return Post(DisplayEventKind::Activated)();
+            },
+            [] { return Front()->IsActive(); },
+            // The window's return with no dialog up is heard; the blur behind the dialog was
+            // not kept for later either: another blur follows the focus alone.
+            Logged("Keys focus"),
+            Post(DisplayEventKind::Deactivated),
+            Logged("Keys focus blur"),
+        },
+        TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
+    Document::sShowScriptAlert = false;
 }
 
 TEST_F(PageKeysTest, AKeyInAFrameWithoutHandlersReachesItsFrameset) {

@@ -51,7 +51,7 @@ public:
 private:
     void Note(Document& document, const char* kind, const std::string& host, const std::u16string& message) {
         shown.push_back({kind, host, UTF16ToUTF8(message), LThread::InMainThread(),
-                         document.GetScriptNesting() > 0 && ScriptBridge::sShowScriptAlert});
+                         document.GetScriptNesting() > 0 && Document::sShowScriptAlert});
     }
     template <class T>
     static T Next(std::deque<T>& answers, T otherwise) {

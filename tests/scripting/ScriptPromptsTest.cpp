@@ -50,7 +50,7 @@ TEST_F(ScriptPrompts, AlertConfirmAndPromptAskTheUserOnTheMainThread) {
     EXPECT_EQ(PageGlobal(document, "no"), "false");
     EXPECT_EQ(PageGlobal(document, "name"), "Ada");
     EXPECT_EQ(PageGlobal(document, "none"), "null");
-    EXPECT_FALSE(ScriptBridge::sShowScriptAlert);
+    EXPECT_FALSE(Document::sShowScriptAlert);
     EXPECT_EQ(document.GetScriptNesting(), 0);
 
     // A script the browser runs on the main thread asks there too.

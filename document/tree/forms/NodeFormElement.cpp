@@ -393,6 +393,22 @@ void NodeFormElement::BeTarget() {
     Refresh(false);
 }
 
+void NodeFormElement::SetWindowActive(bool active) {
+    if (active == IsWindowActive()) return;
+    if (active)
+        mControlFlags &= uint8_t(~kControlWindowInactive);
+    else
+        mControlFlags |= kControlWindowInactive;
+    if (FormTextEdit* field = GetTextField(); field != nullptr && IsTarget()) {
+        StEditorDrawing focus;
+        if (active)
+            field->Activate();
+        else
+            field->Deactivate();
+    }
+    Refresh(false);
+}
+
 void NodeFormElement::DontBeTarget() {
     FormTextEdit* field = GetTextField();
     if (!field) return;
@@ -612,7 +628,9 @@ void NodeFormElement::DrawPushButton(const Rect& box, const UniChar* label, bool
     r.right -= 2;
     if (r.right <= r.left) return;
     ThemeButtonDrawInfo info;
-    info.state = IsDisabled() ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive;
+    info.state = IsDisabled() || !IsWindowActive() ? kThemeStateInactive
+                 : pressed                          ? kThemeStatePressed
+                                                    : kThemeStateActive;
     // The label is drawn here, not through the theme's callback: its 32-bit user data cannot
     // carry a pointer to the control.
     DrawThemeButton(&r, kThemePushButton, &info, nullptr, nullptr, nullptr, 0);
@@ -635,7 +653,7 @@ void NodeFormElement::GetScrollInfo(const Rect& box, ThemeTrackDrawInfo& info) {
     info.value = SInt32(std::clamp<long>(first - 1, 0, info.max));
     info.viewSize = SInt32(std::max<long>(visible, 1));
     info.horizontal = false;
-    info.enableState = IsDisabled() ? kThemeTrackInactive : kThemeTrackActive;
+    info.enableState = IsDisabled() || !IsWindowActive() ? kThemeTrackInactive : kThemeTrackActive;
     info.pressState = mPressedPart == 255 ? kThemeLeftOutsideArrowPressed
                       : mPressedPart == 1 ? kThemeRightOutsideArrowPressed
                       : mPressedPart == 2 ? kThemeThumbPressed

@@ -54,6 +54,7 @@ public:
         kControlMixed = 1u << 3,
         kControlSubmitted = 1u << 4,
         kControlContentChanged = 1u << 5,
+        kControlWindowInactive = 1u << 6,  // its window is behind another: drawn inactive
     };
     // How the form encodes its data: the first letter of the content type.
     enum : char { kMethodURLEncoded = 'a', kMethodMultipart = 'm', kMethodTextPlain = 't' };
@@ -87,6 +88,10 @@ public:
     bool IsDisabled() const { return HasFlag(kFlagDisabled); }
     bool IsReadOnly() const { return (mControlFlags & kControlReadOnly) != 0; }
     bool HasControlFlag(uint8_t flag) const { return (mControlFlags & flag) != 0; }
+    // The page's window came to the front or went behind: the control is drawn active or
+    // inactive, and a text with the keyboard focus shows or hides its caret.
+    bool IsWindowActive() const { return !HasControlFlag(kControlWindowInactive); }
+    void SetWindowActive(bool active);
     long GetTabIndex() const { return mTabIndex; }
     void GetDefaultSize(long& width, long& height) { GetIntrinsicDimensions(width, height, false); }
 

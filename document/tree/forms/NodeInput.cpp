@@ -462,7 +462,9 @@ void NodeInput::DrawSelf(Rect& update) {
     if (!SectRect(&box, &update, &visible)) return;
     const bool pressed = mPressedPart != 0;
     ThemeButtonDrawInfo info;
-    info.state = IsDisabled() ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive;
+    info.state = IsDisabled() || !IsWindowActive() ? kThemeStateInactive
+                 : pressed                          ? kThemeStatePressed
+                                                    : kThemeStateActive;
     switch (mControlType) {
         case kTypeCheckbox:
         case kTypeRadio: {

@@ -325,7 +325,9 @@ void NodeSelect::DrawSelf(Rect& update) {
     if (!SectRect(&box, &update, &visible)) return;
     if (!IsListBox()) {
         ThemeButtonDrawInfo info;
-        info.state = IsDisabled() ? kThemeStateInactive : mPressedPart ? kThemeStatePressed : kThemeStateActive;
+        info.state = IsDisabled() || !IsWindowActive() ? kThemeStateInactive
+                     : mPressedPart                     ? kThemeStatePressed
+                                                        : kThemeStateActive;
         DrawThemeButton(&box, kThemePopupButton, &info, nullptr, nullptr, nullptr, 0);
         const RGBColor grey{0x8888, 0x8888, 0x8888}, black{0, 0, 0};
         const Rect clip{box.top, box.left + 4, box.bottom, box.right - 16};
