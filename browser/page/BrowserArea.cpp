@@ -549,6 +549,10 @@ bool BrowserArea::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_SelectAll:
             if (document != nullptr && !document->IsKioskMode()) document->SelectAll();
             return true;
+        case cmd_Clear:
+            // The page's text is not editable: Clear takes the selection away, in its frames too.
+            if (document != nullptr) document->RemoveSelection(true);
+            return true;
         default: return LCommander::ObeyCommand(inCommand, ioParam);
     }
 }
@@ -562,7 +566,8 @@ void BrowserArea::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& 
                                     Str255 outName) {
     Document* document = mDocument.get();
     switch (inCommand) {
-        case cmd_Copy: outEnabled = document != nullptr && document->HasSelection(); return;
+        case cmd_Copy:
+        case cmd_Clear: outEnabled = document != nullptr && document->HasSelection(); return;
         case cmd_SelectAll: outEnabled = document != nullptr && !document->IsKioskMode(); return;
         default: LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
     }

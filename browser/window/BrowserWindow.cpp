@@ -411,6 +411,7 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_SaveAs: SaveAs(); return true;
         // The page's own commands, when the page view is not the target itself.
         case cmd_Copy:
+        case cmd_Clear:
         case cmd_SelectAll:
             if (BrowserArea* tab = GetCurrentTab()) tab->ObeyCommand(inCommand, ioParam);
             return true;

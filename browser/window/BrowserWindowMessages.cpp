@@ -167,8 +167,13 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;
             break;
         case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); break;
-        case msg_LocationFocused: mFocusState = 1; break;
-        case msg_SearchFocused: mFocusState = 2; break;
+        case msg_LocationFocused:
+        case msg_SearchFocused:
+            // Typing goes to the field now: the page's selection is no longer what Copy takes.
+            mFocusState = inMessage == msg_LocationFocused ? 1 : 2;
+            if (BrowserArea* tab = GetCurrentTab(); tab != nullptr && tab->GetDocument() != nullptr)
+                tab->GetDocument()->RemoveSelection(true);
+            break;
         case msg_FieldBlurred:
             if (mTabs.Count() < 2) mFocusState = 0;
             break;

@@ -1,5 +1,5 @@
 // Every command a user can reach in a browser window, walked one at a time on a fresh window
-// showing a page: each item of the menu bar's menus and their submenus, and each button of the
+// showing a page with its text selected: each item of the menu bar's menus and their submenus, and each button of the
 // navigation toolbar's palette. An enabled item must change something the user can see (the
 // windows, the front window, the focus, a setting, the page shown or its state, the status
 // line, the state of another command, a question asked); a grey one is fine. A few items do
@@ -37,6 +37,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "platform/services/FileChooser.h"
+#include "platform/services/Scrap.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LMenu.h"
@@ -159,7 +160,8 @@ protected:
         }
         return seen;
     }
-    // A fresh window showing the page, in front and loaded.
+    // A fresh window showing the page, in front and loaded, with its text selected (so that
+    // the commands on a selection are offered too).
     BrowserWindow* OpenWalkWindow() {
         CloseAll();
         Preferences::LoadFromBytes(mWalkSettings);
@@ -168,6 +170,13 @@ protected:
         if (!window) return nullptr;
         window->Select();
         Settle();
+        // Part of the first line (the body's margin is 8 pixels, the paragraph's 16 more), so
+        // that Select All still selects more; the clipboard empty, so that Copy shows.
+        if (BrowserArea* tab = window->GetCurrentTab(); tab != nullptr && tab->GetDocument() != nullptr) {
+            tab->GetDocument()->DefineSelection(10, 30, 40, 30);
+            Settle();
+        }
+        ClearCurrentScrap();
         return window;
     }
 
@@ -180,6 +189,8 @@ protected:
         seen << "front " << LWindow::GetFrontWindow() << " target " << LCommander::GetTarget() << "\n";
         seen << "settings " << std::hash<std::string>{}(Preferences::SaveToBytes()) << "\n";
         seen << "bookmarks " << GlobalHotlist::Count(nullptr) << "\n";
+        Size clipboard = 0;
+        seen << "clipboard " << (GetScrapFlavorSize(kScrapFlavorTypeUnicode, &clipboard) == noErr ? clipboard : -1) << "\n";
         if (BrowserWindow* top = BrowserWindow::GetTopBrowser()) {
             seen << "tabs " << top->CountTabs() << " at " << top->GetCurrentIndex() << " status "
                  << top->GetStatusText() << "\n";
@@ -187,7 +198,8 @@ protected:
                 seen << "size " << tab->GetFontSize() << " scale " << tab->GetFontScalingFactor() << " encoding "
                      << tab->GetEncoding() << "\n";
                 if (Document* page = tab->GetDocument())
-                    seen << "page " << top->GetCurrentURL() << " " << UTF16ToUTF8(page->GetTitle()) << "\n";
+                    seen << "page " << top->GetCurrentURL() << " " << UTF16ToUTF8(page->GetTitle()) << " selection "
+                         << page->GetSelection().size() << "\n";
             }
             if (WindowToolbars* bars = top->GetToolbars()) seen << "configuring " << bars->IsConfiguring() << "\n";
         }
@@ -234,6 +246,7 @@ protected:
 TEST_F(CommandWalkTest, EveryEnabledMenuItemDoesSomething) {
     BrowserWindow* first = OpenWalkWindow();
     ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->GetCurrentTab()->GetDocument()->HasSelection()) << "the walk's page has no selection";
     const std::vector<CommandT> commands = MenuCommands();
     ASSERT_GT(commands.size(), 50u) << "the menu bar is not there";
     int enabledCount = 0;

@@ -14,6 +14,7 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/page/FramesetViews.h"
 #include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowCommands.h"
 #include "document/controller/Document.h"
 #include "document/tree/Node.h"
 #include "document/layout/ScrollingArea.h"
@@ -202,6 +203,42 @@ TEST_F(PageKeysTest, ActivationReachesControlsAndScrollBarsButNotWhileADialogIsU
         },
         TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
     Document::sShowScriptAlert = false;
+}
+
+// Edit > Clear takes the page's selection away (the page's text itself cannot change), and so
+// does the address field or the search field taking the keyboard.
+TEST_F(PageKeysTest, ClearAndTheAddressFieldTakeThePagesSelectionAway) {
+    const std::string url = Page("words.html", "<html><head><title>Words</title></head><body><p>Some words.</body></html>");
+    auto status = [](CommandT command) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        LCommander::GetTarget()->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        return enabled;
+    };
+    auto selectAll = [] {
+        FrontPage()->SelectAll();
+        return FrontPage()->HasSelection();
+    };
+    RunProgramSteps(
+        *mEvents, url,
+        {
+            [] { return FrontPage() && FrontPage()->IsLoadComplete() && Title(FrontPage()) == "Words"; },
+            selectAll,
+            [&] {
+                EXPECT_TRUE(status(cmd_Clear));
+                LCommander::GetTarget()->ProcessCommand(cmd_Clear, nullptr);
+                return true;
+            },
+            [&] { return !FrontPage()->HasSelection() && !status(cmd_Clear); },
+            selectAll,
+            [] {
+                LCommander::GetTarget()->ProcessCommand(cmd_FocusLocation, nullptr);
+                return true;
+            },
+            [] { return !FrontPage()->HasSelection(); },
+        },
+        TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
 }
 
 TEST_F(PageKeysTest, AKeyInAFrameWithoutHandlersReachesItsFrameset) {
