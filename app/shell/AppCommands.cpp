@@ -378,6 +378,16 @@ void ObeyBookmarkPage(CPPStarterApp&, CommandT inCommand, void*) {
         (void)AddBookmarkWithDialog(url.c_str(), browser->GetCurrentTitle(), nullptr, nullptr);
 }
 
+// Bookmarks > Bookmark All Tabs…: the front browser window's tabs as a tab group.
+void ObeyBookmarkAllTabs(CPPStarterApp&, CommandT, void*) {
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser()) AddHotlistTabGroup(*browser);
+}
+
+AppCommandStatus HasTabsStatus(CommandT) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    return {browser != nullptr && browser->CountTabs() > 1, false, 0};
+}
+
 // The subscribed bookmarks checked now, after the checker settings were confirmed.
 void ObeyBookmarkChecks(CPPStarterApp&, CommandT inCommand, void*) {
     if (inCommand == cmd_AppStopBookmarkChecks) {
@@ -640,6 +650,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppViewSource, cmd_AppViewSource, ObeyViewSource, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
+    {cmd_AppBookmarkAllTabs, cmd_AppBookmarkAllTabs, ObeyBookmarkAllTabs, HasTabsStatus},
     {cmd_AppCheckBookmarks, cmd_AppCheckBookmarks, ObeyBookmarkChecks, BookmarkChecksStatus},
     {cmd_AppStopBookmarkChecks, cmd_AppStopBookmarkChecks, ObeyBookmarkChecks, BookmarkChecksStatus},
     {cmd_AppImportBookmarks, cmd_AppImportBookmarks, ObeyImportBookmarks, Enabled},

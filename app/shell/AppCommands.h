@@ -38,6 +38,7 @@ enum : CommandT {
     cmd_AppCheckBookmarks = 4005,
     cmd_AppStopBookmarkChecks = 4008,
     cmd_AppBookmarkPageAsked = 4009,
+    cmd_AppBookmarkAllTabs = 4010,
     cmd_AppImportBookmarks = 4011,
     cmd_AppNavigationToolbar = 5000,
     cmd_AppLocationToolbar = 5001,

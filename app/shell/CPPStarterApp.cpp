@@ -25,6 +25,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowManager.h"
+#include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/Find.h"
 #include "document/controller/InternalHTML.h"
@@ -216,6 +217,13 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     Document::sFillInForms = [](Document& inDocument) { (void)FillInOwnForms(inDocument); };
     BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
     FavoritesToolbar::sOpenItem = &OpenBookmarkItem;
+    BrowserWindow::sBookmarkTab = [](BrowserWindow& inWindow, int inTabIndex) {
+        BrowserArea* tab = inWindow.GetTab(inTabIndex);
+        Document* page = tab != nullptr ? tab->GetDocument() : nullptr;
+        if (page != nullptr && page->GetURL() != nullptr)
+            (void)AddBookmarkWithDialog(page->GetURL(), page->GetTitle(), nullptr, &inWindow);
+    };
+    BrowserWindow::sBookmarkTabGroup = &AddHotlistTabGroup;
     // Going on- or offline, by command or from a dialog, is told to the browser windows.
     Preferences::sOnlineChangedHook = [] { CPPStarterApp::SendMessage(cmd_OnlineChanged); };
     Preferences::sCmdWShortcutHook = &SetupCmdWShortcut;
@@ -225,6 +233,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
 CPPStarterApp::~CPPStarterApp() {
     // The session was saved when quitting was accepted; closing the windows now changes nothing.
     if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
+    BrowserWindow::sBookmarkTab = nullptr;
+    BrowserWindow::sBookmarkTabGroup = nullptr;
     GlobalHotlist::sImportChooser = nullptr;
     PageContextMenu::Install(false);
     ScriptBridge::SetStopCheck({});

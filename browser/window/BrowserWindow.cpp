@@ -381,6 +381,10 @@ WindowCommandState BrowserWindow::CommandState() {
 void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
     if (GetWindowCommandStatus(inCommand, CommandState(), outEnabled)) return;
+    if (inCommand == cmd_BookmarkTab || inCommand == cmd_BookmarkAllTabs) {
+        outEnabled = !mKiosk && (inCommand == cmd_BookmarkTab ? sBookmarkTab != nullptr : sBookmarkTabGroup != nullptr);
+        return;
+    }
     LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
 }
 
@@ -442,6 +446,12 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             for (int i = 1, n = mTabs.Count(); i <= n; ++i) TabIntoWindow(i, inCommand == cmd_AllTabsIntoWindowsBehind);
             return true;
         case cmd_KeepOnlyTab: KeepOnlyTab(tabIndex); return true;
+        case cmd_BookmarkTab:
+            if (sBookmarkTab != nullptr && !mKiosk) sBookmarkTab(*this, tabIndex);
+            return true;
+        case cmd_BookmarkAllTabs:
+            if (sBookmarkTabGroup != nullptr && !mKiosk) sBookmarkTabGroup(*this);
+            return true;
         case cmd_ConsumedOnly: return true;
         case cmd_StopLoading: StopLoading(); return true;
         case cmd_Reload: Reload(false); return true;
@@ -681,6 +691,8 @@ void BrowserWindow::AttemptClose() {
 
 void (*BrowserWindow::sLastWindowClosing)() = nullptr;
 void (*BrowserWindow::sKioskHome)() = nullptr;
+void (*BrowserWindow::sBookmarkTab)(BrowserWindow&, int) = nullptr;
+void (*BrowserWindow::sBookmarkTabGroup)(BrowserWindow&) = nullptr;
 
 void BrowserWindow::DoClose() {
     bool last = true;

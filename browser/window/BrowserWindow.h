@@ -210,6 +210,10 @@ public:
     // The kiosk home button (message 40047) returns the kiosk to its home page through this
     // (installed by kiosk mode).
     static void (*sKioskHome)();
+    // The tab menu's Bookmark Tab (the tab's index) and Bookmark All Tabs go through these
+    // (installed by the program with the bookmark dialogs); offered only when installed.
+    static void (*sBookmarkTab)(BrowserWindow& window, int tabIndex);
+    static void (*sBookmarkTabGroup)(BrowserWindow& window);
     // The bars above and below the content follow the window's size.
     void DoSetBounds(const Rect& inBounds) override;
     // The toolbars, the location toolbar's split and the status bar; null before creation ends.

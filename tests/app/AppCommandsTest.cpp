@@ -11,6 +11,7 @@
 #include "browser/controls/AboutPanes.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowCommands.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
@@ -629,6 +630,63 @@ protected:
     std::array<UInt8, 5> mSaved{};
     char* mSavedSound = nullptr;
 };
+
+// The tab menu's Bookmark Tab bookmarks the tab it was opened on, through the bookmark dialog;
+// Bookmark All Tabs (from the tab menu, or the Bookmarks menu once a window has two tabs)
+// makes a tab group of the window's tabs through it.
+TEST_F(AppBookmarkCommandsTest, BookmarkTabAndBookmarkAllTabsGoThroughTheBookmarkDialog) {
+    std::string urls[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = mProfile.GetPath() + "/tab" + std::to_string(i + 1) + ".html";
+        std::ofstream(path) << "<html><head><title>Tab " << i + 1 << "</title></head><body>tab</body></html>";
+        urls[i] = "file://" + path;
+    }
+    auto shows = [](BrowserArea* tab, const char16_t* title) {
+        Document* page = tab != nullptr ? tab->GetDocument() : nullptr;
+        return page != nullptr && page->IsLoadComplete() && page->GetTitle() == title;
+    };
+    BrowserWindow* window = BrowserWindow::Open(CURL(urls[0].c_str()), true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return shows(window->GetTab(1), u"Tab 1"); }));
+    EXPECT_FALSE(Status(cmd_AppBookmarkAllTabs).enabled) << "one tab is no group";
+    BrowserArea* second = window->CreateTab(-1, false, true);
+    ASSERT_NE(second, nullptr);
+    second->Open(CURL(urls[1].c_str()));
+    ASSERT_TRUE(WaitFor([&] { return shows(second, u"Tab 2"); }));
+    // The addresses as the pages hold them (with the local host named).
+    for (int i = 0; i < 2; ++i) urls[i] = window->GetTab(i + 1)->GetDocument()->GetURL();
+    auto windowStatus = [&](CommandT command) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        window->FindCommandStatus(command, enabled, usesMark, mark, name);
+        return enabled;
+    };
+    EXPECT_TRUE(windowStatus(cmd_BookmarkTab));
+    EXPECT_TRUE(windowStatus(cmd_BookmarkAllTabs));
+    EXPECT_TRUE(Status(cmd_AppBookmarkAllTabs).enabled);
+    auto add = [this](LWindow& dialog) { Click(&dialog, 400, 350); };
+    {
+        // The first tab, from its tab's menu while the second is in front.
+        DialogUser user(kAddBookmarkDialogID, add);
+        SInt32 first = 1;
+        window->ObeyCommand(cmd_BookmarkTab, &first);
+        EXPECT_TRUE(user.Answered());
+    }
+    ASSERT_EQ(GlobalHotlist::Count(nullptr), 1);
+    EXPECT_EQ(GlobalHotlist::Get(nullptr, 1)->url, urls[0]);
+    {
+        DialogUser user(kAddBookmarkDialogID, add);
+        mAppObject->ProcessCommand(cmd_AppBookmarkAllTabs, nullptr);
+        EXPECT_TRUE(user.Answered());
+    }
+    ASSERT_EQ(GlobalHotlist::Count(nullptr), 2);
+    HotlistEntry* group = GlobalHotlist::Get(nullptr, 2);
+    EXPECT_TRUE(GlobalHotlist::IsTabGroup(group));
+    ASSERT_EQ(GlobalHotlist::Count(group), 2);
+    EXPECT_EQ(GlobalHotlist::Get(group, 1)->url, urls[0]);
+    EXPECT_EQ(GlobalHotlist::Get(group, 2)->url, urls[1]);
+}
 
 TEST_F(AppBookmarkCommandsTest, ImportAsksWhichBrowserAndPutsItsBookmarksInANewFolder) {
     Put(".mozilla/firefox/a.default/bookmarks.html",

@@ -14,6 +14,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/text/UTF.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/UMenuTracking.h"
@@ -194,6 +195,36 @@ TEST_F(StoreMenusTest, TheAddDialogWithoutAFolderAddsAtTheEndAndCancelAddsNothin
     }
     EXPECT_EQ(GlobalHotlist::Count(nullptr), 2);
     EXPECT_EQ(AddBookmarkWithDialog("", u"No address", nullptr, nullptr), msg_Cancel);
+}
+
+// A group of tabs: the address is not asked for, the title starts as the group's default name,
+// and Add makes a tab-group folder in the chosen folder holding a bookmark per tab, in order.
+TEST_F(StoreMenusTest, TheTabGroupDialogMakesAGroupFolderOfTheTabs) {
+    HotlistEntry* work = GlobalHotlist::Add(nullptr, -1, nullptr, u"Work", nullptr, false);
+    bool urlOff = false;
+    std::string shownTitle;
+    DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) {
+        auto* url = dynamic_cast<LEditField*>(dialog.FindPaneByID(7));
+        urlOff = url != nullptr && !url->IsEnabled();
+        auto* title = dynamic_cast<LEditField*>(dialog.FindPaneByID(8));
+        shownTitle = title != nullptr ? UTF16ToUTF8(title->GetText()) : "";
+        dynamic_cast<CListOutlineTable*>(dialog.FindPaneByID(52))->SelectOnly(STableCell{1, 1});
+        Click(&dialog, 400, 350);  // Add
+    });
+    std::vector<TabBookmark> tabs;
+    tabs.push_back({"http://one.example/", u"One", nullptr});
+    tabs.push_back({"http://two.example/", u"Two", nullptr});
+    EXPECT_EQ(AddTabGroupWithDialog(std::move(tabs), nullptr), msg_OK);
+    EXPECT_TRUE(urlOff);
+    EXPECT_EQ(shownTitle, "Tab Group");
+    ASSERT_EQ(GlobalHotlist::Count(work), 1);
+    HotlistEntry* group = GlobalHotlist::Get(work, 1);
+    EXPECT_EQ(EntryTitle(group), "Tab Group");
+    EXPECT_TRUE(GlobalHotlist::IsTabGroup(group));
+    ASSERT_EQ(GlobalHotlist::Count(group), 2);
+    EXPECT_EQ(GlobalHotlist::Get(group, 1)->url, "http://one.example/");
+    EXPECT_EQ(EntryTitle(GlobalHotlist::Get(group, 2)), "Two");
+    EXPECT_EQ(AddTabGroupWithDialog({}, nullptr), msg_Cancel);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
+#include "document/controller/Document.h"
 #include "document/controller/HistoryDocument.h"
 #include "foundation/DateTools.h"
 #include "foundation/ToolboxTools.h"
@@ -265,6 +268,69 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
     if (table) table->SetListData(nullptr);
     WindowTools::EndDialog(std::move(handler));
     return message;
+}
+
+MessageT AddTabGroupWithDialog(std::vector<TabBookmark> inTabs, LCommander* inSuper) {
+    if (inTabs.empty()) return msg_Cancel;
+    LWindow* window = WindowTools::Open(kAddBookmarkDialogID, inSuper);
+    if (!window) return msg_Cancel;
+    SInt16 left = 0, top = 0, width = 0, height = 0;
+    WindowManager::GetSize(kAddBookmarkKind, left, top, width, height);
+    WindowTools::ResizeForScreen(window, left, top, width, height);
+    if (LEditField* url = Field(window, kURLField)) url->Disable();
+    Str255 name = {0};
+    GetIndString(name, 129, 5);
+    if (LEditField* title = Field(window, kTitleField)) title->SetText(UTF8ToUTF16(std::string(reinterpret_cast<const char*>(name + 1), name[0])));
+    if (LEditField* comment = Field(window, kCommentField)) comment->SetText(u"");
+    CAddHotlistListData folders;
+    auto* table = dynamic_cast<CListOutlineTable*>(window->FindPaneByID(kFolderTable));
+    if (table) table->SetListData(&folders);
+
+    auto handler = WindowTools::StartDialog(window, inSuper);
+    if (LEditField* title = Field(window, kTitleField)) {
+        LCommander::SwitchTarget(title);
+        title->SelectAll();
+    }
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message == msg_TopLevel && table) table->UnselectAllCells();
+    }
+    WindowTools::GetWindSize(window, left, top, width, height);
+    WindowManager::SetSize(kAddBookmarkKind, left, top, width, height);
+    if (message == msg_OK) {
+        const std::u16string title = Field(window, kTitleField) ? Field(window, kTitleField)->GetText() : u"";
+        const std::u16string comment = Field(window, kCommentField) ? Field(window, kCommentField)->GetText() : u"";
+        HotlistEntry* parent = nullptr;
+        if (table) {
+            const std::vector<ListRowRef> rows = table->GetSelectedRows();
+            if (!rows.empty())
+                parent = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
+        }
+        // A title without an address makes a folder.
+        if (HotlistEntry* group = GlobalHotlist::Add(parent, -1, nullptr, title, nullptr, true)) {
+            if (!comment.empty()) GlobalHotlist::SetComment(group, comment);
+            GlobalHotlist::SetTabGroup(group, true);
+            for (TabBookmark& tab : inTabs)
+                GlobalHotlist::Add(group, -1, tab.url.c_str(), tab.title, std::move(tab.framePage), true);
+        }
+        GlobalHotlist::RefreshWindow();
+    }
+    if (table) table->SetListData(nullptr);
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+void AddHotlistTabGroup(BrowserWindow& inWindow) {
+    std::vector<TabBookmark> tabs;
+    for (int i = 1; i <= inWindow.CountTabs(); ++i) {
+        BrowserArea* tab = inWindow.GetTab(i);
+        Document* page = tab != nullptr ? tab->GetDocument() : nullptr;
+        const char* url = page != nullptr ? page->GetURL() : nullptr;
+        if (url == nullptr || *url == 0) continue;
+        tabs.push_back(TabBookmark{url, page->GetTitle(), nullptr});
+    }
+    (void)AddTabGroupWithDialog(std::move(tabs), nullptr);
 }
 
 MessageT EditBookmarkProperties(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper) {

@@ -6,12 +6,14 @@
 // kind 199, whichever button ends it.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/toolbox/Types.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 
+class BrowserWindow;
 class HistoryDocument;
 class LCommander;
 
@@ -21,6 +23,21 @@ inline constexpr SInt16 kAddBookmarkDialogID = 216;
 // given, goes to the new bookmark.
 MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, std::unique_ptr<HistoryDocument> inPage,
                                LCommander* inSuper);
+
+// One tab of a tab group to bookmark: its page's address and title, and the frame layout of a
+// page with frames (null otherwise).
+struct TabBookmark {
+    std::string url;
+    std::u16string title;
+    std::unique_ptr<HistoryDocument> framePage;
+};
+// The same dialog for a group of tabs: the address field is off, the title starts as the
+// group's default name. On Add a folder of that title, marked as a tab group, is made in the
+// chosen folder with a bookmark for every tab in order. 900 when made, else 901 (nothing is
+// made without tabs).
+MessageT AddTabGroupWithDialog(std::vector<TabBookmark> inTabs, LCommander* inSuper);
+// Every tab of a browser window, through AddTabGroupWithDialog.
+void AddHotlistTabGroup(BrowserWindow& inWindow);
 
 inline constexpr SInt16 kBookmarkPropertiesDialogID = 135;
 inline constexpr SInt16 kBookmarkScheduleDialogID = 177;
