@@ -419,6 +419,45 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
         UpdateAllTableButtons();  // the selection changed
         return true;
     }
+    if (ListCommand(inPane) || PlaceCommand(inPane) || ClearCommand(inPane)) return true;
+    switch (inPane) {
+        case 8003:
+        case 8004:
+        case 8005:
+        case 8006:
+        case 8007:
+        case 8008:
+        case 8009:
+            if (inPanel == 623) return ChooseApplication(inPane);
+            return false;
+        default: return false;
+    }
+}
+
+// A login typed in the authentication dialog joins the list (its password wiped from memory
+// after).
+void PreferencesWindow::AddAuthentication() {
+    Str255 host = {0}, realm = {0}, user = {0}, password = {0};
+    bool save = Preferences::sInternetAuthSave != 0;
+    UInt16 port = 0;
+    const MessageT answer = Dialog::EditAuth(host, realm, user, password, save, port, this);
+    Preferences::sInternetAuthSave = save ? 1 : 0;
+    if (answer == msg_OK && host[0] != 0 && realm[0] != 0) {
+        const UInt16 before = WWWAuthList::CountEntries();
+        auto text = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
+        WWWAuthList::Add(text(host), text(user), text(password), text(realm), true, port, true, false, "http", "");
+        std::memset(password, 0, sizeof password);
+        if (WWWAuthList::CountEntries() > before)
+            AddTableRow(kAuthTable, WWWAuthList::CountEntries(), false);
+        else
+            UpdateTable(kAuthTable);
+    }
+    std::memset(password, 0, sizeof password);
+    UpdateSecurityControls();
+}
+
+// The settings lists' add and remove buttons (search engines, paths, style sheets, logins, kiosk lists).
+bool PreferencesWindow::ListCommand(PaneIDT inPane) {
     switch (inPane) {
         case kAddEngine: {
             INSearchList list;
@@ -452,30 +491,7 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
             RemoveTableRows(kCSSTable);
             mDisplayChanged = true;
             return true;
-        case kMeasure: OpenSheet(kResolutionSheet, kMeasure); return true;
-        case kAddAuth: {
-            Str255 host = {0}, realm = {0}, user = {0}, password = {0};
-            bool save = Preferences::sInternetAuthSave != 0;
-            UInt16 port = 0;
-            const MessageT answer = Dialog::EditAuth(host, realm, user, password, save, port, this);
-            Preferences::sInternetAuthSave = save ? 1 : 0;
-            if (answer == msg_OK && host[0] != 0 && realm[0] != 0) {
-                const UInt16 before = WWWAuthList::CountEntries();
-                auto text = [](const unsigned char* p) {
-                    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-                };
-                WWWAuthList::Add(text(host), text(user), text(password), text(realm), true, port, true, false, "http",
-                                 "");
-                std::memset(password, 0, sizeof password);
-                if (WWWAuthList::CountEntries() > before)
-                    AddTableRow(kAuthTable, WWWAuthList::CountEntries(), false);
-                else
-                    UpdateTable(kAuthTable);
-            }
-            std::memset(password, 0, sizeof password);
-            UpdateSecurityControls();
-            return true;
-        }
+        case kAddAuth: AddAuthentication(); return true;
         case kShowAuth:
             if (auto* table = dynamic_cast<CAuthTable*>(FindPaneByID(kAuthTable))) table->ShowInfo(this);
             return true;
@@ -490,6 +506,14 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
         }
         case kRemoveSites: RemoveTableRows(kKioskSites); return true;
         case kRemoveForms: RemoveTableRows(kKioskForms); return true;
+        default: return false;
+    }
+}
+
+// Where things go and come from: the resolution sheet, folders and files chosen, the cookie window.
+bool PreferencesWindow::PlaceCommand(PaneIDT inPane) {
+    switch (inPane) {
+        case kMeasure: OpenSheet(kResolutionSheet, kMeasure); return true;
         case kChooseDownloads:
         case kDesktopDownloads: {
             FSSpec folder;
@@ -539,6 +563,23 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
             }
             return true;
         }
+        case kChooseEditor: {
+            std::vector<FSSpec> files;
+            OpenFileRequest request;
+            request.allowMultiple = false;
+            FileChooser* chooser = GetFileChooser();
+            if (!chooser || !chooser->ChooseFilesToOpen(request, files) || files.empty()) return true;
+            Preferences::sEditorPath = files.front();
+            SetLabel(kEditorPath, files.front().GetPath());
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Emptying the cache, the picture memory and the history, asking first when the delete setting says so.
+bool PreferencesWindow::ClearCommand(PaneIDT inPane) {
+    switch (inPane) {
         case kClearCache:
         case kEmptyImages:
             if (Preferences::sDelete == 0) {
@@ -557,29 +598,8 @@ bool PreferencesWindow::PanelCommand(PaneIDT inPanel, PaneIDT inPane) {
             else
                 OpenSheet(kClearHistorySheet, kClearHistory);
             return true;
-        case 8003:
-        case 8004:
-        case 8005:
-        case 8006:
-        case 8007:
-        case 8008:
-        case 8009:
-            if (inPanel == 623) return ChooseApplication(inPane);
-            return false;
-        case kChooseEditor: {
-            std::vector<FSSpec> files;
-            OpenFileRequest request;
-            request.allowMultiple = false;
-            FileChooser* chooser = GetFileChooser();
-            if (!chooser || !chooser->ChooseFilesToOpen(request, files) || files.empty()) return true;
-            Preferences::sEditorPath = files.front();
-            SetLabel(kEditorPath, files.front().GetPath());
-            return true;
-        }
-        default: break;
+        default: return false;
     }
-    (void)inPanel;
-    return false;
 }
 
 void PreferencesWindow::FinalizePanel(PaneIDT inPanel) {

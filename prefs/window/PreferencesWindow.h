@@ -98,6 +98,11 @@ private:
     void AfterLoad(PaneIDT inPanel);
     void AfterChange(PaneIDT inPanel, PaneIDT inPane);
     bool PanelCommand(PaneIDT inPanel, PaneIDT inPane);
+    // PanelCommand's groups; false for a pane of another group.
+    bool ListCommand(PaneIDT inPane);
+    bool PlaceCommand(PaneIDT inPane);
+    bool ClearCommand(PaneIDT inPane);
+    void AddAuthentication();
     void FinalizePanel(PaneIDT inPanel);
     void StoreExtra(PaneIDT inPanel, SInt16 inTab, Snapshot& ioSnapshot);
     void UndoExtra(PaneIDT inPanel, SInt16 inTab, const Snapshot& inSnapshot);
