@@ -248,6 +248,10 @@ protected:
     void DrawSelf() override;
 
 private:
+    // ListenToMessage's groups; false for a message of another group.
+    bool HearCommand(MessageT inMessage, void* ioParam);
+    bool HearPageState(MessageT inMessage, BrowserArea* area);
+    bool HearTabsAndFields(MessageT inMessage, void* ioParam);
     void ClaimWindowNumber();
     // A page's window.close asked for the tab earlier; a new load into it takes that back.
     void CancelClose(BrowserArea* inArea);

@@ -53,39 +53,46 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             return;
         }
     }
+    if (HearCommand(inMessage, ioParam) || HearPageState(inMessage, area) || HearTabsAndFields(inMessage, ioParam))
+        return;
+    if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);  // the rest belong to the bars
+}
+
+// The bars' and keys' commands: opening, stopping, history steps, reloading, text size, sheets.
+bool BrowserWindow::HearCommand(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
         case msg_OpenURL: {
             auto* message = static_cast<OpenURLMessage*>(ioParam);
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
             if (message)
                 Open(message->url, "", nullptr, message->newWin, message->asTab, message->inBack, this, nullptr);
-            break;
+            return true;
         }
         case msg_StatusText:
             if (ioParam) SetStatus(static_cast<const char*>(ioParam));
-            break;
-        case msg_Stop: StopLoading(); break;
+            return true;
+        case msg_Stop: StopLoading(); return true;
         case msg_BackTitles:
         case msg_ForwardTitles:
             if (ioParam)
                 GetHistory(*static_cast<std::vector<std::u16string>*>(ioParam), inMessage == msg_BackTitles ? -1 : 1);
-            break;
+            return true;
         case msg_GoBack:
         case msg_GoForward: {
             const int steps = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 1;
             GoHistory(inMessage == msg_GoBack ? -steps : steps);
-            break;
+            return true;
         }
         case msg_AreaHistoryChanged:
             // The bars follow at once; the menus ask again when they are next shown.
             LCommander::SetUpdateCommandStatus(true);
             if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-            break;
-        case msg_Reload: Reload(IsShift(ioParam)); break;
-        case msg_Home: OpenPage(Preferences::HomePage()); break;
-        case msg_SearchPage: OpenPage(Preferences::SearchPage()); break;
-        case msg_OpenFile: ObeyCommand(cmd_OpenFile); break;
-        case msg_FocusLocation: ObeyCommand(cmd_FocusLocation); break;
+            return true;
+        case msg_Reload: Reload(IsShift(ioParam)); return true;
+        case msg_Home: OpenPage(Preferences::HomePage()); return true;
+        case msg_SearchPage: OpenPage(Preferences::SearchPage()); return true;
+        case msg_OpenFile: ObeyCommand(cmd_OpenFile); return true;
+        case msg_FocusLocation: ObeyCommand(cmd_FocusLocation); return true;
         case msg_LargerText:
         case msg_SmallerText:
             if (BrowserArea* tab = GetCurrentTab()) {
@@ -96,55 +103,69 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
                 else
                     tab->DecreaseTextSize();
             }
-            break;
+            return true;
         case msg_GetDocumentInfo:
             if (auto* info = static_cast<DocumentInfo*>(ioParam)) {
                 info->url = GetCurrentURL();
                 info->title = GetCurrentTitle();
             }
-            break;
-        case msg_WebSearchSheet: OpenSheetDialog(kSearchSheet, ""); break;
+            return true;
+        case msg_WebSearchSheet: OpenSheetDialog(kSearchSheet, ""); return true;
         case msg_OpenLocationSheet: {
             LEditField* field = FindLocationField(*this);
             std::string text = field ? field->GetDescriptor() : std::string();
             if (text.empty()) text = GetCurrentURL().substr(0, 255);
             OpenSheetDialog(kLocationSheet, text);
-            break;
+            return true;
         }
+        default: return false;
+    }
+}
+
+// The current tab's page changed: the window's title, lock, pop-up and feed buttons, address, icon, status.
+bool BrowserWindow::HearPageState(MessageT inMessage, BrowserArea* area) {
+    switch (inMessage) {
         case msg_AreaBusyChanged:
             SetBusy(area->IsBusy());
             SetTitle(GetCurrentTitle());
-            break;
-        case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
-        case msg_AreaSecureChanged: SetSecure(IsSecure()); break;
-        case msg_ShowCertificate: OpenCertificate(); break;
-        case msg_BlockedPopupMenu: OpenBlockedPopup(); break;
-        case msg_FeedMenu: OpenRSSFeed(); break;
-        case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
-        case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
-        case msg_AreaStdLinksChanged: InitStdLinksToolbar(); break;
+            return true;
+        case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); return true;
+        case msg_AreaSecureChanged: SetSecure(IsSecure()); return true;
+        case msg_ShowCertificate: OpenCertificate(); return true;
+        case msg_BlockedPopupMenu: OpenBlockedPopup(); return true;
+        case msg_FeedMenu: OpenRSSFeed(); return true;
+        case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); return true;
+        case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); return true;
+        case msg_AreaStdLinksChanged: InitStdLinksToolbar(); return true;
         case msg_AreaAddressChanged:
             ShowAddress(*this, GetCurrentURL());
             UpdateFavIcon();
-            break;
-        case msg_AreaSiteIconChanged: UpdateFavIcon(); break;
+            return true;
+        case msg_AreaSiteIconChanged: UpdateFavIcon(); return true;
         case msg_StartLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
                 field->Start(WindowTools::kCurrentModifiers);
-            break;
+            return true;
         case msg_StartSearch:
             if (SearchField* field = FindSearchField(*this)) field->Start(WindowTools::kCurrentModifiers);
-            break;
+            return true;
         case msg_RefreshLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->UpdateURL(true);
-            break;
-        case msg_AreaStatusChanged: SetStatus(area->GetStatus()); break;
+            return true;
+        case msg_AreaStatusChanged: SetStatus(area->GetStatus()); return true;
+        default: return false;
+    }
+}
+
+// Tabs chosen, opened and closed, the fields' focus, the error button, printing, the page's source, sheets ended.
+bool BrowserWindow::HearTabsAndFields(MessageT inMessage, void* ioParam) {
+    switch (inMessage) {
         case msg_SelectTab:
             if (ioParam) SetCurrentTab(int(*static_cast<const SInt32*>(ioParam)));
-            break;
+            return true;
         case msg_CloseTab:
             if (ioParam) CloseTabUnlessLastKiosk(int(*static_cast<const SInt32*>(ioParam)));
-            break;
+            return true;
         case msg_AreaClose: {
             // A page's window.close: the tab goes on the next pass, outside the page's message.
             auto* closing = static_cast<BrowserArea*>(ioParam);
@@ -152,35 +173,35 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
                 for (BrowserArea* tab : mTabs.All())
                     if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam) closing = tab;
             }
-            if (GetIndex(closing) == 0 || (mKiosk && mTabs.Count() < 2)) break;
+            if (GetIndex(closing) == 0 || (mKiosk && mTabs.Count() < 2)) return true;
             mClosing.push_back(closing);
             StartIdling();
-            break;
+            return true;
         }
         case msg_NewTab:
             if (CreateTab(-1, false)) SetTabFocus(false);
-            break;
+            return true;
         case msg_KioskHome:
             if (sKioskHome) sKioskHome();
-            break;
+            return true;
         case msg_FieldKey:
             if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;
-            break;
-        case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); break;
+            return true;
+        case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); return true;
         case msg_LocationFocused:
         case msg_SearchFocused:
             // Typing goes to the field now: the page's selection is no longer what Copy takes.
             mFocusState = inMessage == msg_LocationFocused ? 1 : 2;
             if (BrowserArea* tab = GetCurrentTab(); tab != nullptr && tab->GetDocument() != nullptr)
                 tab->GetDocument()->RemoveSelection(true);
-            break;
+            return true;
         case msg_FieldBlurred:
             if (mTabs.Count() < 2) mFocusState = 0;
-            break;
-        case msg_AreaFormFocus: mFocusState = 4; break;
+            return true;
+        case msg_AreaFormFocus: mFocusState = 4; return true;
         case msg_AreaErrorStatusChanged:
             if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-            break;
+            return true;
         case msg_ErrorButton:
             if (BrowserArea* tab = GetCurrentTab()) {
                 const SInt16 level = tab->GetErrorStatus(true);
@@ -192,18 +213,16 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
                     tab->ShowErrors();
                 }
             }
-            break;
-        case msg_Print: ObeyCommand(cmd_PrintPage); break;  // the toolbar's button prints as File > Print does
+            return true;
+        case msg_Print: ObeyCommand(cmd_PrintPage); return true;  // the toolbar's button prints as File > Print does
         case msg_ViewSource:
             if (BrowserArea* tab = GetCurrentTab(); tab && tab->GetDocument())
                 (void)ShowDocumentSource(*tab->GetDocument(), 0, 0);
-            break;
+            return true;
         case SheetWindow::msg_Ended:
             if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
-            break;
-        default:
-            if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);
-            break;  // the rest belong to the bars
+            return true;
+        default: return false;
     }
 }
 
