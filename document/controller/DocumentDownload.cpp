@@ -631,6 +631,9 @@ void Document::DecreaseDownloadCount() {
     if (mFlags & kBeingRemoved) return;
     if ((mFlags & kLoading) || !(mFlags & kLoadComplete) || mCountedForChild) {
         if (mLoadCount > 0) --mLoadCount;
+        // Only the pending layout is left (a frame, a sheet or a script ended last): a timed
+        // one runs on the next tick rather than hold the page's load for the rest of its delay.
+        if (mLayoutHoldsCount && mLoadCount == 1 && mLayoutDue > 1) mLayoutDue = 1;
         // A count held only by a layout that has run already is not waited for.
         if (mLayoutHoldsCount && mLoadCount == 1 && mLayoutDue == 0 && !mPartialLayouts) {
             mLayoutHoldsCount = false;

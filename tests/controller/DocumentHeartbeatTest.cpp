@@ -248,6 +248,42 @@ TEST_F(DocumentTest, LayoutsRunByTheirDueTimeUnderAVirtualClock) {
     page.Stop(false);
 }
 
+// A load that ends last (a frame, a sheet) while a timed layout is pending leaves only that
+// layout to wait for: it runs on the next tick and the page completes, without the clock
+// moving on to its due time.
+TEST_F(DocumentTest, ATimedLayoutLeftAloneByTheLastLoadRunsAtOnce) {
+    VirtualClock clock(10000);
+    StPlatformClock installed(clock);
+    Document page(&mView, nullptr);
+    CURL url("http://site.test/page.html");
+    page.ListenToMessage(msg_DownloadBeginData, &url);
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    const std::string body = "<body><p>text</p>";
+    DownloadBuffer block{body.data(), long(body.size()), 0};
+    page.ListenToMessage(msg_DownloadData, &block);
+    Tick(page);
+    // The page's frame, still on its way.
+    ASSERT_TRUE(page.IncreaseDownloadCount());
+    long end = 0, status = 200;
+    page.ListenToMessage(msg_DownloadEndData, &end);
+    page.ListenToMessage(msg_DownloadGone, &status);
+    ASSERT_TRUE(PumpUntil([&] { return !page.IsLoading() && !page.IsLayoutPending() && page.GetLoadCount() == 1; }));
+    ASSERT_FALSE(page.IsLoadComplete());
+
+    // A box changes while the frame loads: a timed layout.
+    page.ScheduleLayout(false, nullptr);
+    ASSERT_TRUE(page.IsLayoutPending());
+    ASSERT_FALSE(page.IsLayoutDue(UInt32(TickCount())));
+    // The frame completes.
+    page.DecreaseDownloadCount();
+    EXPECT_TRUE(page.IsLayoutDue(UInt32(TickCount())));
+    Tick(page);
+    EXPECT_FALSE(page.IsLayoutPending());
+    EXPECT_EQ(page.GetLoadCount(), 0);
+    EXPECT_TRUE(page.IsLoadComplete());
+    page.Stop(false);
+}
+
 TEST_F(DocumentTest, TheLoadCountNeitherLeaksNorGoesNegativeWhenLoadsStop) {
     const std::string sheet = MakeFile("s.css", "p { color: red }");
     std::string body = "<html><head><link rel=stylesheet href=\"" + sheet + "\"></head><body>";
