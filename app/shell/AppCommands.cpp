@@ -6,6 +6,7 @@
 #include "app/print/Printer.h"
 #include "app/shell/CPPStarterApp.h"
 #include "app/shell/Speak.h"
+#include "app/shell/UpdateChecker.h"
 #include "browser/diagnostics/ConsoleWindow.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/find/FindTargets.h"
@@ -319,15 +320,26 @@ void ObeyCacheContents(CPPStarterApp&, CommandT, void*) {
         BrowserWindow::Open(url, true);
 }
 
+bool MayCheckForUpdates() {
+    return !CPPStarterApp::sNavServicesOpen && !GetOnlineToolsHost().IsKioskMode() &&
+           !UpdateChecker::VersionFileURL().empty();
+}
+
 void ObeyHelp(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand == cmd_AppHelpCheckUpdate) {
+        if (MayCheckForUpdates()) UpdateChecker::CanCheckNow(true);
+        return;
+    }
     if (CPPStarterApp::sNavServicesOpen || inCommand != cmd_AppHelpPage) return;
     const char* page = Preferences::HelpPage();
     OpenHelpWindowPage(page && *page ? page : "help:introduction");
 }
 
-// Only the help page is there: this build has no product site, support address or update
-// checker to go to, so those items are grey.
+// The help page, and the update check where the settings name a version file (marked while
+// the daily check is on). This build has no product site or support address to go to, so
+// those items are grey.
 AppCommandStatus HelpStatus(CommandT inCommand) {
+    if (inCommand == cmd_AppHelpCheckUpdate) return Marked(MayCheckForUpdates(), Preferences::sLastUpdateCheck > 1);
     return {inCommand == cmd_AppHelpPage && !CPPStarterApp::sNavServicesOpen, false, 0};
 }
 

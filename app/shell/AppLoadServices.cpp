@@ -1,4 +1,5 @@
 #include "app/shell/AppLoadServices.h"
+#include "app/shell/UpdateChecker.h"
 #include "prefs/Kiosk.h"
 
 #include <algorithm>
@@ -94,8 +95,18 @@ long AppLoadServices::OnMainThread(std::function<long()> inWork, long inIfNotDon
     return work.result;
 }
 
+void AppLoadServices::NetworkFetchStarting() {
+    // Only a flag here: the download's thread must not open the checker's dialogs or windows.
+    mUpdateCheckDue = true;
+    StartRepeating();
+}
+
 void AppLoadServices::SpendTime(const EventRecord&) {
     if (!LThread::InMainThread() || mRunning != nullptr) return;  // one at a time, never nested
+    if (mUpdateCheckDue) {
+        mUpdateCheckDue = false;
+        UpdateChecker::CanCheckNow(false);
+    }
     while (!mQueue.empty()) {
         mRunning = mQueue.front();
         mQueue.erase(mQueue.begin());

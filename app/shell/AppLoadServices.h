@@ -42,6 +42,8 @@ public:
     // Redirections in kiosk mode go only where the kiosk allows.
     bool KioskContainsSite(CURL& inURL) override;
     bool KioskContainsForm(const UniChar* inText) override;
+    // The daily update check may start: on the main thread, by the next pass of its loop.
+    void NetworkFetchStarting() override;
 
     void SpendTime(const EventRecord& inMacEvent) override;
 
@@ -55,4 +57,5 @@ private:
 
     std::vector<Work*> mQueue;  // waiting, oldest first; each lives on its waiting thread's stack
     Work* mRunning = nullptr;   // being done now; cleared when its thread went away meanwhile
+    bool mUpdateCheckDue = false;  // a fetch went to the network since the last pass
 };

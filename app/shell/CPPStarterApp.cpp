@@ -6,6 +6,7 @@
 #include "app/shell/AppBus.h"
 #include "app/shell/AppInstance.h"
 #include "app/shell/Speak.h"
+#include "app/shell/UpdateChecker.h"
 #include "app/shell/AppDownloads.h"
 #include "app/shell/AppLoadServices.h"
 #include "app/shell/AppMenus.h"
@@ -244,6 +245,7 @@ CPPStarterApp::~CPPStarterApp() {
     KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);
     Speak::Stop();
+    UpdateChecker::Stop();
     // Windows go without asking, by kind in the fixed order, then whatever is left.
     for (const PaneIDT id : kCloseOrder) {
         for (bool found = true; found;) {

@@ -71,8 +71,10 @@ public:
                                  SInt64 inExpires, bool inWarning, LCommander* inSuper);
     // Whether the program looks for updates (900 or 3 store the choice; 3 also checks now).
     static MessageT CheckUpdate(LCommander* inSuper);
-    // A newer version exists: whether to download updates is stored on 900.
-    static MessageT UpdateAvailable(LCommander* inSuper);
+    // A newer version exists: says that the distribution's packages bring it and shows the
+    // release page (when there is one); whether to open the release itself rather than that
+    // page is stored on 900.
+    static MessageT UpdateAvailable(LCommander* inSuper, const char* inReleasePage = nullptr);
 
     // --- Find, form search, font size and about ---
 

@@ -424,10 +424,11 @@ MessageT Dialog::CheckUpdate(LCommander* inSuper) {
     return message;
 }
 
-MessageT Dialog::UpdateAvailable(LCommander* inSuper) {
+MessageT Dialog::UpdateAvailable(LCommander* inSuper, const char* inReleasePage) {
     Notify::AttentionWhenSuspended();  // judged before the dialog itself is the active window
     RunningDialog dialog(195, inSuper);
     if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog.Window(), 5, inReleasePage ? inReleasePage : "");
     WindowTools::SetRadioGroup(dialog.Window(), 3, 2, Preferences::sUpdateDownload != 0 ? 0 : 1);
     dialog.Start(inSuper);
     const MessageT message = dialog.Run();

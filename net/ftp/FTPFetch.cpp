@@ -1,5 +1,7 @@
 #include "net/ftp/FTPFetch.h"
 
+#include "net/load/LoadServices.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -360,6 +362,7 @@ bool FetchFTP(Download& ioDownload) {
         return true;
     }
 
+    GetLoadServices().NetworkFetchStarting();
     FTPLogin login = MakeLogin(url, stores);
     LFTPConnection connection;
     connection.AddListener(&ioDownload);

@@ -780,6 +780,7 @@ bool FetchHTTP(Download& ioDownload) {
         return *done;
     }
 
+    GetLoadServices().NetworkFetchStarting();
     LHTTPMessage message;
     SetHeaders(ioDownload, message, post, entry);
     std::string host;

@@ -100,6 +100,8 @@ bool LoadServices::GetFromHTTP(Download& ioDownload) { return FetchHTTP(ioDownlo
 
 bool LoadServices::GetFromFTP(Download& ioDownload) { return FetchFTP(ioDownload); }
 
+void LoadServices::NetworkFetchStarting() {}
+
 bool LoadServices::GetFromMAILTO(Download& ioDownload) { return FetchMAILTO(ioDownload); }
 
 bool LoadServices::CheckHTTP(Download& ioDownload) {

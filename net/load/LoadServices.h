@@ -76,6 +76,10 @@ public:
     virtual bool FTPGoesThroughHTTPProxy(CURL& inURL);
     // Connection messages 603, 605, 610... that belong to the HTTP side.
     virtual void HTTPProcessMessage(Download& ioDownload, MessageT inMessage, void* ioParam);
+    // The HTTP or FTP fetcher is about to go to the network (nothing came from the cache): the
+    // moment the program is online anyway, which the daily update check waits for. Called on
+    // the download's thread; by default nothing.
+    virtual void NetworkFetchStarting();
 
     // Proxy selection -----------------------------------------------------------------------------
     // Whether a proxy auto-config script must be loaded before remote requests start.

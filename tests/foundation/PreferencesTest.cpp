@@ -53,6 +53,7 @@ const char* const kSaveOrder[] = {
     "CMsp",  "CMsv",  "CMfi",  "CMpr",  "CMop", "CMrl",  "CMdw",  "CMsr",  "CMsc", "ImDC",  "SPFm",  "FiSO",  "KiSB",
     "KiNB",  "KiFB",  "KiSL",  "KiLB",  "KiUf", "KiHC",  "KiLF",  "KiTo",  "KiTT", "KioT",  "KioO",  "Kios",  "Kioi",
     "KioL",  "KioI",  "KioH",  "KioU",  "KiRH", "KiRU",  "KioS",  "Kiom",  "KioF", "KioM",  "KiPw",  "UpdC",  "UpdD",
+    "UpdU",  "UpdR",
     "BIcn",  "BICN",  "*PlgS", "TbCo",  "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT", "LWHD",  "LWHU",  "LWHt",  "LWHo",
     "LWCT",  "LWCD",  "LWCN",  "LWCV",  "LWCP", "LWCE",  "LWCS",  "LWCd",  "LWCo", "LWhT",  "LWhU",  "LWhC",  "LWhc",
     "LWhM",  "LWhK",  "LWht",  "LWho",  "FLUw", "FLMw",  "FLmw",  "FLSw",  "FLRw", "FLDw",  "FLho",  "LWDT",  "LWDU",
