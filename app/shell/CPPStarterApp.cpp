@@ -194,6 +194,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     AddAttachment(mHelpMenu);
     LMenuBarView::SetOpeningHook(&RebuildMenusBeforeOpening);
     InstallBrowserWindowServices(true);
+    // A reading aloud belongs to the page in front: another tab ends it.
+    BrowserWindow::sTabChanged = [] { Speak::Stop(); };
     // The script engine with its application-wide listener: pages get their engines from now on.
     ScriptBridge::Install(true);
     if (auto* display = dynamic_cast<DisplayEventSource*>(&inEvents)) {
@@ -244,6 +246,7 @@ CPPStarterApp::~CPPStarterApp() {
     SiteSettingsUI::Install(false);
     KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);
+    BrowserWindow::sTabChanged = nullptr;
     Speak::Stop();
     UpdateChecker::Stop();
     // Windows go without asking, by kind in the fixed order, then whatever is left.

@@ -693,6 +693,7 @@ void (*BrowserWindow::sLastWindowClosing)() = nullptr;
 void (*BrowserWindow::sKioskHome)() = nullptr;
 void (*BrowserWindow::sBookmarkTab)(BrowserWindow&, int) = nullptr;
 void (*BrowserWindow::sBookmarkTabGroup)(BrowserWindow&) = nullptr;
+void (*BrowserWindow::sTabChanged)() = nullptr;
 
 void BrowserWindow::DoClose() {
     bool last = true;

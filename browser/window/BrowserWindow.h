@@ -214,6 +214,8 @@ public:
     // (installed by the program with the bookmark dialogs); offered only when installed.
     static void (*sBookmarkTab)(BrowserWindow& window, int tabIndex);
     static void (*sBookmarkTabGroup)(BrowserWindow& window);
+    // Another tab of a window came to the front (the program ends a reading aloud through it).
+    static void (*sTabChanged)();
     // The bars above and below the content follow the window's size.
     void DoSetBounds(const Rect& inBounds) override;
     // The toolbars, the location toolbar's split and the status bar; null before creation ends.

@@ -65,6 +65,7 @@ void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
         old->Hide();
     }
     mTabs.SetCurrentIndex(index);
+    if (old && sTabChanged) sTabChanged();
     if (auto* bar = dynamic_cast<TabToolbar*>(FindPaneByID(kTabBar))) bar->Select(index);
     SetStatus("");
     SetButtonStatus();
