@@ -8,6 +8,7 @@
 #include "app/shell/Speak.h"
 #include "app/shell/UpdateChecker.h"
 #include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/mail/CEmailWindow.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/find/FindTargets.h"
 #include "browser/page/BrowserArea.h"
@@ -27,6 +28,8 @@
 #include "foundation/settings/PrefsRecords.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
+#include "net/url/URLOnlineTools.h"
+#include "platform/text/UTF.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LMenu.h"
@@ -169,6 +172,83 @@ void ObeyCycle(CPPStarterApp&, CommandT inCommand, void*) {
 void ObeyArrange(CPPStarterApp&, CommandT inCommand, void*) { WindowTools::ArrangeWindows(inCommand); }
 
 // Arranging or cycling a single window changes nothing: the items are grey until there are two.
+void ObeyMinimize(CPPStarterApp&, CommandT inCommand, void*) {
+    if (!NoFileDialogOrKiosk()) return;
+    WindowTools::CollapseWindows(inCommand == cmd_AppMinimizeWindow);
+}
+
+// A kiosk keeps its window on the screen.
+AppCommandStatus MinimizeStatus(CommandT inCommand) {
+    return {NoFileDialogOrKiosk() && WindowTools::AreWindowsCollapsable(inCommand == cmd_AppMinimizeWindow), false, 0};
+}
+
+// A new message: the program's mail window when it sends mail itself, else the desktop's
+// mail program.
+void ObeyNewMessage(CPPStarterApp&, CommandT, void*) {
+    CURL url("mailto:");
+    if (url.Supported())
+        (void)CEmailWindow::SendMailTo(url);
+    else
+        (void)IConfigOpenURL(url, true);
+}
+
+// The characters a mailto: body must not carry as they are: the URL's own delimiters, quotes
+// and every byte of a multi-byte character.
+std::string MailBodyEscaped(const std::string& inText) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : inText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == '?' || c == '%' || c == '&' || c == '=' || c == '"' || c == '\'' || byte < 0x20) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ObeySendPage(CPPStarterApp&, CommandT, void*) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    if (browser == nullptr) return;
+    const std::string address = browser->GetCurrentURL();
+    CURL url(("mailto:?body=" + MailBodyEscaped(address)).c_str());
+    if (!url.Supported()) {
+        (void)IConfigOpenURL(url, true);
+        return;
+    }
+    CURL empty("mailto:");
+    CEmailWindow* window = CEmailWindow::SendMailTo(empty);
+    if (window == nullptr) return;
+    window->SetBody(address.c_str());
+    // The subject is one line of at most 255 bytes, cut on a character boundary.
+    std::string subject = UTF16ToUTF8(browser->GetCurrentTitle());
+    for (char& c : subject)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (subject.size() > 255) {
+        size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
+        subject.resize(cut);
+    }
+    window->SetSubject(subject);
+}
+
+AppCommandStatus BrowserOpenStatus(CommandT) { return {WindowTools::FindWindowByID(BrowserWindow::kWindowID) != nullptr, false, 0}; }
+
+// A download-manager row for the front page's address (1005), or for the address text the
+// command carries (1055), with its properties open to change it before it starts.
+void ObeyDownloadAddress(CPPStarterApp&, CommandT inCommand, void* ioParam) {
+    if (inCommand == cmd_AppDownloadURLText) {
+        if (ioParam != nullptr) (void)GlobalDownloadManager::Add(static_cast<const char*>(ioParam), nullptr, true, false);
+        return;
+    }
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    const std::string address = browser != nullptr ? browser->GetCurrentURL() : std::string();
+    (void)GlobalDownloadManager::Add(address.empty() ? nullptr : address.c_str(), nullptr, true, false);
+}
+
 AppCommandStatus TwoWindowsStatus(CommandT) { return {LWindow::GetWindowList().size() >= 2, false, 0}; }
 
 AppCommandStatus TwoBrowsersStatus(CommandT) {
@@ -623,6 +703,11 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppArrangeCascade, cmd_AppArrangeCascade, ObeyArrange, TwoBrowsersStatus},
     {cmd_AppArrangeSideBySide, cmd_AppArrangeStacked, ObeyArrange, TwoBrowsersStatus},
     {cmd_AppCycleWindows, cmd_AppCycleWindows, ObeyCycle, TwoWindowsStatus},
+    {cmd_AppMinimizeWindow, cmd_AppMinimizeAllWindows, ObeyMinimize, MinimizeStatus},
+    {cmd_AppNewMessage, cmd_AppNewMessage, ObeyNewMessage, Enabled},
+    {cmd_AppSendPage, cmd_AppSendPage, ObeySendPage, BrowserOpenStatus},
+    {cmd_AppDownloadAddress, cmd_AppDownloadAddress, ObeyDownloadAddress, Enabled},
+    {cmd_AppDownloadURLText, cmd_AppDownloadURLText, ObeyDownloadAddress, nullptr},
     {cmd_AppCycleWindowsBack, cmd_AppCycleWindowsBack, ObeyCycle, TwoWindowsStatus},
     {cmd_AppToolbarColorFirst, cmd_AppToolbarColorLast, ObeyToolbarColor, ToolbarColorStatus},
     {cmd_AppIdentityFirst, cmd_AppIdentityCustom, ObeyIdentity, IdentityStatus},

@@ -10,6 +10,7 @@
 #include "platform/views/URegistrar.h"
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/LWindow.h"
+#include "platform/display/Display.h"
 #include "platform/views/UScreens.h"
 #include "platform/toolbox/DebugOutput.h"
 
@@ -201,6 +202,32 @@ LWindow* WindowTools::OpenOnce(SInt16 inResID, LCommander* inSuper) {
         return open;
     }
     return Open(inResID, inSuper);
+}
+
+bool WindowTools::IsCollapsable(const LWindow* inWindow) {
+    // A modal dialog stays where the user must answer it.
+    return inWindow != nullptr && inWindow->GetDisplayWindow() != 0 && inWindow->IsVisible() &&
+           (inWindow->GetAttributes() & windAttr_Modal) == 0 &&
+           !GetDisplay().IsWindowMinimized(inWindow->GetDisplayWindow());
+}
+
+bool WindowTools::AreWindowsCollapsable(bool inFrontOnly) {
+    const std::vector<LWindow*>& windows = LWindow::GetWindowList();
+    if (windows.empty()) return false;
+    return IsCollapsable(inFrontOnly ? LWindow::GetFrontWindow() : windows.front());
+}
+
+void WindowTools::CollapseWindows(bool inFrontOnly) {
+    const std::vector<LWindow*> windows = LWindow::GetWindowList();  // taken once: selecting reorders it
+    if (inFrontOnly) {
+        LWindow* front = LWindow::GetFrontWindow();
+        if (!IsCollapsable(front)) return;
+        GetDisplay().MinimizeWindow(front->GetDisplayWindow());
+        if (windows.size() >= 2 && windows[0] == front) windows[1]->Select();
+        return;
+    }
+    for (LWindow* window : windows)
+        if (IsCollapsable(window)) GetDisplay().MinimizeWindow(window->GetDisplayWindow());
 }
 
 std::vector<Rect> WindowTools::ArrangePlaces(CommandT inCommand, SInt32 inCount, const Rect& inLimit) {

@@ -78,6 +78,16 @@ public:
     // inset by 3), in placing order; empty for one window or fewer.
     static std::vector<Rect> ArrangePlaces(CommandT inCommand, SInt32 inCount, const Rect& inLimit);
 
+    // --- Minimising windows ---
+    // The front window (inFrontOnly; the second window of the list then comes to the front),
+    // or every window, minimised to the desktop's task bar.
+    static void CollapseWindows(bool inFrontOnly);
+    // Whether that can be done: the front window, or the first window of the list, is shown,
+    // not modal and not minimised yet.
+    static bool AreWindowsCollapsable(bool inFrontOnly);
+    // Whether the window is shown and may be minimised now.
+    static bool IsCollapsable(const LWindow* inWindow);
+
     // --- Where links open ---
     // With Command a new window (or tab, by the settings); with it Shift opens behind and
     // Option as a tab. kCurrentModifiers stands for the keys held now.

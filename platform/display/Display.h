@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,11 @@ public:
     }
     int32_t CountAttentionRequests() const { return mAttentionRequests; }
 
+    // Minimises the window to the desktop's task bar; selecting it brings it back. The default
+    // (off screen) only remembers it.
+    virtual void MinimizeWindow(uint32_t window) { mMinimized.insert(window); }
+    virtual bool IsWindowMinimized(uint32_t window) const { return mMinimized.count(window) != 0; }
+
     // Drags with other programs. The answer to a DragOver event: whether a drop there would be
     // taken; the answer to a DragDropped event: whether it was.
     virtual void AnswerDrag(uint32_t window, bool accept) { (void)window, (void)accept; }
@@ -183,6 +189,7 @@ public:
     virtual int32_t DialogAnswerTicks() const { return -1; }
 
 protected:
+    std::set<uint32_t> mMinimized;  // the default's minimised windows
     int32_t mAttentionRequests = 0;
     bool mCursorShown = true;
 

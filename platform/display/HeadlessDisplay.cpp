@@ -51,6 +51,7 @@ uint32_t HeadlessDisplay::CreateWindow(const Rect& bounds, const std::string& ti
 }
 
 void HeadlessDisplay::DestroyWindow(uint32_t window) {
+    mMinimized.erase(window);
     mWindows.erase(window);
     mOrder.erase(std::remove(mOrder.begin(), mOrder.end(), window), mOrder.end());
 }
@@ -90,6 +91,7 @@ void HeadlessDisplay::SetWindowTitle(uint32_t window, const std::string& title) 
 void HeadlessDisplay::SelectWindow(uint32_t window) {
     Window* w = Find(window);
     if (!w || !w->visible) return;
+    mMinimized.erase(window);
     mOrder.erase(std::remove(mOrder.begin(), mOrder.end(), window), mOrder.end());
     mOrder.insert(mOrder.begin(), window);
 }

@@ -212,7 +212,18 @@ public:
     }
 
     void SelectWindow(uint32_t window) override {
-        if (Window* w = Find(window)) SDL_RaiseWindow(w->sdl);
+        if (Window* w = Find(window)) {
+            if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w->sdl);
+            SDL_RaiseWindow(w->sdl);
+        }
+    }
+
+    void MinimizeWindow(uint32_t window) override {
+        if (Window* w = Find(window)) SDL_MinimizeWindow(w->sdl);
+    }
+    bool IsWindowMinimized(uint32_t window) const override {
+        const Window* w = Find(window);
+        return w != nullptr && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
     }
 
     void Present(uint32_t window, const Region&) override {
