@@ -66,6 +66,11 @@ constexpr char kBusInterface[] = R"(<node>
       <arg name="url" type="s" direction="out"/>
       <arg name="title" type="s" direction="out"/>
     </method>
+    <method name="FindPage">
+      <arg name="title" type="s" direction="in"/>
+      <arg name="window" type="i" direction="out"/>
+      <arg name="tab" type="i" direction="out"/>
+    </method>
     <method name="CloseWindow">
       <arg name="window" type="i" direction="in"/>
       <arg name="title" type="s" direction="in"/>
@@ -314,6 +319,23 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
         }
         outResults = {std::string(reinterpret_cast<const char*>(decoder->mInput), size_t(decoder->mInputLength))};
         return true;
+    }
+    if (inMethod == "FindPage") {
+        // The first tab, over the windows from front to back and their tabs in order, whose
+        // page has exactly that title.
+        const std::string* title = TextArgument(inArguments, 0);
+        if (title == nullptr) return false;
+        for (BrowserWindow* window : BrowserWindowsFrontToBack())
+            for (int tab = 1; tab <= window->CountTabs(); ++tab) {
+                BrowserArea* area = window->GetTab(tab);
+                Document* page = area != nullptr ? area->GetDocument() : nullptr;
+                if (page != nullptr && UTF16ToUTF8(page->GetTitle()) == *title) {
+                    outResults = {WindowID(window), SInt32(tab)};
+                    return true;
+                }
+            }
+        outError = "There is no page of that title.";
+        return false;
     }
     if (inMethod == "CloseWindow") {
         const SInt32* id = NumberArgument(inArguments, 0);

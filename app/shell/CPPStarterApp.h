@@ -69,6 +69,10 @@ public:
     bool OpenDocument(const FSSpec& inFile);
     // The program's own files only; false, doing nothing, for any other file.
     bool OpenConfigFile(const FSSpec& inFile);
+    // A toolbar icon set (ReadIconSet): its pictures replace the program's icons of the same
+    // numbers and every window shows them. One that cannot be read is refused with a message
+    // and the icons in use stay.
+    bool OpenIconSet(const FSSpec& inFile);
     // Certificates, site-settings archives and bookmark files go to their stores; any other
     // file opens as a document.
     bool ImportDocument(const FSSpec& inFile);

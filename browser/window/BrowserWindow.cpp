@@ -488,7 +488,10 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             // Commands carry a 32-bit value: here the modifier keys (none: those held now).
             if (mToolbars) mToolbars->ToggleToolbar(ioParam ? UInt16(param) : WindowTools::kCurrentModifiers);
             return true;
-        case cmd_RefreshIcons: AdjustStatusIcons(); return true;
+        case cmd_RefreshIcons:  // another icon set: the toolbars' and the status bar's icons
+            if (mToolbars) mToolbars->AdjustIcons();
+            AdjustStatusIcons();
+            return true;
         case cmd_RefreshFavorites:
             if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))
                 bar->RefreshFavoritesSoon();

@@ -28,6 +28,11 @@ const GrafPort* IconSuite::BestMember(SInt32 inWidth, SInt32 inHeight) const {
 
 OSErr GetIconSuite(IconSuiteRef* outSuite, SInt16 inResID) {
     static std::map<SInt16, IconSuiteRef> made;
+    static UInt32 madeFrom = GetResourceGeneration();
+    if (madeFrom != GetResourceGeneration()) {  // another icon set: its pictures instead
+        made.clear();
+        madeFrom = GetResourceGeneration();
+    }
     if (auto it = made.find(inResID); it != made.end()) {
         *outSuite = it->second;
         return noErr;

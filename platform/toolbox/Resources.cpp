@@ -118,9 +118,40 @@ std::string DecodeResourceEscapes(std::string_view inText) {
     return out;
 }
 
+namespace {
+
+struct ResourceOverlayState {
+    ResType type = 0;
+    std::map<SInt16, std::string> items;
+    UInt32 generation = 0;
+};
+
+ResourceOverlayState& TheResourceOverlay() {
+    static ResourceOverlayState overlay;
+    return overlay;
+}
+
+}  // namespace
+
 bool GetResourceBytes(ResType inType, SInt16 inID, std::string_view& outBytes) {
+    const ResourceOverlayState& overlay = TheResourceOverlay();
+    if (overlay.type == inType) {
+        if (auto it = overlay.items.find(inID); it != overlay.items.end()) {
+            outBytes = it->second;
+            return true;
+        }
+    }
     return FindEmbedded(inType, inID, outBytes);
 }
+
+void SetResourceOverlay(ResType inType, std::map<SInt16, std::string> inItems) {
+    ResourceOverlayState& overlay = TheResourceOverlay();
+    overlay.type = inItems.empty() ? 0 : inType;
+    overlay.items = std::move(inItems);
+    ++overlay.generation;
+}
+
+UInt32 GetResourceGeneration() { return TheResourceOverlay().generation; }
 
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText) {
     const std::vector<std::string>* list = FindList(inListID);

@@ -12,6 +12,7 @@
 //   'HEXA'  data files the program writes out        resources/hexa/NNN.<any extension>
 // Texts are UTF-8.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,15 @@ bool GetStringResource(SInt16 inID, std::string& outText);
 // The text's bytes, alive as long as the program; false when missing.
 bool GetTextResource(SInt16 inID, std::string_view& outText);
 
-// Any resource as its stored bytes, by type and number (the types above).
+// Any resource as its stored bytes, by type and number (the types above). Resources of the
+// overlay come first; their bytes live until the overlay changes.
 bool GetResourceBytes(ResType inType, SInt16 inID, std::string_view& outBytes);
+
+// An overlay of resources of one type over the program's own (a toolbar icon set the user
+// opened): inItems by number. An empty map takes the overlay away.
+void SetResourceOverlay(ResType inType, std::map<SInt16, std::string> inItems);
+// Changes with every change of the overlay: caches of made resources are stale then.
+UInt32 GetResourceGeneration();
 
 // Decodes the escapes of the string formats: \n \r \t \\ and \xHH. A malformed escape is
 // kept as it stands.

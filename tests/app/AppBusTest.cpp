@@ -93,7 +93,7 @@ TEST_F(AppBusTest, OtherProgramsOpenURLsListAndCloseWindowsOverTheBus) {
     const std::string introspection =
         Gdbus("introspect --session --dest org.tolm.Browser --object-path /org/tolm/Browser");
     for (const char* member : {"interface org.tolm.Browser", "OpenURL(", "ListWindows(", "CloseWindow(", "FetchToFile(",
-                               "GetWindowInfo(", "URLShown(i window", "readwrite b NavigationToolbar"})
+                               "GetWindowInfo(", "FindPage(", "URLShown(i window", "readwrite b NavigationToolbar"})
         EXPECT_NE(introspection.find(member), std::string::npos) << member << "\n" << introspection;
 
     const std::string page = mProfile.GetPath() + "/page.html";
@@ -115,6 +115,10 @@ TEST_F(AppBusTest, OtherProgramsOpenURLsListAndCloseWindowsOverTheBus) {
     EXPECT_NE(Call("GetWindowInfo", "99999", &ok).find("no such browser window"), std::string::npos);
     EXPECT_FALSE(ok);
     EXPECT_EQ(Call("ResolveURL", "'http://h/a/b.html' '../c.html'"), "('http://h/c.html',)\n");
+    // A page found by its title: the window and the tab that show it.
+    EXPECT_EQ(Call("FindPage", "'Over the bus'"), "(" + id + ", 1)\n");
+    EXPECT_NE(Call("FindPage", "'over the bus'", &ok).find("no page of that title"), std::string::npos);
+    EXPECT_FALSE(ok);  // the title matches exactly, case included
 
     // Properties read and set the settings.
     const UInt8 links = Preferences::sTBLINK;
