@@ -7,6 +7,8 @@
 #include "browser/mail/CEmailWindow.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "net/dlm/DLItem.h"
+#include "platform/services/FileSystemServices.h"
 #include "platform/services/Launch.h"
 #include "tests/app/AppWiring.h"
 
@@ -113,6 +115,9 @@ TEST_F(MailDownloadWindowCommandsTest, DownloadAddressAddsARowForTheFrontPageOrT
     const std::string file = mBase + "/file.txt";
     std::vector<std::string> rows;
     int downloadDialogs = 0;
+    std::string savedPath, origin;
+    OSErr originErr = -1;
+    int lastStatus = -2;
     RunProgram(
         page,
         [&](LWindow& dialog) {
@@ -121,7 +126,18 @@ TEST_F(MailDownloadWindowCommandsTest, DownloadAddressAddsARowForTheFrontPageOrT
         },
         [&] {
             if (!Loaded(FrontPage(), "Birds & bees")) return false;
-            if (downloadDialogs > 0) return true;  // done once: the run ends some passes later
+            if (downloadDialogs > 0) {
+                // Then the address given is saved, with where it came from.
+                DLItem* item = GlobalDownloadManager::GetItem(2);
+                lastStatus = item != nullptr ? item->statusCode : -1;
+                if (item == nullptr || item->statusCode != kDLStatusDone) return false;
+                if (savedPath.empty()) {
+                    const FSSpec saved = GlobalDownloadManager::GetFileSpec(item);
+                    savedPath = saved.GetPath();
+                    originErr = GetNamedAttribute(saved, "user.xdg.origin.url", origin);
+                }
+                return true;
+            }
             EXPECT_TRUE(StatusOf(cmd_AppDownloadAddress).enabled);
             EXPECT_EQ(FindAppCommand(cmd_AppDownloadURLText)->status, nullptr);  // only code sends it
             LCommander::GetTopCommander()->ProcessCommand(cmd_AppDownloadAddress, nullptr);
@@ -129,10 +145,17 @@ TEST_F(MailDownloadWindowCommandsTest, DownloadAddressAddsARowForTheFrontPageOrT
             LCommander::GetTopCommander()->ProcessCommand(cmd_AppDownloadURLText, nullptr);  // nothing to take
             for (SInt16 row = 1; row <= GlobalDownloadManager::Count(); ++row)
                 rows.emplace_back(GlobalDownloadManager::GetURL(GlobalDownloadManager::GetItem(row)));
-            return true;
+            // The rows wait for the user: the second is started as the download list's Start does.
+            GlobalDownloadManager::Start(SInt16(2), false);
+            return false;
         });
     EXPECT_EQ(downloadDialogs, 2);
     EXPECT_EQ(rows, (std::vector<std::string>{page, file}));
+    EXPECT_EQ(lastStatus, kDLStatusDone);
+    std::ifstream saved(savedPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "some text") << savedPath;
+    if (originErr != noErr) GTEST_SKIP() << "the file system keeps no attributes";
+    EXPECT_EQ(origin, file);
 }
 
 TEST_F(MailDownloadWindowCommandsTest, MinimizeTakesTheFrontWindowOrEveryWindowToTheTaskBar) {
