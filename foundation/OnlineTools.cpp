@@ -486,7 +486,37 @@ Boolean IConfigStartHelper(FSSpec& inFile, Boolean inFallback, const char* inMIM
     return OpenWithDesktop(inFile.GetPath()) == noErr;
 }
 
-Boolean IConfigStartEditor(FSSpec&, short, short) { return GetOnlineToolsHost().IsKioskMode(); }
+std::vector<std::string> EditorArguments(const std::string& inEditor, const std::string& inFile, short inLine) {
+    std::string name = inEditor.substr(inEditor.find_last_of('/') + 1);
+    std::vector<std::string> arguments{inEditor};
+    if (inLine > 0) {
+        const std::string line = std::to_string(inLine);
+        // How the editors that take a line are told it; the others open the file at its start.
+        static const char* const kPlusLine[] = {"vi",    "vim",         "nvim",  "gvim", "nano",
+                                                "emacs", "emacsclient", "gedit", "pluma", "xed"};
+        if (std::find_if(std::begin(kPlusLine), std::end(kPlusLine), [&](const char* e) { return name == e; }) !=
+            std::end(kPlusLine)) {
+            arguments.push_back("+" + line);
+        } else if (name == "kate" || name == "kwrite") {
+            arguments.insert(arguments.end(), {"--line", line});
+        } else if (name == "geany") {
+            arguments.push_back("--line=" + line);
+        } else if (name == "code" || name == "codium") {
+            arguments.insert(arguments.end(), {"-g", inFile + ":" + line});
+            return arguments;
+        }
+    }
+    arguments.push_back(inFile);
+    return arguments;
+}
+
+Boolean IConfigStartEditor(FSSpec& inFile, short inLine, short) {
+    if (GetOnlineToolsHost().IsKioskMode()) return true;
+    const std::string editor = Preferences::sEditorPath.GetPath();
+    if (editor.empty() || inFile.GetPath().empty()) return false;
+    // The program and the file as arguments of their own: nothing in a name is read by a shell.
+    return LaunchProgram(EditorArguments(editor, inFile.GetPath(), inLine)) == noErr;
+}
 
 UInt32 IConfigGetDefaultApp(const char* inScheme) {
     if (inScheme == nullptr || *inScheme == 0) return 0;

@@ -16,6 +16,7 @@
 // programs, scripts and desktop entries are never opened by a helper on their own.
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/toolbox/Types.h"
@@ -109,9 +110,12 @@ SchemePolicy GetExternalSchemePolicy(std::string_view inScheme);
 // Opens a downloaded file with the desktop's opener: never programs, scripts or desktop
 // entries. Without a mapping it opens only with inFallback. True when handled.
 Boolean IConfigStartHelper(FSSpec& inFile, Boolean inFallback, const char* inMIMEType);
-// Opens a file in the user's HTML editor at a line; no editor is set here, so false (true in
-// kiosk mode, where it does nothing).
+// Opens a file in the HTML editor the preferences name (Preferences::sEditorPath), at the line
+// (from 1; 0 for none) where the editor takes one; false when no editor is chosen or it cannot
+// be started (true in kiosk mode, where it does nothing).
 Boolean IConfigStartEditor(FSSpec& inFile, short inLine, short inColumn);
+// The argument vector that starts the editor on the file at the line.
+std::vector<std::string> EditorArguments(const std::string& inEditor, const std::string& inFile, short inLine);
 // The helper of a URL scheme: 'TOLM' when this program is the desktop's handler, '????' for
 // another program, 0 for none.
 UInt32 IConfigGetDefaultApp(const char* inScheme);

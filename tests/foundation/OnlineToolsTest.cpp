@@ -448,3 +448,44 @@ TEST(OnlineTools, MailSettingsComeFromTheStoreOrTheEnvironment) {
     Preferences::sEmailAddress = savedAddress;
     Preferences::sSMTPHost = savedHost;
 }
+
+namespace {
+
+TEST(OnlineTools, TheChosenEditorStartsOnTheFileAtTheLineItsOwnWay) {
+    const struct {
+        const char* editor;
+        short line;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"/usr/bin/vim", 12, {"/usr/bin/vim", "+12", "/p/a b.html"}},
+        {"/usr/bin/gedit", 3, {"/usr/bin/gedit", "+3", "/p/a b.html"}},
+        {"/usr/bin/kate", 7, {"/usr/bin/kate", "--line", "7", "/p/a b.html"}},
+        {"/usr/bin/geany", 7, {"/usr/bin/geany", "--line=7", "/p/a b.html"}},
+        {"/usr/bin/code", 9, {"/usr/bin/code", "-g", "/p/a b.html:9"}},
+        {"/opt/bluefish", 5, {"/opt/bluefish", "/p/a b.html"}},  // takes no line argument
+        {"/usr/bin/vim", 0, {"/usr/bin/vim", "/p/a b.html"}},     // no line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        EXPECT_EQ(EditorArguments(c.editor, "/p/a b.html", c.line), c.arguments);
+    }
+
+    const FSSpec savedEditor = Preferences::sEditorPath;
+    ScriptedHost host;
+    RecordingLauncher launcher;
+    FSSpec page("/p/a b.html");
+    Preferences::sEditorPath = FSSpec();
+    EXPECT_FALSE(IConfigStartEditor(page, 4, 0));  // none chosen
+    Preferences::sEditorPath = FSSpec("/usr/bin/nano");
+    EXPECT_TRUE(IConfigStartEditor(page, 4, 0));
+    host.kiosk = true;
+    EXPECT_TRUE(IConfigStartEditor(page, 4, 0));  // a kiosk starts nothing
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"/usr/bin/nano", "+4", "/p/a b.html"}));
+    launcher.result = fnfErr;
+    host.kiosk = false;
+    EXPECT_FALSE(IConfigStartEditor(page, 4, 0));  // the editor is not there
+    Preferences::sEditorPath = savedEditor;
+}
+
+}  // namespace

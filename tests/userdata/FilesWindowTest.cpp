@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/controls/ControlClasses.h"
 #include "browser/toolbars/CStatusPanel.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
 #include "platform/text/TextStyle.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/userdata/ListWindowTestSupport.h"
@@ -109,6 +116,33 @@ TEST_F(FilesWindowTest, TheOpenCommandsStayInTheContextualMenuOnlyOverASelectedF
     EXPECT_EQ(removed(false, false), all);
     // Asked again for the next menu, it starts over.
     EXPECT_EQ(removed(true, false), all);
+}
+
+TEST_F(FilesWindowTest, OpenInTheEditorStartsTheChosenEditorOnALocalPage) {
+    // The editor: a program that writes down the arguments it was started with.
+    const std::string editor = mProfile.GetPath() + "/editor";
+    const std::string heard = mProfile.GetPath() + "/heard.txt";
+    std::ofstream(editor) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + heard + ".part'\nmv '" + heard +
+                                 ".part' '" + heard + "'\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    const std::string page = mProfile.GetPath() + "/a page;$(x).html";
+    std::ofstream(page) << "<p>page";
+    const FSSpec savedEditor = Preferences::sEditorPath;
+    Preferences::sEditorPath = FSSpec(editor);
+
+    CFilesListData files;
+    files.Add("Pages", {File(CURL(FSSpec(page)).GetURL())}, true);
+    void* pages = files.GetDataPtr(nullptr, 1);
+    ASSERT_NE(pages, nullptr);
+    const std::vector<ListRowRef> selection{{pages, 1}};
+    EXPECT_TRUE(files.ObeyCommand(nullptr, &selection, cmd_FilesOpenInEditor, nullptr));
+    const auto end = TestDeadlineFromNow();
+    while (!std::filesystem::exists(heard) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Preferences::sEditorPath = savedEditor;
+    std::ifstream in(heard);
+    // The page's name reached the editor as one argument, nothing of it read by a shell.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
 }
 
 }  // namespace
