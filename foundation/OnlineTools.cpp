@@ -492,7 +492,7 @@ std::vector<std::string> EditorArguments(const std::string& inEditor, const std:
     if (inLine > 0) {
         const std::string line = std::to_string(inLine);
         // How the editors that take a line are told it; the others open the file at its start.
-        static const char* const kPlusLine[] = {"vi",    "vim",         "nvim",  "gvim", "nano",
+        static const char* const kPlusLine[] = {"vi",    "vim",         "nvim",  "gvim",  "nano",
                                                 "emacs", "emacsclient", "gedit", "pluma", "xed"};
         if (std::find_if(std::begin(kPlusLine), std::end(kPlusLine), [&](const char* e) { return name == e; }) !=
             std::end(kPlusLine)) {

@@ -235,13 +235,16 @@ void ObeySendPage(CPPStarterApp&, CommandT, void*) {
     window->SetSubject(subject);
 }
 
-AppCommandStatus BrowserOpenStatus(CommandT) { return {WindowTools::FindWindowByID(BrowserWindow::kWindowID) != nullptr, false, 0}; }
+AppCommandStatus BrowserOpenStatus(CommandT) {
+    return {WindowTools::FindWindowByID(BrowserWindow::kWindowID) != nullptr, false, 0};
+}
 
 // A download-manager row for the front page's address (1005), or for the address text the
 // command carries (1055), with its properties open to change it before it starts.
 void ObeyDownloadAddress(CPPStarterApp&, CommandT inCommand, void* ioParam) {
     if (inCommand == cmd_AppDownloadURLText) {
-        if (ioParam != nullptr) (void)GlobalDownloadManager::Add(static_cast<const char*>(ioParam), nullptr, true, false);
+        if (ioParam != nullptr)
+            (void)GlobalDownloadManager::Add(static_cast<const char*>(ioParam), nullptr, true, false);
         return;
     }
     BrowserWindow* browser = BrowserWindow::GetTopBrowser();

@@ -48,9 +48,7 @@ SInt16 IconNumber(std::string_view inName) {
     return number >= 1 && number <= 32767 ? SInt16(number) : 0;
 }
 
-bool IsPNG(const std::string& inBytes) {
-    return inBytes.size() > 8 && inBytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-}
+bool IsPNG(const std::string& inBytes) { return inBytes.size() > 8 && inBytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
 }  // namespace AppFileSteps
 
@@ -178,7 +176,6 @@ bool CPPStarterApp::OpenConfigFile(const FSSpec& inFile) {
         default: return false;
     }
 }
-
 
 bool CPPStarterApp::ImportDocument(const FSSpec& inFile) {
     bool imported = false;

@@ -55,7 +55,7 @@ private:
     // uses: its caller may be gone when it ends.
     long OnMainThread(std::function<long()> inWork, long inIfNotDone);
 
-    std::vector<Work*> mQueue;  // waiting, oldest first; each lives on its waiting thread's stack
-    Work* mRunning = nullptr;   // being done now; cleared when its thread went away meanwhile
+    std::vector<Work*> mQueue;     // waiting, oldest first; each lives on its waiting thread's stack
+    Work* mRunning = nullptr;      // being done now; cleared when its thread went away meanwhile
     bool mUpdateCheckDue = false;  // a fetch went to the network since the last pass
 };

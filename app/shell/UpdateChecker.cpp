@@ -171,7 +171,8 @@ void UpdateChecker::CanCheckNow(bool inUserAsked) {
 
 void UpdateChecker::Stop() { delete sChecker; }
 
-UpdateChecker::UpdateChecker(uint32_t inCheckTime, bool inUserAsked) : mUserAsked(inUserAsked), mCheckTime(inCheckTime) {
+UpdateChecker::UpdateChecker(uint32_t inCheckTime, bool inUserAsked)
+    : mUserAsked(inUserAsked), mCheckTime(inCheckTime) {
     sChecker = this;
     StartIdling();
 }
@@ -208,8 +209,8 @@ void UpdateChecker::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (mFinished) return;
             mFinished = true;
             // The end of data says 0 when complete; the request's end carries its status.
-            const bool complete = inMessage == msg_DownloadEndData && ioParam != nullptr &&
-                                  *static_cast<const long*>(ioParam) == 0;
+            const bool complete =
+                inMessage == msg_DownloadEndData && ioParam != nullptr && *static_cast<const long*>(ioParam) == 0;
             mState = mData && !mDiscard && complete ? kDataComplete : kFinished;
             return;
         }
@@ -224,8 +225,8 @@ void UpdateChecker::SpendTime(const EventRecord&) {
             mState = kWaiting;
             const std::string url = VersionFileURL();
             GlobalCache::Remove(url.c_str());
-            if (!GlobalDownloadManager::Add(url.c_str(), nullptr, this, nullptr, 2, false, false, nullptr, false,
-                                            false, true))
+            if (!GlobalDownloadManager::Add(url.c_str(), nullptr, this, nullptr, 2, false, false, nullptr, false, false,
+                                            true))
                 mState = kFinished;
             break;
         }
@@ -238,7 +239,8 @@ void UpdateChecker::SpendTime(const EventRecord&) {
             if (!mReleaseURL.empty()) {
                 if (Dialog::UpdateAvailable(nullptr, ReleasePageURL().c_str()) != msg_Cancel) {
                     const std::string page = ReleasePageURL();
-                    UpdateSteps::OpenInNewWindow(Preferences::sUpdateDownload != 0 || page.empty() ? mReleaseURL : page);
+                    UpdateSteps::OpenInNewWindow(Preferences::sUpdateDownload != 0 || page.empty() ? mReleaseURL
+                                                                                                   : page);
                 }
             } else if (!mUserAsked && !mTestURL.empty()) {
                 UpdateSteps::OpenInNewWindow(mTestURL);

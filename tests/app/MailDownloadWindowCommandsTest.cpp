@@ -46,8 +46,7 @@ protected:
     void SetUp() override {
         AppWiringTest::SetUp();
         mServer = std::make_unique<PageServer>([](const std::string& request) {
-            if (request.starts_with("GET /file.txt"))
-                return PageServer::Answer(200, "some text", "", "text/plain");
+            if (request.starts_with("GET /file.txt")) return PageServer::Answer(200, "some text", "", "text/plain");
             return PageServer::Answer(200, "<html><head><title>Birds & bees</title></head><body>x</body></html>");
         });
         mBase = "http://127.0.0.1:" + std::to_string(mServer->Port());
@@ -68,24 +67,26 @@ TEST_F(MailDownloadWindowCommandsTest, NewMessageAndSendPageOpenTheMailWindowFil
     std::string newTo = "unset", newBody = "unset", sentSubject, sentBody;
     bool sendEnabled = false;
     bool done = false;
-    RunProgram(page, [](LWindow&) {}, [&] {
-        if (!Loaded(FrontPage(), "Birds & bees") || done) return done;
-        done = true;
-        EXPECT_TRUE(StatusOf(cmd_AppNewMessage).enabled);
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewMessage, nullptr);
-        if (CEmailWindow* mail = FindMailWindow()) {
-            newTo = WindowTools::GetText(mail, CEmailWindow::kToField);
-            newBody = WindowTools::GetText(mail, CEmailWindow::kBodyField);
-            mail->DoClose();
-        }
-        sendEnabled = StatusOf(cmd_AppSendPage).enabled;
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppSendPage, nullptr);
-        if (CEmailWindow* mail = FindMailWindow()) {
-            sentSubject = WindowTools::GetText(mail, CEmailWindow::kSubjectField);
-            sentBody = WindowTools::GetText(mail, CEmailWindow::kBodyField);
-        }
-        return true;
-    });
+    RunProgram(
+        page, [](LWindow&) {},
+        [&] {
+            if (!Loaded(FrontPage(), "Birds & bees") || done) return done;
+            done = true;
+            EXPECT_TRUE(StatusOf(cmd_AppNewMessage).enabled);
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewMessage, nullptr);
+            if (CEmailWindow* mail = FindMailWindow()) {
+                newTo = WindowTools::GetText(mail, CEmailWindow::kToField);
+                newBody = WindowTools::GetText(mail, CEmailWindow::kBodyField);
+                mail->DoClose();
+            }
+            sendEnabled = StatusOf(cmd_AppSendPage).enabled;
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppSendPage, nullptr);
+            if (CEmailWindow* mail = FindMailWindow()) {
+                sentSubject = WindowTools::GetText(mail, CEmailWindow::kSubjectField);
+                sentBody = WindowTools::GetText(mail, CEmailWindow::kBodyField);
+            }
+            return true;
+        });
     EXPECT_EQ(newTo, "");
     EXPECT_EQ(newBody, "");
     EXPECT_TRUE(sendEnabled);
@@ -97,12 +98,14 @@ TEST_F(MailDownloadWindowCommandsTest, WithoutMailOfItsOwnThePageGoesToTheDeskto
     Preferences::sProtocolMAILTO = 0;
     RecordingLauncher launcher;
     const std::string page = mBase + "/page?a=1&b=\"2\"";
-    RunProgram(page, [](LWindow&) {}, [&] {
-        if (!Loaded(FrontPage(), "Birds & bees") || !launcher.launched.empty()) return !launcher.launched.empty();
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppSendPage, nullptr);
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewMessage, nullptr);
-        return true;
-    });
+    RunProgram(
+        page, [](LWindow&) {},
+        [&] {
+            if (!Loaded(FrontPage(), "Birds & bees") || !launcher.launched.empty()) return !launcher.launched.empty();
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppSendPage, nullptr);
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewMessage, nullptr);
+            return true;
+        });
     EXPECT_EQ(FindMailWindow(), nullptr);
     ASSERT_EQ(launcher.launched.size(), 2u);
     // The page's own delimiters and quotes are escaped, so the body is one value.
@@ -160,33 +163,35 @@ TEST_F(MailDownloadWindowCommandsTest, DownloadAddressAddsARowForTheFrontPageOrT
 
 TEST_F(MailDownloadWindowCommandsTest, MinimizeTakesTheFrontWindowOrEveryWindowToTheTaskBar) {
     bool checked = false;
-    RunProgram(mBase + "/page", [](LWindow&) {}, [&] {
-        if (!Loaded(FrontPage(), "Birds & bees") || checked) return checked;
-        BrowserWindow* first = BrowserWindow::GetTopBrowser();
-        BrowserWindow* second = BrowserWindow::Open(CURL((mBase + "/second").c_str()), true);
-        if (second == nullptr || first == second) {
-            ADD_FAILURE() << "no second window";
+    RunProgram(
+        mBase + "/page", [](LWindow&) {},
+        [&] {
+            if (!Loaded(FrontPage(), "Birds & bees") || checked) return checked;
+            BrowserWindow* first = BrowserWindow::GetTopBrowser();
+            BrowserWindow* second = BrowserWindow::Open(CURL((mBase + "/second").c_str()), true);
+            if (second == nullptr || first == second) {
+                ADD_FAILURE() << "no second window";
+                return true;
+            }
+            second->Select();
+            const auto minimized = [&](LWindow* w) { return mDisplay->IsWindowMinimized(w->GetDisplayWindow()); };
+            EXPECT_TRUE(StatusOf(cmd_AppMinimizeWindow).enabled);
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppMinimizeWindow, nullptr);
+            EXPECT_TRUE(minimized(second));
+            EXPECT_FALSE(minimized(first));
+            EXPECT_EQ(LWindow::GetFrontWindow(), first);  // the next window came to the front
+            EXPECT_TRUE(StatusOf(cmd_AppMinimizeAllWindows).enabled);
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppMinimizeAllWindows, nullptr);
+            EXPECT_TRUE(minimized(first));
+            EXPECT_TRUE(minimized(second));
+            EXPECT_FALSE(StatusOf(cmd_AppMinimizeWindow).enabled);  // nothing left to minimise
+            EXPECT_FALSE(StatusOf(cmd_AppMinimizeAllWindows).enabled);
+            second->Select();  // choosing a window brings it back
+            EXPECT_FALSE(minimized(second));
+            EXPECT_TRUE(StatusOf(cmd_AppMinimizeWindow).enabled);
+            checked = true;
             return true;
-        }
-        second->Select();
-        const auto minimized = [&](LWindow* w) { return mDisplay->IsWindowMinimized(w->GetDisplayWindow()); };
-        EXPECT_TRUE(StatusOf(cmd_AppMinimizeWindow).enabled);
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppMinimizeWindow, nullptr);
-        EXPECT_TRUE(minimized(second));
-        EXPECT_FALSE(minimized(first));
-        EXPECT_EQ(LWindow::GetFrontWindow(), first);  // the next window came to the front
-        EXPECT_TRUE(StatusOf(cmd_AppMinimizeAllWindows).enabled);
-        LCommander::GetTopCommander()->ProcessCommand(cmd_AppMinimizeAllWindows, nullptr);
-        EXPECT_TRUE(minimized(first));
-        EXPECT_TRUE(minimized(second));
-        EXPECT_FALSE(StatusOf(cmd_AppMinimizeWindow).enabled);  // nothing left to minimise
-        EXPECT_FALSE(StatusOf(cmd_AppMinimizeAllWindows).enabled);
-        second->Select();  // choosing a window brings it back
-        EXPECT_FALSE(minimized(second));
-        EXPECT_TRUE(StatusOf(cmd_AppMinimizeWindow).enabled);
-        checked = true;
-        return true;
-    });
+        });
     EXPECT_TRUE(checked);
 }
 

@@ -45,22 +45,23 @@ const std::string P = Speak::kPause;
 
 TEST_F(ReadAloudTest, APageIsReadAsItsTextsAndAlternativesWithAPauseBeforeEachBlock) {
     ASSERT_TRUE(Speak::SpeechAvailable()) << "espeak-ng is not installed (scripts/install-deps installs it)";
-    const std::string url = Write(
-        "page.html",
-        "<html><head><title>Page</title><style>p{}</style></head><body>"
-        "One<br>two<p>Para <img src='x.png' alt='a bird'> end</p>"
-        "<select><option>never option</option></select><textarea>never area</textarea>"
-        "<table summary='the sums'><tr><td>cell a</td><td>cell b</td></tr></table>"
-        "<object data='x.png' type='image/png' alt='an object'><p>never object</p></object>"
-        "<applet code='x.class'><p>never applet</p></applet><embed src='x.swf'>"
-        "<script>var never = 'script';</script><div style='display:none'>never hidden</div>"
-        "<p>last</p></body></html>");
+    const std::string url = Write("page.html",
+                                  "<html><head><title>Page</title><style>p{}</style></head><body>"
+                                  "One<br>two<p>Para <img src='x.png' alt='a bird'> end</p>"
+                                  "<select><option>never option</option></select><textarea>never area</textarea>"
+                                  "<table summary='the sums'><tr><td>cell a</td><td>cell b</td></tr></table>"
+                                  "<object data='x.png' type='image/png' alt='an object'><p>never object</p></object>"
+                                  "<applet code='x.class'><p>never applet</p></applet><embed src='x.swf'>"
+                                  "<script>var never = 'script';</script><div style='display:none'>never hidden</div>"
+                                  "<p>last</p></body></html>");
     std::vector<std::string> chunks;
-    RunProgram(url, [](LWindow&) {}, [&] {
-        if (!Loaded(FrontPage(), "Page")) return false;
-        chunks = Speak::CollectPage(*FrontPage());
-        return true;
-    });
+    RunProgram(
+        url, [](LWindow&) {},
+        [&] {
+            if (!Loaded(FrontPage(), "Page")) return false;
+            chunks = Speak::CollectPage(*FrontPage());
+            return true;
+        });
     // (The pause before the summary is the text area's, which is a block of its own.)
     EXPECT_EQ(chunks, (std::vector<std::string>{P, "One", P, "two", P, "Para ", "a bird", " end", P, "the sums", P,
                                                 "cell a", P, "cell b", P, "an object", P, "last"}));
@@ -74,12 +75,14 @@ TEST_F(ReadAloudTest, FramesAreReadInOrderWithAPauseAfterEachAndTheirIframesWith
                                   "<html><head><title>Frames</title></head><frameset cols='50%,*'>"
                                   "<frame src='left.html'><frame src='right.html'></frameset></html>");
     std::vector<std::string> chunks;
-    RunProgram(url, [](LWindow&) {}, [&] {
-        Document* page = FrontPage();
-        if (!Loaded(page, "Frames") || page->CountFrames() < 2 || !AllLoaded(page)) return false;
-        chunks = Speak::CollectPage(*page);
-        return true;
-    });
+    RunProgram(
+        url, [](LWindow&) {},
+        [&] {
+            Document* page = FrontPage();
+            if (!Loaded(page, "Frames") || page->CountFrames() < 2 || !AllLoaded(page)) return false;
+            chunks = Speak::CollectPage(*page);
+            return true;
+        });
     EXPECT_EQ(chunks, (std::vector<std::string>{P, "left osprey", P, "right plover", P, "inner wren", " after", P}));
 }
 
@@ -96,24 +99,26 @@ TEST_F(ReadAloudTest, TheSynthesizerGetsEachStretchAfterItsPauseAndAnotherTabEnd
     Speak::sSpokenHook = [&](const std::string& inText) { heard.push_back({inText, TickCount()}); };
     bool started = false, switched = false;
     bool stoppedBySwitch = false;
-    RunProgram(url, [](LWindow&) {}, [&] {
-        if (!started) {
-            if (!Loaded(FrontPage(), "Long")) return false;
-            started = true;
-            EXPECT_TRUE(LCommander::GetTopCommander()->ProcessCommand(cmd_AppReadAloud, nullptr));
-            EXPECT_TRUE(Speak::IsReading());
-            return false;
-        }
-        if (!switched) {
-            if (heard.size() < 4) return false;  // two pauses and two stretches went out
-            switched = true;
-            EXPECT_TRUE(Speak::IsReading());
-            LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewTab, nullptr);
-            stoppedBySwitch = !Speak::IsReading();
-            return false;
-        }
-        return true;
-    });
+    RunProgram(
+        url, [](LWindow&) {},
+        [&] {
+            if (!started) {
+                if (!Loaded(FrontPage(), "Long")) return false;
+                started = true;
+                EXPECT_TRUE(LCommander::GetTopCommander()->ProcessCommand(cmd_AppReadAloud, nullptr));
+                EXPECT_TRUE(Speak::IsReading());
+                return false;
+            }
+            if (!switched) {
+                if (heard.size() < 4) return false;  // two pauses and two stretches went out
+                switched = true;
+                EXPECT_TRUE(Speak::IsReading());
+                LCommander::GetTopCommander()->ProcessCommand(cmd_AppNewTab, nullptr);
+                stoppedBySwitch = !Speak::IsReading();
+                return false;
+            }
+            return true;
+        });
     EXPECT_TRUE(stoppedBySwitch) << "the new tab left the reading going";
     ASSERT_GE(heard.size(), 4u);
     EXPECT_EQ(heard[0].text, P);

@@ -28,18 +28,17 @@ const ParseCase kParseCases[] = {
     {"one entry", "***X 0 0331 http://a/b\n", {{0, 0x0331, "http://a/b"}}},
     {"more asterisks, no spaces, any case of scheme", "*****X12 12HTTPS://h/x", {{12, 0x0012, "HTTPS://h/x"}}},
     {"regions are taken modulo 256", "***X 300 0100 http://a", {{44, 0x0100, "http://a"}}},
-    {"another letter is another kind of entry", "***Y 0 9999 http://a ***X 1 0001 http://b",
-     {{1, 0x0001, "http://b"}}},
+    {"another letter is another kind of entry", "***Y 0 9999 http://a ***X 1 0001 http://b", {{1, 0x0001, "http://b"}}},
     {"five version digits", "***X 0 12345 http://a", {}},
     {"a hexadecimal letter in the version", "***X 0 01A0 http://a", {}},
     {"no address", "***X 0 0100\n", {}},
     {"no region", "***X  http://a", {}},
-    {"only http and https addresses", "***X 0 0100 ftp://a ***X 0 0100 file:///etc/passwd "
-                                      "***X 0 0100 javascript:alert(1) ***X 0 0100 http://",
+    {"only http and https addresses",
+     "***X 0 0100 ftp://a ***X 0 0100 file:///etc/passwd "
+     "***X 0 0100 javascript:alert(1) ***X 0 0100 http://",
      {}},
     {"an address longer than 255", "***X 0 0100 " + kLongURL, {}},
-    {"a NUL ends the text", std::string("***X 0 0100 http://a\0***X 0 0200 http://b", 40),
-     {{0, 0x0100, "http://a"}}},
+    {"a NUL ends the text", std::string("***X 0 0100 http://a\0***X 0 0200 http://b", 40), {{0, 0x0100, "http://a"}}},
     {"the first test release counts", "###12 http://t ###99 http://u", {}, true, 12, "http://t"},
     {"a test release past 16 bits", "###70000 http://t", {}},
     {"a malformed first test release hides later ones", "###x http://t ###5 http://u", {}},
@@ -174,12 +173,16 @@ TEST_F(UpdateCheckTest, HelpCheckForUpdatesOffersOnlyANewerVersion) {
         {"newer: the release page", "***X 0 9999 " + url + "release-9999\n", 0, {193, 195}, "release-page"},
         {"newer: the release itself", "***X 0 9999 " + url + "release-9999\n", 1, {193, 195}, "release-9999"},
         {"a later newer entry of this region wins",
-         "***X 7 9999 " + url + "release-other\n***X 0 9998 " + url + "release-home\n", 1, {193, 195},
+         "***X 7 9999 " + url + "release-other\n***X 0 9998 " + url + "release-home\n",
+         1,
+         {193, 195},
          "release-home"},
         {"without one of this region, the first newer entry",
          "***X 7 9999 " + url + "release-first\n***X 8 9999 " + url + "release-second\n***X 0 " + same + " " + url +
              "release-same\n",
-         1, {193, 195}, "release-first"},
+         1,
+         {193, 195},
+         "release-first"},
         {"the same version", "***X 0 " + same + " " + url + "release-same\n", 0, {193, 194}, ""},
         {"an older version", "***X 0 0000 " + url + "release-old\n", 0, {193, 194}, ""},
         {"a newer address that is no web address", "***X 0 9999 file:///etc/passwd\n", 1, {193, 194}, ""},
@@ -205,8 +208,8 @@ TEST_F(UpdateCheckTest, ANewerTestReleaseOpensAndOnlyANumberBelow9999IsRemembere
     for (const uint16_t number : {uint16_t(9999), uint16_t(4000)}) {
         SCOPED_TRACE(number);
         Preferences::sBeta = 0;
-        SetVersionFile("***X 0 0000 " + mBase + "/release-old\n###" + std::to_string(number) + " " + mBase +
-                       "/beta-" + std::to_string(number) + "\n");
+        SetVersionFile("***X 0 0000 " + mBase + "/release-old\n###" + std::to_string(number) + " " + mBase + "/beta-" +
+                       std::to_string(number) + "\n");
         EXPECT_EQ(CheckFromTheMenu("beta-" + std::to_string(number)), std::vector<PaneIDT>{193});
         EXPECT_EQ(Preferences::sBeta, number == 9999 ? 0 : number);
     }

@@ -463,7 +463,7 @@ TEST(OnlineTools, TheChosenEditorStartsOnTheFileAtTheLineItsOwnWay) {
         {"/usr/bin/geany", 7, {"/usr/bin/geany", "--line=7", "/p/a b.html"}},
         {"/usr/bin/code", 9, {"/usr/bin/code", "-g", "/p/a b.html:9"}},
         {"/opt/bluefish", 5, {"/opt/bluefish", "/p/a b.html"}},  // takes no line argument
-        {"/usr/bin/vim", 0, {"/usr/bin/vim", "/p/a b.html"}},     // no line
+        {"/usr/bin/vim", 0, {"/usr/bin/vim", "/p/a b.html"}},    // no line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.editor);
