@@ -298,9 +298,10 @@ TEST_F(HelpMenuTest, AppendedItemsRunOurCommands) {
     mBar->InstallMenu(std::move(system));
     mApp->AddAttachment(new CHelpMenuAttachment(141));
     LMenu* help = mBar->FetchMenu(kSystemHelpMenuID);
-    ASSERT_EQ(help->CountItems(), 5);
+    ASSERT_EQ(help->CountItems(), 6);
     EXPECT_EQ(help->GetItem(3)->text, "About Tolm");
     EXPECT_EQ(help->GetItem(5)->text, "Tolm Help");
+    EXPECT_EQ(help->GetItem(6)->text, "Check for Updates\u2026");
     EXPECT_EQ(mBar->FetchMenu(141), nullptr);  // ours left the bar
     // Choosing the appended item: enabled as About is, and About (1) is what is obeyed.
     help->UpdateCommandStatus();

@@ -498,10 +498,11 @@ TEST_F(PreferencesProfile, AFileThatDidNotLoadCleanlyIsKeptBesideTheNewOne) {
     ASSERT_EQ(Preferences::Save(), noErr);
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 
-    // Cut inside its last record, then in its middle: what was read is kept, the file too,
+    // Cut inside its last record, then in its middle (one byte past it, which with these
+    // settings falls inside a record, not between two): what was read is kept, the file too,
     // each under a name of its own.
     int n = 0;
-    for (const size_t cut : {good.size() - 3, good.size() / 2}) {
+    for (const size_t cut : {good.size() - 3, good.size() / 2 + 1}) {
         SCOPED_TRACE(cut);
         const std::string kept = path + ".damaged" + (n++ ? ".1" : "");
         const std::string damaged = good.substr(0, cut);

@@ -526,6 +526,7 @@ TEST_F(PreferencesProfile, SaveWritesTheKeysInTheFileOrder) {
     for (size_t i = 0; i < std::min(written.size(), expected.size()); ++i)
         ASSERT_EQ(written[i], expected[i]) << "record " << i;
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_EQ(std::size(kSaveOrder),
-              393u);  // the key count of the file, with the credential group and the two mail settings
+    // The key count of the file, with the credential group, the two mail settings and the update
+    // check's two addresses.
+    EXPECT_EQ(std::size(kSaveOrder), 395u);
 }
