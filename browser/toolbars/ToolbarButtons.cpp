@@ -20,8 +20,14 @@
 // --- Icons ---
 
 const GrafPort* GetToolbarIcon(SInt16 inIconID) {
-    // Decoded once; a number without a resource is remembered as missing.
+    // Decoded once; a number without a resource is remembered as missing. Another icon set
+    // gives numbers other pictures (or pictures where there were none): decoded anew then.
     static std::map<SInt16, std::unique_ptr<GrafPort>> cache;
+    static UInt32 cachedFrom = GetResourceGeneration();
+    if (cachedFrom != GetResourceGeneration()) {
+        cache.clear();
+        cachedFrom = GetResourceGeneration();
+    }
     auto it = cache.find(inIconID);
     if (it != cache.end()) return it->second.get();
     std::string_view bytes;

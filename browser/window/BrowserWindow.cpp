@@ -491,6 +491,9 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_RefreshIcons:  // another icon set: the toolbars' and the status bar's icons
             if (mToolbars) mToolbars->AdjustIcons();
             AdjustStatusIcons();
+            // A button keeps its icon numbers and redraws only when they change; the set gave
+            // the same numbers new pictures, so the whole window is drawn again.
+            Refresh();
             return true;
         case cmd_RefreshFavorites:
             if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))

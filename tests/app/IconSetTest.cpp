@@ -3,6 +3,8 @@
 // picture is refused with a message and the icons in use stay.
 
 #include "app/shell/AppFiles.h"
+#include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/WindowToolbars.h"
 #include "foundation/ZipArchive.h"
 #include "platform/graphics/IconSuite.h"
 #include "platform/toolbox/Resources.h"
@@ -35,6 +37,30 @@ uint32_t IconColour(SInt16 inNumber) {
     if (GetIconSuite(&suite, inNumber) != noErr || !suite) return 0;
     const GrafPort* member = suite->BestMember(16, 16);
     return member != nullptr ? member->GetPixel(8, 8) & 0xFFFFFF : 0;
+}
+
+// Pure red pixels of the front browser window inside the pane's frame; -1 without the pane.
+long RedIn(LPane* inPane) {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    if (!window || !inPane) return -1;
+    Rect frame{};
+    inPane->CalcPortFrameRect(frame);
+    const GrafPort* port = window->GetWindowPort();
+    long red = 0;
+    for (int32_t v = std::max<int32_t>(frame.top, 0); v < std::min<int32_t>(frame.bottom, port->Height()); ++v)
+        for (int32_t h = std::max<int32_t>(frame.left, 0); h < std::min<int32_t>(frame.right, port->Width()); ++h)
+            red += (port->GetPixel(h, v) & 0xFFFFFF) == 0xFF0000;
+    return red;
+}
+
+LPane* NavigationBar() {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    return window && window->GetToolbars() ? window->GetToolbars()->GetNavigationToolbar() : nullptr;
+}
+
+LPane* StatusBar() {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    return window ? window->FindPaneByID(BrowserWindow::kStatusBar) : nullptr;
 }
 
 class IconSetTest : public AppWiringTest {
@@ -71,16 +97,17 @@ TEST_F(IconSetTest, AFolderOrZipOfPicturesReplacesTheToolbarIconsInEveryWindow) 
 
     std::ofstream(Path("page.html")) << "<title>Plain</title><body style='background:#fff'>page";
     Keep(Preferences::sToolBar) = 0;  // the navigation toolbar shows its pictures
-    long redBefore = -1, redAfter = -1;
+    long redBefore = -1, redAfter = -1, redInNavigation = -1, redInStatus = -1;
     uint32_t afterFolder = 0, afterZip = 0, afterRefused = 0;
     bool opened = false, zipOpened = true, refused = true;
-    int passes = 0;
     const std::vector<PaneIDT> dialogs = RunProgram(
         "file://" + Path("page.html"),
         [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn); },
         [&] {
             if (!Loaded(FrontPage(), "Plain")) return false;
             if (!opened) {
+                // Everything drawn first: the set must redraw the pictures it changes itself.
+                if (!BrowserWindow::GetTopBrowser()->GetUpdateRegion().IsEmpty()) return false;
                 redBefore = CountRed();
                 EXPECT_EQ(ClassifyAppFile(FSSpec(Path("red.tolmicons")), false), AppFileKind::kIconSet);
                 opened = CPPStarterApp::self->OpenDocument(FSSpec(Path("red.tolmicons")));
@@ -88,8 +115,10 @@ TEST_F(IconSetTest, AFolderOrZipOfPicturesReplacesTheToolbarIconsInEveryWindow) 
             }
             if (redAfter < 0) {
                 // The windows draw the new icons at their next update.
-                if (CountRed() <= 100 && ++passes < 500) return false;
+                if (!BrowserWindow::GetTopBrowser()->GetUpdateRegion().IsEmpty()) return false;
                 redAfter = CountRed();
+                redInNavigation = RedIn(NavigationBar());
+                redInStatus = RedIn(StatusBar());
                 afterFolder = IconColour(numbers[0]);
                 zipOpened = CPPStarterApp::self->OpenDocument(FSSpec(Path("blue.tolmicons")));
                 afterZip = IconColour(numbers[0]);
@@ -101,13 +130,12 @@ TEST_F(IconSetTest, AFolderOrZipOfPicturesReplacesTheToolbarIconsInEveryWindow) 
         });
     EXPECT_TRUE(opened);
     EXPECT_EQ(afterFolder, 0xFF0000u);
-    // FIXME: the window's pictures are checked only when this test runs alone: after the other
-    // tests of the program in the same process the toolbar draws no red (a setting one of them
-    // leaves is the likely cause).
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
-        EXPECT_EQ(redBefore, 0);
-        EXPECT_GT(redAfter, 100) << "the toolbars do not show the set's pictures";
-    }
+    EXPECT_EQ(redBefore, 0);
+    EXPECT_GT(redAfter, 100) << "the toolbars do not show the set's pictures";
+    // Pictures decoded before the set came (for this window or an earlier one) are not kept,
+    // and buttons whose icon numbers stay are drawn again.
+    EXPECT_GT(redInNavigation, 100) << "the navigation toolbar keeps the pictures it had";
+    EXPECT_GT(redInStatus, 0) << "the status bar keeps the pictures it had";
     EXPECT_TRUE(zipOpened);
     EXPECT_EQ(afterZip, 0x0000FFu);
     EXPECT_FALSE(refused);
