@@ -38,7 +38,8 @@ inline constexpr FlavorType kToolbarButtonFlavor = 0xF5A97042u;
 // held), a link's, and a link's that opens elsewhere (Command held).
 inline constexpr SInt16 kButtonMenuCursor = 132, kButtonLinkCursor = 134, kButtonOtherPlaceCursor = 146;
 
-// The colour icon of a number in the program's resources; null when there is none.
+// The colour icon of a number in the program's resources (an icon set's first); null when
+// there is none. Valid until the icons change: draw with it, do not keep it.
 const GrafPort* GetToolbarIcon(SInt16 inIconID);
 // An icon number moved to an icon set: the last three digits stay, the thousands name the set.
 inline SInt16 IconInSet(SInt16 inIconID, SInt16 inIconSet) { return SInt16(inIconID % 1000 + 1000 * inIconSet); }
