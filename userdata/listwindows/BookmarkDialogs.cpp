@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -218,18 +219,27 @@ void FocusOn(LWindow* inWindow, SInt16 inKind) {
 
 }  // namespace
 
-MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, std::unique_ptr<HistoryDocument> inPage,
-                               LCommander* inSuper) {
-    if (!inURL || !*inURL) return msg_Cancel;
+namespace {
+
+// What the add-bookmark dialog gives on OK: its title and comment, and the folder chosen (null:
+// the top level).
+struct ChosenPlace {
+    std::u16string title;
+    std::u16string comment;
+    HotlistEntry* folder = nullptr;
+};
+
+// The add-bookmark dialog, run: its size remembered between runs, the title field first, a click
+// on "top level" taking the folder selection away. prepare fills the fields; onOK gets what the
+// user chose, with the window still open.
+MessageT RunAddBookmarkDialog(LCommander* inSuper, const std::function<void(LWindow&)>& prepare,
+                              const std::function<void(LWindow&, const ChosenPlace&)>& onOK) {
     LWindow* window = WindowTools::Open(kAddBookmarkDialogID, inSuper);
     if (!window) return msg_Cancel;
     SInt16 left = 0, top = 0, width = 0, height = 0;
     WindowManager::GetSize(kAddBookmarkKind, left, top, width, height);
     WindowTools::ResizeForScreen(window, left, top, width, height);
-    const std::string givenURL = inURL;
-    if (LEditField* url = Field(window, kURLField)) url->SetText(UTF8ToUTF16(givenURL));
-    if (LEditField* title = Field(window, kTitleField))
-        title->SetText(inTitle.substr(0, std::min<size_t>(inTitle.size(), 255)));
+    prepare(*window);
     if (LEditField* comment = Field(window, kCommentField)) comment->SetText(u"");
     CAddHotlistListData folders;
     auto* table = dynamic_cast<CListOutlineTable*>(window->FindPaneByID(kFolderTable));
@@ -248,21 +258,15 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
     WindowTools::GetWindSize(window, left, top, width, height);
     WindowManager::SetSize(kAddBookmarkKind, left, top, width, height);
     if (message == msg_OK) {
-        // A URL longer than the field holds survives when the field was not touched.
-        std::string url = Field(window, kURLField) ? UTF16ToUTF8(Field(window, kURLField)->GetText()) : givenURL;
-        if (givenURL.size() > url.size() && givenURL.compare(0, url.size(), url) == 0) url = givenURL;
-        const std::u16string title =
-            Field(window, kTitleField) ? Field(window, kTitleField)->GetText() : std::u16string(inTitle);
-        const std::u16string comment = Field(window, kCommentField) ? Field(window, kCommentField)->GetText() : u"";
-        HotlistEntry* folder = nullptr;
+        ChosenPlace chosen;
+        if (LEditField* title = Field(window, kTitleField)) chosen.title = title->GetText();
+        if (LEditField* comment = Field(window, kCommentField)) chosen.comment = comment->GetText();
         if (table) {
             const std::vector<ListRowRef> rows = table->GetSelectedRows();
             if (!rows.empty())
-                folder = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
+                chosen.folder = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
         }
-        if (HotlistEntry* made = GlobalHotlist::Add(folder, -1, url.c_str(), title, std::move(inPage), true)) {
-            if (!comment.empty()) GlobalHotlist::SetComment(made, comment);
-        }
+        onOK(*window, chosen);
         GlobalHotlist::RefreshWindow();
     }
     if (table) table->SetListData(nullptr);
@@ -270,55 +274,49 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
     return message;
 }
 
+}  // namespace
+
+MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, std::unique_ptr<HistoryDocument> inPage,
+                               LCommander* inSuper) {
+    if (!inURL || !*inURL) return msg_Cancel;
+    const std::string givenURL = inURL;
+    return RunAddBookmarkDialog(
+        inSuper,
+        [&](LWindow& window) {
+            if (LEditField* url = Field(&window, kURLField)) url->SetText(UTF8ToUTF16(givenURL));
+            if (LEditField* title = Field(&window, kTitleField))
+                title->SetText(inTitle.substr(0, std::min<size_t>(inTitle.size(), 255)));
+        },
+        [&](LWindow& window, const ChosenPlace& chosen) {
+            // A URL longer than the field holds survives when the field was not touched.
+            std::string url = Field(&window, kURLField) ? UTF16ToUTF8(Field(&window, kURLField)->GetText()) : givenURL;
+            if (givenURL.size() > url.size() && givenURL.compare(0, url.size(), url) == 0) url = givenURL;
+            const std::u16string title = Field(&window, kTitleField) ? chosen.title : std::u16string(inTitle);
+            if (HotlistEntry* made = GlobalHotlist::Add(chosen.folder, -1, url.c_str(), title, std::move(inPage), true))
+                if (!chosen.comment.empty()) GlobalHotlist::SetComment(made, chosen.comment);
+        });
+}
+
 MessageT AddTabGroupWithDialog(std::vector<TabBookmark> inTabs, LCommander* inSuper) {
     if (inTabs.empty()) return msg_Cancel;
-    LWindow* window = WindowTools::Open(kAddBookmarkDialogID, inSuper);
-    if (!window) return msg_Cancel;
-    SInt16 left = 0, top = 0, width = 0, height = 0;
-    WindowManager::GetSize(kAddBookmarkKind, left, top, width, height);
-    WindowTools::ResizeForScreen(window, left, top, width, height);
-    if (LEditField* url = Field(window, kURLField)) url->Disable();
-    Str255 name = {0};
-    GetIndString(name, 129, 5);
-    if (LEditField* title = Field(window, kTitleField)) title->SetText(UTF8ToUTF16(std::string(reinterpret_cast<const char*>(name + 1), name[0])));
-    if (LEditField* comment = Field(window, kCommentField)) comment->SetText(u"");
-    CAddHotlistListData folders;
-    auto* table = dynamic_cast<CListOutlineTable*>(window->FindPaneByID(kFolderTable));
-    if (table) table->SetListData(&folders);
-
-    auto handler = WindowTools::StartDialog(window, inSuper);
-    if (LEditField* title = Field(window, kTitleField)) {
-        LCommander::SwitchTarget(title);
-        title->SelectAll();
-    }
-    MessageT message = msg_Nothing;
-    while (message != msg_OK && message != msg_Cancel) {
-        message = WindowTools::DoDialog(*handler);
-        if (message == msg_TopLevel && table) table->UnselectAllCells();
-    }
-    WindowTools::GetWindSize(window, left, top, width, height);
-    WindowManager::SetSize(kAddBookmarkKind, left, top, width, height);
-    if (message == msg_OK) {
-        const std::u16string title = Field(window, kTitleField) ? Field(window, kTitleField)->GetText() : u"";
-        const std::u16string comment = Field(window, kCommentField) ? Field(window, kCommentField)->GetText() : u"";
-        HotlistEntry* parent = nullptr;
-        if (table) {
-            const std::vector<ListRowRef> rows = table->GetSelectedRows();
-            if (!rows.empty())
-                parent = static_cast<HotlistEntry*>(folders.GetDataPtr(rows.front().parent, rows.front().index));
-        }
-        // A title without an address makes a folder.
-        if (HotlistEntry* group = GlobalHotlist::Add(parent, -1, nullptr, title, nullptr, true)) {
-            if (!comment.empty()) GlobalHotlist::SetComment(group, comment);
-            GlobalHotlist::SetTabGroup(group, true);
-            for (TabBookmark& tab : inTabs)
-                GlobalHotlist::Add(group, -1, tab.url.c_str(), tab.title, std::move(tab.framePage), true);
-        }
-        GlobalHotlist::RefreshWindow();
-    }
-    if (table) table->SetListData(nullptr);
-    WindowTools::EndDialog(std::move(handler));
-    return message;
+    return RunAddBookmarkDialog(
+        inSuper,
+        [](LWindow& window) {
+            if (LEditField* url = Field(&window, kURLField)) url->Disable();
+            Str255 name = {0};
+            GetIndString(name, 129, 5);
+            if (LEditField* title = Field(&window, kTitleField))
+                title->SetText(UTF8ToUTF16(std::string(reinterpret_cast<const char*>(name + 1), name[0])));
+        },
+        [&](LWindow&, const ChosenPlace& chosen) {
+            // A title without an address makes a folder.
+            if (HotlistEntry* group = GlobalHotlist::Add(chosen.folder, -1, nullptr, chosen.title, nullptr, true)) {
+                if (!chosen.comment.empty()) GlobalHotlist::SetComment(group, chosen.comment);
+                GlobalHotlist::SetTabGroup(group, true);
+                for (TabBookmark& tab : inTabs)
+                    GlobalHotlist::Add(group, -1, tab.url.c_str(), tab.title, std::move(tab.framePage), true);
+            }
+        });
 }
 
 void AddHotlistTabGroup(BrowserWindow& inWindow) {
