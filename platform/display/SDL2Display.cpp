@@ -524,6 +524,10 @@ bool ShowsNothing(const char* inDriver) {
 std::unique_ptr<Display> MakeSDL2Display() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A click on a window that has just taken the focus acts, as on the desktops' own programs:
+    // SDL otherwise drops a press it reads within 10 ms of the window's focus change, which on a
+    // busy machine is any press queued behind that change (a menu's window shown, a window raised).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Windows are drawn by the program and only copied to the screen: the window's plain
     // framebuffer does that, while SDL's default would first start an OpenGL driver for it
     // (over a second of start-up with a software driver). The environment can still choose.
