@@ -7,7 +7,8 @@
 // goes to the buttons of flexible width (the location-field slot and flexible spaces).
 //
 // Button kinds ("NvBt" and the kinds below) come from templates in the window's configure
-// panel (pane 800), found by pane id and cloned into the row.
+// panel (pane 800), found by pane id and cloned into the row. The buttons live in
+// NavigationButtons.cpp, the row itself in NavigationToolbar.cpp.
 
 #include <string>
 #include <vector>
