@@ -131,7 +131,11 @@ public:
     // Limited to the document: the last row and column stay at the view's bottom and right.
     // The pixels still in view are moved and only the uncovered band is drawn again.
     void ScrollTo(SInt32 h, SInt32 v);
-    // Scrolls the page by the mouse wheel; false when nothing scrolled.
+    // The mouse wheel over the point the last wheel event came at (see PageViewTools): the
+    // scroller it moves, whether it has anything to do there, and the turn itself (false when
+    // nothing scrolled).
+    ScrollingArea* FindScrollerUnderMouse(bool vertical);
+    bool CanScroll(SInt32 delta, bool vertical);
     bool ScrollWheel(SInt32 delta, bool vertical);
     // The scroll keys (arrows, page keys, Home, End, space); false for other keys.
     // Alt with an arrow and Backspace: back and forward; true when the key was one of them.
@@ -345,6 +349,7 @@ private:
     bool mPageStarted = false;                 // the page now loading has replaced the one shown before
     std::unique_ptr<ScrollingArea> mScroller;  // its controls are subpanes: deleted before the view's
     SInt32 mLaidOutWidth = -1;                 // the view width of the last layout
+    Point mWheelAt{};                          // where the last wheel event came (local)
     bool mHasFixedContent = false;
     std::string mStatus;
     std::string mDefaultStatus;

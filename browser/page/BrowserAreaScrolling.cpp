@@ -237,27 +237,30 @@ void BrowserArea::ScrollToDocPos(SInt32 h, SInt32 v) {
     mScroller->AdjustScrollers(nowH, nowV, false);
 }
 
+ScrollingArea* BrowserArea::FindScrollerUnderMouse(bool vertical) {
+    return PageViewTools::FindScrollerUnderMouse(mDocument.get(), *mScroller, GetContentRect(), mWheelAt, vertical);
+}
+
+bool BrowserArea::CanScroll(SInt32 delta, bool vertical) {
+    return delta != 0 && PageViewTools::CanScroll(mDocument.get(), *mScroller, GetContentRect(), mWheelAt, vertical);
+}
+
 bool BrowserArea::ScrollWheel(SInt32 delta, bool vertical) {
-    if (delta == 0 || !(vertical ? mScroller->HasVerticalBar() : mScroller->HasHorizontalBar())) return false;
-    SInt32 h = 0, v = 0;
-    GetScrollPosition(h, v);
-    mScroller->ScrollWheel(delta, vertical);
-    SInt32 nowH = 0, nowV = 0;
-    GetScrollPosition(nowH, nowV);
-    return nowH != h || nowV != v;
+    return PageViewTools::ScrollWheel(mDocument.get(), mMouse.get(), *mScroller, GetContentRect(), mWheelAt, delta,
+                                      vertical, [this](SInt32& h, SInt32& v) { GetScrollPosition(h, v); });
 }
 
 bool BrowserArea::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
-    Point local = inPortPt;
-    PortToLocalPoint(local);
-    bool moved = false;
+    mWheelAt = inPortPt;
+    PortToLocalPoint(mWheelAt);
+    bool taken = false;
     for (const bool vertical : {true, false}) {
         const SInt32 delta = vertical ? inDeltaV : inDeltaH;
-        if (delta == 0) continue;
-        moved |= PageViewTools::ScrollElementByWheel(mDocument.get(), GetContentRect(), local, delta, vertical) ||
-                 ScrollWheel(delta, vertical);
+        if (!CanScroll(delta, vertical)) continue;
+        ScrollWheel(delta, vertical);
+        taken = true;
     }
-    return moved;
+    return taken;
 }
 
 void BrowserArea::ClickSelf(const SMouseDownEvent& inMouseDown) {

@@ -471,24 +471,19 @@ void FrameView::MouseLeave() {
 }
 
 bool FrameView::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
+    // As the page view's wheel: a frame with nothing to do leaves it to the views around it.
     Point local = inPortPt;
     PortToLocalPoint(local);
-    bool moved = false;
+    const Rect content = GetContentRect();
+    bool taken = false;
     for (const bool vertical : {true, false}) {
         const SInt32 delta = vertical ? inDeltaV : inDeltaH;
-        if (delta == 0) continue;
-        if (PageViewTools::ScrollElementByWheel(mDocument, GetContentRect(), local, delta, vertical)) {
-            moved = true;
-            continue;
-        }
-        if (!(vertical ? mScroller->HasVerticalBar() : mScroller->HasHorizontalBar())) continue;
-        SInt32 h = 0, v = 0, nowH = 0, nowV = 0;
-        GetScrollPosition(h, v);
-        mScroller->ScrollWheel(delta, vertical);
-        GetScrollPosition(nowH, nowV);
-        moved |= nowH != h || nowV != v;
+        if (delta == 0 || !PageViewTools::CanScroll(mDocument, *mScroller, content, local, vertical)) continue;
+        PageViewTools::ScrollWheel(mDocument, mMouse.get(), *mScroller, content, local, delta, vertical,
+                                   [this](SInt32& h, SInt32& v) { GetScrollPosition(h, v); });
+        taken = true;
     }
-    return moved;
+    return taken;
 }
 
 bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {

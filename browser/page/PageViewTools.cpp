@@ -4,9 +4,11 @@
 
 #include "document/controller/AccessKeys.h"
 #include "document/controller/Document.h"
+#include "document/controller/DocumentMouse.h"
 #include "document/layout/ScrollingArea.h"
 #include "document/layout/NodeHitTest.h"
 #include "document/tree/NodeObject.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
@@ -95,4 +97,50 @@ bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content
         if ((vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition()) != before) return true;
     }
     return false;
+}
+
+namespace {
+
+bool HasBarThatWay(const ScrollingArea& area, bool vertical) {
+    return vertical ? area.HasVerticalBar() : area.HasHorizontalBar();
+}
+
+}  // namespace
+
+ScrollingArea* PageViewTools::FindScrollerUnderMouse(Document* document, ScrollingArea& own, const Rect& content,
+                                                     Point local, bool vertical) {
+    Node* root = document ? document->GetRootNode() : nullptr;
+    if (root != nullptr && ::PtInRect(local, &content)) {
+        for (Node* node = NodeHitTest::GetNodeAt(root, local.h, local.v); node != nullptr; node = node->GetParent()) {
+            ScrollingArea* area = node->GetScrollArea();
+            if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)
+                area = object->GetNestedScrollArea();
+            if (area != nullptr && area->AreBarsVisible() && HasBarThatWay(*area, vertical)) return area;
+        }
+    }
+    return HasBarThatWay(own, vertical) ? &own : nullptr;
+}
+
+bool PageViewTools::CanScroll(Document* document, ScrollingArea& own, const Rect& content, Point local,
+                              bool vertical) {
+    if (FindScrollerUnderMouse(document, own, content, local, vertical) != nullptr) return true;
+    return vertical && document != nullptr && document->HasWindowEventHandler(kAttrOnmousewheel);
+}
+
+bool PageViewTools::ScrollWheel(Document* document, DocumentMouse* mouse, ScrollingArea& own, const Rect& content,
+                                Point local, SInt32 delta, bool vertical,
+                                const std::function<void(SInt32&, SInt32&)>& position) {
+    if (delta == 0 || Document::sShowScriptAlert) return false;
+    if (vertical && document != nullptr) {
+        document->CallWindowEventHandler(kAttrOnmousewheel, delta / 16);
+        if (Document::sShowScriptAlert) return false;  // the handler put up a dialog
+    }
+    if (mouse != nullptr) mouse->HideTitleTip();
+    if (ScrollElementByWheel(document, content, local, delta, vertical)) return true;
+    if (!HasBarThatWay(own, vertical)) return false;
+    SInt32 h = 0, v = 0, nowH = 0, nowV = 0;
+    position(h, v);
+    own.ScrollWheel(delta, vertical);
+    position(nowH, nowV);
+    return nowH != h || nowV != v;
 }

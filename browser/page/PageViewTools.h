@@ -11,6 +11,7 @@
 #include "platform/toolbox/Types.h"
 
 class Document;
+class DocumentMouse;
 class LView;
 class ScrollingArea;
 struct ScrollMessage;
@@ -38,6 +39,25 @@ void InvalidateContent(LView& view, const Rect& content, const Rect* viewRect, b
 // a nested page) moves that box; false when no such element is under the point (view
 // coordinates, inside content) or it is already at its end, so that the view scrolls instead.
 bool ScrollElementByWheel(Document* document, const Rect& content, Point local, SInt32 delta, bool vertical);
+
+// The scroller the wheel over local moves that way: the innermost element box under it with a
+// bar in that direction (an overflow box or a nested page), else the view's own bars; null
+// when neither has such a bar.
+ScrollingArea* FindScrollerUnderMouse(Document* document, ScrollingArea& own, const Rect& content, Point local,
+                                      bool vertical);
+
+// Whether the wheel over local has anything to do: a scroller that moves that way, or, turned
+// up or down, the page's onmousewheel handlers. The window offers the wheel to the views that
+// hold this one when it has not.
+bool CanScroll(Document* document, ScrollingArea& own, const Rect& content, Point local, bool vertical);
+
+// A turn of the wheel over a page view (delta in pixels): nothing while a script's dialog is
+// up. Turned up or down, the window's onmousewheel handler runs first, with the turn in steps of
+// 16 pixels as the event's detail (its answer stops nothing); the title tip goes; then the
+// element box under the mouse scrolls, and the page when that box is at its end. True when
+// something moved.
+bool ScrollWheel(Document* document, DocumentMouse* mouse, ScrollingArea& own, const Rect& content, Point local,
+                 SInt32 delta, bool vertical, const std::function<void(SInt32&, SInt32&)>& position);
 
 // A page area's message 65000-65003: a moved bar scrolls by scrollTo and the position the
 // page took goes back in the message; a question is answered with (h, v).

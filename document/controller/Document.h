@@ -134,8 +134,11 @@ public:
                              std::function<void(long)> defaultAction) override;
     bool IsInPage(Node* node) override;
     void ScriptFileRan(Node* script) override;
-    // The window's handler of a load, unload, focus, blur or scroll of the page.
-    void CallWindowEventHandler(int16_t eventID);
+    // The window's handler of a load, unload, focus, blur, scroll or wheel turn of the page;
+    // detail: the event's detail (a wheel turn in steps, positive downwards).
+    void CallWindowEventHandler(int16_t eventID, int32_t detail = 0);
+    // Whether the page's scripts have a handler of that event on the window or the document.
+    bool HasWindowEventHandler(int16_t eventID);
     // A key the page itself had (no form field took it), after its own action: onkeydown goes to
     // the body, and up to the document; in a frame whose page took no notice of it, to the
     // frameset element that holds the frame too. A key with Command is the window's.

@@ -26,8 +26,12 @@ long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord
     return GetDocumentScripting().CallEventHandler(*this, target, eventID, event, bubble, related, force, drainFirst);
 }
 
-void Document::CallWindowEventHandler(int16_t eventID) {
-    GetDocumentScripting().CallWindowEventHandler(*this, eventID);
+void Document::CallWindowEventHandler(int16_t eventID, int32_t detail) {
+    GetDocumentScripting().CallWindowEventHandler(*this, eventID, detail);
+}
+
+bool Document::HasWindowEventHandler(int16_t eventID) {
+    return mRoot != nullptr && GetDocumentScripting().HasWindowEventHandler(*this, eventID);
 }
 
 void Document::DispatchKeyDown(const EventRecord& event) {

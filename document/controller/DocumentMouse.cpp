@@ -434,6 +434,11 @@ void DocumentMouse::MouseLeave() {
     mTooltipDue = 0;
 }
 
+void DocumentMouse::HideTitleTip() {
+    if (mTooltipDue != 0 || UHelpTag::IsShowing()) UHelpTag::Hide();
+    mTooltipDue = 0;
+}
+
 void DocumentMouse::Forget() {
     mHover = mClicked = mPressed = mFocused = NodeRef();
     mLastPosition = Point{-32768, -32768};

@@ -78,6 +78,8 @@ public:
     SInt16 AdjustCursor(Point local, const EventRecord& event);
     // The mouse left the view.
     void MouseLeave();
+    // The wheel turned: a title's tip goes and comes back only over another node.
+    void HideTitleTip();
     // The page is being replaced: everything found under the mouse is forgotten (the nodes
     // are not touched).
     void Forget();

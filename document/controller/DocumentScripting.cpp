@@ -41,7 +41,9 @@ void DocumentScripting::CallEventHandlerThen(Document& document, Node* target, i
     defaultAction(CallEventHandler(document, target, eventID, event, true, nullptr, false, false));
 }
 
-void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
+void DocumentScripting::CallWindowEventHandler(Document&, int16_t, int32_t) {}
+
+bool DocumentScripting::HasWindowEventHandler(Document&, int16_t) { return false; }
 
 void DocumentScripting::ScriptElementLoaded(Document&, Node*, bool) {}
 

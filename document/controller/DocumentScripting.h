@@ -67,7 +67,8 @@ public:
     // with it.
     virtual void CallEventHandlerThen(Document& document, Node* target, int16_t eventID, const EventRecord* event,
                                       std::function<void(long)> defaultAction);
-    virtual void CallWindowEventHandler(Document& document, int16_t eventID);
+    virtual void CallWindowEventHandler(Document& document, int16_t eventID, int32_t detail);
+    virtual bool HasWindowEventHandler(Document& document, int16_t eventID);
     // A script element's file came and ran (or failed to come): its load or error event, then
     // its readystatechange, for the loaders that wait on either.
     virtual void ScriptElementLoaded(Document& document, Node* script, bool failed);

@@ -642,8 +642,12 @@ void ScriptBridge::ScriptElementLoaded(Document& document, Node* script, bool fa
     ScriptEvents::ScriptElementLoaded(document, script, failed);
 }
 
-void ScriptBridge::CallWindowEventHandler(Document& document, int16_t eventID) {
-    ScriptEvents::CallWindowEventHandler(document, eventID);
+void ScriptBridge::CallWindowEventHandler(Document& document, int16_t eventID, int32_t detail) {
+    ScriptEvents::CallWindowEventHandler(document, eventID, detail);
+}
+
+bool ScriptBridge::HasWindowEventHandler(Document& document, int16_t eventID) {
+    return ScriptEvents::HasWindowEventHandler(document, eventID);
 }
 
 bool ScriptBridge::DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,

@@ -51,7 +51,8 @@ public:
                           Node* related, bool force, bool drainFirst) override;
     void CallEventHandlerThen(Document& document, Node* target, int16_t eventID, const EventRecord* event,
                               std::function<void(long)> defaultAction) override;
-    void CallWindowEventHandler(Document& document, int16_t eventID) override;
+    void CallWindowEventHandler(Document& document, int16_t eventID, int32_t detail) override;
+    bool HasWindowEventHandler(Document& document, int16_t eventID) override;
     void ScriptElementLoaded(Document& document, Node* script, bool failed) override;
     bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text, long length) override;
     std::string UnicodeToZeph(Document&, const UniChar* text, long length) override {

@@ -19,6 +19,7 @@
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/Zeph.h"
+#include "zeph/host/ZephEvent.h"
 #include "zeph/ZephControl.h"
 #include "zeph/host/ZephEvent.h"
 
@@ -438,7 +439,7 @@ void ScriptEvents::ScriptElementLoaded(Document& document, Node* script, bool fa
         engine->invokeObjectHandler(wrapper, "onreadystatechange");
 }
 
-void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {
+void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID, int32_t detail) {
     if (document.GetRootNode() == nullptr) return;
     ScriptState& state = StateOf(document);
     if (ScriptsBusy(document)) {
@@ -453,10 +454,21 @@ void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {
     const char* name = ElementList::AttributeName(eventID);
     if (name == nullptr || document.GetEngine()->runDepth > 0) return;
     StEventRun run(document);
+    ZephEventData data;
+    data.detail = detail;
+    const ZephEventData* given = detail != 0 ? &data : nullptr;
     if (CallInMainThread::NeedsMainThread(document))
-        (new CallInMainThread(&document))->InvokeWindowHandler(document.GetEngine(), name, nullptr);
+        (new CallInMainThread(&document))->InvokeWindowHandler(document.GetEngine(), name, given);
     else
-        document.GetEngine()->invokeWindowHandler(name, nullptr);
+        document.GetEngine()->invokeWindowHandler(name, given);
+}
+
+bool ScriptEvents::HasWindowEventHandler(Document& document, int16_t eventID) {
+    Zeph* engine = document.GetEngine();
+    const char* name = ElementList::AttributeName(eventID);
+    if (engine == nullptr || name == nullptr || engine->runDepth > 0 || !ScriptsMayRun(document)) return false;
+    return (engine->globalObject != nullptr && engine->hasEventHandler(engine->globalObject, name, false) != 0) ||
+           engine->hasEventHandlerForDocument(name, false) != 0;
 }
 
 bool ScriptEvents::CallDelayedWindowEvents(Document& document) {

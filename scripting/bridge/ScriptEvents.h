@@ -56,7 +56,8 @@ long CallEventHandler(Document& document, Node* target, int16_t eventID, const E
                       std::function<void(long)>* defaultAction = nullptr);
 // Delivers the events that waited while scripts ran; true when it delivered some.
 bool CallDelayedScriptEvents(Document& document);
-void CallWindowEventHandler(Document& document, int16_t eventID);
+void CallWindowEventHandler(Document& document, int16_t eventID, int32_t detail = 0);
+bool HasWindowEventHandler(Document& document, int16_t eventID);
 // A script element's file ran (or could not be had): load or error, then readystatechange.
 void ScriptElementLoaded(Document& document, Node* script, bool failed);
 bool CallDelayedWindowEvents(Document& document);

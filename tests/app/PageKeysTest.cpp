@@ -2,7 +2,8 @@
 // the page (not a form field) has the keyboard runs the body's and the document's onkeydown;
 // in a frame whose page has no handler it runs the frameset's; the window going to the back
 // and coming to the front runs the page's onblur and onfocus; Control and an access key typed
-// in a text field activate the element of that key, once.
+// in a text field activate the element of that key, once; the wheel runs the window's
+// onmousewheel before it scrolls.
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,58 @@ TEST_F(PageKeysTest, AKeyInAFrameWithoutHandlersReachesItsFrameset) {
             Logged("Keys frameset"),
         },
         TestDeadline(), [] { return "front page: " + Title(FrontPage()); });
+}
+
+// The wheel turned over the page runs the window's onmousewheel first, the turn in steps of 16
+// pixels as the event's detail, then scrolls the page (the handler's answer stops nothing);
+// while a script's dialog is up it does neither.
+TEST_F(PageKeysTest, TheWheelRunsTheWindowsHandlerThenScrollsButNothingWhileADialogIsUp) {
+    const std::string url =
+        Page("wheel.html", std::string("<html><head><title>Keys</title>") + kLog +
+                               "</head><body><div style=\"height:5000px\">tall</div><script>"
+                               "window.onmousewheel = function(e) { log('wheel ' + e.detail); return false; };"
+                               "</script></body></html>");
+    auto scrolled = [] {
+        SInt32 h = 0, v = 0;
+        Front()->GetCurrentTab()->GetScrollPosition(h, v);
+        return v;
+    };
+    auto wheel = [this](SInt32 notches) {
+        return [this, notches] {
+            Rect frame;
+            Front()->GetCurrentTab()->CalcPortFrameRect(frame);
+            Wheel(Front(), Point{SInt16(frame.top + 50), SInt16(frame.left + 50)}, notches);
+            return true;
+        };
+    };
+    SInt32 before = 0;
+    RunProgramSteps(
+        *mEvents, url,
+        {
+            [] { return FrontPage() && FrontPage()->IsLoadComplete() && Title(FrontPage()).starts_with("Keys"); },
+            [] { return Front()->GetCurrentTab()->GetScrollBars().HasVerticalBar(); },
+            ClearLog(),
+            wheel(2),
+            Logged("Keys wheel 6"),
+            [&] { return scrolled() > 0; },
+            ClearLog(),
+            [&] {
+                before = scrolled();
+                Document::sShowScriptAlert = true;
+                return wheel(2)();
+            },
+            [this] { return mDisplay->PendingEvents() == 0; },
+            [&] {
+                Document::sShowScriptAlert = false;
+                EXPECT_EQ(scrolled(), before);
+                EXPECT_EQ(Title(FrontPage()), "Keys");
+                return wheel(-1)();
+            },
+            Logged("Keys wheel -3"),
+            [&] { return scrolled() < before; },
+        },
+        TestDeadline(), [&] { return "front page: " + Title(FrontPage()) + ", scrolled " + std::to_string(scrolled()); });
+    Document::sShowScriptAlert = false;
 }
 
 }  // namespace page_keys_test

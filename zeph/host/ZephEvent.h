@@ -33,7 +33,7 @@ struct ZephEventData {
     int16_t button = -1;  // 0 left, 1 middle, 2 right
     int32_t keyCode = -1;
     uint16_t charCode = 0;
-    int32_t detail = 0;  // the click count of a mouse event
+    int32_t detail = 0;  // the click count of a mouse event, the steps of a wheel turn
     ZephTypeObject* relatedTarget = nullptr;
     ZephTypeObject* fromElement = nullptr;
     ZephTypeObject* toElement = nullptr;
