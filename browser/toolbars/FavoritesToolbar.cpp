@@ -16,6 +16,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Events.h"
 #include "platform/views/LMenu.h"
+#include "platform/views/LMenuBarView.h"
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/UCursor.h"
 #include "platform/views/UEventLoop.h"
@@ -102,8 +103,13 @@ void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
             items.push_back(child);
         }
         if (items.empty()) return;
+        // At the button; a button the bar has no room for was chosen from its overflow menu,
+        // and the menu shows where that one is.
+        LPane* at = this;
+        if (!IsVisible() && GetSuperView())
+            if (LPane* overflow = GetSuperView()->FindPaneByID(FavoritesToolbar::kOverflowButton)) at = overflow;
         Rect frame;
-        if (!CalcPortFrameRect(frame)) return;
+        if (!at->CalcPortFrameRect(frame)) return;
         Point corner{frame.top, frame.left};
         if (LWindow* window = GetWindow()) window->PortToGlobalPoint(corner);
         const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, corner.v, corner.h, 1);
@@ -233,13 +239,13 @@ LPane* FavoritesToolbar::Create(const ViewData& inData, LView* inSuperView, LCom
 
 void FavoritesToolbar::FinishCreateSelf() {
     LView::FinishCreateSelf();
+    mOverflowID = kOverflowButton;
     SDimension32 size;
     GetFrameSize(size);
     auto* overflow =
         new PrefsButtonOverflow(kOverflowButton, Rect{0, SInt16(size.width - 20), 16, SInt16(size.width - 4)}, this);
     overflow->SetFrameBinding(SBooleanRect{false, true, true, true});
     if (auto* listener = dynamic_cast<LListener*>(GetWindow())) overflow->AddListener(listener);
-    overflow->Hide();
     RefreshFavorites();
 }
 
@@ -249,7 +255,27 @@ void FavoritesToolbar::RefreshFavorites() {
     const SInt32 count = std::min(GlobalHotlist::Count(favorites), kMaxButtons);
     for (SInt32 i = 1; i <= count; ++i)
         if (const HotlistEntry* item = GlobalHotlist::Get(favorites, i)) AddFavoriteButton(*item, i);
+    TakeFolderMenus();
     Refresh();
+}
+
+void FavoritesToolbar::PrepareOverflowMenu() {
+    if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar()) LMenuBarView::PrepareMenus(*bar);
+    TakeFolderMenus();
+}
+
+void FavoritesToolbar::TakeFolderMenus() {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    for (SInt16 i = 1; i <= mCount; ++i) {
+        auto* button = dynamic_cast<FavoriteButton*>(mButtons[i]);
+        const HotlistEntry* item = button ? button->GetFavoriteItem() : nullptr;
+        if (!item) continue;
+        // Only a menu the bar holds can open from the overflow menu; without it the folder's
+        // item opens the button's own menu.
+        const SInt16 menu = IsFolder(*item) ? GlobalHotlist::GetMenuHandle(item) : 0;
+        button->SetSubmenuID(menu != 0 && bar && bar->FetchMenu(menu) ? menu : 0);
+    }
+    UpdateOverflow();
 }
 
 void FavoritesToolbar::RefreshIcons() {

@@ -71,6 +71,9 @@ public:
     void UpdateHotlist();
     // Dragged to the trash: the favourite goes from its folder (the bar is rebuilt then).
     void RemoveButton(PrefsButton* inButton) override;
+    // A folder's button leads to its menu of the bookmarks menu in the overflow menu: the
+    // bookmark menus are made ready and the folder buttons take their menus' ids.
+    void PrepareOverflowMenu() override;
 
     SInt32 GetButtonGap() const override { return 1; }
     bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
@@ -91,6 +94,9 @@ protected:
 
 private:
     void AddFavoriteButton(const HotlistEntry& inItem, SInt32 inNumber);
+    // Each folder's button takes the id of its menu in the menu bar as it is now (0 when the
+    // bar has none), and the overflow menu is filled again.
+    void TakeFolderMenus();
     // Ends an outside drag's wait before the gap opens.
     void StopDelay();
 

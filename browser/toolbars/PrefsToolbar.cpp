@@ -205,7 +205,7 @@ void PrefsToolbar::UpdateToolbarPreferences() const {
 // --- Overflow ---
 
 void PrefsToolbar::UpdateOverflow() {
-    auto* overflow = dynamic_cast<PrefsButtonOverflow*>(FindPaneByID(kOverflowID));
+    auto* overflow = dynamic_cast<PrefsButtonOverflow*>(FindPaneByID(mOverflowID));
     if (!overflow) return;
     overflow->Reset();
     SDimension32 size;
@@ -239,7 +239,7 @@ void PrefsToolbar::UpdateOverflow() {
 }
 
 void PrefsToolbar::ResetOverflow() {
-    auto* overflow = dynamic_cast<PrefsButtonOverflow*>(FindPaneByID(kOverflowID));
+    auto* overflow = dynamic_cast<PrefsButtonOverflow*>(FindPaneByID(mOverflowID));
     if (!overflow || !overflow->IsEnabled()) return;
     overflow->Disable();
     for (SInt16 i = 1; i <= mCount; ++i)

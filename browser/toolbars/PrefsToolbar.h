@@ -45,6 +45,8 @@ public:
     // Writes the row into the preferences window's setting (pane id - 9 per slot).
     void UpdateToolbarPreferences() const;
 
+    // The pane id of the toolbar's overflow button.
+    PaneIDT GetOverflowID() const { return mOverflowID; }
     SInt16 CountButtons() const { return mCount; }
     PrefsButton* GetButton(SInt16 inIndex) const {
         return inIndex >= 1 && inIndex <= mCount ? mButtons[inIndex] : nullptr;
@@ -74,6 +76,8 @@ public:
     virtual bool AllowDrag(UInt16 /*inModifiers*/) { return true; }
     virtual SInt32 GetButtonGap() const { return 10; }
     virtual void AddDefaultButtons() {}
+    // Called as the overflow menu opens, before it reads its list.
+    virtual void PrepareOverflowMenu() {}
 
     // One animation step; true when a button moved.
     bool IdleTime();
@@ -100,6 +104,7 @@ protected:
     void PlaceRow();
     static void DrawPoof();
 
+    PaneIDT mOverflowID = kOverflowID;
     bool mNotReceived = false;
     bool mDragFromHere = false;
     bool mGapReset = false;

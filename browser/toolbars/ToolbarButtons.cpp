@@ -342,17 +342,36 @@ void PrefsButtonOverflow::DrawSelf() {
     RGBForeColor(&black);
 }
 
+void PrefsButtonOverflow::ChooseSubmenuItem(SInt32 inMenuID, SInt32 inItem) {
+    if (inMenuID == 0 || inItem == 0) return;
+    SInt32 choice[2] = {inMenuID, inItem};
+    BroadcastMessage(msg_ToolbarOverflowSubmenu, choice);
+}
+
 void PrefsButtonOverflow::ClickSelf(const SMouseDownEvent& inMouseDown) {
-    if (!IsEnabled() || mTitles.empty()) return;
-    LMenu menu(6666, "");
-    for (const std::string& title : mTitles) {
+    if (!IsEnabled()) return;
+    // The toolbar brings its list up to date first: a folder's submenu is the bar's, made anew
+    // when the bookmarks changed.
+    if (auto* toolbar = dynamic_cast<PrefsToolbar*>(GetSuperView())) toolbar->PrepareOverflowMenu();
+    if (mTitles.empty()) return;
+    LMenu menu(kMenuID, "");
+    for (size_t i = 0; i < mTitles.size(); ++i) {
         SMenuItem item;
-        item.text = title;
+        item.text = mTitles[i];
+        item.submenuID = ResIDT(mSubmenuIDs[i]);
+        // A button that cannot be clicked now (Back without history) is grey here too.
+        const LPane* button = GetSuperView() ? GetSuperView()->FindPaneByID(mPaneIDs[i]) : nullptr;
+        item.enabled = !button || button->IsEnabled();
         menu.InsertItem(item, menu.CountItems());
     }
     const Point where = inMouseDown.macEvent.where;
     const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, where.v, where.h, 1);
-    if ((chosen >> 16) == 6666) ChooseItem(SInt16(chosen & 0xFFFF));
+    if (chosen == 0) return;
+    const ResIDT menuID = ResIDT(chosen >> 16);  // a bookmark folder's menu id is negative
+    if (menuID == kMenuID)
+        ChooseItem(SInt16(chosen & 0xFFFF));
+    else
+        ChooseSubmenuItem(menuID, chosen & 0xFFFF);
 }
 
 // --- Separator and palette ---

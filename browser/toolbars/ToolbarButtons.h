@@ -182,8 +182,14 @@ public:
     size_t Count() const { return mTitles.size(); }
     const std::string& GetTitle(size_t inIndex) const { return mTitles[inIndex]; }
     PaneIDT GetItemPaneID(size_t inIndex) const { return mPaneIDs[inIndex]; }
+    SInt32 GetItemSubmenuID(size_t inIndex) const { return mSubmenuIDs[inIndex]; }
     // What choosing item inItem (from 1) of the menu does: broadcast the button's pane id.
     void ChooseItem(SInt16 inItem);
+    // What choosing an item of a button's submenu does: broadcast the menu id and the item
+    // (nothing when either is 0).
+    void ChooseSubmenuItem(SInt32 inMenuID, SInt32 inItem);
+
+    static constexpr SInt16 kMenuID = 6666;
 
 protected:
     void DrawSelf() override;

@@ -25,6 +25,7 @@
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LMenu.h"
+#include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
 #include "platform/views/UMenuTracking.h"
@@ -878,6 +879,11 @@ bool WindowToolbars::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_OverflowItem: {
             // A button chosen from the overflow menu does what its click does, without keys.
             const PaneIDT id = ioParam ? *static_cast<const PaneIDT*>(ioParam) : 0;
+            auto* favorites = dynamic_cast<FavoritesToolbar*>(mWindow.FindPaneByID(FavoritesToolbar::kPaneID));
+            if (auto* favorite = favorites && id ? dynamic_cast<FavoriteButton*>(favorites->FindPaneByID(id)) : nullptr) {
+                favorite->Open(0, true);
+                return true;
+            }
             NavigationToolbar* toolbar = GetNavigationToolbar();
             NavigationButton* button = toolbar && id ? toolbar->FindButton(id) : nullptr;
             if (!button || !listener || button->GetMessage() == 0 || !button->IsEnabled()) return true;
@@ -888,6 +894,16 @@ bool WindowToolbars::ListenToMessage(MessageT inMessage, void* ioParam) {
                 UInt16 none = 0;
                 listener->ListenToMessage(button->GetMessage(), &none);
             }
+            return true;
+        }
+        case msg_OverflowBookmark: {
+            // A bookmark of a folder's submenu in the favourites' overflow menu: as chosen from
+            // the Bookmarks menu, where the menu comes from.
+            const auto* choice = static_cast<const SInt32*>(ioParam);
+            LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+            LMenu* menu = choice && bar ? bar->FetchMenu(ResIDT(choice[0])) : nullptr;
+            const CommandT command = menu ? menu->CommandFromIndex(SInt16(choice[1])) : 0;
+            if (command > 0) (void)LMenuBarView::SendMenuCommand(command);
             return true;
         }
         case msg_Bookmarks:

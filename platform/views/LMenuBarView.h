@@ -31,6 +31,11 @@ public:
     // follow its state (a window list, say); null for none.
     using OpeningHook = void (*)(LMenuBar& ioBar);
     static void SetOpeningHook(OpeningHook inHook) { sOpeningHook = inHook; }
+    // The same for a pop-up that shows menus of the bar as its submenus (a toolbar's overflow
+    // menu shows the bookmark folders').
+    static void PrepareMenus(LMenuBar& ioBar) {
+        if (sOpeningHook) sOpeningHook(ioBar);
+    }
 
 private:
     static inline OpeningHook sOpeningHook = nullptr;
