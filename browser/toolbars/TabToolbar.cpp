@@ -526,6 +526,8 @@ void TabToolbar::ShowContextualMenu(const SMouseDownEvent& inMouseDown, TabButto
     } catch (...) {
         return;  // no menu resource: nothing to show
     }
+    // The items the window cannot do now are grey, as in the menu bar.
+    menu->UpdateCommandStatus();
     Point global = inMouseDown.wherePort;
     if (LWindow* window = GetWindow()) window->PortToGlobalPoint(global);
     UInt32 kind = 0;

@@ -1,6 +1,8 @@
 // Every command a user can reach in a browser window, walked one at a time on a fresh window
-// showing a page with its text selected: each item of the menu bar's menus and their submenus, and each button of the
-// navigation toolbar's palette. An enabled item must change something the user can see (the
+// showing a page with its text selected: each item of the menu bar's menus and their submenus,
+// each button of the navigation toolbar's palette, each item of the tab bar's menu and each
+// item of the favourites bar's overflow menu (and of the folder submenus it leads to), the two
+// menus opened and chosen from as the user does. An enabled item must change something the user can see (the
 // windows, the front window, the focus, a setting, the page shown or its state, the status
 // line, the state of another command, a question asked); a grey one is fine. A few items do
 // nothing on purpose where they are; the table below says which and why.
@@ -26,7 +28,9 @@
 #include "app/shell/AppMenus.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/TabToolbar.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
@@ -40,8 +44,10 @@
 #include "platform/services/Scrap.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LDialogBox.h"
+#include "platform/display/Display.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UMenuTracking.h"
 #include "tests/support/ProgramInProcess.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
@@ -115,6 +121,8 @@ protected:
             std::free(*page);
             *page = strdup(url.c_str());
         }
+        std::ofstream(mProfile.GetPath() + "/other.html")
+            << "<html><head><title>Other</title></head><body><p>Another page.</p></body></html>";
         mWalkSettings = Preferences::SaveToBytes();
     }
     void TearDown() override {
@@ -239,6 +247,63 @@ protected:
         return commands;
     }
 
+    // A menu opened by a press at a point (window coordinates) with the keys, its item reached
+    // with inDowns steps down (Right into a submenu and one down there with inIntoSubmenu) and
+    // chosen with Return; the button comes up after.
+    void ChooseFromMenu(BrowserWindow* inWindow, Point inPress, uint32_t inModifiers, int inDowns,
+                        bool inIntoSubmenu) {
+        const uint32_t display = inWindow->GetDisplayWindow();
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::MouseDown, display, inPress, inModifiers});
+        for (int i = 0; i < inDowns; ++i) mDisplay->PostKey(display, kKeyDownArrow, 0);
+        if (inIntoSubmenu) {
+            mDisplay->PostKey(display, kKeyRightArrow, 0);
+            mDisplay->PostKey(display, kKeyDownArrow, 0);
+        }
+        mDisplay->PostKey(display, kKeyReturn, 0);
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::MouseUp, display, inPress, inModifiers});
+    }
+    static Point Middle(LPane* inPane) {
+        Rect frame{};
+        inPane->CalcPortFrameRect(frame);
+        return Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+    }
+    // A walk window with a second tab (so that the tab bar shows and offers every item).
+    BrowserWindow* OpenWalkWindowWithTwoTabs() {
+        BrowserWindow* window = OpenWalkWindow();
+        if (!window) return nullptr;
+        if (BrowserArea* second = window->CreateTab(-1, true)) second->Open(CURL(("file://" + mPage).c_str()));
+        Settle();
+        window->SetCurrentTab(1);
+        Settle();
+        return window;
+    }
+    // A walk window whose favourites bar is too narrow for its favourites: bookmarks of other
+    // local pages, a folder holding one and a tab group of two.
+    BrowserWindow* OpenWalkWindowWithFavourites() {
+        BrowserWindow* window = OpenWalkWindow();
+        if (!window) return nullptr;
+        HotlistEntry* folder = GlobalHotlist::Add(nullptr, -1, nullptr, u"Favourites", nullptr, false);
+        GlobalHotlist::SetFavorites(nullptr, 1);
+        const std::string other = "file://" + mProfile.GetPath() + "/other.html";
+        for (int i = 1; i <= 6; ++i)
+            GlobalHotlist::Add(folder, -1, (other + "?" + std::to_string(i)).c_str(),
+                               UTF8ToUTF16("Other page " + std::to_string(i)), nullptr, false);
+        HotlistEntry* inner = GlobalHotlist::Add(folder, -1, nullptr, u"Folder", nullptr, false);
+        GlobalHotlist::Add(inner, -1, (other + "?folder").c_str(), u"In the folder", nullptr, false);
+        HotlistEntry* group = GlobalHotlist::Add(folder, -1, nullptr, u"Group", nullptr, false);
+        GlobalHotlist::SetTabGroup(group, true);
+        GlobalHotlist::Add(group, -1, (other + "?a").c_str(), u"A", nullptr, false);
+        GlobalHotlist::Add(group, -1, (other + "?b").c_str(), u"B", nullptr, false);
+        Preferences::sTBFavorites = 1;
+        window->ObeyCommand(cmd_ToolbarsChanged);
+        window->ObeyCommand(cmd_RefreshFavorites);
+        Rect bounds = window->GetGlobalBounds();
+        bounds.right = SInt16(bounds.left + 420);
+        window->DoSetBounds(bounds);
+        Settle();
+        return window;
+    }
+
     UserWhoCancels mUser;
     std::string mWalkSettings, mPage;  // the settings each command begins with
 };
@@ -318,6 +383,63 @@ TEST_F(CommandWalkTest, EveryEnabledPaletteButtonDoesSomething) {
         SInt32 value = message == 40020 || message == 40021 ? 1 : 0;  // steps back or forward, else no keys
         window->ListenToMessage(message, &value);
         if (SeenAfter(before, commands, false) == before) ADD_FAILURE() << "the button is enabled and does nothing";
+    }
+}
+
+TEST_F(CommandWalkTest, EveryEnabledTabMenuItemDoesSomething) {
+    BrowserWindow* first = OpenWalkWindowWithTwoTabs();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->CountTabs(), 2);
+    const std::vector<CommandT> commands = MenuCommands();
+    // The menu of a tab's button, its items as the window enables them.
+    std::unique_ptr<LMenu> menu = TabToolbar::MakeTabMenu(true, 2);
+    menu->UpdateCommandStatus();
+    std::vector<std::pair<CommandT, int>> enabled;  // the command and its place among the enabled items
+    for (SInt16 i = 1; i <= menu->CountItems(); ++i)
+        if (menu->GetItem(i)->enabled && !menu->GetItem(i)->IsSeparator())
+            enabled.emplace_back(menu->GetItem(i)->command, int(enabled.size()) + 1);
+    ASSERT_GT(enabled.size(), 4u);
+    for (const auto& [command, place] : enabled) {
+        SCOPED_TRACE("tab menu command " + std::to_string(command));
+        BrowserWindow* window = OpenWalkWindowWithTwoTabs();
+        ASSERT_NE(window, nullptr);
+        auto* bar = dynamic_cast<TabToolbar*>(window->FindPaneByID(TabToolbar::kPaneID));
+        ASSERT_TRUE(bar && bar->IsVisible() && bar->CountButtons() == 2);
+        const std::string before = Seen(commands);
+        // Control and a press on the first tab opens its menu: past the help item first.
+        ChooseFromMenu(window, Middle(bar->GetButton(1)), kControlKeyMask, place + 1, false);
+        if (SeenAfter(before, commands, false) == before) ADD_FAILURE() << "the item is enabled and does nothing";
+        EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
+    }
+}
+
+TEST_F(CommandWalkTest, EveryFavouritesOverflowItemDoesSomething) {
+    BrowserWindow* first = OpenWalkWindowWithFavourites();
+    ASSERT_NE(first, nullptr);
+    const std::vector<CommandT> commands = MenuCommands();
+    auto overflowOf = [](BrowserWindow* inWindow) {
+        auto* bar = dynamic_cast<FavoritesToolbar*>(inWindow->FindPaneByID(FavoritesToolbar::kPaneID));
+        return bar ? dynamic_cast<PrefsButtonOverflow*>(bar->FindPaneByID(FavoritesToolbar::kOverflowButton)) : nullptr;
+    };
+    PrefsButtonOverflow* overflow = overflowOf(first);
+    ASSERT_TRUE(overflow && overflow->IsVisible() && overflow->IsEnabled()) << "the favourites do not overflow";
+    const size_t items = overflow->Count();
+    ASSERT_GE(items, 3u);  // at least the last page, the folder and the group
+    for (size_t item = 1; item <= items; ++item) {
+        for (bool intoSubmenu : {false, true}) {
+            SCOPED_TRACE("overflow item " + std::to_string(item) + (intoSubmenu ? ", its submenu's first" : ""));
+            BrowserWindow* window = OpenWalkWindowWithFavourites();
+            ASSERT_NE(window, nullptr);
+            overflow = overflowOf(window);
+            ASSERT_NE(overflow, nullptr);
+            ASSERT_EQ(overflow->Count(), items);
+            // A folder's item leads to its submenu only; others have none.
+            if (intoSubmenu != (overflow->GetTitle(item - 1) == "Folder")) continue;
+            const std::string before = Seen(commands);
+            ChooseFromMenu(window, Middle(overflow), 0, int(item) - 1, intoSubmenu);
+            if (SeenAfter(before, commands, false) == before) ADD_FAILURE() << "the item is enabled and does nothing";
+            EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
+        }
     }
 }
 
