@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/dialogs/Dialog.h"
 #include "browser/search/INSearchList.h"
@@ -13,7 +14,10 @@
 #include "net/store/WWWAuth.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
+#include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/UEventLoop.h"
 #include "platform/views/LStdControl.h"
 #include "platform/views/URegistrar.h"
 #include "prefs/Kiosk.h"
@@ -258,6 +262,139 @@ bool CINetSearchTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineI
 }
 
 void CINetSearchTable::RemoveSelf(const STableCell& inCell) { INSearchList().Remove(UInt16(inCell.row)); }
+
+bool CINetSearchTable::MoveEngine(UInt16 inFrom, UInt16 inTo) {
+    INSearchList list;
+    const UInt16 count = list.Count();
+    const UInt16 to = inTo == 0 ? UInt16(count + 1) : inTo;
+    if (inFrom < 1 || inFrom > count || to < 1 || to > count + 1 || to == inFrom || to == inFrom + 1) return false;
+    std::vector<SearchEngine> engines(count);
+    for (UInt16 i = 1; i <= count; ++i) list.Get(i, engines[i - 1]);
+    // Down: in front of row t is place t - 1 once the engine left its own place.
+    const UInt16 place = to > inFrom ? UInt16(to - 1) : to;
+    SearchEngine moved = engines[inFrom - 1];
+    engines.erase(engines.begin() + (inFrom - 1));
+    engines.insert(engines.begin() + (place - 1), std::move(moved));
+    for (UInt16 i = 1; i <= count; ++i) list.Set(i, engines[i - 1]);
+    return true;
+}
+
+SInt32 CINetSearchTable::EdgeScrollStep(SInt32 inV, SInt32 inFrameTop, SInt32 inFrameBottom) {
+    if (inV < inFrameTop - 1) return (inV - inFrameTop) / 6 - 1;
+    if (inV > inFrameBottom + 1) return (inV - inFrameBottom) / 6 + 1;
+    return 0;
+}
+
+Rect CINetSearchTable::InsertBand(TableIndexT inRow) const {
+    Rect frame{}, row{};
+    if (!CalcLocalFrameRect(frame) || CountRows() == 0) return Rect{};
+    if (inRow == 0 || inRow > CountRows()) {
+        GetLocalRowRect(CountRows(), row);
+        return Rect{row.bottom - 1, frame.left, row.bottom + 1, frame.right};
+    }
+    GetLocalRowRect(inRow, row);
+    return Rect{row.top, frame.left, row.top + 2, frame.right};
+}
+
+Rect CINetSearchTable::GetDragOutline() const {
+    Rect outline = mDragRow;
+    OffsetRect(&outline, 0, mDragMouseV - mDragOffset - mDragRow.top);
+    return outline;
+}
+
+void CINetSearchTable::DrawRect(const Rect& inRow, SInt32 inOffset, SInt32 inMouseV) {
+    Rect outline = inRow;
+    OffsetRect(&outline, 0, inMouseV - inOffset - inRow.top);
+    static const Pattern kHalfGrey{{0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}};
+    PenNormal();
+    PenPat(&kHalfGrey);
+    for (int ring = 0; ring < 2; ++ring) {
+        InsetRect(&outline, 1, 1);
+        FrameRect(&outline);
+    }
+    PenNormal();
+}
+
+void CINetSearchTable::DrawInsert(const Rect&, TableIndexT inRow) {
+    const Rect band = InsertBand(inRow);
+    if (EmptyRect(&band)) return;
+    PenNormal();
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    FrameRect(&band);
+}
+
+void CINetSearchTable::DrawSelf() {
+    COutlineTable::DrawSelf();
+    if (!mDragging) return;
+    // The drag's marks are drawn over the rows at each drawing (not inverted in place): the
+    // rows under them are drawn again whenever the table scrolls.
+    Rect frame{};
+    CalcLocalFrameRect(frame);
+    DrawInsert(frame, mInsertRow);
+    DrawRect(mDragRow, mDragOffset, mDragMouseV);
+}
+
+void CINetSearchTable::TrackDrag(const STableCell& inCell, const SMouseDownEvent& inMouseDown) {
+    LWindow* window = GetWindow();
+    Rect frame{}, row{};
+    if (!window || !CalcLocalFrameRect(frame) || !GetLocalRowRect(inCell.row, row)) return;
+    row.left = frame.left;
+    row.right = frame.right;
+    const SInt32 height = row.bottom - row.top;
+    mDragRow = row;
+    mDragOffset = inMouseDown.whereLocal.v - row.top;
+    mDragMouseV = inMouseDown.whereLocal.v;
+    mInsertRow = inCell.row;
+    mDragging = true;
+    Refresh();
+    // A source that never reports the release would hold the drag for ever; ten minutes of
+    // nothing is taken as a release where the mouse is.
+    constexpr int kMaxQuietPasses = 36000;
+    int quiet = 0;
+    SInt32 lastV = mDragMouseV;
+    while (true) {
+        EventRecord event;
+        const bool got = UEventLoop::NextEvent(event, 1);
+        const bool released = got ? event.what == mouseUp : (event.modifiers & btnState) == 0;
+        quiet = got ? 0 : quiet + 1;
+        Point where = event.where;
+        window->GlobalToPortPoint(where);
+        PortToLocalPoint(where);
+        CalcLocalFrameRect(frame);
+        if (const SInt32 step = EdgeScrollStep(where.v, frame.top, frame.bottom); step != 0) {
+            // Outside the frame the table scrolls while the button is held; the marker stays
+            // where it was (a release there drops the engine at the marker).
+            if (released) break;
+            // Pinned to the image: no farther than its top or its bottom.
+            SPoint32 position;
+            GetScrollPosition(position);
+            SDimension32 size, image;
+            GetFrameSize(size);
+            GetImageSize(image);
+            const SInt32 to =
+                std::clamp<SInt32>(position.v + step, 0, std::max<SInt32>(0, image.height - size.height));
+            if (to != position.v) ScrollImageTo(position.h, to, ERedraw::Yes);
+            where = event.where;
+            window->GlobalToPortPoint(where);
+            PortToLocalPoint(where);
+            mDragMouseV = where.v;
+            Refresh();
+        } else if (where.v != lastV) {
+            // The row under the outline's middle is where the engine goes.
+            STableCell hit;
+            mInsertRow = GetCellHitBy(Point{SInt16(where.v + height / 2), SInt16(frame.left + 1)}, hit) ? hit.row : 0;
+            mDragMouseV = where.v;
+            Refresh();
+        }
+        lastV = where.v;
+        if (released || quiet > kMaxQuietPasses) break;
+    }
+    mDragging = false;
+    Refresh();
+    if (!MoveEngine(UInt16(inCell.row), UInt16(mInsertRow))) return;
+    Preferences::Save();
+}
 
 // --- Paths ---
 

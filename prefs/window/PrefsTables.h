@@ -31,12 +31,48 @@ public:
                          Rect& inItemBounds) override;
 };
 
+// A row dragged up or down moves its engine: a grey outline of the row follows the mouse and a
+// line marks where the engine will go (in front of the row under the outline's middle, after
+// the last row below them all); the mouse above or below the table scrolls it, faster the
+// farther away it is. On release the engine moves and the settings are saved.
 class CINetSearchTable : public COutlineTable {
 public:
     using COutlineTable::COutlineTable;
     SInt32 GetCount() override;
     bool AddRowSelf(TableIndexT inRow, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) override;
     void RemoveSelf(const STableCell& inCell) override;
+    void TrackDrag(const STableCell& inCell, const SMouseDownEvent& inMouseDown) override;
+
+    // Engine inFrom goes in front of engine inTo (0: after the last); the others keep their
+    // order. False when that leaves the order as it is (inTo is inFrom or the one after it) or
+    // a number is out of the list.
+    static bool MoveEngine(UInt16 inFrom, UInt16 inTo);
+    // The pixels the image scrolls in one step of a drag with the mouse at inV (local): up
+    // (negative) above the frame, down below it, one more for every 6 pixels farther; 0 inside
+    // and within a pixel of the frame.
+    static SInt32 EdgeScrollStep(SInt32 inV, SInt32 inFrameTop, SInt32 inFrameBottom);
+    // The band the insertion marker frames for row inRow (0: below the last row), 2 pixels
+    // high across the frame; empty without rows.
+    Rect InsertBand(TableIndexT inRow) const;
+    // While a drag runs: the row the marker shows (0: after the last) and where the outline is.
+    bool IsDraggingRow() const { return mDragging; }
+    TableIndexT GetInsertRow() const { return mInsertRow; }
+    Rect GetDragOutline() const;
+
+protected:
+    bool CanDrag() const override { return true; }
+    void DrawSelf() override;
+    // The dragged row's 2-pixel grey outline with its top at the mouse less the offset.
+    void DrawRect(const Rect& inRow, SInt32 inOffset, SInt32 inMouseV);
+    // The insertion marker before row inRow (0: after the last).
+    void DrawInsert(const Rect& inFrame, TableIndexT inRow);
+
+private:
+    bool mDragging = false;
+    Rect mDragRow{};          // the dragged row, across the frame (local)
+    SInt32 mDragOffset = 0;   // the mouse below the row's top when the drag began
+    SInt32 mDragMouseV = 0;   // the mouse now (local)
+    TableIndexT mInsertRow = 0;
 };
 
 class CAuthTable : public COutlineTable {

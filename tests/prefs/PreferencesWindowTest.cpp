@@ -1,8 +1,9 @@
 // The preferences window on the headless display: which panel opens for an older panel
 // number, the page keys, one setting changed through its control on every panel and read
 // back from the settings store, Undo and Defaults per tab, the settings tables (the plug-in
-// table's boxes switching the registry's types), the file
-// written when a panel is left and read again as at the next start.
+// table's boxes switching the registry's types; the search engines edited in their cells and
+// reordered by dragging their rows), the file written when a panel is left and read again as at
+// the next start.
 
 #include "prefs/window/PreferencesWindow.h"
 
@@ -519,6 +520,194 @@ TEST_F(PreferencesWindowTest, ThePluginTableSwitchesTypesBetweenPluginsAndUndoBr
     ClickPane(window, box(1, 1));
     window->ListenToMessage(PreferencesWindow::msg_Defaults, nullptr);
     EXPECT_EQ(boxes(), "111000");
+}
+
+// The engines' names in order, with their shortcuts.
+std::string EngineNames() {
+    INSearchList list;
+    std::string names;
+    for (UInt16 i = 1; i <= list.Count(); ++i) {
+        SearchEngine engine;
+        list.Get(i, engine);
+        names += (names.empty() ? "" : " ") + engine.name;
+    }
+    return names;
+}
+
+void SetEngines(int inCount) {
+    INSearchList list;
+    list.RemoveAll();
+    for (int i = 1; i <= inCount; ++i)
+        list.Add({"E" + std::to_string(i), "https://e" + std::to_string(i) + ".example/?q=", ""});
+}
+
+TEST_F(PreferencesWindowTest, SearchEngineCellsFollowTheEditRules) {
+    struct Case {
+        const char* why;
+        const char* name;  // the engine's name before
+        TableIndexT column;
+        const char* typed;
+        const char* nameAfter, *urlAfter, *postAfter;
+    };
+    const Case cases[] = {
+        {"a letter gives an engine its shortcut in square brackets", "Gee", 1, "g", "[g]Gee", "u ", "p"},
+        {"an emptied shortcut cell takes the shortcut away", "[g]Gee", 1, "", "Gee", "u ", "p"},
+        {"a space as the shortcut takes it away", "{w}Wiki", 1, " ", "Wiki", "u ", "p"},
+        {"another letter keeps curly brackets", "{w}Wiki", 1, "x", "{x}Wiki", "u ", "p"},
+        {"a space typed without a shortcut changes nothing", "Gee", 1, " ", "Gee", "u ", "p"},
+        {"a new name keeps the shortcut before it", "[g]Gee", 2, "Search", "[g]Search", "u ", "p"},
+        {"a name without a shortcut is the text", "Gee", 2, "[q]Quick", "[q]Quick", "u ", "p"},
+        {"the URL prefix keeps its trailing spaces", "Gee", 3, "https://x.example/?s= ", "Gee",
+         "https://x.example/?s= ", "p"},
+        {"the POST prefix loses them", "Gee", 4, "q=  \t", "Gee", "u ", "q="},
+    };
+    INSearchList list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        list.RemoveAll();
+        ASSERT_TRUE(list.Add({c.name, "u ", "p"}));
+        StoreSearchEngineCell(1, c.column, c.typed);
+        SearchEngine engine;
+        ASSERT_TRUE(list.Get(1, engine));
+        EXPECT_EQ(engine.name, c.nameAfter);
+        EXPECT_EQ(engine.urlPrefix, c.urlAfter);
+        EXPECT_EQ(engine.postPrefix, c.postAfter);
+    }
+    // A row that is not in the list changes nothing.
+    StoreSearchEngineCell(5, 2, "Nobody");
+    EXPECT_EQ(EngineNames(), "Gee");
+
+    // In the window: the name cell of a selected row, clicked on its text, takes a new name
+    // typed there (the row can be dragged as well: a click that does not move edits).
+    SetEngines(2);
+    PreferencesWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ShowPanel(window, 602);
+    auto* table = dynamic_cast<CINetSearchTable*>(window->FindPaneByID(16001));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->CountRows(), 2u);
+    Rect cell;
+    ASSERT_TRUE(table->GetLocalCellRect(STableCell{2, 2}, cell));
+    Point onText{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 6)};
+    table->LocalToPortPoint(onText);
+    Click(window, onText.h, onText.v);  // selects the row
+    RunPending();
+    Click(window, onText.h, onText.v);  // edits the cell
+    RunPending();
+    Key(window, 8);
+    Key(window, 8);
+    Type(window, "Zed\r");
+    RunPending();
+    EXPECT_EQ(EngineNames(), "E1 Zed");
+}
+
+TEST_F(PreferencesWindowTest, SearchEnginesMoveByDraggingTheirRows) {
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(100, 100, 300), 0);
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(99, 100, 300), 0) << "a pixel above is still inside";
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(98, 100, 300), -1);
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(88, 100, 300), -3) << "one more for every 6 pixels";
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(302, 100, 300), 1);
+    EXPECT_EQ(CINetSearchTable::EdgeScrollStep(340, 100, 300), 7);
+
+    struct Case {
+        const char* why;
+        TableIndexT row;    // the row pressed, in its middle
+        SInt32 toRowTop;    // released this far below the top of the row toRow
+        TableIndexT toRow;  // 0: below the last row
+        const char* order;
+    };
+    // Rows are 18 pixels high; the engine goes before the row under the outline's middle, which
+    // is 9 pixels below the mouse when the press was in the middle of its row.
+    const Case cases[] = {
+        {"less than half a row down", 3, 9 + 5, 3, "E1 E2 E3 E4 E5"},
+        {"the marker right below the dragged row", 3, 9 + 12, 3, "E1 E2 E3 E4 E5"},
+        {"engine 5 onto row 2", 5, 2, 2, "E1 E5 E2 E3 E4"},
+        {"engine 1 below the last row", 1, 20, 0, "E2 E3 E4 E5 E1"},
+        {"engine 2 onto the lower half of row 4: in front of row 5", 2, 12, 4, "E1 E3 E4 E2 E5"},
+        {"engine 4 onto the top of row 1", 4, 0, 1, "E4 E1 E2 E3 E5"},
+    };
+    PreferencesWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetEngines(5);
+        ShowPanel(window, 601);
+        ShowPanel(window, 602);  // the table rebuilt from the list
+        auto* table = dynamic_cast<CINetSearchTable*>(window->FindPaneByID(16001));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->CountRows(), 5u);
+        Rect from, to;
+        ASSERT_TRUE(table->GetLocalCellRect(STableCell{c.row, 2}, from));
+        ASSERT_TRUE(table->GetLocalCellRect(STableCell{c.toRow == 0 ? 5 : c.toRow, 2}, to));
+        Point press{SInt16((from.top + from.bottom) / 2), SInt16(from.left + 10)};
+        Point release{SInt16(c.toRow == 0 ? to.bottom + c.toRowTop : to.top + c.toRowTop), SInt16(from.left + 10)};
+        table->LocalToPortPoint(press);
+        table->LocalToPortPoint(release);
+        Drag(window, press, release);
+        RunPending();
+        EXPECT_FALSE(table->IsDraggingRow());
+        EXPECT_EQ(EngineNames(), c.order);
+        // The new order is in the file.
+        Preferences::sInternetSearch.RemoveAll();  // gone from memory: only the file brings it back
+        Preferences::Load();
+        if (std::string(c.order) != "E1 E2 E3 E4 E5") EXPECT_EQ(EngineNames(), c.order) << "not saved";
+    }
+
+    // The marker: a 2-pixel band at a row's top, or across the last row's bottom edge.
+    auto* table = dynamic_cast<CINetSearchTable*>(window->FindPaneByID(16001));
+    ASSERT_NE(table, nullptr);
+    Rect frame, row2, row5;
+    table->CalcLocalFrameRect(frame);
+    table->GetLocalRowRect(2, row2);
+    table->GetLocalRowRect(5, row5);
+    const Rect atTwo = table->InsertBand(2), atEnd = table->InsertBand(0);
+    EXPECT_EQ(atTwo.top, row2.top);
+    EXPECT_EQ(atTwo.bottom, row2.top + 2);
+    EXPECT_EQ(atEnd.top, row5.bottom - 1);
+    EXPECT_EQ(atEnd.bottom, row5.bottom + 1);
+    EXPECT_EQ(atTwo.left, frame.left);
+    EXPECT_EQ(atTwo.right, frame.right);
+}
+
+TEST_F(PreferencesWindowTest, ASearchEngineDraggedAboveTheTableScrollsItFasterFartherAway) {
+    SetEngines(30);  // more rows than the table shows
+    PreferencesWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ShowPanel(window, 602);
+    auto* table = dynamic_cast<CINetSearchTable*>(window->FindPaneByID(16001));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->CountRows(), 30u);
+    Rect frame;
+    table->CalcPortFrameRect(frame);
+    // Held at a distance above the table for some steps (each a motion the drag reads), then
+    // released there: the table scrolled by the steps, the order unchanged.
+    auto scrolledBy = [&](SInt32 inAbove, int inSteps) {
+        table->ScrollCellIntoFrame(STableCell{30, 1});  // at the bottom
+        SPoint32 start;
+        table->GetScrollPosition(start);
+        const Point press{SInt16(frame.top + 9 + 18 * 4), SInt16(frame.left + 40)};
+        const Point above{SInt16(frame.top - inAbove), SInt16(frame.left + 40)};
+        auto event = [&](DisplayEventKind inKind, Point inWhere) {
+            DisplayEvent e;
+            e.kind = inKind;
+            e.window = window->GetDisplayWindow();
+            e.where = inWhere;
+            mDisplay->PostEvent(e);
+        };
+        event(DisplayEventKind::MouseDown, press);
+        // The first motion starts the drag; each one after it is a step of the scroll.
+        for (int i = 0; i <= inSteps; ++i) event(DisplayEventKind::MouseMoved, Point{SInt16(above.v + (i % 2)), above.h});
+        event(DisplayEventKind::MouseUp, above);
+        RunPending();
+        SPoint32 end;
+        table->GetScrollPosition(end);
+        return start.v - end.v;
+    };
+    const SInt32 near = scrolledBy(8, 3), far = scrolledBy(62, 3);
+    EXPECT_GT(near, 0);
+    EXPECT_GT(far, 2 * near) << "near " << near << ", far " << far;
+    EXPECT_EQ(EngineNames(), "E1 E2 E3 E4 E5 E6 E7 E8 E9 E10 E11 E12 E13 E14 E15 E16 E17 E18 E19 E20 E21 E22 E23 E24 E25 "
+                             "E26 E27 E28 E29 E30");
 }
 
 }  // namespace
