@@ -23,6 +23,8 @@
 #include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeObject.h"
+#include "document/tree/ObjectData.h"
 #include "foundation/StringTools.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -746,4 +748,67 @@ void BrowserArea::LayoutFrameset() {
     const Rect content = GetContentRect();
     BuildFramesetViews(*this, content, frameset, mDocument->GetDisplayPrefs(), content, 1,
                        [this](Node* frame) { return GetFrameView(frame); });
+}
+
+// --- The Tab key's walk ---
+
+namespace {
+
+// The iframe (or object) element whose nested page a document is; null for another.
+NodeObject* NestingElement(Node* inNode, const Document* inChild) {
+    auto* object = dynamic_cast<NodeObject*>(inNode);
+    return object && object->GetData() && object->GetHTMLDocument() == inChild ? object : nullptr;
+}
+
+// The document and, after it, its frames' and iframes' documents by the place of their
+// elements in its tree, each followed by its own.
+void AddInFocusOrder(Document& inDocument, std::vector<Document*>& ioOut) {
+    // A frameset page has no controls and nothing to scroll of its own.
+    if (inDocument.GetFrameNode() == nullptr) ioOut.push_back(&inDocument);
+    const std::vector<Document*> children = inDocument.GetChildDocuments();
+    if (children.empty()) return;
+    Node* root = inDocument.GetRootNode();
+    if (root == nullptr) return;
+    NodeIterator walk(root, nullptr);
+    for (Node* node = root; node != nullptr; node = walk.GetNext())
+        for (Document* child : children)
+            if (child->GetFrameElement() == node || NestingElement(node, child)) AddInFocusOrder(*child, ioOut);
+}
+
+// The nested page's element in its parent page; null for a frame's document or the top one.
+NodeObject* NestingElementOf(const Document* inDocument) {
+    Document* parent = inDocument ? inDocument->GetParentDocument() : nullptr;
+    Node* root = parent ? parent->GetRootNode() : nullptr;
+    if (root == nullptr) return nullptr;
+    NodeIterator walk(root, nullptr);
+    for (Node* node = root; node != nullptr; node = walk.GetNext())
+        if (NodeObject* object = NestingElement(node, inDocument)) return object;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<Document*> BrowserArea::GetFocusDocuments() const {
+    std::vector<Document*> documents;
+    if (mDocument) AddInFocusOrder(*mDocument, documents);
+    return documents;
+}
+
+LCommander* BrowserArea::GetDocumentCommander(Document* inDocument) const {
+    if (inDocument == nullptr) return nullptr;
+    if (inDocument == mDocument.get()) return const_cast<BrowserArea*>(this);
+    for (FrameView* view : mFrameViews)
+        if (view->GetDocument() == inDocument) return view;
+    // An iframe's page takes the keys through its element's data, as a click into it gives them.
+    if (NodeObject* element = NestingElementOf(inDocument)) return dynamic_cast<LCommander*>(element->GetData());
+    return nullptr;
+}
+
+void BrowserArea::ScrollBoxIntoView(Document* inDocument, const Rect& inBox) {
+    if (inDocument == mDocument.get()) {
+        ScrollBoxIntoView(inBox);
+        return;
+    }
+    for (FrameView* view : mFrameViews)
+        if (view->GetDocument() == inDocument) view->ScrollBoxIntoView(inBox);
 }

@@ -275,6 +275,20 @@ public:
     FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
     // The view showing a frame element's document; null when none does.
     FrameView* GetFrameView(Node* frame) const;
+
+    // ---- The Tab key's walk through the page ----
+    // The page's documents as the Tab key visits them: the top document, then each frame's
+    // and iframe's in the order of their elements in the document around them, a frame's own
+    // frames right after it. A frameset page shows nothing of its own and is left out.
+    std::vector<Document*> GetFocusDocuments() const;
+    // Which of them the walk is in (1-based; 0 none).
+    SInt16 GetActiveFrame() const { return mActiveFrame; }
+    void SetActiveFrame(SInt16 inIndex) { mActiveFrame = inIndex; }
+    // The commander that takes the keys of a document of the page: this view for the top
+    // document, a frame's view for a frame's; null for another document.
+    LCommander* GetDocumentCommander(Document* inDocument) const;
+    // A box of one of the page's documents (its view's coordinates) scrolled into that view.
+    void ScrollBoxIntoView(Document* inDocument, const Rect& inBox);
     // The window came to the front or went behind: the page and its frames hear it.
     void OnFocus();
     void OnBlur();
@@ -367,4 +381,5 @@ private:
     // The views of the page's frames: panes inside the frameset cells (owned by them), kept
     // here until their documents are gone.
     std::vector<FrameView*> mFrameViews;
+    SInt16 mActiveFrame = 0;
 };

@@ -162,13 +162,10 @@ bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
 // ---- Scrolling ----------------------------------------------------------------------------------
 
 void BrowserArea::ScrollBoxIntoView(const Rect& inBox) {
-    SInt32 width = 0, height = 0, h = 0, v = 0;
+    SInt32 width = 0, height = 0, h = 0, v = 0, to = 0;
     GetViewSize(width, height);
     GetScrollPosition(h, v);
-    if (inBox.top >= 0 && inBox.bottom <= height) return;
-    const SInt32 to =
-        inBox.top < 0 || inBox.bottom - inBox.top > height ? v + inBox.top - 4 : v + inBox.bottom - height + 4;
-    ScrollToDocPos(h, std::max<SInt32>(to, 0));
+    if (PageViewTools::ScrollToShow(inBox, height, v, to)) ScrollToDocPos(h, to);
 }
 
 void BrowserArea::GetScrollPosition(SInt32& outH, SInt32& outV) const {

@@ -394,6 +394,12 @@ void FrameView::SetScrollbars() {
     }
 }
 
+void FrameView::ScrollBoxIntoView(const Rect& inBox) {
+    SInt32 h = 0, v = 0, to = 0;
+    GetScrollPosition(h, v);
+    if (PageViewTools::ScrollToShow(inBox, Height(GetContentRect()), v, to)) ScrollTo(h, to);
+}
+
 void FrameView::ScrollTo(SInt32 h, SInt32 v) {
     if (mDocument == nullptr || mDocument->GetScrollingMode() == 0) return;
     SInt32 oldH = 0, oldV = 0;

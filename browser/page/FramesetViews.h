@@ -101,6 +101,8 @@ public:
     // ---- Scrolling (document pixels) ----
     void GetScrollPosition(SInt32& outH, SInt32& outV) const;
     void ScrollTo(SInt32 h, SInt32 v);
+    // As the page view scrolls a box of its page (view coordinates) into view.
+    void ScrollBoxIntoView(const Rect& inBox);
     Rect GetContentRect() const;
     const ScrollingArea& GetScrollBars() const { return *mScroller; }
 

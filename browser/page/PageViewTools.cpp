@@ -52,6 +52,14 @@ void PageViewTools::AnswerScrollMessage(MessageT message, ScrollMessage& data, S
     }
 }
 
+bool PageViewTools::ScrollToShow(const Rect& inBox, SInt32 inHeight, SInt32 inV, SInt32& outV) {
+    if (inBox.top >= 0 && inBox.bottom <= inHeight) return false;
+    const SInt32 to =
+        inBox.top < 0 || inBox.bottom - inBox.top > inHeight ? inV + inBox.top - 4 : inV + inBox.bottom - inHeight + 4;
+    outV = std::max<SInt32>(to, 0);
+    return true;
+}
+
 bool PageViewTools::MovePage(Document& document, ScrollingArea& bars, const Rect& content, SInt32& h, SInt32& v,
                              SInt32& oldH, SInt32& oldV) {
     SInt32 docW = 0, docH = 0;

@@ -31,6 +31,11 @@ Rect ContentRect(const ScrollingArea& bars);
 bool MovePage(Document& document, ScrollingArea& bars, const Rect& content, SInt32& h, SInt32& v, SInt32& oldH,
               SInt32& oldV);
 
+// Where a view of inHeight pixels scrolled to inV goes to show a box (view coordinates): its
+// top 4 pixels below the view's top when it is above or taller than the view, else its bottom
+// 4 pixels above the view's bottom. False when it is in view already.
+bool ScrollToShow(const Rect& inBox, SInt32 inHeight, SInt32 inV, SInt32& outV);
+
 // Marks a rectangle of the content (view coordinates; null for all of it) for drawing, at
 // once with updateNow.
 void InvalidateContent(LView& view, const Rect& content, const Rect* viewRect, bool updateNow);

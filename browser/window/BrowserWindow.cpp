@@ -557,24 +557,24 @@ void BrowserWindow::SetTabFocus(bool inToPage) {
 void BrowserWindow::TabKeyPress(bool inForward) {
     LEditField* location = FindLocationField(*this);
     if (auto* field = dynamic_cast<LocationField*>(location)) field->SetDirtyFlag(false);
-    // On the page the key walks its form controls in tab order, forward or back; past the
-    // last (or before the first) it goes on to the fields.
-    const bool fromPage = mFocusState >= 3;
-    if (fromPage) {
-        BrowserArea* area = GetCurrentTab();
-        Document* page = area ? area->GetDocument() : nullptr;
-        if (page) {
-            if (inForward)
-                page->SetNextActiveFormElement();
-            else
-                page->SetPrevActiveFormElement();
-            if (page->FocusActiveFormElement()) {
-                Rect box;
-                if (page->GetActiveFormElement()->GetContentBox(box)) area->ScrollBoxIntoView(box);
-                mFocusState = 4;
-                return;
-            }
+    BrowserArea* area = GetCurrentTab();
+    // On the page the key walks the form controls of its documents in turn (the top one's,
+    // then each frame's), forward or back; past the last (or before the first) it goes on to
+    // the fields.
+    if (mFocusState >= 3 && area) {
+        if (TabThroughPage(*area, inForward)) return;
+        area->SetActiveFrame(0);
+        if (location) {
+            LCommander::SwitchTarget(location);
+            mFocusState = 1;
+        } else if (SearchField* search = FindSearchField(*this)) {
+            LCommander::SwitchTarget(search);
+            mFocusState = 2;
+        } else {
+            LCommander::SwitchTarget(area);
+            mFocusState = 3;
         }
+        return;
     }
     ++mFocusState;
     if (mFocusState <= 1) {
@@ -592,24 +592,63 @@ void BrowserWindow::TabKeyPress(bool inForward) {
         }
         mFocusState = 3;
     }
-    BrowserArea* area = GetCurrentTab();
     if (!area) return;
-    if (!fromPage && area->GetDocument()) {
-        LCommander::SwitchTarget(area);
-        mFocusState = 3;
-        return;
-    }
-    // Past the page's last frame: round to the fields, or stay on the page without them.
-    if (location) {
-        LCommander::SwitchTarget(location);
-        mFocusState = 1;
-    } else if (SearchField* search = FindSearchField(*this)) {
-        LCommander::SwitchTarget(search);
-        mFocusState = 2;
-    } else {
+    // From the fields into the page: its first document (its last, going back).
+    area->SetActiveFrame(inForward ? 0 : SInt16(std::min<size_t>(area->GetFocusDocuments().size() + 1, 0x7FFF)));
+    if (!TabThroughPage(*area, inForward)) {
         LCommander::SwitchTarget(area);
         mFocusState = 3;
     }
+}
+
+bool BrowserWindow::TabThroughPage(BrowserArea& ioArea, bool inForward) {
+    const std::vector<Document*> documents = ioArea.GetFocusDocuments();
+    const SInt16 count = SInt16(std::min<size_t>(documents.size(), 0x7FFF));
+    SInt16 f = ioArea.GetActiveFrame();
+    // A click may have put the keys into another document or control since: the walk goes on
+    // from there.
+    LCommander* target = LCommander::GetTarget();
+    for (SInt16 i = 1; i <= count && mFocusState >= 3; ++i) {
+        Document* page = documents[size_t(i - 1)];
+        if (target == ioArea.GetDocumentCommander(page)) {
+            f = i;
+            break;
+        }
+        const std::vector<Node*>& controls = page->GetFormControls();
+        auto* control = dynamic_cast<NodeFormElement*>(target);
+        if (control && std::find(controls.begin(), controls.end(), control) != controls.end()) {
+            page->SetActiveFormElement(control);
+            f = i;
+            break;
+        }
+    }
+    // The next control of the document the walk is in.
+    if (f >= 1 && f <= count) {
+        Document* page = documents[size_t(f - 1)];
+        if (inForward)
+            page->SetNextActiveFormElement();
+        else
+            page->SetPrevActiveFormElement();
+        if (page->FocusActiveFormElement()) {
+            Rect box;
+            if (page->GetActiveFormElement()->GetContentBox(box)) ioArea.ScrollBoxIntoView(page, box);
+            mFocusState = 4;
+            return true;
+        }
+    }
+    // Past its controls: the next document itself takes the keys (they scroll it), and the
+    // next Tab goes on into its controls from its first or last.
+    for (f = SInt16(inForward ? f + 1 : f - 1); f >= 1 && f <= count; f = SInt16(inForward ? f + 1 : f - 1)) {
+        Document* page = documents[size_t(f - 1)];
+        LCommander* keys = ioArea.GetDocumentCommander(page);
+        if (!keys) continue;
+        ioArea.SetActiveFrame(f);
+        page->RestartFormWalk(inForward);
+        LCommander::SwitchTarget(keys);
+        mFocusState = 3;
+        return true;
+    }
+    return false;
 }
 
 bool BrowserWindow::ReturnKeyPress(const EventRecord& inKeyEvent) {

@@ -170,7 +170,9 @@ public:
     // the next activation while the window is in the background.
     void SetTabFocus(bool inToPage);
     // The Tab key: the focus moves on from the location field to the search field, the page,
-    // and back to the location field (fields that are not shown are passed over).
+    // and back to the location field (fields that are not shown are passed over). On the
+    // page it walks the form controls of the top document and then of each frame and iframe,
+    // each document itself a stop before its controls.
     void TabKeyPress(bool inForward);
     // Return or Enter: true when the window used it (submitting the page's active form).
     bool ReturnKeyPress(const EventRecord& inKeyEvent);
@@ -250,6 +252,9 @@ protected:
     void DrawSelf() override;
 
 private:
+    // One step of the Tab key's walk on the page; false past its last document (before its
+    // first, going back).
+    bool TabThroughPage(BrowserArea& ioArea, bool inForward);
     // ListenToMessage's groups; false for a message of another group.
     bool HearCommand(MessageT inMessage, void* ioParam);
     bool HearPageState(MessageT inMessage, BrowserArea* area);

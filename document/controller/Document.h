@@ -351,6 +351,9 @@ public:
     void SetPrevActiveFormElement();
     // A control that took the focus becomes the active one.
     void SetActiveFormElement(Node* control);
+    // The walk starts again before the first control (forward) or after the last (back): the
+    // Tab key entering the page from elsewhere reaches its first or its last control.
+    void RestartFormWalk(bool forward);
     // A form's submission, opened with the page's address as its referrer.
     void SubmitForm(CURL& url) override;
     // The active control becomes the keyboard target; false without one.

@@ -129,6 +129,10 @@ void Document::SetActiveFormElement(Node* control) {
         if (controls[i] == control) mActiveFormElement = SInt32(i);
 }
 
+void Document::RestartFormWalk(bool forward) {
+    mActiveFormElement = forward ? -1 : SInt32(GetFormControls().size());
+}
+
 void Document::ControlTookFocus(Node* control) {
     SetActiveFormElement(control);
     SetFocusInForm();
