@@ -700,13 +700,26 @@ void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inTex
             if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))
                 bar->SetFavTitle(inText);
             break;
-        case kLocationSheet:
-            // Without a location field the address opens directly.
-            if (!inText.empty()) {
-                if (LEditField* field = FindLocationField(*this)) field->SetDescriptor(inText);
-                OpenPage(inText.c_str());
+        case kLocationSheet: {
+            // What the field would open for the text (an engine's shortcut, a completed
+            // address), with the keys held now; the field may be hidden (the sheet stands in for
+            // it then) or, in a window made without one, missing.
+            if (inText.empty()) break;
+            LocationField* field = nullptr;
+            for (PaneIDT id : {kLocationField, kNavLocationField})
+                if (!field) field = dynamic_cast<LocationField*>(FindPaneByID(id));
+            if (field) {
+                field->SetDescriptor(inText);
+                field->Start(LocationField::kCurrentModifiers);
+                break;
             }
+            OpenURLMessage message;
+            std::u16string shown;
+            if (!LocationField::DecideAddress(UTF8ToUTF16(inText), message.url, shown)) break;
+            WindowTools::GetDestination(LocationField::kCurrentModifiers, message);
+            ListenToMessage(msg_OpenURL, &message);
             break;
+        }
         case kCloseSheet:
             mCloseConfirmed = true;
             StartIdling();
