@@ -48,9 +48,9 @@
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UMenuTracking.h"
+#include "tests/support/EmptyBookmarks.h"
 #include "tests/support/ProgramInProcess.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
-#include "userdata/bookmarks/HotlistSaver.h"
 #include "tests/support/Deadline.h"
 
 namespace command_walk_test {
@@ -130,12 +130,7 @@ protected:
         ProgramInProcessTest::TearDown();
         ResetBookmarks();
     }
-    static void ResetBookmarks() {
-        GlobalHotlist::Finalize();
-        GlobalHotlist::sFavorites = nullptr;
-        GlobalHotlist::sDirty = 0;
-        GlobalHotlist::sSaver.StopIdling();
-    }
+    static void ResetBookmarks() { EmptyBookmarkStore(); }
     static void CloseAll() {
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
     }

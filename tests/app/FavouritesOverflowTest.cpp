@@ -16,10 +16,10 @@
 #include "platform/text/UTF.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/UMenuTracking.h"
+#include "tests/support/EmptyBookmarks.h"
 #include "tests/support/ProgramInProcess.h"
 #include "tests/support/XvfbBrowser.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
-#include "userdata/bookmarks/HotlistSaver.h"
 
 namespace favourites_overflow_test {
 
@@ -38,12 +38,7 @@ protected:
         ProgramInProcessTest::TearDown();
         ResetBookmarks();
     }
-    static void ResetBookmarks() {
-        GlobalHotlist::Finalize();
-        GlobalHotlist::sFavorites = nullptr;
-        GlobalHotlist::sDirty = 0;
-        GlobalHotlist::sSaver.StopIdling();
-    }
+    static void ResetBookmarks() { EmptyBookmarkStore(); }
     static bool Shows(BrowserWindow* inWindow, const std::string& inURL, const std::string& inTitle) {
         BrowserArea* tab = inWindow->GetCurrentTab();
         Document* page = tab ? tab->GetDocument() : nullptr;
