@@ -396,42 +396,12 @@ bool BrowserWindow::ConfirmClose() {
     return true;
 }
 
-bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
-    // Tab commands carry the tab's 1-based index (0: the current tab).
+// The tabs' commands; false for a command of another group. They carry the tab's 1-based
+// index (0: the current tab).
+bool BrowserWindow::ObeyTabCommand(CommandT inCommand, void* ioParam) {
     const int param = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 0;
     const int tabIndex = param > 0 ? param : mTabs.GetCurrentIndex();
     switch (inCommand) {
-        case cmd_OpenFile: {
-            FSSpec file;
-            if (GetFile(&file, false)) {
-                CURL url(file);
-                OpenPage(url.GetURL());
-            }
-            return true;
-        }
-        case cmd_CloseWindow:
-            if (ConfirmClose()) DoClose();
-            return true;
-        case cmd_SaveAs: SaveAs(); return true;
-        // The page's own commands, when the page view is not the target itself.
-        case cmd_Copy:
-        case cmd_Clear:
-        case cmd_SelectAll:
-            if (BrowserArea* tab = GetCurrentTab()) tab->ObeyCommand(inCommand, ioParam);
-            return true;
-        case cmd_PrintPage:
-            if (BrowserArea* tab = GetCurrentTab(); tab && !mKiosk) tab->Print(false);
-            return true;
-        case cmd_FocusLocation:
-            if (!IsFront()) Select();
-            if (LEditField* field = FindLocationField(*this)) {
-                LCommander::SwitchTarget(field);
-                field->SelectAll();
-                mFocusState = 1;
-            } else {
-                ListenToMessage(msg_OpenLocationSheet, nullptr);
-            }
-            return true;
         case cmd_NewTab:
             if (CreateTab(-1, false)) SetTabFocus(false);
             return true;
@@ -452,19 +422,18 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_BookmarkAllTabs:
             if (sBookmarkTabGroup != nullptr && !mKiosk) sBookmarkTabGroup(*this);
             return true;
-        case cmd_ConsumedOnly: return true;
-        case cmd_StopLoading: StopLoading(); return true;
-        case cmd_Reload: Reload(false); return true;
-        case cmd_Back: GoHistory(-1); return true;
-        case cmd_Forward: GoHistory(1); return true;
         case cmd_NextTab:
         case cmd_PreviousTab:
             if (mTabs.Count() > 1) SetCurrentTab(inCommand == cmd_NextTab ? mTabs.NextIndex() : mTabs.PreviousIndex());
             return true;
-        case cmd_StandardTextSize:
-            if (BrowserArea* area = GetCurrentTab()) area->StandardTextSize();
-            return true;
-        case cmd_RedrawWindow: Refresh(); return true;
+        default: return false;
+    }
+}
+
+// The toolbars' and the window's icons' commands; false for a command of another group.
+bool BrowserWindow::ObeyToolbarCommand(CommandT inCommand, void* ioParam) {
+    const int param = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 0;
+    switch (inCommand) {
         case cmd_RefreshToolbarIcons:
             if (mToolbars) mToolbars->AdjustIcons();
             AdjustStatusIcons();
@@ -499,6 +468,53 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID)))
                 bar->RefreshFavoritesSoon();
             return true;
+        default: return false;
+    }
+}
+
+bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
+    if (ObeyTabCommand(inCommand, ioParam) || ObeyToolbarCommand(inCommand, ioParam)) return true;
+    switch (inCommand) {
+        case cmd_OpenFile: {
+            FSSpec file;
+            if (GetFile(&file, false)) {
+                CURL url(file);
+                OpenPage(url.GetURL());
+            }
+            return true;
+        }
+        case cmd_CloseWindow:
+            if (ConfirmClose()) DoClose();
+            return true;
+        case cmd_SaveAs: SaveAs(); return true;
+        // The page's own commands, when the page view is not the target itself.
+        case cmd_Copy:
+        case cmd_Clear:
+        case cmd_SelectAll:
+            if (BrowserArea* tab = GetCurrentTab()) tab->ObeyCommand(inCommand, ioParam);
+            return true;
+        case cmd_PrintPage:
+            if (BrowserArea* tab = GetCurrentTab(); tab && !mKiosk) tab->Print(false);
+            return true;
+        case cmd_FocusLocation:
+            if (!IsFront()) Select();
+            if (LEditField* field = FindLocationField(*this)) {
+                LCommander::SwitchTarget(field);
+                field->SelectAll();
+                mFocusState = 1;
+            } else {
+                ListenToMessage(msg_OpenLocationSheet, nullptr);
+            }
+            return true;
+        case cmd_ConsumedOnly: return true;
+        case cmd_StopLoading: StopLoading(); return true;
+        case cmd_Reload: Reload(false); return true;
+        case cmd_Back: GoHistory(-1); return true;
+        case cmd_Forward: GoHistory(1); return true;
+        case cmd_StandardTextSize:
+            if (BrowserArea* area = GetCurrentTab()) area->StandardTextSize();
+            return true;
+        case cmd_RedrawWindow: Refresh(); return true;
         case cmd_OnlineChanged: AdjustOnlineIcon(); return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
     }

@@ -259,6 +259,9 @@ private:
     bool HearCommand(MessageT inMessage, void* ioParam);
     bool HearPageState(MessageT inMessage, BrowserArea* area);
     bool HearTabsAndFields(MessageT inMessage, void* ioParam);
+    // ObeyCommand's groups; false for a command of another group.
+    bool ObeyTabCommand(CommandT inCommand, void* ioParam);
+    bool ObeyToolbarCommand(CommandT inCommand, void* ioParam);
     void ClaimWindowNumber();
     // A page's window.close asked for the tab earlier; a new load into it takes that back.
     void CancelClose(BrowserArea* inArea);
