@@ -332,6 +332,10 @@ void NodePainter::Draw(Node* self, Rect& update) {
                 enter = node->IsElement();
             } else if (node->IsPositioned() || (IsRelative(node) && !ParentIsTableCell(node)) || IsFloating(node)) {
                 enter = false;
+            } else if (nodeBox->IsTable() && nodeBox->IsInline() && !node->IsStackContext()) {
+                // An inline table paints with the line it stands in, in the inline pass.
+                inlineContent = true;
+                enter = false;
             } else if (nodeBox->IsTable() || node->IsStackContext()) {
                 // A stacking context in the flow (the body) paints its own layers: whole.
                 if (IsNodeVisible(update, node) || node->IsStackContext()) node_paint::DrawClipped(self, node, update);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +199,35 @@ TEST(CanvasPaint, TheRootOrElseTheBodyBackgroundCoversTheView) {
         EXPECT_EQ(canvas.GetPixel(c.h, c.v), c.colour) << c.style << " at " << c.h << "," << c.v;
         EXPECT_EQ(NodeHitTest::GetNodeAt(root, 200, 250), root);
     }
+}
+
+// An inline table paints once, with the line it stands in: drawn again from the block pass its
+// antialiased text came out darker than the same text in a block.
+TEST(InlineTablePaint, AnInlineTableIsDrawnOnce) {
+    const auto draw = [](const char* body) {
+        LoadedPage page(std::string("<body style='margin:0; font-size:20px'>") + body);
+        GrafPort canvas{200, 40};
+        StPortSaver saver;
+        SetPort(&canvas);
+        Rect update{0, 0, 40, 200};
+        NodePainter::Draw(page.Root(), update);
+        std::vector<uint32_t> pixels;
+        for (int32_t v = 0; v < 40; ++v)
+            for (int32_t h = 0; h < 200; ++h) pixels.push_back(canvas.GetPixel(h, v));
+        return pixels;
+    };
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+        return count;
+    };
+    const std::vector<uint32_t> block = draw("<div>Filler Text</div>");
+    EXPECT_GT(differing(block, draw("")), 50u);
+    for (const char* body : {
+             "<div style='display:inline-table'><div style='display:table-cell'>Filler Text</div></div>",
+             "<span><div style='display:inline-table'><div style='display:table-cell'>Filler Text</div></div></span>",
+         })
+        EXPECT_EQ(differing(draw(body), block), 0u) << body;
 }
 
 }  // namespace
