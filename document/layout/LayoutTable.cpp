@@ -167,10 +167,16 @@ void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
                                    std::max(0, GetPixels(style->GetMarginRight(), 0))
                              : GetMBP(false);
     // A width that leaves out the borders and padding has them added around it.
-    const int64_t outside = WidthTakesBorders() || specified <= 0 ? 0 : extra;
+    int64_t outside = WidthTakesBorders() || specified <= 0 ? 0 : extra;
     *minimum = std::max<long>(*minimum, long(specified + outside));
     *maximum = std::max<long>(*maximum, long(specified + outside));
     if (!BuildGrid()) return;
+    // So do the halves of collapsed borders the table keeps.
+    if (collapse && !WidthTakesBorders() && specified > 0) {
+        outside += mHalfLeft + mHalfRight;
+        *minimum = std::max<long>(*minimum, long(specified + outside));
+        *maximum = std::max<long>(*maximum, long(specified + outside));
+    }
     extra += int64_t(mSpacingH) * (mGrid.ColumnCount() + 1) + mHalfLeft + mHalfRight;
     int64_t tableWidth = specified + outside;
     if (mTableFlags & kFixedLayout) {
@@ -673,6 +679,9 @@ int32_t LayoutTable::SizeColumnsAndCaption(const TablePass& pass) {
     int32_t y = GetTop() + GetMarginTop();
     if (pass.grid) {
         const int32_t halves = mHalfLeft + mHalfRight;
+        // A width of the box's own is of its content: the halves of collapsed borders come
+        // around it, as borders do (an HTML table's width is of its border box).
+        if (pass.size.width >= 0 && !WidthTakesBorders()) SetContentWidth(ContentWidth() + halves);
         if (mTableFlags & kFixedLayout) {
             int32_t content = std::max(0, ContentWidth() - halves);
             TableWidths::FixedLayout(mGrid, content, mSpacingH, pass.size.minWidth);

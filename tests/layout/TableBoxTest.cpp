@@ -212,6 +212,38 @@ const Golden kTableGoldens[] =
       row #anonymous 0,72 0x0
         cell div 0,72 32x12
 )"},
+        // A box made a table by its display takes its width for its columns, in the collapsing
+        // model too: the halves of its collapsed borders come around them (automatic and fixed
+        // layout); an HTML table's width still holds them.
+        {"CollapsedHalvesComeAroundTheWidthOfADisplayTable", false,
+         R"(<body style="margin:0"><table style="border-collapse:collapse;width:100px;border:4px solid"><tr><td style="padding:0;height:10px"></td></tr></table><div style="display:table;border-collapse:collapse;width:100px;border:4px solid"><div style="display:table-cell;height:10px"></div></div><div style="display:table;border-collapse:collapse;table-layout:fixed;width:100px"><div style="display:table-row-group;border:4px solid"><div style="display:table-cell;height:10px"></div><div style="display:table-cell"></div></div></div>)",
+         R"(block html 0,0 400x54
+  block body 0,0 400x54
+    table table 0,0 100x18
+      border 96,0 96,17 4 solid #000000 p=584
+      border 0,0 0,17 4 solid #000000 p=584
+      border 0,14 99,14 4 solid #000000 p=584
+      border 0,0 99,0 4 solid #000000 p=584
+      row-group tbody 2,2 0x0
+        row tr 2,2 0x0
+          cell td 2,2 96x14
+    table div 0,18 104x18
+      border 100,18 100,35 4 solid currentcolor p=584
+      border 0,18 0,35 4 solid currentcolor p=584
+      border 0,32 103,32 4 solid currentcolor p=584
+      border 0,18 103,18 4 solid currentcolor p=584
+      row #anonymous 2,20 0x0
+        cell div 2,20 100x14
+    table div 0,36 104x18
+      border 100,36 100,53 4 solid currentcolor p=587
+      border 0,36 0,53 4 solid currentcolor p=587
+      border 0,50 103,50 4 solid currentcolor p=587
+      border 0,36 103,36 4 solid currentcolor p=587
+      row-group div 2,38 0x0
+        row #anonymous 2,38 0x0
+          cell div 2,38 50x14
+          cell div 52,38 50x14
+)"},
         // An empty cell is as wide as its padding and borders, and its neighbour starts there.
         {"EmptyCellsAreAsWideAsTheirEdges", false,
          R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
