@@ -55,7 +55,9 @@ Node* SiblingOf(Node* node, bool forward) {
 
 Node* ParentOf(Node* node) {
     Node* parent = node != nullptr ? node->GetParent() : nullptr;
-    while (parent != nullptr && IsTransparent(parent)) parent = parent->GetParent();
+    // What a nesting correction holds was written inside the element it continues.
+    while (parent != nullptr && IsTransparent(parent))
+        parent = parent->IsNestingContainer() ? parent->GetRealParent() : parent->GetParent();
     return parent;
 }
 

@@ -173,6 +173,29 @@ TEST_F(DOMCore, EachNodeHasOneWrapper) {
               "true,true,true,true,true,7,true");
 }
 
+// A block written inside an inline element stays its child for scripts, though its box stands
+// in the correction that carries the inline around it: a node goes in before it and it comes
+// out of its element.
+TEST_F(DOMCore, ABlockSplitOutOfAnInlineKeepsItsParent) {
+    const char* body = "<span id=s><b>a</b><div id=d>b</div><i>c</i></span>";
+    const ScriptCase cases[] = {
+        {"its parent", body,
+         "var s = document.getElementById('s'); return [document.getElementById('d').parentNode === s,"
+         " s.lastChild.parentNode === s].join()",
+         "true,true"},
+        {"a node inserted before it", body,
+         "var s = document.getElementById('s'), d = document.getElementById('d');"
+         " var n = document.createElement('p'); s.insertBefore(n, d);"
+         " return [n.parentNode === s, n.nextSibling === d].join()",
+         "true,true"},
+        {"it removed from its element", body,
+         "var s = document.getElementById('s'), d = document.getElementById('d'); s.removeChild(d);"
+         " return [d.parentNode, document.getElementById('d')].join()",
+         ","},
+    };
+    Expect(cases);
+}
+
 // Bad calls end in the exception the DOM names, never in a broken tree.
 TEST_F(DOMCore, BadCallsThrowTheirExceptions) {
     const char* body = "<div id=d><p id=p>para<b id=b>bold</b></p></div><i id=i>x</i>";
