@@ -51,7 +51,9 @@ int32_t TextLayoutObject::BreakLine(TextLayout* layout, int32_t start, int32_t w
     start = std::max(start, 0);
     width = std::max(width, 1);
     const bool limited = width <= 9999;
-    const double allowed = limited ? double(width) : 1e12;
+    // Text fits where its width, rounded to whole pixels as lines measure it, does: a box
+    // sized to its widest line holds that line again.
+    const double allowed = limited ? double(width) + 0.499 : 1e12;
     int32_t brk = start;
     OSStatus status = layout->BreakLine(start, allowed, true, &brk);
     if (brk <= start) {

@@ -760,3 +760,21 @@ TEST(InlineLayout, BlockBaselinesComeFromTheFirstAndLastLines) {
     EXPECT_EQ(LayoutTree::Box(outer)->GetTopToBaseline(true), 30);
     EXPECT_EQ(LayoutTree::Box(outer)->GetBottomToBaseline(true), 0);
 }
+
+// A box sized to its widest line holds that line again: a line whose text measures a fraction
+// of a pixel over the whole pixels lines are counted in no longer wrapped once the float, the
+// inline-block or the positioned box shrank to it.
+TEST(InlineLayout, ShrinkToFitBoxesKeepTheirLines) {
+    const char* boxes[] = {"float:left", "display:inline-block", "position:absolute"};
+    const char* texts[] = {"Filler Text", "Test passes if", "a bc d"};
+    for (int size = 12; size <= 24; ++size)
+        for (const char* box : boxes)
+            for (const char* text : texts) {
+                const std::string page = "<body style='font-family:serif; font-size:" + std::to_string(size) +
+                                         "px'><div style='" + box + "'>" + text + "</div>";
+                LoadedPage loaded(page);
+                const std::string dump = loaded.Boxes();
+                // One run holds the whole text: a wrapped line would have split it.
+                EXPECT_NE(dump.find(std::string("\"") + text + "\""), std::string::npos) << page << "\n" << dump;
+            }
+}
