@@ -53,6 +53,36 @@ void Append(std::vector<UniChar>& text, const CSSText& piece) {
     }
 }
 
+// The parts that hold content in rows (a caption stays a block of its own: a table of only a
+// caption lays out no caption).
+bool IsGeneratedTablePart(int16_t display) {
+    return display == kDisplayTableRow || NodeDisplay::IsRowGroup(display) || display == kDisplayTableCell;
+}
+
+// A generated table part outside its proper parent, or a generated box in a table, row group
+// or row, gets the anonymous table boxes an element would. The wrappers made for the box alone
+// are generated as it is, so that they go with it when the content is made again.
+void FitTableParts(Node* box, Node* parent) {
+    const int16_t above = NodeDisplay::Of(parent);
+    const bool inTable = above == kDisplayTable || above == kDisplayInlineTable || above == kDisplayTableRow ||
+                         NodeDisplay::IsRowGroup(above);
+    if (!IsGeneratedTablePart(NodeDisplay::Of(box)) && !inTable) return;
+    NestingState none;
+    NestingRepair::CorrectNesting(box, none, nullptr);
+    const uint32_t flags = box->HasFlag(Node::kFlagBeforeContentBox) ? uint32_t(Node::kFlagBeforeContentBox)
+                                                                      : uint32_t(Node::kFlagAfterContentBox);
+    for (Node* n = box; n->GetParent() && n->GetParent() != parent; n = n->GetParent()) {
+        Node* wrapper = n->GetParent();
+        if (!wrapper->IsHelperNode() || wrapper->IsNestingContainer()) break;
+        bool alone = true;
+        for (Node* c = wrapper->GetFirstChild(); c && alone; c = c->GetNextSibling())
+            alone = c == n || (c->IsTextNode() && static_cast<NodeText*>(c)->ContainsOnlyWhiteSpace());
+        if (!alone) break;
+        // An inline container the box alone stands in goes with the cell around it.
+        if (!wrapper->IsInlineContainer()) wrapper->SetFlag(flags, true);
+    }
+}
+
 // Places a styled box in the tree: flags, style pass, nesting repair. An inline box joins the
 // inline container next to where it stands, or gets one of its own.
 void Place(NodeElement* box, Node* parent, Node* reference, bool atStart) {
@@ -98,6 +128,7 @@ void Place(NodeElement* box, Node* parent, Node* reference, bool atStart) {
     }
     box->Initialize(true, true);
     box->Finalize();
+    FitTableParts(box, parent);
 }
 
 // The children of a box that stands outside its principal box as a block: an inline
@@ -108,6 +139,13 @@ Node* ContentParent(NodeElement* box) {
     box->AddLastChild(container);
     container->ApplyStyleSheets(0, 0, false);
     container->Initialize(true, true);
+    // In a generated table, row group or row the content stands in an anonymous cell.
+    const int16_t display = NodeDisplay::Of(box);
+    if (display == kDisplayTable || display == kDisplayInlineTable || display == kDisplayTableRow ||
+        NodeDisplay::IsRowGroup(display)) {
+        NestingState none;
+        NestingRepair::CorrectNesting(container, none, nullptr);
+    }
     return container;
 }
 

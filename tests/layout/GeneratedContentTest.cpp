@@ -70,4 +70,42 @@ TEST(GeneratedContent, GeneratedBoxesGetNoGeneratedContentOfTheirOwn) {
     EXPECT_EQ(closing, 3);
 }
 
+// A generated table part gets the anonymous table boxes an element would, and its content an
+// anonymous cell; the wrappers made for it alone are generated too. A generated cell beside a
+// cell joins that cell's row, which stays the page's.
+TEST(GeneratedContent, GeneratedTablePartsGetTheirAnonymousTables) {
+    const struct {
+        const char* markup;
+        const char* boxes;  // the generated part of the dump, from the first generated box
+    } cases[] = {
+        {"<style>div:after { content: 'x'; display: table-row-group }</style><div>a</div>",
+         "table #after 8,27 10x19\n"
+         "        row-group #after 8,27 0x0\n"
+         "          row #anonymous 8,27 0x0\n"
+         "            cell #anonymous 8,27 10x19\n"},
+        {"<style>div:after { content: 'x'; display: table-row }</style><div>a</div>",
+         "table #after 8,27 10x19\n"
+         "        row #after 8,27 0x0\n"
+         "          cell #anonymous 8,27 10x19\n"},
+        {"<style>div:before { content: 'x'; display: table-cell }</style><div>a</div>",
+         "table #before 8,8 10x19\n"
+         "        row #before 8,8 0x0\n"
+         "          cell #before 8,8 10x19\n"},
+        {"<style>div:after { content: 'x'; display: table-cell }</style>"
+         "<div><span style='display: table-cell'>a</span></div>",
+         "cell #after 19,8 10x19\n"},
+    };
+    for (const auto& c : cases) {
+        LoadedPage page(c.markup);
+        const std::string dump = page.Boxes();
+        const size_t at = dump.find(c.boxes);
+        EXPECT_NE(at, std::string::npos) << c.markup << "\n" << dump;
+        // The generated text is drawn: it stands in a line.
+        EXPECT_NE(dump.find("\"x\""), std::string::npos) << c.markup << "\n" << dump;
+    }
+    // The page's own anonymous row is not generated: the cell beside the generated one keeps it.
+    LoadedPage joined(cases[3].markup);
+    EXPECT_NE(joined.Boxes().find("row #anonymous"), std::string::npos);
+}
+
 }  // namespace
