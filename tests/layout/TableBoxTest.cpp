@@ -244,6 +244,20 @@ const Golden kTableGoldens[] =
           cell div 2,38 50x14
           cell div 52,38 50x14
 )"},
+        // Inline tables with no text before them stand in a line of their own making, side by
+        // side, and the text after them joins it.
+        {"InlineTablesStartALine", false,
+         R"(<body style="margin:0"><div style="display:inline-table;width:50px;height:20px"></div><div style="display:inline-table;width:50px;height:20px"></div>after</body>)",
+         R"(block html 0,0 400x24
+  block body 0,0 400x24
+    block #inline 0,0 400x24
+      line x=0 y=0 width=139 height=24 baseline=20 bounds=0..400
+        run inline-block x=0 size=16 nowrap "\u00a0"
+        run inline-block x=50 size=16 nowrap "\u00a0"
+        run text x=100 size=16 "after"
+      inline-table div 0,0 50x20
+      inline-table div 50,0 50x20
+)"},
         // An empty cell is as wide as its padding and borders, and its neighbour starts there.
         {"EmptyCellsAreAsWideAsTheirEdges", false,
          R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",

@@ -139,6 +139,17 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
                 } else if (floated) {
                     container->SetHasFloats(true);
                 }
+            } else if (inlineTable && !node->IsPositioned() && !floated && !outOfContent &&
+                       (NodeDisplay::IsBlock(parent) || NodeDisplay::IsTableCell(parent) ||
+                        NodeDisplay::Of(parent) == kDisplayTableCaption)) {
+                // An inline table stands in a line: it starts an inline run of its own, which
+                // the content after it joins.
+                auto* run = new NodeInlineContainer(node->GetDocument());
+                parent->AddChildBefore(run, node);
+                MoveToEnd(node, run);
+                TellInlineContainer(node, run);
+                run->ApplyStyleSheets(0, 0, false);
+                run->Initialize(true, true);
             }
             return;
         }
