@@ -340,6 +340,15 @@ void TextLayoutObject::WrapRun(const TextLayoutSegment& segment, TextLayoutLine*
     const int32_t S = segment.start;
     const int32_t available = std::max(mRight - mLeft, 0);
     if (Has(kPendingNoWrap) && !Has(kPendingNoWrapSpacer)) {
+        // Spaces alone after the no-wrap text hang at the end of its line, as spaces at a
+        // line's end do, rather than start a line of their own; what follows them still
+        // starts the next line.
+        bool spacesOnly = start < runEnd;
+        for (int32_t k = start; k < runEnd && spacesOnly; ++k) spacesOnly = mText[size_t(k)] == ' ';
+        if (spacesOnly && start > line->start) {
+            line->length = runEnd - line->start;
+            return;
+        }
         const int32_t brk = BreakLine(layout, line->start - S, available);
         if (brk >= 0 && brk + S <= start && start > line->start) {
             int32_t ignored = 0;

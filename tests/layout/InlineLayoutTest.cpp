@@ -778,3 +778,19 @@ TEST(InlineLayout, ShrinkToFitBoxesKeepTheirLines) {
                 EXPECT_NE(dump.find(std::string("\"") + text + "\""), std::string::npos) << page << "\n" << dump;
             }
 }
+
+// A space after no-wrap text too wide for its line hangs at the end of that line: alone at the
+// end of the block it made a second, empty line; before more text it still ends the line.
+TEST(InlineLayout, ASpaceAfterOverlongNoWrapTextHangs) {
+    const auto lines = [](const std::string& dump) {
+        size_t count = 0;
+        for (size_t at = dump.find("line x="); at != std::string::npos; at = dump.find("line x=", at + 1)) ++count;
+        return count;
+    };
+    LoadedPage alone("<div style='width:50px'><span style='white-space:nowrap'>aaaa aaaa aaaa</span> </div>");
+    EXPECT_EQ(lines(alone.Boxes()), 1u) << alone.Boxes();
+    LoadedPage before("<div style='width:50px'><span style='white-space:nowrap'>aaaa aaaa aaaa</span> <b>bb</b></div>");
+    const std::string dump = before.Boxes();
+    EXPECT_EQ(lines(dump), 2u) << dump;
+    EXPECT_NE(dump.find("nowrap \"aaaa aaaa aaaa\""), std::string::npos) << dump;
+}
