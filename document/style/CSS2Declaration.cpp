@@ -459,10 +459,19 @@ bool CSS2Declaration::ResolveFontShortcut() {
         slot[g] = std::move(v);
         set[g] = explicitSet[g] = true;
     };
+    // The values come in their order: style, variant and weight, then the size (and a line
+    // height after a slash right after it), then the families. Anything out of that order
+    // makes the declaration invalid, as does a missing size or family.
+    bool sizeSeen = false;
+    bool familySeen = false;
     for (size_t i = 0; i < mValues.size(); ++i) {
         CSSValue& v = mValues[i];
         const bool slashBefore = afterSlash;
         afterSlash = false;
+        if (slashBefore && explicitSet[kLineHeight]) return false;
+        if (slashBefore && v.kind != kCSSTypeLength && v.kind != kCSSTypePercentage && v.kind != kCSSTypeNumber &&
+            !IsKeyword(v, kCSSValueNormal) && !IsKeyword(v, kCSSValueInherit))
+            return false;
         switch (v.kind) {
             case kCSSTypeLength:
             case kCSSTypePercentage:
@@ -472,13 +481,20 @@ bool CSS2Declaration::ResolveFontShortcut() {
                     put(kSize, v);
                 else
                     return false;
+                sizeSeen = true;
                 break;
-            case kCSSTypeSlash: afterSlash = true; break;
+            case kCSSTypeSlash:
+                if (!sizeSeen || familySeen || explicitSet[kLineHeight] || i == 0) return false;
+                afterSlash = true;
+                break;
             case kCSSTypeNumber:
-                if (slashBefore) put(kLineHeight, v);
+                if (!slashBefore) return false;
+                put(kLineHeight, v);
                 break;
             case kCSSTypeString:
             case kCSSTypeIdentifier: {
+                if (!sizeSeen) return false;
+                familySeen = true;
                 CSSValue family = std::move(v);
                 family.kind = kCSSTypeString;
                 v = CSSValue();
@@ -488,6 +504,20 @@ bool CSS2Declaration::ResolveFontShortcut() {
             case kCSSTypeComma: break;
             case kCSSTypeKeyword: {
                 const CSSValueID k = v.keyword;
+                const bool familyKeyword = k == kCSSValueCursive || k == kCSSValueFantasy || k == kCSSValueMonospace ||
+                                           k == kCSSValueSansSerif || k == kCSSValueSerif ||
+                                           k == kCSSValueDefaultFamilyText || k == kCSSValueDefaultFamilySans;
+                const bool systemKeyword = k == kCSSValueCaption || k == kCSSValueIcon || k == kCSSValueMenu ||
+                                           k == kCSSValueMessageBox || k == kCSSValueSmallCaption ||
+                                           k == kCSSValueStatusBar;
+                // Before the size only style, variant, weight and size keywords; after it only
+                // families (and a line height's normal after the slash).
+                if (familyKeyword) {
+                    if (!sizeSeen) return false;
+                    familySeen = true;
+                } else if (!systemKeyword && !(slashBefore && k == kCSSValueNormal) && sizeSeen) {
+                    return false;
+                }
                 if ((k >= kCSSValueW100 && k <= kCSSValueW900) || k == kCSSValueBold || k == kCSSValueBolder ||
                     k == kCSSValueLighter)
                     put(kWeight, v);
@@ -505,6 +535,7 @@ bool CSS2Declaration::ResolveFontShortcut() {
                          k == kCSSValueXxLarge || k == kCSSValueXxSmall || k == kCSSValueXxxLarge) {
                     if (explicitSet[kSize]) return false;
                     put(kSize, v);
+                    sizeSeen = true;
                 } else if (k == kCSSValueCaption || k == kCSSValueIcon || k == kCSSValueMenu ||
                            k == kCSSValueMessageBox || k == kCSSValueSmallCaption || k == kCSSValueStatusBar)
                     systemFont = k;
@@ -544,7 +575,7 @@ bool CSS2Declaration::ResolveFontShortcut() {
         SetDeclaration(kCSSPropertyFontStyle, normal);
         return true;
     }
-    if ((explicitSet[kStyle] || explicitSet[kVariant] || explicitSet[kWeight]) && !explicitSet[kSize]) return false;
+    if (!explicitSet[kSize] || afterSlash) return false;
     if (!generic && families.empty()) return false;
     for (Group g : {kStyle, kVariant, kWeight, kStretch})
         if (!set[g]) slot[g] = normal;
