@@ -5,9 +5,11 @@
 // stand-alone text measuring.
 //
 // The results only ever grow: callers start them at -1 or 0 and each box raises them.
-// Some values follow long-standing behaviour on purpose: a measured word carries 2 pixels of
-// slack (1 for the last word of a text node), a max-width raises the preferred width instead
-// of capping it, and the floats of a block add the running maximum once per float.
+// Some values follow long-standing behaviour on purpose: a measured word carries a pixel of
+// slack (none for the last word of a text node: a box as wide as its text, a cell with one word,
+// is as wide as that text, and lines take text that fits to the rounded pixel), a max-width
+// raises the preferred width instead of capping it, and the floats of a block add the running
+// maximum once per float.
 
 #include "document/layout/LayoutBlock.h"
 
@@ -301,13 +303,13 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
                 for (long i = 0; i < length; ++i) {
                     UniChar c = chars[i];
                     if (c == '\n' || (c == '\r' && ws.returnBreaks)) {
-                        widths.FlushWord(style, 2, false);
+                        widths.FlushWord(style, 1, false);
                         widths.EndLine();
                         previousWhite = true;
                         continue;
                     }
                     if (IsWhite(c, !ws.returnBreaks)) {
-                        widths.FlushWord(style, 2, false);
+                        widths.FlushWord(style, 1, false);
                         if (ws.wraps) widths.EndRun();
                         if (!(ws.collapses && previousWhite)) {
                             const int32_t space = Clamp32(TextLayoutObject::MeasureSpaceWidth(style));
@@ -331,11 +333,11 @@ void LayoutBlock::GetInlineMinMaxWidth(long* minimum, long* maximum) {
                     if (style && style->smallCaps) c = UnicodeText::ToUpper(c);
                     widths.AddChar(c);
                     if (ws.wraps && UnicodeText::MayWrap(chars[i])) {
-                        widths.FlushWord(style, 2, false);
+                        widths.FlushWord(style, 1, false);
                         widths.EndRun();
                     }
                 }
-                widths.FlushWord(style, 1, true);
+                widths.FlushWord(style, 0, true);
             }
             previousAtomic = nullptr;
         } else if (!node->IsElement() || (box && box->IsPositioned()) || node->IsPositioned()) {

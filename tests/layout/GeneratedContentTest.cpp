@@ -79,21 +79,21 @@ TEST(GeneratedContent, GeneratedTablePartsGetTheirAnonymousTables) {
         const char* boxes;  // the generated part of the dump, from the first generated box
     } cases[] = {
         {"<style>div:after { content: 'x'; display: table-row-group }</style><div>a</div>",
-         "table #after 8,27 10x19\n"
+         "table #after 8,27 9x19\n"
          "        row-group #after 8,27 0x0\n"
          "          row #anonymous 8,27 0x0\n"
-         "            cell #anonymous 8,27 10x19\n"},
+         "            cell #anonymous 8,27 9x19\n"},
         {"<style>div:after { content: 'x'; display: table-row }</style><div>a</div>",
-         "table #after 8,27 10x19\n"
+         "table #after 8,27 9x19\n"
          "        row #after 8,27 0x0\n"
-         "          cell #anonymous 8,27 10x19\n"},
+         "          cell #anonymous 8,27 9x19\n"},
         {"<style>div:before { content: 'x'; display: table-cell }</style><div>a</div>",
-         "table #before 8,8 10x19\n"
+         "table #before 8,8 9x19\n"
          "        row #before 8,8 0x0\n"
-         "          cell #before 8,8 10x19\n"},
+         "          cell #before 8,8 9x19\n"},
         {"<style>div:after { content: 'x'; display: table-cell }</style>"
          "<div><span style='display: table-cell'>a</span></div>",
-         "cell #after 19,8 10x19\n"},
+         "cell #after 18,8 9x19\n"},
     };
     for (const auto& c : cases) {
         LoadedPage page(c.markup);

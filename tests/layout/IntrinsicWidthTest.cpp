@@ -20,7 +20,7 @@ Widths Measure(Node* node) {
 
 }  // namespace
 
-// Words carry 2 pixels of slack, the last word of a text node 1; the white-space mode decides
+// Words carry a pixel of slack, the last word of a text node none; the white-space mode decides
 // where the unbreakable runs end.
 TEST(IntrinsicWidth, InlineTextByWhiteSpaceMode) {
     const struct Case {
@@ -29,13 +29,13 @@ TEST(IntrinsicWidth, InlineTextByWhiteSpaceMode) {
         long minimum;
         long maximum;
     } cases[] = {
-        {kCSSValueNormal, u"aa bbb", 31, 63},   // "aa"+2, space 10, "bbb"+1
-        {kCSSValueNormal, u"aa ", 22, 22},      // the trailing space does not count
-        {kCSSValueNormal, u"a-bb", 22, 43},     // a break after the hyphen
-        {kCSSValueNowrap, u"aa bb", 53, 53},    // one run: the space counts in it
-        {kCSSValuePre, u"aaa\nb", 32, 32},      // the longest line
-        {kCSSValuePre, u"a  b", 43, 43},        // kept spaces
-        {kCSSValueNormal, u"a  \t b", 12, 33},  // collapsed to one space
+        {kCSSValueNormal, u"aa bbb", 30, 61},   // "aa"+1, space 10, "bbb"
+        {kCSSValueNormal, u"aa ", 21, 21},      // the trailing space does not count
+        {kCSSValueNormal, u"a-bb", 21, 41},     // a break after the hyphen
+        {kCSSValueNowrap, u"aa bb", 51, 51},    // one run: the space counts in it
+        {kCSSValuePre, u"aaa\nb", 31, 31},      // the longest line
+        {kCSSValuePre, u"a  b", 41, 41},        // kept spaces
+        {kCSSValueNormal, u"a  \t b", 11, 31},  // collapsed to one space
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -63,10 +63,10 @@ TEST(IntrinsicWidth, InlineEdgesIndentAndAtomicBoxes) {
     const CSS2Unit sixty = Px(60);
     InlineBlock::Style(box)->SetWidth(&sixty);
     block.Text(u" bbbb");
-    // indent 15 + edge 5 + "aa" 21 + edge 7 = 48; space 10; the box 60; space 10; "bbbb" 41.
+    // indent 15 + edge 5 + "aa" 20 + edge 7 = 47; space 10; the box 60; space 10; "bbbb" 40.
     const Widths w = Measure(block.Block());
     EXPECT_EQ(w.minimum, 60);
-    EXPECT_EQ(w.maximum, 48 + 10 + 60 + 10 + 41);
+    EXPECT_EQ(w.maximum, 47 + 10 + 60 + 10 + 40);
 }
 
 TEST(IntrinsicWidth, FloatsAddTheRunningMaximumOncePerFloat) {
@@ -107,15 +107,15 @@ TEST(IntrinsicWidth, BlockEdgesWidthsAndBounds) {
         long minimum;
         long maximum;
     } cases[] = {
-        // paddings 10 + 10 around "aa bbb" (31 / 63)
-        {"auto width", nullptr, nullptr, nullptr, 51, 83},
+        // paddings 10 + 10 around "aa bbb" (30 / 61)
+        {"auto width", nullptr, nullptr, nullptr, 50, 81},
         // a max-width raises the preferred width; it does not cap it
-        {"max-width", nullptr, nullptr, &w500, 51, 520},
+        {"max-width", nullptr, nullptr, &w500, 50, 520},
         {"min-width", nullptr, &w80, nullptr, 100, 100},
         // a width of its own: the content is not consulted
         {"width", &w80, nullptr, nullptr, 100, 100},
         // a percentage counts as unset
-        {"percentage width", &half, nullptr, nullptr, 51, 83},
+        {"percentage width", &half, nullptr, nullptr, 50, 81},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,13 +136,13 @@ TEST(IntrinsicWidth, BlockEdgesWidthsAndBounds) {
 TEST(IntrinsicWidth, HiddenContentAndCachedAnswers) {
     InlineBlock block(400);
     Node* text = block.Text(u"aaaa");
-    EXPECT_EQ(Measure(block.Block()).maximum, 41);
+    EXPECT_EQ(Measure(block.Block()).maximum, 40);
     // The element keeps its answer until its content changes.
     static const char16_t kShorter[] = u"aa";
     static_cast<NodeText*>(text)->SetText(reinterpret_cast<const UniChar*>(kShorter), 2);
-    EXPECT_EQ(Measure(block.Block()).maximum, 41);
+    EXPECT_EQ(Measure(block.Block()).maximum, 40);
     block.Block()->TreeMayHaveChanged();
-    EXPECT_EQ(Measure(block.Block()).maximum, 21);
+    EXPECT_EQ(Measure(block.Block()).maximum, 20);
     block.Block()->SetHidden(true);
     block.Block()->TreeMayHaveChanged();
     EXPECT_EQ(Measure(block.Block()).maximum, -1) << "a hidden box reports nothing";

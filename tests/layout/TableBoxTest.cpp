@@ -434,21 +434,21 @@ const Golden kTableGoldens[] =
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
          R"(block html 0,0 400x46
   block body 0,0 400x46
-    table table 0,0 58x46
+    table table 0,0 55x46
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 13x46
-            block #inline 0,22 13x19
-              line x=0 y=22 width=12 height=19 baseline=15 bounds=0..13
+          cell td 0,0 12x46
+            block #inline 0,22 12x19
+              line x=0 y=22 width=12 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 13,0 13x46
-            block #inline 13,22 13x19
-              line x=13 y=22 width=12 height=19 baseline=15 bounds=13..26
-                run text x=13 size=16 "B"
-          cell td 26,0 32x46
-            block #inline 26,0 32x46
-              line x=26 y=0 width=31 height=46 baseline=37 bounds=26..58
-                run text x=26 size=40 "C"
+          cell td 12,0 12x46
+            block #inline 12,22 12x19
+              line x=12 y=22 width=12 height=19 baseline=15 bounds=12..24
+                run text x=12 size=16 "B"
+          cell td 24,0 31x46
+            block #inline 24,0 31x46
+              line x=24 y=0 width=31 height=46 baseline=37 bounds=24..55
+                run text x=24 size=40 "C"
 )"},
         // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
         // A is 60 tall (40 of bottom padding) and moves down 23 to C's baseline, so the row is 83.
@@ -456,28 +456,28 @@ const Golden kTableGoldens[] =
          R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
          R"(block html 0,0 400x81
   block body 0,0 400x81
-    table table 0,0 45x81
+    table table 0,0 43x81
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 13x81
-            block #inline 0,22 13x19
-              line x=0 y=22 width=12 height=19 baseline=15 bounds=0..13
+          cell td 0,0 12x81
+            block #inline 0,22 12x19
+              line x=0 y=22 width=12 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 13,0 32x81
-            block #inline 13,0 32x46
-              line x=13 y=0 width=31 height=46 baseline=37 bounds=13..45
-                run text x=13 size=40 "C"
+          cell td 12,0 31x81
+            block #inline 12,0 31x46
+              line x=12 y=0 width=31 height=46 baseline=37 bounds=12..43
+                run text x=12 size=40 "C"
 )"},
         {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
          R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
          R"(block html 0,0 400x19
   block body 0,0 400x19
     block div 0,0 400x19
-      table #anonymous 0,0 12x19
+      table #anonymous 0,0 11x19
         row span 0,0 0x0
-          cell #anonymous 0,0 12x19
-            block #inline 0,0 12x19
-              line x=0 y=0 width=11 height=19 baseline=15 bounds=0..12
+          cell #anonymous 0,0 11x19
+            block #inline 0,0 11x19
+              line x=0 y=0 width=11 height=19 baseline=15 bounds=0..11
                 run text x=0 size=16 "X"
 )"},
         // A collapsed cell is as wide as its content, its paddings and its shares of the borders
@@ -516,16 +516,16 @@ constexpr const char* kCellsBetweenText = R"(block html 0,0 400x57
       block #inline 0,0 400x19
         line x=0 y=0 width=12 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "A"
-      table #anonymous 0,19 26x19
+      table #anonymous 0,19 24x19
         row #anonymous 0,19 0x0
-          cell span 0,19 13x19
-            block #inline 0,19 13x19
-              line x=0 y=19 width=12 height=19 baseline=15 bounds=0..13
+          cell span 0,19 12x19
+            block #inline 0,19 12x19
+              line x=0 y=19 width=12 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "B"
-          cell span 13,19 13x19
-            block #inline 13,19 13x19
-              line x=13 y=19 width=12 height=19 baseline=15 bounds=13..26
-                run text x=13 size=16 "C"
+          cell span 12,19 12x19
+            block #inline 12,19 12x19
+              line x=12 y=19 width=12 height=19 baseline=15 bounds=12..24
+                run text x=12 size=16 "C"
       block #inline 0,38 400x19
         line x=0 y=38 width=13 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "D"
