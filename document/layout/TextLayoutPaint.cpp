@@ -1,4 +1,4 @@
-// Drawing a block's inline content, in three passes over its lines: the backgrounds and
+// Drawing a block's inline content, line by line, each in three steps: the backgrounds and
 // borders of inline elements, text shadows, then the text with its selection and its
 // decorations. Lines that lie wholly above or below the update rectangle (with 8 pixels of
 // slack) are skipped.
@@ -117,14 +117,18 @@ public:
             const long bottom = mContentTop + container->ContentHeight() + container->GetPaddingBottom() + kSlack;
             if (top > mUpdate.bottom || bottom < mUpdate.top) return;
         }
-        Pass(&TextLayoutPainter::DrawBoxes);
-        if (c.Has(TextLayoutObject::kHasTextShadow)) Pass(&TextLayoutPainter::DrawShadows);
-        Pass(&TextLayoutPainter::DrawTextAndDecorations);
+        // Line by line: the backgrounds and borders of a line's inline boxes cover the lines
+        // above it where their padding reaches up, as the text of those lines came before.
+        const bool shadows = c.Has(TextLayoutObject::kHasTextShadow);
+        Pass([&](TextLayoutLine& line, size_t index) {
+            DrawBoxes(line, index);
+            if (shadows) DrawShadows(line, index);
+            DrawTextAndDecorations(line, index);
+        });
     }
 
 private:
-    using LinePass = void (TextLayoutPainter::*)(TextLayoutLine& line, size_t index);
-
+    template <typename LinePass>
     void Pass(LinePass pass) {
         for (size_t i = 0; i < c.mLines.size(); ++i) {
             TextLayoutLine& line = *c.mLines[i];
@@ -133,7 +137,7 @@ private:
                 if (y + line.GetLineHeight() + kSlack < mUpdate.top) continue;
                 if (y - kSlack > mUpdate.bottom) break;
             }
-            (this->*pass)(line, i);
+            pass(line, i);
         }
     }
 

@@ -230,4 +230,25 @@ TEST(InlineTablePaint, AnInlineTableIsDrawnOnce) {
         EXPECT_EQ(differing(draw(body), block), 0u) << body;
 }
 
+// A line's inline backgrounds cover the lines above where their padding reaches up: lines are
+// drawn one after the other, each with its backgrounds, then its text. Drawn as passes over
+// all the lines, the first line's text came out over the second line's background.
+TEST(InlinePaint, ABackgroundReachingUpCoversTheLineAbove) {
+    constexpr uint32_t kLime = 0xFF00FF00;
+    LoadedPage page(
+        "<body style='margin:0; font: 20px/20px serif'>MMMMMMMM<br>"
+        "<span style='background: lime; padding-top: 20px'>MMMMMMMMMMMM</span>");
+    GrafPort canvas{300, 60};
+    StPortSaver saver;
+    SetPort(&canvas);
+    Rect update{0, 0, 60, 300};
+    NodePainter::Draw(page.Root(), update);
+    // Over the first line's text, across the span's width: lime only.
+    int32_t lime = 0, other = 0;
+    for (int32_t v = 6; v < 18; ++v)
+        for (int32_t h = 2; h < 100; ++h) (canvas.GetPixel(h, v) == kLime ? lime : other) += 1;
+    EXPECT_GT(lime, 0);
+    EXPECT_EQ(other, 0);
+}
+
 }  // namespace
