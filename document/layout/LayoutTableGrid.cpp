@@ -228,10 +228,38 @@ void LayoutTable::ApplyColProperties(Node* node, int32_t& index) {
     const bool isColElement = node->GetTag() == kTagCol || node->GetTag() == kTagColgroup;
     float lastValue = 0;
     uint32_t lastUnit = kTableUnitAuto;
+    // A box made a column by its display takes its width from its style, within its minimum
+    // and maximum widths (a minimum alone sets the width).
+    const LayoutProperties* boxStyle = isColElement ? nullptr : StyleOf(node);
+    if (boxStyle) {
+        const auto pixels = [&](const CSS2Unit* unit) -> long {
+            if (!unit || unit->unit == kCSSUnitAuto || unit->unit == kCSSUnitPercent) return -1;
+            return std::max(0L, node->GetPixels(*unit, 0));
+        };
+        const CSS2Unit* width = boxStyle->GetWidth();
+        long value = pixels(width);
+        if (width && width->unit == kCSSUnitPercent) {
+            lastValue = width->value;
+            lastUnit = kTableUnitPercent;
+        }
+        if (const long maximum = pixels(boxStyle->GetMaxWidth()); value >= 0 && maximum >= 0)
+            value = std::min(value, maximum);
+        if (const long minimum = pixels(boxStyle->GetMinWidth()); minimum > 0) value = std::max(value, minimum);
+        if (value >= 0) {
+            lastValue = float(value);
+            lastUnit = kTableUnitPixels;
+        }
+    }
     for (long k = 1; k <= span && index < columns; ++k, ++index) {
         TableColumn& column = mGrid.Column(ltr ? index : columns - 1 - index);
         column.node = node;
-        if (!isColElement) continue;
+        if (!isColElement) {
+            if (lastUnit != kTableUnitAuto) {
+                column.widthValue = lastValue;
+                column.widthUnit = lastUnit;
+            }
+            continue;
+        }
         const LayoutProperties* style = StyleOf(node);
         if (style && style->IsSet(StyleBit::TextAlign)) column.textAlign = style->GetTextAlign();
         const MultiLengthValue* width =

@@ -258,6 +258,21 @@ const Golden kTableGoldens[] =
       inline-table div 0,0 50x20
       inline-table div 50,0 50x20
 )"},
+        // A box made a column by its display gives the column its width, within its maximum
+        // and minimum widths.
+        {"ColumnBoxesGiveTheirWidths", false,
+         R"(<body style="margin:0"><div style="display:table"><div style="display:table-column;width:60px"></div><div style="display:table-column;width:300px;max-width:50px"></div><div style="display:table-column;min-width:40px"></div><div style="display:table-row"><div style="display:table-cell;height:10px"></div><div style="display:table-cell"></div><div style="display:table-cell"></div></div></div>)",
+         R"(block html 0,0 400x10
+  block body 0,0 400x10
+    table div 0,0 150x10
+      column div 0,0 0x0
+      column div 0,0 0x0
+      column div 0,0 0x0
+      row div 0,0 0x0
+        cell div 0,0 60x10
+        cell div 60,0 50x10
+        cell div 110,0 40x10
+)"},
         // An empty cell is as wide as its padding and borders, and its neighbour starts there.
         {"EmptyCellsAreAsWideAsTheirEdges", false,
          R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
