@@ -690,6 +690,15 @@ int32_t LayoutTable::SizeColumnsAndCaption(const TablePass& pass) {
             AutomaticLayout(std::max(0, ContentWidth() - halves));
             int64_t total = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1) + halves;
             for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) total += mGrid.Column(c).width;
+            // A table of automatic width narrower than its minimum width is laid out again at
+            // that width, as one given it.
+            if (pass.size.width < 0 && pass.size.minWidth > total) {
+                SetFlag(kFixedWidth, true);
+                AutomaticLayout(std::max(0, pass.size.minWidth - halves));
+                SetFlag(kFixedWidth, false);
+                total = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1) + halves;
+                for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) total += mGrid.Column(c).width;
+            }
             SetContentWidth(Saturate(total));
         }
         if (mCaption) {

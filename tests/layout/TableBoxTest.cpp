@@ -273,6 +273,20 @@ const Golden kTableGoldens[] =
         cell div 60,0 50x10
         cell div 110,0 40x10
 )"},
+        // A table of automatic width is at least as wide as its minimum width, the room going to
+        // the column without a width; wider columns keep it wider.
+        {"ATableOfAutomaticWidthTakesItsMinimumWidth", false,
+         R"(<body style="margin:0"><div style="display:table;min-width:96px"><div style="display:table-row"><div style="display:table-cell;height:10px"></div><div style="display:table-cell;width:20px"></div></div></div><div style="display:table;min-width:40px"><div style="display:table-cell;width:60px;height:10px"></div></div>)",
+         R"(block html 0,0 400x20
+  block body 0,0 400x20
+    table div 0,0 96x10
+      row div 0,0 0x0
+        cell div 0,0 76x10
+        cell div 76,0 20x10
+    table div 0,10 60x10
+      row #anonymous 0,10 0x0
+        cell div 0,10 60x10
+)"},
         // An empty cell is as wide as its padding and borders, and its neighbour starts there.
         {"EmptyCellsAreAsWideAsTheirEdges", false,
          R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
