@@ -2,6 +2,9 @@
 // an SDL texture; SDL's mouse, key, text-input and window events become display events.
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +28,7 @@
 void PassOverX11WakesToClosedWindows();
 void RingX11Bell();
 bool QueryX11Pointer(SDL_Window* inWindow, int& outX, int& outY);
+int X11ConnectionSocket(SDL_Window* inWindow);
 
 namespace {
 
@@ -66,12 +70,15 @@ public:
         // Drags with other programs go by the X protocol on a connection of their own; on other
         // display systems there are none.
         if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0) {
+            mX11 = true;
+            mWakeSocket = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             mDragDrop = X11DragDrop::Open();
             if (mDragDrop) mDragDrop->SetWake([this] { Wake(); });
         }
     }
     ~SDL2Display() override {
         mDragDrop.reset();
+        if (mWakeSocket >= 0) close(mWakeSocket);
         mWindows.clear();
         for (auto& c : mCursors) SDL_FreeCursor(c.second);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -114,6 +121,7 @@ public:
         w->bounds = bounds;
         const uint32_t id = SDL_GetWindowID(w->sdl);
         if (mDragDrop && !w->popup) mDragDrop->AcceptDropsOn(w->sdl, id);
+        if (mX11 && mXSocket < 0) mXSocket = X11ConnectionSocket(w->sdl);
         mWindows.emplace(id, std::move(w));
         return id;
     }
@@ -249,7 +257,7 @@ public:
         const Uint32 until = SDL_GetTicks() + Uint32(timeout);
         for (;;) {
             const int left = int(until - SDL_GetTicks());
-            if (!SDL_WaitEventTimeout(&e, std::max(left, 0))) return false;
+            if (!WaitEvent(e, std::max(left, 0))) return false;
             if (e.type == mWakeEvent) {
                 mWakePending = false;
                 return TakeDragEvent(event);
@@ -262,6 +270,11 @@ public:
     void Wake() override {
         // One wake event in the queue at a time: wakes that come while one waits add nothing.
         if (mWakeEvent == Uint32(-1) || mWakePending.exchange(true)) return;
+        if (OwnWait()) {
+            const uint64_t one = 1;
+            if (write(mWakeSocket, &one, sizeof one) != sizeof one) mWakePending = false;
+            return;
+        }
         SDL_Event e{};
         e.type = mWakeEvent;
         if (SDL_PushEvent(&e) != 1) mWakePending = false;
@@ -503,11 +516,43 @@ private:
         }
     }
 
+    // On X, once a window shows SDL's connection, the wait is the program's own: on the X
+    // socket and a wake counter another thread bumps. SDL's wake from another thread sends an
+    // event through the X server and back (a round trip through the server for every message
+    // a download gives the main thread).
+    bool OwnWait() const { return mXSocket >= 0 && mWakeSocket >= 0; }
+
+    // SDL's next event within inMilliseconds, or the wake event when another thread woke the wait.
+    bool WaitEvent(SDL_Event& outEvent, int inMilliseconds) {
+        if (!OwnWait()) return SDL_WaitEventTimeout(&outEvent, inMilliseconds) != 0;
+        const Uint32 until = SDL_GetTicks() + Uint32(inMilliseconds);
+        for (;;) {
+            // SDL reads everything the X connection holds before it answers none: what comes
+            // after makes the socket readable.
+            if (SDL_PollEvent(&outEvent)) return true;
+            uint64_t count = 0;
+            if (read(mWakeSocket, &count, sizeof count) == sizeof count) {
+                outEvent = SDL_Event{};
+                outEvent.type = mWakeEvent;
+                return true;
+            }
+            const int left = int(until - SDL_GetTicks());
+            if (left <= 0) return false;
+            // As SDL's own wait on X: its events come only over the socket (the program starts no
+            // SDL timers or threads that would queue one), and the program's wakes by the counter.
+            pollfd sockets[2] = {{mXSocket, POLLIN, 0}, {mWakeSocket, POLLIN, 0}};
+            (void)poll(sockets, 2, left);
+        }
+    }
+
     std::map<uint32_t, std::unique_ptr<Window>> mWindows;
     std::map<SDL_SystemCursor, SDL_Cursor*> mCursors;
     // The event type that only ends a wait (SDL_RegisterEvents: (Uint32)-1 when none is left).
     const Uint32 mWakeEvent;
     std::atomic<bool> mWakePending{false};
+    bool mX11 = false;
+    int mXSocket = -1;
+    int mWakeSocket = -1;
     std::unique_ptr<X11DragDrop> mDragDrop;
     std::deque<DisplayEvent> mDragEvents;
 };

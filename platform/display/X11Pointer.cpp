@@ -20,3 +20,12 @@ bool QueryX11Pointer(SDL_Window* inWindow, int& outX, int& outY) {
     outY = rootY;
     return true;
 }
+
+// The socket of SDL's connection to the X server, for a wait on it beside the program's own
+// wake; -1 when the window is not on X.
+int X11ConnectionSocket(SDL_Window* inWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (inWindow == nullptr || !SDL_GetWindowWMInfo(inWindow, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}

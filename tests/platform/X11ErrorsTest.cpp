@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/toolbox/DebugOutput.h"
 
@@ -59,4 +60,36 @@ TEST(DisplayBell, ABeepRingsTheDisplaysBell) {
     }
     EXPECT_TRUE(rang) << "the beep did not ring the X bell";
     XCloseDisplay(x);
+}
+
+// Asks the top-level window titled inTitle to close, as a window manager's close button does,
+// over a connection of its own (DisplayWakeTest.cpp). False when no such window is on the screen.
+bool AskX11WindowToClose(const char* inTitle) {
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return false;
+    ::Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(x, children[i], &name) && name != nullptr) {
+                if (std::strcmp(name, inTitle) == 0) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+    }
+    if (found != 0) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = found;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, found, False, NoEventMask, &event);
+        XSync(x, False);
+    }
+    XCloseDisplay(x);
+    return found != 0;
 }
