@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/EmbeddedFiles.h"
@@ -65,15 +66,18 @@ std::vector<std::string> ParseStringList(std::string_view inText) {
 // Lists are parsed once and kept; the table is shared by every thread.
 const std::vector<std::string>* FindList(SInt16 inListID) {
     static std::mutex lock;
-    static auto* lists = new std::map<SInt16, std::vector<std::string>>;
+    // A list the program lacks is remembered as missing too: some are asked for on every
+    // request (the user's extra header lines), and each search walks every embedded file.
+    static auto* lists = new std::map<SInt16, std::optional<std::vector<std::string>>>;
     std::lock_guard<std::mutex> guard(lock);
     auto it = lists->find(inListID);
     if (it == lists->end()) {
         std::string_view bytes;
-        if (!FindEmbedded(kStringListType, inListID, bytes)) return nullptr;
-        it = lists->emplace(inListID, ParseStringList(bytes)).first;
+        std::optional<std::vector<std::string>> list;
+        if (FindEmbedded(kStringListType, inListID, bytes)) list = ParseStringList(bytes);
+        it = lists->emplace(inListID, std::move(list)).first;
     }
-    return &it->second;
+    return it->second ? &*it->second : nullptr;
 }
 
 }  // namespace
