@@ -518,6 +518,10 @@ Boolean IConfigStartEditor(FSSpec& inFile, short inLine, short) {
     return LaunchProgram(EditorArguments(editor, inFile.GetPath(), inLine)) == noErr;
 }
 
+Boolean SendCheckLinks(FSSpec& inFile) { return IConfigStartEditor(inFile, 0, 0); }
+
+Boolean SendCheckSyntax(FSSpec& inFile) { return IConfigStartEditor(inFile, 0, 0); }
+
 UInt32 IConfigGetDefaultApp(const char* inScheme) {
     if (inScheme == nullptr || *inScheme == 0) return 0;
     const std::string handler = DefaultApplication("x-scheme-handler/" + Lower(inScheme));

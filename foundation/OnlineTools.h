@@ -114,6 +114,11 @@ Boolean IConfigStartHelper(FSSpec& inFile, Boolean inFallback, const char* inMIM
 // (from 1; 0 for none) where the editor takes one; false when no editor is chosen or it cannot
 // be started (true in kiosk mode, where it does nothing).
 Boolean IConfigStartEditor(FSSpec& inFile, short inLine, short inColumn);
+// Asks the HTML editor to check a local file's links or its syntax. No editor here takes such
+// a request from another program: the editor the preferences name is started on the file,
+// where the user runs its checks. False as IConfigStartEditor answers.
+Boolean SendCheckLinks(FSSpec& inFile);
+Boolean SendCheckSyntax(FSSpec& inFile);
 // The argument vector that starts the editor on the file at the line.
 std::vector<std::string> EditorArguments(const std::string& inEditor, const std::string& inFile, short inLine);
 // The helper of a URL scheme: 'TOLM' when this program is the desktop's handler, '????' for

@@ -189,6 +189,27 @@ void WindowCommand(Document& document, CommandT command) {
     }
 }
 
+bool IsWebPage(Document& document) {
+    const long scheme = document.GetDocumentURL().GetSchemeType();
+    return scheme == kURLHTTP || scheme == kURLHTTPS;
+}
+
+// The local file a document shows; false for anything else (a web archive's page too).
+bool LocalFileOf(Document& document, FSSpec* outFile) {
+    CURL& url = document.GetDocumentURL();
+    if (url.GetSchemeType() != kURLFile || document.GetWebArchive() != nullptr) return false;
+    FSSpec file;
+    if (!url.GetFSSpec(file, false) || file.GetPath().empty()) return false;
+    if (outFile != nullptr) *outFile = file;
+    return true;
+}
+
+void EditorCheck(Document& document, bool syntax) {
+    FSSpec file;
+    if (!LocalFileOf(document, &file)) return;
+    (void)(syntax ? SendCheckSyntax(file) : SendCheckLinks(file));
+}
+
 // The image's file name for the save dialog: the last part of its path.
 std::string ImageFileName(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
@@ -375,6 +396,18 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     // Nothing prints in kiosk mode.
     keep(page, kPrintPage, Preferences::sCMPrint != 0 && !GetOnlineToolsHost().IsKioskMode());
     keep(frame, kPrintFrame, Preferences::sCMPrint != 0 && !GetOnlineToolsHost().IsKioskMode());
+    // Validation sends the address, so only a page on the web, and only to a validator the
+    // settings (or the program) name.
+    const bool validate = Preferences::sCMCheckSyntax != 0 && !Document::ValidatorAddress(false).empty();
+    keep(page, kValidatePage, validate && IsWebPage(PageOf(target)));
+    keep(frame, kValidateFrame, validate && IsWebPage(*target.document));
+    // The editor's checks need a local file and an editor to hand it to.
+    const bool checks = Preferences::sCMCheckSyntax != 0 && Preferences::sErrCheckerBBEdit != 0 &&
+                        !Preferences::sEditorPath.GetPath().empty();
+    keep(page, kCheckPageLinks, checks && LocalFileOf(PageOf(target), nullptr));
+    keep(page, kCheckPageSyntax, checks && LocalFileOf(PageOf(target), nullptr));
+    keep(frame, kCheckFrameLinks, checks && LocalFileOf(*target.document, nullptr));
+    keep(frame, kCheckFrameSyntax, checks && LocalFileOf(*target.document, nullptr));
     keep(page, kPageScriptRule, Preferences::sCMScript != 0);
     keep(frame, kFrameScriptRule, Preferences::sCMScript != 0);
 
@@ -494,6 +527,12 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
         case kPrintPage: PrintDocument(page); break;
         case kPrintFrame: PrintDocument(document); break;
         case kDownloadPage: Download(pageURL, referrer); break;
+        case kValidatePage: page.CallW3CValidator(); break;
+        case kValidateFrame: document.CallW3CValidator(); break;
+        case kCheckPageLinks: EditorCheck(page, false); break;
+        case kCheckPageSyntax: EditorCheck(page, true); break;
+        case kCheckFrameLinks: EditorCheck(document, false); break;
+        case kCheckFrameSyntax: EditorCheck(document, true); break;
 
         case kBookmarkFrame: Bookmark(document, url, document.GetTitle()); break;
         case kCopyFrameURL: CopyURL(url); break;

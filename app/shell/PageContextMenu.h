@@ -10,8 +10,9 @@
 //
 // The page and frame menus make a site-settings script rule for their address, the image
 // menu an image rule from the image (the site-settings dialogs); the selection is read aloud.
-// Items whose feature the program does not have (validation, the link manager) are not in
-// the menus; the applet's submenu shows over an applet, but its start item is disabled, as the
+// The page and frame menus send the page's (or the frame's) address to the validator the
+// settings name, when it is on the web and one is named, and hand a local file to the HTML
+// editor for its link and syntax checks. The applet's submenu shows over an applet, but its start item is disabled, as the
 // program runs no applets. The page and frame menus print the page or the frame as File > Print does.
 //
 // A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
@@ -94,6 +95,12 @@ enum : CommandT {
     kDownloadFrame = 492,
     kDownloadPage = 493,
     kDownloadImage = 494,
+    kValidatePage = 498,
+    kValidateFrame = 499,
+    kCheckFrameLinks = 995,
+    kCheckFrameSyntax = 996,
+    kCheckPageLinks = 997,
+    kCheckPageSyntax = 998,
     kOpenFrameTab = 502,
     kOpenPageTab = 503,
     kOpenLinkTab = 504,

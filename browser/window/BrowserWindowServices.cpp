@@ -7,6 +7,7 @@
 
 #include "browser/dialogs/Dialog.h"
 #include "browser/fields/CSourceWindow.h"
+#include "browser/page/BrowserArea.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "platform/text/UTF.h"
@@ -53,6 +54,21 @@ public:
                            bool background) override {
         return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) !=
                nullptr;
+    }
+    bool OpenWindowWithTabs(const std::vector<std::string>& urls) override {
+        if (urls.empty()) return false;
+        BrowserWindow* window =
+            BrowserWindow::Open(CURL(urls.front().c_str()), nullptr, nullptr, true, false, false, nullptr, nullptr);
+        if (window == nullptr) return false;
+        for (size_t i = 1; i < urls.size(); ++i) {
+            const CURL url(urls[i].c_str());
+            // Behind the first, which stays in front; where tabs are off, a window each.
+            if (BrowserArea* tab = window->CreateTab(-1, true))
+                tab->Open(url);
+            else
+                (void)BrowserWindow::Open(url, nullptr, nullptr, true, false, true, nullptr, nullptr);
+        }
+        return true;
     }
     Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
                             bool force) override {

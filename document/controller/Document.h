@@ -182,6 +182,13 @@ public:
     void LinkManagerGetLinks(UnicodeList& list);
     // The link list of the page, its frames and iframes, opened as a page in a new window.
     void OpenLinkManager();
+    // Sends the page's address to the markup validator the settings name, in a new window,
+    // and the address of each of its style sheets loaded over HTTP to the style-sheet
+    // validator, in a tab of that window each. Only addresses go, never the page's source;
+    // nothing goes without a validator address or for a page that is not on the web.
+    void CallW3CValidator();
+    // The validator addresses in use (the settings', else the program's); empty: none.
+    static std::string ValidatorAddress(bool styleSheets);
     DocumentView* GetBrowser() const { return mView; }
     // Null when the document acts as the top level.
     Document* GetParentDocument() const { return (mFlags & kActsAsTopLevel) ? nullptr : mParent; }

@@ -1,9 +1,13 @@
 // What the user asks of a page as a whole: the source of the file an error report's message
-// came from, and the list of the page's links.
+// came from, the list of the page's links, and the validators.
 
 #include "document/controller/Document.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <memory>
 #include "document/controller/DocumentServices.h"
 #include "document/controller/InternalHTML.h"
@@ -11,6 +15,9 @@
 #include "foundation/UnicodeList.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
+#include "platform/toolbox/PString.h"
+#include "platform/toolbox/Resources.h"
+#include "foundation/settings/Preferences.h"
 #include "document/style/CSS2Parser.h"
 #include "document/style/StyleSheet.h"
 
@@ -87,4 +94,75 @@ void Document::OpenLinkManager() {
     CURL page("about:blank");
     if (!InternalHTML::LinkList(links, page)) return;
     (void)GetDocumentServices().OpenBrowserWindow(page, nullptr, nullptr, true, false, false);
+}
+
+namespace {
+
+constexpr SInt16 kProgramAddresses = 130;  // string list: items 4 and 9 are the validators
+constexpr SInt16 kMarkupValidatorItem = 4, kStyleValidatorItem = 9;
+
+bool IsWebAddress(std::string_view url) {
+    const auto starts = [&](std::string_view scheme) {
+        if (url.size() < scheme.size()) return false;
+        for (size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        return true;
+    };
+    return starts("http://") || starts("https://");
+}
+
+// An address as the value of the validator's query: without user name, password and
+// fragment (none of which the validator may have), every character that would end or split
+// the value escaped.
+std::string QueryValue(const char* url) {
+    std::string text = CURL::WithoutCredentials(url != nullptr ? url : "");
+    if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("-._~:/", c) != nullptr) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Document::ValidatorAddress(bool styleSheets) {
+    const char* set = styleSheets ? Preferences::sCSSValidatorURL : Preferences::sValidatorURL;
+    std::string address;
+    if (set != nullptr && *set != 0) {
+        address = set;
+    } else {
+        Str255 item{};
+        GetIndString(item, kProgramAddresses, styleSheets ? kStyleValidatorItem : kMarkupValidatorItem);
+        address = std::string(PStringView(item));
+    }
+    // The page's address goes only to a validator on the web, never to a local or script URL.
+    return IsWebAddress(address) ? address : std::string();
+}
+
+void Document::CallW3CValidator() {
+    const char* page = mURL.GetURL();
+    const std::string markup = ValidatorAddress(false);
+    if (markup.empty() || page == nullptr || !IsWebAddress(page)) return;
+    std::vector<std::string> urls{markup + QueryValue(page)};
+    const std::string sheets = ValidatorAddress(true);
+    if (!sheets.empty()) {
+        for (const std::unique_ptr<StyleSheet>& sheet : mPageSheets) {
+            const CSS2Parser* parser = sheet ? sheet->GetParser() : nullptr;
+            const char* url = parser != nullptr ? parser->GetURL() : nullptr;
+            // A sheet read from a local file is not on the web; one written in the page (known
+            // by the page's address) was not loaded at all.
+            if (url == nullptr || !IsWebAddress(url) || std::strcmp(url, page) == 0) continue;
+            std::string request = sheets + QueryValue(url);
+            if (std::find(urls.begin() + 1, urls.end(), request) == urls.end()) urls.push_back(std::move(request));
+        }
+    }
+    (void)GetDocumentServices().OpenWindowWithTabs(urls);
 }

@@ -70,6 +70,8 @@ bool DocumentServices::IsInGlobalHistory(const char*) { return false; }
 
 bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool, bool, bool) { return false; }
 
+bool DocumentServices::OpenWindowWithTabs(const std::vector<std::string>&) { return false; }
+
 Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*, const char*, bool) { return nullptr; }
 
 bool DocumentServices::MayOpenPopupForPage(Document* requester, const char*) {

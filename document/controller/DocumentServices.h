@@ -15,6 +15,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <string>
+#include <vector>
 
 class CURL;
 class Document;
@@ -165,6 +166,10 @@ public:
     // when no window could be opened.
     virtual bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow,
                                    bool chooseTab, bool background);
+
+    // Opens the first URL in a new window and each of the others in a tab of that window
+    // (a window of its own each where tabs are off); false when no window could be opened.
+    virtual bool OpenWindowWithTabs(const std::vector<std::string>& urls);
 
     // A page's window.open (and a link target the page's own frames do not have): opens the
     // URL in a frame, a tab or a new window by the target name and the features text, unless

@@ -498,11 +498,17 @@ TEST_F(PreferencesProfile, AFileThatDidNotLoadCleanlyIsKeptBesideTheNewOne) {
     ASSERT_EQ(Preferences::Save(), noErr);
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 
-    // Cut inside its last record, then in its middle (one byte past it, which with these
-    // settings falls inside a record, not between two): what was read is kept, the file too,
-    // each under a name of its own.
+    // Cut inside its last record, then in its middle (inside the key of the first record that
+    // starts past the middle: records are a 4-byte key, a 2-byte big-endian length and the
+    // data, so a cut at a fixed byte may fall between two as the settings change): what was
+    // read is kept, the file too, each under a name of its own.
+    size_t middle = 0;
+    while (middle < good.size() / 2 && middle + 6 <= good.size())
+        middle += 6 + ((size_t(static_cast<unsigned char>(good[middle + 4])) << 8) |
+                       static_cast<unsigned char>(good[middle + 5]));
+    ASSERT_LT(middle + 3, good.size());
     int n = 0;
-    for (const size_t cut : {good.size() - 3, good.size() / 2 + 1}) {
+    for (const size_t cut : {good.size() - 3, middle + 3}) {
         SCOPED_TRACE(cut);
         const std::string kept = path + ".damaged" + (n++ ? ".1" : "");
         const std::string damaged = good.substr(0, cut);

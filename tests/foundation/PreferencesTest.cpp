@@ -53,7 +53,7 @@ const char* const kSaveOrder[] = {
     "CMsp",  "CMsv",  "CMfi", "CMpr",  "CMop",  "CMrl", "CMdw", "CMsr",  "CMsc",  "ImDC",  "SPFm",  "FiSO",  "KiSB",
     "KiNB",  "KiFB",  "KiSL", "KiLB",  "KiUf",  "KiHC", "KiLF", "KiTo",  "KiTT",  "KioT",  "KioO",  "Kios",  "Kioi",
     "KioL",  "KioI",  "KioH", "KioU",  "KiRH",  "KiRU", "KioS", "Kiom",  "KioF",  "KioM",  "KiPw",  "UpdC",  "UpdD",
-    "UpdU",  "UpdR",  "BIcn", "BICN",  "*PlgS", "TbCo", "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT",  "LWHD",  "LWHU",
+    "UpdU",  "UpdR",  "ValH",  "ValC",  "BIcn", "BICN",  "*PlgS", "TbCo", "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT",  "LWHD",  "LWHU",
     "LWHt",  "LWHo",  "LWCT", "LWCD",  "LWCN",  "LWCV", "LWCP", "LWCE",  "LWCS",  "LWCd",  "LWCo",  "LWhT",  "LWhU",
     "LWhC",  "LWhc",  "LWhM", "LWhK",  "LWht",  "LWho", "FLUw", "FLMw",  "FLmw",  "FLSw",  "FLRw",  "FLDw",  "FLho",
     "LWDT",  "LWDU",  "LWDC", "LWDc",  "LWDS",  "LWDt", "LWDo", "LWFT",  "FMEx",  "FMan",  "FMdl",  "CBsu",  "CBps",
@@ -526,7 +526,7 @@ TEST_F(PreferencesProfile, SaveWritesTheKeysInTheFileOrder) {
     for (size_t i = 0; i < std::min(written.size(), expected.size()); ++i)
         ASSERT_EQ(written[i], expected[i]) << "record " << i;
     EXPECT_EQ(written.size(), expected.size());
-    // The key count of the file, with the credential group, the two mail settings and the update
-    // check's two addresses.
-    EXPECT_EQ(std::size(kSaveOrder), 395u);
+    // The key count of the file, with the credential group, the two mail settings, the update
+    // check's two addresses and the two validators'.
+    EXPECT_EQ(std::size(kSaveOrder), 397u);
 }
