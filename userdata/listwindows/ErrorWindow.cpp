@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "browser/window/WindowTools.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "platform/views/URegistrar.h"
@@ -140,23 +142,117 @@ void CErrorListData::Open(void* inParent, SInt32 inIndex, const EventRecord&) {
     (void)mReporter->ShowSource(DocumentOf(inParent), line, column);
 }
 
+bool (*CErrorListData::sPrintPage)(const std::string&, const std::string&, std::string&) = nullptr;
+
+std::vector<FSSpec> CErrorListData::LocalFilesOf(const std::vector<ListRowRef>& inRows) const {
+    std::vector<FSSpec> files;
+    if (!mReporter) return files;
+    std::set<long> seen;
+    for (const ListRowRef& row : inRows) {
+        const long id = row.parent ? DocumentOf(row.parent) : mReporter->GetDocumentID(row.index);
+        if (!seen.insert(id).second) continue;
+        const char* url = mReporter->GetDocumentURL(id);
+        FSSpec file;
+        CURL address(url ? url : "");
+        if (address.GetSchemeType() != kURLFile || !address.GetFSSpec(file, 0) || file.GetPath().empty()) continue;
+        files.push_back(file);
+    }
+    return files;
+}
+
+std::string CErrorListData::ReportPage() const {
+    const auto escaped = [](const std::string& inText) {
+        std::string out;
+        for (const char c : inText) {
+            switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                default: out.push_back(c);
+            }
+        }
+        return out;
+    };
+    std::string page =
+        "<html><head><meta http-equiv='Content-Type' content='text/html; charset=utf-8'><title>";
+    const std::string title = mReporter && mReporter->CountDocuments() > 0 ? RowText(nullptr, 1) : std::string();
+    page += escaped(title) + "</title><style>h3 { font-size: 100%; margin: 1em 0 0.3em }"
+                             " p { margin: 0 0 0.2em 1em } .e { color: #a00 } .w { color: #850 }</style></head><body>";
+    if (!mReporter) return page + "</body></html>";
+    for (SInt32 d = 1; d <= mReporter->CountDocuments(); ++d) {
+        page += "<h3>" + escaped(RowText(nullptr, d)) + "</h3>";
+        const long id = mReporter->GetDocumentID(d);
+        void* parent = reinterpret_cast<void*>(intptr_t(id));
+        for (SInt32 row = 1; row <= mReporter->Count(id); ++row) {
+            unsigned char kind = 0;
+            const std::string text = RowText(parent, row, &kind);
+            const unsigned char severity = kind & ErrorReporter::kSeverityMask;
+            page += severity == ErrorReporter::kError     ? "<p class=e>"
+                    : severity == ErrorReporter::kWarning ? "<p class=w>"
+                                                          : "<p>";
+            page += escaped(text) + "</p>";
+        }
+    }
+    return page + "</body></html>";
+}
+
 bool CErrorListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
                                        Str255) {
-    if (inCommand != cmd_ListOpen && inCommand != cmd_ErrorShowSource) return false;
-    outEnabled = inSelection;
-    return true;
+    switch (inCommand) {
+        case cmd_ListOpen:
+        case cmd_ErrorShowSource: outEnabled = inSelection; return true;
+        case cmd_ErrorCheckLinks:
+        case cmd_ErrorCheckSyntax:
+            outEnabled = inSelection && mTable != nullptr && !LocalFilesOf(mTable->GetSelectedRows()).empty();
+            return true;
+        case cmd_ListPrint: outEnabled = sPrintPage != nullptr && mReporter && mReporter->CountDocuments() > 0; return true;
+        default: return false;
+    }
 }
 
 bool CErrorListData::ObeyCommand(void*, const std::vector<ListRowRef>* inRows, CommandT inCommand, void*) {
-    if (inCommand != cmd_ErrorShowSource) return false;
-    if (inRows)
-        for (const ListRowRef& row : *inRows) Open(row.parent, row.index, EventRecord{});
-    return true;
+    switch (inCommand) {
+        case cmd_ErrorShowSource:
+            if (inRows)
+                for (const ListRowRef& row : *inRows) Open(row.parent, row.index, EventRecord{});
+            return true;
+        case cmd_ErrorCheckLinks:
+        case cmd_ErrorCheckSyntax:
+            if (inRows)
+                for (FSSpec& file : LocalFilesOf(*inRows))
+                    (void)(inCommand == cmd_ErrorCheckSyntax ? SendCheckSyntax(file) : SendCheckLinks(file));
+            return true;
+        case cmd_ListPrint: {
+            if (sPrintPage == nullptr || !mReporter) return true;
+            std::string error;
+            if (!sPrintPage(RowText(nullptr, 1), ReportPage(), error) && !error.empty()) {
+                const std::string status = "The report was not printed: " + error;
+                BroadcastMessage(msg_ListStatusText, const_cast<char*>(status.c_str()));
+            }
+            return true;
+        }
+        default: return false;
+    }
 }
 
-CommandT CErrorListData::RemoveFromContextualMenu(bool inContainer, bool, bool inFirst) {
-    if (!inFirst) return 0;
-    return inContainer ? cmd_ErrorShowSource : CommandT(cmd_ListOpen);
+CommandT CErrorListData::RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) {
+    if (inFirst) {
+        mRemovals.clear();
+        // A document row has no source of its own to show; a message row neither expands nor
+        // collapses (the table takes collapse away itself).
+        mRemovals.push_back(inContainer ? cmd_ErrorShowSource : CommandT(cmd_ListOpen));
+        const bool checks =
+            inSelection && Preferences::sErrCheckerBBEdit != 0 && !Preferences::sEditorPath.GetPath().empty();
+        if (!checks) {
+            mRemovals.push_back(cmd_ErrorCheckLinks);
+            mRemovals.push_back(cmd_ErrorCheckSyntax);
+        }
+    }
+    if (mRemovals.empty()) return 0;
+    const CommandT next = mRemovals.front();
+    mRemovals.erase(mRemovals.begin());
+    return next;
 }
 
 bool CErrorListData::Search(void*, bool inAgain) {

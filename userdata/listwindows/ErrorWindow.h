@@ -12,15 +12,20 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/files/FSSpec.h"
 #include "scripting/diagnostics/ErrorReporter.h"
 #include "userdata/listwindows/CListData.h"
 #include "userdata/listwindows/CListWindow.h"
 
 inline constexpr SInt16 kErrorWindowID = 137;
 inline constexpr SInt16 kErrorWindowKind = 3;
-// The context menu's command that opens the selected messages' source.
+// The context menu's commands: the selected messages' source; the HTML editor's checks of the
+// selected rows' pages.
 inline constexpr CommandT cmd_ErrorShowSource = 999;
+inline constexpr CommandT cmd_ErrorCheckLinks = 997;
+inline constexpr CommandT cmd_ErrorCheckSyntax = 998;
 
 class CErrorListData : public CListData {
 public:
@@ -50,8 +55,16 @@ public:
                            UInt16& outMark, Str255 outName) override;
     bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inRows, CommandT inCommand, void* ioParam) override;
     // The context menu (145): a document row has nothing to show the source of; a message
-    // row neither collapses nor expands.
+    // row neither collapses nor expands; the editor's checks are offered over a row when the
+    // settings ask for them and an editor is chosen.
     CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
+
+    // The whole report as a page to print: each document's address, then its rows' texts.
+    std::string ReportPage() const;
+    // How the report is printed: the program installs its printing (the print dialog, then
+    // the page printed as File > Print prints a page); false with the reason when nothing was
+    // printed. Null: the report cannot be printed (the command is grey).
+    static bool (*sPrintPage)(const std::string& inTitle, const std::string& inHTML, std::string& outError);
 
 private:
     // A document row's element is its id; message rows have none.
@@ -60,6 +73,10 @@ private:
     static bool PositionIn(const std::string& inText, short& outLine, short& outColumn);
     // The text of a row: the document's address, or the message's text.
     std::string RowText(void* inParent, SInt32 inIndex, unsigned char* outKind = nullptr) const;
+    // The local files of the documents of the rows (a message row stands for its document),
+    // each once.
+    std::vector<FSSpec> LocalFilesOf(const std::vector<ListRowRef>& inRows) const;
+    std::vector<CommandT> mRemovals;  // what the context menu being made loses, in turn
 
     ErrorReporter* mReporter = nullptr;  // not owned: the report owns the window and this source
     std::set<long> mCollapsed;           // documents the user collapsed
