@@ -51,6 +51,7 @@
 class CHandleStream;
 class DocumentView;
 class LWindow;
+class Region;
 class BlinkTimer;
 class RefreshTimeout;
 class StopDocumentDelayed;
@@ -765,6 +766,9 @@ public:
     bool HasSelection() const;
     // Whether a point of the view lies on the selected text.
     bool HitSelection(Point local);
+    // The area the selected text covers in the view, in global coordinates (what a drag of the
+    // selection outlines); false when no selected text shows.
+    bool GetSelectionRegion(Region& outGlobal);
     // Opens a web address written as plain text at the point (view coordinates) as a click on
     // a link with these modifier keys would; false when there is none.
     bool OpenNonLinkURL(Point local, EventModifiers modifiers);

@@ -1,5 +1,7 @@
 #include "document/controller/DocumentMouse.h"
 
+#include "platform/graphics/Region.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -731,8 +733,14 @@ void DocumentMouse::DragSelection(Node* node, const SMouseDownEvent& event) {
     constexpr ItemReference kItem = 1;
     drag.AddFlavor(kItem, FOUR_CHAR_CODE("utxt"), text.data(), Size(text.size() * sizeof(char16_t)));
     if (!plain.empty()) drag.AddFlavor(kItem, FOUR_CHAR_CODE("TEXT"), plain.data(), Size(plain.size()));
+    // The drag shows the outline of the selected text; the item is where the press was.
     const Point at = event.macEvent.where;
+    Region selected;
     drag.AddRectDragItem(kItem, Rect{at.v - 8, at.h - 8, at.v + 8, at.h + 8});
+    if (mDocument.GetSelectionRegion(selected)) {
+        drag.ClearDragRegion();
+        for (const Rect& r : selected.Rects()) drag.AddToDragRegion(r);
+    }
     drag.DoDrag();
     if (Node* still = source.Resolve(); still != nullptr && StillHasTree())
         Dispatch(still, kEventOnDragEnd, nullptr, &event.macEvent);

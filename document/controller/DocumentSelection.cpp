@@ -14,6 +14,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeIterator.h"
+#include "platform/graphics/Region.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
 #include "platform/services/Scrap.h"
@@ -157,6 +158,25 @@ bool Document::HitSelection(Point local) {
         if (!hit && layout != nullptr && layout->HasSelection()) hit = layout->HitSelection(local.h, local.v);
     });
     return hit;
+}
+
+bool Document::GetSelectionRegion(Region& outGlobal) {
+    outGlobal.SetEmpty();
+    LView* view = GetScrollView();
+    LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+    if (!mHasSelection || window == nullptr || mView == nullptr) return false;
+    // View coordinates to global ones: a translation, as the drag's mouse point is turned back.
+    Point toGlobal{0, 0};
+    view->LocalToPortPoint(toGlobal);
+    window->PortToGlobalPoint(toGlobal);
+    SInt32 width = 0, height = 0;
+    mView->GetViewSize(width, height);
+    bool any = false;
+    WalkPage(*this, true, [&](Node*, TextLayoutObject* layout) {
+        if (layout != nullptr && layout->HasSelection() && layout->AddSelectedRegion(outGlobal, width, height, toGlobal))
+            any = true;
+    });
+    return any;
 }
 
 void Document::DefineSelection(Point start, int clicks) {

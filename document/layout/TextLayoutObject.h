@@ -236,6 +236,9 @@ public:
     // The region an inline element's boxes cover on the lines, grown by `grow` pixels on
     // every side; false when it covers nothing (the region is then empty).
     bool GetRegion(Node* element, Region* region, long grow);
+    // Where an inline element (or text node) begins: the left of its part of the first line
+    // that holds it and that line's top, in view coordinates; false when no line holds it.
+    bool GetCoordinates(Node* element, long& x, long& y);
     // The text node (or inline element) whose run is painted at a point in view
     // coordinates; null where no run is.
     Node* GetNodeAt(long h, long v);
@@ -259,6 +262,11 @@ public:
     bool SetSelection(long h1, long v1, long h2, long v2, int clicks);
     // Whether a point lies on the selected characters of a line.
     bool HitSelection(long h, long v);
+    // Adds the selected part of each line that meets the view (a rectangle from 0, 0 to the
+    // view's width and height, in view coordinates) to the region: the line's top to its
+    // bottom, from the x of the part's start to the x of its end, moved by toGlobal (what
+    // turns view coordinates into global ones). False when nothing was added.
+    bool AddSelectedRegion(Region& region, long viewWidth, long viewHeight, Point toGlobal);
     // A URL written as plain text under the point (view coordinates): false when the point is
     // beside the lines; outURL is set only when the word there is a web or FTP address.
     bool GetNonLinkURL(long h, long v, std::u16string& outURL);

@@ -8,6 +8,7 @@
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
 #include "foundation/UnicodeText.h"
+#include "platform/graphics/Region.h"
 
 #include <algorithm>
 
@@ -244,6 +245,27 @@ bool TextLayoutObject::HitSelection(long h, long v) {
         return h >= left + LeftOffset(&line, from, true) && h < left + LeftOffset(&line, to, true);
     }
     return false;
+}
+
+bool TextLayoutObject::AddSelectedRegion(Region& region, long viewWidth, long viewHeight, Point toGlobal) {
+    LineFrame frame;
+    if (!HasSelection() || !FrameOf(mContainer, frame)) return false;
+    bool added = false;
+    for (auto& owned : mLines) {
+        TextLayoutLine& line = *owned;
+        const long top = frame.contentTop + line.top, bottom = top + line.GetLineHeight();
+        const long left = GetLineContentLeft(&line) + frame.shiftH;
+        const long right = left + LeftOffset(&line, line.End(), true);
+        if (left >= viewWidth || top >= viewHeight || right < 0 || bottom < 0) continue;
+        const int32_t from = std::max(mSelectionStart, line.start), to = std::min(mSelectionEnd, line.End());
+        if (to <= from) continue;
+        const long fromX = left + LeftOffset(&line, from, true), toX = left + LeftOffset(&line, to, true);
+        if (toX <= fromX || bottom <= top) continue;
+        region = Union(region, Region(Rect{int32_t(top + toGlobal.v), int32_t(fromX + toGlobal.h),
+                                           int32_t(bottom + toGlobal.v), int32_t(toX + toGlobal.h)}));
+        added = true;
+    }
+    return added;
 }
 
 int32_t TextLayoutObject::GetSelectionYOffset(int32_t& lineHeight) {

@@ -301,6 +301,36 @@ public:
         DisposeRgn(piece);
     }
 
+    // Where an element's boxes begin: the left of its extent on the first line that holds it,
+    // and that line's top; false when no line holds it.
+    bool ElementStart(Node* element, long& x, long& y) {
+        for (size_t i = 0; i < c.mLines.size(); ++i) {
+            TextLayoutLine& line = *c.mLines[i];
+            long left = 0;
+            bool any = false;
+            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+                const TextLayoutNode* run = line.GetTextLayoutNode(r);
+                if (!run || !run->node) continue;
+                bool inside = false;
+                for (Node* n = run->node; n && !n->IsInlineContainer(); n = n->GetParent())
+                    if (n == element) inside = true;
+                int32_t from = 0, to = 0;
+                long l = 0, rr = 0;
+                if (!inside || !RunExtent(line, run, from, to, l, rr)) continue;
+                // A run that fills its line starts at the line's content left.
+                if (run->start <= line.start && run->End() >= line.End()) l = LineLeft(line);
+                left = any ? std::min(left, l) : l;
+                any = true;
+            }
+            if (any) {
+                x = left;
+                y = mContentTop + line.top;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Line geometry as Draw finds it, for questions asked outside a draw.
     // The node of the run painted at a point (view coordinates): its text node, or the
     // inline element of a spacer or an object; null between runs and lines.
@@ -543,6 +573,11 @@ bool TextLayoutObject::GetRegion(Node* element, RgnHandle region, long grow) {
     SetEmptyRgn(region);
     painter.AddElementRegion(element, region, grow);
     return !EmptyRgn(region);
+}
+
+bool TextLayoutObject::GetCoordinates(Node* element, long& x, long& y) {
+    TextLayoutPainter painter(*this, Rect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2});
+    return element != nullptr && painter.Prepare() && painter.ElementStart(element, x, y);
 }
 
 Node* TextLayoutObject::GetNodeAt(long h, long v) {

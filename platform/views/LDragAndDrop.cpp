@@ -277,6 +277,41 @@ void LDragTask::HandleDisplayDrag(const DisplayEvent& inEvent, Point inGlobal) {
     }
 }
 
+void LDragTask::ShowOutline(bool inShow) {
+    LWindow* window = mSourceWindow;
+    if (!window || !window->GetWindowPort()) return;
+    // What is drawn now goes: the window draws that part again from its panes.
+    if (!mShownOutline.IsEmpty()) {
+        Region port = mShownOutline;
+        Point origin{0, 0};
+        window->GlobalToPortPoint(origin);
+        port.Offset(origin.h, origin.v);
+        mShownOutline.SetEmpty();
+        window->InvalPortRgn(port);
+        window->UpdatePort();
+    }
+    if (!inShow || mRegion.empty()) return;
+    Region area;
+    for (const Rect& r : mRegion) area = Union(area, Region(r));
+    Region inner = area;
+    inner.Inset(1, 1);
+    Region outline = Difference(area, inner);
+    outline.Offset(mMouse.h - mMouseDown.where.h, mMouse.v - mMouseDown.where.v);
+    Region port = outline;
+    Point origin{0, 0};
+    window->GlobalToPortPoint(origin);
+    port.Offset(origin.h, origin.v);
+    // Only the window's own pixels: the outline is not drawn over other windows.
+    port = Intersect(port, Region(Rect{0, 0, window->GetWindowPort()->Height(), window->GetWindowPort()->Width()}));
+    if (port.IsEmpty()) return;
+    StPortSaver saver;
+    SetPort(window->GetWindowPort());
+    window->GetWindowPort()->SetOrigin(0, 0);
+    InvertRgn(&port);
+    GetDisplay().Present(window->GetDisplayWindow(), port);
+    mShownOutline = outline;
+}
+
 OSErr LDragTask::DoDrag() {
     sCurrentDrag = this;
     mDroppedOutside = false;
@@ -291,6 +326,7 @@ OSErr LDragTask::DoDrag() {
     bool outside = false, offered = false, takenOutside = false;
     auto moveTo = [&](Point inGlobal) {
         mMouse = inGlobal;
+        ShowOutline(true);
         LWindow* over = LWindow::FindWindowAt(inGlobal);
         if (over != mSourceWindow) mAttributes |= kDragHasLeftSenderWindow;
         if (over == mSourceWindow)
@@ -315,6 +351,7 @@ OSErr LDragTask::DoDrag() {
     Point global = release;
     window->PortToGlobalPoint(global);
     moveTo(global);
+    ShowOutline(false);
     OSErr result = userCanceledErr;
     if (outside) {
         mDroppedOutside = display.EndDragOut(takenOutside && !tracker.current);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/display/Display.h"
+#include "platform/graphics/Region.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
@@ -55,8 +56,13 @@ public:
     // Items and flavours. Item rectangles are in global coordinates.
     void AddFlavor(ItemReference inItem, FlavorType inType, const void* inData, Size inSize, FlavorFlags inFlags = 0);
     void AddRectDragItem(ItemReference inItem, const Rect& inGlobalRect);
-    // An outline added to the drag's region (global coordinates).
+    // An outline added to the drag's region (global coordinates). While the drag runs, the
+    // one-pixel outline of the region is drawn in the source window, moved with the mouse.
     void AddToDragRegion(const Rect& inGlobalRect);
+    // The region given up (an item's rectangle is in it at first).
+    void ClearDragRegion() { mRegion.clear(); }
+    // The outline drawn now (global coordinates, moved with the mouse); empty when none shows.
+    const Region& GetShownOutline() const { return mShownOutline; }
     // The picture of what is dragged; the drag keeps the port.
     void SetDragImage(std::unique_ptr<GrafPort> inImage, Point inGlobalOffset);
     const GrafPort* GetDragImage() const { return mImage.get(); }
@@ -99,11 +105,16 @@ private:
     Item* FindItem(ItemReference inItem);
     const Item* FindItem(ItemReference inItem) const;
 
+    // Draws the region's outline moved by the mouse's way from the press (or takes it away),
+    // inverting the source window's pixels over what the window drew last.
+    void ShowOutline(bool inShow);
+
     static LDragTask* sCurrentDrag;
 
     EventRecord mMouseDown{};
     std::vector<Item> mItems;
     std::vector<Rect> mRegion;
+    Region mShownOutline;  // global; where the outline is drawn now
     std::unique_ptr<GrafPort> mImage;
     Point mImageOffset{};
     Point mMouse{};

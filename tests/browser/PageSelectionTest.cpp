@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "browser/controls/ControlClasses.h"
 #include "browser/find/FindTargets.h"
@@ -23,6 +25,10 @@
 #include "document/tree/NodeIterator.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/Region.h"
+#include "platform/views/LDragAndDrop.h"
+#include "platform/views/LPane.h"
 #include "platform/services/Scrap.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -40,6 +46,7 @@ protected:
     void SetUp() override {
         BrowserUITest::SetUp();
         mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
+        AddPanesBeforeTheArea();
         mArea = new BrowserArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
         mWindow->Show();
         mWindow->Select();
@@ -57,6 +64,9 @@ protected:
         mWindow = nullptr;
         BrowserUITest::TearDown();
     }
+
+    // Panes of a test that come before the page's own (a drop area found before the page's).
+    virtual void AddPanesBeforeTheArea() {}
 
     // Loads a page of monospace text (20 pixels, lines 30 pixels apart) with no margins.
     void LoadPage(const std::string& body, const std::string& style = "") {
@@ -232,6 +242,164 @@ TEST_F(PageSelectionTest, TheSelectionIsDrawnHighlighted) {
     mArea->GetDocument()->RemoveSelection(true);
     mWindow->UpdatePort();
     EXPECT_EQ(mWindow->GetWindowPort()->GetPixel(inside, top) & 0xFFFFFF, beside);
+}
+
+TEST_F(PageSelectionTest, TheSelectedRegionCoversEachLinesSelectedPartInGlobalCoordinates) {
+    LoadPage("<p>abcdefghij</p><p>ab<b>cd</b><i>ef</i>gh</p><p>first line<br>second line<br>third line</p>");
+    mAdvance = Advance();
+    ASSERT_GT(mAdvance, 4);
+    // The window's content starts at 100, 100 on the screen; lines are 30 pixels apart.
+    const auto x = [&](double column) { return SInt32(100 + column * mAdvance); };
+    struct Band {
+        SInt32 top, bottom;
+        double fromColumn, toColumn;
+    };
+    struct Case {
+        const char* name;
+        Point from, to;
+        std::vector<Band> bands;
+    } cases[] = {
+        {"within a line", At(0, 2), At(0, 6), {{100, 130, 2, 7}}},
+        // The rest of the first line, the whole second, the start of the third.
+        {"across three lines", At(2, 6), At(4, 2), {{160, 190, 6, 10}, {190, 220, 0, 11}, {220, 250, 0, 3}}},
+        // Two blocks: the end of one paragraph and the start of the next.
+        {"across two blocks", At(0, 8), At(1, 1), {{100, 130, 8, 10}, {130, 160, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drag(c.from, c.to);
+        Region region;
+        ASSERT_TRUE(mArea->GetDocument()->GetSelectionRegion(region));
+        ASSERT_EQ(region.Rects().size(), c.bands.size());
+        for (size_t i = 0; i < c.bands.size(); ++i) {
+            const Rect& r = region.Rects()[i];
+            EXPECT_EQ(r.top, c.bands[i].top);
+            EXPECT_EQ(r.bottom, c.bands[i].bottom);
+            // Characters are measured by the text layout: a pixel either way of the advance.
+            EXPECT_NEAR(r.left, x(c.bands[i].fromColumn), 1);
+            EXPECT_NEAR(r.right, x(c.bands[i].toColumn), 1);
+        }
+    }
+    // Without a selection there is no region.
+    mArea->GetDocument()->RemoveSelection(true);
+    Region none;
+    EXPECT_FALSE(mArea->GetDocument()->GetSelectionRegion(none));
+    EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(PageSelectionTest, AnInlineElementsCoordinatesAreWhereItsFirstLineBegins) {
+    LoadPage("<p>ab<b id=b>cd</b>ef</p><p style='width:100px'>xx <span id=s>wraps over two lines</span></p>"
+             "<p id=after>after</p>");
+    mAdvance = Advance();
+    Document& document = *mArea->GetDocument();
+    struct Case {
+        const char16_t* id;
+        bool found;
+        double column;
+        SInt32 top;
+    } cases[] = {
+        {u"b", true, 2, 0},    // after "ab" on the first line
+        {u"s", true, 3, 30},   // after "xx " on the second block's first line
+        {u"after", false, 0, 0},  // a block: no run of the second block's lines
+    };
+    TextLayoutObject* second = nullptr;
+    NodeIterator walk(document.GetRootNode(), nullptr);
+    int containers = 0;
+    for (Node* n = document.GetRootNode(); n != nullptr; n = walk.GetNext()) {
+        if (n->IsInlineContainer() && n->GetTextLayout(0) != nullptr && ++containers == 2) second = n->GetTextLayout(0);
+    }
+    ASSERT_NE(second, nullptr);
+    TextLayoutObject* first = nullptr;
+    NodeIterator again(document.GetRootNode(), nullptr);
+    for (Node* n = document.GetRootNode(); n != nullptr && first == nullptr; n = again.GetNext())
+        if (n->IsInlineContainer()) first = n->GetTextLayout(0);
+    ASSERT_NE(first, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(UTF16ToUTF8(c.id));
+        Node* element = document.GetElementByIDOnly(reinterpret_cast<const UniChar*>(c.id));
+        ASSERT_NE(element, nullptr);
+        long x = -1, y = -1;
+        TextLayoutObject* layout = c.id == std::u16string(u"b") ? first : second;
+        EXPECT_EQ(layout->GetCoordinates(element, x, y), c.found);
+        if (!c.found) continue;
+        EXPECT_NEAR(double(x), c.column * mAdvance, 1);
+        EXPECT_EQ(y, c.top);
+    }
+}
+
+// A drop area over the lower part of the page, found before the page's own, that looks at the
+// window's pixels while a drag passes over it.
+class OutlineProbe : public LDragAndDrop {
+public:
+    using LDragAndDrop::LDragAndDrop;
+    bool DragIsAcceptable(DragReference) override { return true; }
+    void InsideDropArea(DragReference inDrag) override { Look(inDrag); }
+    void EnterDropArea(DragReference inDrag, bool) override { Look(inDrag); }
+    void DoDragReceive(DragReference) override {}
+    std::function<void(LDragTask&)> look;
+
+private:
+    void Look(DragReference inDrag) {
+        if (look && inDrag) look(*inDrag);
+    }
+};
+
+class SelectionDragTest : public PageSelectionTest {
+protected:
+    void AddPanesBeforeTheArea() override {
+        mProbePane = new LPane(2, Rect{200, 0, kHeight, kWidth}, mWindow);
+        mProbe = std::make_unique<OutlineProbe>(mWindow, mProbePane);
+    }
+    void TearDown() override {
+        mProbe.reset();
+        PageSelectionTest::TearDown();
+    }
+    LPane* mProbePane = nullptr;
+    std::unique_ptr<OutlineProbe> mProbe;
+};
+
+TEST_F(SelectionDragTest, ADraggedSelectionShowsItsOutlineWhereTheMouseTakesIt) {
+    LoadPage("<p>abcdefghij</p>");
+    mAdvance = Advance();
+    Drag(At(0, 2), At(0, 5));
+    ASSERT_EQ(Selection(), "cdef");
+    mWindow->UpdatePort();
+    Region selected;
+    ASSERT_TRUE(mArea->GetDocument()->GetSelectionRegion(selected));
+    const GrafPort& port = *mWindow->GetWindowPort();
+    std::vector<uint32_t> before;
+    for (SInt32 v = 0; v < port.Height(); ++v)
+        for (SInt32 h = 0; h < port.Width(); ++h) before.push_back(port.GetPixel(h, v) & 0xFFFFFF);
+    const auto was = [&](SInt32 h, SInt32 v) { return before[size_t(v * port.Width() + h)]; };
+
+    // The press on the selection drags it 200 pixels down, over the probe.
+    const Point press = At(0, 3), over = Point{SInt32(press.v + 200), press.h};
+    const Rect moved{selected.Bounds().top - 100 + 200, selected.Bounds().left - 100,
+                     selected.Bounds().bottom - 100 + 200, selected.Bounds().right - 100};  // port coordinates
+    int looks = 0;
+    mProbe->look = [&](LDragTask& drag) {
+        ++looks;
+        // The outline of the selected text, moved as far as the mouse: its one-pixel edge is
+        // inverted, inside it and beside it nothing changed.
+        const Rect shown = drag.GetShownOutline().Bounds();
+        EXPECT_EQ(shown.top - 100, moved.top);
+        EXPECT_EQ(shown.left - 100, moved.left);
+        for (const Point edge : {Point{moved.top, moved.left}, Point{moved.top, (moved.left + moved.right) / 2},
+                                 Point{moved.bottom - 1, moved.right - 1}, Point{(moved.top + moved.bottom) / 2, moved.left}})
+            EXPECT_EQ(port.GetPixel(edge.h, edge.v) & 0xFFFFFF, was(edge.h, edge.v) ^ 0xFFFFFF)
+                << edge.h << "," << edge.v;
+        const Point inside{(moved.top + moved.bottom) / 2, (moved.left + moved.right) / 2};
+        EXPECT_EQ(port.GetPixel(inside.h, inside.v) & 0xFFFFFF, was(inside.h, inside.v));
+        EXPECT_EQ(port.GetPixel(moved.right + 2, moved.top) & 0xFFFFFF, was(moved.right + 2, moved.top));
+    };
+    BrowserUITest::Drag(mWindow, press, over);
+    RunPending();
+    EXPECT_GT(looks, 0);
+    // Once the drag is over the outline is gone.
+    mWindow->UpdatePort();
+    for (const Point edge : {Point{moved.top, moved.left}, Point{moved.bottom - 1, moved.right - 1}})
+        EXPECT_EQ(port.GetPixel(edge.h, edge.v) & 0xFFFFFF, was(edge.h, edge.v));
+    EXPECT_EQ(Selection(), "cdef");
 }
 
 TEST_F(PageSelectionTest, FindSelectsEachOccurrenceInTurnScrollsToItAndWraps) {
