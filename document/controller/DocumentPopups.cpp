@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 void Document::AddBlockedPopup(const char* url, const UniChar* name, const char* features) {
@@ -65,7 +66,11 @@ void Document::GetRSSFeeds(std::vector<PageMenuItem>& ioItems) {
 
 void Document::OpenRSSFeed(int index, bool newWindow, bool chooseTab, bool background) {
     if (index < 1 || index > int(mFeeds.size())) return;
-    // There is no feed reader page: the feed itself is opened as this page's link.
-    CURL url(mFeeds[size_t(index - 1)].url.c_str());
-    Open(url, GetURL(), nullptr, nullptr, kOpenDocFromPage, newWindow, chooseTab, background);
+    // A web feed opens as a feed: address, so that the reader page shows it whatever type its
+    // server gives it. Only an http: one: a feed: address is fetched over plain HTTP, and an
+    // https: feed must not lose its TLS (it shows in the reader by its type, as any feed).
+    const std::string& address = mFeeds[size_t(index - 1)].url;
+    CURL url(address.c_str());
+    if (url.GetSchemeType() == kURLHTTP) url = CURL(("feed:" + address).c_str());
+    Open(url, GetURL(), nullptr, GetWebArchive(), kOpenDocNoReferrer, newWindow, chooseTab, background);
 }

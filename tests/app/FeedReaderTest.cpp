@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <vector>
 #include <string>
@@ -71,6 +72,90 @@ TEST_F(FeedReaderTest, AFeedShowsInTheReaderAsTextWithOnlyWebLinksLive) {
     EXPECT_EQ(Ask(*tab, "var l=document.links, t=''; for (var i=0;i<l.length;i++) t+=l[i].href+' '; t"),
               "http://127.0.0.1/ http://127.0.0.1/first.html ");
     EXPECT_EQ(Ask(*tab, "document.getElementsByTagName('h2')[1].firstChild.nodeValue"), "Second story");
+}
+
+TEST_F(FeedReaderTest, AFeedAddressOpensTheFeedInTheReader) {
+    // Served as plain XML under a name that says nothing of feeds: the feed: address alone
+    // makes it one.
+    LoopbackPageServer server(std::map<std::string, std::string>{{"/data", kFeed}});
+    server.SetType("/data", "text/xml");
+    const std::string http = server.URL("/data");
+    const std::string rest = http.substr(std::string("http:").size());  // "//127.0.0.1:port/data"
+    for (const std::string& address : {"feed:" + rest, "feed:" + http, "FEED:" + http}) {
+        SCOPED_TRACE(address);
+        BrowserArea* tab = OpenTab(address);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            Document* page = tab->GetDocument();
+            return page != nullptr && page->IsLoadComplete() &&
+                   Ask(*tab, "document.getElementsByTagName('h2').length") == "2";
+        })) << Ask(*tab, "location.href + ' ' + (document.body ? document.body.innerHTML : 'no body')");
+        EXPECT_EQ(Ask(*tab, "document.title"), "Loopback <b>News</b>");
+        // The page's address is the feed's, written as the program writes feed addresses.
+        EXPECT_EQ(Ask(*tab, "location.href"), "feed:" + rest);
+    }
+}
+
+TEST_F(FeedReaderTest, AFeedThePageAnnouncesOpensInTheReaderWhateverItsType) {
+    // Served as plain text, the feed would show as text; its page's feed item opens it as a
+    // feed: address, which the reader shows.
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/data", kFeed},
+        {"/page.html", "<html><head><title>Site</title>"
+                       "<link rel=alternate type='application/rss+xml' title='News' href='/data'></head>"
+                       "<body>site</body></html>"}});
+    server.SetType("/data", "text/plain");
+    BrowserArea* tab = OpenTab(server.URL("/page.html"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        Document* page = tab->GetDocument();
+        return page != nullptr && page->IsLoadComplete() && page->HasRSSFeeds();
+    }));
+    tab->GetDocument()->OpenRSSFeed(1, false, false, false);
+    ASSERT_TRUE(WaitFor([&] {
+        Document* page = tab->GetDocument();
+        return page != nullptr && page->IsLoadComplete() &&
+               Ask(*tab, "document.getElementsByTagName('h2').length") == "2";
+    })) << Ask(*tab, "location.href + ' ' + (document.body ? document.body.innerHTML : 'no body')");
+    const std::string http = server.URL("/data");
+    EXPECT_EQ(Ask(*tab, "location.href"), "feed:" + http.substr(5));
+}
+
+TEST_F(FeedReaderTest, AFeedAddressReachesNoLocalFileOrBuiltInPageFromANetworkPage) {
+    // A file only the user's own pages may read, and the cache page, framed and opened by a
+    // page from the network through feed: addresses.
+    const std::string secret = mProfile.GetPath() + "/secret.xml";
+    std::ofstream(secret) << "<?xml version=\"1.0\"?><rss><channel><title>SECRET-FEED-TEXT</title>"
+                             "<item><title>SECRET-ITEM</title></item></channel></rss>";
+    const std::string page = "<html><head><title>Hostile</title></head><body>"
+                             "<iframe name=a src='feed:file://" + secret + "'></iframe>"
+                             "<iframe name=b src='feed:about:cache'></iframe>"
+                             "<iframe name=c src='feed:http:file://" + secret + "'></iframe></body></html>";
+    LoopbackPageServer hostile(std::map<std::string, std::string>{{"/evil.html", page}});
+    BrowserArea* tab = OpenTab(hostile.URL("/evil.html"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        Document* top = tab->GetDocument();
+        if (top == nullptr || !top->IsLoadComplete() || top->IsBusy() || top->GetChildDocuments().size() != 3)
+            return false;
+        for (Document* frame : top->GetChildDocuments())
+            if (!frame->IsLoadComplete()) return false;
+        return true;
+    }));
+    // Nothing of the file or of the cache page is in any frame, nor readable by the page.
+    for (Document* frame : tab->GetDocument()->GetChildDocuments()) {
+        const std::string text = frame->GetAllText();
+        SCOPED_TRACE(frame->GetURL() ? frame->GetURL() : "(no address)");
+        EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+        EXPECT_EQ(UTF16ToUTF8(frame->GetTitle()).find("SECRET"), std::string::npos);
+        CURL& shown = frame->GetDocumentURL();
+        EXPECT_NE(shown.GetSchemeType(), kURLFile);
+    }
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string read = Ask(*tab, std::string("var r='none'; try { r = frames['") + name +
+                                               "'].document.body.innerHTML; } catch (e) { r = 'refused'; } r");
+        EXPECT_EQ(read.find("SECRET"), std::string::npos) << name << ": " << read;
+    }
 }
 
 TEST_F(FeedReaderTest, AnotherSitesPageCannotReadOrDriveTheReader) {
