@@ -47,8 +47,6 @@ namespace {
 constexpr float kMinScaling = 0.25f;
 constexpr float kMaxScaling = 8.0f;
 
-constexpr SInt32 kFragmentTarget = 0x7FFFFFFF;
-
 bool Equal(const UniChar* a, const char16_t* b) {
     if (a == nullptr) return false;
     size_t i = 0;
@@ -63,21 +61,6 @@ bool IsReservedTarget(const UniChar* name) {
         if (Equal(name, reserved)) return true;
     }
     return false;
-}
-
-// "%" and two hexadecimal digits become that byte; every other byte stays as it is.
-std::string PercentDecode(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
 }
 
 bool SameText(const UniChar* attribute, const std::u16string& text) {
@@ -469,45 +452,8 @@ void BrowserArea::Print(bool) {
 
 void BrowserArea::GoToFragment() {
     if (!mDocument) return;
-    const SInt32 pending = mDocument->GetPendingScroll();
-    if (pending < 0) return;
-    Node* root = mDocument->GetRootNode();
-    if (pending == kFragmentTarget) {
-        const std::string& fragment = mDocument->GetDocumentURL().GetFragment();
-        Node* target = nullptr;
-        if (!fragment.empty() && root != nullptr) {
-            // The bytes are in the page's charset, as a link on the page wrote them.
-            const std::string bytes = PercentDecode(fragment);
-            UniChar* decoded = UnicodeText::NewUniCharString(bytes.data(), long(bytes.size()), mDocument->GetCharset());
-            const std::u16string text =
-                decoded != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(decoded)) : UTF8ToUTF16(bytes);
-            UnicodeText::FreeUniCharString(decoded);
-            Node* start = mDocument->GetBodyNode() != nullptr ? mDocument->GetBodyNode() : root;
-            NodeIterator walk(start, nullptr);
-            for (Node* n = start; n != nullptr && target == nullptr; n = walk.GetNext()) {
-                if (!n->IsElement()) continue;
-                const UniChar* id = n->GetIDAttribute();
-                if (id != nullptr ? SameText(id, text) : SameText(n->GetNameAttribute(), text)) target = n;
-            }
-        }
-        if (target != nullptr) {
-            // An element without a box of its own is shown where the box that holds it starts.
-            Node* boxed = target;
-            while (boxed != nullptr && LayoutObject::Of(boxed) == nullptr) boxed = boxed->GetParent();
-            if (LayoutObject* box = boxed != nullptr ? LayoutObject::Of(boxed) : nullptr) {
-                SInt32 h = 0, v = 0;
-                GetScrollPosition(h, v);
-                const SInt32 top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true) + v;
-                const SInt32 left = box->GetLeft() + box->GetHorizontalOffset(true) + h;
-                SInt32 width = 0, height = 0;
-                GetViewSize(width, height);
-                ScrollToDocPos(left > width ? left : 0, top);
-            }
-            if (Preferences::sShowAnchors != 0) mDocument->StartAnchorBar(target);
-        }
-    } else if (pending > 0) {
-        ScrollToDocPos(0, pending);
-    }
+    if (mDocument->GetPendingScroll() < 0) return;
+    mDocument->GoToPendingScroll();
     // Whatever the target, what was typed into the page's forms comes back.
     mDocument->RestoreHistoryForms();
     mDocument->SetPendingScroll(0);

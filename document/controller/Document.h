@@ -798,6 +798,11 @@ public:
     // pixels. The heartbeat advances it (ShowAnchor); the page view paints it (DrawAnchorBar)
     // after the page, in its own coordinates.
     void StartAnchorBar(Node* target, SInt32 position = 0);
+    // Takes the pending move once the page (or a fragment move within it) has come: its view
+    // scrolls to the element the URL's fragment names (id, else name), marked by the anchor
+    // bar when the setting asks for it, or to a remembered position. A frame's and an
+    // iframe's page move in their own view; a tab's view calls it for its page.
+    void GoToPendingScroll();
     void ShowAnchor();
     void DrawAnchorBar();
     // Steps left, 10 down to 1; 0 while no bar shows.

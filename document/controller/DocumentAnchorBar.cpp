@@ -4,17 +4,24 @@
 // The picture is a strip whose columns are its shades: a step draws six columns of it, from
 // its fade level on, repeated across the view.
 
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
 #include "document/tree/PictureStore.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
+#include "platform/text/UTF.h"
 #include "platform/toolbox/Resources.h"
 
 namespace {
@@ -144,4 +151,70 @@ void Document::DrawAnchorBar() {
     GetViewSize(width, height);
     Rect band{top, 0, top + kAnchorBarHeight, width};
     GetPictureStore().DrawBar(picture, &sAnchorBarUser, band, FadeLevel(mAnchorStep), kAnchorBarColumns);
+}
+
+namespace {
+
+// A document's pending move to the target of its URL's fragment.
+constexpr SInt32 kFragmentTarget = 0x7FFFFFFF;
+
+// "%" and two hexadecimal digits become that byte; every other byte stays as it is.
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool SameFragment(const UniChar* attribute, const std::u16string& text) {
+    return attribute != nullptr && std::u16string_view(reinterpret_cast<const char16_t*>(attribute)) == text;
+}
+
+}  // namespace
+
+void Document::GoToPendingScroll() {
+    const SInt32 pending = mPendingScroll;
+    if (pending < 0 || mView == nullptr) return;
+    if (pending != kFragmentTarget) {
+        if (pending > 0) mView->ScrollDocument(*this, 0, pending);
+        return;
+    }
+    Node* root = GetRootNode();
+    const std::string& fragment = GetDocumentURL().GetFragment();
+    if (fragment.empty() || root == nullptr) return;
+    // The bytes are in the page's charset, as a link on the page wrote them.
+    const std::string bytes = PercentDecode(fragment);
+    UniChar* decoded = UnicodeText::NewUniCharString(bytes.data(), long(bytes.size()), GetCharset());
+    const std::u16string text =
+        decoded != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(decoded)) : UTF8ToUTF16(bytes);
+    UnicodeText::FreeUniCharString(decoded);
+    Node* start = GetBodyNode() != nullptr ? GetBodyNode() : root;
+    Node* target = nullptr;
+    NodeIterator walk(start, nullptr);
+    for (Node* n = start; n != nullptr && target == nullptr; n = walk.GetNext()) {
+        if (!n->IsElement()) continue;
+        const UniChar* id = n->GetIDAttribute();
+        if (id != nullptr ? SameFragment(id, text) : SameFragment(n->GetNameAttribute(), text)) target = n;
+    }
+    if (target == nullptr) return;
+    // An element without a box of its own is shown where the box that holds it starts.
+    Node* boxed = target;
+    while (boxed != nullptr && LayoutObject::Of(boxed) == nullptr) boxed = boxed->GetParent();
+    if (LayoutObject* box = boxed != nullptr ? LayoutObject::Of(boxed) : nullptr) {
+        int32_t h = 0, v = 0;
+        GetScrollPosition(h, v);
+        const SInt32 top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true) + v;
+        const SInt32 left = box->GetLeft() + box->GetHorizontalOffset(true) + h;
+        SInt32 width = 0, height = 0;
+        mView->GetViewSize(width, height);
+        mView->ScrollDocument(*this, left > width ? left : 0, top);
+    }
+    if (Preferences::sShowAnchors != 0) StartAnchorBar(target);
 }

@@ -664,6 +664,10 @@ void Document::OnLoad() {
     }
     mCountedForChild = false;
     if (!IsTopLevel()) {
+        // A frame's or an iframe's page moves to its fragment in its own view, as a tab's
+        // page does when its view hears the load is complete.
+        GoToPendingScroll();
+        mPendingScroll = 0;
         ReleaseParentCount();
     } else if (mView != nullptr) {
         mView->FinishLoading();

@@ -288,7 +288,12 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
                 mPendingScroll = 0x7FFFFFFF;
             else
                 mPendingScroll = current.mScrollY > 0 ? current.mScrollY : 0;
-            if (mView != nullptr) mView->FinishLoading();
+            if (!IsTopLevel()) {
+                GoToPendingScroll();
+                mPendingScroll = 0;
+            } else if (mView != nullptr) {
+                mView->FinishLoading();
+            }
             if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);
             BroadcastMessage(msg_DocumentLoadState);
             return;

@@ -251,6 +251,8 @@ void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     port->SetOrigin(bounds.left - int32_t(x), bounds.top - int32_t(y));
     Rect update = clip.Bounds();
     NodePainter::Draw(root, update);
+    // The band that marks a fragment the nested page moved to, in its own view.
+    mChild->DrawAnchorBar();
     port->SetOrigin(bounds.left, bounds.top);
     if (mBars) {
         Region barsClip;

@@ -109,6 +109,22 @@ protected:
         return seen;
     }
 
+    // The same within a rectangle of the window's port.
+    long BluenessIn(const Rect& frame) {
+        mWindow->UpdatePort();
+        const GrafPort* port = mWindow->GetWindowPort();
+        long most = 0;
+        for (int32_t v = std::max(frame.top, 0); v < std::min(frame.bottom, port->Height()); ++v) {
+            long sum = 0;
+            for (int32_t h = std::max(frame.left, 0); h < std::min(frame.right, port->Width()); ++h) {
+                const uint32_t pixel = port->GetPixel(h, v);
+                sum += std::max(0, int(pixel & 0xFF) - int((pixel >> 16) & 0xFF));
+            }
+            most = std::max(most, sum);
+        }
+        return most;
+    }
+
     SInt32 ScrollV() {
         SInt32 h = 0, v = 0;
         mTab->GetScrollPosition(h, v);
@@ -184,6 +200,102 @@ TEST_F(AnchorBarTest, AFindHitAndAHeadingOfTheContextMenuStartTheBandToo) {
     ASSERT_EQ(heading.size(), 10u);
     EXPECT_GT(heading[2], heading[9]);
     EXPECT_GT(heading[8], heading[9]);
+}
+
+TEST_F(AnchorBarTest, AFragmentMoveInAnIframeScrollsTheFrameAndShowsTheBandThere) {
+    Preferences::sShowAnchors = 1;
+    // The iframe's page has two targets far down; the page around it is short. Its link goes
+    // to the second target in the frame.
+    const std::string inner = mProfile.GetPath() + "/inner.html";
+    std::ofstream(inner) << "<html><body style='margin:0; background:white'><p>top of the frame</p>"
+                            "<div style='height:1500px'></div><h3 id=first style='margin:0'>First</h3>"
+                            "<div style='height:1500px'></div><h3 id=second style='margin:0'>Second</h3>"
+                            "<div style='height:1500px'></div></body></html>";
+    const std::string outer = mProfile.GetPath() + "/outer.html";
+    std::ofstream(outer) << "<html><head><title>Outer</title></head><body style='margin:0; background:white'>"
+                            "<a href='inner.html#second' target=f style='color:black'>go</a><br>"
+                            "<iframe name=f src='inner.html#first' frameborder=0 "
+                            "style='width:300px; height:200px; border:none'></iframe></body></html>";
+    const std::string outerURL = "file://localhost" + outer;
+    mTab->Open(CURL(outerURL.c_str()));
+    Document* frame = nullptr;
+    const auto loaded = [&]() {
+        Document* page = mTab->GetDocument();
+        if (page == nullptr || page->GetChildDocuments().empty()) return false;
+        frame = page->GetChildDocuments().front();
+        return frame->IsLoadComplete();
+    };
+    const auto frameScroll = [&]() {
+        int32_t h = 0, v = 0;
+        if (frame != nullptr) frame->GetScrollPosition(h, v);
+        return v;
+    };
+    // Loaded with a fragment, the frame scrolls to its first target and marks it; the page
+    // around it stays where it is.
+    ASSERT_TRUE(WaitFor([&] {
+        if (loaded() && frame->GetAnchorBarStep() > 0) return true;
+        mDisplay->AdvanceTicks(1);
+        return false;
+    })) << "frame at " << frameScroll();
+    EXPECT_GT(frameScroll(), 1000);
+    EXPECT_EQ(ScrollV(), 0);
+    // The iframe's 300 by 200 pixels below the link's line (less its own scroll bar, whose
+    // thumb is blue), and the page beside it.
+    Rect area{};
+    ASSERT_TRUE(mTab->CalcPortFrameRect(area));
+    const Rect inFrame{area.top + 20, area.left, area.top + 260, area.left + 280};
+    const Rect beside{area.top, area.left + 320, area.top + 260, area.right - 16};
+    EXPECT_GT(BluenessIn(inFrame), 0);
+    EXPECT_EQ(BluenessIn(beside), 0);
+
+    // Let the first band go, then follow the page's link into the frame: the frame moves to
+    // the second target, and the band shows inside the frame.
+    ASSERT_TRUE(WaitFor([&] {
+        if (frame->GetAnchorBarStep() == 0) return true;
+        mDisplay->AdvanceTicks(1);
+        return false;
+    }));
+    EXPECT_EQ(BluenessIn(inFrame), 0);
+    const SInt32 atFirst = frameScroll();
+    mDisplay->PostClick(mWindow->GetDisplayWindow(), Point{area.top + 8, area.left + 6});
+    ASSERT_TRUE(WaitFor([&] {
+        if (frameScroll() > atFirst + 1000 && frame->GetAnchorBarStep() > 0) return true;
+        mDisplay->AdvanceTicks(1);
+        return false;
+    })) << "frame at " << frameScroll();
+    EXPECT_EQ(ScrollV(), 0);
+    EXPECT_GT(BluenessIn(inFrame), 0);
+    EXPECT_EQ(BluenessIn(beside), 0);
+}
+
+TEST_F(AnchorBarTest, AFrameOfAFramesetMovesToItsFragmentAndShowsTheBandThere) {
+    Preferences::sShowAnchors = 1;
+    const std::string inner = mProfile.GetPath() + "/framed.html";
+    std::ofstream(inner) << "<html><body style='margin:0; background:white'><p>top of the frame</p>"
+                            "<div style='height:1500px'></div><h3 id=first style='margin:0'>First</h3>"
+                            "<div style='height:1500px'></div></body></html>";
+    const std::string frameset = mProfile.GetPath() + "/frameset.html";
+    std::ofstream(frameset) << "<html><head><title>Frames</title></head><frameset cols='50%,50%' border=0>"
+                               "<frame name=left src='framed.html#first'><frame name=right src='about:blank'>"
+                               "</frameset></html>";
+    mTab->Open(CURL(("file://localhost" + frameset).c_str()));
+    Document* frame = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        Document* page = mTab->GetDocument();
+        frame = page != nullptr && !page->GetChildDocuments().empty() ? page->GetChildDocuments().front() : nullptr;
+        if (frame != nullptr && frame->IsLoadComplete() && frame->GetAnchorBarStep() > 0) return true;
+        mDisplay->AdvanceTicks(1);
+        return false;
+    }));
+    int32_t h = 0, v = 0;
+    frame->GetScrollPosition(h, v);
+    EXPECT_GT(v, 1000);
+    // The band lies in the left frame only.
+    Rect area{};
+    ASSERT_TRUE(mTab->CalcPortFrameRect(area));
+    const int32_t middle = (area.left + area.right) / 2;
+    EXPECT_GT(BluenessIn(Rect{area.top, area.left, area.bottom, middle - 20}), 0);
+    EXPECT_EQ(BluenessIn(Rect{area.top, middle + 4, area.bottom, area.right - 16}), 0);
 }
 
 }  // namespace
