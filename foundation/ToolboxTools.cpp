@@ -12,6 +12,7 @@
 #include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
+#include "platform/text/TextLayout.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/LPane.h"
@@ -177,7 +178,10 @@ bool MouseStillDown(UInt32 inTicks) {
 // The display event source keeps the modifiers of the event being handled.
 UInt16 GetKeyModifiers() { return UInt16(DisplayEventSource::GetKeyModifiers() & 0xFFFF); }
 
-unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) { return sAntiAliasing.exchange(inOn != 0) ? 1 : 0; }
+unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) {
+    SetTextSmoothing(inOn != 0);
+    return sAntiAliasing.exchange(inOn != 0) ? 1 : 0;
+}
 
 bool XFrameworks::IsAntiAliasing() { return sAntiAliasing.load(); }
 

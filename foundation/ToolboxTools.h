@@ -66,8 +66,9 @@ class XFrameworks {
 public:
     static bool JavaAvailable() { return true; }
     static bool DockMenuAvailable() { return true; }
-    // Text anti-aliasing on or off; answers the previous setting (initially off). The text
-    // layer reads it with IsAntiAliasing.
+    // Text anti-aliasing on or off: the text layer draws smoothed text or whole pixels from
+    // then on. Answers the previous setting (initially off, though the text layer smooths
+    // until the program first says).
     static unsigned char QDAntiAliasing(unsigned char inOn);
     static bool IsAntiAliasing();
     // Kiosk presentation: the display hides everything but the program's windows and refuses

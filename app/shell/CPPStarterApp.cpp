@@ -32,6 +32,7 @@
 #include "document/controller/InternalHTML.h"
 #include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
 #include "media/codecs/CodecClient.h"
 #include "media/objects/ImageDecoder.h"
@@ -315,7 +316,13 @@ void CPPStarterApp::Initialize() {
         step.run();
     }
     mStoresLoaded = true;
+    // Before any window draws text.
+    (void)XFrameworks::QDAntiAliasing(Preferences::sQuartzTextRendering);
     if (Preferences::sProtocolFileReset) (void)ProtocolFile::Empty();
+    // The history and bookmark windows when the settings ask for them at start, through the
+    // commands of their menu items.
+    if (Preferences::sStartupHistory) ObeyCommand(kShowHistory, nullptr);
+    if (Preferences::sStartupHotlist) ObeyCommand(kShowBookmarks, nullptr);
     // The download window by the settings (1: when downloads wait, 2: always); items left
     // pending at the last quit start as the settings say.
     if (Preferences::sStartupDLM == 2 || (Preferences::sStartupDLM == 1 && GlobalDownloadManager::Pending()))
@@ -327,7 +334,8 @@ void CPPStarterApp::Initialize() {
 }
 
 void CPPStarterApp::StartUp() {
-    if (!LWindow::GetWindowList().empty()) return;
+    // Only a browser window counts: the list windows the settings open at start do not.
+    if (BrowserWindow::GetTopBrowser() != nullptr) return;
     if (mOpenStartWindow) {
         mOpenStartWindow(*this);
         return;

@@ -4,6 +4,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentScripting.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
@@ -15,6 +16,9 @@
 #include "platform/views/LControl.h"
 
 namespace {
+
+// The source-viewer choice that means the program's own source window.
+constexpr UInt8 kEditorChoiceViewer = 2;
 
 DocumentServices sDefaultServices;
 DocumentServices* sServices = nullptr;
@@ -110,16 +114,21 @@ bool ShowDocumentSource(Document& document, short line, short column, const char
     if (document.IsKioskMode()) return false;
     UnicodeText* decoder = document.GetDecoder();
     const char* charset = decoder && decoder->mCharsetName && *decoder->mCharsetName ? decoder->mCharsetName : nullptr;
-    if (text && length > 0) return GetDocumentServices().ShowSourceWindow(text, length, nullptr, charset, line, column);
     // A local file is read again (a page from a web archive is not one); the page's own
     // source otherwise is what its decoder made of the bytes that came.
     CURL own(url ? url : "");
     CURL& source = url ? own : document.GetDocumentURL();
     FSSpec file;
     const char* sourceText = source.GetURL();
-    const bool local = sourceText && strnicmp(sourceText, "file:", 5) == 0;
-    if (local && !document.GetWebArchive() && source.GetFSSpec(file, 0) && !file.IsEmpty() &&
-        GetDocumentServices().ShowSourceWindow(nullptr, 0, &file, url ? nullptr : charset, line, column))
+    const bool local = sourceText && strnicmp(sourceText, "file:", 5) == 0 && !document.GetWebArchive() &&
+                       source.GetFSSpec(file, 0) && !file.IsEmpty();
+    // Every choice but the built-in viewer names the editor program of the settings (the
+    // desktop keeps no choice of its own for it): it gets the file and the line. A page
+    // without a local file, or an editor that does not start, shows in the viewer.
+    if (local && Preferences::sEditorSelect != kEditorChoiceViewer && IConfigStartEditor(file, line, column))
+        return true;
+    if (text && length > 0) return GetDocumentServices().ShowSourceWindow(text, length, nullptr, charset, line, column);
+    if (local && GetDocumentServices().ShowSourceWindow(nullptr, 0, &file, url ? nullptr : charset, line, column))
         return true;
     if (url || !decoder || !decoder->mText || decoder->mTextLength <= 0) return false;
     return GetDocumentServices().ShowSourceWindow(decoder->mText, decoder->mTextLength, nullptr, charset, line, column);

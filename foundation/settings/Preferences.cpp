@@ -13,6 +13,7 @@
 #include "foundation/StringTools.h"
 #include "foundation/UnicodeText.h"
 #include "platform/files/Files.h"
+#include "platform/framework/LApplication.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LHandleStream.h"
 #include "platform/services/Keychain.h"
@@ -528,10 +529,9 @@ void ApplyDependentSettings() {
     Preferences::SetupCmdWShortcut(0);
     Preferences::SetDNSCache(Preferences::sDNSCache);
     // Read where they are used, so nothing to pass on: the kiosk shortcut (when its key is
-    // pressed), the traffic log reset (sProtocolFileReset, at the start). No part reads the
-    // mouse-wheel speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
-    // so a change reaches it at the next start; the script engine reads its same-origin bit at
-    // each check.
+    // pressed), the traffic log reset (sProtocolFileReset, at the start). The history reads its
+    // maximum count (sHCacheSize) when it loads, so a change reaches it at the next start; the
+    // script engine reads its same-origin bit at each check.
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no
     // tint" and overwrite the colour the file keeps (one picked by the user), so it stays.
     if (Preferences::sToolbarColor != 0) Preferences::SetToolbarColor(0);
@@ -545,6 +545,8 @@ void ApplyDependentSettings() {
     if (Preferences::sHotlistTime == 0) Preferences::sHotlistTime = 1;
     if (Preferences::sScript.mVersion == kOwnVersion) Preferences::sScript.mVersion = Preferences::GetJSVersion();
     Preferences::SetMonoDefaults();
+    // The popup's third item (3) is the normal speed.
+    LApplication::sMouseWheelSpeed = SInt16(Preferences::sMouseWheel - 3);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ OSErr Preferences::GetCertFolder(FSSpec& outFolder) {
 }
 
 void Preferences::SetOpenSSLCiphers() {
-    // The cipher switches are kept for the settings file only: the TLS layer offers what the
-    // library's secure defaults allow.
+    // The cipher switches are kept for the settings file only: they name broken families
+    // (triple DES, RC4, RC2, DES, IDEA) that the TLS layer never offers, whatever they say; it
+    // offers what the library's secure defaults allow.
     if (sCertFolderLoaded) return;
     sCertFolderLoaded = true;
     LoadCertFolder();

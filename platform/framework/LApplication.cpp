@@ -1,5 +1,6 @@
 #include "platform/framework/LApplication.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,12 @@
 
 LApplication* LApplication::sApplication = nullptr;
 LApplication::MenuKeyFinder LApplication::sMenuKeyFinder = nullptr;
+SInt16 LApplication::sMouseWheelSpeed = 0;
+
+SInt32 LApplication::GetWheelStepPixels() {
+    constexpr SInt32 kLine = 16, kNormalLines = 3;
+    return kLine * std::max<SInt32>(1, kNormalLines + sMouseWheelSpeed);
+}
 
 LApplication::LApplication(EventSource& inEventSource) : LCommander(nullptr), mEventSource(&inEventSource) {
     sApplication = this;

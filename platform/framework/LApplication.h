@@ -64,6 +64,12 @@ public:
     static void SetMenuKeyFinder(MenuKeyFinder inFinder) { sMenuKeyFinder = inFinder; }
     void SetEventSource(EventSource& inEventSource) { mEventSource = &inEventSource; }
 
+    // The mouse wheel's speed, as the settings choose it: 0 is normal, and each step up or down
+    // scrolls one line (16 pixels) a notch more or less, never less than one line.
+    static SInt16 sMouseWheelSpeed;
+    // The pixels one notch of the wheel scrolls at the current speed.
+    static SInt32 GetWheelStepPixels();
+
 protected:
     virtual void Initialize();
     virtual void StartUp();

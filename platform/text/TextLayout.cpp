@@ -5,6 +5,7 @@
 #include <unicode/ubrk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -37,6 +38,10 @@ bool IsTrailingWhite(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c
 // text's start or the last line feed or carriage return before it).
 constexpr int kTabSpaces = 8;
 
+// Drawing happens on the main thread and on the threads that hold the baton; the switch is
+// set from the main thread.
+std::atomic<bool> sTextSmoothing{true};
+
 // One glyph to draw, with everything needed to draw it later (pictures keep these).
 struct GlyphDraw {
     TextFontID font;
@@ -55,7 +60,7 @@ void DrawGlyphs(const std::vector<GlyphDraw>& glyphs, const Rect* clip, double a
         cairo_clip(cr);
     }
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_antialias(options, sTextSmoothing.load() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr, options);
@@ -85,6 +90,10 @@ void DrawGlyphs(const std::vector<GlyphDraw>& glyphs, const Rect* clip, double a
 }
 
 }  // namespace
+
+void SetTextSmoothing(bool inOn) { sTextSmoothing.store(inOn); }
+
+bool IsTextSmoothing() { return sTextSmoothing.load(); }
 
 void TextStyle::GetExtents(double* ascent, double* descent) const {
     const FontFace& face = GetFontFace(ResolvedFont());

@@ -21,6 +21,11 @@
 class TextStyle;
 class GrafPort;
 
+// Whether text is drawn smoothed (grey edges) or in whole pixels. On until the program says
+// otherwise; read at each drawing, so what is drawn next follows a change.
+void SetTextSmoothing(bool inOn);
+bool IsTextSmoothing();
+
 // The bounds of a range: a trapezoid whose corners are relative to the line origin on the
 // baseline, y growing downward (the upper corners are above the baseline, so negative).
 struct TextTrapezoid {

@@ -53,7 +53,8 @@ struct SMouseDownEvent {
 
 enum class ERedraw : uint8_t { No, Yes };
 
-// One notch of the mouse wheel scrolls three lines of 16 pixels.
+// One notch of the mouse wheel scrolls three lines of 16 pixels at the normal speed (the
+// settings change it: LApplication::GetWheelStepPixels).
 inline constexpr SInt32 kWheelStepPixels = 48;
 
 // Messages panes send their attachments before their own handling.

@@ -270,8 +270,8 @@ void LWindow::HandleDisplayEvent(const DisplayEvent& inEvent) {
                 for (LPane* pane = w->FindDeepSubPaneContaining(inEvent.where.h, inEvent.where.v); pane != nullptr;
                      pane = pane->GetSuperView()) {
                     if (pane->IsVisible() && pane->IsEnabled() &&
-                        pane->WheelMoved(inEvent.where, inEvent.width * kWheelStepPixels,
-                                         inEvent.height * kWheelStepPixels))
+                        pane->WheelMoved(inEvent.where, inEvent.width * LApplication::GetWheelStepPixels(),
+                                         inEvent.height * LApplication::GetWheelStepPixels()))
                         break;
                 }
             }

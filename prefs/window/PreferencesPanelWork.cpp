@@ -32,12 +32,15 @@
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/FSSpec.h"
+#include "platform/framework/LApplication.h"
 #include "platform/services/FileChooser.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/text/TextLayout.h"
 #include "platform/text/UTF.h"
+#include "platform/views/LWindow.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
@@ -79,6 +82,8 @@ const std::vector<AppsPopup>& AppsPopups() {
 }
 // The creator codes of each pop-up's application items, in item order.
 std::map<PaneIDT, std::vector<UInt32>> sAppsItems;
+
+constexpr PaneIDT kMouseWheelPopup = 1030;
 
 // The script versions' field pairs on the identity panel.
 constexpr PaneIDT kVersionFields[3][2] = {{27005, 27008}, {27006, 27009}, {27007, 27010}};
@@ -370,6 +375,9 @@ void PreferencesWindow::AfterChange(PaneIDT inPanel, PaneIDT inPane) {
             mDisplayChanged = true;
             break;
         case 608:
+            // The wheel's new speed is felt at once, before the window closes.
+            if (inPane == kMouseWheelPopup || inPane == 0)
+                LApplication::sMouseWheelSpeed = SInt16(Preferences::sMouseWheel - 3);
             if (inPane >= 18017 && inPane <= 18020) {
                 Preferences::SetupCmdWShortcut(0);
                 UpdateShortcutCaptions();
@@ -611,7 +619,14 @@ void PreferencesWindow::FinalizePanel(PaneIDT inPanel) {
             if (mDisplayChanged) SettingsChanged();
             mDisplayChanged = false;
             break;
-        case 608: (void)XFrameworks::QDAntiAliasing(Preferences::sQuartzTextRendering); break;
+        case 608: {
+            // Text is drawn anew in the chosen way; nothing moves, so no layout is needed.
+            const bool smoothed = IsTextSmoothing();
+            (void)XFrameworks::QDAntiAliasing(Preferences::sQuartzTextRendering);
+            if (IsTextSmoothing() != smoothed)
+                for (LWindow* window : LWindow::GetWindowList()) window->Refresh();
+            break;
+        }
         case 609: {
             char** pages[3] = {&Preferences::sHomePage, &Preferences::sSearchPage, &Preferences::sHelpPage};
             for (int i = 0; i < 3; ++i) {

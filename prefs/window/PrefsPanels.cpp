@@ -344,9 +344,10 @@ PanelSpec NetworkPanel() {
     s.bindings.push_back(Check(1, 9003, &P::sProtocolFTP, 1));
     s.bindings.push_back(Check(1, 9004, &P::sProtocolMAILTO, 0));
     s.bindings.push_back(Check(1, 9005, &P::sProtocolFILE, 1));
-    const std::pair<PaneIDT, UInt8> ciphers[] = {{9012, 0x08}, {9013, 0x01}, {9014, 0x10}, {9015, 0x04}, {9016, 0x02}};
-    for (const auto& [pane, mask] : ciphers)
-        s.bindings.push_back(Bit(1, pane, &P::sOpenSSLCiphers, mask, (6 & mask) != 0));
+    // No cipher-family switches (sOpenSSLCiphers): the five families they name (triple DES, RC4,
+    // RC2, DES, IDEA) are all broken, the TLS library offers none of them, and turning one on
+    // must not bring it back. A switch could only narrow an empty set, so the window shows
+    // none; the setting stays in the settings file as it was.
     s.bindings.push_back(Radio(2, {10001, 10009, 10008}, &P::sNetwork.mReferrer, 0));
     s.bindings.push_back(Popup(2, 10020, &P::sHTTP11, Num(1), ControlKind::PopupTwoStep));
     s.bindings.push_back(Popup(2, 10021, &P::sHTTPConnection, Num(0)));
@@ -427,6 +428,8 @@ PanelSpec SourcePanel() {
         {0},
         {SystemDefault(Popup(0, 17014, &P::sSourceFont, kNone, ControlKind::FontPopup), [] { return FontDefault(5); }),
          Popup(0, 17013, &P::sSourceFontSize, Num(12), ControlKind::SizePopup),
+         // 0 (the desktop's editor, which Linux desktops do not name) has no button: a settings
+         // file's 0 starts the program chosen below, as 1 does.
          Radio(0, {17007, 17008, 17012}, &P::sEditorSelect, 2), Check(0, 17006, &P::sSourceUseColors, 1),
          ColourControl(0, 17001, &P::sSourceBGCol, Colour(0xFFFF, 0xFFFF, 0xFFFF)),
          ColourControl(0, 17003, &P::sSourceTextCol, Colour(0, 0, 0)),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/ToolboxTools.h"
+#include "platform/text/TextLayout.h"
 #include "platform/display/Display.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
@@ -80,10 +81,14 @@ TEST(ToolboxTools, MousePressesAreClicksDragsOrHolds) {
 TEST(ToolboxTools, FrameworkSwitches) {
     EXPECT_TRUE(XFrameworks::JavaAvailable());
     EXPECT_TRUE(XFrameworks::DockMenuAvailable());
+    const bool smoothing = IsTextSmoothing();
     const unsigned char before = XFrameworks::QDAntiAliasing(1);
+    EXPECT_TRUE(IsTextSmoothing());
     EXPECT_EQ(XFrameworks::QDAntiAliasing(0), 1);
     EXPECT_FALSE(XFrameworks::IsAntiAliasing());
+    EXPECT_FALSE(IsTextSmoothing());  // the text layer draws whole pixels from now on
     XFrameworks::QDAntiAliasing(before);
+    SetTextSmoothing(smoothing);
 
     static std::vector<bool> calls;
     XFrameworks::SetPresentationHandler([](bool inKiosk) { calls.push_back(inKiosk); });
