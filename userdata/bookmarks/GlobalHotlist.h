@@ -194,6 +194,9 @@ public:
     [[nodiscard]] static OSErr Save(const FSSpec& file, HotlistEntry* folder);
     // The file's bytes for one folder.
     static std::string Write(HotlistEntry* folder);
+    // Asks where with the save dialog and writes one folder (null: root) there as a bookmark
+    // file; false when the user cancelled or the file could not be written.
+    static bool Export(HotlistEntry* folder);
     // Reads the bookmark file at start; an empty or missing file imports other browsers'
     // bookmarks.
     static void Load();

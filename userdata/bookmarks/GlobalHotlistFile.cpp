@@ -24,6 +24,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 #include "platform/files/Files.h"
+#include "platform/services/FileChooser.h"
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
@@ -713,6 +714,16 @@ std::string GlobalHotlist::Write(HotlistEntry* folder) {
     out += "</DL><p>\r";
     sLastSize = out.size();
     return out;
+}
+
+bool GlobalHotlist::Export(HotlistEntry* folder) {
+    FileChooser* chooser = GetFileChooser();
+    if (chooser == nullptr) return false;
+    SaveFileRequest request;
+    (void)GetIndexedString(kStoreFileNames, kOldBookmarksItem, request.suggestedName);
+    SaveFileAnswer answer;
+    if (!chooser->ChooseFileToSave(request, answer)) return false;
+    return Save(answer.folder.MakeChild(answer.name), folder) == noErr;
 }
 
 OSErr GlobalHotlist::Save(const FSSpec& file, HotlistEntry* folder) {

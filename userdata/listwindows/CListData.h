@@ -138,6 +138,8 @@ public:
     virtual SInt32 GetWindowIndex(void*) { return 0; }
     virtual void Open(void*, SInt32, const EventRecord&) {}
     virtual void Save(void*) {}
+    // Whether Save writes the list somewhere (File > Save As is grey where it does not).
+    virtual bool CanSave() { return false; }
     // False stops a removal loop.
     virtual bool Remove(void*, SInt32, bool) { return true; }
     virtual const char* GetURL(void*, SInt32) { return nullptr; }

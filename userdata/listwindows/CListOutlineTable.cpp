@@ -371,8 +371,10 @@ void CListOutlineTable::FindCommandStatus(CommandT inCommand, bool& outEnabled, 
         mListData->FindCommandStatus(mRoot, HasSelection(), inCommand, outEnabled, outUsesMark, outMark, outName))
         return;
     switch (inCommand) {
-        case cmd_ListSaveAs:
-        case cmd_ListPrint: outEnabled = true; return;
+        case cmd_ListSaveAs: outEnabled = mListData != nullptr && mListData->CanSave(); return;
+        // A list is not printed: the printer lays out documents, not tables, so the item is
+        // grey rather than offered and doing nothing.
+        case cmd_ListPrint: outEnabled = false; return;
         case cmd_Cut:
         case cmd_Copy:
         case cmd_Clear: outEnabled = HasSelection(); return;

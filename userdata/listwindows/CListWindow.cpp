@@ -230,6 +230,18 @@ void CListWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
     }
 }
 
+namespace {
+
+bool TableEnables(CListOutlineTable& inTable, CommandT inCommand) {
+    bool enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    inTable.FindCommandStatus(inCommand, enabled, usesMark, mark, name);
+    return enabled;
+}
+
+}  // namespace
+
 bool CListWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
     switch (inCommand) {
         case cmd_ListRedraw: Refresh(); return true;
@@ -254,6 +266,12 @@ bool CListWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             Search(false);
             return true;
         case cmd_ListFindAgain: Search(true); return true;
+        case cmd_ListSaveAs:
+        case cmd_ListPrint:
+            // The list's, wherever the target is in the window (the search field, the header).
+            if (CListOutlineTable* table = GetTable(); table != nullptr && TableEnables(*table, inCommand))
+                table->ObeyCommand(inCommand, ioParam);
+            return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
     }
 }
@@ -264,6 +282,13 @@ void CListWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& 
         case cmd_ListFind:
         case cmd_ListFindAgain:
         case cmd_ListToggleToolbar: outEnabled = true; return;
+        case cmd_ListSaveAs:
+        case cmd_ListPrint: {
+            // The list's answer, never a page's behind the window.
+            CListOutlineTable* table = GetTable();
+            outEnabled = table != nullptr && TableEnables(*table, inCommand);
+            return;
+        }
         default: LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
     }
 }

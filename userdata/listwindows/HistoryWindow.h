@@ -35,6 +35,7 @@ public:
     void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
     // Save As: the history written out as a page.
     void Save(void* inRoot) override;
+    bool CanSave() override { return true; }
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
     const char* GetURL(void* inParent, SInt32 inIndex) override;
     const char* GetTitle(void* inParent, SInt32 inIndex) override;

@@ -236,8 +236,7 @@ void CHotlistListData::Open(void* inParent, SInt32 inIndex, const EventRecord& i
 
 void CHotlistListData::Save(void* inRoot) {
     // The shown folder as a bookmark file of its own, where the user says.
-    (void)inRoot;
-    (void)GlobalHotlist::Save();
+    (void)GlobalHotlist::Export(Entry(inRoot));
 }
 
 bool CHotlistListData::Remove(void* inParent, SInt32 inIndex, bool inNotify) {

@@ -57,6 +57,7 @@ public:
     void OpenStarted() override { mGroupOpen = 1; }
     void OpenFinished() override { mGroupOpen = 0; }
     void Save(void* inRoot) override;
+    bool CanSave() override { return true; }
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
     const char* GetURL(void* inParent, SInt32 inIndex) override;
     const char* GetTitle(void* inParent, SInt32 inIndex) override;
