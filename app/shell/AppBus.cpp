@@ -1,8 +1,8 @@
 // The browser's interface on the session bus (org.tolm.Browser at /org/tolm/Browser): other
 // programs of the user open URLs and files in its windows, list, describe, bring forward and
-// close the windows, fetch a URL into a file, read a page's source and the application's
-// settings, and hear when a window shows a page, when a window closes, when a fetch ends and
-// when the browser quits. Windows are named by their unique window id; -1 (any negative id)
+// close the windows, fetch a URL into a file or for its data, read a page's source and the
+// application's settings, enter and leave kiosk mode with its password, and hear when a window
+// shows a page, when a window closes, when a fetch ends and when the browser quits. Windows are named by their unique window id; -1 (any negative id)
 // is the front browser window, and for opening 0 asks for a new window and -2 for a new tab
 // (or window, as the tab settings say).
 
@@ -25,10 +25,12 @@
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/FSSpec.h"
+#include "platform/files/ProfileFolders.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
+#include "prefs/window/KioskMode.h"
 
 namespace {
 
@@ -91,6 +93,22 @@ constexpr char kBusInterface[] = R"(<node>
     <method name="GetSource">
       <arg name="window" type="i" direction="in"/>
       <arg name="source" type="s" direction="out"/>
+    </method>
+    <method name="FetchData">
+      <arg name="url" type="s" direction="in"/>
+      <arg name="transaction" type="i" direction="out"/>
+    </method>
+    <method name="GetFetchedData">
+      <arg name="transaction" type="i" direction="in"/>
+      <arg name="data" type="ay" direction="out"/>
+    </method>
+    <method name="EnterKiosk">
+      <arg name="password" type="s" direction="in"/>
+      <arg name="entered" type="b" direction="out"/>
+    </method>
+    <method name="LeaveKiosk">
+      <arg name="password" type="s" direction="in"/>
+      <arg name="left" type="b" direction="out"/>
     </method>
     <signal name="URLShown">
       <arg name="window" type="i"/>
@@ -246,9 +264,18 @@ void CPPStarterApp::BusInterface::SpendTime(const EventRecord&) {
             continue;
         }
         const FSSpec file(fetch->path);
-        const bool done = fetch->succeeded || (item != nullptr && (!listed || item->statusCode == kDLStatusDone) &&
-                                                FSpExists(file) && !IsPartialDownload(file));
+        bool done = fetch->succeeded || (item != nullptr && (!listed || item->statusCode == kDLStatusDone) &&
+                                          FSpExists(file) && !IsPartialDownload(file));
         if (listed) GlobalDownloadManager::Remove(static_cast<void*>(item));
+        if (fetch->forData) {
+            // The data wait for the caller in memory; the private file goes.
+            std::string bytes;
+            if (done && ReadWholeFile(file, bytes) == noErr)
+                mFetchedData[fetch->id] = std::move(bytes);
+            else
+                done = false;
+            (void)FSpDelete(&file);
+        }
         mService->EmitSignal("FetchEnded", {fetch->id, fetch->url, done});
         fetch = mFetches.erase(fetch);
     }
@@ -365,24 +392,42 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
         outResults = {true};
         return true;
     }
-    if (inMethod == "FetchToFile") {
-        const std::string *text = TextArgument(inArguments, 0), *path = TextArgument(inArguments, 1);
-        if (text == nullptr || path == nullptr) return false;
-        if (path->empty() || (*path)[0] != '/' ||
-            !std::filesystem::is_directory(std::filesystem::path(*path).parent_path())) {
-            outError = "FetchToFile takes a full path in a folder that exists.";
-            return false;
+    if (inMethod == "FetchToFile" || inMethod == "FetchData") {
+        const bool forData = inMethod == "FetchData";
+        const std::string* text = TextArgument(inArguments, 0);
+        const std::string* given = forData ? nullptr : TextArgument(inArguments, 1);
+        if (text == nullptr || (!forData && given == nullptr)) return false;
+        std::string path;
+        if (forData) {
+            // Fetched into a file of the private temporary folder that nobody else can open.
+            FSSpec temporary;
+            if (CreateTemporaryFileWith("bus-fetch-", "", &temporary) != noErr) {
+                outError = "There is no room for the data.";
+                return false;
+            }
+            path = temporary.GetPath();
+        } else {
+            path = *given;
+            if (path.empty() || path[0] != '/' ||
+                !std::filesystem::is_directory(std::filesystem::path(path).parent_path())) {
+                outError = "FetchToFile takes a full path in a folder that exists.";
+                return false;
+            }
         }
         CURL url(text->c_str());
-        Fetch fetch{++mLastFetch, url.GetURL() != nullptr ? url.GetURL() : "", *path, nullptr, false};
+        Fetch fetch{++mLastFetch, url.GetURL() != nullptr ? url.GetURL() : "", path, nullptr, false, forData};
         FSSpec local;
         // A local file, or a page the disk cache holds as it is, is copied at once; anything
         // else is downloaded into the file by the download manager.
         if (url.GetSchemeType() == kURLFile || url.GetFSSpec(local, 0)) {
-            fetch.succeeded = url.GetFSSpec(local, 0) && CopyFile(local, FSSpec(*path)) == noErr;
+            fetch.succeeded = url.GetFSSpec(local, 0) && CopyFile(local, FSSpec(path)) == noErr;
         } else {
-            fetch.item = GlobalDownloadManager::SaveInFile(fetch.url.c_str(), nullptr, FSSpec(*path), true);
+            fetch.item = GlobalDownloadManager::SaveInFile(fetch.url.c_str(), nullptr, FSSpec(path), true);
             if (fetch.item == nullptr) {
+                if (forData) {
+                    const FSSpec file(path);
+                    (void)FSpDelete(&file);
+                }
                 outError = "The URL cannot be fetched.";
                 return false;
             }
@@ -401,6 +446,40 @@ bool CPPStarterApp::BusInterface::Call(const std::string& inMethod, const std::v
                 cancelled = true;
             }
         outResults = {cancelled};
+        return true;
+    }
+    if (inMethod == "GetFetchedData") {
+        // Handed over once: the data are the caller's, and are not kept after.
+        const SInt32* id = NumberArgument(inArguments, 0);
+        if (id == nullptr) return false;
+        const auto found = mFetchedData.find(*id);
+        if (found == mFetchedData.end()) {
+            outError = "No data of that fetch are waiting: it has not ended, it failed, or they were taken.";
+            return false;
+        }
+        outResults = {std::vector<UInt8>(found->second.begin(), found->second.end())};
+        mFetchedData.erase(found);
+        return true;
+    }
+    if (inMethod == "EnterKiosk" || inMethod == "LeaveKiosk") {
+        const std::string* given = TextArgument(inArguments, 0);
+        if (given == nullptr) return false;
+        // The password is compared with (or kept as) its salted hash by the kiosk code, and is
+        // written nowhere else; the copy here is wiped.
+        std::string password = *given;
+        bool changed = false;
+        if (UEventLoop::InModalLoop()) {
+            outError = "The browser is waiting for an answer in a dialog.";
+        } else if (inMethod == "EnterKiosk" && password.empty()) {
+            // No dialog asks for one on the screen for another program.
+            outError = "Entering kiosk mode takes a password.";
+        } else {
+            changed = inMethod == "EnterKiosk" ? KioskMode::EnterKiosk(password, false)
+                                               : KioskMode::LeaveKioskQuietly(password);
+        }
+        std::fill(password.begin(), password.end(), '\0');
+        if (!outError.empty()) return false;
+        outResults = {changed};
         return true;
     }
     outError = "The browser has no method " + inMethod + ".";

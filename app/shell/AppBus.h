@@ -38,6 +38,7 @@ private:
         std::string path;
         DLItem* item = nullptr;  // the download manager's item; null: done at once
         bool succeeded = false;  // for one done at once
+        bool forData = false;    // the file is private and temporary: its data are kept for the caller
     };
 
     // Closes asked for while a modal dialog was open: a page's alert holds its script on the
@@ -50,4 +51,5 @@ private:
     std::map<SInt32, Shown> mKnownWindows;
     std::vector<Fetch> mFetches;
     SInt32 mLastFetch = 0;
+    std::map<SInt32, std::string> mFetchedData;  // by fetch: the data of ended FetchData calls, until taken
 };

@@ -17,8 +17,9 @@
 
 #include "platform/toolbox/Types.h"
 
-// The values the interface uses: D-Bus types b, i, u, s, ai and as.
-using DBusValue = std::variant<bool, SInt32, UInt32, std::string, std::vector<SInt32>, std::vector<std::string>>;
+// The values the interface uses: D-Bus types b, i, u, s, ai, as and ay.
+using DBusValue =
+    std::variant<bool, SInt32, UInt32, std::string, std::vector<SInt32>, std::vector<std::string>, std::vector<UInt8>>;
 
 class DBusService {
 public:

@@ -185,11 +185,15 @@ bool KioskMode::Enter(const std::string* inPassword, bool inAsk) {
     return true;
 }
 
-bool KioskMode::LeaveKiosk(const std::string& inPassword, bool inAsk) {
+bool KioskMode::LeaveKiosk(const std::string& inPassword, bool inAsk) { return Leave(inPassword, inAsk, false); }
+
+bool KioskMode::LeaveKioskQuietly(const std::string& inPassword) { return Leave(inPassword, false, true); }
+
+bool KioskMode::Leave(const std::string& inPassword, bool inAsk, bool inQuiet) {
     if (!Kiosk::IsKioskMode()) return false;
     std::string typed = inPassword;
     MessageT answer = msg_OK;
-    if (inAsk || (Preferences::HasKioskPassword() && typed.empty())) {
+    if (!inQuiet && (inAsk || (Preferences::HasKioskPassword() && typed.empty()))) {
         Str255 text = {0};
         answer = KioskDialogs::DoKioskLeave(text, LCommander::GetTopCommander());
         if (answer == msg_Cancel) return false;
@@ -199,7 +203,7 @@ bool KioskMode::LeaveKiosk(const std::string& inPassword, bool inAsk) {
     const bool match = Preferences::HasKioskPassword() ? Preferences::CheckKioskPassword(typed.c_str()) : typed.empty();
     std::fill(typed.begin(), typed.end(), '\0');
     if (!match) {
-        (void)Dialog::Do(kWrongPasswordAlert);
+        if (!inQuiet) (void)Dialog::Do(kWrongPasswordAlert);
         return false;
     }
     Kiosk::CloseLog();

@@ -31,6 +31,9 @@ public:
     // Leaves kiosk mode when the password matches (given, or typed in the leave dialog when
     // inAsk or none is given); a wrong one shows alert 182. True when the mode changed.
     static bool LeaveKiosk(const std::string& inPassword, bool inAsk);
+    // As LeaveKiosk without any dialog or alert: for other programs, whose wrong guesses the
+    // person at the kiosk is not to see (and an empty password is only right when none is kept).
+    static bool LeaveKioskQuietly(const std::string& inPassword);
     // Command 5014: enters or leaves with the dialogs.
     static void GoKioskMode();
     // Back to the kiosk home page (with the wipe setting: the visitor's traces go first).
@@ -44,5 +47,7 @@ public:
 private:
     // inPassword null: the stored password stays.
     static bool Enter(const std::string* inPassword, bool inAsk);
+    // inQuiet: no dialog and no alert.
+    static bool Leave(const std::string& inPassword, bool inAsk, bool inQuiet);
     static std::unique_ptr<KioskIdler> sIdler;
 };

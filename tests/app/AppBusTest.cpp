@@ -26,7 +26,9 @@
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/views/LDialogBox.h"
 #include "platform/views/LWindow.h"
+#include "prefs/Kiosk.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/URLServices.h"
 #include "tests/support/HeadlessUI.h"
@@ -317,6 +319,85 @@ TEST_F(AppBusTest, FetchToFileCopiesACachedCompressedPageAsThePage) {
     EXPECT_TRUE(PumpUntil([&] { return monitor.Ended(url, "true"); })) << monitor.Text();
     EXPECT_EQ(FileText(copy), "<html><head><title>Zipped</title></head><body>zipped body</body></html>");
     EXPECT_EQ(asked(), askedBefore) << "the cached page was downloaded again";
+}
+
+// The bytes as gdbus prints an array of bytes.
+std::string PrintedBytes(const std::string& inBytes) {
+    std::string printed = "([byte ";
+    char hex[8];
+    for (size_t i = 0; i < inBytes.size(); ++i) {
+        std::snprintf(hex, sizeof hex, "%s0x%02x", i == 0 ? "" : ", ", unsigned(UInt8(inBytes[i])));
+        printed += hex;
+    }
+    return printed + "],)\n";
+}
+
+// FetchData: the URL is fetched, never shown, and its bytes (any bytes, not only text) are
+// handed to the caller once; a fetch that fails has none, and nothing stays on disk.
+TEST_F(AppBusTest, FetchDataHandsTheBytesOverOnceAndKeepsNoFile) {
+    const std::string bytes("data\0\xff\x01 end", 11);
+    LoopbackPageServer server(std::map<std::string, std::string>{{"/data.bin", bytes}});
+    server.SetType("/data.bin", "application/octet-stream");
+    BusMonitor monitor(mProfile.GetPath());
+    ASSERT_TRUE(PumpUntil([&] { return monitor.Started(); })) << monitor.Text();
+    const std::string served = server.URL("/data.bin"), missing = server.URL("/missing.bin");
+    bool ok = false;
+    const std::string first = Call("FetchData", "'" + served + "'", &ok);
+    ASSERT_TRUE(ok) << first;
+    const std::string second = Call("FetchData", "'" + missing + "'", &ok);
+    ASSERT_TRUE(ok) << second;
+    ASSERT_TRUE(PumpUntil([&] { return monitor.Ended(served, "true") && monitor.Ended(missing, "false"); }))
+        << monitor.Text();
+    EXPECT_TRUE(LWindow::GetWindowList().empty()) << "a fetched page was shown";
+    const std::string id = first.substr(1, first.find(',') - 1), failed = second.substr(1, second.find(',') - 1);
+    EXPECT_EQ(Call("GetFetchedData", id, &ok), PrintedBytes(bytes));
+    EXPECT_TRUE(ok);
+    // Once only: then they are gone, as are a failed fetch's and an unknown one's.
+    for (const std::string& again : {id, failed, std::string("4711")}) {
+        SCOPED_TRACE(again);
+        EXPECT_NE(Call("GetFetchedData", again, &ok).find("No data of that fetch"), std::string::npos);
+        EXPECT_FALSE(ok);
+    }
+    const std::filesystem::path temporary = std::filesystem::path(mProfile.GetPath()) / "tmp";
+    if (std::filesystem::exists(temporary))
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            EXPECT_EQ(entry.path().filename().string().find("bus-fetch-"), std::string::npos) << entry.path();
+}
+
+// Kiosk mode entered and left by another program with the password: no dialog comes up on the
+// kiosk's screen, a wrong password leaves the kiosk as it is, and the password is kept only as
+// its hash.
+TEST_F(AppBusTest, KioskModeIsEnteredAndLeftWithItsPassword) {
+    const std::string password = "bus-kiosk-s3cret";
+    bool ok = false;
+    EXPECT_NE(Call("EnterKiosk", "''", &ok).find("takes a password"), std::string::npos);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Kiosk::IsKioskMode());
+    EXPECT_EQ(Call("EnterKiosk", "'" + password + "'", &ok), "(true,)\n");
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Kiosk::IsKioskMode());
+    EXPECT_EQ(Call("EnterKiosk", "'" + password + "'"), "(false,)\n");  // already in it
+
+    struct LeaveCase {
+        std::string given;
+        const char* answer;
+    };
+    for (const LeaveCase& c : {LeaveCase{"", "(false,)\n"}, LeaveCase{"wrong", "(false,)\n"},
+                               LeaveCase{password + "x", "(false,)\n"}, LeaveCase{password, "(true,)\n"}}) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(Call("LeaveKiosk", "'" + c.given + "'", &ok), c.answer);
+        for (LWindow* window : LWindow::GetWindowList())
+            EXPECT_EQ(dynamic_cast<LDialogBox*>(window), nullptr) << "a dialog came up";
+    }
+    EXPECT_FALSE(Kiosk::IsKioskMode());
+    EXPECT_EQ(Call("LeaveKiosk", "'" + password + "'"), "(false,)\n");  // not in it
+
+    // Nothing the program keeps holds the password as it is.
+    const std::string settings = Preferences::SaveToBytes();
+    EXPECT_EQ(settings.find(password), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mProfile.GetPath()))
+        if (entry.is_regular_file() && entry.path().filename() != "gdbus.out")
+            EXPECT_EQ(FileText(entry.path().string()).find(password), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ std::optional<DBusValue> ValueFromVariant(GVariant* inValue) {
         const auto* items = static_cast<const gint32*>(g_variant_get_fixed_array(inValue, &count, sizeof(gint32)));
         return DBusValue(std::vector<SInt32>(items, items + count));
     }
+    if (g_variant_is_of_type(inValue, G_VARIANT_TYPE_BYTESTRING)) {
+        gsize count = 0;
+        const auto* bytes = static_cast<const UInt8*>(g_variant_get_fixed_array(inValue, &count, 1));
+        return DBusValue(std::vector<UInt8>(bytes, bytes + count));
+    }
     if (g_variant_is_of_type(inValue, G_VARIANT_TYPE_STRING_ARRAY)) {
         std::vector<std::string> texts;
         gsize count = 0;
@@ -80,6 +85,11 @@ GVariant* VariantFromValue(const DBusValue& inValue, const char* inSignature) {
         const auto& items = std::get<std::vector<SInt32>>(inValue);
         return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, items.data(), items.size(), sizeof(gint32));
     }
+    if (type == "ay" && std::holds_alternative<std::vector<UInt8>>(inValue)) {
+        // Bytes as they are: data need not be text.
+        const auto& bytes = std::get<std::vector<UInt8>>(inValue);
+        return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1);
+    }
     if (type == "as" && std::holds_alternative<std::vector<std::string>>(inValue)) {
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
@@ -93,7 +103,7 @@ GVariant* VariantFromValue(const DBusValue& inValue, const char* inSignature) {
 }
 
 std::string SignatureOf(const DBusValue& inValue) {
-    static const char* const kTypes[] = {"b", "i", "u", "s", "ai", "as"};
+    static const char* const kTypes[] = {"b", "i", "u", "s", "ai", "as", "ay"};
     return kTypes[inValue.index()];
 }
 
