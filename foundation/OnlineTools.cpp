@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -529,15 +530,21 @@ UInt32 IConfigGetDefaultApp(const char* inScheme) {
     return handler == kOwnDesktopEntry ? kTolmCreator : FOUR_CHAR_CODE("????");
 }
 
-Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char* inSecondScheme) {
-    if (inCreator != kTolmCreator || inScheme == nullptr || *inScheme == 0) return false;
+namespace {
+
+std::vector<std::string> SchemeKeys(const char* inScheme, const char* inSecondScheme) {
+    std::vector<std::string> keys;
+    for (const char* scheme : {inScheme, inSecondScheme})
+        if (scheme != nullptr && *scheme != 0) keys.push_back("x-scheme-handler/" + Lower(scheme));
+    return keys;
+}
+
+// Names a desktop entry the handler of the keys in the user's mimeapps.list.
+bool SetDefaultHandler(const std::vector<std::string>& inKeys, const std::string& inEntry) {
     FSSpec file;
     if (!ConfigFile("mimeapps.list", file, true)) return false;
     std::string bytes;
     if (const OSErr err = ReadWholeFile(file, bytes); err != noErr && err != fnfErr) return false;
-    std::vector<std::string> keys;
-    for (const char* scheme : {inScheme, inSecondScheme})
-        if (scheme != nullptr && *scheme != 0) keys.push_back("x-scheme-handler/" + Lower(scheme));
     // Rewrite the file line by line: old lines for these keys go, the new ones join the
     // defaults section (made when missing).
     std::string out;
@@ -545,7 +552,7 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
     std::string_view text(bytes);
     bool inDefaults = false;
     auto addKeys = [&] {
-        for (const std::string& key : keys) out += key + "=" + kOwnDesktopEntry + ";\n";
+        for (const std::string& key : inKeys) out += key + "=" + inEntry + ";\n";
         placed = true;
     };
     while (!text.empty()) {
@@ -559,7 +566,7 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
             continue;
         }
         bool replaced = false;
-        for (const std::string& key : keys) replaced = replaced || (inDefaults && line.starts_with(key + "="));
+        for (const std::string& key : inKeys) replaced = replaced || (inDefaults && line.starts_with(key + "="));
         if (!replaced) out += std::string(line) + "\n";
     }
     if (!placed) {
@@ -567,6 +574,92 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
         addKeys();
     }
     return WriteFileAtomically(file, out) == noErr;
+}
+
+// One argument of a desktop entry's command: in double quotes, with the characters the
+// launcher would read inside them escaped. (A percent sign is refused before: written as the
+// rules say, %%, GLib's launcher looks for a program of that name and finds none.)
+std::string QuoteExecArgument(std::string_view inArgument) {
+    std::string out = "\"";
+    for (const char c : inArgument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A string value of a desktop entry: its own escapes read a backslash as the start of one.
+std::string EntryValue(std::string_view inText) {
+    std::string out;
+    for (const char c : inText) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// What a desktop entry's command cannot carry: control characters, and the percent sign.
+bool UnfitForEntry(std::string_view inText) {
+    return std::any_of(inText.begin(), inText.end(), [](char c) { return UInt8(c) < 0x20 || c == 0x7F || c == '%'; });
+}
+
+}  // namespace
+
+Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char* inSecondScheme) {
+    if (inCreator != kTolmCreator || inScheme == nullptr || *inScheme == 0) return false;
+    return SetDefaultHandler(SchemeKeys(inScheme, inSecondScheme), kOwnDesktopEntry);
+}
+
+Boolean IConfigSetDefaultProgram(const FSSpec& inProgram, const char* inScheme, const char* inSecondScheme) {
+    if (inScheme == nullptr || *inScheme == 0) return false;
+    const std::string path = inProgram.GetPath();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (path.empty() || path[0] != '/' || error || !std::filesystem::is_regular_file(status) ||
+        UnfitForEntry(path))
+        return false;
+    const std::vector<std::string> keys = SchemeKeys(inScheme, inSecondScheme);
+    const std::string name = inProgram.GetName();
+    // A desktop entry chosen names its program itself, by its file name.
+    if (name.size() > 8 && name.ends_with(".desktop")) return SetDefaultHandler(keys, name);
+    constexpr auto kExecutable =
+        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec;
+    if ((status.permissions() & kExecutable) == std::filesystem::perms::none) return false;
+    FSSpec applications;
+    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &applications) != noErr) return false;
+    applications = applications.MakeChild("applications");
+    if (CreateFolderPath(applications) != noErr) return false;
+    const std::string entry = "tolm-handler-" + Lower(inScheme) + ".desktop";
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
+                       "\nExec=" + EntryValue(QuoteExecArgument(path)) + " %u\nNoDisplay=true\nMimeType=";
+    for (const std::string& key : keys) text += key + ";";
+    text += "\n";
+    if (WriteFileAtomically(applications.MakeChild(entry), text) != noErr) return false;
+    return SetDefaultHandler(keys, entry);
+}
+
+std::string IConfigGetDefaultAppName(const char* inScheme) {
+    if (inScheme == nullptr || *inScheme == 0) return {};
+    const std::string entry = DefaultApplication("x-scheme-handler/" + Lower(inScheme));
+    if (entry.empty() || entry.find('/') != std::string::npos) return {};
+    std::vector<FSSpec> folders;
+    if (FSSpec data; FindProfileFolder(ProfileFolder::ApplicationSupport, false, &data) == noErr)
+        folders.push_back(data.MakeChild("applications"));
+    folders.push_back(FSSpec("/usr/local/share/applications"));
+    folders.push_back(FSSpec("/usr/share/applications"));
+    for (const FSSpec& folder : folders) {
+        std::string bytes;
+        if (ReadWholeFile(folder.MakeChild(entry), bytes) != noErr) continue;
+        std::string_view text(bytes);
+        while (!text.empty()) {
+            const size_t end = text.find('\n');
+            const std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            if (line.starts_with("Name=")) return std::string(line.substr(5));
+        }
+        return entry;
+    }
+    return {};
 }
 
 void GetApplicationNameForType(UInt32 inCreator, unsigned char* outName) {

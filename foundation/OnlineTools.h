@@ -128,6 +128,15 @@ UInt32 IConfigGetDefaultApp(const char* inScheme);
 // mimeapps.list. Other creators name no program here: false.
 Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char* inSecondScheme);
 void GetApplicationNameForType(UInt32 inCreator, unsigned char* outName);
+// Makes a program the user chose (an executable file, or a desktop entry by its file) the
+// desktop's handler of one or two schemes: a program gets a desktop entry of its own whose
+// command hands it the URL as its one argument, quoted so that no shell or launcher splits or
+// expands anything in its path. False for a file that is no program, a path the entry cannot
+// hold (control characters, a percent sign), or a store that cannot be written.
+Boolean IConfigSetDefaultProgram(const FSSpec& inProgram, const char* inScheme, const char* inSecondScheme);
+// The name of the desktop's handler of a scheme as its desktop entry gives it; empty for none
+// or when the entry is not found.
+std::string IConfigGetDefaultAppName(const char* inScheme);
 // Hands URL text to the desktop's handler of its scheme (see the policy above); inFormData
 // (may be null) is the POST body of a mailto: URL and becomes the mail's body. With
 // inRefuseSelf, false when this program is the handler. True when handed over (or in kiosk

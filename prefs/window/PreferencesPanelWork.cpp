@@ -269,6 +269,15 @@ void PreferencesWindow::SetAppsMenu(PaneIDT inPopup) {
     };
     for (UInt32 code : apps->codes) addItem(code);
     if (currentItem == 0 && current != 0) addItem(current);
+    if (currentItem == 0 && current != 0) {
+        // Another program (one chosen with "Other…", or the desktop's): shown by its entry's name.
+        const std::string name = IConfigGetDefaultAppName(apps->scheme);
+        if (!name.empty()) {
+            menu.InsertItem(SMenuItem{name, 0}, SInt16(codes.size()));
+            codes.push_back(current);
+            currentItem = SInt16(codes.size());
+        }
+    }
     popup->MenuChanged();
     popup->SetMinValue(0);  // no item chosen when the system names no application
     const bool listening = IsListening();
@@ -286,17 +295,22 @@ bool PreferencesWindow::ChooseApplication(PaneIDT inPopup) {
     const std::vector<UInt32>& codes = sAppsItems[inPopup];
     UInt32 code = 0;
     if (item == popup->GetMacMenu()->CountItems()) {
-        // Another application: only this program can be made a scheme's handler here, so a
-        // chosen program changes nothing, as a cancelled dialog does.
+        // Another program, chosen by its file: it becomes the handler (a cancelled dialog
+        // changes nothing; a file that is no program is refused with a beep).
         std::vector<FSSpec> files;
         OpenFileRequest request;
         request.allowMultiple = false;
-        if (FileChooser* chooser = GetFileChooser()) (void)chooser->ChooseFilesToOpen(request, files);
-        SysBeep(1);
+        FileChooser* chooser = GetFileChooser();
+        if (chooser != nullptr && chooser->ChooseFilesToOpen(request, files) && !files.empty() &&
+            !IConfigSetDefaultProgram(files.front(), apps->scheme, apps->secondScheme))
+            SysBeep(1);
     } else if (item >= 1 && size_t(item) <= codes.size()) {
         code = codes[size_t(item) - 1];
     }
-    if (code != 0 && !IConfigSetDefaultApp(code, apps->scheme, apps->secondScheme)) SysBeep(1);
+    // The item of the program already chosen changes nothing; the others name the program.
+    if (code != 0 && code != IConfigGetDefaultApp(apps->scheme) &&
+        !IConfigSetDefaultApp(code, apps->scheme, apps->secondScheme))
+        SysBeep(1);
     SetAppsMenu(inPopup);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/AppCommands.h"
@@ -16,13 +17,18 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
 #include "platform/framework/LApplication.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/services/FileChooser.h"
 #include "platform/text/TextLayout.h"
 #include "platform/views/LControl.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LStdPopupMenu.h"
 #include "prefs/window/PreferencesWindow.h"
 #include "tests/support/ProgramInProcess.h"
 #include "userdata/listwindows/CListWindow.h"
@@ -230,6 +236,80 @@ TEST_F(SettingsObeyedTest, TheHistoryAndBookmarkWindowsOpenAtStartWhenTheSetting
     EXPECT_TRUE(history);
     EXPECT_TRUE(bookmarks);
     mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
+}
+
+// A file dialog that answers "Open" with one file.
+class OneFileChooser final : public FileChooser {
+public:
+    explicit OneFileChooser(std::string inPath) : mPath(std::move(inPath)) { SetFileChooser(this); }
+    ~OneFileChooser() override { SetFileChooser(nullptr); }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>& outFiles) override {
+        ++asked;
+        outFiles = {FSSpec(mPath)};
+        return true;
+    }
+    bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer&) override { return false; }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+    int asked = 0;
+
+private:
+    std::string mPath;
+};
+
+// The default-applications panel's "Other…": the program chosen in the file dialog becomes the
+// handler of mail links, shown as such in the popup, and the desktop's launcher starts it with
+// the link as its one argument, however odd the program's path.
+TEST_F(SettingsObeyedTest, OtherInTheDefaultApplicationsMakesTheChosenProgramTheHandler) {
+    const std::string folder = mProfile.GetPath() + "/odd $HOME `x` \"q\" \\b";
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/mail program", log = mProfile.GetPath() + "/handed";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log << ".part' && mv '" << log
+                           << ".part' '" << log << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    PreferencesWindow* prefs = OpenPanel(623);
+    ASSERT_NE(prefs, nullptr);
+    auto* mail = dynamic_cast<LStdPopupMenu*>(prefs->FindPaneByID(8004));
+    ASSERT_NE(mail, nullptr);
+    ASSERT_NE(mail->GetMacMenu(), nullptr);
+    {
+        OneFileChooser chooser(program);
+        mail->SetValue(mail->GetMacMenu()->CountItems());  // "Other…"
+        EXPECT_EQ(chooser.asked, 1);
+    }
+    std::string list;
+    ASSERT_EQ(ReadWholeFile(FSSpec(mProfile.GetPath() + "/config/mimeapps.list"), list), noErr);
+    EXPECT_NE(list.find("x-scheme-handler/mailto=tolm-handler-mailto.desktop;"), std::string::npos) << list;
+    EXPECT_EQ(IConfigGetDefaultAppName("mailto"), "mail program");
+    ASSERT_GE(mail->GetValue(), 1);
+    EXPECT_EQ(mail->GetMacMenu()->GetItem(SInt16(mail->GetValue()))->text, "mail program");
+
+    // The desktop's own launcher reads the entry.
+    const std::string link = "mailto:someone@example.org?subject=a%20b;$(touch%20x)";
+    const std::string command = "cd '" + mProfile.GetPath() + "' && XDG_CONFIG_HOME='" + mProfile.GetPath() +
+                                "/config' XDG_DATA_HOME='" + mProfile.GetPath() +
+                                "/data' XDG_DATA_DIRS=/nonexistent timeout 60 gio open '" + link + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(log); })) << "the program was not started";
+    std::ifstream in(log);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, link);
+    EXPECT_FALSE(std::filesystem::exists(mProfile.GetPath() + "/x"));
+
+    // A file that is no program, and a program whose path a desktop entry cannot carry (a
+    // percent sign), are refused, and the handler stays.
+    const std::string text = mProfile.GetPath() + "/notes.txt", percent = mProfile.GetPath() + "/100% mail";
+    std::ofstream(text) << "not a program";
+    std::filesystem::copy_file(program, percent);
+    std::filesystem::permissions(percent, std::filesystem::perms::owner_all);
+    for (const std::string& refused : {text, percent}) {
+        SCOPED_TRACE(refused);
+        OneFileChooser chooser(refused);
+        mail->SetValue(mail->GetMacMenu()->CountItems());
+        EXPECT_EQ(IConfigGetDefaultAppName("mailto"), "mail program");
+    }
 }
 
 }  // namespace
