@@ -36,6 +36,8 @@
 #include "foundation/settings/Preferences.h"
 #include "media/codecs/CodecClient.h"
 #include "media/objects/ImageDecoder.h"
+#include "media/objects/JavaObjectData.h"
+#include "media/plugins/PluginHandler.h"
 #include "net/http/ProtocolFile.h"
 #include "net/store/SessionProtocol.h"
 #include "net/load/GlobalDownloadManager.h"
@@ -410,6 +412,10 @@ bool DownloadsBusyOrWaiting() {
     return GlobalDownloadManager::sStarter != nullptr && GlobalDownloadManager::sStarter->IsBusy();
 }
 
+// Plug-ins with users: they get idle time as pages do, and hear when the program goes to the
+// background and comes back.
+bool PluginsLoaded() { return !PluginHandler::sModules.empty() && PluginHandler::sPluginsCount > 0; }
+
 }  // namespace
 
 bool CPPStarterApp::IsBusy() {
@@ -426,18 +432,21 @@ void CPPStarterApp::SetupIdleTime() {
     state.front = sActive;
     BrowserWindow* top = BrowserWindow::GetTopBrowser();
     state.urgent = Document::sDoLayout > 0 || (top && top->HasFastScriptTimer());
-    state.busy = state.urgent || LThread::sReadyThreadCount > 0 || DownloadsBusyOrWaiting() || IsBusy();
+    state.busy = state.urgent || LThread::sReadyThreadCount > 0 || DownloadsBusyOrWaiting() || PluginsLoaded() ||
+                 IsBusy();
     SetSleepTime(SleepTicksFor(state));
 }
 
 void CPPStarterApp::EventSuspend(const EventRecord&) {
     sActive = false;
     SetupIdleTime();
+    if (JavaObjectData::IsJavaRunning() || PluginsLoaded()) JavaObjectData::Resume(false);
 }
 
 void CPPStarterApp::EventResume(const EventRecord&) {
     sActive = true;
     SetupIdleTime();
+    if (JavaObjectData::IsJavaRunning() || PluginsLoaded()) JavaObjectData::Resume(true);
     // The window now in front decides whether Ctrl-W closes a tab or the window.
     Preferences::SetupCmdWShortcut(0);
 }

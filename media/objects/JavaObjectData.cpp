@@ -1,5 +1,6 @@
 #include "media/objects/JavaObjectData.h"
 
+#include "media/plugins/PluginHandler.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/services/JavaVM.h"
@@ -68,5 +69,7 @@ void JavaObjectData::InitLiveConnect(int32_t, JNIEnv_** environment, int32_t* co
 }
 
 const std::string& JavaObjectData::GetStartError() { return sStartError; }
+
+void JavaObjectData::Resume(bool inActive) { PluginHandler::TellActivation(inActive); }
 
 void JavaObjectData::AddClassPath(const std::string& path) { sExtraClassPath.push_back(path); }

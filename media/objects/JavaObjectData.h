@@ -23,6 +23,9 @@ public:
     // The environment of the calling thread when the VM runs, else null; no security context.
     static void InitLiveConnect(int32_t documentID, JNIEnv_** environment, int32_t* context);
     static void ExitLiveConnect() {}
+    // The program went to the background (false) or came back (true): the running plug-ins are
+    // told (no applets run to hear it).
+    static void Resume(bool inActive);
     // Why the last start failed ("" when it did not).
     static const std::string& GetStartError();
 

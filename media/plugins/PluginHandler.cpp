@@ -234,6 +234,19 @@ int16_t PluginHandler::HandleEvent(PluginObject* inInstance, uint16_t inWhat, ui
     return answer.empty() ? 0 : int16_t(Reader(answer).I32());
 }
 
+void PluginHandler::TellActivation(bool inActive) {
+    // Copies: an instance may go while its module is told (a plug-in that fails ends them).
+    std::vector<PluginObject*> instances;
+    for (PluginHandler* module : sModules)
+        for (const auto& [id, instance] : module->mInstances) instances.push_back(instance);
+    const uint32_t message = (1u << 24) | (inActive ? 1u : 0u);
+    for (PluginObject* instance : instances) {
+        bool stillThere = false;
+        for (PluginHandler* module : sModules) stillThere = stillThere || module->FindInstance(instance->GetID()) == instance;
+        if (stillThere) (void)instance->HandleEvent(NPEventSuspendResume, message, 0, 0);
+    }
+}
+
 void PluginHandler::URLNotify(PluginObject* inInstance, const char* inURL, int16_t inReason, uint64_t inNotify) {
     Call(Writer(kURLNotify).U32(inInstance->GetID()).Text(inURL ? inURL : "").I32(inReason).U64(inNotify));
 }

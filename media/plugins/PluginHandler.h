@@ -75,6 +75,9 @@ public:
     bool Invoke(PluginObject* inInstance, const std::string& inMethod, const std::vector<PluginProtocol::Value>& inArgs,
                 PluginProtocol::Value& outResult);
 
+    // Tells every running instance that the program went to the background or came back.
+    static void TellActivation(bool inActive);
+
     // The instance a number from the host names, or null.
     PluginObject* FindInstance(uint32_t inID) const;
     uint32_t Register(PluginObject* inInstance);

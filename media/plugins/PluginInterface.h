@@ -53,6 +53,9 @@ enum {
     NPEventKeyDown = 3,
     NPEventKeyUp = 4,
     NPEventUpdate = 6,
+    // The program went to the background or came back: message (1 << 24) | 1 on the way back,
+    // 1 << 24 on the way out (the suspend and resume event).
+    NPEventSuspendResume = 15,
     NPEventGetFocus = 31,
     NPEventLoseFocus = 32,
     NPEventAdjustCursor = 33

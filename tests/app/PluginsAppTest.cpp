@@ -25,6 +25,7 @@
 #include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
+#include "platform/views/DisplayEventSource.h"
 #include "scripting/diagnostics/Console.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/LoopbackTCP.h"
@@ -330,6 +331,40 @@ TEST_F(PluginsAppTest, AnInstanceReachesOnlyItsOwnStreams) {
     mTab = nullptr;
     EXPECT_TRUE(PluginDownload::sDownloads.empty());
     close(silent);
+}
+
+// A page's plug-in keeps the program busy (the loop sleeps one tick in front, four behind,
+// rather than four and thirty), and hears when the program goes to the background and comes
+// back.
+TEST_F(PluginsAppTest, APlugInKeepsTheProgramBusyAndHearsSuspendAndResume) {
+    LoopbackPageServer server({
+        {"/page.html", "<html><head><title>Host page</title></head><body>"
+                       "<embed src=content.bin type=application/x-tolm-test width=80 height=40></body></html>"},
+        {"/content.bin", "#00FF00"},
+    });
+    server.SetType("/content.bin", "application/x-tolm-test");
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_TRUE(Logged("destroystream reason=0")) << Log();
+    auto sleepTicks = [&] {
+        mAppObject->SetupIdleTime();
+        return mAppObject->GetSleepTime();
+    };
+    auto activation = [&](bool inActive) {
+        EventRecord event{};
+        event.what = osEvt;
+        event.message = (kSuspendResumeMessage << 24) | (inActive ? kResumeFlag : 0);
+        mAppObject->DispatchEvent(event);
+    };
+    // In front (whatever an earlier test left); once the page is done, only the plug-in is left
+    // to keep the program busy.
+    activation(true);
+    EXPECT_TRUE(WaitFor([&] { return sleepTicks() == 1; })) << sleepTicks();
+    activation(false);
+    EXPECT_TRUE(Logged("event 15 suspend")) << Log();
+    EXPECT_EQ(sleepTicks(), 4u);
+    activation(true);
+    EXPECT_TRUE(Logged("event 15 resume")) << Log();
+    EXPECT_EQ(sleepTicks(), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // with a colour read from its stream ("#RRGGBB" at the start; grey before data, blue when
 // the stream holds no colour), writes every call it receives as a line to the file named by
 // TOLM_TEST_PLUGIN_LOG (events but the update as "event KIND", mouse ones "at X,Y" in its own
-// area, keys with their character code, only the first null event), and offers a scripting object
+// area, keys with their character code, the program's going to the background or coming back
+// as "suspend" or "resume", only the first null event), and offers a scripting object
 // (add, bytes, evaluate, crash). The parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
 // makes it stop answering there. The parameter geturl asks for that URL with a notification, or
 // opens it in the window the parameter target names. With the parameter checksum each stream's
@@ -186,6 +187,7 @@ int16_t HandleEvent(NPP inInstance, void* inEvent) {
             line += " at " + std::to_string(event->h - instance->x) + "," + std::to_string(event->v - instance->y);
         if (event->what == NPEventKeyDown || event->what == NPEventKeyUp || event->what == 5)
             line += " key " + std::to_string(event->message & 0xFF);
+        if (event->what == NPEventSuspendResume) line += (event->message & 1) != 0 ? " resume" : " suspend";
         Log(line);
         // It takes clicks and keys; the rest goes on.
         return event->what >= NPEventMouseDown && event->what <= 5 ? 1 : 0;
