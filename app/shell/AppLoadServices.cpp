@@ -6,7 +6,9 @@
 #include <string>
 
 #include "browser/dialogs/Dialog.h"
+#include "browser/dialogs/KioskDialogs.h"
 #include "foundation/StringTools.h"
+#include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "media/plugins/Plugins.h"
 #include "net/store/Cookie.h"
@@ -17,6 +19,7 @@
 #include "document/controller/InternalHTML.h"
 #include "platform/framework/LStream.h"
 #include "platform/framework/LThread.h"
+#include "platform/text/UTF.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 
 struct AppLoadServices::Work {
@@ -223,4 +226,15 @@ bool AppLoadServices::KioskContainsSite(CURL& inURL) {
 
 bool AppLoadServices::KioskContainsForm(const UniChar* inText) {
     return inText != nullptr && Kiosk::ContainsForm(reinterpret_cast<const char16_t*>(inText));
+}
+
+LoadServices::KeyboardAnswer AppLoadServices::KioskKeyboard(std::u16string& ioText) {
+    if (!Kiosk::IsKioskMode() || Preferences::sKioskMouseInput == 0) return KeyboardAnswer::NotShown;
+    // The keyboard edits at most 255 bytes of UTF-8, cut on a character's boundary.
+    Str255 text = {0};
+    PStrCopy(text, UTF16ToUTF8(ioText).c_str());
+    if (!KioskDialogs::Keyboard(text, nullptr)) return KeyboardAnswer::Cancelled;
+    ioText = UTF8ToUTF16(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    std::fill(std::begin(text), std::end(text), 0);  // it may have held a password
+    return KeyboardAnswer::Edited;
 }

@@ -42,6 +42,7 @@ public:
     // Redirections in kiosk mode go only where the kiosk allows.
     bool KioskContainsSite(CURL& inURL) override;
     bool KioskContainsForm(const UniChar* inText) override;
+    KeyboardAnswer KioskKeyboard(std::u16string& ioText) override;
     // The daily update check may start: on the main thread, by the next pass of its loop.
     void NetworkFetchStarting() override;
 

@@ -21,6 +21,7 @@
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/NodeHitTest.h"
 #include "document/layout/NodePainter.h"
 #include "document/tree/computed/LayoutProperties.h"
 #include "document/tree/Node.h"
@@ -261,7 +262,17 @@ bool BrowserArea::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
 }
 
 void BrowserArea::ClickSelf(const SMouseDownEvent& inMouseDown) {
-    if (!IsTarget()) SwitchTarget(this);
+    // A click into the page's field that has the focus leaves the focus there, so the field
+    // knows it was focused already (a kiosk then opens the on-screen keyboard); any other click
+    // takes the focus to the page.
+    bool intoFocusedField = false;
+    if (LCommander* focused = GetTarget(); focused != this && IsOnDuty() && mDocument && mDocument->GetRootNode()) {
+        for (Node* node = NodeHitTest::GetNodeAt(mDocument->GetRootNode(), inMouseDown.whereLocal.h,
+                                                 inMouseDown.whereLocal.v);
+             node != nullptr && !intoFocusedField; node = node->GetParent())
+            intoFocusedField = dynamic_cast<LCommander*>(node) == focused;
+    }
+    if (!IsTarget() && !intoFocusedField) SwitchTarget(this);
     // The page's bars are controls and take their own clicks; an element's bars are drawn
     // with the page, and the element under the point is asked first.
     const Rect content = GetContentRect();

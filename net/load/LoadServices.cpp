@@ -32,6 +32,8 @@ bool LoadServices::KioskContainsSite(CURL&) { return false; }
 
 bool LoadServices::KioskContainsForm(const UniChar*) { return false; }
 
+LoadServices::KeyboardAnswer LoadServices::KioskKeyboard(std::u16string&) { return KeyboardAnswer::NotShown; }
+
 void LoadServices::SendMailTo(CURL&) {
     DebugMessage("No mail window without the application: the mailto: link was not opened.\n");
 }

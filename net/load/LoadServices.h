@@ -29,6 +29,11 @@ public:
     // In kiosk mode with the form list on: whether a form's text holds one of the listed
     // texts, which stops the form from being sent (never without a kiosk).
     virtual bool KioskContainsForm(const UniChar* inText);
+    // In kiosk mode with the on-screen keyboard setting on: the keyboard edits a copy of a page
+    // field's text (the caller gives a password field's as empty). NotShown outside a kiosk, and
+    // by default.
+    enum class KeyboardAnswer { NotShown, Cancelled, Edited };
+    virtual KeyboardAnswer KioskKeyboard(std::u16string& ioText);
     // Opens the program's mail window for a mailto: link.
     virtual void SendMailTo(CURL& inURL);
     // Shows a modal alert or dialog and answers the button that ended it (900 OK, 901 Cancel).

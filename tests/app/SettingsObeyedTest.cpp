@@ -16,7 +16,10 @@
 #include "browser/fields/CSourceWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/forms/NodeInput.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
@@ -26,10 +29,13 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/services/FileChooser.h"
 #include "platform/text/TextLayout.h"
+#include "platform/text/UTF.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LStdPopupMenu.h"
+#include "prefs/Kiosk.h"
 #include "prefs/window/PreferencesWindow.h"
+#include "tests/support/DialogUser.h"
 #include "tests/support/ProgramInProcess.h"
 #include "userdata/listwindows/CListWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
@@ -41,6 +47,7 @@ class SettingsObeyedTest : public ProgramInProcessTest {
 protected:
     void TearDown() override {
         SetTextSmoothing(true);  // other tests draw smoothed text
+        Kiosk::SetKioskMode(false);
         ProgramInProcessTest::TearDown();
     }
 
@@ -310,6 +317,77 @@ TEST_F(SettingsObeyedTest, OtherInTheDefaultApplicationsMakesTheChosenProgramThe
         mail->SetValue(mail->GetMacMenu()->CountItems());
         EXPECT_EQ(IConfigGetDefaultAppName("mailto"), "mail program");
     }
+}
+
+// A kiosk without a keyboard: with the on-screen keyboard setting, a click into a page's text
+// field that has the focus opens the keyboard on its value (a password field's on nothing), and
+// what is typed there goes into the field; outside a kiosk a click only edits the field.
+TEST_F(SettingsObeyedTest, InAKioskAClickIntoAPageFieldOpensTheOnScreenKeyboard) {
+    BrowserWindow* browser = OpenShown(WritePage(
+        "form.html", "<title>Form</title><body style='margin:0'><form>"
+                     "<input name=q value=abc style='position:absolute;left:10px;top:10px;width:200px;height:24px'>"
+                     "<input type=password name=p value=secret "
+                     "style='position:absolute;left:10px;top:60px;width:200px;height:24px'></form>"));
+    ASSERT_NE(browser, nullptr);
+    NodeInput *query = nullptr, *password = nullptr;
+    Node* root = browser->GetCurrentTab()->GetDocument()->GetRootNode();
+    NodeIterator walk(root, nullptr);
+    for (Node* node = root; node != nullptr; node = walk.GetNext())
+        if (auto* input = dynamic_cast<NodeInput*>(node)) (query == nullptr ? query : password) = input;
+    ASSERT_TRUE(query != nullptr && password != nullptr);
+    Rect frame{};
+    browser->GetCurrentTab()->CalcPortFrameRect(frame);
+    auto clickAt = [&](SInt32 inTop) {
+        mDisplay->PostClick(browser->GetDisplayWindow(), Point{SInt16(frame.top + inTop), SInt16(frame.left + 50)});
+    };
+    auto value = [](NodeInput* inField) {
+        const UniChar* text = inField->GetValue(nullptr);
+        return text != nullptr ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(text)) : std::string();
+    };
+    // The keyboard's buttons, clicked as a visitor does.
+    auto press = [this](LWindow& inKeyboard, PaneIDT inButton) {
+        Rect button{};
+        LPane* pane = inKeyboard.FindPaneByID(inButton);
+        ASSERT_NE(pane, nullptr) << inButton;
+        pane->CalcPortFrameRect(button);
+        Click(&inKeyboard, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    };
+    constexpr PaneIDT kKeyboard = 172, kText = 1, kClear = 13, kQ = 112, kW = 113, kE = 114, kOK = 3;
+
+    // Outside a kiosk: focus, then a click in the field; no keyboard.
+    Preferences::sKioskMouseInput = 1;
+    {
+        DialogUser keyboard(kKeyboard, [](LWindow& inWindow) { inWindow.DoClose(); });
+        clickAt(20);
+        clickAt(20);
+        ASSERT_TRUE(WaitFor([&] { return mDisplay->PendingEvents() == 0; }));
+        EXPECT_FALSE(keyboard.Answered());
+    }
+    Kiosk::SetKioskMode(true);
+    std::string shownOnKeyboard = "unset";
+    {
+        DialogUser keyboard(kKeyboard, {[&](LWindow& w) {
+                                            shownOnKeyboard = WindowTools::GetText(&w, kText);
+                                            press(w, kClear);
+                                        },
+                                        [&](LWindow& w) { press(w, kQ); }, [&](LWindow& w) { press(w, kW); },
+                                        [&](LWindow& w) { press(w, kOK); }});
+        clickAt(20);  // the field has the focus already
+        EXPECT_TRUE(WaitFor([&] { return keyboard.Answered() && value(query) == "qw"; })) << value(query);
+    }
+    EXPECT_EQ(shownOnKeyboard, "abc");
+    {
+        DialogUser keyboard(kKeyboard, {[&](LWindow& w) {
+                                            shownOnKeyboard = WindowTools::GetText(&w, kText);
+                                            press(w, kE);
+                                        },
+                                        [&](LWindow& w) { press(w, kOK); }});
+        clickAt(70);  // the focus first
+        clickAt(70);
+        EXPECT_TRUE(WaitFor([&] { return keyboard.Answered() && value(password) == "e"; })) << value(password);
+    }
+    EXPECT_EQ(shownOnKeyboard, "");  // never the password
+    Kiosk::SetKioskMode(false);
 }
 
 }  // namespace

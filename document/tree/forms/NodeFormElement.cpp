@@ -14,6 +14,7 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/encodings/EncodingCodes.h"
+#include "net/load/LoadServices.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
@@ -780,6 +781,21 @@ bool NodeFormElement::ClickSelf(const SMouseDownEvent& event) {
 }
 
 bool NodeFormElement::ClickTextField(const SMouseDownEvent& event) {
+    // A kiosk's visitor may have no keyboard: a click into the field that has the focus opens
+    // the on-screen keyboard on a copy of its value (a password's is never shown: it starts
+    // empty), and OK stores what was typed.
+    if (mTextField && IsTarget()) {
+        const UniChar* value = IsPasswordField() ? nullptr : GetValue(nullptr);
+        std::u16string text = value != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(value)) : u"";
+        switch (GetLoadServices().KioskKeyboard(text)) {
+            case LoadServices::KeyboardAnswer::NotShown: break;
+            case LoadServices::KeyboardAnswer::Cancelled: return true;
+            case LoadServices::KeyboardAnswer::Edited:
+                SetValue(reinterpret_cast<const UniChar*>(text.c_str()));
+                std::fill(text.begin(), text.end(), u'\0');
+                return true;
+        }
+    }
     const NodeRef self = NodeRef::For(this);
     RunHandler(kAttrOnmousedown, &event.macEvent);
     if (self.Resolve() != this) return true;
