@@ -155,21 +155,6 @@ std::string DefaultApplication(const std::string& inKey) {
 OnlineToolsHost sDefaultHost;
 OnlineToolsHost* sHost = &sDefaultHost;
 
-// Encodes every byte outside the unreserved set of RFC 3986.
-std::string PercentEncode(std::string_view inText) {
-    std::string out;
-    for (const char ch : inText) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
 
 int HexDigit(char c) {
     if (IsAsciiDigit(c)) return c - '0';
@@ -203,6 +188,22 @@ std::string Latin1ToUTF8(std::string_view inText) {
 }
 
 }  // namespace
+
+std::string PercentEncode(std::string_view inText, std::string_view inAlsoKept) {
+    std::string out;
+    for (const char ch : inText) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            inAlsoKept.find(char(c)) != std::string_view::npos) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
 
 unsigned char Mac_ISO[256];
 unsigned char ISO_Mac[256];

@@ -144,6 +144,8 @@ std::string IConfigGetDefaultAppName(const char* inScheme);
 Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean inRefuseSelf);
 // A mailto: URL with form data: the data percent-encoded after "body=".
 std::string AttachMailBody(std::string_view inURL, std::string_view inFormData);
+// Every byte outside RFC 3986's unreserved set (letters, digits, "-._~") and inAlsoKept as %XX.
+std::string PercentEncode(std::string_view inText, std::string_view inAlsoKept = {});
 
 // The user's download folder (made when missing); under TOLM_PROFILE, "Downloads" in it.
 [[nodiscard]] OSErr IConfigGetDownloadFolder(FSSpec* outFolder);

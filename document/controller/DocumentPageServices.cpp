@@ -12,6 +12,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/InternalHTML.h"
 #include "document/tree/Node.h"
+#include "foundation/OnlineTools.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
@@ -117,18 +118,7 @@ bool IsWebAddress(std::string_view url) {
 std::string QueryValue(const char* url) {
     std::string text = CURL::WithoutCredentials(url != nullptr ? url : "");
     if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr("-._~:/", c) != nullptr) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return PercentEncode(text, ":/");
 }
 
 }  // namespace

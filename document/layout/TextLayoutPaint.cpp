@@ -277,21 +277,7 @@ public:
         for (size_t i = 0; i < c.mLines.size(); ++i) {
             TextLayoutLine& line = *c.mLines[i];
             long left = 0, right = 0;
-            bool any = false;
-            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
-                const TextLayoutNode* run = line.GetTextLayoutNode(r);
-                if (!run || !run->node) continue;
-                bool inside = false;
-                for (Node* n = run->node; n && !n->IsInlineContainer(); n = n->GetParent())
-                    if (n == element) inside = true;
-                int32_t from = 0, to = 0;
-                long l = 0, rr = 0;
-                if (!inside || !RunExtent(line, run, from, to, l, rr)) continue;
-                left = any ? std::min(left, l) : l;
-                right = any ? std::max(right, rr) : rr;
-                any = true;
-            }
-            if (!any || right <= left) continue;
+            if (!ElementExtentOnLine(element, line, false, left, right) || right <= left) continue;
             long top = 0, bottom = 0;
             Extent(element, line, mContentTop + line.top, top, bottom);
             SetRectRgn(piece, int32_t(left + dh - grow), int32_t(top + dv - grow), int32_t(right + dh + grow),
@@ -306,23 +292,8 @@ public:
     bool ElementStart(Node* element, long& x, long& y) {
         for (size_t i = 0; i < c.mLines.size(); ++i) {
             TextLayoutLine& line = *c.mLines[i];
-            long left = 0;
-            bool any = false;
-            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
-                const TextLayoutNode* run = line.GetTextLayoutNode(r);
-                if (!run || !run->node) continue;
-                bool inside = false;
-                for (Node* n = run->node; n && !n->IsInlineContainer(); n = n->GetParent())
-                    if (n == element) inside = true;
-                int32_t from = 0, to = 0;
-                long l = 0, rr = 0;
-                if (!inside || !RunExtent(line, run, from, to, l, rr)) continue;
-                // A run that fills its line starts at the line's content left.
-                if (run->start <= line.start && run->End() >= line.End()) l = LineLeft(line);
-                left = any ? std::min(left, l) : l;
-                any = true;
-            }
-            if (any) {
+            long left = 0, right = 0;
+            if (ElementExtentOnLine(element, line, true, left, right)) {
                 x = left;
                 y = mContentTop + line.top;
                 return true;
@@ -330,6 +301,31 @@ public:
         }
         return false;
     }
+
+private:
+    // The horizontal extent of an element's runs on a line (view x); false when none of its
+    // runs is on it. fillsFromLineLeft: a run that fills its line starts at the line's content
+    // left (where its element's boxes begin).
+    bool ElementExtentOnLine(Node* element, TextLayoutLine& line, bool fillsFromLineLeft, long& left, long& right) {
+        bool any = false;
+        for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+            const TextLayoutNode* run = line.GetTextLayoutNode(r);
+            if (!run || !run->node) continue;
+            bool inside = false;
+            for (Node* n = run->node; n && !n->IsInlineContainer(); n = n->GetParent())
+                if (n == element) inside = true;
+            int32_t from = 0, to = 0;
+            long l = 0, rr = 0;
+            if (!inside || !RunExtent(line, run, from, to, l, rr)) continue;
+            if (fillsFromLineLeft && run->start <= line.start && run->End() >= line.End()) l = LineLeft(line);
+            left = any ? std::min(left, l) : l;
+            right = any ? std::max(right, rr) : rr;
+            any = true;
+        }
+        return any;
+    }
+
+public:
 
     // Line geometry as Draw finds it, for questions asked outside a draw.
     // The node of the run painted at a point (view coordinates): its text node, or the
