@@ -70,7 +70,9 @@ TEST_F(URLServicesAppTest, CachedPagesAndHostNamesAreAnsweredByTheProgram) {
             auto* window = dynamic_cast<BrowserWindow*>(LWindow::GetFrontWindow());
             EXPECT_NE(window, nullptr);
             const FSSpec saved(mProfile.GetPath() + "/saved.html");
-            if (window != nullptr) EXPECT_TRUE(window->SavePage(saved, BrowserWindow::kSaveSource));
+            if (window != nullptr) {
+                EXPECT_TRUE(window->SavePage(saved, BrowserWindow::kSaveSource));
+            }
             EXPECT_EQ(FileText(saved), kUnzipped);
             // Typed names are looked up.
             Str255 name;

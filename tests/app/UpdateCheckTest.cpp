@@ -198,7 +198,9 @@ TEST_F(UpdateCheckTest, HelpCheckForUpdatesOffersOnlyANewerVersion) {
         const size_t before = mServer->CountRequests("/version");
         EXPECT_EQ(CheckFromTheMenu(c.opens), c.shown);
         EXPECT_EQ(mServer->CountRequests("/version"), before + 1);
-        if (c.shown.size() > 1 && c.shown[1] == 195) EXPECT_EQ(mShownReleasePage, mBase + "/release-page");
+        if (c.shown.size() > 1 && c.shown[1] == 195) {
+            EXPECT_EQ(mShownReleasePage, mBase + "/release-page");
+        }
         // Automatic checks were off, and the user's check leaves them off.
         EXPECT_EQ(Preferences::sLastUpdateCheck, 0u);
     }

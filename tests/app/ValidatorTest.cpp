@@ -53,7 +53,7 @@ protected:
             if (path.find(".css") != std::string::npos) return PageServer::Answer(200, "p { margin: 0 }", "", "text/css");
             return PageServer::Answer(404, "");
         });
-        mValidator = std::make_unique<PageServer>([](const std::string& request) {
+        mValidator = std::make_unique<PageServer>([](const std::string&) {
             return PageServer::Answer(200, "<html><head><title>checked</title></head><body>ok</body></html>");
         });
         mSiteBase = "http://127.0.0.1:" + std::to_string(mSite->Port());

@@ -377,7 +377,9 @@ TEST_F(WindowWorld, AnXMLDocumentAnswersOnlyItsOwnSite) {
         EXPECT_EQ(Evaluate(engine, "d.getElementsByTagName('s').length"), sameOrigin ? "1" : "0");
         EXPECT_EQ(Evaluate(engine, "x.responseXML === d"), sameOrigin ? "true" : "false");
         const std::string appended = Evaluate(engine, "e.appendChild(d.createElement('t')) ? 'appended' : 'no'");
-        if (sameOrigin) EXPECT_EQ(appended, "appended");
+        if (sameOrigin) {
+            EXPECT_EQ(appended, "appended");
+        }
         EXPECT_EQ(Evaluate(inner, "e.childNodes.length"), sameOrigin ? "2" : "1");
     }
 }
