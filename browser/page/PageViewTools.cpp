@@ -87,18 +87,30 @@ bool PageViewTools::HandlePageKey(Document& document, const EventRecord& inKeyEv
     return AccessKeys::IsAccessKeyEvent(mods) && document.HandleAccessKey(AccessKeys::KeyCharacter(code));
 }
 
+namespace {
+
+bool HasBarThatWay(const ScrollingArea& area, bool vertical) {
+    return vertical ? area.HasVerticalBar() : area.HasHorizontalBar();
+}
+
+// An element's own scroller that shows a bar that way: its overflow box's, or the bars of the
+// nested page it shows in its box; null for another.
+ScrollingArea* ElementScroller(Node* node, bool vertical) {
+    ScrollingArea* area = node->GetScrollArea();
+    if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)
+        area = object->GetNestedScrollArea();
+    return area != nullptr && area->AreBarsVisible() && HasBarThatWay(*area, vertical) ? area : nullptr;
+}
+
+}  // namespace
+
 bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content, Point local, SInt32 delta,
                                          bool vertical) {
     Node* root = document ? document->GetRootNode() : nullptr;
     if (root == nullptr || !::PtInRect(local, &content)) return false;
     for (Node* node = NodeHitTest::GetNodeAt(root, local.h, local.v); node != nullptr; node = node->GetParent()) {
-        ScrollingArea* area = node->GetScrollArea();
-        // A nested page scrolls in its element's box with bars of its own.
-        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)
-            area = object->GetNestedScrollArea();
-        if (area == nullptr || !area->AreBarsVisible() ||
-            !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
-            continue;
+        ScrollingArea* area = ElementScroller(node, vertical);
+        if (area == nullptr) continue;
         const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();
         area->ScrollWheel(delta, vertical);
         // At its end the box passes the wheel on to what holds it.
@@ -107,24 +119,12 @@ bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content
     return false;
 }
 
-namespace {
-
-bool HasBarThatWay(const ScrollingArea& area, bool vertical) {
-    return vertical ? area.HasVerticalBar() : area.HasHorizontalBar();
-}
-
-}  // namespace
-
 ScrollingArea* PageViewTools::FindScrollerUnderMouse(Document* document, ScrollingArea& own, const Rect& content,
                                                      Point local, bool vertical) {
     Node* root = document ? document->GetRootNode() : nullptr;
     if (root != nullptr && ::PtInRect(local, &content)) {
-        for (Node* node = NodeHitTest::GetNodeAt(root, local.h, local.v); node != nullptr; node = node->GetParent()) {
-            ScrollingArea* area = node->GetScrollArea();
-            if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr)
-                area = object->GetNestedScrollArea();
-            if (area != nullptr && area->AreBarsVisible() && HasBarThatWay(*area, vertical)) return area;
-        }
+        for (Node* node = NodeHitTest::GetNodeAt(root, local.h, local.v); node != nullptr; node = node->GetParent())
+            if (ScrollingArea* area = ElementScroller(node, vertical)) return area;
     }
     return HasBarThatWay(own, vertical) ? &own : nullptr;
 }
